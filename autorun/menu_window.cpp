@@ -12,7 +12,8 @@ namespace autorun {
 int Pixels(int twips) { return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel)); }
 
 MenuWindow::MenuWindow(const MenuPlan &plan, std::function<void(const std::string &)> clicked)
-    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QDialog(nullptr,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setWindowTitle(QString::fromStdString(plan.caption));
   setFixedSize(Pixels(kFormWidth), Pixels(kFormHeight));
   // A colour number: red in the low byte, blue in the high one.
@@ -23,14 +24,16 @@ MenuWindow::MenuWindow(const MenuPlan &plan, std::function<void(const std::strin
   for (int i = 0; i < kButtonCount; i++) {
     auto *b = new QPushButton(QStringLiteral("Command1"), this);
     const ButtonPlace &p = places[static_cast<size_t>(i)];
-    b->setGeometry(Pixels(p.visible ? p.left : kDesignLeft[i]), Pixels(kButtonTop), Pixels(p.width), Pixels(kButtonHeight));
+    b->setGeometry(Pixels(p.visible ? p.left : kDesignLeft[i]), Pixels(kButtonTop), Pixels(p.width),
+                   Pixels(kButtonHeight));
     if (i < static_cast<int>(plan.buttons.size())) {
       b->setText(QString::fromStdString(plan.buttons[static_cast<size_t>(i)].caption));
       actions_[static_cast<size_t>(i)] = plan.buttons[static_cast<size_t>(i)].action;
     }
     b->setVisible(p.visible);
     b->setAutoDefault(false);
-    QObject::connect(b, &QPushButton::clicked, this, [this, clicked, i] { clicked(actions_[static_cast<size_t>(i)]); });
+    QObject::connect(b, &QPushButton::clicked, this,
+                     [this, clicked, i] { clicked(actions_[static_cast<size_t>(i)]); });
     buttons_[static_cast<size_t>(i)] = b;
   }
   buttons_[0]->setDefault(true);

@@ -22,9 +22,7 @@ namespace {
 constexpr JIX_MEMINT kLarge = 100000000;
 constexpr JIX_MEMINT kSort = 10000000;
 
-void set_threads(const benchmark::State &state) {
-  JIX_ThreadPoolInit(state.range(0) == 1 ? 1 : JIX_ThreadNumCPU());
-}
+void set_threads(const benchmark::State &state) { JIX_ThreadPoolInit(state.range(0) == 1 ? 1 : JIX_ThreadNumCPU()); }
 
 // Uniform values in [0, 1) of a FLOAT array, the same each time.
 JIX_VPTR random_floats(JIX_MEMINT n) {

@@ -149,8 +149,7 @@ void BM_FftwShape(benchmark::State &state, std::vector<int> dims) {
   for (int d : dims) n *= d;
   std::vector<int> rev(dims.rbegin(), dims.rend());  // FFTW takes the slowest dimension first
   auto *in = fftw_alloc_complex(static_cast<size_t>(n)), *out = fftw_alloc_complex(static_cast<size_t>(n));
-  fftw_plan plan =
-      fftw_plan_dft(static_cast<int>(rev.size()), rev.data(), in, out, FFTW_FORWARD, FFTW_MEASURE);
+  fftw_plan plan = fftw_plan_dft(static_cast<int>(rev.size()), rev.data(), in, out, FFTW_FORWARD, FFTW_MEASURE);
   Wisdom::keep();
   const auto w = wave<double>(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) in[i][0] = w[2 * size_t(i)], in[i][1] = w[2 * size_t(i) + 1];

@@ -111,7 +111,8 @@ int main(int argc, char **argv) {
       if (!listed(functions, fn.name)) continue;
       Differences d;
       std::vector<std::thread> pool;
-      for (unsigned t = 0; t < threads; ++t) pool.emplace_back(check_share, std::cref(fn), target, t, threads, std::ref(d));
+      for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back(check_share, std::cref(fn), target, t, threads, std::ref(d));
       for (auto &th : pool) th.join();
       std::printf("%s %s: %llu values, %llu runs' flags differ\n", target, fn.name,
                   static_cast<unsigned long long>(d.values.load()), static_cast<unsigned long long>(d.flags.load()));

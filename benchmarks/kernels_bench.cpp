@@ -33,9 +33,7 @@ JIX_VARIABLE as_named(JIX_VPTR t) {
   return v;
 }
 
-void set_threads(const benchmark::State &state) {
-  JIX_ThreadPoolInit(state.range(0) == 1 ? 1 : JIX_ThreadNumCPU());
-}
+void set_threads(const benchmark::State &state) { JIX_ThreadPoolInit(state.range(0) == 1 ? 1 : JIX_ThreadNumCPU()); }
 
 template <class T, int Type> void BM_Add(benchmark::State &state) {
   set_threads(state);

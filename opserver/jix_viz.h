@@ -45,32 +45,32 @@ typedef struct {
 #define JIX_VIZ_SYSERR_WINDOWS 2 /* never produced here; decoded only */
 
 #define JIX_VIZ_ERR_NONE 0
-#define JIX_VIZ_ERR_READ 1            /* "Unable to read control pipe" */
-#define JIX_VIZ_ERR_WRITE 2           /* "Unable to write control pipe" */
-#define JIX_VIZ_ERR_EOF 3             /* "EOF on control pipe" */
-#define JIX_VIZ_ERR_PIPE 4            /* "Unable to create command pipe" */
-#define JIX_VIZ_ERR_DUP 5             /* "Unable to dup(2) command pipe" */
-#define JIX_VIZ_ERR_OPEN 6            /* "Unable to open file" */
-#define JIX_VIZ_ERR_CREATE_PROCESS 7  /* "Unable to create server process" */
-#define JIX_VIZ_ERR_RUN_SERVER 8      /* "Unable to run server program" */
-#define JIX_VIZ_ERR_BADPROTOCOL 9     /* "Unexpected response from server" */
-#define JIX_VIZ_ERR_INIT 10           /* "JIX_Initialize() failed" */
-#define JIX_VIZ_ERR_CLOSE 12          /* "Unable to close file" */
-#define JIX_VIZ_ERR_CLOEXEC 13        /* "Unable to set file close on exec bit" */
-#define JIX_VIZ_ERR_NOMEM 14          /* "Unable to allocate memory" */
-#define JIX_VIZ_ERR_OPTIONS 15        /* "Invalid or incompatible options to JIX_VIZInit()" */
+#define JIX_VIZ_ERR_READ 1           /* "Unable to read control pipe" */
+#define JIX_VIZ_ERR_WRITE 2          /* "Unable to write control pipe" */
+#define JIX_VIZ_ERR_EOF 3            /* "EOF on control pipe" */
+#define JIX_VIZ_ERR_PIPE 4           /* "Unable to create command pipe" */
+#define JIX_VIZ_ERR_DUP 5            /* "Unable to dup(2) command pipe" */
+#define JIX_VIZ_ERR_OPEN 6           /* "Unable to open file" */
+#define JIX_VIZ_ERR_CREATE_PROCESS 7 /* "Unable to create server process" */
+#define JIX_VIZ_ERR_RUN_SERVER 8     /* "Unable to run server program" */
+#define JIX_VIZ_ERR_BADPROTOCOL 9    /* "Unexpected response from server" */
+#define JIX_VIZ_ERR_INIT 10          /* "JIX_Initialize() failed" */
+#define JIX_VIZ_ERR_CLOSE 12         /* "Unable to close file" */
+#define JIX_VIZ_ERR_CLOEXEC 13       /* "Unable to set file close on exec bit" */
+#define JIX_VIZ_ERR_NOMEM 14         /* "Unable to allocate memory" */
+#define JIX_VIZ_ERR_OPTIONS 15       /* "Invalid or incompatible options to JIX_VIZInit()" */
 #define JIX_VIZ_ERR_EVENT 16
 #define JIX_VIZ_ERR_WIN_THREAD 17
 #define JIX_VIZ_ERR_WAIT 18
 #define JIX_VIZ_ERR_SET_EVENT 19
-#define JIX_VIZ_ERR_PENDING 20        /* a request while the previous one is pending */
-#define JIX_VIZ_ERR_INIT_TWICE 21     /* "JIX_VIZInit() can only be called once" */
-#define JIX_VIZ_ERR_NOT_INIT 22       /* "JIX_VIZInit() must preceed any other VIZ command" */
-#define JIX_VIZ_ERR_BAD_ANSWER 23     /* "Client sent unexpected answer to VIZ response" */
-#define JIX_VIZ_ERR_RANGE 24          /* "Argument to VIZ command is outside the allowed range" */
+#define JIX_VIZ_ERR_PENDING 20    /* a request while the previous one is pending */
+#define JIX_VIZ_ERR_INIT_TWICE 21 /* "JIX_VIZInit() can only be called once" */
+#define JIX_VIZ_ERR_NOT_INIT 22   /* "JIX_VIZInit() must preceed any other VIZ command" */
+#define JIX_VIZ_ERR_BAD_ANSWER 23 /* "Client sent unexpected answer to VIZ response" */
+#define JIX_VIZ_ERR_RANGE 24      /* "Argument to VIZ command is outside the allowed range" */
 #define JIX_VIZ_ERR_AFTER_EXIT 25
-#define JIX_VIZ_ERR_THREAD 26         /* "Unable to create Unix thread" */
-#define JIX_VIZ_ERR_DATATYPE 27       /* "Unsupported data type for marshaling data" */
+#define JIX_VIZ_ERR_THREAD 26   /* "Unable to create Unix thread" */
+#define JIX_VIZ_ERR_DATATYPE 27 /* "Unsupported data type for marshaling data" */
 #define JIX_VIZ_ERR_MAX 27
 
 /* Stores the code with kind 0 and value 0; returns the record. */
@@ -100,23 +100,23 @@ JIX_VIZ_EXPORT JIX_NORETURN void JIX_VIZAbort(const char *program, const JIX_VIZ
 
 /* Commands: client to server on the command pipe. */
 typedef enum {
-  JIX_VIZ_CMD_INIT = 1,             /* flags, host options, [argv], [hwnd], subscriptions -> 2 */
-  JIX_VIZ_CMD_SHUTDOWN = 2,         /* -> 3 */
-  JIX_VIZ_CMD_STMT = 3,             /* string statement -> 4 */
-  JIX_VIZ_CMD_STMT_NOSAVE = 4,      /* string statement, not recorded -> 4 */
-  JIX_VIZ_CMD_GET_ERROR_CODE = 5,   /* -> 5 */
-  JIX_VIZ_CMD_GET_ERROR_STATE = 6,  /* -> 6 */
-  JIX_VIZ_CMD_CLEAR_ERROR = 7,      /* clear error state, return to main level -> 7 */
-  JIX_VIZ_CMD_GETIDS = 8,           /* uint32 category -> 8 */
-  JIX_VIZ_CMD_SET_TTY_DIMS = 9,     /* uint32 lines, uint32 columns -> 9 */
-  JIX_VIZ_CMD_VARINFO_STACK = 10,   /* byte full refresh, int32 levels -> 10 */
-  JIX_VIZ_CMD_VARINFO_SYSV = 11,    /* byte full refresh -> 11 */
-  JIX_VIZ_CMD_VARINFO_HEAP = 12,    /* byte full refresh -> 12 */
-  JIX_VIZ_CMD_VAR_SET_VALUE = 13,   /* uint64 reference, string text -> 13 */
-  JIX_VIZ_CMD_VAR_SET_DISPIDX = 14, /* uint64 reference, string subscripts -> 14 */
-  JIX_VIZ_CMD_RBUF = 15,            /* byte older, byte with time stamp -> 15 */
-  JIX_VIZ_CMD_RBUF_HISTORY = 16,    /* byte with time stamps -> 16 */
-  JIX_VIZ_CMD_RBUF_CLEAR = 17,      /* -> 17 */
+  JIX_VIZ_CMD_INIT = 1,               /* flags, host options, [argv], [hwnd], subscriptions -> 2 */
+  JIX_VIZ_CMD_SHUTDOWN = 2,           /* -> 3 */
+  JIX_VIZ_CMD_STMT = 3,               /* string statement -> 4 */
+  JIX_VIZ_CMD_STMT_NOSAVE = 4,        /* string statement, not recorded -> 4 */
+  JIX_VIZ_CMD_GET_ERROR_CODE = 5,     /* -> 5 */
+  JIX_VIZ_CMD_GET_ERROR_STATE = 6,    /* -> 6 */
+  JIX_VIZ_CMD_CLEAR_ERROR = 7,        /* clear error state, return to main level -> 7 */
+  JIX_VIZ_CMD_GETIDS = 8,             /* uint32 category -> 8 */
+  JIX_VIZ_CMD_SET_TTY_DIMS = 9,       /* uint32 lines, uint32 columns -> 9 */
+  JIX_VIZ_CMD_VARINFO_STACK = 10,     /* byte full refresh, int32 levels -> 10 */
+  JIX_VIZ_CMD_VARINFO_SYSV = 11,      /* byte full refresh -> 11 */
+  JIX_VIZ_CMD_VARINFO_HEAP = 12,      /* byte full refresh -> 12 */
+  JIX_VIZ_CMD_VAR_SET_VALUE = 13,     /* uint64 reference, string text -> 13 */
+  JIX_VIZ_CMD_VAR_SET_DISPIDX = 14,   /* uint64 reference, string subscripts -> 14 */
+  JIX_VIZ_CMD_RBUF = 15,              /* byte older, byte with time stamp -> 15 */
+  JIX_VIZ_CMD_RBUF_HISTORY = 16,      /* byte with time stamps -> 16 */
+  JIX_VIZ_CMD_RBUF_CLEAR = 17,        /* -> 17 */
   JIX_VIZ_CMD_UPDATE_BREAKPOINTS = 18 /* string file, byte replace, int32 n, n records -> 18 */
 } JIX_VIZ_CMD;
 #define JIX_VIZ_CMD_MIN 1
@@ -176,7 +176,7 @@ typedef enum {
 #define JIX_VIZ_RESP_SUB_MAX 45
 
 /* Interrupt-pipe bytes. */
-#define JIX_VIZ_INTR_BREAK 1 /* interrupt the running statement */
+#define JIX_VIZ_INTR_BREAK 1  /* interrupt the running statement */
 #define JIX_VIZ_INTR_STOP 255 /* interrupt and stop listening */
 
 /* Client flags of command 1 (the option word of JIX_VIZ_OPTIONS). */
@@ -319,8 +319,8 @@ typedef struct _jix_viz_varinfo {
   JIX_VIZ_VARREF ref;
   int32_t n_child;
   char name[JIX_VIZ_NAME_SIZE];
-  char *value;                    /* any length (malloc'ed), or null */
-  char *disp_idx;                 /* up to 79 characters, or null */
+  char *value;    /* any length (malloc'ed), or null */
+  char *disp_idx; /* up to 79 characters, or null */
 } JIX_VIZ_VARINFO;
 
 /* Responses 11 and 12 as the client hands them over. */
@@ -369,12 +369,12 @@ typedef struct _jix_viz_handle JIX_VIZ_HANDLE;
 
 /* The first argument of JIX_VIZInit; owned by the caller. */
 typedef struct {
-  uint32_t options;              /* JIX_VIZ_OPT_* */
-  const int32_t *subscriptions;  /* response codes (with JIX_VIZ_OPT_SUBSCRIBE) */
+  uint32_t options;             /* JIX_VIZ_OPT_* */
+  const int32_t *subscriptions; /* response codes (with JIX_VIZ_OPT_SUBSCRIBE) */
   int32_t n_subscriptions;
-  const char *stdout_file;       /* with JIX_VIZ_OPT_STDOUT_FILE */
-  const char *stderr_file;       /* with JIX_VIZ_OPT_STDERR_FILE */
-  const char *server_dir;        /* with JIX_VIZ_OPT_SERVER_DIR */
+  const char *stdout_file; /* with JIX_VIZ_OPT_STDOUT_FILE */
+  const char *stderr_file; /* with JIX_VIZ_OPT_STDERR_FILE */
+  const char *server_dir;  /* with JIX_VIZ_OPT_SERVER_DIR */
 } JIX_VIZ_OPTIONS;
 
 /* One breakpoint: command 18 entries and response 34. */
@@ -394,34 +394,96 @@ typedef struct {
 /* The record that JIX_VIZGetResponseBody fills; the member to read follows
    from the response code. Texts are cut to their capacity - 1. */
 typedef union {
-  struct { UCHAR out_written, err_written, failed; } init;                      /* 2 */
-  struct { UCHAR exited, out_written, err_written; char timestamp[64];
-           UCHAR error_reported; } ready;                                       /* 4 */
-  struct { int32_t code; } error_code;                                          /* 5 */
-  struct { char name[1001], block[1001]; int32_t code, sys_code;
-           char sys_code_type[1001]; char msg[2049], sys_msg[2049]; } error_state; /* 6 */
-  struct { uint32_t category, count; } getids;                                  /* 8 */
-  JIX_VIZ_STACK_INFO stack;                                                     /* 10 */
-  JIX_VIZ_VARINFO_LIST varlist;                                                 /* 11, 12 */
-  struct { UCHAR success; int32_t level; } setvar;                              /* 13, 14 */
-  struct { char text[32768]; } rbuf;                                            /* 15 */
-  struct { int32_t count; } history;                                            /* 16 */
-  struct { int32_t status; } exit_done;                                         /* 21 */
-  struct { char prompt[128]; } prompt;                                          /* 22, 23, 24 */
-  struct { UCHAR wait; } get_kbrd;                                              /* 25 */
-  struct { UCHAR first, second; char name[1000]; } new_routine;                 /* 26 */
-  struct { UCHAR flag; } death_hint;                                            /* 27 */
-  struct { UCHAR first, second; char title[128]; char text[4096]; } modal_msg;  /* 30 */
-  struct { int32_t code; char text1[2049], text2[2049]; } bml_notify;           /* 31 */
-  JIX_VIZ_BREAKPOINT breakpoint;                                                /* 34 */
-  struct { char file[1025]; int32_t old_line, new_line; } bp_moved;             /* 35 */
-  struct { char file[1025]; int32_t line; char routine[1025]; int32_t error_code; } debug_send; /* 36 */
-  struct { char file[1025]; int32_t line, column, phase; } compile_err;         /* 37 */
-  struct { char path[1025]; UCHAR flag; } open_file;                            /* 38 */
-  struct { char text[1025]; } text;                                             /* 39, 41, 42 */
-  struct { int32_t length; const char *text; } path;                            /* 40 */
-  struct { char name[1001]; } delvar;                                           /* 43 */
-  struct { const char *name; JIX_VARIABLE value1, value2; } notify;             /* 44 */
+  struct {
+    UCHAR out_written, err_written, failed;
+  } init; /* 2 */
+  struct {
+    UCHAR exited, out_written, err_written;
+    char timestamp[64];
+    UCHAR error_reported;
+  } ready; /* 4 */
+  struct {
+    int32_t code;
+  } error_code; /* 5 */
+  struct {
+    char name[1001], block[1001];
+    int32_t code, sys_code;
+    char sys_code_type[1001];
+    char msg[2049], sys_msg[2049];
+  } error_state; /* 6 */
+  struct {
+    uint32_t category, count;
+  } getids;                     /* 8 */
+  JIX_VIZ_STACK_INFO stack;     /* 10 */
+  JIX_VIZ_VARINFO_LIST varlist; /* 11, 12 */
+  struct {
+    UCHAR success;
+    int32_t level;
+  } setvar; /* 13, 14 */
+  struct {
+    char text[32768];
+  } rbuf; /* 15 */
+  struct {
+    int32_t count;
+  } history; /* 16 */
+  struct {
+    int32_t status;
+  } exit_done; /* 21 */
+  struct {
+    char prompt[128];
+  } prompt; /* 22, 23, 24 */
+  struct {
+    UCHAR wait;
+  } get_kbrd; /* 25 */
+  struct {
+    UCHAR first, second;
+    char name[1000];
+  } new_routine; /* 26 */
+  struct {
+    UCHAR flag;
+  } death_hint; /* 27 */
+  struct {
+    UCHAR first, second;
+    char title[128];
+    char text[4096];
+  } modal_msg; /* 30 */
+  struct {
+    int32_t code;
+    char text1[2049], text2[2049];
+  } bml_notify;                  /* 31 */
+  JIX_VIZ_BREAKPOINT breakpoint; /* 34 */
+  struct {
+    char file[1025];
+    int32_t old_line, new_line;
+  } bp_moved; /* 35 */
+  struct {
+    char file[1025];
+    int32_t line;
+    char routine[1025];
+    int32_t error_code;
+  } debug_send; /* 36 */
+  struct {
+    char file[1025];
+    int32_t line, column, phase;
+  } compile_err; /* 37 */
+  struct {
+    char path[1025];
+    UCHAR flag;
+  } open_file; /* 38 */
+  struct {
+    char text[1025];
+  } text; /* 39, 41, 42 */
+  struct {
+    int32_t length;
+    const char *text;
+  } path; /* 40 */
+  struct {
+    char name[1001];
+  } delvar; /* 43 */
+  struct {
+    const char *name;
+    JIX_VARIABLE value1, value2;
+  } notify; /* 44 */
 } JIX_VIZ_RESPONSE_BODY;
 
 /* ---- Client library ------------------------------------------------------ */
@@ -440,7 +502,8 @@ JIX_VIZ_EXPORT int JIX_VIZCmdSetTTYDims(JIX_VIZ_HANDLE *h, uint32_t lines, uint3
 JIX_VIZ_EXPORT int JIX_VIZCmdGetVarInfoStack(JIX_VIZ_HANDLE *h, int32_t levels, JIX_VIZ_ERROR *err);
 JIX_VIZ_EXPORT int JIX_VIZCmdGetVarInfoSysv(JIX_VIZ_HANDLE *h, JIX_VIZ_ERROR *err);
 JIX_VIZ_EXPORT int JIX_VIZCmdGetVarInfoHeap(JIX_VIZ_HANDLE *h, JIX_VIZ_ERROR *err);
-JIX_VIZ_EXPORT int JIX_VIZCmdVarSetValue(JIX_VIZ_HANDLE *h, JIX_VIZ_VARREF ref, const char *text, JIX_VIZ_ERROR *err);
+JIX_VIZ_EXPORT int JIX_VIZCmdVarSetValue(JIX_VIZ_HANDLE *h, JIX_VIZ_VARREF ref, const char *text,
+                                         JIX_VIZ_ERROR *err);
 JIX_VIZ_EXPORT int JIX_VIZCmdVarSetDispIdx(JIX_VIZ_HANDLE *h, JIX_VIZ_VARREF ref, const char *text,
                                            JIX_VIZ_ERROR *err);
 JIX_VIZ_EXPORT int JIX_VIZCmdRbuf(JIX_VIZ_HANDLE *h, int older, int with_timestamp, JIX_VIZ_ERROR *err);

@@ -167,14 +167,10 @@ void cb_widget_cb_issued() {
 
 int mapped_breakpoint_kind(int change) {
   switch (change) {
-    case 5:
-      return JIX_VIZ_BP_ENABLED;
-    case 9:
-      return JIX_VIZ_BP_DISABLED;
-    case 2:
-      return JIX_VIZ_BP_REMOVED;
-    default:
-      return 0;
+    case 5: return JIX_VIZ_BP_ENABLED;
+    case 9: return JIX_VIZ_BP_DISABLED;
+    case 2: return JIX_VIZ_BP_REMOVED;
+    default: return 0;
   }
 }
 
@@ -264,8 +260,8 @@ int write_notify_value(JIX_VARIABLE *value, JIX_VIZ_ERROR *err) {
 
 JIX_MEMINT cb_notify(const char *name, JIX_VARIABLE *value1, JIX_VARIABLE *value2) {
   JIX_VIZ_ERROR err{};
-  must(send_code(JIX_VIZ_RESP_NOTIFY, &err) && viz_write_cstr(resp(), name, &err) && write_notify_value(value1, &err) &&
-           write_notify_value(value2, &err),
+  must(send_code(JIX_VIZ_RESP_NOTIFY, &err) && viz_write_cstr(resp(), name, &err) &&
+           write_notify_value(value1, &err) && write_notify_value(value2, &err),
        err);
   return 1;
 }
@@ -290,9 +286,7 @@ void server_output(int flags, char *text, int length) {
   if (flags & JIX_TOUT_F_NLPOST) JIX_VIZCoreWrite(fd, "\r\n", 2, &ignored);
 }
 
-bool server_widget_events_available(void) {
-  return JIX_SysRtnGetRealPtr(0, "WIDGET_PROCESS_EVENTS") != nullptr;
-}
+bool server_widget_events_available(void) { return JIX_SysRtnGetRealPtr(0, "WIDGET_PROCESS_EVENTS") != nullptr; }
 
 int JIX_VIZServerCbRlineFromKbrd(int reentry, int poll) {
   ServerState &s = st();
@@ -309,15 +303,10 @@ int JIX_VIZServerCbRlineFromKbrd(int reentry, int poll) {
     // commands, and the wait blocks.
     const bool may_poll = poll && server_widget_events_available();
     switch (JIX_VIZServerExecCommand(may_poll ? 1 : 0, h->line, h->capacity + 1, &err)) {
-      case 0:
-        server_fatal(&err);
-      case 1:
-        return 2;
-      case 3:
-        JIX_StrBase_strlcpy(h->line, kShutdownStmt, static_cast<size_t>(h->capacity) + 1);
-        break;
-      default:
-        break;
+      case 0: server_fatal(&err);
+      case 1: return 2;
+      case 3: JIX_StrBase_strlcpy(h->line, kShutdownStmt, static_cast<size_t>(h->capacity) + 1); break;
+      default: break;
     }
     s.stmt_pending = true;
     h->len = static_cast<int32_t>(std::strlen(h->line));

@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int kStmtSize = JIX_VIZ_MAX_STMT + 1;       // statement buffer of commands 3 and 4
-constexpr int kArgSize = JIX_VIZ_MAX_ARG + 1;         // one argument of command 1
+constexpr int kStmtSize = JIX_VIZ_MAX_STMT + 1;           // statement buffer of commands 3 and 4
+constexpr int kArgSize = JIX_VIZ_MAX_ARG + 1;             // one argument of command 1
 constexpr int kSetVarSize = JIX_VIZ_MAX_SETVAR_TEXT + 1;  // text of commands 13 and 14
 constexpr int kBpCmdFileSize = JIX_VIZ_MAX_BP_CMD_FILE + 1;
 constexpr int kBpTextSize = JIX_VIZ_MAX_BP_TEXT + 1;
@@ -74,7 +74,7 @@ struct BreakpointRecord {
 // One command with its arguments, as read from the command pipe.
 struct Command {
   int code = 0;
-  std::string text;     // 3, 4: statement; 13, 14: value or subscripts; 18: file
+  std::string text;         // 3, 4: statement; 13, 14: value or subscripts; 18: file
   uint32_t u1 = 0, u2 = 0;  // 8: category; 9: lines, columns
   UCHAR b1 = 0, b2 = 0;     // 10, 11, 12, 16: full refresh / time stamps; 15: direction, time stamp; 18: replace
   int32_t i1 = 0;           // 10: levels; 18: count
@@ -234,21 +234,16 @@ int read_arguments(Command &c, JIX_VIZ_ERROR *err) {
       s.out_written = s.err_written = false;
       s.stmt_not_recorded = false;
       return read_string_into(fd, c.text, kStmtSize, err);
-    case JIX_VIZ_CMD_GETIDS:
-      return viz_read_u32(fd, &c.u1, err);
-    case JIX_VIZ_CMD_SET_TTY_DIMS:
-      return viz_read_u32(fd, &c.u1, err) && viz_read_u32(fd, &c.u2, err);
-    case JIX_VIZ_CMD_VARINFO_STACK:
-      return viz_read_u8(fd, &c.b1, err) && viz_read_i32(fd, &c.i1, err);
+    case JIX_VIZ_CMD_GETIDS: return viz_read_u32(fd, &c.u1, err);
+    case JIX_VIZ_CMD_SET_TTY_DIMS: return viz_read_u32(fd, &c.u1, err) && viz_read_u32(fd, &c.u2, err);
+    case JIX_VIZ_CMD_VARINFO_STACK: return viz_read_u8(fd, &c.b1, err) && viz_read_i32(fd, &c.i1, err);
     case JIX_VIZ_CMD_VARINFO_SYSV:
     case JIX_VIZ_CMD_VARINFO_HEAP:
-    case JIX_VIZ_CMD_RBUF_HISTORY:
-      return viz_read_u8(fd, &c.b1, err);
+    case JIX_VIZ_CMD_RBUF_HISTORY: return viz_read_u8(fd, &c.b1, err);
     case JIX_VIZ_CMD_VAR_SET_VALUE:
     case JIX_VIZ_CMD_VAR_SET_DISPIDX:
       return viz_read_u64(fd, &c.ref, err) && read_string_into(fd, c.text, kSetVarSize, err);
-    case JIX_VIZ_CMD_RBUF:
-      return viz_read_u8(fd, &c.b1, err) && viz_read_u8(fd, &c.b2, err);
+    case JIX_VIZ_CMD_RBUF: return viz_read_u8(fd, &c.b1, err) && viz_read_u8(fd, &c.b2, err);
     case JIX_VIZ_CMD_UPDATE_BREAKPOINTS: {
       if (!read_string_into(fd, c.text, kBpCmdFileSize, err) || !viz_read_u8(fd, &c.b1, err) ||
           !viz_read_i32(fd, &c.i1, err))
@@ -268,8 +263,7 @@ int read_arguments(Command &c, JIX_VIZ_ERROR *err) {
       }
       return 1;
     }
-    default:
-      return 1;
+    default: return 1;
   }
 }
 
@@ -474,8 +468,7 @@ int JIX_VIZServerRunLoop(JIX_VIZ_ERROR *err) {
     const bool events = server_widget_events_available();
     line[0] = '\0';
     switch (JIX_VIZServerExecCommand(events ? 1 : 0, line.data(), kStmtSize, err)) {
-      case 0:
-        return 0;
+      case 0: return 0;
       case 1:
         if (events) {
           // Through the executive, not JIX_ExecuteStr, which clears the
@@ -494,8 +487,7 @@ int JIX_VIZServerRunLoop(JIX_VIZ_ERROR *err) {
         g_state.stmt_pending = false;
         break;
       }
-      default:
-        server_exit();
+      default: server_exit();
     }
   }
 }
@@ -674,8 +666,9 @@ int JIX_VIZServerSendReady(int exited, int code, JIX_VIZ_ERROR *err) {
   if (s.stmt_pending && !s.stmt_not_recorded) stamp = JIX_RbufGetCurrentTimestamp();
   if (!stamp) stamp = "";
   const int reported = *JIX_SysvErrorStateExAddr() & 0xFF;
-  return JIX_VIZServerSendResponseCode(s.resp, JIX_VIZ_RESP_READY, err) && viz_write_u8(s.resp, exited ? 1 : 0, err) &&
-         viz_write_u8(s.resp, ow, err) && viz_write_u8(s.resp, ew, err) && viz_write_cstr(s.resp, stamp, err) &&
+  return JIX_VIZServerSendResponseCode(s.resp, JIX_VIZ_RESP_READY, err) &&
+         viz_write_u8(s.resp, exited ? 1 : 0, err) && viz_write_u8(s.resp, ow, err) &&
+         viz_write_u8(s.resp, ew, err) && viz_write_cstr(s.resp, stamp, err) &&
          viz_write_u8(s.resp, static_cast<unsigned>(reported), err) &&
          JIX_VIZServerSendResponseErrstate(s.resp, code, 0, 0, err);
 }
@@ -704,47 +697,29 @@ int JIX_VIZServerExecCommand(int poll_only, char *buf, int size, JIX_VIZ_ERROR *
              viz_write_i32(s.resp, JIX_SysvErrorCodeValue(), err) &&
              JIX_VIZServerSendResponseErrstate(s.resp, 0, 0, 0, err);
         break;
-      case JIX_VIZ_CMD_GET_ERROR_STATE:
-        ok = send_error_state(err);
-        break;
+      case JIX_VIZ_CMD_GET_ERROR_STATE: ok = send_error_state(err); break;
       case JIX_VIZ_CMD_CLEAR_ERROR:
         JIX_MessageResetSysvErrorState();
         JIX_ExecuteStr("RETALL");
         ok = server_send_simple(JIX_VIZ_RESP_CLEAR_ERROR, err);
         break;
-      case JIX_VIZ_CMD_GETIDS:
-        ok = identifier_names(c.u1, err);
-        break;
+      case JIX_VIZ_CMD_GETIDS: ok = identifier_names(c.u1, err); break;
       case JIX_VIZ_CMD_SET_TTY_DIMS:
         JIX_FileTermSetSize(static_cast<int>(c.u1), static_cast<int>(c.u2));
         ok = server_send_simple(JIX_VIZ_RESP_SET_TTY_DIMS, err);
         break;
-      case JIX_VIZ_CMD_VARINFO_STACK:
-        ok = JIX_VIZServerCmdGetVarInfoStack(c.b1, c.i1, err);
-        break;
+      case JIX_VIZ_CMD_VARINFO_STACK: ok = JIX_VIZServerCmdGetVarInfoStack(c.b1, c.i1, err); break;
       case JIX_VIZ_CMD_VARINFO_SYSV:
-      case JIX_VIZ_CMD_VARINFO_HEAP:
-        ok = JIX_VIZServerCmdGetVarInfoGlobal(c.code, c.b1, err);
-        break;
-      case JIX_VIZ_CMD_VAR_SET_VALUE:
-        ok = JIX_VIZServerCmdVarSetValue(c.ref, c.text.c_str(), err);
-        break;
-      case JIX_VIZ_CMD_VAR_SET_DISPIDX:
-        ok = JIX_VIZServerCmdVarSetDispIdx(c.ref, c.text.c_str(), err);
-        break;
-      case JIX_VIZ_CMD_RBUF:
-        ok = recall_line(c, err);
-        break;
-      case JIX_VIZ_CMD_RBUF_HISTORY:
-        ok = history(c, err);
-        break;
+      case JIX_VIZ_CMD_VARINFO_HEAP: ok = JIX_VIZServerCmdGetVarInfoGlobal(c.code, c.b1, err); break;
+      case JIX_VIZ_CMD_VAR_SET_VALUE: ok = JIX_VIZServerCmdVarSetValue(c.ref, c.text.c_str(), err); break;
+      case JIX_VIZ_CMD_VAR_SET_DISPIDX: ok = JIX_VIZServerCmdVarSetDispIdx(c.ref, c.text.c_str(), err); break;
+      case JIX_VIZ_CMD_RBUF: ok = recall_line(c, err); break;
+      case JIX_VIZ_CMD_RBUF_HISTORY: ok = history(c, err); break;
       case JIX_VIZ_CMD_RBUF_CLEAR:
         JIX_RbufClear();
         ok = server_send_simple(JIX_VIZ_RESP_RBUF_CLEAR, err);
         break;
-      case JIX_VIZ_CMD_UPDATE_BREAKPOINTS:
-        ok = update_breakpoints(c, err);
-        break;
+      case JIX_VIZ_CMD_UPDATE_BREAKPOINTS: ok = update_breakpoints(c, err); break;
       default: {
         JIX_VIZ_ERROR werr{};
         if (JIX_VIZServerSendResponseCode(s.resp, JIX_VIZ_RESP_PROTOCOL_ERROR, &werr))

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kMaxDerefDepth = 3;  // pointers are followed through three levels
+constexpr int kMaxDerefDepth = 3;                      // pointers are followed through three levels
 constexpr size_t kTextMax = JIX_VIZ_DISPIDX_SIZE - 1;  // 79 characters of HELP text
 constexpr int kHelpOptions = 256;
 constexpr int kHeapNameSize = 2001;
@@ -273,7 +273,8 @@ UCHAR update_node(Node &n, const VarSource &s, int depth) {
     n.type = s.v->type;
     f |= JIX_VIZ_VI_VALUE;
   }
-  const UCHAR attr = static_cast<UCHAR>(attributes_of(s) | (qualifier_of(s).empty() && !s.qualifier ? 0 : JIX_VIZ_VA_QUALIFIER));
+  const UCHAR attr =
+      static_cast<UCHAR>(attributes_of(s) | (qualifier_of(s).empty() && !s.qualifier ? 0 : JIX_VIZ_VA_QUALIFIER));
   if (attr != n.attr) {
     n.attr = attr;
     f |= JIX_VIZ_VI_VALUE;
@@ -374,7 +375,8 @@ struct DiffPass {
         return;
       }
       if (c < 0) {
-        list.nodes.insert(list.nodes.begin() + static_cast<std::ptrdiff_t>(cursor), make_node(nullptr, list.level, s, 0));
+        list.nodes.insert(list.nodes.begin() + static_cast<std::ptrdiff_t>(cursor),
+                          make_node(nullptr, list.level, s, 0));
         ++cursor;
         changed = true;
         return;
@@ -397,7 +399,8 @@ std::string node_name(const Node &n) {
   char buf[kHeapNameSize];
   JIX_HEAPVAR *hv = JIX_HeapVarHashFind(n.hvid);
   if (hv && (hv->flags & JIX_HV_OBJ))
-    std::snprintf(buf, sizeof buf, "<ObjHeapVar%" PRIu64 "(%s)>", static_cast<uint64_t>(n.hvid), n.qualifier.c_str());
+    std::snprintf(buf, sizeof buf, "<ObjHeapVar%" PRIu64 "(%s)>", static_cast<uint64_t>(n.hvid),
+                  n.qualifier.c_str());
   else
     std::snprintf(buf, sizeof buf, "<PtrHeapVar%" PRIu64 ">", static_cast<uint64_t>(n.hvid));
   return buf;
@@ -492,7 +495,8 @@ void frame_vars(Level &lv, JIX_FRAME *f, DiffPass &pass) {
       s.data = data_of(v);
       if (sym->common) {
         s.qualifier = sym->common->name && sym->common->name->name ? sym->common->name->name : "";
-      } else if (sym->slot != JIX_SYMBOL_NO_SLOT && sym->slot / sizeof(JIX_VARIABLE) < static_cast<uint32_t>(std::max(r->n_params, 0))) {
+      } else if (sym->slot != JIX_SYMBOL_NO_SLOT &&
+                 sym->slot / sizeof(JIX_VARIABLE) < static_cast<uint32_t>(std::max(r->n_params, 0))) {
         s.seed |= JIX_VIZ_VA_PARAM;
       }
       if (v->flags & JIX_VAR_READONLY) s.seed |= JIX_VIZ_VA_READONLY;
@@ -749,8 +753,10 @@ int JIX_VIZServerCmdGetVarInfoStack(int full_refresh, int32_t asked, JIX_VIZ_ERR
   const int32_t depth = static_cast<int32_t>(frames.size());
   int32_t n = asked <= 0 ? depth : asked;
   int32_t skip = 0;
-  if (n < depth) skip = depth - n;
-  else n = depth;
+  if (n < depth)
+    skip = depth - n;
+  else
+    n = depth;
 
   // The level numbers listed now, from index n - 1 down to 0.
   std::vector<int32_t> numbers;
@@ -861,8 +867,8 @@ int JIX_VIZServerCmdVarSetDispIdx(uint64_t ref, const char *text, JIX_VIZ_ERROR 
       if (subs.size() == 1 && arr->n_dim > 1) {
         JIX_MEMINT one[JIX_MAX_ARRAY_DIM] = {};
         int count = arr->n_dim;
-        good = subs[0] < arr->n_elts && JIX_VarArrayIndicesFrom1D(at.v, static_cast<JIX_MEMINT>(subs[0]), &count, one) &&
-               count == arr->n_dim;
+        good = subs[0] < arr->n_elts &&
+               JIX_VarArrayIndicesFrom1D(at.v, static_cast<JIX_MEMINT>(subs[0]), &count, one) && count == arr->n_dim;
         for (int i = 0; good && i < count; ++i) pos[static_cast<size_t>(i)] = one[i];
         subs.assign(pos.begin(), pos.begin() + (good ? count : 0));
       }
@@ -874,8 +880,10 @@ int JIX_VIZServerCmdVarSetDispIdx(uint64_t ref, const char *text, JIX_VIZ_ERROR 
         if (good) {
           bool zero = true;
           for (int64_t s : subs) zero = zero && s == 0;
-          if (zero) saved.reset();
-          else saved = pos;
+          if (zero)
+            saved.reset();
+          else
+            saved = pos;
           ok = true;
         }
       }

@@ -48,8 +48,8 @@ struct ServerState {
   std::vector<char *> arg_vec;        // pointers into arg_text, null-ended
 
   uint32_t client_flags = 0;
-  bool sub_read_io = false;    // 22
-  bool sub_read_prog = false;  // 23
+  bool sub_read_io = false;      // 22
+  bool sub_read_prog = false;    // 23
   bool sub_new_routine = false;  // 26
   bool new_routine_registered = false;
 

@@ -22,8 +22,7 @@ int viz_client_send(JIX_VIZ_HANDLE *h, const VizCommand &cmd, JIX_VIZ_ERROR *err
 namespace {
 
 // Builds a command and sends it; a failed allocation is error 14.
-template <typename Fill>
-int send(JIX_VIZ_HANDLE *h, int code, JIX_VIZ_ERROR *err, Fill fill) {
+template <typename Fill> int send(JIX_VIZ_HANDLE *h, int code, JIX_VIZ_ERROR *err, Fill fill) {
   try {
     VizCommand c(code);
     fill(c);

@@ -25,8 +25,7 @@ struct BodyReader {
   void u32(uint32_t &v) {
     if (ok) ok = viz_read_u32(fd, &v, err);
   }
-  template <size_t N>
-  void text(char (&buf)[N]) {
+  template <size_t N> void text(char (&buf)[N]) {
     if (ok) ok = JIX_VIZCoreReadString(fd, buf, N, err);
   }
   // A growable text of the handle; *len gets the length.
@@ -65,8 +64,7 @@ int drop_strings(JIX_VIZ_HANDLE *h, uint64_t n, JIX_VIZ_ERROR *err) {
   return 1;
 }
 
-template <typename Answer>
-int answer(JIX_VIZ_HANDLE *h, int code, JIX_VIZ_ERROR *err, Answer payload) {
+template <typename Answer> int answer(JIX_VIZ_HANDLE *h, int code, JIX_VIZ_ERROR *err, Answer payload) {
   if (!h) return viz_client_fail(JIX_VIZ_ERR_NOT_INIT, err);
   if (h->pending_resp != code) return viz_client_fail(JIX_VIZ_ERR_BAD_ANSWER, err);
   if (!viz_write_u8(h->answer, static_cast<unsigned>(code), err)) return 0;
@@ -142,28 +140,18 @@ int viz_client_read_body(JIX_VIZ_HANDLE *h, int code, JIX_VIZ_RESPONSE_BODY *b, 
     case JIX_VIZ_RESP_CLEAR_ERROR:
     case JIX_VIZ_RESP_SET_TTY_DIMS:
     case JIX_VIZ_RESP_RBUF_CLEAR:
-    case JIX_VIZ_RESP_UPDATE_BREAKPOINTS:
-      r.errstate(h);
-      break;
-    case JIX_VIZ_RESP_EXIT_DONE:
-      r.i32(b->exit_done.status);
-      break;
+    case JIX_VIZ_RESP_UPDATE_BREAKPOINTS: r.errstate(h); break;
+    case JIX_VIZ_RESP_EXIT_DONE: r.i32(b->exit_done.status); break;
     case JIX_VIZ_RESP_READ_IO_LINE:
     case JIX_VIZ_RESP_READ_PROG_LINE:
-    case JIX_VIZ_RESP_PROMPT_CHANGE:
-      r.text(b->prompt.prompt);
-      break;
-    case JIX_VIZ_RESP_GET_KBRD:
-      r.u8(b->get_kbrd.wait);
-      break;
+    case JIX_VIZ_RESP_PROMPT_CHANGE: r.text(b->prompt.prompt); break;
+    case JIX_VIZ_RESP_GET_KBRD: r.u8(b->get_kbrd.wait); break;
     case JIX_VIZ_RESP_NEW_ROUTINE:
       r.u8(b->new_routine.first);
       r.u8(b->new_routine.second);
       r.text(b->new_routine.name);
       break;
-    case JIX_VIZ_RESP_DEATH_HINT:
-      r.u8(b->death_hint.flag);
-      break;
+    case JIX_VIZ_RESP_DEATH_HINT: r.u8(b->death_hint.flag); break;
     case JIX_VIZ_RESP_MODAL_MSG:
       r.u8(b->modal_msg.first);
       r.u8(b->modal_msg.second);
@@ -178,9 +166,7 @@ int viz_client_read_body(JIX_VIZ_HANDLE *h, int code, JIX_VIZ_RESPONSE_BODY *b, 
       r.text(b->bml_notify.text2);
       break;
     }
-    case JIX_VIZ_RESP_BREAKPOINT:
-      r.breakpoint(b->breakpoint);
-      break;
+    case JIX_VIZ_RESP_BREAKPOINT: r.breakpoint(b->breakpoint); break;
     case JIX_VIZ_RESP_BREAKPOINT_MOVED:
       r.text(b->bp_moved.file);
       r.i32(b->bp_moved.old_line);
@@ -204,18 +190,14 @@ int viz_client_read_body(JIX_VIZ_HANDLE *h, int code, JIX_VIZ_RESPONSE_BODY *b, 
       break;
     case JIX_VIZ_RESP_COMPILER_OPEN_FILE:
     case JIX_VIZ_RESP_HELP_TOPIC:
-    case JIX_VIZ_RESP_WORKING_DIR:
-      r.text(b->text.text);
-      break;
+    case JIX_VIZ_RESP_WORKING_DIR: r.text(b->text.text); break;
     case JIX_VIZ_RESP_PATH_CHANGE: {
       uint64_t len = 0;
       b->path.text = r.alloc_text(&h->path_buf, &len);
       b->path.length = len > INT32_MAX ? INT32_MAX : static_cast<int32_t>(len);
       break;
     }
-    case JIX_VIZ_RESP_DELVAR:
-      r.text(b->delvar.name);
-      break;
+    case JIX_VIZ_RESP_DELVAR: r.text(b->delvar.name); break;
     case JIX_VIZ_RESP_NOTIFY: {
       uint64_t len = 0;
       b->notify.name = r.alloc_text(&h->notify_name_buf, &len);
@@ -227,8 +209,7 @@ int viz_client_read_body(JIX_VIZ_HANDLE *h, int code, JIX_VIZ_RESPONSE_BODY *b, 
     case JIX_VIZ_RESP_RESET_DONE:
     case JIX_VIZ_RESP_MORE_QUERY:
     case JIX_VIZ_RESP_WIDGET_CB_ISSUED:
-    case JIX_VIZ_RESP_VARS_CHANGED:
-      break;
+    case JIX_VIZ_RESP_VARS_CHANGED: break;
     default:  // 1, 19, 20 and codes the protocol does not have
       JIX_VIZCoreErrorBadprotocol(err);
       return 0;
@@ -302,8 +283,7 @@ int JIX_VIZProcessResponseUntil(JIX_VIZ_HANDLE *h, int awaited, JIX_VIZ_RESPONSE
     // The strings after the error state of 8 (and 16) would put the pipe
     // out of step if left there.
     if (code == JIX_VIZ_RESP_GETIDS && !drop_strings(h, body->getids.count, err)) return 0;
-    if (code == JIX_VIZ_RESP_RBUF_HISTORY &&
-        !drop_strings(h, static_cast<uint32_t>(body->history.count), err))
+    if (code == JIX_VIZ_RESP_RBUF_HISTORY && !drop_strings(h, static_cast<uint32_t>(body->history.count), err))
       return 0;
   }
 }

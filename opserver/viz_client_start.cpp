@@ -330,7 +330,8 @@ JIX_VIZ_HANDLE *JIX_VIZInit(const JIX_VIZ_OPTIONS *options, const JIX_HOST_INIT 
   const uint32_t o = opt.options;
   if (((o & JIX_VIZ_OPT_STDOUT_PIPE) && (o & JIX_VIZ_OPT_STDOUT_FILE)) ||
       ((o & JIX_VIZ_OPT_STDERR_PIPE) && (o & JIX_VIZ_OPT_STDERR_FILE)) ||
-      ((o & JIX_VIZ_OPT_SUBSCRIBE) && (opt.n_subscriptions < 0 || (opt.n_subscriptions > 0 && !opt.subscriptions))) ||
+      ((o & JIX_VIZ_OPT_SUBSCRIBE) &&
+       (opt.n_subscriptions < 0 || (opt.n_subscriptions > 0 && !opt.subscriptions))) ||
       ((o & JIX_VIZ_OPT_STDOUT_FILE) && !opt.stdout_file) || ((o & JIX_VIZ_OPT_STDERR_FILE) && !opt.stderr_file)) {
     viz_client_fail(JIX_VIZ_ERR_OPTIONS, err);
     return nullptr;

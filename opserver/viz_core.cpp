@@ -26,7 +26,7 @@ namespace {
 // ---- The error table ------------------------------------------------------
 
 struct ErrorRow {
-  const char *text; // null: no row
+  const char *text;  // null: no row
   bool fatal;
 };
 
@@ -74,13 +74,11 @@ struct AnswerRow {
 };
 
 constexpr AnswerRow make_answer_row(int code) {
-  return {code <= JIX_VIZ_CMD_MAX,
-          code == 2 || code == 19 || code == 22 || code == 23 || code == 25 || code == 28 || code == 30 ||
-              code == 32 || code == 37};
+  return {code <= JIX_VIZ_CMD_MAX, code == 2 || code == 19 || code == 22 || code == 23 || code == 25 || code == 28 ||
+                                       code == 30 || code == 32 || code == 37};
 }
 
-template <int... I>
-constexpr auto make_answer_table(std::integer_sequence<int, I...>) {
+template <int... I> constexpr auto make_answer_table(std::integer_sequence<int, I...>) {
   return std::array<AnswerRow, sizeof...(I)>{make_answer_row(I)...};
 }
 
@@ -99,7 +97,7 @@ void set_error(JIX_VIZ_ERROR *err, int code, int kind, int value) {
 // the old mask comes back; one that was pending before is left alone. The
 // host's signal dispositions are never touched.
 class SigpipeGuard {
-public:
+ public:
   SigpipeGuard() {
     sigemptyset(&pipe_set_);
     sigaddset(&pipe_set_, SIGPIPE);
@@ -123,7 +121,7 @@ public:
   SigpipeGuard &operator=(const SigpipeGuard &) = delete;
   void saw_epipe() { got_epipe_ = true; }
 
-private:
+ private:
   sigset_t pipe_set_;
   sigset_t old_;
   bool blocked_ = false;
@@ -134,25 +132,25 @@ private:
 // Octets of the value part of each type on the wire; -1: not sent as a value
 // (string has its own field).
 constexpr int kValueSize[JIX_NUM_TYPES] = {
-    1,  // undefined: one padding octet
-    1,  // byte
-    2,  // int
-    4,  // long
-    4,  // float
-    8,  // double
-    8,  // complex
-    -1, // string
-    -1, // structure
-    16, // double complex
-    -1, // pointer
-    -1, // object reference
-    2,  // uint
-    4,  // ulong
-    8,  // long64
-    8,  // ulong64
+    1,   // undefined: one padding octet
+    1,   // byte
+    2,   // int
+    4,   // long
+    4,   // float
+    8,   // double
+    8,   // complex
+    -1,  // string
+    -1,  // structure
+    16,  // double complex
+    -1,  // pointer
+    -1,  // object reference
+    2,   // uint
+    4,   // ulong
+    8,   // long64
+    8,   // ulong64
 };
 
-} // namespace
+}  // namespace
 
 // ---- Errors -----------------------------------------------------------------
 
@@ -314,7 +312,7 @@ int drop_octets(JIX_VIZ_PIPE fd, uint64_t count, JIX_VIZ_ERROR *err) {
   return 1;
 }
 
-} // namespace
+}  // namespace
 
 int JIX_VIZCoreReadString(JIX_VIZ_PIPE fd, char *buf, uint64_t size, JIX_VIZ_ERROR *err) {
   uint64_t len = 0;

@@ -9,21 +9,21 @@
 
 struct _jix_viz_handle {
   // Client ends of the pipes; -1 when absent.
-  JIX_VIZ_PIPE cmd = -1;      // command pipe, write end
-  JIX_VIZ_PIPE response = -1; // response pipe, read end
-  JIX_VIZ_PIPE out = -1;      // standard-output channel, read end
-  JIX_VIZ_PIPE errout = -1;   // standard-error channel, read end
-  JIX_VIZ_PIPE answer = -1;   // answer pipe, write end
-  JIX_VIZ_PIPE intr = -1;     // interrupt pipe, write end
+  JIX_VIZ_PIPE cmd = -1;       // command pipe, write end
+  JIX_VIZ_PIPE response = -1;  // response pipe, read end
+  JIX_VIZ_PIPE out = -1;       // standard-output channel, read end
+  JIX_VIZ_PIPE errout = -1;    // standard-error channel, read end
+  JIX_VIZ_PIPE answer = -1;    // answer pipe, write end
+  JIX_VIZ_PIPE intr = -1;      // interrupt pipe, write end
 
   int server_started = 0;
   pid_t server_pid = 0;
-  int server_pidfd = -1; // the server process, or -1
+  int server_pidfd = -1;  // the server process, or -1
 
   int cmd1_sent = 0;
   int abort_mode = 0;
-  int pending_cmd = 0;  // 0 when none
-  int pending_resp = 0; // the last code read
+  int pending_cmd = 0;   // 0 when none
+  int pending_resp = 0;  // the last code read
 
   JIX_VIZ_CACHES caches;
 

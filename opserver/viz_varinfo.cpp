@@ -45,7 +45,7 @@ void report(JIX_VIZ_ERROR *out, const JIX_VIZ_ERROR &e) {
   if (out) *out = e;
 }
 
-} // namespace
+}  // namespace
 
 void JIX_VIZPoolInit(JIX_VIZ_POOL *pool, size_t rec_size, size_t per_chunk) {
   if (!pool) return;
@@ -483,7 +483,7 @@ int compare(bool heap, const char *a, const char *b) {
 // failure that is not fatal consumes the remaining records and fails.
 int merge(JIX_VIZ_PIPE fd, JIX_VIZ_CACHES *c, bool heap, int32_t count, JIX_VIZ_VARINFO **first, bool *changed,
           JIX_VIZ_ERROR *err) {
-  JIX_VIZ_VARINFO **link = first; // the link that points at the cursor
+  JIX_VIZ_VARINFO **link = first;  // the link that points at the cursor
   for (int32_t i = 0; i < count; ++i) {
     JIX_VIZ_VARINFO *r = nullptr;
     if (!read_tree(fd, c, 0, &r, err)) {
@@ -533,8 +533,7 @@ int32_t list_length(const JIX_VIZ_VARINFO *n) {
 
 int read_level_record(JIX_VIZ_PIPE fd, JIX_VIZ_STACK_LEVEL *lv, JIX_VIZ_ERROR *err) {
   if (!viz_read_i32(fd, &lv->level, err) || !viz_read_u8(fd, &lv->flags, err)) return 0;
-  if ((lv->flags & JIX_VIZ_LV_ROUTINE) && !JIX_VIZCoreReadString(fd, lv->routine, sizeof lv->routine, err))
-    return 0;
+  if ((lv->flags & JIX_VIZ_LV_ROUTINE) && !JIX_VIZCoreReadString(fd, lv->routine, sizeof lv->routine, err)) return 0;
   if (lv->flags & JIX_VIZ_LV_POSITION) {
     if (!viz_read_u8(fd, &lv->pos_flags, err)) return 0;
     if ((lv->pos_flags & JIX_VIZ_POS_FILE) && !JIX_VIZCoreReadString(fd, lv->file, sizeof lv->file, err)) return 0;
@@ -639,7 +638,7 @@ int stack_reset(JIX_VIZ_PIPE fd, JIX_VIZ_CACHES *c, int64_t r, JIX_VIZ_STACK_INF
   return 1;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Caches -------------------------------------------------------------------
 
@@ -898,7 +897,8 @@ void JIX_VIZFormatDisplayIndex(const JIX_VIZ_VARINFO *node, char *buf) {
   size_t at = 0;
   for (int i = 0; i < dims; ++i) {
     const int64_t sub = node->disp_pos ? node->disp_pos[i] : 0;
-    at += static_cast<size_t>(std::snprintf(buf + at, JIX_VIZ_DISPIDX_FMT_SIZE - at, i == 0 ? "[ %" PRId64 : ", %" PRId64, sub));
+    at += static_cast<size_t>(
+        std::snprintf(buf + at, JIX_VIZ_DISPIDX_FMT_SIZE - at, i == 0 ? "[ %" PRId64 : ", %" PRId64, sub));
   }
   std::snprintf(buf + at, JIX_VIZ_DISPIDX_FMT_SIZE - at, " ]");
 }

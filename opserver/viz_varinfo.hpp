@@ -7,7 +7,7 @@
 
 // One cached variable list (responses 11 and 12).
 struct JIX_VIZ_VARINFO_CACHE {
-  UCHAR full_refresh = 0; // sent with the next command 11 or 12
+  UCHAR full_refresh = 0;  // sent with the next command 11 or 12
   UCHAR changed = 0;
   int32_t count = 0;
   JIX_VIZ_VARINFO *first = nullptr;
@@ -15,19 +15,19 @@ struct JIX_VIZ_VARINFO_CACHE {
 
 // The cached call stack (response 10).
 struct JIX_VIZ_STACK_CACHE {
-  UCHAR full_refresh = 0; // sent with the next command 10
+  UCHAR full_refresh = 0;  // sent with the next command 10
   UCHAR changed = 0;
   int32_t n_levels = 0;
   int32_t capacity = 0;
-  JIX_VIZ_STACK_LEVEL *levels = nullptr; // malloc'ed array
+  JIX_VIZ_STACK_LEVEL *levels = nullptr;  // malloc'ed array
 };
 
 // Everything of the cache that lives in a handle.
 struct JIX_VIZ_CACHES {
-  JIX_VIZ_POOL pool_varinfo;   // JIX_VIZ_VARINFO, 128 per chunk
-  JIX_VIZ_POOL pool_disppos;   // eight int64, 16 per chunk
-  JIX_VIZ_POOL pool_dispidx;   // 80 octets, 128 per chunk
-  JIX_VIZ_POOL pool_qualifier; // 1004 octets, 16 per chunk
+  JIX_VIZ_POOL pool_varinfo;    // JIX_VIZ_VARINFO, 128 per chunk
+  JIX_VIZ_POOL pool_disppos;    // eight int64, 16 per chunk
+  JIX_VIZ_POOL pool_dispidx;    // 80 octets, 128 per chunk
+  JIX_VIZ_POOL pool_qualifier;  // 1004 octets, 16 per chunk
   JIX_VIZ_VARINFO_CACHE sysv;
   JIX_VIZ_VARINFO_CACHE heap;
   JIX_VIZ_STACK_CACHE stack;

@@ -394,8 +394,8 @@ pid_t spawn_with_pipes(const std::string &path, const std::vector<std::string> &
 
 void report_launch_failure(const char *caption, const std::string &executable, const char *directory) {
   if (!(qaxDebug & 0x2)) return;
-  std::string text = "Failed to launch remote client.\n\nExecutable:" + executable + "\n\nCurrent Directory:" +
-                     (directory ? directory : "");
+  std::string text = "Failed to launch remote client.\n\nExecutable:" + executable +
+                     "\n\nCurrent Directory:" + (directory ? directory : "");
   if (text.size() > 1023) text.resize(1023);
   QAX_ReportLastError(caption, text.c_str());
 }
@@ -543,17 +543,10 @@ QAX_EXPORT void QAX_Start(int key) {
   QAX_SESSION *s = QAX_SessionFind(key);
   if (!s) return;
   switch (s->kind) {
-    case QAX_SESSION_LOCAL:
-      qaxRunLocal(s);
-      break;
-    case QAX_SESSION_PROXY:
-      qaxProxyReader(key);
-      break;
-    case QAX_SESSION_SERVER:
-      qaxServerReader(key);
-      break;
-    default:
-      break;
+    case QAX_SESSION_LOCAL: qaxRunLocal(s); break;
+    case QAX_SESSION_PROXY: qaxProxyReader(key); break;
+    case QAX_SESSION_SERVER: qaxServerReader(key); break;
+    default: break;
   }
 }
 

@@ -176,43 +176,43 @@ int QAX_CreateServerSession(int first[2], int second[2], int ownPipes) {
 
 // ---- Registrars ----------------------------------------------------------------
 
-#define QAX_REGISTRAR(NAME, SLOT, TYPE)                              \
-  void NAME(int key, TYPE cb) {                                      \
-    if (QAX_SESSION *s = QAX_SessionFind(key)) s->slots.SLOT = cb;   \
+#define QAX_REGISTRAR(NAME, SLOT, TYPE) \
+  void NAME(int key, TYPE cb) { \
+    if (QAX_SESSION *s = QAX_SessionFind(key)) s->slots.SLOT = cb; \
   }
 
 extern "C" {
-QAX_EXPORT QAX_REGISTRAR(QAX_RegServerReady, ServerReady, QAX_CB_NOTIFY)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegCommandStarted, CommandStarted, QAX_CB_NOTIFY)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegCommandFinished, CommandFinished, QAX_CB_NOTIFY)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegInterpreterStopped, InterpreterStopped, QAX_CB_INTERPRETER_STOPPED)
-QAX_EXPORT QAX_REGISTRAR(QAX_ToutPush, Tout, QAX_CB_TOUT)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegDebugSend, DebugSend, QAX_CB_DEBUG_SEND)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegShowBreakpoint, ShowBreakpoint, QAX_CB_BREAKPOINT)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegBreakpointMoved, BreakpointMoved, QAX_CB_BREAKPOINT)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegJIXNotify, JIXNotify, QAX_CB_JIXNOTIFY)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegCompilerOpenFile, CompilerOpenFile, QAX_CB_TEXT)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegShowCompileErr, ShowCompileErr, QAX_CB_SHOW_COMPILE_ERR)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegRuntimeError, RuntimeError, QAX_CB_TEXT)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegGetKbrd, GetKbrd, QAX_CB_GET_KBRD)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegReadProgramLine, ReadProgramLine, QAX_CB_READ_LINE)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegReadIOLine, ReadIOLine, QAX_CB_READ_LINE)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegModalMsg, ModalMsg, QAX_CB_MODAL_MSG)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegResetSessionConfirm, ResetSessionConfirm, QAX_CB_CONFIRM)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegResetSessionDone, ResetSessionDone, QAX_CB_NOTIFY)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegOpenFile, OpenFile, QAX_CB_OPEN_FILE)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegDelvar, Delvar, QAX_CB_TEXT)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegPathChange, PathChange, QAX_CB_TEXT)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegPromptChange, PromptChange, QAX_CB_TEXT)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegWorkingDirChange, WorkingDirChange, QAX_CB_TEXT)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegExitDone, ExitDone, QAX_CB_INT)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegError, Error, QAX_CB_INT)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegDeathHint, DeathHint, QAX_CB_INT)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegHelpTopic, HelpTopic, QAX_CB_TEXT)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegVariablesChanged, VariablesChanged, QAX_CB_NOTIFY)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegGetAppWindow, GetAppWindow, QAX_CB_GET_APP_WINDOW)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegClientDisconnect, ClientDisconnect, QAX_CB_INT)
-QAX_EXPORT QAX_REGISTRAR(QAX_RegProfiler, Profiler, QAX_CB_PROFILER)
+QAX_EXPORT QAX_REGISTRAR(QAX_RegServerReady, ServerReady, QAX_CB_NOTIFY) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegCommandStarted, CommandStarted, QAX_CB_NOTIFY) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegCommandFinished, CommandFinished, QAX_CB_NOTIFY) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegInterpreterStopped, InterpreterStopped, QAX_CB_INTERPRETER_STOPPED) QAX_EXPORT
+    QAX_REGISTRAR(QAX_ToutPush, Tout, QAX_CB_TOUT) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegDebugSend, DebugSend, QAX_CB_DEBUG_SEND) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegShowBreakpoint, ShowBreakpoint, QAX_CB_BREAKPOINT) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegBreakpointMoved, BreakpointMoved, QAX_CB_BREAKPOINT) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegJIXNotify, JIXNotify, QAX_CB_JIXNOTIFY) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegCompilerOpenFile, CompilerOpenFile, QAX_CB_TEXT) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegShowCompileErr, ShowCompileErr, QAX_CB_SHOW_COMPILE_ERR) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegRuntimeError, RuntimeError, QAX_CB_TEXT) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegGetKbrd, GetKbrd, QAX_CB_GET_KBRD) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegReadProgramLine, ReadProgramLine, QAX_CB_READ_LINE) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegReadIOLine, ReadIOLine, QAX_CB_READ_LINE) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegModalMsg, ModalMsg, QAX_CB_MODAL_MSG) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegResetSessionConfirm, ResetSessionConfirm, QAX_CB_CONFIRM) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegResetSessionDone, ResetSessionDone, QAX_CB_NOTIFY) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegOpenFile, OpenFile, QAX_CB_OPEN_FILE) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegDelvar, Delvar, QAX_CB_TEXT) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegPathChange, PathChange, QAX_CB_TEXT) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegPromptChange, PromptChange, QAX_CB_TEXT) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegWorkingDirChange, WorkingDirChange, QAX_CB_TEXT) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegExitDone, ExitDone, QAX_CB_INT) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegError, Error, QAX_CB_INT) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegDeathHint, DeathHint, QAX_CB_INT) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegHelpTopic, HelpTopic, QAX_CB_TEXT) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegVariablesChanged, VariablesChanged, QAX_CB_NOTIFY) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegGetAppWindow, GetAppWindow, QAX_CB_GET_APP_WINDOW) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegClientDisconnect, ClientDisconnect, QAX_CB_INT) QAX_EXPORT
+    QAX_REGISTRAR(QAX_RegProfiler, Profiler, QAX_CB_PROFILER)
 }  // extern "C"
 
 QAX_REGISTRAR(QAX_RegValueEvent, ValueEvent, QAX_CB_VALUE_EVENT)
@@ -249,7 +249,9 @@ void free_breakpoint_texts(QAX_BREAKPOINT &bp) {
   bp = QAX_BREAKPOINT{};
 }
 
-void host_tout(int flags, char *text, int length) { fan(&QAX_SLOTS::Tout, flags, static_cast<const char *>(text), length); }
+void host_tout(int flags, char *text, int length) {
+  fan(&QAX_SLOTS::Tout, flags, static_cast<const char *>(text), length);
+}
 
 void host_debug_send(const char *file, int line, const char *routine) { QAX_HandleDebugSend(routine, line, file); }
 
@@ -310,7 +312,9 @@ int host_get_kbrd(int wait, int echo) {
   return static_cast<unsigned char>(keys[0]);
 }
 
-void host_modal_msg(const char *title, const char *text, int a, int b) { fan(&QAX_SLOTS::ModalMsg, title, text, a, b); }
+void host_modal_msg(const char *title, const char *text, int a, int b) {
+  fan(&QAX_SLOTS::ModalMsg, title, text, a, b);
+}
 
 int host_show_compile_err(const char *file, int line, int column, int flag) {
   fan(&QAX_SLOTS::ShowCompileErr, file, line, column, flag);
@@ -372,7 +376,8 @@ bool qaxNormalizeOpenFilePath(const char *path, char out[1024]) {
   std::memset(out, 0, 1024);
   if (!path) return false;
   auto blank_or_quote = [](char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f' || ch == '\'' || ch == '"';
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f' || ch == '\'' ||
+           ch == '"';
   };
   while (*path && blank_or_quote(*path)) ++path;
   char name[1024];
@@ -414,7 +419,9 @@ void qaxFanInterpreterStopped(const char *routine, const char *file, int line) {
   fan(&QAX_SLOTS::InterpreterStopped, routine, file, line, 0);
 }
 
-void qaxFanDebugSend(const char *routine, int line, const char *file) { fan(&QAX_SLOTS::DebugSend, routine, line, file); }
+void qaxFanDebugSend(const char *routine, int line, const char *file) {
+  fan(&QAX_SLOTS::DebugSend, routine, line, file);
+}
 
 int qaxFanReadLine(bool program, const char *prompt, char *line, int size) {
   int called = 0;
@@ -468,7 +475,7 @@ namespace {
 // group (or is the caller, inside a notification) whenever it is used.
 QAX_CALL_ARG *g_call_args = nullptr;  // the list of the last prepared call
 int g_call_count = 0;
-int g_named_count = 0;                // variables named since the last QAX_CallEnd
+int g_named_count = 0;  // variables named since the last QAX_CallEnd
 
 struct PendingCall {
   JIX_HVID object = 0;
@@ -477,7 +484,7 @@ struct PendingCall {
 };
 PendingCall g_pending;
 
-constexpr size_t kMaxCallName = 256;   // names of this length and longer call nothing
+constexpr size_t kMaxCallName = 256;  // names of this length and longer call nothing
 constexpr int kMaxCallArgs = 256;
 constexpr size_t kMaxKeywordBlock = 8192;
 
@@ -720,49 +727,56 @@ void no_result(QAX_COMMAND *) {}
 
 void localExecuteString(int, const char *statement, uint32_t flags, uint32_t pid, uint32_t tid,
                         QAX_SYNC_LOCK *putLock) {
-  run_command(flags, pid, tid, putLock, [&](QAX_COMMAND *c) { QAX_CommandInitExecute(c, statement); }, no_result);
+  run_command(
+      flags, pid, tid, putLock, [&](QAX_COMMAND *c) { QAX_CommandInitExecute(c, statement); }, no_result);
 }
 
 void localUpdateBreakpoint(int, uint32_t operation, QAX_BREAKPOINT *bp, uint32_t pid, uint32_t tid) {
-  run_command(0, pid, tid, nullptr, [&](QAX_COMMAND *c) { QAX_CommandInitUpdateBreakpoint(c, operation, bp); },
-              no_result);
+  run_command(
+      0, pid, tid, nullptr, [&](QAX_COMMAND *c) { QAX_CommandInitUpdateBreakpoint(c, operation, bp); }, no_result);
 }
 
 JIX_VARIABLE *localGetVar(int, const char *name, uint32_t pid, uint32_t tid, QAX_SYNC_LOCK *putLock) {
   JIX_VARIABLE *result = nullptr;
-  run_command(QAX_CF_SYNC, pid, tid, putLock, [&](QAX_COMMAND *c) { QAX_CommandInitGetVar(c, name); },
-              [&](QAX_COMMAND *c) { result = c->w2.var; });
+  run_command(
+      QAX_CF_SYNC, pid, tid, putLock, [&](QAX_COMMAND *c) { QAX_CommandInitGetVar(c, name); },
+      [&](QAX_COMMAND *c) { result = c->w2.var; });
   return result;
 }
 
 void localDeltmp(int, JIX_VARIABLE *v) {
-  run_command(QAX_CF_SYNC, 0, 0, nullptr, [&](QAX_COMMAND *c) { QAX_CommandInitDeltmp(c, v); }, no_result);
+  run_command(
+      QAX_CF_SYNC, 0, 0, nullptr, [&](QAX_COMMAND *c) { QAX_CommandInitDeltmp(c, v); }, no_result);
 }
 
 void localVarUpdateValue(int, uint32_t reference, const char *value, uint32_t pid, uint32_t tid) {
-  run_command(QAX_CF_UPDATE, pid, tid, nullptr,
-              [&](QAX_COMMAND *c) { QAX_CommandInitVarUpdateValue(c, reference, value); }, no_result);
+  run_command(
+      QAX_CF_UPDATE, pid, tid, nullptr, [&](QAX_COMMAND *c) { QAX_CommandInitVarUpdateValue(c, reference, value); },
+      no_result);
 }
 
 void localSetTTYSize(int, uint32_t lines, uint32_t columns, uint32_t pid, uint32_t tid) {
-  run_command(QAX_CF_REPLACE, pid, tid, nullptr,
-              [&](QAX_COMMAND *c) { QAX_CommandInitSetTTYSize(c, lines, columns); }, no_result);
+  run_command(
+      QAX_CF_REPLACE, pid, tid, nullptr, [&](QAX_COMMAND *c) { QAX_CommandInitSetTTYSize(c, lines, columns); },
+      no_result);
 }
 
 char **localGetRecallHistory(int, int *count, uint32_t pid, uint32_t tid, QAX_SYNC_LOCK *putLock) {
   char **lines = nullptr;
   int n = 0;
-  run_command(QAX_CF_SYNC, pid, tid, putLock, [&](QAX_COMMAND *c) { QAX_CommandInitGetRecallHistory(c); },
-              [&](QAX_COMMAND *c) {
-                lines = c->w1.lines;
-                n = c->w2.count;
-              });
+  run_command(
+      QAX_CF_SYNC, pid, tid, putLock, [&](QAX_COMMAND *c) { QAX_CommandInitGetRecallHistory(c); },
+      [&](QAX_COMMAND *c) {
+        lines = c->w1.lines;
+        n = c->w2.count;
+      });
   if (count) *count = n;
   return lines;
 }
 
 void localClearRecallHistory(int, uint32_t pid, uint32_t tid) {
-  run_command(0, pid, tid, nullptr, [&](QAX_COMMAND *c) { QAX_CommandInitClearRecallHistory(c); }, no_result);
+  run_command(
+      0, pid, tid, nullptr, [&](QAX_COMMAND *c) { QAX_CommandInitClearRecallHistory(c); }, no_result);
 }
 
 int localRequestAbort(int) {
@@ -790,7 +804,8 @@ void localAtomicLock(int key, uint32_t wait, uint32_t pid, uint32_t tid) {
 }
 
 void localAtomicUnlock(int, uint32_t pid, uint32_t tid) {
-  run_command(0, pid, tid, nullptr, [&](QAX_COMMAND *c) { QAX_CommandInitAtomicUnlock(c); }, no_result);
+  run_command(
+      0, pid, tid, nullptr, [&](QAX_COMMAND *c) { QAX_CommandInitAtomicUnlock(c); }, no_result);
 }
 
 void localCallRoutine(int key, const char *routine, int argc, QAX_CALL_ARG *args, JIX_VARIABLE **result) {
@@ -821,12 +836,14 @@ int localPing(int) { return 1; }
 
 }  // namespace
 
+// clang-format off
 const QAX_OPERATIONS qaxLocalOperations = {
     localExecuteString, localUpdateBreakpoint, localGetVar,       localDeltmp,     localVarUpdateValue,
     localSetTTYSize,    localGetRecallHistory, localClearRecallHistory, localRequestAbort, localAtomicLock,
     localAtomicUnlock,  localCallRoutine,      localCallMethod,   localClientAttach, nullptr,
     localStop,          localIsQueueEmpty,     localPing,
 };
+// clang-format on
 
 
 // ---- Client exports --------------------------------------------------------------
@@ -891,7 +908,8 @@ QAX_EXPORT void QAX_AtomicLock(int key, uint32_t wait) {
 }
 
 QAX_EXPORT void QAX_AtomicUnlock(int key) {
-  if (const QAX_OPERATIONS *o = ops_of(key); o && o->atomicUnlock) o->atomicUnlock(key, qaxProcessId(), qaxThreadId());
+  if (const QAX_OPERATIONS *o = ops_of(key); o && o->atomicUnlock)
+    o->atomicUnlock(key, qaxProcessId(), qaxThreadId());
 }
 
 QAX_EXPORT void QAX_CallRoutine(int key, const char *routine, int argc, QAX_CALL_ARG *args, JIX_VARIABLE **result) {
@@ -937,7 +955,8 @@ void QAX_ClearRecallHistory(int key) {
 }
 
 void QAX_ClientAttach(int key) {
-  if (const QAX_OPERATIONS *o = ops_of(key); o && o->clientAttach) o->clientAttach(key, qaxProcessId(), qaxThreadId());
+  if (const QAX_OPERATIONS *o = ops_of(key); o && o->clientAttach)
+    o->clientAttach(key, qaxProcessId(), qaxThreadId());
 }
 
 int QAX_Ping(int key) {
@@ -1014,22 +1033,35 @@ QAX_EXPORT int QAX_CallEnd(int key) {
 namespace {
 
 constexpr int kPrefCount = 29;
-constexpr const char *kPrefNames[kPrefCount] = {
-    "JIX_PATH",           "JIX_CPU_TPOOL_MAX_ELTS",
-    "JIX_CPU_TPOOL_MIN_ELTS", "JIX_CPU_TPOOL_NTHREADS",
-    "JIX_CPU_VECTOR_ENABLE", "JIX_DATAFILE_USER_COMMENTS",
-    "JIX_DEVICE",         "JIX_DLM_PATH",
-    "JIX_EXCEPT",         "JIX_GR_TILECACHESIZE",
-    "JIX_GR_TTCACHESIZE", "JIX_HELP_PATH",
-    "JIX_MAKE_DLL_COMPILE_DIRECTORY", "JIX_MSG_PREFIX",
-    "JIX_PATH_CACHE_DISABLE", "JIX_PROMPT",
-    "JIX_QUIET",          "JIX_RBUF_PERSIST",
-    "JIX_RBUF_SIZE",      "JIX_START_DIR",
-    "JIX_STARTUP",        "JIX_TMPDIR",
-    "JIX_GR_WIN_HEIGHT",  "JIX_GR_WIN_LAYOUT",
-    "JIX_GR_WIN_ONTOP",   "JIX_GR_WIN_QSCREEN",
-    "JIX_GR_WIN_RENDERER", "JIX_GR_WIN_RETAIN",
-    "JIX_GR_WIN_WIDTH"};
+constexpr const char *kPrefNames[kPrefCount] = {"JIX_PATH",
+                                                "JIX_CPU_TPOOL_MAX_ELTS",
+                                                "JIX_CPU_TPOOL_MIN_ELTS",
+                                                "JIX_CPU_TPOOL_NTHREADS",
+                                                "JIX_CPU_VECTOR_ENABLE",
+                                                "JIX_DATAFILE_USER_COMMENTS",
+                                                "JIX_DEVICE",
+                                                "JIX_DLM_PATH",
+                                                "JIX_EXCEPT",
+                                                "JIX_GR_TILECACHESIZE",
+                                                "JIX_GR_TTCACHESIZE",
+                                                "JIX_HELP_PATH",
+                                                "JIX_MAKE_DLL_COMPILE_DIRECTORY",
+                                                "JIX_MSG_PREFIX",
+                                                "JIX_PATH_CACHE_DISABLE",
+                                                "JIX_PROMPT",
+                                                "JIX_QUIET",
+                                                "JIX_RBUF_PERSIST",
+                                                "JIX_RBUF_SIZE",
+                                                "JIX_START_DIR",
+                                                "JIX_STARTUP",
+                                                "JIX_TMPDIR",
+                                                "JIX_GR_WIN_HEIGHT",
+                                                "JIX_GR_WIN_LAYOUT",
+                                                "JIX_GR_WIN_ONTOP",
+                                                "JIX_GR_WIN_QSCREEN",
+                                                "JIX_GR_WIN_RENDERER",
+                                                "JIX_GR_WIN_RETAIN",
+                                                "JIX_GR_WIN_WIDTH"};
 constexpr size_t kFirstPrefSize = 20480;  // JIX_PATH may be long
 constexpr size_t kPrefSize = 1024;
 constexpr const char *kPrefVariable = "JIXDT_TempPrefValue";

@@ -95,9 +95,7 @@ bool QAX_FireCommandStarted(char *buffer, int size, int returnOnInput) {
         qaxSetCurrentCommand(c);
         QAX_CommandTrace(c);
         switch (c->type) {
-          case QAX_CT_NONE:
-            QAX_CommandFree(c);
-            break;
+          case QAX_CT_NONE: QAX_CommandFree(c); break;
           case QAX_CT_EXECUTE: {
             qaxTrace("QAX_FireCommandStarted(): active command: %p", static_cast<void *>(c));
             if (c->flags & QAX_CF_UPDATE) qaxFanNotify(offsetof(QAX_SLOTS, CommandStarted));

@@ -58,8 +58,8 @@ struct qax_command {
     char *text;
     uint64_t raw;
   } w2{};
-  std::mutex mutex;                // held by the requester from before the put
-  QAX_SYNC_LOCK sync = nullptr;    // with QAX_CF_SYNC
+  std::mutex mutex;              // held by the requester from before the put
+  QAX_SYNC_LOCK sync = nullptr;  // with QAX_CF_SYNC
   QAX_SYNC_LOCK *queuePutLock = nullptr;
   uint32_t originPid = 0;
   uint32_t originTid = 0;
@@ -129,9 +129,9 @@ void QAX_QueueUnlock(QAX_QUEUE *q);
 
 // ---- Process state -------------------------------------------------------------
 
-extern int qaxDebug;                    // QAX_DEBUG bits
+extern int qaxDebug;  // QAX_DEBUG bits
 extern std::atomic<QAX_QUEUE *> qaxLocalQueue;
-extern int qaxNotifyDepth;              // JIXNotify nesting
+extern int qaxNotifyDepth;  // JIXNotify nesting
 void qaxInitOnce();
 
 // ---- Sync locks, reports, threads ---------------------------------------------

@@ -135,7 +135,8 @@ void WB_HandleVariablesChanged(int key);
 void WB_HandleValueEvent(int key, JIX_LONG64 value);
 void *WB_HandleGetAppWindow(int key, void *window);
 
-jobject WB_NewDebugInfoDTO(JNIEnv *env, const QAX_BREAKPOINT *bp, const char *file, int first, int second, int state);
+jobject WB_NewDebugInfoDTO(JNIEnv *env, const QAX_BREAKPOINT *bp, const char *file, int first, int second,
+                           int state);
 
 // ---- Debugger state ---------------------------------------------------------------
 

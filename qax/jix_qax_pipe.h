@@ -22,11 +22,11 @@ extern "C" {
 
 /* ---- Limits of what a reader accepts ------------------------------------ */
 
-#define QAX_PIPE_MAX_STRING (256 * 1024 * 1024) /* bytes of one string */
+#define QAX_PIPE_MAX_STRING (256 * 1024 * 1024)   /* bytes of one string */
 #define QAX_PIPE_MAX_ARRAY (1024LL * 1024 * 1024) /* bytes of one array's data */
-#define QAX_PIPE_MAX_LIST 1000000                /* entries of a string list */
-#define QAX_PIPE_MAX_NESTING 64                  /* levels of a record tree */
-#define QAX_PIPE_MAX_FRAMES 100000               /* frames of a snapshot */
+#define QAX_PIPE_MAX_LIST 1000000                 /* entries of a string list */
+#define QAX_PIPE_MAX_NESTING 64                   /* levels of a record tree */
+#define QAX_PIPE_MAX_FRAMES 100000                /* frames of a snapshot */
 
 /* ---- Codes ---------------------------------------------------------------- */
 

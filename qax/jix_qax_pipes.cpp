@@ -29,7 +29,8 @@ JIX_LONG64 drain(int h, JIX_LONG64 n) {
   char scratch[4096];
   JIX_LONG64 left = n;
   while (left > 0) {
-    JIX_LONG64 part = left < static_cast<JIX_LONG64>(sizeof scratch) ? left : static_cast<JIX_LONG64>(sizeof scratch);
+    JIX_LONG64 part = left < static_cast<JIX_LONG64>(sizeof scratch) ? left
+                                                                     : static_cast<JIX_LONG64>(sizeof scratch);
     if (QAX_PipeRead(h, scratch, part) < 0) return -1;
     left -= part;
   }
@@ -583,8 +584,10 @@ JIX_LONG64 QAX_PipeReadVariable(int h, JIX_VARIABLE **out) {
       dims[i] = 1;
       continue;
     }
-    if (dims[i] <= 0 || product > QAX_PIPE_MAX_ARRAY / dims[i]) ok = false;
-    else product *= dims[i];
+    if (dims[i] <= 0 || product > QAX_PIPE_MAX_ARRAY / dims[i])
+      ok = false;
+    else
+      product *= dims[i];
   }
   ok = ok && product == nElts && nElts <= QAX_PIPE_MAX_ARRAY / esize && arrLen == nElts * esize;
   if (!ok) {

@@ -151,7 +151,8 @@ void proxyUpdateBreakpoint(int key, uint32_t operation, QAX_BREAKPOINT *bp, uint
   QAX_BREAKPOINT empty{};
   send(key, [&](int h) {
     return ok(QAX_PipeWriteInt(h, QAX_CMD_UPDATE_BREAKPOINT)) && ok(QAX_PipeWriteIntPair(h, pid, tid)) &&
-           ok(QAX_PipeWriteInt(h, static_cast<int32_t>(operation))) && ok(QAX_PipeWriteBreakpoint(h, bp ? bp : &empty));
+           ok(QAX_PipeWriteInt(h, static_cast<int32_t>(operation))) &&
+           ok(QAX_PipeWriteBreakpoint(h, bp ? bp : &empty));
   });
 }
 
@@ -177,7 +178,8 @@ void proxyVarUpdateValue(int key, uint32_t reference, const char *value, uint32_
 void proxySetTTYSize(int key, uint32_t lines, uint32_t columns, uint32_t pid, uint32_t tid) {
   send(key, [&](int h) {
     return ok(QAX_PipeWriteInt(h, QAX_CMD_SET_TTY_SIZE)) && ok(QAX_PipeWriteIntPair(h, pid, tid)) &&
-           ok(QAX_PipeWriteInt(h, static_cast<int32_t>(lines))) && ok(QAX_PipeWriteInt(h, static_cast<int32_t>(columns)));
+           ok(QAX_PipeWriteInt(h, static_cast<int32_t>(lines))) &&
+           ok(QAX_PipeWriteInt(h, static_cast<int32_t>(columns)));
   });
 }
 
@@ -212,7 +214,9 @@ void proxyAtomicLock(int key, uint32_t wait, uint32_t pid, uint32_t tid) {
 }
 
 void proxyAtomicUnlock(int key, uint32_t pid, uint32_t tid) {
-  send(key, [&](int h) { return ok(QAX_PipeWriteInt(h, QAX_CMD_ATOMIC_UNLOCK)) && ok(QAX_PipeWriteIntPair(h, pid, tid)); });
+  send(key, [&](int h) {
+    return ok(QAX_PipeWriteInt(h, QAX_CMD_ATOMIC_UNLOCK)) && ok(QAX_PipeWriteIntPair(h, pid, tid));
+  });
 }
 
 // Routine and method calls are not carried over the link.
@@ -220,7 +224,9 @@ void proxyCallRoutine(int, const char *, int, QAX_CALL_ARG *, JIX_VARIABLE **) {
 void proxyCallMethod(int, JIX_HVID, const char *, int, QAX_CALL_ARG *, JIX_VARIABLE **) {}
 
 void proxyClientAttach(int key, uint32_t pid, uint32_t tid) {
-  send(key, [&](int h) { return ok(QAX_PipeWriteInt(h, QAX_CMD_CLIENT_ATTACH)) && ok(QAX_PipeWriteIntPair(h, pid, tid)); });
+  send(key, [&](int h) {
+    return ok(QAX_PipeWriteInt(h, QAX_CMD_CLIENT_ATTACH)) && ok(QAX_PipeWriteIntPair(h, pid, tid));
+  });
 }
 
 void proxyDetachRemoteClient(int key, uint32_t pid, uint32_t tid) {
@@ -241,7 +247,9 @@ int proxyIsQueueEmpty(int key) {
   return pending_wait(token).value;
 }
 
-int proxyPing(int key) { return send(key, [&](int h) { return ok(QAX_PipeWriteInt(h, QAX_CMD_PING)); }) ? 1 : 0; }
+int proxyPing(int key) {
+  return send(key, [&](int h) { return ok(QAX_PipeWriteInt(h, QAX_CMD_PING)); }) ? 1 : 0;
+}
 
 // ---- Response reader -------------------------------------------------------------
 
@@ -302,14 +310,14 @@ int handle_response(int key, int in, int32_t code, int32_t &exit_status) {
     if (!buf) size = 0;
     if (QAX_CB_READ_LINE f = slot(key, m); f && buf) f(key, prompt.get(), buf, size);
     if (buf) buf[size - 1] = '\0';
-    send(key, [&](int h) { return ok(QAX_PipeWriteInt(h, QAX_CMD_ANSWER_READ_LINE)) && ok(QAX_PipeWriteString(h, buf)); });
+    send(key, [&](int h) {
+      return ok(QAX_PipeWriteInt(h, QAX_CMD_ANSWER_READ_LINE)) && ok(QAX_PipeWriteString(h, buf));
+    });
     std::free(buf);
     return 0;
   };
   switch (code) {
-    case QAX_RSP_SERVER_READY:
-      qaxRunOnThread(server_ready_thread, key, nullptr);
-      return 0;
+    case QAX_RSP_SERVER_READY: qaxRunOnThread(server_ready_thread, key, nullptr); return 0;
     case QAX_RSP_DEBUG_SEND: {
       Text routine, file;
       int32_t line;
@@ -323,14 +331,10 @@ int handle_response(int key, int in, int32_t code, int32_t &exit_status) {
       if (QAX_CB_DEBUG_SEND f = slot(key, &QAX_SLOTS::DebugSend)) f(key, routine.get(), line, file.get());
       return 0;
     }
-    case QAX_RSP_COMMAND_STARTED:
-      return notify(&QAX_SLOTS::CommandStarted);
-    case QAX_RSP_COMMAND_FINISHED:
-      return notify(&QAX_SLOTS::CommandFinished);
-    case QAX_RSP_RESET_SESSION_DONE:
-      return notify(&QAX_SLOTS::ResetSessionDone);
-    case QAX_RSP_VARIABLES_CHANGED:
-      return notify(&QAX_SLOTS::VariablesChanged);
+    case QAX_RSP_COMMAND_STARTED: return notify(&QAX_SLOTS::CommandStarted);
+    case QAX_RSP_COMMAND_FINISHED: return notify(&QAX_SLOTS::CommandFinished);
+    case QAX_RSP_RESET_SESSION_DONE: return notify(&QAX_SLOTS::ResetSessionDone);
+    case QAX_RSP_VARIABLES_CHANGED: return notify(&QAX_SLOTS::VariablesChanged);
     case QAX_RSP_INTERPRETER_STOPPED: {
       Text routine, file;
       int32_t line, zero;
@@ -347,10 +351,8 @@ int handle_response(int key, int in, int32_t code, int32_t &exit_status) {
       if (QAX_CB_TOUT f = slot(key, &QAX_SLOTS::Tout)) f(key, flags, length == 0 ? nullptr : t.get(), length);
       return 0;
     }
-    case QAX_RSP_SHOW_BREAKPOINT:
-      return breakpoint(&QAX_SLOTS::ShowBreakpoint);
-    case QAX_RSP_BREAKPOINT_MOVED:
-      return breakpoint(&QAX_SLOTS::BreakpointMoved);
+    case QAX_RSP_SHOW_BREAKPOINT: return breakpoint(&QAX_SLOTS::ShowBreakpoint);
+    case QAX_RSP_BREAKPOINT_MOVED: return breakpoint(&QAX_SLOTS::BreakpointMoved);
     case QAX_RSP_JIXNOTIFY: {
       Text id;
       JIX_VARIABLE *first = nullptr, *second = nullptr;
@@ -370,33 +372,26 @@ int handle_response(int key, int in, int32_t code, int32_t &exit_status) {
       qaxFreePipeVariable(second);
       return 0;
     }
-    case QAX_RSP_COMPILER_OPEN_FILE:
-      return text_slot(&QAX_SLOTS::CompilerOpenFile);
-    case QAX_RSP_RUNTIME_ERROR:
-      return text_slot(&QAX_SLOTS::RuntimeError);
-    case QAX_RSP_DELVAR:
-      return text_slot(&QAX_SLOTS::Delvar);
-    case QAX_RSP_PATH_CHANGE:
-      return text_slot(&QAX_SLOTS::PathChange);
-    case QAX_RSP_PROMPT_CHANGE:
-      return text_slot(&QAX_SLOTS::PromptChange);
-    case QAX_RSP_WORKING_DIR_CHANGE:
-      return text_slot(&QAX_SLOTS::WorkingDirChange);
-    case QAX_RSP_HELP_TOPIC:
-      return text_slot(&QAX_SLOTS::HelpTopic);
+    case QAX_RSP_COMPILER_OPEN_FILE: return text_slot(&QAX_SLOTS::CompilerOpenFile);
+    case QAX_RSP_RUNTIME_ERROR: return text_slot(&QAX_SLOTS::RuntimeError);
+    case QAX_RSP_DELVAR: return text_slot(&QAX_SLOTS::Delvar);
+    case QAX_RSP_PATH_CHANGE: return text_slot(&QAX_SLOTS::PathChange);
+    case QAX_RSP_PROMPT_CHANGE: return text_slot(&QAX_SLOTS::PromptChange);
+    case QAX_RSP_WORKING_DIR_CHANGE: return text_slot(&QAX_SLOTS::WorkingDirChange);
+    case QAX_RSP_HELP_TOPIC: return text_slot(&QAX_SLOTS::HelpTopic);
     case QAX_RSP_GET_KBRD: {
       int32_t wait, echo;
       if (QAX_PipeReadInt(in, &wait) < 0 || QAX_PipeReadInt(in, &echo) < 0) return -1;
       char keys[128] = {};
       if (QAX_CB_GET_KBRD f = slot(key, &QAX_SLOTS::GetKbrd)) f(key, wait, echo, keys);
       keys[127] = '\0';
-      send(key, [&](int h) { return ok(QAX_PipeWriteInt(h, QAX_CMD_ANSWER_GET_KBRD)) && ok(QAX_PipeWriteText(h, keys)); });
+      send(key, [&](int h) {
+        return ok(QAX_PipeWriteInt(h, QAX_CMD_ANSWER_GET_KBRD)) && ok(QAX_PipeWriteText(h, keys));
+      });
       return 0;
     }
-    case QAX_RSP_READ_PROGRAM_LINE:
-      return read_line(&QAX_SLOTS::ReadProgramLine);
-    case QAX_RSP_READ_IO_LINE:
-      return read_line(&QAX_SLOTS::ReadIOLine);
+    case QAX_RSP_READ_PROGRAM_LINE: return read_line(&QAX_SLOTS::ReadProgramLine);
+    case QAX_RSP_READ_IO_LINE: return read_line(&QAX_SLOTS::ReadIOLine);
     case QAX_RSP_MODAL_MSG: {
       Text title, text;
       int32_t a, b;
@@ -407,7 +402,9 @@ int handle_response(int key, int in, int32_t code, int32_t &exit_status) {
     case QAX_RSP_RESET_SESSION_CONFIRM: {
       int answer = 1;
       if (QAX_CB_CONFIRM f = slot(key, &QAX_SLOTS::ResetSessionConfirm)) answer = f(key);
-      send(key, [&](int h) { return ok(QAX_PipeWriteInt(h, QAX_CMD_ANSWER_RESET_CONFIRM)) && ok(QAX_PipeWriteInt(h, answer)); });
+      send(key, [&](int h) {
+        return ok(QAX_PipeWriteInt(h, QAX_CMD_ANSWER_RESET_CONFIRM)) && ok(QAX_PipeWriteInt(h, answer));
+      });
       return 0;
     }
     case QAX_RSP_OPEN_FILE: {
@@ -420,7 +417,8 @@ int handle_response(int key, int in, int32_t code, int32_t &exit_status) {
     case QAX_RSP_SHOW_COMPILE_ERR: {
       Text file;
       int32_t a, b, c;
-      if (!file.read(in) || QAX_PipeReadInt(in, &a) < 0 || QAX_PipeReadInt(in, &b) < 0 || QAX_PipeReadInt(in, &c) < 0)
+      if (!file.read(in) || QAX_PipeReadInt(in, &a) < 0 || QAX_PipeReadInt(in, &b) < 0 ||
+          QAX_PipeReadInt(in, &c) < 0)
         return -1;
       if (QAX_CB_SHOW_COMPILE_ERR f = slot(key, &QAX_SLOTS::ShowCompileErr)) f(key, file.get(), a, b, c);
       return 0;
@@ -448,7 +446,9 @@ int handle_response(int key, int in, int32_t code, int32_t &exit_status) {
       void *window = nullptr;
       if (QAX_CB_GET_APP_WINDOW f = slot(key, &QAX_SLOTS::GetAppWindow)) window = f(key, nullptr);
       const auto w = static_cast<JIX_LONG64>(reinterpret_cast<intptr_t>(window));
-      send(key, [&](int h) { return ok(QAX_PipeWriteInt(h, QAX_CMD_ANSWER_GET_APP_WINDOW)) && ok(QAX_PipeWriteLong64(h, w)); });
+      send(key, [&](int h) {
+        return ok(QAX_PipeWriteInt(h, QAX_CMD_ANSWER_GET_APP_WINDOW)) && ok(QAX_PipeWriteLong64(h, w));
+      });
       return 0;
     }
     case QAX_RSP_SYNC_RETURN_VOID: {
@@ -479,7 +479,8 @@ int handle_response(int key, int in, int32_t code, int32_t &exit_status) {
         ::close(in);
         return -1;
       }
-      char **lines = count > 0 ? static_cast<char **>(std::calloc(static_cast<size_t>(count) + 1, sizeof(char *))) : nullptr;
+      char **lines = count > 0 ? static_cast<char **>(std::calloc(static_cast<size_t>(count) + 1, sizeof(char *)))
+                               : nullptr;
       for (int i = 0; i < count; ++i) {
         char *line = nullptr;
         if (QAX_PipeReadStringAlloc(in, &line) < 0) {
@@ -505,7 +506,9 @@ int handle_response(int key, int in, int32_t code, int32_t &exit_status) {
     case QAX_RSP_PROFILER: {
       char **list = nullptr;
       if (QAX_CB_PROFILER f = slot(key, &QAX_SLOTS::Profiler)) list = f(key, nullptr);
-      send(key, [&](int h) { return ok(QAX_PipeWriteInt(h, QAX_CMD_ANSWER_PROFILER)) && ok(QAX_PipeWriteStringList(h, list, 0)); });
+      send(key, [&](int h) {
+        return ok(QAX_PipeWriteInt(h, QAX_CMD_ANSWER_PROFILER)) && ok(QAX_PipeWriteStringList(h, list, 0));
+      });
       return 0;
     }
     default: {
@@ -592,9 +595,11 @@ void qaxProxyReader(int key) {
     if (QAX_CB_INT f = slot(key, &QAX_SLOTS::ExitDone)) f(key, exit_status);
 }
 
+// clang-format off
 const QAX_OPERATIONS qaxProxyOperations = {
     proxyExecuteString, proxyUpdateBreakpoint, proxyGetVar,       proxyDeltmp,      proxyVarUpdateValue,
     proxySetTTYSize,    proxyGetRecallHistory, proxyClearRecallHistory, proxyRequestAbort, proxyAtomicLock,
     proxyAtomicUnlock,  proxyCallRoutine,      proxyCallMethod,   proxyClientAttach, proxyDetachRemoteClient,
     proxyStop,          proxyIsQueueEmpty,     proxyPing,
 };
+// clang-format on

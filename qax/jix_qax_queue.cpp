@@ -68,7 +68,8 @@ void exec_get_var(QAX_COMMAND *c) {
   qaxStrUpcase(name);
   JIX_VARIABLE *found = nullptr;
   if (name[0] == '!') {
-    JIX_IDENT *id = JIX_IdentHash(name, static_cast<int32_t>(std::strlen(name)), JIX_IDENT_F_LOOKUP, MSG_RET, nullptr);
+    JIX_IDENT *id =
+        JIX_IdentHash(name, static_cast<int32_t>(std::strlen(name)), JIX_IDENT_F_LOOKUP, MSG_RET, nullptr);
     if (JIX_SYSVAR *sv = id ? JIX_SysvarLookup(id) : nullptr) found = JIX_SysvarGet(sv);
   } else if (name[0]) {
     found = JIX_FindNamedVariable(name, 0);
@@ -219,7 +220,8 @@ void qaxSetCurrentCommand(QAX_COMMAND *c) { g_current.store(c); }
 QAX_COMMAND *QAX_CommandCreate(uint32_t flags) {
   auto c = std::make_unique<QAX_COMMAND>();
   c->flags = flags;
-  if (flags & QAX_CF_SYNC) QAX_SyncLockInit(&c->sync, "QAX_CommandCreate(): Initializing a new commands synchronizing lock");
+  if (flags & QAX_CF_SYNC)
+    QAX_SyncLockInit(&c->sync, "QAX_CommandCreate(): Initializing a new commands synchronizing lock");
   return c.release();
 }
 
@@ -341,10 +343,8 @@ JIX_VARIABLE *qaxVarCopy(const JIX_VARIABLE *v) {
     case JIX_TYP_UNDEF:
     case JIX_TYP_STRUCT:
     case JIX_TYP_PTR:
-    case JIX_TYP_OBJREF:
-      return copy;
-    default:
-      break;
+    case JIX_TYP_OBJREF: return copy;
+    default: break;
   }
   if (copy->flags & JIX_VAR_ARRAY) {
     if (!(copy->flags & JIX_VAR_DYNAMIC) || !v->value.arr) return copy;
@@ -487,9 +487,10 @@ void QAX_QueuePut(QAX_QUEUE *q, QAX_COMMAND *c) {
   }
   if (putLock) {
     char text[1024];
-    std::snprintf(text, sizeof text,
-                  "QAX_QueuePut(): Locking on queuePutLock\nCommand type == %d\nCommand flags == %d\nCommand statement == %s",
-                  static_cast<int>(type), static_cast<int>(flags), statement.c_str());
+    std::snprintf(
+        text, sizeof text,
+        "QAX_QueuePut(): Locking on queuePutLock\nCommand type == %d\nCommand flags == %d\nCommand statement == %s",
+        static_cast<int>(type), static_cast<int>(flags), statement.c_str());
     QAX_SyncLockSignal(putLock, "%s", text);
   }
 }

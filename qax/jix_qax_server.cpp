@@ -142,7 +142,8 @@ void serverGetKbrd(int key, int wait, int echo, char *keys) {
     g_kbrd.keys = keys;
   }
   ask(g_kbrd, key, [&](int h) {
-    return ok(QAX_PipeWriteInt(h, QAX_RSP_GET_KBRD)) && ok(QAX_PipeWriteInt(h, wait)) && ok(QAX_PipeWriteInt(h, echo));
+    return ok(QAX_PipeWriteInt(h, QAX_RSP_GET_KBRD)) && ok(QAX_PipeWriteInt(h, wait)) &&
+           ok(QAX_PipeWriteInt(h, echo));
   });
   std::lock_guard<std::mutex> g(g_kbrd.m);
   g_kbrd.keys = nullptr;
@@ -266,7 +267,8 @@ void sendModalMsg(int key, const char *title, const char *text, int a, int b) {
 
 void sendOpenFile(int key, const char *path, int flag) {
   respond(key, [&](int h) {
-    return ok(QAX_PipeWriteInt(h, QAX_RSP_OPEN_FILE)) && ok(QAX_PipeWriteString(h, path)) && ok(QAX_PipeWriteInt(h, flag));
+    return ok(QAX_PipeWriteInt(h, QAX_RSP_OPEN_FILE)) && ok(QAX_PipeWriteString(h, path)) &&
+           ok(QAX_PipeWriteInt(h, flag));
   });
 }
 
@@ -284,7 +286,8 @@ void sendExitDone(int key, int status) { send_int(key, QAX_RSP_EXIT_DONE, status
 void sendDeathHint(int key, int status) { send_int(key, QAX_RSP_DEATH_HINT, status); }
 
 void sendValueEvent(int key, JIX_LONG64 value) {
-  respond(key, [&](int h) { return ok(QAX_PipeWriteInt(h, QAX_RSP_VALUE_EVENT)) && ok(QAX_PipeWriteLong64(h, value)); });
+  respond(key,
+          [&](int h) { return ok(QAX_PipeWriteInt(h, QAX_RSP_VALUE_EVENT)) && ok(QAX_PipeWriteLong64(h, value)); });
 }
 
 int sendClientPing(int key) { return code_only(key, QAX_RSP_CLIENT_PING) ? 1 : 0; }
@@ -348,11 +351,16 @@ int execute_handler(int key, int in, bool worker) {
   const QAX_OPERATIONS *o = ops(key);
   if (flags & QAX_CF_SYNC) {
     QAX_SYNC_LOCK *pl = worker ? put_lock(key) : nullptr;
-    if (o && o->executeString) o->executeString(key, statement.text, static_cast<uint32_t>(flags), pid, tid, pl);
-    else if (pl) release_reader(key);
-    respond(key, [&](int h) { return ok(QAX_PipeWriteInt(h, QAX_RSP_SYNC_RETURN_VOID)) && ok(QAX_PipeWriteToken(h, token)); });
+    if (o && o->executeString)
+      o->executeString(key, statement.text, static_cast<uint32_t>(flags), pid, tid, pl);
+    else if (pl)
+      release_reader(key);
+    respond(key, [&](int h) {
+      return ok(QAX_PipeWriteInt(h, QAX_RSP_SYNC_RETURN_VOID)) && ok(QAX_PipeWriteToken(h, token));
+    });
   } else {
-    if (o && o->executeString) o->executeString(key, statement.text, static_cast<uint32_t>(flags), pid, tid, nullptr);
+    if (o && o->executeString)
+      o->executeString(key, statement.text, static_cast<uint32_t>(flags), pid, tid, nullptr);
     if (worker) release_reader(key);
   }
   QAX_FreeStringHolder(&statement);
@@ -371,8 +379,10 @@ bool get_var_worker(int key, int in) {
   const QAX_OPERATIONS *o = ops(key);
   QAX_SYNC_LOCK *pl = put_lock(key);
   JIX_VARIABLE *v = nullptr;
-  if (o && o->getVar) v = o->getVar(key, name, pid, tid, pl);
-  else if (pl) release_reader(key);
+  if (o && o->getVar)
+    v = o->getVar(key, name, pid, tid, pl);
+  else if (pl)
+    release_reader(key);
   std::free(name);
   respond(key, [&](int h) {
     return ok(QAX_PipeWriteInt(h, QAX_RSP_SYNC_RETURN_VAR)) && ok(QAX_PipeWriteToken(h, token)) &&
@@ -390,8 +400,10 @@ bool recall_worker(int key, int in) {
   QAX_SYNC_LOCK *pl = put_lock(key);
   int count = 0;
   char **lines = nullptr;
-  if (o && o->getRecallHistory) lines = o->getRecallHistory(key, &count, pid, tid, pl);
-  else if (pl) release_reader(key);
+  if (o && o->getRecallHistory)
+    lines = o->getRecallHistory(key, &count, pid, tid, pl);
+  else if (pl)
+    release_reader(key);
   if (!lines) count = 0;
   respond(key, [&](int h) {
     bool good = ok(QAX_PipeWriteInt(h, QAX_RSP_SYNC_RETURN_RECALL_HISTORY)) && ok(QAX_PipeWriteToken(h, token)) &&
@@ -457,12 +469,9 @@ int handle_command(int key, ReaderEnd &end, int32_t code) {
   const QAX_OPERATIONS *o = ops(key);
   uint32_t pid, tid;
   switch (code) {
-    case QAX_CMD_EXECUTE:
-      return execute_handler(key, in, false);
-    case QAX_CMD_EXECUTE_SYNC:
-      return start_worker(key, end, execute_worker);
-    case QAX_CMD_GET_VAR:
-      return start_worker(key, end, get_var_worker);
+    case QAX_CMD_EXECUTE: return execute_handler(key, in, false);
+    case QAX_CMD_EXECUTE_SYNC: return start_worker(key, end, execute_worker);
+    case QAX_CMD_GET_VAR: return start_worker(key, end, get_var_worker);
     case QAX_CMD_VAR_UPDATE_VALUE: {
       int32_t ref;
       char *text = nullptr;
@@ -479,7 +488,8 @@ int handle_command(int key, ReaderEnd &end, int32_t code) {
     case QAX_CMD_UPDATE_BREAKPOINT: {
       int32_t op;
       QAX_BREAKPOINT bp{};
-      if (QAX_PipeReadIntPair(in, &pid, &tid) < 0 || QAX_PipeReadInt(in, &op) < 0 || QAX_PipeReadBreakpoint(in, &bp) < 0)
+      if (QAX_PipeReadIntPair(in, &pid, &tid) < 0 || QAX_PipeReadInt(in, &op) < 0 ||
+          QAX_PipeReadBreakpoint(in, &bp) < 0)
         return -1;
       if (o && o->updateBreakpoint) o->updateBreakpoint(key, static_cast<uint32_t>(op), &bp, pid, tid);
       QAX_FreeBreakpointTexts(&bp);
@@ -499,16 +509,16 @@ int handle_command(int key, ReaderEnd &end, int32_t code) {
       return 0;
     case QAX_CMD_SET_TTY_SIZE: {
       int32_t lines, columns;
-      if (QAX_PipeReadIntPair(in, &pid, &tid) < 0 || QAX_PipeReadInt(in, &lines) < 0 || QAX_PipeReadInt(in, &columns) < 0)
+      if (QAX_PipeReadIntPair(in, &pid, &tid) < 0 || QAX_PipeReadInt(in, &lines) < 0 ||
+          QAX_PipeReadInt(in, &columns) < 0)
         return -1;
-      if (o && o->setTTYSize) o->setTTYSize(key, static_cast<uint32_t>(lines), static_cast<uint32_t>(columns), pid, tid);
+      if (o && o->setTTYSize)
+        o->setTTYSize(key, static_cast<uint32_t>(lines), static_cast<uint32_t>(columns), pid, tid);
       return 0;
     }
     case QAX_CMD_UNUSED_10:
-    case QAX_CMD_PING:
-      return 0;
-    case QAX_CMD_GET_RECALL_HISTORY:
-      return start_worker(key, end, recall_worker);
+    case QAX_CMD_PING: return 0;
+    case QAX_CMD_GET_RECALL_HISTORY: return start_worker(key, end, recall_worker);
     case QAX_CMD_CLEAR_RECALL_HISTORY:
       if (QAX_PipeReadIntPair(in, &pid, &tid) < 0) return -1;
       if (o && o->clearRecallHistory) o->clearRecallHistory(key, pid, tid);
@@ -566,9 +576,8 @@ int handle_command(int key, ReaderEnd &end, int32_t code) {
     case QAX_CMD_ANSWER_GET_KBRD: {
       char scratch[128];
       bool good = true;
-      answer(g_kbrd, [&](bool pending) {
-        good = QAX_PipeReadKey(in, pending && g_kbrd.keys ? g_kbrd.keys : scratch) >= 0;
-      });
+      answer(g_kbrd,
+             [&](bool pending) { good = QAX_PipeReadKey(in, pending && g_kbrd.keys ? g_kbrd.keys : scratch) >= 0; });
       return good ? 0 : -1;
     }
     case QAX_CMD_ANSWER_READ_LINE: {

@@ -157,7 +157,8 @@ JIX_IDENT *class_of(JIX_HEAPVAR *hv) {
 }
 
 char *take_display(const char *purpose) {
-  return static_cast<char *>(JIX_LinkNodeAlloc(&g_display_pool, kPoolBlock, kTextSize, purpose, MSG_SUPPRESS, nullptr));
+  return static_cast<char *>(
+      JIX_LinkNodeAlloc(&g_display_pool, kPoolBlock, kTextSize, purpose, MSG_SUPPRESS, nullptr));
 }
 
 void free_display(QAX_VARINFO *r) {
@@ -374,8 +375,8 @@ int QAX_VarInfoBuildChildren(QAX_VARINFO *record, JIX_VPTR v, void *data, int bi
     return 1;
   }
   if (JIX_HEAPVAR *hv = target_of(v, data)) {
-    QAX_VARINFO *c = QAX_VarInfoCreate(record->scope, nullptr, hv, value_address(&hv->var), 0, nullptr, nullptr,
-                                       depth + 1);
+    QAX_VARINFO *c =
+        QAX_VarInfoCreate(record->scope, nullptr, hv, value_address(&hv->var), 0, nullptr, nullptr, depth + 1);
     if (!c) return 0;
     record->child = c;
     record->n_children = 1;
@@ -574,8 +575,8 @@ int QAX_VarInfoGrowFrames(QAX_DEBUG_SNAPSHOT *snap, int wanted) {
   if (wanted <= snap->capacity) return 1;
   int cap = snap->capacity > 64 ? snap->capacity : 64;
   while (cap < wanted) cap *= 2;
-  auto *frames = static_cast<QAX_VARINFO_SET *>(JIX_MemAlloc(static_cast<size_t>(cap) * sizeof(QAX_VARINFO_SET),
-                                                             "server side QAX frame table", MSG_SUPPRESS));
+  auto *frames = static_cast<QAX_VARINFO_SET *>(
+      JIX_MemAlloc(static_cast<size_t>(cap) * sizeof(QAX_VARINFO_SET), "server side QAX frame table", MSG_SUPPRESS));
   if (!frames) return 0;
   std::memset(frames, 0, static_cast<size_t>(cap) * sizeof(QAX_VARINFO_SET));
   if (snap->frames) {
@@ -612,9 +613,7 @@ namespace {
 
 UCHAR *data_end_of(PROBLK *r) { return r->data_end; }
 
-JIX_SYMBOL *symbol_at(PROBLK *r, uint32_t offset) {
-  return reinterpret_cast<JIX_SYMBOL *>(data_end_of(r) - offset);
-}
+JIX_SYMBOL *symbol_at(PROBLK *r, uint32_t offset) { return reinterpret_cast<JIX_SYMBOL *>(data_end_of(r) - offset); }
 
 // The frame's variables in the routine's symbol order.
 std::vector<Item> frame_items(JIX_FRAME *f) {

@@ -126,9 +126,17 @@ constexpr MethodName kWorkbench[WB_M_COUNT] = {
 };
 
 constexpr MethodName kSetters[WB_S_COUNT] = {
-    {"setByte", "(B)V"},    {"setInt", "(S)V"},     {"setUint", "(S)V"},       {"setLong", "(I)V"},
-    {"setUlong", "(I)V"},   {"setLong64", "(J)V"},  {"setUlong64", "(J)V"},    {"setFloat", "(F)V"},
-    {"setDouble", "(D)V"},  {"setString", "(" STR ")V"}, {"setUnsupportedType", "(I)V"},
+    {"setByte", "(B)V"},
+    {"setInt", "(S)V"},
+    {"setUint", "(S)V"},
+    {"setLong", "(I)V"},
+    {"setUlong", "(I)V"},
+    {"setLong64", "(J)V"},
+    {"setUlong64", "(J)V"},
+    {"setFloat", "(F)V"},
+    {"setDouble", "(D)V"},
+    {"setString", "(" STR ")V"},
+    {"setUnsupportedType", "(I)V"},
 };
 #undef ZQ
 #undef DM
@@ -235,8 +243,8 @@ std::mutex g_request;  // one blocking request at a time
 // Publishes a request, calls its Java method and waits for the answer. A
 // request that cannot reach the workbench, or whose method threw before an
 // answer came, is answered empty at once: nothing would answer it.
-void blockingRequest(int method, const std::function<void(JNIEnv *, jmethodID)> &call, char *key,
-                     std::string *line, bool *hasLine) {
+void blockingRequest(int method, const std::function<void(JNIEnv *, jmethodID)> &call, char *key, std::string *line,
+                     bool *hasLine) {
   std::lock_guard<std::mutex> one(g_request);
   {
     std::lock_guard<std::mutex> g(g_answer.m);
@@ -474,8 +482,8 @@ void WB_HandleGetKbrd(int, int wait, int, char *keys) {
   char key = 0;
   blockingRequest(
       WB_M_REQUEST_GET_KEYBOARD,
-      [wait](JNIEnv *env, jmethodID m) { env->CallVoidMethod(qaxJava.workbench, m, static_cast<jint>(wait)); },
-      &key, nullptr, nullptr);
+      [wait](JNIEnv *env, jmethodID m) { env->CallVoidMethod(qaxJava.workbench, m, static_cast<jint>(wait)); }, &key,
+      nullptr, nullptr);
   if (keys) {
     keys[0] = key;
     keys[1] = '\0';
@@ -555,7 +563,8 @@ void WB_HandleWorkingDirChange(int, const char *directory) {
 void WB_HandleExitDone(int, int status) {
   qaxTrace("WB_HandleExitDone called");
   HandlerScope h;
-  if (jmethodID m = h.method(WB_M_EXIT_DONE)) h.env()->CallVoidMethod(qaxJava.workbench, m, static_cast<jint>(status));
+  if (jmethodID m = h.method(WB_M_EXIT_DONE))
+    h.env()->CallVoidMethod(qaxJava.workbench, m, static_cast<jint>(status));
 }
 
 void WB_HandleError(int, int code) {
@@ -603,7 +612,8 @@ void WB_HandleDebugSend(int key, const char *routine, int line, const char *file
   jobject frames = nullptr;
   jobject system = nullptr;
   if (snap && snap->frames_present) {
-    if (jmethodID make = h.method(WB_M_CREATE_STACK_FRAMES_DTO)) frames = env->CallObjectMethod(qaxJava.workbench, make);
+    if (jmethodID make = h.method(WB_M_CREATE_STACK_FRAMES_DTO))
+      frames = env->CallObjectMethod(qaxJava.workbench, make);
     qaxJavaCheck(env);
     if (frames) {
       jclass c = env->GetObjectClass(frames);
@@ -681,11 +691,12 @@ void WB_NewVariable(JNIEnv *env, jobject container, const QAX_VARINFO *r, bool h
   // record's reference (0 for a record of no engine table here).
   const jlong identity = static_cast<jlong>(QAX_VarInfoReference(r));
   const char *cls = common && r->cls ? r->cls->name : nullptr;
-  jobject var = env->CallObjectMethod(
-      qaxJava.workbench, make, container, static_cast<jint>(r->type), text(env, name, unitsOf(name)),
-      text(env, value, unitsOf(value)), static_cast<jint>(flags), identity, static_cast<jint>(multi ? r->n_dim : 0),
-      multi ? env->NewStringUTF("NYI") : nullptr, multi ? qaxJavaString(env, r->display, unitsOf(r->display)) : nullptr,
-      cls ? qaxJavaString(env, cls, unitsOf(cls)) : nullptr);
+  jobject var = env->CallObjectMethod(qaxJava.workbench, make, container, static_cast<jint>(r->type),
+                                      text(env, name, unitsOf(name)), text(env, value, unitsOf(value)),
+                                      static_cast<jint>(flags), identity, static_cast<jint>(multi ? r->n_dim : 0),
+                                      multi ? env->NewStringUTF("NYI") : nullptr,
+                                      multi ? qaxJavaString(env, r->display, unitsOf(r->display)) : nullptr,
+                                      cls ? qaxJavaString(env, cls, unitsOf(cls)) : nullptr);
   qaxJavaCheck(env);
   if (r->n_children > 0 && (r->change & QAX_VI_BELOW_CHANGED)) {
     const bool heapBelow = r->type == JIX_TYP_PTR || r->type == JIX_TYP_OBJREF;

@@ -64,14 +64,12 @@ bool resolve(JNIEnv *env, SwtMember &m, bool isField) {
   return true;
 }
 
-template <typename... A>
-jint relayInt(JNIEnv *env, SwtMember &m, A... args) {
+template <typename... A> jint relayInt(JNIEnv *env, SwtMember &m, A... args) {
   if (!resolve(env, m, false)) return 0;
   return env->CallStaticIntMethod(m.global, m.method, args...);
 }
 
-template <typename... A>
-void relayVoid(JNIEnv *env, SwtMember &m, A... args) {
+template <typename... A> void relayVoid(JNIEnv *env, SwtMember &m, A... args) {
   if (!resolve(env, m, false)) return;
   env->CallStaticVoidMethod(m.global, m.method, args...);
 }
@@ -129,22 +127,21 @@ QAX_JNI_EXPORT jint JNICALL QAX_JNI(OS_1gdk_1screen_1get_1default)(JNIEnv *env, 
 }
 
 QAX_JNI_EXPORT jint JNICALL QAX_JNI(OS_1gdk_1x11_1screen_1lookup_1visual)(JNIEnv *env, jobject, jint screen,
-                                                                           jint xvisualid) {
+                                                                          jint xvisualid) {
   return relayInt(env, g_lookup_visual, screen, xvisualid);
 }
 
 QAX_JNI_EXPORT jint JNICALL QAX_JNI(OS_1gdk_1window_1new)(JNIEnv *env, jobject, jint parent, jobject attr,
-                                                           jint mask) {
+                                                          jint mask) {
   return relayInt(env, g_window_new, parent, attr, mask);
 }
 
-QAX_JNI_EXPORT void JNICALL QAX_JNI(OS_1gdk_1window_1set_1user_1data)(JNIEnv *env, jobject, jint window,
-                                                                       jint data) {
+QAX_JNI_EXPORT void JNICALL QAX_JNI(OS_1gdk_1window_1set_1user_1data)(JNIEnv *env, jobject, jint window, jint data) {
   relayVoid(env, g_set_user_data, window, data);
 }
 
 QAX_JNI_EXPORT void JNICALL QAX_JNI(OS_1gdk_1window_1set_1back_1pixmap)(JNIEnv *env, jobject, jint window,
-                                                                         jint pixmap, jboolean relative) {
+                                                                        jint pixmap, jboolean relative) {
   relayVoid(env, g_set_back_pixmap, window, pixmap, relative);
 }
 
@@ -161,7 +158,7 @@ QAX_JNI_EXPORT void JNICALL QAX_JNI(OS_1gdk_1window_1move)(JNIEnv *env, jobject,
 }
 
 QAX_JNI_EXPORT void JNICALL QAX_JNI(OS_1gdk_1window_1resize)(JNIEnv *env, jobject, jint window, jint width,
-                                                              jint height) {
+                                                             jint height) {
   relayVoid(env, g_resize, window, width, height);
 }
 
@@ -170,7 +167,7 @@ QAX_JNI_EXPORT void JNICALL QAX_JNI(OS_1gdk_1window_1destroy)(JNIEnv *env, jobje
 }
 
 QAX_JNI_EXPORT jint JNICALL QAX_JNI(GLX_1glXCreateContext)(JNIEnv *env, jobject, jint display, jobject visual,
-                                                            jint share, jboolean direct) {
+                                                           jint share, jboolean direct) {
   return relayInt(env, g_create_context, display, visual, share, direct);
 }
 
@@ -179,7 +176,7 @@ QAX_JNI_EXPORT jint JNICALL QAX_JNI(GLX_1glXGetCurrentContext)(JNIEnv *env, jobj
 }
 
 QAX_JNI_EXPORT jint JNICALL QAX_JNI(GLX_1glXMakeCurrent)(JNIEnv *env, jobject, jint display, jint drawable,
-                                                          jint context) {
+                                                         jint context) {
   return relayInt(env, g_make_current, display, drawable, context);
 }
 

@@ -10,12 +10,14 @@
 
 namespace jjix {
 
+// clang-format off
 #define JJIX_BML_ROUTINES(X)                                                                                       \
   X(Abort) X(AllocateMemory) X(AttachObject) X(BeginTransaction) X(CallMethod) X(CreateObject) X(DestroyObject)    \
   X(EndTransaction) X(ExecuteString) X(GetJIXVariable) X(GetLastError) X(GetObjVariableName) X(GetProperty)        \
   X(ObjRefCookie2Hvid) X(OnEvent) X(RegisterIMSCallback) X(RegisterNotifyCallback) X(RegisterOutputCallback)      \
   X(RegisterWrapper) X(ReleaseMemory) X(ReleaseWrapper) X(SetJIXVariable) X(SetProperty) X(UnregisterIMSCallback) \
   X(UnregisterNotifyCallback) X(UnregisterOutputCallback)
+// clang-format on
 
 struct BmlRoutines {
 #define JJIX_BML_SLOT(name) decltype(&JIX_BML_##name) name = nullptr;

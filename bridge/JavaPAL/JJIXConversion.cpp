@@ -22,8 +22,8 @@ constexpr const char *kPackage = "com/jix/javajix/";
 
 // A value class: how the language reads it and how Java is given it.
 struct ValueClass {
-  const char *name;      // below the package
-  const char *getter;    // null: none
+  const char *name;    // below the package
+  const char *getter;  // null: none
   const char *getter_sig;
   int type;              // of the variable made from it
   const char *ctor_sig;  // null: none
@@ -174,13 +174,15 @@ JIX_VARIABLE *convert_array(JNIEnv *env, int cookie, int flags, jarray array, co
   const char *element = sig + rank;
   const char letter = element[0];
   if (type == JIX_TYP_STRING) size = static_cast<int>(sizeof(JIX_STRING));
-  const bool majority = (flags & kConvertMajority) ? cJBJNIArray::CONVOLVEMAJORITY : cJBJNIArray::DONOT_CONVOLVEMAJORITY;
+  const bool majority = (flags & kConvertMajority) ? cJBJNIArray::CONVOLVEMAJORITY
+                                                   : cJBJNIArray::DONOT_CONVOLVEMAJORITY;
   const uint64_t length = static_cast<uint64_t>(size) * static_cast<uint64_t>(count);
   auto *data = allocate<unsigned char>(cookie, length);
   if (!data) return nullptr;
   bool ok = true;
   if (letter == 'L') {
-    void *fetched = cJBJNIArray::GetArrayObjects(env, majority, nullptr, array, count, rank, dims, cJBJNI::GLOBAL_REF);
+    void *fetched =
+        cJBJNIArray::GetArrayObjects(env, majority, nullptr, array, count, rank, dims, cJBJNI::GLOBAL_REF);
     if (!fetched) {
       Bml().ReleaseMemory(cookie, data);
       return nullptr;
@@ -215,7 +217,8 @@ JIX_VARIABLE *convert_array(JNIEnv *env, int cookie, int flags, jarray array, co
         cJBJNIArray::GetArrayNatives(env, majority, nullptr, array, count, letter, rank, dims));
     ok = fetched != nullptr;
     const int java = cJBJNIUtil::getJNITypeSize(letter);
-    for (int i = 0; ok && i < count; i++) store_element(data + static_cast<size_t>(i) * size, fetched + static_cast<size_t>(i) * java, letter);
+    for (int i = 0; ok && i < count; i++)
+      store_element(data + static_cast<size_t>(i) * size, fetched + static_cast<size_t>(i) * java, letter);
     if (fetched) cJBJNI::freeMemory(reinterpret_cast<char *>(fetched));
   }
   auto *a = ok ? allocate<JIX_ARRAY>(cookie, sizeof(JIX_ARRAY)) : nullptr;
@@ -232,8 +235,7 @@ JIX_VARIABLE *convert_array(JNIEnv *env, int cookie, int flags, jarray array, co
   a->n_dim = static_cast<UCHAR>(rank);
   // In index order the language's dimensions are Java's; in memory order
   // they are Java's reversed.
-  for (int i = 0; i < JIX_MAX_ARRAY_DIM; i++)
-    a->dim[i] = i >= rank ? 1 : majority ? dims[i] : dims[rank - 1 - i];
+  for (int i = 0; i < JIX_MAX_ARRAY_DIM; i++) a->dim[i] = i >= rank ? 1 : majority ? dims[i] : dims[rank - 1 - i];
   a->guard = JIX_ARRAY_GUARD;
   v->type = static_cast<UCHAR>(type);
   v->flags = JIX_VAR_ARRAY | JIX_VAR_DYNAMIC;
@@ -256,7 +258,9 @@ bool value_scalar(JNIEnv *env, int cookie, const ValueClass &c, jobject object, 
           value.value.l = i;
         break;
       }
-      case 'B': value.value.c = static_cast<UCHAR>(cJBJNI::CallByteMethodA(env, object, c.get, c.getter, nullptr)); break;
+      case 'B':
+        value.value.c = static_cast<UCHAR>(cJBJNI::CallByteMethodA(env, object, c.get, c.getter, nullptr));
+        break;
       case 'S': value.value.i = cJBJNI::CallShortMethodA(env, object, c.get, c.getter, nullptr); break;
       case 'J': value.value.l64 = cJBJNI::CallLongMethodA(env, object, c.get, c.getter, nullptr); break;
       case 'F': value.value.f = cJBJNI::CallFloatMethodA(env, object, c.get, c.getter, nullptr); break;
@@ -286,7 +290,8 @@ bool convert(JNIEnv *env, int cookie, int flags, jobject object, char **signatur
   if (cJBJNI::IsInstanceOf(env, object, string.cls)) {
     jstring s = nullptr;
     try {
-      s = static_cast<jstring>(cJBJNI::CallObjectMethodA(env, object, string.get, cJBJNI::LOCAL_REF, "stringValue", nullptr));
+      s = static_cast<jstring>(
+          cJBJNI::CallObjectMethodA(env, object, string.get, cJBJNI::LOCAL_REF, "stringValue", nullptr));
     } catch (const cJBExcept &) {
       s = nullptr;
     }
@@ -363,17 +368,18 @@ jobject java_array(JNIEnv *env, int flags, const JIX_VARIABLE *v, const char *si
     JIX_VARIABLE *value = const_cast<JIX_VARIABLE *>(v);
     letter = queryJNISigForArrayType(&cursor, &value);
   }
-  const bool majority = (flags & kConvertMajority) ? cJBJNIArray::CONVOLVEMAJORITY : cJBJNIArray::DONOT_CONVOLVEMAJORITY;
+  const bool majority = (flags & kConvertMajority) ? cJBJNIArray::CONVOLVEMAJORITY
+                                                   : cJBJNIArray::DONOT_CONVOLVEMAJORITY;
   const int count = static_cast<int>(a.n_elts);
   int64_t dims[JIX_MAX_ARRAY_DIM];
   for (int i = 0; i < JIX_MAX_ARRAY_DIM; i++) dims[i] = a.dim[i];
   const int size = JIXTypeSize(v->type);
   jobject made = nullptr;
   switch (letter) {
-#define JJIX_CREATE(L, Name)                                                                                      \
-  case L:                                                                                                         \
+#define JJIX_CREATE(L, Name) \
+  case L: \
     made = cJBJNIArray::createJNI##Name##Array(env, majority, count, a.n_dim, dims, a.data, v->type, size, 1, 0, \
-                                               cJBJNI::GLOBAL_REF);                                              \
+                                               cJBJNI::GLOBAL_REF); \
     break;
     JJIX_CREATE('Z', Boolean)
     JJIX_CREATE('B', Byte)
@@ -390,7 +396,8 @@ jobject java_array(JNIEnv *env, int flags, const JIX_VARIABLE *v, const char *si
       std::vector<const char *> table(static_cast<size_t>(count));
       const auto *s = reinterpret_cast<const JIX_STRING *>(a.data);
       for (int i = 0; i < count; i++) {
-        texts[static_cast<size_t>(i)] = s[i].slen > 0 && s[i].s ? std::string(s[i].s, static_cast<size_t>(s[i].slen)) : "";
+        texts[static_cast<size_t>(i)] = s[i].slen > 0 && s[i].s ? std::string(s[i].s, static_cast<size_t>(s[i].slen))
+                                                                : "";
         table[static_cast<size_t>(i)] = texts[static_cast<size_t>(i)].c_str();
       }
       made = cJBJNIArray::createJNIStringOrObjectArray(env, majority, count, a.n_dim, dims, table.data(),
@@ -448,7 +455,8 @@ jint call_int(JNIEnv *env, jobject object, const char *name, const char *sig = "
 jobject component_of(JNIEnv *env, jobject event) {
   jclass cls = cJBJNI::GetObjectClass(env, event, cJBJNI::LOCAL_REF, "getComponent");
   Local hold(env, cls);
-  return cJBJNI::CallObjectMethodA(env, event, cJBJNI::GetMethodID(env, cls, "getComponent", "()Ljava/awt/Component;"),
+  return cJBJNI::CallObjectMethodA(env, event,
+                                   cJBJNI::GetMethodID(env, cls, "getComponent", "()Ljava/awt/Component;"),
                                    cJBJNI::LOCAL_REF, "getComponent", nullptr);
 }
 
@@ -469,7 +477,9 @@ bool caps_locked(JNIEnv *env, jobject component) {
 
 // The button of a mouse event's modifiers, and the modifiers of the record.
 int button_of(jint m) { return (m & 0x10) ? 1 : (m & 0x8) ? 2 : (m & 0x4) ? 4 : 0; }
-int modifiers_of(jint m, bool caps) { return (m & 0x1 ? 1 : 0) | (m & 0x2 ? 2 : 0) | (caps ? 4 : 0) | (m & 0x8 ? 8 : 0); }
+int modifiers_of(jint m, bool caps) {
+  return (m & 0x1 ? 1 : 0) | (m & 0x2 ? 2 : 0) | (caps ? 4 : 0) | (m & 0x8 ? 8 : 0);
+}
 
 // An AWT key code that the record names (0: a character key).
 int special_key(jint code) {
@@ -516,7 +526,8 @@ void InitConversionClasses(JNIEnv *env) {
 }
 
 void ReleaseConversionClasses(JNIEnv *env) {
-  for (jclass *slot : {&g_object_i, &g_key_extra, &g_canvas, &g_component, &g_mouse, &g_wheel, &g_key, &g_component_event})
+  for (jclass *slot :
+       {&g_object_i, &g_key_extra, &g_canvas, &g_component, &g_mouse, &g_wheel, &g_key, &g_component_event})
     if (*slot) cJBJNI::deleteGlobalReference(env, slot, "conversion class");
   for (ValueClass &c : g_values)
     if (c.cls) cJBJNI::deleteGlobalReference(env, &c.cls, c.name);
@@ -535,14 +546,16 @@ bool javaObjectsToJIXVptrs(JNIEnv *env, int cookie, int count, const int32_t *fl
                            char **signatures, JIX_VARIABLE ***out) {
   *out = nullptr;
   if (count <= 0) return true;
-  auto **table = static_cast<JIX_VARIABLE **>(Bml().AllocateMemory(cookie, sizeof(JIX_VARIABLE *) * static_cast<uint64_t>(count)));
+  auto **table = static_cast<JIX_VARIABLE **>(
+      Bml().AllocateMemory(cookie, sizeof(JIX_VARIABLE *) * static_cast<uint64_t>(count)));
   if (!table) return false;
   for (int i = 0; i < count; i++) {
     bool ok = false;
     try {
       jobject el = cJBJNI::GetObjectArrayElement(env, objects, i, cJBJNI::LOCAL_REF, "argument");
       Local hold(env, el);
-      ok = javaObjectToJIXVptr(env, cookie, flags ? flags[i] : 0, el, signatures ? &signatures[i] : nullptr, &table[i]);
+      ok = javaObjectToJIXVptr(env, cookie, flags ? flags[i] : 0, el, signatures ? &signatures[i] : nullptr,
+                               &table[i]);
     } catch (const cJBExcept &) {
       ok = false;
     }
@@ -616,7 +629,9 @@ bool javaEventToBMLEvent(JNIEnv *env, int, jobject event, jobject extra, JIX_BML
       const int fy = height - y;
       const bool caps = caps_locked(env, component);
       switch (id) {
-        case 501: *out = JIX_BML_EVENT{1, {x, fy, button_of(m), modifiers_of(m, caps), clicks, 0, 0, 0}}; return true;
+        case 501:
+          *out = JIX_BML_EVENT{1, {x, fy, button_of(m), modifiers_of(m, caps), clicks, 0, 0, 0}};
+          return true;
         case 502: *out = JIX_BML_EVENT{2, {x, fy, button_of(m), 0, 0, 0, 0, 0}}; return true;
         case 503:
         case 506: *out = JIX_BML_EVENT{3, {x, fy, modifiers_of(m, caps), 0, 0, 0, 0, 0}}; return true;
@@ -636,7 +651,8 @@ bool javaEventToBMLEvent(JNIEnv *env, int, jobject event, jobject extra, JIX_BML
       Local hold(env, component);
       jclass cls = cJBJNI::GetObjectClass(env, event, cJBJNI::LOCAL_REF, "key");
       Local hold_cls(env, cls);
-      const jchar c = cJBJNI::CallCharMethodA(env, event, cJBJNI::GetMethodID(env, cls, "getKeyChar", "()C"), "getKeyChar", nullptr);
+      const jchar c = cJBJNI::CallCharMethodA(env, event, cJBJNI::GetMethodID(env, cls, "getKeyChar", "()C"),
+                                              "getKeyChar", nullptr);
       const jint code = call_int(env, event, "getKeyCode");
       const jint m = call_int(env, event, "getModifiers");
       const jint x = extra ? cJBJNI::CallIntMethodA(env, extra, g_extra_x, "getX", nullptr) : 0;
@@ -646,16 +662,19 @@ bool javaEventToBMLEvent(JNIEnv *env, int, jobject event, jobject extra, JIX_BML
       const bool caps = pressed && caps_locked(env, component);
       const int special = special_key(code);
       const int is_char = special ? 0 : 1;
-      *out = JIX_BML_EVENT{4, {is_char, special ? 0 : key_character(code, c), special, x, height - y, pressed ? 1 : 0,
-                               id == 402 ? 1 : 0, modifiers_of(m, caps)}};
+      *out = JIX_BML_EVENT{4,
+                           {is_char, special ? 0 : key_character(code, c), special, x, height - y, pressed ? 1 : 0,
+                            id == 402 ? 1 : 0, modifiers_of(m, caps)}};
       return true;
     }
     if (cJBJNI::IsInstanceOf(env, event, g_component_event)) {
       jobject component = component_of(env, event);
       Local hold(env, component);
       if (!component) return false;
-      *out = JIX_BML_EVENT{6, {cJBJNI::CallIntMethodA(env, component, g_width, "getWidth", nullptr),
-                               cJBJNI::CallIntMethodA(env, component, g_height, "getHeight", nullptr), 0, 0, 0, 0, 0, 0}};
+      *out =
+          JIX_BML_EVENT{6,
+                        {cJBJNI::CallIntMethodA(env, component, g_width, "getWidth", nullptr),
+                         cJBJNI::CallIntMethodA(env, component, g_height, "getHeight", nullptr), 0, 0, 0, 0, 0, 0}};
       return true;
     }
   } catch (const cJBExcept &) {
@@ -669,8 +688,9 @@ bool exposeEvent(JNIEnv *env, jobject component, JIX_BML_EVENT *out) {
   if (!component) return false;
   try {
     take_awt_classes(env);
-    *out = JIX_BML_EVENT{5, {0, 0, cJBJNI::CallIntMethodA(env, component, g_width, "getWidth", nullptr),
-                             cJBJNI::CallIntMethodA(env, component, g_height, "getHeight", nullptr), 0, 0, 0, 0}};
+    *out = JIX_BML_EVENT{5,
+                         {0, 0, cJBJNI::CallIntMethodA(env, component, g_width, "getWidth", nullptr),
+                          cJBJNI::CallIntMethodA(env, component, g_height, "getHeight", nullptr), 0, 0, 0, 0}};
     return true;
   } catch (const cJBExcept &) {
     return false;

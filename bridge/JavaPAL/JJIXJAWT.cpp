@@ -42,7 +42,9 @@ GetAWT jawt_entry(JNIEnv *env) {
 std::unique_ptr<JAWT> g_awt;
 void(JNICALL *g_free_surface)(JAWT_DrawingSurface *) = nullptr;
 
-JAWT_DrawingSurface *surface(jlong handle) { return reinterpret_cast<JAWT_DrawingSurface *>(static_cast<intptr_t>(handle)); }
+JAWT_DrawingSurface *surface(jlong handle) {
+  return reinterpret_cast<JAWT_DrawingSurface *>(static_cast<intptr_t>(handle));
+}
 
 }  // namespace
 
@@ -109,10 +111,10 @@ JNIEXPORT void JNICALL Java_com_jix_javajix_JJIXJAWT_native_1printDSInfo(JNIEnv 
               static_cast<void *>(ds->target));
   if (JAWT_DrawingSurfaceInfo *dsi = ds->GetDrawingSurfaceInfo(ds)) {
     std::printf("dsi=0x%x    dsi->bounds.x=%d y=%d width=%d height=%d\n",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(dsi)), dsi->bounds.x, dsi->bounds.y, dsi->bounds.width,
-                dsi->bounds.height);
-    std::printf("dsi->platformInfo=%p ->ds=%p clipSize=%d clip=%p\n", dsi->platformInfo, static_cast<void *>(dsi->ds),
-                dsi->clipSize, static_cast<void *>(dsi->clip));
+                static_cast<unsigned>(reinterpret_cast<uintptr_t>(dsi)), dsi->bounds.x, dsi->bounds.y,
+                dsi->bounds.width, dsi->bounds.height);
+    std::printf("dsi->platformInfo=%p ->ds=%p clipSize=%d clip=%p\n", dsi->platformInfo,
+                static_cast<void *>(dsi->ds), dsi->clipSize, static_cast<void *>(dsi->clip));
     for (jint i = 0; i < dsi->clipSize && dsi->clip; i++)
       std::printf("clip#%d  .x=%d y=%d width=%d height=%d\n", i, dsi->clip[i].x, dsi->clip[i].y, dsi->clip[i].width,
                   dsi->clip[i].height);

@@ -41,7 +41,8 @@ struct Classes {
 // A Java string's modified UTF-8 text while it lives; null for a null string.
 class Utf {
  public:
-  Utf(JNIEnv *env, jstring s) : env_(env), s_(s), text_(s ? cJBJNI::GetStringUTFChars(env, s, nullptr, "utf") : nullptr) {}
+  Utf(JNIEnv *env, jstring s)
+      : env_(env), s_(s), text_(s ? cJBJNI::GetStringUTFChars(env, s, nullptr, "utf") : nullptr) {}
   ~Utf() {
     if (text_) cJBJNI::ReleaseStringUTFChars(env_, s_, text_, "utf");
   }
@@ -197,7 +198,9 @@ void ims_router(int32_t cookie, int32_t kind, int32_t argc, JIX_VARIABLE **argv)
 }
 
 // The checked JNI layer's memory comes from the bridge layer.
-char *allocate(int bytes) { return bytes < 1 ? nullptr : static_cast<char *>(Bml().AllocateMemory(-1, static_cast<uint64_t>(bytes))); }
+char *allocate(int bytes) {
+  return bytes < 1 ? nullptr : static_cast<char *>(Bml().AllocateMemory(-1, static_cast<uint64_t>(bytes)));
+}
 void release(char *block) { Bml().ReleaseMemory(-1, block); }
 
 struct ConstField {
@@ -205,13 +208,16 @@ struct ConstField {
   jint value;
 };
 constexpr ConstField kConstants[] = {
-    {"CONTROL_INPROC", 0},      {"CONTROL_OUTPROC", 1},       {"PARMFLAG_CONST", 1},
-    {"PARMFLAG_IN_OUT", 2},     {"PARMFLAG_RETVAL", 4},       {"PARMFLAG_CONVMAJORITY", 0x4000},
-    {"PARMFLAG_MASK", 0xFFFF},  {"JIX_BUSY", -2001},          {"JIX_ABORTED", -2002},
-    {"JIX_NOTHING_TO_ABORT", -2004}, {"ACM_READY", 0},        {"ACM_EXECUTING", 1},
-    {"ACM_COMPLETED", 2},       {"ACM_TERMINATEDWITHERROR", 3}, {"ACM_ABORTED", 4},
-    {"IMS_NULL", 0},            {"IMS_VIZ_EXIT", 1},          {"IMS_CURSOR_CHANGE", 2},
-    {"IMS_SUBSCRIBE_ALL", -1},  {"VIZ_NOTICE_PROCESS_ABORTED", -4001},
+    {"CONTROL_INPROC", 0},     {"CONTROL_OUTPROC", 1},
+    {"PARMFLAG_CONST", 1},     {"PARMFLAG_IN_OUT", 2},
+    {"PARMFLAG_RETVAL", 4},    {"PARMFLAG_CONVMAJORITY", 0x4000},
+    {"PARMFLAG_MASK", 0xFFFF}, {"JIX_BUSY", -2001},
+    {"JIX_ABORTED", -2002},    {"JIX_NOTHING_TO_ABORT", -2004},
+    {"ACM_READY", 0},          {"ACM_EXECUTING", 1},
+    {"ACM_COMPLETED", 2},      {"ACM_TERMINATEDWITHERROR", 3},
+    {"ACM_ABORTED", 4},        {"IMS_NULL", 0},
+    {"IMS_VIZ_EXIT", 1},       {"IMS_CURSOR_CHANGE", 2},
+    {"IMS_SUBSCRIBE_ALL", -1}, {"VIZ_NOTICE_PROCESS_ABORTED", -4001},
 };
 
 void take(JNIEnv *env, jclass *slot, const char *name) {
@@ -417,7 +423,7 @@ JJIX_NATIVE(jlong, nativeCreateObject)
     if (!values.convert(env, words.get(), args)) return kInterrupted;
     Utf keywords(env, extra);
     return Bml().CreateObject(cookie, count, values.values(), words.get(), 0, static_cast<uint32_t>(window),
-                                keywords.get());
+                              keywords.get());
   });
 }
 
@@ -457,8 +463,8 @@ jlong call_method(JNIEnv *env, jint cookie, jstring method, jint count, jobjectA
   if (!values.with_signatures() || !values.convert(env, words.get(), args)) return kInterrupted;
   Utf name(env, method);
   JIX_VARIABLE *returned = nullptr;
-  const int32_t r = Bml().CallMethod(cookie, name.get(), count, values.values(), words.get(),
-                                       function ? &returned : nullptr);
+  const int32_t r =
+      Bml().CallMethod(cookie, name.get(), count, values.values(), words.get(), function ? &returned : nullptr);
   if (r < 0) return r;  // nothing is written back
   if (function && returned) *result = JIXVptrToJavaObject(env, result_flags, cookie, returned, nullptr);
   for (int i = 0; i < count; i++) {
@@ -479,10 +485,12 @@ JJIX_NATIVE(jlong, nativeCallProcedure)
 }
 
 JJIX_NATIVE(jobject, nativeCallFunction)
-(JNIEnv *env, jclass, jint cookie, jstring method, jint count, jobjectArray args, jintArray flags, jint result_flags) {
+(JNIEnv *env, jclass, jint cookie, jstring method, jint count, jobjectArray args, jintArray flags,
+ jint result_flags) {
   initialised(env);
   jobject value = nullptr;
-  const jlong r = guarded([&]() -> jlong { return call_method(env, cookie, method, count, args, flags, true, result_flags, &value); });
+  const jlong r = guarded(
+      [&]() -> jlong { return call_method(env, cookie, method, count, args, flags, true, result_flags, &value); });
   try {
     jobject out = return_object(env, r, r < 0 ? nullptr : value);
     if (value) cJBJNI::DeleteLocalRef(env, value, "result");
@@ -493,7 +501,8 @@ JJIX_NATIVE(jobject, nativeCallFunction)
   }
 }
 
-JJIX_NATIVE(jlong, nativeSetProperty)(JNIEnv *env, jclass, jint cookie, jstring property, jobject value, jint flags) {
+JJIX_NATIVE(jlong, nativeSetProperty)
+(JNIEnv *env, jclass, jint cookie, jstring property, jobject value, jint flags) {
   initialised(env);
   return guarded([&]() -> jlong {
     auto *word = static_cast<int32_t *>(Bml().AllocateMemory(cookie, sizeof(int32_t)));
@@ -588,10 +597,14 @@ JJIX_NATIVE(jint, nativeBMLEndTransaction)(JNIEnv *env, jclass, jint cookie) {
 }
 
 JJIX_NATIVE(void, nativeRegisterOutputCallback)(JNIEnv *env, jclass) {
-  initialised(env); Bml().RegisterOutputCallback(output_router); }
+  initialised(env);
+  Bml().RegisterOutputCallback(output_router);
+}
 
 JJIX_NATIVE(void, nativeUnregisterOutputCallback)(JNIEnv *env, jclass) {
-  initialised(env); Bml().UnregisterOutputCallback(output_router); }
+  initialised(env);
+  Bml().UnregisterOutputCallback(output_router);
+}
 
 JJIX_NATIVE(void, nativeRegisterNotifyCallback)(JNIEnv *env, jclass, jint cookie) {
   initialised(env);

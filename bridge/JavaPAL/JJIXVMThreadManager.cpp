@@ -16,7 +16,8 @@ char g_console[512];
 void SetJVMPointer(JNIEnv *env) {
   if (g_vm) return;
   JavaVM *vm = nullptr;
-  if (!env || env->GetJavaVM(&vm) != JNI_OK || !vm) throw cJBExceptJBFatal("%s", "Fatal exception initializing the JVM pointer");
+  if (!env || env->GetJavaVM(&vm) != JNI_OK || !vm)
+    throw cJBExceptJBFatal("%s", "Fatal exception initializing the JVM pointer");
   g_vm = vm;
 }
 

@@ -25,8 +25,8 @@ extern "C" {
 
 /* Argument flag words of the calls. */
 #ifndef JIX_BML_ARG_IN
-#define JIX_BML_ARG_IN 0x1       /* input only (constant) */
-#define JIX_BML_ARG_INOUT 0x2    /* also an output: written back after the call */
+#define JIX_BML_ARG_IN 0x1          /* input only (constant) */
+#define JIX_BML_ARG_INOUT 0x2       /* also an output: written back after the call */
 #define JIX_BML_ARG_ROWMAJOR 0x4000 /* arrays reordered between row and column order */
 #endif
 

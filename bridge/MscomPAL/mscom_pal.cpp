@@ -176,12 +176,8 @@ HRESULT CJixMscomPal::MapBmlError(int32_t code) {
     case -4001:
     case -2002: return E_ABORT;
     case -2003: return E_ACCESSDENIED;
-    case -2001:
-      SetError(-2001, u"The object's associated JIX process is currently busy.");
-      return E_ACCESSDENIED;
-    case -2004:
-      SetError(-2004, u"There is no JIX activity to abort.");
-      return E_FAIL;
+    case -2001: SetError(-2001, u"The object's associated JIX process is currently busy."); return E_ACCESSDENIED;
+    case -2004: SetError(-2004, u"There is no JIX activity to abort."); return E_FAIL;
     default: return E_FAIL;
   }
 }
@@ -213,8 +209,10 @@ bool JIX_BridgeLoadLibrary(bml::DynamicLoadLibrary &library, const char *file_na
   if (!bml::JIX_BridgeFindCoreDir(found, sizeof found, value_name, file_name)) {
     give_directory(found);
     failure = bml::JIX_BridgeFindCoreDirTried();
-    if (debug > 0) std::fputs(("Failed to locate library file '" + std::string(file_name) + "' in directory '" +
-                               found + "'\n").c_str(), stdout);
+    if (debug > 0)
+      std::fputs(
+          ("Failed to locate library file '" + std::string(file_name) + "' in directory '" + found + "'\n").c_str(),
+          stdout);
     return false;
   }
   give_directory(found);

@@ -53,6 +53,7 @@ struct CJixWrapperInfo {
 using WrapperRef = std::shared_ptr<CJixWrapperInfo>;
 
 // The bridge layer's entry points, in the order they are bound.
+// clang-format off
 #define JIX_MSCOMPAL_BML_ENTRIES(X)                                                                                \
   X(Initialize) X(Release) X(RegisterWrapper) X(ReleaseWrapper) X(BeginTransaction) X(EndTransaction)             \
   X(AllocateMemory) X(ReleaseMemory) X(CreateObject) X(DestroyObject) X(ObjRefCookie2Hvid) X(AttachObject)        \
@@ -60,6 +61,7 @@ using WrapperRef = std::shared_ptr<CJixWrapperInfo>;
   X(UnregisterOutputCallback) X(RegisterNotifyCallback) X(UnregisterNotifyCallback) X(RegisterIMSCallback)       \
   X(UnregisterIMSCallback) X(SetJIXVariable) X(GetJIXVariable) X(ExecuteString) X(GetObjVariableName)            \
   X(CreateJIXProcess) X(DestroyJIXProcess)
+// clang-format on
 
 struct BmlEntries {
 #define JIX_MSCOMPAL_SLOT(name) decltype(&JIX_BML_##name) name = nullptr;
@@ -146,11 +148,9 @@ class CJixMscomPal {
  private:
   // A wrapper operation inside a transaction of its cookie: bound, a record,
   // the transaction begun; the body's result, the transaction ended.
-  template <class Body>
-  HRESULT InTransaction(int32_t cookie, Body body);
+  template <class Body> HRESULT InTransaction(int32_t cookie, Body body);
   // The outcome rules of the value-carrying operations around a body.
-  template <class Body>
-  HRESULT Valued(CJixWrapperInfo &record, Body body);
+  template <class Body> HRESULT Valued(CJixWrapperInfo &record, Body body);
   bool ConversionFailure(int32_t cookie, std::u16string_view text);
   bool ObjectToHvid(int32_t cookie, IUnknown *object, JIX_HVID *hvid);
   bool ReadElement(int32_t cookie, VARTYPE vt, const void *source, void *target);

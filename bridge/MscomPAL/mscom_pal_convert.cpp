@@ -16,27 +16,40 @@ namespace jix::mscompal {
 
 int JIX_MscomPalVarTypeToType(VARTYPE vt) {
   switch (vt) {
-    case VT_I1: case VT_UI1: return JIX_TYP_BYTE;
+    case VT_I1:
+    case VT_UI1: return JIX_TYP_BYTE;
     case VT_I2: return JIX_TYP_INT;
     case VT_UI2: return JIX_TYP_UINT;
     case VT_I4: return JIX_TYP_LONG;
-    case VT_UI4: case VT_UINT: return JIX_TYP_ULONG;
+    case VT_UI4:
+    case VT_UINT: return JIX_TYP_ULONG;
     case VT_R4: return JIX_TYP_FLOAT;
     case VT_R8: return JIX_TYP_DOUBLE;
     case VT_I8: return JIX_TYP_LONG64;
     case VT_UI8: return JIX_TYP_ULONG64;
     case VT_BSTR: return JIX_TYP_STRING;
-    case VT_DISPATCH: case VT_UNKNOWN: return JIX_TYP_OBJREF;
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return JIX_TYP_OBJREF;
     default: return JIX_TYP_UNDEF;
   }
 }
 
 int JIX_MscomPalVarTypeSize(VARTYPE vt) {
   switch (vt) {
-    case VT_I1: case VT_UI1: return 1;
-    case VT_I2: case VT_UI2: return 2;
-    case VT_I4: case VT_UI4: case VT_UINT: case VT_R4: return 4;
-    case VT_R8: case VT_I8: case VT_UI8: case VT_BSTR: case VT_DISPATCH: case VT_UNKNOWN: return 8;
+    case VT_I1:
+    case VT_UI1: return 1;
+    case VT_I2:
+    case VT_UI2: return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_UINT:
+    case VT_R4: return 4;
+    case VT_R8:
+    case VT_I8:
+    case VT_UI8:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return 8;
     case VT_VARIANT: return int(sizeof(VARIANT));
     default: return 0;
   }
@@ -62,19 +75,28 @@ VARTYPE JIX_MscomPalTypeToVarType(int type) {
 int JIX_MscomPalTypeSize(int type) {
   switch (type) {
     case JIX_TYP_BYTE: return 1;
-    case JIX_TYP_INT: case JIX_TYP_UINT: return 2;
-    case JIX_TYP_LONG: case JIX_TYP_ULONG: case JIX_TYP_FLOAT: case JIX_TYP_OBJREF: return 4;
-    case JIX_TYP_DOUBLE: case JIX_TYP_LONG64: case JIX_TYP_ULONG64: case JIX_TYP_COMPLEX: return 8;
-    case JIX_TYP_STRING: case JIX_TYP_DCOMPLEX: case JIX_TYP_STRUCT: return 16;
+    case JIX_TYP_INT:
+    case JIX_TYP_UINT: return 2;
+    case JIX_TYP_LONG:
+    case JIX_TYP_ULONG:
+    case JIX_TYP_FLOAT:
+    case JIX_TYP_OBJREF: return 4;
+    case JIX_TYP_DOUBLE:
+    case JIX_TYP_LONG64:
+    case JIX_TYP_ULONG64:
+    case JIX_TYP_COMPLEX: return 8;
+    case JIX_TYP_STRING:
+    case JIX_TYP_DCOMPLEX:
+    case JIX_TYP_STRUCT: return 16;
     default: return 0;
   }
 }
 
 const char *JIX_MscomPalTypeName(int type) {
-  static const char *const names[] = {"JIX_TYP_BYTE",   "JIX_TYP_INT",     "JIX_TYP_LONG",   "JIX_TYP_FLOAT",
-                                      "JIX_TYP_DOUBLE", "JIX_TYP_COMPLEX", "JIX_TYP_STRING", "JIX_TYP_STRUCT",
-                                      "JIX_TYP_DCOMPLEX", "JIX_TYP_PTR",   "JIX_TYP_OBJREF", "JIX_TYP_UINT",
-                                      "JIX_TYP_ULONG",  "JIX_TYP_LONG64",  "JIX_TYP_ULONG64"};
+  static const char *const names[] = {"JIX_TYP_BYTE",     "JIX_TYP_INT",     "JIX_TYP_LONG",   "JIX_TYP_FLOAT",
+                                      "JIX_TYP_DOUBLE",   "JIX_TYP_COMPLEX", "JIX_TYP_STRING", "JIX_TYP_STRUCT",
+                                      "JIX_TYP_DCOMPLEX", "JIX_TYP_PTR",     "JIX_TYP_OBJREF", "JIX_TYP_UINT",
+                                      "JIX_TYP_ULONG",    "JIX_TYP_LONG64",  "JIX_TYP_ULONG64"};
   return type >= 1 && type <= 15 ? names[type - 1] : "JIX_TYP_UNDEF";
 }
 
@@ -132,11 +154,16 @@ struct PlainScalar {
 std::optional<PlainScalar> PlainScalarOf(VARTYPE vt) {
   switch (vt) {
     case VT_I2: return PlainScalar{JIX_TYP_INT, 2};
-    case VT_I4: case VT_ERROR: case VT_INT: return PlainScalar{JIX_TYP_LONG, 4};
-    case VT_UI4: case VT_UINT: return PlainScalar{JIX_TYP_ULONG, 4};
+    case VT_I4:
+    case VT_ERROR:
+    case VT_INT: return PlainScalar{JIX_TYP_LONG, 4};
+    case VT_UI4:
+    case VT_UINT: return PlainScalar{JIX_TYP_ULONG, 4};
     case VT_R4: return PlainScalar{JIX_TYP_FLOAT, 4};
-    case VT_R8: case VT_DATE: return PlainScalar{JIX_TYP_DOUBLE, 8};
-    case VT_I1: case VT_UI1: return PlainScalar{JIX_TYP_BYTE, 1};
+    case VT_R8:
+    case VT_DATE: return PlainScalar{JIX_TYP_DOUBLE, 8};
+    case VT_I1:
+    case VT_UI1: return PlainScalar{JIX_TYP_BYTE, 1};
     case VT_UI2: return PlainScalar{JIX_TYP_UINT, 2};
     case VT_I8: return PlainScalar{JIX_TYP_LONG64, 8};
     case VT_UI8: return PlainScalar{JIX_TYP_ULONG64, 8};
@@ -313,8 +340,9 @@ bool CJixMscomPal::SafeArrayToValue(int32_t cookie, VARIANT *v, JIX_VARIABLE *va
     vt = VARTYPE(v->vt & ~(VT_ARRAY | VT_BYREF));
   }
   if (!of_variants && (vt == VT_DISPATCH || vt == VT_UNKNOWN))
-    return ConversionFailure(cookie, u"Array of object references must be an array of variants, with each variant "
-                                     u"containing an object reference.");
+    return ConversionFailure(cookie,
+                             u"Array of object references must be an array of variants, with each variant "
+                             u"containing an object reference.");
   const int type = JIX_MscomPalVarTypeToType(vt);
   if (type == JIX_TYP_UNDEF) return false;
   const JIX_MEMINT stride = of_variants ? JIX_MEMINT(sizeof(VARIANT)) : JIX_MscomPalVarTypeSize(vt);
@@ -342,8 +370,8 @@ bool CJixMscomPal::SafeArrayToValue(int32_t cookie, VARIANT *v, JIX_VARIABLE *va
     for (JIX_MEMINT i = 1; i < count; ++i) {
       const VARTYPE other = static_cast<VARIANT *>(sa->pvData)[i].vt;
       if (other != vt)
-        return ConversionFailure(cookie, Format("Unsupported data type: %s",
-                                                JIX_MscomPalTypeName(JIX_MscomPalVarTypeToType(other))));
+        return ConversionFailure(
+            cookie, Format("Unsupported data type: %s", JIX_MscomPalTypeName(JIX_MscomPalVarTypeToType(other))));
     }
   auto *data = static_cast<UCHAR *>(Bml().AllocateMemory(cookie, uint64_t(bytes)));
   if (!data) {
@@ -358,8 +386,7 @@ bool CJixMscomPal::SafeArrayToValue(int32_t cookie, VARIANT *v, JIX_VARIABLE *va
   header->data = data;
   header->n_dim = UCHAR(n);
 
-  if ((vt == VT_DISPATCH || vt == VT_UNKNOWN) && flag)
-    *flag = (*flag & ~JIX_BML_ARG_INOUT) | JIX_BML_ARG_IN;
+  if ((vt == VT_DISPATCH || vt == VT_UNKNOWN) && flag) *flag = (*flag & ~JIX_BML_ARG_INOUT) | JIX_BML_ARG_IN;
 
   const auto *source = static_cast<const UCHAR *>(sa->pvData);
   auto element = [&](JIX_MEMINT i) -> const void * {
@@ -458,8 +485,8 @@ bool CJixMscomPal::ValueToSafeArray(int32_t cookie, JIX_VARIABLE *value, VARIANT
     if (target->cDims != n) return ConversionFailure(cookie, u"Number of dimensions of array changed during call.");
     for (int k = 0; k < n; ++k)
       if (JIX_MEMINT(target->rgsabound[k].cElements) != arr->dim[k])
-        return ConversionFailure(cookie,
-                                 u"Can't return modified (resized) safearray; client safearray is FIXED/STATIC/locked.");
+        return ConversionFailure(
+            cookie, u"Can't return modified (resized) safearray; client safearray is FIXED/STATIC/locked.");
   } else {
     // The new array's stored bounds are the language dimensions in order,
     // as an input array's are read; the layer stores the bounds it is given
@@ -467,7 +494,8 @@ bool CJixMscomPal::ValueToSafeArray(int32_t cookie, JIX_VARIABLE *value, VARIANT
     SAFEARRAYBOUND bounds[JIX_MAX_ARRAY_DIM];
     for (int k = 0; k < n; ++k) {
       if (arr->dim[k] > JIX_MEMINT(0xFFFFFFFFu))
-        return ConversionFailure(cookie, u"JIX array dimension exceeds the Safearray bounds 'cElement' size (ULONG).");
+        return ConversionFailure(cookie,
+                                 u"JIX array dimension exceeds the Safearray bounds 'cElement' size (ULONG).");
       bounds[n - 1 - k] = SAFEARRAYBOUND{ULONG(arr->dim[k]), 0};
     }
     SAFEARRAY *made_array = SafeArrayCreateEx(element, UINT(n), bounds, nullptr);
@@ -496,7 +524,8 @@ bool CJixMscomPal::ValueToSafeArray(int32_t cookie, JIX_VARIABLE *value, VARIANT
       for (JIX_MEMINT k = 0; k < arr->n_elts; ++k) {
         const JIX_MEMINT at = reorder && n > 1 ? RowMajorOf(k, n, arr->dim) : k;
         const UCHAR *from = arr->data + k * arr->elt_len;
-        void *slot = to_variants ? static_cast<void *>(&reinterpret_cast<VARIANT *>(out)[at].llVal) : out + at * stride;
+        void *slot = to_variants ? static_cast<void *>(&reinterpret_cast<VARIANT *>(out)[at].llVal)
+                                 : out + at * stride;
         if (to_variants) {
           VARIANT &e = reinterpret_cast<VARIANT *>(out)[at];
           VariantClear(&e);
@@ -559,7 +588,8 @@ bool CJixMscomPal::MarshalArguments(int32_t cookie, int32_t count, VARIANT *argv
 bool CJixMscomPal::ReturnArguments(int32_t cookie, int32_t count, JIX_VARIABLE **values, VARIANT *argv,
                                    int32_t *argf) {
   for (int32_t i = 0; i < count; ++i)
-    if (argf && (argf[i] & JIX_BML_ARG_INOUT) && !ValueToVariant(cookie, values[i], &argv[i], &argf[i])) return false;
+    if (argf && (argf[i] & JIX_BML_ARG_INOUT) && !ValueToVariant(cookie, values[i], &argv[i], &argf[i]))
+      return false;
   return true;
 }
 

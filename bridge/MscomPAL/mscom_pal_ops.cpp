@@ -54,8 +54,7 @@ struct ReturnedValue {
 
 }  // namespace
 
-template <class Body>
-HRESULT CJixMscomPal::InTransaction(int32_t cookie, Body body) {
+template <class Body> HRESULT CJixMscomPal::InTransaction(int32_t cookie, Body body) {
   WrapperRef record = FindWrapper(cookie);
   if (!record) return InvalidCookie(E_INVALIDARG);
   if (Bml().BeginTransaction(cookie) < 0) return RecordBridgeError(*record);
@@ -69,8 +68,7 @@ HRESULT CJixMscomPal::InTransaction(int32_t cookie, Body body) {
   return hr;
 }
 
-template <class Body>
-HRESULT CJixMscomPal::Valued(CJixWrapperInfo &record, Body body) {
+template <class Body> HRESULT CJixMscomPal::Valued(CJixWrapperInfo &record, Body body) {
   HRESULT hr;
   const uint64_t before = record.ErrorsSet();
   try {
@@ -81,7 +79,8 @@ HRESULT CJixMscomPal::Valued(CJixWrapperInfo &record, Body body) {
   }
   // A failure without a text of its own (a value that does not convert) must
   // not report the text an earlier failure left.
-  if (FAILED(hr) && (record.ErrorsSet() == before || record.ErrorTextEmpty())) record.SetError(-1, u"Unexpected error.");
+  if (FAILED(hr) && (record.ErrorsSet() == before || record.ErrorTextEmpty()))
+    record.SetError(-1, u"Unexpected error.");
   return hr;
 }
 
@@ -91,8 +90,8 @@ HRESULT CJixMscomPal::RegisterWrapper(LPCOLESTR class_name, int32_t options, LPC
   *cookie = 0;
   Bml().BeginTransaction(0);
   const std::string name = Narrow(class_name), session = Narrow(process);
-  const int32_t made = Bml().RegisterWrapper(class_name ? name.c_str() : nullptr, options,
-                                             process ? session.c_str() : nullptr);
+  const int32_t made =
+      Bml().RegisterWrapper(class_name ? name.c_str() : nullptr, options, process ? session.c_str() : nullptr);
   HRESULT hr;
   if (made <= 0) {
     int32_t code = -1;
@@ -128,7 +127,8 @@ HRESULT CJixMscomPal::CreateObject(int32_t cookie, int32_t argc, VARIANT *argv, 
       MarshalledCall call(*this, cookie, argc, argv, argf);
       if (!call.ok) return E_FAIL;
       auto &args = call.args;
-      if (Bml().CreateObject(cookie, argc, args.values.data(), args.flags.data(), 0, uint32_t(window), keywords) < 0) {
+      if (Bml().CreateObject(cookie, argc, args.values.data(), args.flags.data(), 0, uint32_t(window), keywords) <
+          0) {
         // The adapter's error place gets the same code and text.
         const HRESULT hr = RecordBridgeError(record);
         int32_t code;
@@ -182,7 +182,8 @@ HRESULT CJixMscomPal::SetProperty(int32_t cookie, LPCOLESTR name, int32_t count,
       MarshalledCall call(*this, cookie, count, values, argf);
       if (!call.ok) return E_FAIL;
       auto &args = call.args;
-      if (Bml().SetProperty(cookie, name ? property.c_str() : nullptr, count, args.values.data(), args.flags.data()) < 0)
+      if (Bml().SetProperty(cookie, name ? property.c_str() : nullptr, count, args.values.data(),
+                            args.flags.data()) < 0)
         return RecordBridgeError(record);
       return S_OK;
     });

@@ -98,7 +98,9 @@ namespace jix::automation {
 // unpaired surrogates become U+FFFD in UTF-8.
 std::u16string Utf16FromUtf8(std::string_view text);
 std::string Utf8FromUtf16(std::u16string_view text);
-inline std::string Utf8FromBstr(BSTR text) { return text ? Utf8FromUtf16({text, SysStringLen(text)}) : std::string(); }
+inline std::string Utf8FromBstr(BSTR text) {
+  return text ? Utf8FromUtf16({text, SysStringLen(text)}) : std::string();
+}
 
 // The number of SysFreeString calls on non-null texts since the process
 // started: lets tests see that a text is freed exactly once.
@@ -112,8 +114,7 @@ std::optional<GUID> GuidFromText(std::string_view text);
 int InitCount();
 
 // An owned reference to an interface.
-template <class T>
-class ComPtr {
+template <class T> class ComPtr {
  public:
   ComPtr() = default;
   explicit ComPtr(T *adopted) : p_(adopted) {}

@@ -24,7 +24,9 @@ class ErrorInfo final : public IErrorInfo, public ICreateErrorInfo {
   HRESULT GetSource(BSTR *out) override { return Copy(source_, out); }
   HRESULT GetDescription(BSTR *out) override { return Copy(description_, out); }
   HRESULT GetHelpFile(BSTR *out) override { return Copy(help_file_, out); }
-  HRESULT GetHelpContext(DWORD *context) override { return context ? (*context = help_context_, S_OK) : E_INVALIDARG; }
+  HRESULT GetHelpContext(DWORD *context) override {
+    return context ? (*context = help_context_, S_OK) : E_INVALIDARG;
+  }
 
   HRESULT SetGUID(const GUID &guid) override {
     guid_ = guid;

@@ -18,10 +18,22 @@ struct ElementKind {
 
 bool KindOf(VARTYPE vt, ElementKind *kind) {
   switch (vt) {
-    case VT_I1: case VT_UI1: *kind = {1, 0}; return true;
-    case VT_I2: case VT_UI2: case VT_BOOL: *kind = {2, 0}; return true;
-    case VT_I4: case VT_UI4: case VT_R4: case VT_INT: case VT_UINT: case VT_ERROR: *kind = {4, 0}; return true;
-    case VT_R8: case VT_CY: case VT_DATE: case VT_I8: case VT_UI8: *kind = {8, 0}; return true;
+    case VT_I1:
+    case VT_UI1: *kind = {1, 0}; return true;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: *kind = {2, 0}; return true;
+    case VT_I4:
+    case VT_UI4:
+    case VT_R4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_ERROR: *kind = {4, 0}; return true;
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_I8:
+    case VT_UI8: *kind = {8, 0}; return true;
     case VT_DECIMAL: *kind = {sizeof(DECIMAL), 0}; return true;
     case VT_BSTR: *kind = {sizeof(BSTR), FADF_BSTR}; return true;
     case VT_UNKNOWN: *kind = {sizeof(void *), FADF_UNKNOWN}; return true;

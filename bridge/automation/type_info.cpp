@@ -95,7 +95,8 @@ class TypeInfoImpl final : public ITypeInfo {
 class TypeLibImpl final : public ITypeLib {
  public:
   explicit TypeLibImpl(std::vector<TypeInfoSpec> specs) {
-    for (UINT i = 0; i < specs.size(); ++i) infos_.push_back(std::make_unique<TypeInfoImpl>(this, i, std::move(specs[i])));
+    for (UINT i = 0; i < specs.size(); ++i)
+      infos_.push_back(std::make_unique<TypeInfoImpl>(this, i, std::move(specs[i])));
   }
   HRESULT QueryInterface(const IID &iid, void **object) override {
     return AnswerInterface<ITypeLib>(this, iid, object, {&IID_IUnknown, &IID_ITypeLib});
@@ -218,7 +219,9 @@ HRESULT TypeInfoImpl::GetContainingTypeLib(ITypeLib **lib, UINT *index) {
 
 }  // namespace
 
-ComPtr<ITypeLib> BuildTypeLib(std::vector<TypeInfoSpec> specs) { return ComPtr<ITypeLib>(new TypeLibImpl(std::move(specs))); }
+ComPtr<ITypeLib> BuildTypeLib(std::vector<TypeInfoSpec> specs) {
+  return ComPtr<ITypeLib>(new TypeLibImpl(std::move(specs)));
+}
 
 ComPtr<ITypeInfo> TypeInfoAt(ITypeLib *lib, UINT index) {
   ComPtr<ITypeInfo> info;

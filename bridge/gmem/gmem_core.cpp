@@ -36,10 +36,10 @@ bool HoldCore() {
     scope = g_library.GetHandle();
   }
   bool complete = true;
-#define GMEM_CORE_FIND(name)                                                       \
-  if (complete) {                                                                  \
+#define GMEM_CORE_FIND(name) \
+  if (complete) { \
     g_core.name = reinterpret_cast<decltype(g_core.name)>(dlsym(scope, "JIX_" #name)); \
-    complete = g_core.name != nullptr;                                             \
+    complete = g_core.name != nullptr; \
   }
   GMEM_CORE_ENTRIES(GMEM_CORE_FIND)
 #undef GMEM_CORE_FIND

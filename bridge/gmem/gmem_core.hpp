@@ -8,10 +8,12 @@
 
 namespace gmem {
 
+// clang-format off
 #define GMEM_CORE_ENTRIES(X)                                                                               \
   X(SysRtnAdd) X(KWFree) X(KWProcessByOffset) X(ExitRegister) X(ExitUnregister) X(VarCopy) X(VarGetString) \
   X(VarTypeConvert) X(TypeSizeFunc) X(Gettmp) X(Deltmp) X(StrDup) X(MakeTempArray) X(MakeTempVector)       \
   X(Tout) X(Message) X(MessageFromBlock) X(MessageDefineBlock)
+// clang-format on
 
 struct CoreApi {
 #define GMEM_CORE_SLOT(name) decltype(&::JIX_##name) name = nullptr;

@@ -58,7 +58,7 @@ std::string scalar_text(const JIX_GMEM_SEGMENT_HEADER &h, const unsigned char *d
 }
 
 std::string value_description(const JIX_GMEM_SEGMENT_HEADER &h, const unsigned char *data, uint64_t capacity,
-                               bool verbose) {
+                              bool verbose) {
   std::string out;
   if (verbose) {
     const int status = static_cast<int>(h.status);
@@ -97,7 +97,7 @@ const std::vector<std::string> &GmemState::BuildListing(bool verbose) {
     std::string line =
         verbose ? FormatText("%d ", j) + mark + " " + s->Name() +
                       FormatText("   %" PRId64 "   %" PRId64 "  ", static_cast<int64_t>(s->RequestedSize()),
-                             static_cast<int64_t>(s->TotalSize()))
+                                 static_cast<int64_t>(s->TotalSize()))
                 : mark + " " + s->Name() + FormatText("   %" PRId64 "   ", static_cast<int64_t>(s->RequestedSize()));
     // One copy of the header as another process may be rewriting it.
     JIX_GMEM_SEGMENT_HEADER h;

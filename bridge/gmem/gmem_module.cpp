@@ -17,7 +17,8 @@ JIX_MSG_ENTRY kMessages[] = {
     {const_cast<char *>("JIX_M_GMEM_ERROR"), const_cast<char *>("JIX_GMEM Error: %s")},
     {const_cast<char *>("JIX_M_GMEM_WRITEVAR"), const_cast<char *>("JIX_GMEM Write variable error: %s")},
     {const_cast<char *>("JIX_M_GMEM_READVAR"), const_cast<char *>("JIX_GMEM Read variable error: %s")},
-    {const_cast<char *>("JIX_M_GMEM_BMLCALLOBJMETHOD"), const_cast<char *>("JIX_GMEM BMLCallObjectMethod error: %s")},
+    {const_cast<char *>("JIX_M_GMEM_BMLCALLOBJMETHOD"),
+     const_cast<char *>("JIX_GMEM BMLCallObjectMethod error: %s")},
 };
 
 // Defined once per process: a block name cannot be defined twice, and the

@@ -46,8 +46,9 @@ struct OwnedTemporary {
 };
 
 #define GMEM_KW(record, name, field) \
-  {#name, JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(record, field)}
-#define GMEM_KW_END {nullptr, 0, 0, 0, nullptr, nullptr}
+  { #name, JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(record, field) }
+#define GMEM_KW_END \
+  { nullptr, 0, 0, 0, nullptr, nullptr }
 
 // ---- GMEM_MAP ------------------------------------------------------------
 
@@ -165,7 +166,7 @@ void gmem_write(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[5] = {};
   kw.process(argc, argv, argk, kWriteKeywords, plain);
   const std::string name = Core().VarGetString(plain[0]);
-  const int order = kw.big_endian ? JIX_GMEM_BYTE_ORDER_BIG
+  const int order = kw.big_endian      ? JIX_GMEM_BYTE_ORDER_BIG
                     : kw.little_endian ? JIX_GMEM_BYTE_ORDER_LITTLE
                                        : JIX_GMEM_BYTE_ORDER_NONE;
   // A failure stays in the segment's header for any reader.
@@ -266,10 +267,13 @@ void gmem_info(int argc, JIX_VPTR argv[], char *argk) {
   for (const std::string &line : lines) core.Tout(JIX_TOUT_F_NLPOST, line.c_str(), static_cast<int>(line.size()));
 }
 
-template <class R>
-constexpr JIX_SYSFUN_DEF2 routine(R code, const char *name, uint16_t min, uint16_t max) {
-  return JIX_SYSFUN_DEF2{reinterpret_cast<JIX_SYSRTN_GENERIC>(code), const_cast<char *>(name), min, max,
-                         JIX_SYSFUN_DEF_F_KEYWORDS, nullptr};
+template <class R> constexpr JIX_SYSFUN_DEF2 routine(R code, const char *name, uint16_t min, uint16_t max) {
+  return JIX_SYSFUN_DEF2{reinterpret_cast<JIX_SYSRTN_GENERIC>(code),
+                         const_cast<char *>(name),
+                         min,
+                         max,
+                         JIX_SYSFUN_DEF_F_KEYWORDS,
+                         nullptr};
 }
 
 }  // namespace

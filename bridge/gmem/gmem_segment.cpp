@@ -82,7 +82,8 @@ bool CGlobalMemorySegment::Map(const char *given_name, ClientLibrary &client) {
       std::memcpy(client_error_, first, sizeof first);
       const std::string why = ClientErrorText(client_error_);
       code_ = -1;
-      const std::string failed = "Failed to create/attach to global memory segment '" + std::string(given_name) + "'.";
+      const std::string failed = "Failed to create/attach to global memory segment '" + std::string(given_name) +
+                                 "'.";
       text_.set("%s", joined(failed, why).c_str());
       return false;
     }
@@ -207,12 +208,13 @@ int GmemState::Initialize(const JIX_GMEM_INIT_OPTIONS *options) {
     if (!client_.library.Load(client_.library.MakeFileName("jix_ipcclient"), directory))
       return fail((client_.library.GetLastErrorText() + "\n").c_str());
   }
-  const char *missing = bml::BindRoutines(client_.library, {
-      {"JIX_IPCClientShmGetSegment", reinterpret_cast<void **>(&client_.get_segment)},
-      {"JIX_IPCClientShmFreeSegment", reinterpret_cast<void **>(&client_.free_segment)},
-      {"JIX_IPCClientGetErrorString", &client_.error_string},
-      {"JIX_IPCClientGetSyserrorString", &client_.syserror_string},
-  });
+  const char *missing = bml::BindRoutines(
+      client_.library, {
+                           {"JIX_IPCClientShmGetSegment", reinterpret_cast<void **>(&client_.get_segment)},
+                           {"JIX_IPCClientShmFreeSegment", reinterpret_cast<void **>(&client_.free_segment)},
+                           {"JIX_IPCClientGetErrorString", &client_.error_string},
+                           {"JIX_IPCClientGetSyserrorString", &client_.syserror_string},
+                       });
   if (missing) return fail(("Get routine address failed on: " + std::string(missing)).c_str());
   initialised_ = true;
   return 0;

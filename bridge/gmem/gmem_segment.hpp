@@ -117,8 +117,7 @@ class GmemState {
   // The record of a name; with create a new one is made when none is
   // there. Null with the last error set for a bad name, null without a text
   // for a name that is not registered.
-  CGlobalMemorySegment *find(const char *name, bool create, uint64_t size = 0, int lock_protect = 0,
-                             int hidden = 0);
+  CGlobalMemorySegment *find(const char *name, bool create, uint64_t size = 0, int lock_protect = 0, int hidden = 0);
   void remove(const CGlobalMemorySegment *segment);
   CGlobalMemorySegment *known(const char *name);
 

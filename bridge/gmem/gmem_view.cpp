@@ -35,10 +35,10 @@ struct TypeRow {
   int64_t size;  // 0: never written
 };
 constexpr TypeRow kTypes[JIX_NUM_TYPES] = {
-    {"JIX_TYP_UNDEF", 0},  {"JIX_TYP_BYTE", 1},    {"JIX_TYP_INT", 2},     {"JIX_TYP_LONG", 4},
-    {"JIX_TYP_FLOAT", 4},  {"JIX_TYP_DOUBLE", 8},  {"JIX_TYP_COMPLEX", 8}, {"JIX_TYP_STRING", 16},
-    {"JIX_TYP_STRUCT", 0}, {"JIX_TYP_DCOMPLEX", 16}, {"JIX_TYP_PTR", 0},   {"JIX_TYP_OBJREF", 4},
-    {"JIX_TYP_UINT", 2},   {"JIX_TYP_ULONG", 4},   {"JIX_TYP_LONG64", 8},  {"JIX_TYP_ULONG64", 8},
+    {"JIX_TYP_UNDEF", 0},  {"JIX_TYP_BYTE", 1},      {"JIX_TYP_INT", 2},     {"JIX_TYP_LONG", 4},
+    {"JIX_TYP_FLOAT", 4},  {"JIX_TYP_DOUBLE", 8},    {"JIX_TYP_COMPLEX", 8}, {"JIX_TYP_STRING", 16},
+    {"JIX_TYP_STRUCT", 0}, {"JIX_TYP_DCOMPLEX", 16}, {"JIX_TYP_PTR", 0},     {"JIX_TYP_OBJREF", 4},
+    {"JIX_TYP_UINT", 2},   {"JIX_TYP_ULONG", 4},     {"JIX_TYP_LONG64", 8},  {"JIX_TYP_ULONG64", 8},
 };
 
 constexpr uint32_t kKeptFlags = JIX_GMEM_MARKER_MASK | JIX_GMEM_FLAG_HIDDEN | JIX_GMEM_FLAG_LOCK_PROTECT;
@@ -314,7 +314,8 @@ JIX_VARIABLE *CGlobalMemoryVariable::read_array(const JIX_GMEM_SEGMENT_HEADER &h
     if (__builtin_mul_overflow(count, static_cast<uint64_t>(h.dim[i]), &count) || count > INT64_MAX)
       return invalid(status, "the element count does not match the dimensions");
   }
-  if (static_cast<int64_t>(count) != h.n_elts) return invalid(status, "the element count does not match the dimensions");
+  if (static_cast<int64_t>(count) != h.n_elts)
+    return invalid(status, "the element count does not match the dimensions");
   if (h.elt_size != ElementSize(h.type)) return invalid(status, "the element size does not match the type");
   if (h.data_length < 0 || static_cast<uint64_t>(h.data_length) > Capacity())
     return invalid(status, "the data length exceeds the segment");

@@ -33,11 +33,11 @@
 
 /* Header statuses (also JIX_GMEM_STATUS.status). */
 #define JIX_GMEM_STATUS_OK 0
-#define JIX_GMEM_STATUS_WRITING (-1)        /* set at the start of every write */
-#define JIX_GMEM_STATUS_UNSUPPORTED (-2)    /* the type field holds the refused type */
-#define JIX_GMEM_STATUS_TOO_BIG (-4)        /* the value field holds the needed data size */
-#define JIX_GMEM_STATUS_INVALID (-8)        /* the header does not describe a value the segment holds */
-#define JIX_GMEM_STATUS_NOT_SCALAR (-16)    /* an array where only scalars were allowed */
+#define JIX_GMEM_STATUS_WRITING (-1)     /* set at the start of every write */
+#define JIX_GMEM_STATUS_UNSUPPORTED (-2) /* the type field holds the refused type */
+#define JIX_GMEM_STATUS_TOO_BIG (-4)     /* the value field holds the needed data size */
+#define JIX_GMEM_STATUS_INVALID (-8)     /* the header does not describe a value the segment holds */
+#define JIX_GMEM_STATUS_NOT_SCALAR (-16) /* an array where only scalars were allowed */
 
 /* Flags word: the marker, the byte-order field (informational) and two bits. */
 #define JIX_GMEM_MARKER 0xCABu
@@ -56,19 +56,19 @@ typedef struct {
   int64_t status;
   uint32_t flags;
   uint32_t reserved0;
-  char lock_name[32];       /* "GMEMLOCK_<pid>" when lock-protected */
-  int64_t sequence;         /* reserved in the layout, 0 where no write was
+  char lock_name[32];      /* "GMEMLOCK_<pid>" when lock-protected */
+  int64_t sequence;        /* reserved in the layout, 0 where no write was
                                counted: this library adds 1 when a write begins
                                and 1 when it ends (odd while one is under way),
                                so that a reader can tell that a write overtook
                                its copy */
-  int64_t type;             /* JIX_TYP_*; for status -2 the refused type */
-  unsigned char value[16];  /* a numeric scalar's value bytes; a scalar string's
+  int64_t type;            /* JIX_TYP_*; for status -2 the refused type */
+  unsigned char value[16]; /* a numeric scalar's value bytes; a scalar string's
                                length; for status -4 the needed data size */
-  int64_t n_dim;            /* 0 for a scalar */
+  int64_t n_dim;           /* 0 for a scalar */
   int64_t n_elts;
-  int64_t elt_size;         /* 16 for strings */
-  int64_t data_length;      /* bytes of the data area in use */
+  int64_t elt_size;    /* 16 for strings */
+  int64_t data_length; /* bytes of the data area in use */
   int64_t dim[8];
 } JIX_GMEM_SEGMENT_HEADER;
 
@@ -83,8 +83,8 @@ typedef struct {
 /* The optional result record of writes and reads. */
 typedef struct {
   int32_t status;
-  int32_t type;     /* status -2: the refused type */
-  uint64_t size;    /* status -4: the needed data size */
+  int32_t type;  /* status -2: the refused type */
+  uint64_t size; /* status -4: the needed data size */
 } JIX_GMEM_STATUS;
 
 /* The optional argument of JIX_GMEM_Initialize: bit 0 of flags says that
@@ -122,7 +122,8 @@ static_assert(offsetof(JIX_GMEM_SEGMENT_HEADER, dim) == 112, "dimensions at 112"
 static_assert(sizeof(JIX_GMEM_STRING_RECORD) == 16, "a string record is 16 bytes");
 static_assert(sizeof(JIX_GMEM_STATUS) == 16, "the status record is 16 bytes");
 static_assert(sizeof(JIX_GMEM_INIT_OPTIONS) == 16, "the options record is 16 bytes");
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "segments are written in the machine's order, little-endian");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "segments are written in the machine's order, little-endian");
 #endif
 
 #endif /* JIX_GMEM_H */

@@ -29,8 +29,7 @@ int64_t jbFloatToInt64(double value) {
 
 namespace {
 
-template <class S>
-S at(const void *data, int64_t index) {
+template <class S> S at(const void *data, int64_t index) {
   S v;
   std::memcpy(&v, static_cast<const char *>(data) + index * static_cast<int64_t>(sizeof(S)), sizeof(S));
   return v;
@@ -65,8 +64,7 @@ double jbElementAsDouble(const void *data, int64_t index, int typeCode) {
 
 namespace {
 
-template <class J>
-J convertElement(const void *data, int64_t index, int typeCode) {
+template <class J> J convertElement(const void *data, int64_t index, int typeCode) {
   if constexpr (std::is_same_v<J, jfloat>) {
     if (typeCode == JIX_TYP_FLOAT) return at<float>(data, index);
     return static_cast<jfloat>(jbElementAsDouble(data, index, typeCode));
@@ -80,18 +78,16 @@ J convertElement(const void *data, int64_t index, int typeCode) {
 
 // ---- the primitive families ---------------------------------------------------------------
 
-template <class J>
-struct Prim;
-#define JB_ARRAY_TRAITS(Name, T, A, L)                                                              \
-  template <>                                                                                       \
-  struct Prim<T> {                                                                                  \
-    using Array = A;                                                                                \
-    static constexpr char letter = L;                                                               \
+template <class J> struct Prim;
+#define JB_ARRAY_TRAITS(Name, T, A, L) \
+  template <> struct Prim<T> { \
+    using Array = A; \
+    static constexpr char letter = L; \
     static A make(JNIEnv *env, jsize n, int kind) { return cJBJNI::New##Name##Array(env, n, kind, "array"); } \
-    static void set(JNIEnv *env, A a, jsize n, const T *src) {                                      \
-      cJBJNI::Set##Name##ArrayRegion(env, a, 0, n, src, "array");                                   \
-    }                                                                                               \
-    static void getAll(JNIEnv *env, A a, T *dest) { cJBJNI::Get##Name##Array(env, a, dest); }      \
+    static void set(JNIEnv *env, A a, jsize n, const T *src) { \
+      cJBJNI::Set##Name##ArrayRegion(env, a, 0, n, src, "array"); \
+    } \
+    static void getAll(JNIEnv *env, A a, T *dest) { cJBJNI::Get##Name##Array(env, a, dest); } \
   };
 JB_ARRAY_TRAITS(Boolean, jboolean, jbooleanArray, 'Z')
 JB_ARRAY_TRAITS(Byte, jbyte, jbyteArray, 'B')
@@ -104,8 +100,7 @@ JB_ARRAY_TRAITS(Double, jdouble, jdoubleArray, 'D')
 #undef JB_ARRAY_TRAITS
 
 // Deletes a JNI reference (global or local, by the deleter) unless released.
-template <void (*Delete)(JNIEnv *, jobject, const char *)>
-struct RefGuard {
+template <void (*Delete)(JNIEnv *, jobject, const char *)> struct RefGuard {
   jobject ref;
   explicit RefGuard(jobject r) : ref(r) {}
   RefGuard(const RefGuard &) = delete;
@@ -179,13 +174,14 @@ jobject makePrimitive(JNIEnv *env, bool majority, int count, int rank, const int
   GlobalGuard cls(cJBJNI::FindClass(env, elementClass.c_str(), cJBJNI::GLOBAL_REF, "array class"));
   GlobalGuard outer(cJBJNI::NewObjectArray(env, e0, static_cast<jclass>(cls.ref), cJBJNI::GLOBAL_REF, "array"));
   auto outerArray = static_cast<jobjectArray>(outer.ref);
-  fillOuter(env, outerArray, majority, count, rank, dims, stride, offset,
-            [&](int sub, int64_t o) {
-              return makePrimitive<J>(env, majority, sub, rank - 1, dims + 1, data, typeCode, stride * e0, o);
-            },
-            [&](int e1, int64_t start, int64_t step) {
-              return make1D<J>(env, e1, data, typeCode, cJBJNI::LOCAL_REF, start, step);
-            });
+  fillOuter(
+      env, outerArray, majority, count, rank, dims, stride, offset,
+      [&](int sub, int64_t o) {
+        return makePrimitive<J>(env, majority, sub, rank - 1, dims + 1, data, typeCode, stride * e0, o);
+      },
+      [&](int e1, int64_t start, int64_t step) {
+        return make1D<J>(env, e1, data, typeCode, cJBJNI::LOCAL_REF, start, step);
+      });
   return outer.release();
 }
 
@@ -228,23 +224,24 @@ jobject makeObject(JNIEnv *env, bool majority, int count, int rank, const int64_
                                           : cJBJNIUtil::Class_java_lang_ObjectArray[rank - 1];
   GlobalGuard outer(cJBJNI::NewObjectArray(env, e0, cls, cJBJNI::GLOBAL_REF, "array"));
   auto outerArray = static_cast<jobjectArray>(outer.ref);
-  fillOuter(env, outerArray, majority, count, rank, dims, stride, offset,
-            [&](int sub, int64_t o) {
-              return makeObject(env, majority, sub, rank - 1, dims + 1, data, typeCode, stride * e0, o);
-            },
-            [&](int e1, int64_t start, int64_t step) {
-              return makeObject1D(env, e1, data, typeCode, cJBJNI::LOCAL_REF, start, step);
-            });
+  fillOuter(
+      env, outerArray, majority, count, rank, dims, stride, offset,
+      [&](int sub, int64_t o) {
+        return makeObject(env, majority, sub, rank - 1, dims + 1, data, typeCode, stride * e0, o);
+      },
+      [&](int e1, int64_t start, int64_t step) {
+        return makeObject1D(env, e1, data, typeCode, cJBJNI::LOCAL_REF, start, step);
+      });
   return outer.release();
 }
 
 }  // namespace
 
-#define JB_ARRAY_DEFINE_CREATE(Name, T, A)                                                                  \
+#define JB_ARRAY_DEFINE_CREATE(Name, T, A) \
   A cJBJNIArray::createJNI##Name##Array(JNIEnv *env, bool majority, int count, int rank, const int64_t *dims, \
-                                        const void *data, int typeCode, int /*elementSize*/, int stride,     \
-                                        int offset, int /*refKind*/) {                                       \
-    if (rank > MAX_RANK) return nullptr;                                                                     \
+                                        const void *data, int typeCode, int /*elementSize*/, int stride, \
+                                        int offset, int /*refKind*/) { \
+    if (rank > MAX_RANK) return nullptr; \
     return static_cast<A>(makePrimitive<T>(env, majority, count, rank, dims, data, typeCode, stride, offset)); \
   }
 JB_ARRAY_DEFINE_CREATE(Boolean, jboolean, jbooleanArray)
@@ -259,7 +256,8 @@ JB_ARRAY_DEFINE_CREATE(Double, jdouble, jdoubleArray)
 
 jobjectArray cJBJNIArray::createJNIStringOrObjectArray(JNIEnv *env, bool majority, int count, int rank,
                                                        const int64_t *dims, const void *data, int typeCode,
-                                                       int /*elementSize*/, int stride, int offset, int /*refKind*/) {
+                                                       int /*elementSize*/, int stride, int offset,
+                                                       int /*refKind*/) {
   if (typeCode != JIX_TYP_STRING && typeCode != JIX_TYP_OBJREF) {
     logSevere("<cJBJNIArray::%s failure invalid type\n", "createJNIStringOrObjectArray");
     return nullptr;
@@ -354,8 +352,7 @@ struct Walk {
 
   // Steps through one outer level up to its recorded length; null sub-arrays
   // are skipped.
-  template <class Row>
-  void level(jarray current, int depth, Row &row) {
+  template <class Row> void level(jarray current, int depth, Row &row) {
     if (depth + 1 == rank) {
       row(current);
       return;
@@ -363,7 +360,8 @@ struct Walk {
     jsize len = cJBJNI::GetArrayLength(env, current);
     if (len > dims[depth]) len = static_cast<jsize>(dims[depth]);
     for (jsize i = 0; i < len; ++i) {
-      jobject el = cJBJNI::GetObjectArrayElement(env, static_cast<jobjectArray>(current), i, cJBJNI::LOCAL_REF, "walk");
+      jobject el =
+          cJBJNI::GetObjectArrayElement(env, static_cast<jobjectArray>(current), i, cJBJNI::LOCAL_REF, "walk");
       if (!el) continue;
       LocalGuard g(el);
       index[depth] = i;
@@ -372,8 +370,7 @@ struct Walk {
   }
 };
 
-template <class J>
-void copyNativeRow(Walk &w, jarray row) {
+template <class J> void copyNativeRow(Walk &w, jarray row) {
   jsize len = cJBJNI::GetArrayLength(w.env, row);
   std::vector<J> buffer(static_cast<size_t>(len > 0 ? len : 0));
   if (len > 0) Prim<J>::getAll(w.env, static_cast<typename Prim<J>::Array>(row), buffer.data());
@@ -428,8 +425,8 @@ void *cJBJNIArray::GetArrayNatives(JNIEnv *env, bool majority, void *destination
   return dest;
 }
 
-void *cJBJNIArray::GetArrayObjects(JNIEnv *env, bool majority, void *destination, jarray array, int count,
-                                   int rank, const int64_t *dims, int refKind) {
+void *cJBJNIArray::GetArrayObjects(JNIEnv *env, bool majority, void *destination, jarray array, int count, int rank,
+                                   const int64_t *dims, int refKind) {
   if (rank < 1 || rank > MAX_RANK || !array) return nullptr;
   bool allocated = destination == nullptr;
   char *dest = allocated ? allocateZeroed(static_cast<int64_t>(count) * 8) : static_cast<char *>(destination);

@@ -17,7 +17,7 @@ class cJBJNIArray {
 
   // Language to Java: the result is a global reference the caller deletes.
   // Callers pass stride 1, offset 0; elementSize and refKind are not used.
-#define JB_ARRAY_DECLARE_CREATE(Name, T, A)                                                         \
+#define JB_ARRAY_DECLARE_CREATE(Name, T, A) \
   static A createJNI##Name##Array(JNIEnv *env, bool majority, int count, int rank, const int64_t *dims, \
                                   const void *data, int typeCode, int elementSize, int stride, int offset, \
                                   int refKind);
@@ -40,10 +40,10 @@ class cJBJNIArray {
   // cJBJNI::allocateMemory; the caller frees it). Rows of another length than
   // recorded are cut or left zero; nothing is read or written out of bounds.
   // Null for a rank outside 1..8 or a failed allocation.
-  static void *GetArrayNatives(JNIEnv *env, bool majority, void *destination, jarray array, int count,
-                               char letter, int rank, const int64_t *dims);
-  static void *GetArrayObjects(JNIEnv *env, bool majority, void *destination, jarray array, int count,
-                               int rank, const int64_t *dims, int refKind);
+  static void *GetArrayNatives(JNIEnv *env, bool majority, void *destination, jarray array, int count, char letter,
+                               int rank, const int64_t *dims);
+  static void *GetArrayObjects(JNIEnv *env, bool majority, void *destination, jarray array, int count, int rank,
+                               const int64_t *dims, int refKind);
 
   static bool mustJIXValBeConverted(int typeCode, char letter, int javaSize);
 

@@ -74,19 +74,19 @@ void cJBExcept::freeText() {
 
 // Each derived kind: its cJBExcept part is made empty first, so that the text
 // is formatted and logged while the object already is of the derived kind.
-#define JB_EXCEPT_KIND(kind)                                                      \
-  kind::kind(const char *format, ...) {                                           \
-    va_list args;                                                                 \
-    va_start(args, format);                                                       \
-    init(format, args);                                                           \
-    va_end(args);                                                                 \
-  }                                                                               \
-  kind::kind(const kind &other) : cJBExcept(other) {}                             \
-  kind &kind::operator=(const kind &other) {                                      \
-    cJBExcept::operator=(other);                                                  \
-    return *this;                                                                 \
-  }                                                                               \
-  kind::~kind() = default;                                                        \
+#define JB_EXCEPT_KIND(kind) \
+  kind::kind(const char *format, ...) { \
+    va_list args; \
+    va_start(args, format); \
+    init(format, args); \
+    va_end(args); \
+  } \
+  kind::kind(const kind &other) : cJBExcept(other) {} \
+  kind &kind::operator=(const kind &other) { \
+    cJBExcept::operator=(other); \
+    return *this; \
+  } \
+  kind::~kind() = default; \
   const char *kind::getExceptionType() const { return #kind; }
 
 JB_EXCEPT_KIND(cJBExceptJNIFailure)

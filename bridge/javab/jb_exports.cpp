@@ -90,8 +90,7 @@ void reportOther(Wording w, const char *name) {
 
 // Steps 2 to 4 of the frame: state check, flush, the work in a catch-all,
 // flush. notRunning is the result when the session may not be used.
-template <class R, class Fn>
-R framed(const char *name, R notRunning, R failure, Wording wording, Fn &&work) {
+template <class R, class Fn> R framed(const char *name, R notRunning, R failure, Wording wording, Fn &&work) {
   if (!onOwnerThread(name)) return failure;
   if (sessionUnusable()) return notRunning;
   flush();
@@ -153,7 +152,8 @@ std::vector<jbyte> booleanBytes(int count, const void *data, int typeCode, int e
 }
 
 template <class A, class Make>
-A makeArray(const char *name, int32_t count, int8_t ndims, int typeCode, int elementSize, bool fineNull, Make &&make) {
+A makeArray(const char *name, int32_t count, int8_t ndims, int typeCode, int elementSize, bool fineNull,
+            Make &&make) {
   logFine(">%s elms=%d dims=%d size=%d jixtype=%s\n", name, count, ndims, elementSize,
           cJBJNIUtil::getJIXTypeName(typeCode));
   A result = framed<A>(name, nullptr, nullptr, Wording::Plain, make);
@@ -257,14 +257,14 @@ void JIX_JBExitHandler(void) {
 
 JIX_JB_HANDLE JIX_JBGetSessionObject(void) {
   logFine(">JIX_JBGetSessionObject\n");
-  JIX_JB_HANDLE h = framed<JIX_JB_HANDLE>("JIX_JBGetSessionObject", nullptr, nullptr, Wording::NoCaught,
-                                          []() -> JIX_JB_HANDLE {
-                                            cJBSession *s = cJBSession::instance();
-                                            if (!s) return nullptr;
-                                            jobject ref = s->getJavaSessionObject();
-                                            if (!ref) return nullptr;
-                                            return JIX_JBImportJavaObject(kSessionObjectClass, ref);
-                                          });
+  JIX_JB_HANDLE h =
+      framed<JIX_JB_HANDLE>("JIX_JBGetSessionObject", nullptr, nullptr, Wording::NoCaught, []() -> JIX_JB_HANDLE {
+        cJBSession *s = cJBSession::instance();
+        if (!s) return nullptr;
+        jobject ref = s->getJavaSessionObject();
+        if (!ref) return nullptr;
+        return JIX_JBImportJavaObject(kSessionObjectClass, ref);
+      });
   logFine("<JIX_JBGetSessionObject returns %p\n", h);
   return h;
 }
@@ -292,8 +292,7 @@ char *JIX_JBQueryCtorsForSignature(const char *className, const char *argSig) {
   return r;
 }
 
-char *JIX_JBQueryMethodForSignature(JIX_JB_HANDLE proxy, const char *method, const char *argSig,
-                                    char **returnType) {
+char *JIX_JBQueryMethodForSignature(JIX_JB_HANDLE proxy, const char *method, const char *argSig, char **returnType) {
   logFine(">JIX_JBQueryMethodForSignature proxyObjectID=%p method='%s' sig=%s\n", proxy, orNull(method),
           orNull(argSig));
   if (returnType) *returnType = nullptr;
@@ -594,13 +593,13 @@ jbooleanArray JIX_JBCreateJNIBooleanArray(int32_t count, int8_t ndims, const int
   });
 }
 
-#define JB_EXPORT_TYPED_ARRAY(Name, A, FineNull)                                                                   \
+#define JB_EXPORT_TYPED_ARRAY(Name, A, FineNull) \
   A JIX_JBCreateJNI##Name##Array(int32_t count, int8_t ndims, const int64_t *dims, const void *data, int typeCode, \
-                                 int elementSize) {                                                                \
-    return makeArray<A>("JIX_JBCreateJNI" #Name "Array", count, ndims, typeCode, elementSize, FineNull, [&] {      \
+                                 int elementSize) { \
+    return makeArray<A>("JIX_JBCreateJNI" #Name "Array", count, ndims, typeCode, elementSize, FineNull, [&] { \
       return cJBJNIArray::createJNI##Name##Array(nullptr, cJBJNIArray::CONVOLVEMAJORITY, count, ndims, dims, data, \
-                                                 typeCode, elementSize, 1, 0, cJBJNI::GLOBAL_REF);                 \
-    });                                                                                                            \
+                                                 typeCode, elementSize, 1, 0, cJBJNI::GLOBAL_REF); \
+    }); \
   }
 JB_EXPORT_TYPED_ARRAY(Byte, jbyteArray, true)
 JB_EXPORT_TYPED_ARRAY(Char, jcharArray, false)
@@ -619,8 +618,8 @@ void *JIX_JBJNIArrayToJIXArray(jarray array, int32_t ndims, const char *sig, int
     if (static_cast<int>(std::strlen(sig)) <= ndims) return nullptr;
     const char letter = sig[ndims];
     if (letter == 'L')
-      return cJBJNIArray::GetArrayObjects(nullptr, cJBJNIArray::CONVOLVEMAJORITY, nullptr, array, count, ndims,
-                                          dims, cJBJNI::GLOBAL_REF);
+      return cJBJNIArray::GetArrayObjects(nullptr, cJBJNIArray::CONVOLVEMAJORITY, nullptr, array, count, ndims, dims,
+                                          cJBJNI::GLOBAL_REF);
     return cJBJNIArray::GetArrayNatives(nullptr, cJBJNIArray::CONVOLVEMAJORITY, nullptr, array, count, letter, ndims,
                                         dims);
   });

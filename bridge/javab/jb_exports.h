@@ -45,8 +45,7 @@ JIX_JB_HANDLE JIX_JBGetSessionObject(void);
 /* ---- reflection queries ---- */
 int JIX_JBDoesClassExist(const char *className);
 char *JIX_JBQueryCtorsForSignature(const char *className, const char *argSig);
-char *JIX_JBQueryMethodForSignature(JIX_JB_HANDLE proxy, const char *method, const char *argSig,
-                                    char **returnType);
+char *JIX_JBQueryMethodForSignature(JIX_JB_HANDLE proxy, const char *method, const char *argSig, char **returnType);
 int JIX_JBQueryMethod(JIX_JB_HANDLE proxy, const char *method);
 char *JIX_JBIsObjectPrimitiveArray(jobject object);
 int JIX_JBIsObjectAnArray(jobject object);

@@ -493,8 +493,7 @@ void cJBJNI::ReleaseStringUTFChars(JNIEnv *env, jstring string, const char *char
 // ---------------------------------------------------------------------------
 // objects and method calls
 
-jobject cJBJNI::NewObjectA(JNIEnv *env, jclass cls, jmethodID ctor, int kind, const char *hint,
-                           const jvalue *args) {
+jobject cJBJNI::NewObjectA(JNIEnv *env, jclass cls, jmethodID ctor, int kind, const char *hint, const jvalue *args) {
   env = resolve(env, "NewObjectA");
   jobject o = env->NewObjectA(cls, ctor, args);
   checkForException(env, nullptr, "NewObjectA");
@@ -520,18 +519,17 @@ jobject cJBJNI::CallObjectMethodA(JNIEnv *env, jobject object, jmethodID method,
 
 jobject cJBJNI::CallStaticObjectMethodA(JNIEnv *env, jclass cls, jmethodID method, int kind, const char *hint,
                                         const jvalue *args) {
-  return objectResult(env, "CallStaticObjectMethodA", true, cls, kind, hint, &JNIEnv::CallStaticObjectMethodA, method,
-                      args);
+  return objectResult(env, "CallStaticObjectMethodA", true, cls, kind, hint, &JNIEnv::CallStaticObjectMethodA,
+                      method, args);
 }
 
 jobject cJBJNI::CallStaticObjectMethodV(JNIEnv *env, jclass cls, jmethodID method, int kind, const char *hint,
                                         va_list args) {
-  return objectResult(env, "CallStaticObjectMethodV", true, cls, kind, hint, &JNIEnv::CallStaticObjectMethodV, method,
-                      args);
+  return objectResult(env, "CallStaticObjectMethodV", true, cls, kind, hint, &JNIEnv::CallStaticObjectMethodV,
+                      method, args);
 }
 
-jobject cJBJNI::CallStaticObjectMethod(JNIEnv *env, jclass cls, jmethodID method, int kind, const char *hint,
-                                       ...) {
+jobject cJBJNI::CallStaticObjectMethod(JNIEnv *env, jclass cls, jmethodID method, int kind, const char *hint, ...) {
   va_list args;
   va_start(args, hint);
   try {
@@ -544,52 +542,50 @@ jobject cJBJNI::CallStaticObjectMethod(JNIEnv *env, jclass cls, jmethodID method
   }
 }
 
-#define JB_JNI_DEFINE_CALLS(Name, T, A)                                                                     \
-  T cJBJNI::Call##Name##MethodA(JNIEnv *env, jobject object, jmethodID method, const char * /*hint*/,       \
-                                const jvalue *args) {                                                       \
-    return checkedCall(env, "Call" #Name "MethodA", true, object,                                           \
-                       &JNIEnv::Call##Name##MethodA, method, args);                                         \
-  }                                                                                                         \
-  T cJBJNI::CallStatic##Name##MethodA(JNIEnv *env, jclass cls, jmethodID method, const char * /*hint*/,     \
-                                      const jvalue *args) {                                                 \
-    return checkedCall(env, "CallStatic" #Name "MethodA", true, cls,                                        \
-                       &JNIEnv::CallStatic##Name##MethodA, method, args);                                   \
-  }                                                                                                         \
-  T cJBJNI::Call##Name##MethodV(JNIEnv *env, jobject object, jmethodID method, const char * /*hint*/,       \
-                                va_list args) {                                                             \
-    return checkedCall(env, "Call" #Name "MethodV", true, object,                                           \
-                       &JNIEnv::Call##Name##MethodV, method, args);                                         \
-  }                                                                                                         \
-  T cJBJNI::CallStatic##Name##MethodV(JNIEnv *env, jclass cls, jmethodID method, const char * /*hint*/,     \
-                                      va_list args) {                                                       \
-    return checkedCall(env, "CallStatic" #Name "MethodV", true, cls,                                        \
-                       &JNIEnv::CallStatic##Name##MethodV, method, args);                                   \
-  }                                                                                                         \
-  T cJBJNI::Call##Name##Method(JNIEnv *env, jobject object, jmethodID method, const char *hint, ...) {      \
-    env = resolve(env, hint ? hint : "<null>");                                                             \
-    va_list args;                                                                                           \
-    va_start(args, hint);                                                                                   \
-    try {                                                                                                   \
-      T r = Call##Name##MethodV(env, object, method, hint, args);                                           \
-      va_end(args);                                                                                         \
-      return r;                                                                                             \
-    } catch (...) {                                                                                         \
-      va_end(args);                                                                                         \
-      throw;                                                                                                \
-    }                                                                                                       \
-  }                                                                                                         \
-  T cJBJNI::CallStatic##Name##Method(JNIEnv *env, jclass cls, jmethodID method, const char *hint, ...) {    \
-    env = resolve(env, hint ? hint : "<null>");                                                             \
-    va_list args;                                                                                           \
-    va_start(args, hint);                                                                                   \
-    try {                                                                                                   \
-      T r = CallStatic##Name##MethodV(env, cls, method, hint, args);                                        \
-      va_end(args);                                                                                         \
-      return r;                                                                                             \
-    } catch (...) {                                                                                         \
-      va_end(args);                                                                                         \
-      throw;                                                                                                \
-    }                                                                                                       \
+#define JB_JNI_DEFINE_CALLS(Name, T, A) \
+  T cJBJNI::Call##Name##MethodA(JNIEnv *env, jobject object, jmethodID method, const char * /*hint*/, \
+                                const jvalue *args) { \
+    return checkedCall(env, "Call" #Name "MethodA", true, object, &JNIEnv::Call##Name##MethodA, method, args); \
+  } \
+  T cJBJNI::CallStatic##Name##MethodA(JNIEnv *env, jclass cls, jmethodID method, const char * /*hint*/, \
+                                      const jvalue *args) { \
+    return checkedCall(env, "CallStatic" #Name "MethodA", true, cls, &JNIEnv::CallStatic##Name##MethodA, method, \
+                       args); \
+  } \
+  T cJBJNI::Call##Name##MethodV(JNIEnv *env, jobject object, jmethodID method, const char * /*hint*/, \
+                                va_list args) { \
+    return checkedCall(env, "Call" #Name "MethodV", true, object, &JNIEnv::Call##Name##MethodV, method, args); \
+  } \
+  T cJBJNI::CallStatic##Name##MethodV(JNIEnv *env, jclass cls, jmethodID method, const char * /*hint*/, \
+                                      va_list args) { \
+    return checkedCall(env, "CallStatic" #Name "MethodV", true, cls, &JNIEnv::CallStatic##Name##MethodV, method, \
+                       args); \
+  } \
+  T cJBJNI::Call##Name##Method(JNIEnv *env, jobject object, jmethodID method, const char *hint, ...) { \
+    env = resolve(env, hint ? hint : "<null>"); \
+    va_list args; \
+    va_start(args, hint); \
+    try { \
+      T r = Call##Name##MethodV(env, object, method, hint, args); \
+      va_end(args); \
+      return r; \
+    } catch (...) { \
+      va_end(args); \
+      throw; \
+    } \
+  } \
+  T cJBJNI::CallStatic##Name##Method(JNIEnv *env, jclass cls, jmethodID method, const char *hint, ...) { \
+    env = resolve(env, hint ? hint : "<null>"); \
+    va_list args; \
+    va_start(args, hint); \
+    try { \
+      T r = CallStatic##Name##MethodV(env, cls, method, hint, args); \
+      va_end(args); \
+      return r; \
+    } catch (...) { \
+      va_end(args); \
+      throw; \
+    } \
   }
 JB_JNI_PRIMITIVES(JB_JNI_DEFINE_CALLS)
 #undef JB_JNI_DEFINE_CALLS
@@ -597,46 +593,46 @@ JB_JNI_PRIMITIVES(JB_JNI_DEFINE_CALLS)
 // ---------------------------------------------------------------------------
 // arrays
 
-#define JB_JNI_DEFINE_ARRAYS(Name, T, A)                                                                     \
-  A cJBJNI::New##Name##Array(JNIEnv *env, jsize length, int kind, const char *hint) {                        \
-    env = resolve(env, "New" #Name "Array");                                                                 \
-    A a = env->New##Name##Array(length);                                                                     \
-    checkForException(env, nullptr, "New" #Name "Array");                                                    \
-    if (!a) throw cJBExceptJNIFailure("%s", "New" #Name "Array");                                            \
-    jobject out = nullptr;                                                                                   \
-    return static_cast<A>(convertReference(env, &out, a, kind, hint, "New" #Name "Array"));                  \
-  }                                                                                                          \
-  void cJBJNI::Get##Name##ArrayRegion(JNIEnv *env, A array, jsize start, jsize count, T *dest) {             \
-    if (dest) dest[0] = 0;                                                                                   \
-    env = resolve(env, "Get" #Name "ArrayRegion");                                                           \
-    env->Get##Name##ArrayRegion(array, start, count, dest);                                                  \
-    checkForException(env, nullptr, "Get" #Name "ArrayRegion");                                              \
-  }                                                                                                          \
-  void cJBJNI::Set##Name##ArrayRegion(JNIEnv *env, A array, jsize start, jsize count, const T *source,       \
-                                      const char * /*hint*/) {                                               \
-    env = resolve(env, "Set" #Name "ArrayRegion");                                                           \
-    env->Set##Name##ArrayRegion(array, start, count, source);                                                \
-    checkForException(env, nullptr, "Set" #Name "ArrayRegion");                                              \
-  }                                                                                                          \
-  T *cJBJNI::Get##Name##ArrayElements(JNIEnv *env, A array, const char *hint) {                              \
-    env = resolve(env, "Get" #Name "ArrayElements");                                                         \
-    T *e = env->Get##Name##ArrayElements(array, nullptr);                                                    \
-    checkForException(env, nullptr, "Get" #Name "ArrayElements");                                            \
-    if (!e) throw cJBExceptJNIFailure("%s", "Get" #Name "ArrayElements");                                    \
-    g_referenceTracker.trackElements(e, hint);                                                               \
-    return e;                                                                                                \
-  }                                                                                                          \
-  void cJBJNI::Release##Name##ArrayElements(JNIEnv *env, A array, T *elements, const char *hint) {           \
-    env = resolve(env, "Release" #Name "ArrayElements");                                                     \
-    env->Release##Name##ArrayElements(array, elements, 0);                                                   \
-    checkForException(env, nullptr, "Release" #Name "ArrayElements");                                        \
-    g_referenceTracker.untrackElements(elements, hint);                                                      \
-  }                                                                                                          \
-  void cJBJNI::Get##Name##Array(JNIEnv *env, A array, T *dest) {                                             \
-    env = resolve(env, "Get" #Name "Array");                                                                 \
-    jsize n = GetArrayLength(env, array);                                                                    \
-    env->Get##Name##ArrayRegion(array, 0, n, dest);                                                          \
-    checkForException(env, nullptr, "Get" #Name "Array");                                                    \
+#define JB_JNI_DEFINE_ARRAYS(Name, T, A) \
+  A cJBJNI::New##Name##Array(JNIEnv *env, jsize length, int kind, const char *hint) { \
+    env = resolve(env, "New" #Name "Array"); \
+    A a = env->New##Name##Array(length); \
+    checkForException(env, nullptr, "New" #Name "Array"); \
+    if (!a) throw cJBExceptJNIFailure("%s", "New" #Name "Array"); \
+    jobject out = nullptr; \
+    return static_cast<A>(convertReference(env, &out, a, kind, hint, "New" #Name "Array")); \
+  } \
+  void cJBJNI::Get##Name##ArrayRegion(JNIEnv *env, A array, jsize start, jsize count, T *dest) { \
+    if (dest) dest[0] = 0; \
+    env = resolve(env, "Get" #Name "ArrayRegion"); \
+    env->Get##Name##ArrayRegion(array, start, count, dest); \
+    checkForException(env, nullptr, "Get" #Name "ArrayRegion"); \
+  } \
+  void cJBJNI::Set##Name##ArrayRegion(JNIEnv *env, A array, jsize start, jsize count, const T *source, \
+                                      const char * /*hint*/) { \
+    env = resolve(env, "Set" #Name "ArrayRegion"); \
+    env->Set##Name##ArrayRegion(array, start, count, source); \
+    checkForException(env, nullptr, "Set" #Name "ArrayRegion"); \
+  } \
+  T *cJBJNI::Get##Name##ArrayElements(JNIEnv *env, A array, const char *hint) { \
+    env = resolve(env, "Get" #Name "ArrayElements"); \
+    T *e = env->Get##Name##ArrayElements(array, nullptr); \
+    checkForException(env, nullptr, "Get" #Name "ArrayElements"); \
+    if (!e) throw cJBExceptJNIFailure("%s", "Get" #Name "ArrayElements"); \
+    g_referenceTracker.trackElements(e, hint); \
+    return e; \
+  } \
+  void cJBJNI::Release##Name##ArrayElements(JNIEnv *env, A array, T *elements, const char *hint) { \
+    env = resolve(env, "Release" #Name "ArrayElements"); \
+    env->Release##Name##ArrayElements(array, elements, 0); \
+    checkForException(env, nullptr, "Release" #Name "ArrayElements"); \
+    g_referenceTracker.untrackElements(elements, hint); \
+  } \
+  void cJBJNI::Get##Name##Array(JNIEnv *env, A array, T *dest) { \
+    env = resolve(env, "Get" #Name "Array"); \
+    jsize n = GetArrayLength(env, array); \
+    env->Get##Name##ArrayRegion(array, 0, n, dest); \
+    checkForException(env, nullptr, "Get" #Name "Array"); \
   }
 JB_JNI_PRIMITIVES(JB_JNI_DEFINE_ARRAYS)
 #undef JB_JNI_DEFINE_ARRAYS
@@ -671,16 +667,16 @@ jsize cJBJNI::GetArrayLength(JNIEnv *env, jarray array) {
 // ---------------------------------------------------------------------------
 // fields
 
-#define JB_JNI_DEFINE_FIELDS(Name, T, A)                                                  \
-  T cJBJNI::Get##Name##Field(JNIEnv *env, jobject object, jfieldID field) {               \
+#define JB_JNI_DEFINE_FIELDS(Name, T, A) \
+  T cJBJNI::Get##Name##Field(JNIEnv *env, jobject object, jfieldID field) { \
     return checkedCall(env, "Get" #Name "Field", false, object, &JNIEnv::Get##Name##Field, field); \
-  }                                                                                       \
-  T cJBJNI::GetStatic##Name##Field(JNIEnv *env, jclass cls, jfieldID field) {             \
+  } \
+  T cJBJNI::GetStatic##Name##Field(JNIEnv *env, jclass cls, jfieldID field) { \
     return checkedCall(env, "GetStatic" #Name "Field", false, cls, &JNIEnv::GetStatic##Name##Field, field); \
-  }                                                                                       \
-  void cJBJNI::Set##Name##Field(JNIEnv *env, jobject object, jfieldID field, T value) {   \
+  } \
+  void cJBJNI::Set##Name##Field(JNIEnv *env, jobject object, jfieldID field, T value) { \
     checkedCall(env, "Set" #Name "Field", false, object, &JNIEnv::Set##Name##Field, field, value); \
-  }                                                                                       \
+  } \
   void cJBJNI::SetStatic##Name##Field(JNIEnv *env, jclass cls, jfieldID field, T value) { \
     checkedCall(env, "SetStatic" #Name "Field", false, cls, &JNIEnv::SetStatic##Name##Field, field, value); \
   }

@@ -39,14 +39,14 @@ class cJBJNIRefTracker {
 };
 
 // The element types of the typed JNI families: name, JNI type, array type.
-#define JB_JNI_PRIMITIVES(X)                    \
-  X(Boolean, jboolean, jbooleanArray)           \
-  X(Byte, jbyte, jbyteArray)                    \
-  X(Char, jchar, jcharArray)                    \
-  X(Short, jshort, jshortArray)                 \
-  X(Int, jint, jintArray)                       \
-  X(Long, jlong, jlongArray)                    \
-  X(Float, jfloat, jfloatArray)                 \
+#define JB_JNI_PRIMITIVES(X) \
+  X(Boolean, jboolean, jbooleanArray) \
+  X(Byte, jbyte, jbyteArray) \
+  X(Char, jchar, jcharArray) \
+  X(Short, jshort, jshortArray) \
+  X(Int, jint, jintArray) \
+  X(Long, jlong, jlongArray) \
+  X(Float, jfloat, jfloatArray) \
   X(Double, jdouble, jdoubleArray)
 
 class cJBJNI {
@@ -103,8 +103,7 @@ class cJBJNI {
   static jweak copyReferenceToWeakReference(JNIEnv *env, jobject ref, const char *hint);
 
   // Typed forms of the variable members (jclass, jstring, ... variables).
-  template <class R>
-  static void setGlobalReference(JNIEnv *env, R **variable, jobject object, const char *hint) {
+  template <class R> static void setGlobalReference(JNIEnv *env, R **variable, jobject object, const char *hint) {
     jobject v = nullptr;
     *variable = nullptr;
     setGlobalReference(env, &v, object, hint);
@@ -117,14 +116,12 @@ class cJBJNI {
     setWeakGlobalReference(env, &v, object, hint);
     *variable = static_cast<R *>(v);
   }
-  template <class R>
-  static void deleteGlobalReference(JNIEnv *env, R **variable, const char *hint) {
+  template <class R> static void deleteGlobalReference(JNIEnv *env, R **variable, const char *hint) {
     jobject v = *variable;
     deleteGlobalReference(env, &v, hint);
     *variable = nullptr;
   }
-  template <class R>
-  static void deleteWeakGlobalReference(JNIEnv *env, R **variable, const char *hint) {
+  template <class R> static void deleteWeakGlobalReference(JNIEnv *env, R **variable, const char *hint) {
     jobject v = *variable;
     deleteWeakGlobalReference(env, &v, hint);
     *variable = nullptr;
@@ -153,61 +150,50 @@ class cJBJNI {
   static void ReleaseStringUTFChars(JNIEnv *env, jstring string, const char *chars, const char *hint);
 
   // ---- objects and method calls ----
-  static jobject NewObjectA(JNIEnv *env, jclass cls, jmethodID ctor, int kind, const char *hint,
-                            const jvalue *args);
-  static void CallVoidMethodA(JNIEnv *env, jobject object, jmethodID method, const char *hint,
-                              const jvalue *args);
-  static void CallStaticVoidMethodA(JNIEnv *env, jclass cls, jmethodID method, const char *hint,
-                                    const jvalue *args);
-  static jobject CallObjectMethodA(JNIEnv *env, jobject object, jmethodID method, int kind,
-                                   const char *hint, const jvalue *args);
-  static jobject CallStaticObjectMethodA(JNIEnv *env, jclass cls, jmethodID method, int kind,
-                                         const char *hint, const jvalue *args);
-  static jobject CallStaticObjectMethodV(JNIEnv *env, jclass cls, jmethodID method, int kind,
-                                         const char *hint, va_list args);
-  static jobject CallStaticObjectMethod(JNIEnv *env, jclass cls, jmethodID method, int kind,
-                                        const char *hint, ...);
+  static jobject NewObjectA(JNIEnv *env, jclass cls, jmethodID ctor, int kind, const char *hint, const jvalue *args);
+  static void CallVoidMethodA(JNIEnv *env, jobject object, jmethodID method, const char *hint, const jvalue *args);
+  static void CallStaticVoidMethodA(JNIEnv *env, jclass cls, jmethodID method, const char *hint, const jvalue *args);
+  static jobject CallObjectMethodA(JNIEnv *env, jobject object, jmethodID method, int kind, const char *hint,
+                                   const jvalue *args);
+  static jobject CallStaticObjectMethodA(JNIEnv *env, jclass cls, jmethodID method, int kind, const char *hint,
+                                         const jvalue *args);
+  static jobject CallStaticObjectMethodV(JNIEnv *env, jclass cls, jmethodID method, int kind, const char *hint,
+                                         va_list args);
+  static jobject CallStaticObjectMethod(JNIEnv *env, jclass cls, jmethodID method, int kind, const char *hint, ...);
 
-#define JB_JNI_DECLARE_CALLS(Name, T, A)                                                          \
-  static T Call##Name##MethodA(JNIEnv *env, jobject object, jmethodID method, const char *hint,   \
-                               const jvalue *args);                                               \
+#define JB_JNI_DECLARE_CALLS(Name, T, A) \
+  static T Call##Name##MethodA(JNIEnv *env, jobject object, jmethodID method, const char *hint, \
+                               const jvalue *args); \
   static T CallStatic##Name##MethodA(JNIEnv *env, jclass cls, jmethodID method, const char *hint, \
-                                     const jvalue *args);                                         \
-  static T Call##Name##MethodV(JNIEnv *env, jobject object, jmethodID method, const char *hint,   \
-                               va_list args);                                                     \
-  static T CallStatic##Name##MethodV(JNIEnv *env, jclass cls, jmethodID method, const char *hint, \
-                                     va_list args);                                               \
-  static T Call##Name##Method(JNIEnv *env, jobject object, jmethodID method, const char *hint,    \
-                              ...);                                                               \
-  static T CallStatic##Name##Method(JNIEnv *env, jclass cls, jmethodID method, const char *hint,  \
-                                    ...);
+                                     const jvalue *args); \
+  static T Call##Name##MethodV(JNIEnv *env, jobject object, jmethodID method, const char *hint, va_list args); \
+  static T CallStatic##Name##MethodV(JNIEnv *env, jclass cls, jmethodID method, const char *hint, va_list args); \
+  static T Call##Name##Method(JNIEnv *env, jobject object, jmethodID method, const char *hint, ...); \
+  static T CallStatic##Name##Method(JNIEnv *env, jclass cls, jmethodID method, const char *hint, ...);
   JB_JNI_PRIMITIVES(JB_JNI_DECLARE_CALLS)
 #undef JB_JNI_DECLARE_CALLS
 
   // ---- arrays ----
-#define JB_JNI_DECLARE_ARRAYS(Name, T, A)                                                        \
-  static A New##Name##Array(JNIEnv *env, jsize length, int kind, const char *hint);              \
-  static void Get##Name##ArrayRegion(JNIEnv *env, A array, jsize start, jsize count, T *dest);   \
-  static void Set##Name##ArrayRegion(JNIEnv *env, A array, jsize start, jsize count,             \
-                                     const T *source, const char *hint);                         \
-  static T *Get##Name##ArrayElements(JNIEnv *env, A array, const char *hint);                    \
+#define JB_JNI_DECLARE_ARRAYS(Name, T, A) \
+  static A New##Name##Array(JNIEnv *env, jsize length, int kind, const char *hint); \
+  static void Get##Name##ArrayRegion(JNIEnv *env, A array, jsize start, jsize count, T *dest); \
+  static void Set##Name##ArrayRegion(JNIEnv *env, A array, jsize start, jsize count, const T *source, \
+                                     const char *hint); \
+  static T *Get##Name##ArrayElements(JNIEnv *env, A array, const char *hint); \
   static void Release##Name##ArrayElements(JNIEnv *env, A array, T *elements, const char *hint); \
   static void Get##Name##Array(JNIEnv *env, A array, T *dest);
   JB_JNI_PRIMITIVES(JB_JNI_DECLARE_ARRAYS)
 #undef JB_JNI_DECLARE_ARRAYS
 
-  static jobjectArray NewObjectArray(JNIEnv *env, jsize length, jclass elementClass, int kind,
-                                     const char *hint);
-  static jobject GetObjectArrayElement(JNIEnv *env, jobjectArray array, jsize index, int kind,
-                                       const char *hint);
-  static void SetObjectArrayElement(JNIEnv *env, jobjectArray array, jsize index, jobject object,
-                                    const char *hint);
+  static jobjectArray NewObjectArray(JNIEnv *env, jsize length, jclass elementClass, int kind, const char *hint);
+  static jobject GetObjectArrayElement(JNIEnv *env, jobjectArray array, jsize index, int kind, const char *hint);
+  static void SetObjectArrayElement(JNIEnv *env, jobjectArray array, jsize index, jobject object, const char *hint);
   static jsize GetArrayLength(JNIEnv *env, jarray array);
 
   // ---- fields ----
-#define JB_JNI_DECLARE_FIELDS(Name, T, A)                                    \
-  static T Get##Name##Field(JNIEnv *env, jobject object, jfieldID field);    \
-  static T GetStatic##Name##Field(JNIEnv *env, jclass cls, jfieldID field);  \
+#define JB_JNI_DECLARE_FIELDS(Name, T, A) \
+  static T Get##Name##Field(JNIEnv *env, jobject object, jfieldID field); \
+  static T GetStatic##Name##Field(JNIEnv *env, jclass cls, jfieldID field); \
   static void Set##Name##Field(JNIEnv *env, jobject object, jfieldID field, T value); \
   static void SetStatic##Name##Field(JNIEnv *env, jclass cls, jfieldID field, T value);
   JB_JNI_PRIMITIVES(JB_JNI_DECLARE_FIELDS)

@@ -80,8 +80,8 @@ char *cJBJNIUtil::GetStringNativeChars(JNIEnv *env, jstring string) {
     logSevere("-cJBJNIUtil::GetStringNativeChars EnsureLocalCapacity failed\n");
     throw cJBExceptJNIFailure("%s", "GetStringNativeChars: EnsureLocalCapacity failed");
   }
-  auto bytes = static_cast<jbyteArray>(
-      cJBJNI::CallObjectMethodA(env, string, MID_String_getBytes, cJBJNI::LOCAL_REF, "GetStringNativeChars", nullptr));
+  auto bytes = static_cast<jbyteArray>(cJBJNI::CallObjectMethodA(env, string, MID_String_getBytes, cJBJNI::LOCAL_REF,
+                                                                 "GetStringNativeChars", nullptr));
   if (!bytes) throw cJBExceptJNIFailure("%s", "GetStringNativeChars: CallObjectMethodA failed");
   char *buffer = nullptr;
   try {
@@ -119,13 +119,13 @@ void cJBJNIUtil::callStaticVoidMethod(JNIEnv *env, jclass cls, const char *name)
 namespace {
 // The primitive return and field letters: letter, jvalue member, JNI name.
 #define JB_JNIUTIL_PRIMITIVES(X) \
-  X('Z', z, Boolean)             \
-  X('B', b, Byte)                \
-  X('C', c, Char)                \
-  X('S', s, Short)               \
-  X('I', i, Int)                 \
-  X('J', j, Long)                \
-  X('F', f, Float)               \
+  X('Z', z, Boolean) \
+  X('B', b, Byte) \
+  X('C', c, Char) \
+  X('S', s, Short) \
+  X('I', i, Int) \
+  X('J', j, Long) \
+  X('F', f, Float) \
   X('D', d, Double)
 
 // Calls the method of the return letter and stores the result (instance or
@@ -137,10 +137,10 @@ void invoke(JNIEnv *env, jobject target, jmethodID mid, char letter, const jvalu
   const char *h = label.c_str();
   auto cls = static_cast<jclass>(target);
   switch (letter) {
-#define JB_INVOKE(L, m, Name)                                                      \
-  case L:                                                                          \
+#define JB_INVOKE(L, m, Name) \
+  case L: \
     result->m = Static ? cJBJNI::CallStatic##Name##MethodA(env, cls, mid, h, args) \
-                       : cJBJNI::Call##Name##MethodA(env, target, mid, h, args);   \
+                       : cJBJNI::Call##Name##MethodA(env, target, mid, h, args); \
     break;
     JB_JNIUTIL_PRIMITIVES(JB_INVOKE)
 #undef JB_INVOKE
@@ -192,16 +192,15 @@ void cJBJNIUtil::callStaticMethod(JNIEnv *env, jclass cls, const char *name, con
 }
 
 namespace {
-template <bool Static>
-bool store(JNIEnv *env, jobject target, jfieldID fid, char letter, const jvalue &v) {
+template <bool Static> bool store(JNIEnv *env, jobject target, jfieldID fid, char letter, const jvalue &v) {
   auto cls = static_cast<jclass>(target);
   switch (letter) {
-#define JB_STORE(L, m, Name)                               \
-  case L:                                                  \
-    if (Static)                                            \
-      cJBJNI::SetStatic##Name##Field(env, cls, fid, v.m);  \
-    else                                                   \
-      cJBJNI::Set##Name##Field(env, target, fid, v.m);     \
+#define JB_STORE(L, m, Name) \
+  case L: \
+    if (Static) \
+      cJBJNI::SetStatic##Name##Field(env, cls, fid, v.m); \
+    else \
+      cJBJNI::Set##Name##Field(env, target, fid, v.m); \
     break;
     JB_JNIUTIL_PRIMITIVES(JB_STORE)
 #undef JB_STORE
@@ -217,14 +216,12 @@ bool store(JNIEnv *env, jobject target, jfieldID fid, char letter, const jvalue 
   return true;
 }
 
-template <bool Static>
-bool load(JNIEnv *env, jobject target, jfieldID fid, char letter, jvalue *r) {
+template <bool Static> bool load(JNIEnv *env, jobject target, jfieldID fid, char letter, jvalue *r) {
   auto cls = static_cast<jclass>(target);
   switch (letter) {
-#define JB_LOAD(L, m, Name)                                                \
-  case L:                                                                  \
-    r->m = Static ? cJBJNI::GetStatic##Name##Field(env, cls, fid)          \
-                  : cJBJNI::Get##Name##Field(env, target, fid);            \
+#define JB_LOAD(L, m, Name) \
+  case L: \
+    r->m = Static ? cJBJNI::GetStatic##Name##Field(env, cls, fid) : cJBJNI::Get##Name##Field(env, target, fid); \
     break;
     JB_JNIUTIL_PRIMITIVES(JB_LOAD)
 #undef JB_LOAD

@@ -70,8 +70,9 @@ const char *vmTypeForVersion(const char *text) {
 
 std::string probeVMType(const char *base, const char *libName) {
   if (!base || !libName) return {};
-  static const char *const subdirs[] = {"lib/server",        "lib/client",         "jre/lib/amd64/classic",
-                                        "jre/lib/amd64/hotspot", "jre/lib/amd64/client", "jre/lib/amd64/server"};
+  static const char *const subdirs[] = {
+      "lib/server",           "lib/client",          "jre/lib/amd64/classic", "jre/lib/amd64/hotspot",
+      "jre/lib/amd64/client", "jre/lib/amd64/server"};
   for (const char *s : subdirs)
     if (fileExists(std::string(base) + "/" + s + "/" + libName)) return s;
   return {};
@@ -179,7 +180,8 @@ void cJBJVMManager::inferLocation(const char *subdir, const char *base) {
   if (!m_JVMConfig.libLocation()) m_JVMConfig.setLibLocation((std::string(base) + "/" + subdir).c_str());
   if (!m_JVMConfig.libPath()) m_JVMConfig.setLibPath(m_JVMConfig.libLocation());
   if (!m_JVMConfig.libLocation())
-    throw cJBExceptJBFatal("%s", "'JVM LibPath' not set in config file.  Not able to be inferred from 'JVM LibLocation'");
+    throw cJBExceptJBFatal("%s",
+                           "'JVM LibPath' not set in config file.  Not able to be inferred from 'JVM LibLocation'");
 }
 
 void cJBJVMManager::findJVMLibrary() {
@@ -203,8 +205,8 @@ void cJBJVMManager::findJVMLibrary() {
   // 2. $JIXJAVAB_LIB_LOCATION
   if (const char *env = std::getenv("JIXJAVAB_LIB_LOCATION")) {
     if (!fileExistsOnPath(m_JVMConfig.libName(), env))
-      throw cJBExceptJBFatal("%s",
-                             "No valid JVM shared library exists at location pointed to by '$JIXJAVAB_LIB_LOCATION'.");
+      throw cJBExceptJBFatal(
+          "%s", "No valid JVM shared library exists at location pointed to by '$JIXJAVAB_LIB_LOCATION'.");
     m_JVMConfig.setLibLocation(env);
     if (!m_JVMConfig.libPath()) m_JVMConfig.setLibPath(env);
     logConfigFine("'JVM LibLocation' set by $JIXJAVAB_LIB_LOCATION.\n");
@@ -396,11 +398,12 @@ void cJBJVMManager::createJVM() {
   JNIEnv *env = nullptr;
   jint rc = m_createJavaVM(&vm, reinterpret_cast<void **>(&env), &args);
   if (rc < 0 || !vm || !env) {
-    logSevere("JNI_CreateJavaVM failed result=%d hJVM=%p hJNIEnv=%p", static_cast<int>(rc),
-              static_cast<void *>(vm), static_cast<void *>(env));
+    logSevere("JNI_CreateJavaVM failed result=%d hJVM=%p hJNIEnv=%p", static_cast<int>(rc), static_cast<void *>(vm),
+              static_cast<void *>(env));
     if (g_destroyedOnce)
-      logSevere("\nThe Java virtual machine of this process was destroyed when the bridge stopped "
-                "('JVM DestroyAllowed'); a new one cannot be created in the same process.\n");
+      logSevere(
+          "\nThe Java virtual machine of this process was destroyed when the bridge stopped "
+          "('JVM DestroyAllowed'); a new one cannot be created in the same process.\n");
     throw cJBExceptJBFatal("%s", "Java virtual machine failed to start");
   }
   m_jvm = vm;

@@ -20,10 +20,10 @@ struct LevelName {
 
 // In the order levelFromName tries them.
 constexpr LevelName kLevelNames[] = {
-    {cJBLog::SEVERE, "SEVERE"},         {cJBLog::WARNING, "WARNING"}, {cJBLog::INFO, "INFO"},
-    {cJBLog::CONFIG, "CONFIG"},         {cJBLog::CONFIGFINE, "CONFIGFINE"},
-    {cJBLog::FINE, "FINE"},             {cJBLog::FINER, "FINER"},     {cJBLog::FINEST, "FINEST"},
-    {cJBLog::ALL, "ALL"},               {cJBLog::OFF, "OFF"},
+    {cJBLog::SEVERE, "SEVERE"}, {cJBLog::WARNING, "WARNING"},       {cJBLog::INFO, "INFO"},
+    {cJBLog::CONFIG, "CONFIG"}, {cJBLog::CONFIGFINE, "CONFIGFINE"}, {cJBLog::FINE, "FINE"},
+    {cJBLog::FINER, "FINER"},   {cJBLog::FINEST, "FINEST"},         {cJBLog::ALL, "ALL"},
+    {cJBLog::OFF, "OFF"},
 };
 
 // The log's name is predictable and its directory shared: a symbolic link
@@ -85,12 +85,12 @@ int cJBLog::levelFromName(const char *name) {
   return -1;
 }
 
-#define JB_LOG_WRITER(function, level)       \
-  void function(const char *format, ...) {   \
-    va_list args;                            \
-    va_start(args, format);                  \
-    writeAt(level, format, args);            \
-    va_end(args);                            \
+#define JB_LOG_WRITER(function, level) \
+  void function(const char *format, ...) { \
+    va_list args; \
+    va_start(args, format); \
+    writeAt(level, format, args); \
+    va_end(args); \
   }
 
 JB_LOG_WRITER(logSevere, cJBLog::SEVERE)

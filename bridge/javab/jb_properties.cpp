@@ -106,8 +106,7 @@ void cJBProperties::splitLines(std::string &text) {
     size_t stop = closed ? end : text.size();
     if (closed) {
       // Trim the line's end; its first character always stays.
-      while (stop > start + 1 && (text[stop - 1] == ' ' || text[stop - 1] == '\t' || text[stop - 1] == '\r'))
-        --stop;
+      while (stop > start + 1 && (text[stop - 1] == ' ' || text[stop - 1] == '\t' || text[stop - 1] == '\r')) --stop;
     }
     if (stop > start && isLetter(text[start]) && m_lines.size() < static_cast<size_t>(MAX_LINES))
       m_lines.emplace_back(text, start, stop - start);

@@ -20,8 +20,8 @@ JBText jbCopyText(const char *text);
 class PropertyStore {
  public:
   virtual ~PropertyStore() = default;
-  virtual int load() = 0;      // reads the store again; 1 when it was read
-  virtual void unload() = 0;   // clears the loaded flag
+  virtual int load() = 0;     // reads the store again; 1 when it was read
+  virtual void unload() = 0;  // clears the loaded flag
   virtual const char *getName() const = 0;
   virtual void setName(const char *name) = 0;
   virtual const char *getDescription() const = 0;

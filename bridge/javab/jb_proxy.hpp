@@ -17,8 +17,8 @@ class cJBProxy {
   virtual void GetProperty(const char *name, const char *signature, jvalue *result) = 0;
   // Status 0 when the method ran, -1 when no method matched (or there is no
   // object). argumentCount is not used: the signature decides.
-  virtual int CallMethod(const char *name, const char *signature, int argumentCount,
-                         const jvalue *arguments, jvalue *result) = 0;
+  virtual int CallMethod(const char *name, const char *signature, int argumentCount, const jvalue *arguments,
+                         jvalue *result) = 0;
 
   // Finds the class as a global reference and keeps a copy of the name.
   void setClassID(const char *className);
@@ -29,8 +29,8 @@ class cJBProxy {
   // 1 when the matched field has a Java type (copied into typeBuffer), else 0;
   // the matched name goes to nameBuffer whenever there is one. Either buffer
   // may be null; each copy is cut to its buffer's size (zero-terminated).
-  int queryField(const char *name, const char *fieldType, char *typeBuffer, size_t typeSize,
-                 char *nameBuffer, size_t nameSize);
+  int queryField(const char *name, const char *fieldType, char *typeBuffer, size_t typeSize, char *nameBuffer,
+                 size_t nameSize);
   // 1 instance method, 2 static method, other values none, 0 no name match;
   // *matchedName receives a new text (or null) that the caller frees.
   int resolveMethod(const char *name, const char *argSig, char **matchedName);

@@ -129,12 +129,12 @@ jmethodID cJBReflUtil::initStaticMethodID(jclass cls, const char *name, const ch
 
 void cJBReflUtil::initReflectionIDs() {
   try {
-    Class_ReflClass = cJBJNI::FindClass(m_env, "com/quenra/javab/ReflClass", cJBJNI::GLOBAL_REF,
-                                        "com/quenra/javab/ReflClass");
-    Class_ReflObject = cJBJNI::FindClass(m_env, "com/quenra/javab/ReflObject", cJBJNI::GLOBAL_REF,
-                                         "com/quenra/javab/ReflObject");
-    Class_ReflUtil = cJBJNI::FindClass(m_env, "com/quenra/javab/ReflUtil", cJBJNI::GLOBAL_REF,
-                                       "com/quenra/javab/ReflUtil");
+    Class_ReflClass =
+        cJBJNI::FindClass(m_env, "com/quenra/javab/ReflClass", cJBJNI::GLOBAL_REF, "com/quenra/javab/ReflClass");
+    Class_ReflObject =
+        cJBJNI::FindClass(m_env, "com/quenra/javab/ReflObject", cJBJNI::GLOBAL_REF, "com/quenra/javab/ReflObject");
+    Class_ReflUtil =
+        cJBJNI::FindClass(m_env, "com/quenra/javab/ReflUtil", cJBJNI::GLOBAL_REF, "com/quenra/javab/ReflUtil");
     const char *cnss = "(Ljava/lang/Class;Ljava/lang/String;Ljava/lang/String;I)Ljava/lang/String;";
     const char *cnsi = "(Ljava/lang/Class;Ljava/lang/String;Ljava/lang/String;I)I";
     const char *cns = "(Ljava/lang/Class;Ljava/lang/String;I)Ljava/lang/String;";
@@ -157,8 +157,9 @@ void cJBReflUtil::initReflectionIDs() {
     MID_ReflObject_doesClassHaveMethodAndSig = initStaticMethodID(o, "doesClassHaveMethodAndSig", cnsi);
     MID_ReflUtil_getClassName =
         initStaticMethodID(Class_ReflUtil, "getClassName", "(Ljava/lang/Object;)Ljava/lang/String;");
-    MID_ReflClass_getCtorSignatureByNameAndSig = initStaticMethodID(
-        Class_ReflClass, "getCtorSignatureByNameAndSig", "(Ljava/lang/String;Ljava/lang/String;I)Ljava/lang/String;");
+    MID_ReflClass_getCtorSignatureByNameAndSig =
+        initStaticMethodID(Class_ReflClass, "getCtorSignatureByNameAndSig",
+                           "(Ljava/lang/String;Ljava/lang/String;I)Ljava/lang/String;");
   } catch (const cJBExcept &) {
     for (jclass *c : {&Class_ReflClass, &Class_ReflObject, &Class_ReflUtil}) {
       try {
@@ -270,8 +271,8 @@ int cJBReflUtil::doesClassHaveField(JNIEnv *env, jclass cls, const char *sFieldN
   env = envOr(env);
   ArgStrings s(env, {sFieldName});
   jvalue a[] = {obj(cls), obj(s[0]), num(kFlagsNoReturn)};
-  return cJBJNI::CallStaticIntMethodA(env, Class_ReflObject, MID_ReflObject_doesClassHaveField,
-                                      "doesClassHaveField", a);
+  return cJBJNI::CallStaticIntMethodA(env, Class_ReflObject, MID_ReflObject_doesClassHaveField, "doesClassHaveField",
+                                      a);
 }
 
 char *cJBReflUtil::getFieldNameUniqueMatch(JNIEnv *env, jclass cls, const char *sFieldName) {
@@ -300,14 +301,13 @@ char *cJBReflUtil::getFieldType(JNIEnv *env, jclass cls, const char *sFieldName,
                                         cJBJNI::LOCAL_REF, "getFieldType", a);
   } else {
     jvalue a[] = {obj(cls), obj(s[0]), num(kFlagsFieldType)};
-    r = cJBJNI::CallStaticObjectMethodA(env, Class_ReflObject, MID_ReflObject_getTypeByFieldName,
-                                        cJBJNI::LOCAL_REF, "getFieldType", a);
+    r = cJBJNI::CallStaticObjectMethodA(env, Class_ReflObject, MID_ReflObject_getTypeByFieldName, cJBJNI::LOCAL_REF,
+                                        "getFieldType", a);
   }
   return copyResult(env, r, "getFieldType");
 }
 
-int cJBReflUtil::doesClassHaveFieldWithType(JNIEnv *env, jclass cls, const char *sFieldName,
-                                            const char *fieldType) {
+int cJBReflUtil::doesClassHaveFieldWithType(JNIEnv *env, jclass cls, const char *sFieldName, const char *fieldType) {
   assert(Class_ReflObject && "Class_ReflObject");
   assert(MID_ReflObject_doesClassHaveFieldWithType && "MID_ReflObject_doesClassHaveFieldWithType");
   assert(sFieldName && "sFieldName");
@@ -343,8 +343,8 @@ int cJBReflUtil::isObjectAnArray(JNIEnv *env, jobject object) {
   assert(MID_ReflObject_isObjectAnArray && "MID_ReflObject_isObjectAnArray");
   env = envOr(env);
   jvalue a[] = {obj(object)};
-  return cJBJNI::CallStaticIntMethodA(env, Class_ReflObject, MID_ReflObject_isObjectAnArray, "isObjectAnArray",
-                                      a) != 0
+  return cJBJNI::CallStaticIntMethodA(env, Class_ReflObject, MID_ReflObject_isObjectAnArray, "isObjectAnArray", a) !=
+                 0
              ? 1
              : 0;
 }
@@ -381,17 +381,26 @@ void cJBFPE::getFPEInfo(long status, char **text) {
     long value;
   };
   static const Bit bits[] = {
-      {"EM_INEXACT ", 0x1},          {"EM_UNDERFLOW ", 0x2},
-      {"EM_OVERFLOW ", 0x4},         {"EM_ZERODIVIDE ", 0x8},
-      {"EM_INVALID ", 0x10},         {"MCW_RC ", 0x300},
-      {"RC_DOWN ", 0x100},           {"RC_UP ", 0x200},
-      {"RC_CHOP ", 0x300},           {"MCW_PC ", 0x30000},
-      {"MCW_IC ", 0x40000},          {"SW_DENORMAL ", 0x80000},
-      {"MCW_DN ", 0x3000000},        {"DN_FLUSH ", 0x1000000},
+      {"EM_INEXACT ", 0x1},
+      {"EM_UNDERFLOW ", 0x2},
+      {"EM_OVERFLOW ", 0x4},
+      {"EM_ZERODIVIDE ", 0x8},
+      {"EM_INVALID ", 0x10},
+      {"MCW_RC ", 0x300},
+      {"RC_DOWN ", 0x100},
+      {"RC_UP ", 0x200},
+      {"RC_CHOP ", 0x300},
+      {"MCW_PC ", 0x30000},
+      {"MCW_IC ", 0x40000},
+      {"SW_DENORMAL ", 0x80000},
+      {"MCW_DN ", 0x3000000},
+      {"DN_FLUSH ", 0x1000000},
       {"DN_FLUSH_OPERANDS_SAVE_RESULTS ", 0x2000000},
       {"DN_SAVE_OPERANDS_FLUSH_RESULTS ", 0x3000000},
-      {"SW_UNEMULATED ", 0x40},      {"SW_SQRTNEG ", 0x80},
-      {"SW_STACKOVERFLOW ", 0x200},  {"SW_STACKUNDERFLOW ", 0x400},
+      {"SW_UNEMULATED ", 0x40},
+      {"SW_SQRTNEG ", 0x80},
+      {"SW_STACKOVERFLOW ", 0x200},
+      {"SW_STACKUNDERFLOW ", 0x400},
   };
   if (!text || !*text) return;
   char *out = *text;

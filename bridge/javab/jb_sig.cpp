@@ -11,18 +11,18 @@ namespace {
 struct LetterInfo {
   char letter;
   const char *javaName;
-  int jniTypeSize;   // primitive array element size
-  int javaSize;      // size of a Java value slot
+  int jniTypeSize;  // primitive array element size
+  int javaSize;     // size of a Java value slot
   int jixType;
   int languageSize;
 };
 
 // The JNI type letters; 'L' is resolved further by JNISigToJIXType.
 constexpr LetterInfo kLetters[] = {
-    {'Z', "boolean", 1, 1, JIX_TYP_INT, 2},    {'B', "byte", 1, 1, JIX_TYP_BYTE, 1},
-    {'C', "char", 2, 2, JIX_TYP_BYTE, 1},      {'S', "short", 2, 2, JIX_TYP_INT, 2},
-    {'I', "int", 4, 4, JIX_TYP_LONG, 4},       {'J', "long", 8, 8, JIX_TYP_LONG64, 8},
-    {'F', "float", 4, 4, JIX_TYP_FLOAT, 4},    {'D', "double", 8, 8, JIX_TYP_DOUBLE, 8},
+    {'Z', "boolean", 1, 1, JIX_TYP_INT, 2},  {'B', "byte", 1, 1, JIX_TYP_BYTE, 1},
+    {'C', "char", 2, 2, JIX_TYP_BYTE, 1},    {'S', "short", 2, 2, JIX_TYP_INT, 2},
+    {'I', "int", 4, 4, JIX_TYP_LONG, 4},     {'J', "long", 8, 8, JIX_TYP_LONG64, 8},
+    {'F', "float", 4, 4, JIX_TYP_FLOAT, 4},  {'D', "double", 8, 8, JIX_TYP_DOUBLE, 8},
     {'L', nullptr, 0, 8, JIX_TYP_OBJREF, 4},
 };
 constexpr LetterInfo kOtherLetter = {0, nullptr, 0, 0, JIX_TYP_UNDEF, 8};
@@ -105,8 +105,7 @@ class BoundedText {
 char queryJNISigForArrayType(const char **cursor, JIX_VARIABLE **value) {
   if (!cursor || !*cursor) return 0;
   const char *s = *cursor;
-  if (std::strncmp(s, "Ljava/lang/Object", 17) == 0 && value && *value)
-    return typeInfo((*value)->type).letter;
+  if (std::strncmp(s, "Ljava/lang/Object", 17) == 0 && value && *value) return typeInfo((*value)->type).letter;
   if (s[0] == '[') {
     while (*s == '[') ++s;
     *cursor = s;

@@ -32,4 +32,3 @@ int JNISigToJIXType(const char *signature);
 void JavaClassToJIXClass(char *name);
 // Dimensions, type code and the two sizes of an array signature's element.
 void JNISigToArrayInfo(const char *signature, int *typeCode, int *languageSize, int *javaSize, int *dimensions);
-

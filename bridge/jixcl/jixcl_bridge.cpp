@@ -52,16 +52,18 @@ bool LoadBridge() {
       return false;
     }
   }
-  if (bml::BindRoutines(b.library, {
-      {"JIX_BML_Initialize", reinterpret_cast<void **>(&b.Initialize)},
-      {"JIX_BML_Release", reinterpret_cast<void **>(&b.Release)},
-      {"JIX_BML_BeginTransaction", reinterpret_cast<void **>(&b.BeginTransaction)},
-      {"JIX_BML_EndTransaction", reinterpret_cast<void **>(&b.EndTransaction)},
-      {"JIX_BML_GetLastError", reinterpret_cast<void **>(&b.GetLastError)},
-      {"JIX_BML_ACM_ExecuteString", reinterpret_cast<void **>(&b.AcmExecuteString)},
-      {"JIX_BML_ACM_RegisterCmdDoneCallback", reinterpret_cast<void **>(&b.AcmRegisterCmdDone)},
-      {"JIX_BML_ACM_UnregisterCmdDoneCallback", reinterpret_cast<void **>(&b.AcmUnregisterCmdDone)},
-      })) {
+  if (bml::BindRoutines(
+          b.library,
+          {
+              {"JIX_BML_Initialize", reinterpret_cast<void **>(&b.Initialize)},
+              {"JIX_BML_Release", reinterpret_cast<void **>(&b.Release)},
+              {"JIX_BML_BeginTransaction", reinterpret_cast<void **>(&b.BeginTransaction)},
+              {"JIX_BML_EndTransaction", reinterpret_cast<void **>(&b.EndTransaction)},
+              {"JIX_BML_GetLastError", reinterpret_cast<void **>(&b.GetLastError)},
+              {"JIX_BML_ACM_ExecuteString", reinterpret_cast<void **>(&b.AcmExecuteString)},
+              {"JIX_BML_ACM_RegisterCmdDoneCallback", reinterpret_cast<void **>(&b.AcmRegisterCmdDone)},
+              {"JIX_BML_ACM_UnregisterCmdDoneCallback", reinterpret_cast<void **>(&b.AcmUnregisterCmdDone)},
+          })) {
     UnloadBridge();
     return false;
   }

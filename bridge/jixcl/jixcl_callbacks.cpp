@@ -153,12 +153,11 @@ int32_t InteractiveCallback(int32_t cookie, int32_t code, const void *data, void
       if (!s->one_shot) lost_session(*s, "JIX session %d is about to die.\n");
       s->ended = true;
       break;
-    case JIX_VIZ_RESP_RESET_CONFIRM:
-      b.ix->AnswerResetSessionConfirm(cookie, 1);
-      break;
+    case JIX_VIZ_RESP_RESET_CONFIRM: b.ix->AnswerResetSessionConfirm(cookie, 1); break;
     case JIX_VIZ_RESP_MODAL_MSG:
-      con::PrintLine(body ? std::string(body->modal_msg.text, strnlen(body->modal_msg.text, sizeof body->modal_msg.text))
-                          : std::string());
+      con::PrintLine(
+          body ? std::string(body->modal_msg.text, strnlen(body->modal_msg.text, sizeof body->modal_msg.text))
+               : std::string());
       b.ix->AnswerModalMessage(cookie);
       break;
     case JIX_VIZ_RESP_OPEN_FILE:
@@ -168,16 +167,15 @@ int32_t InteractiveCallback(int32_t cookie, int32_t code, const void *data, void
         (code == JIX_VIZ_RESP_OPEN_FILE ? st.open_requested : st.compiler_opened) = true;
       }
       break;
-    case JIX_VIZ_RESP_HELP_TOPIC:
-      StartHelpViewer(text_of(data));
-      break;
+    case JIX_VIZ_RESP_HELP_TOPIC: StartHelpViewer(text_of(data)); break;
     case JIX_VIZ_RESP_NOTIFY: {
       if (!body || !body->notify.name || strcasecmp(body->notify.name, "JIXExecute") != 0) break;
       const JIX_VARIABLE &v = body->notify.value1;
       ConsoleSession *cur = CurrentSession();
       if (v.type != JIX_TYP_STRING || (v.flags & JIX_VAR_ARRAY) || !cur) break;
-      const std::string statement =
-          v.value.str.slen > 0 && v.value.str.s ? std::string(v.value.str.s, static_cast<size_t>(v.value.str.slen)) : "";
+      const std::string statement = v.value.str.slen > 0 && v.value.str.s
+                                        ? std::string(v.value.str.s, static_cast<size_t>(v.value.str.slen))
+                                        : "";
       con::PrintLine(statement);
       con::InterruptLineInput();
       AddToHistory(statement);
@@ -193,8 +191,7 @@ int32_t InteractiveCallback(int32_t cookie, int32_t code, const void *data, void
       if (s->id == 0) end_with_session_zero(lock);
       lost_session(*s, "JIX session %d has died.\n");
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

@@ -47,9 +47,7 @@ JIX_RBUF_STATE g_no_recall{};
 
 extern "C" {
 
-JIX_KEYDEF *JIX_KeyDefByIndex(int index) {
-  return index >= 0 && index < 32 ? &control_keys()[index] : nullptr;
-}
+JIX_KEYDEF *JIX_KeyDefByIndex(int index) { return index >= 0 && index < 32 ? &control_keys()[index] : nullptr; }
 
 // The editing keys have their usual meaning without a definition.
 JIX_KEYDEF *JIX_KeyDefByName(const char *) { return nullptr; }

@@ -178,7 +178,8 @@ void main_loop() {
     ServeFileRequest();
     ConsoleSession *zero = FindSession(0);
     const bool zero_ended = !zero || zero->ended;
-    if (zero_ended || (result != con::kLineRead && result != con::kLineCancelled && result != con::kLineInterrupted)) {
+    if (zero_ended ||
+        (result != con::kLineRead && result != con::kLineCancelled && result != con::kLineInterrupted)) {
       std::lock_guard<std::mutex> g(h.m);
       h.stop = true;
       h.go_on = true;

@@ -258,7 +258,8 @@ std::string HelpDirectoryOf(const std::string &core_directory) {
 
 void StartHelpViewer(const std::string &topic) {
   char core[4096] = {};
-  if (!bml::JIX_BridgeFindCoreDirByBits(2, core, sizeof core) && !bml::JIX_BridgeFindCoreDirByBits(1, core, sizeof core))
+  if (!bml::JIX_BridgeFindCoreDirByBits(2, core, sizeof core) &&
+      !bml::JIX_BridgeFindCoreDirByBits(1, core, sizeof core))
     return;
   const std::string directory = HelpDirectoryOf(core);
   if (directory.empty()) return;

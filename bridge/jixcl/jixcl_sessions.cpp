@@ -116,7 +116,8 @@ bool CreateSession(int32_t id, const std::vector<std::string> &words) {
   bool started = false;
   if (made) {
     b.ix->RegisterInteractiveCallback(s.cookie, InteractiveCallback, nullptr);
-    s.one_shot = std::any_of(words.begin(), words.end(), [](const std::string &w) { return strcasecmp(w.c_str(), "-e") == 0; });
+    s.one_shot = std::any_of(words.begin(), words.end(),
+                             [](const std::string &w) { return strcasecmp(w.c_str(), "-e") == 0; });
     started = b.ix->StartJIXInstance(s.cookie) == 0;
     if (started) b.AcmRegisterCmdDone(s.cookie, CmdDoneCallback, &s);
   }
@@ -155,7 +156,8 @@ namespace {
 
 bool too_long(const std::string &statement) {
   if (statement.size() <= kLongestStatement) return false;
-  PrintLineFormatted("%% Line too long (%zu characters, at most %zu): not run.", statement.size(), kLongestStatement);
+  PrintLineFormatted("%% Line too long (%zu characters, at most %zu): not run.", statement.size(),
+                     kLongestStatement);
   return true;
 }
 

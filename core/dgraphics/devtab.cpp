@@ -173,8 +173,10 @@ JIX_DEVICE &gr_printer_device() { return g_printer; }
 bool gr_tables_built() { return g_built; }
 
 void gr_device_chosen(JIX_DEVICE *dev) {
-  if (dev == &win_device()) win_device_chosen();
-  else if (dev == &g_metafile) metafile_measure_font();
+  if (dev == &win_device())
+    win_device_chosen();
+  else if (dev == &g_metafile)
+    metafile_measure_font();
 }
 JIX_RBTREE *gr_device_tree() { return builtin_tree(BuiltinTree::GR1GraphicsDevices); }
 JIX_RBTREE *gr_loadable_tree() { return builtin_tree(BuiltinTree::LoadableGR1GraphicsDevices); }

@@ -193,12 +193,12 @@ void pro_device(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void pro_window(int argc, JIX_VPTR argv[], char *argk) {
-  device_slot(&JIX_DEVICE::window_rtn)(argc, argv, argk);
+  device_slot (&JIX_DEVICE::window_rtn)(argc, argv, argk);
   copy_window_to_magic();
 }
 
-void pro_wdelete(int argc, JIX_VPTR argv[], char *argk) { device_slot(&JIX_DEVICE::wdelete)(argc, argv, argk); }
-void pro_wshow(int argc, JIX_VPTR argv[], char *argk) { device_slot(&JIX_DEVICE::wshow)(argc, argv, argk); }
+void pro_wdelete(int argc, JIX_VPTR argv[], char *argk) { device_slot (&JIX_DEVICE::wdelete)(argc, argv, argk); }
+void pro_wshow(int argc, JIX_VPTR argv[], char *argk) { device_slot (&JIX_DEVICE::wshow)(argc, argv, argk); }
 
 void pro_wset(int argc, JIX_VPTR argv[], char *) {
   JIX_D_ROUTINE wset = device_slot(&JIX_DEVICE::wset);
@@ -315,7 +315,7 @@ void JIX_GrEnsureWindow(int update_magic) {
   if (update_magic) copy_window_to_magic();
 }
 
-void JIX_GrEraseDevice(JIX_GR_ATTR *attr) { device_slot(&JIX_DEVICE::erase)(attr); }
+void JIX_GrEraseDevice(JIX_GR_ATTR *attr) { device_slot (&JIX_DEVICE::erase)(attr); }
 
 void JIX_GrHelpDevice(int argc, JIX_VPTR *argv) {
   if (!g_current) JIX_Message(JIX_M_NOGRAPHICS, MSG_LONGJMP);

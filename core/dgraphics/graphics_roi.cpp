@@ -201,9 +201,8 @@ void draw_region(JIX_HEAPVAR *region, GrPathCall &call, JIX_GR_ROI_STATE *st, Te
     psym = plain;
   }
   if (type == kPolygon) {
-    call.polygon(run, [](int *x, int *y, int count, JIX_GR_POLY_ATTR *poly) {
-      JIX_GrRoiGroupCollect(x, y, count, poly);
-    });
+    call.polygon(
+        run, [](int *x, int *y, int count, JIX_GR_POLY_ATTR *poly) { JIX_GrRoiGroupCollect(x, y, count, poly); });
   } else if (type == kPoints || type == kPolyline) {
     call.vectors(run, psym, type == kPolyline);
   }
@@ -276,8 +275,10 @@ struct LabelBox {
         continue;
       }
       const double t = gaps[k] / ds[k];
-      if (ds[k] < 0) enter = std::max(enter, t);
-      else leave = std::min(leave, t);
+      if (ds[k] < 0)
+        enter = std::max(enter, t);
+      else
+        leave = std::min(leave, t);
     }
     return enter <= leave ? enter * length : length;
   }
@@ -539,7 +540,8 @@ void JIX_GrRoiGroupFill(JIX_GR_POLY_ATTR *poly) {
   };
   gr_fill_span_begin();
   for (int64_t k = first; k <= last; ++k) {
-    for (int i = 0; i < st->count; ++i) JIX_anUpdateActiveEdges(&st->lists[i], k, &active.head, &horizontal.head, &r);
+    for (int i = 0; i < st->count; ++i)
+      JIX_anUpdateActiveEdges(&st->lists[i], k, &active.head, &horizontal.head, &r);
     if (k == first) {
       // Edges that ended before the first line inside the box are dropped;
       // those that end on it are drawn there.

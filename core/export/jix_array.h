@@ -43,8 +43,8 @@ JIX_EXPORT void JIX_GetDimsFromArgs(int argc, JIX_VPTR argv[], int *n_dim, JIX_M
    (any code other than 1 to 3 clears the data); returns its data. */
 JIX_EXPORT char *JIX_MakeTempArray(int type, int n_dim, JIX_MEMINT *dim, int fill, JIX_VPTR *out);
 JIX_EXPORT char *JIX_MakeTempVector(int type, JIX_MEMINT n, int fill, JIX_VPTR *out);
-JIX_EXPORT char *JIX_MakeTempArrayErrstate(int type, int n_dim, JIX_MEMINT *dim, int fill, JIX_VPTR *out,
-                                           int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT char *JIX_MakeTempArrayErrstate(int type, int n_dim, JIX_MEMINT *dim, int fill, JIX_VPTR *out, int action,
+                                           JIX_ERRSTATE *errstate);
 JIX_EXPORT char *JIX_MakeTempVectorErrstate(int type, JIX_MEMINT n, int fill, JIX_VPTR *out, int action,
                                             JIX_ERRSTATE *errstate);
 

@@ -16,15 +16,15 @@ JIX_BEGIN_DECLS
 /* ---- Routine record ------------------------------------------------------ */
 
 #define JIX_PROBLK_F_FUNCTION 0x01
-#define JIX_PROBLK_F_KEYWORDS 0x02       /* has keyword parameters */
+#define JIX_PROBLK_F_KEYWORDS 0x02 /* has keyword parameters */
 #define JIX_PROBLK_F_COMPILING 0x04
-#define JIX_PROBLK_F_EXTRA 0x08          /* _EXTRA */
-#define JIX_PROBLK_F_OWN_SEGMENTS 0x10   /* code and data are allocations of their own */
+#define JIX_PROBLK_F_EXTRA 0x08        /* _EXTRA */
+#define JIX_PROBLK_F_OWN_SEGMENTS 0x10 /* code and data are allocations of their own */
 #define JIX_PROBLK_F_METHOD 0x20
-#define JIX_PROBLK_F_INIT_CLEANUP 0x40   /* INIT or CLEANUP method */
-#define JIX_PROBLK_F_OBSOLETE 0x80       /* compiled from an obsolete file; COMPILE_OPT OBSOLETE */
+#define JIX_PROBLK_F_INIT_CLEANUP 0x40 /* INIT or CLEANUP method */
+#define JIX_PROBLK_F_OBSOLETE 0x80     /* compiled from an obsolete file; COMPILE_OPT OBSOLETE */
 #define JIX_PROBLK_F_PROFILE 0x100
-#define JIX_PROBLK_F_REF_EXTRA 0x200     /* _REF_EXTRA */
+#define JIX_PROBLK_F_REF_EXTRA 0x200 /* _REF_EXTRA */
 #define JIX_PROBLK_F_HIDDEN 0x400
 #define JIX_PROBLK_F_STRICTARR 0x800
 #define JIX_PROBLK_F_DEFINT32 0x1000
@@ -53,10 +53,10 @@ typedef struct _jix_problk {
   uint32_t sym_head;        /* symbol offset of the first symbol in name order; 0: none */
   uint32_t loop_chain;      /* code offset of the newest FOR-type instruction */
   int16_t n_loops;
-  int32_t newest_srcline;   /* code offset of the newest source-file marker; -1 when none */
-  uint32_t free_syms;       /* symbol offset of the first free symbol record */
-  uint64_t further;         /* cleared for compilation, tested when a routine is saved */
-  uint64_t source_time;     /* modification time of the source file when saved; 0 unknown */
+  int32_t newest_srcline; /* code offset of the newest source-file marker; -1 when none */
+  uint32_t free_syms;     /* symbol offset of the first free symbol record */
+  uint64_t further;       /* cleared for compilation, tested when a routine is saved */
+  uint64_t source_time;   /* modification time of the source file when saved; 0 unknown */
 } PROBLK;
 
 /* ---- Symbols and COMMON blocks ------------------------------------------ */
@@ -67,16 +67,16 @@ typedef struct _jix_common_block JIX_COMMON_BLOCK;
 #define JIX_SYMBOL_NO_SLOT 0xFFFFFFFFu
 typedef struct {
   JIX_IDENT *name;
-  JIX_COMMON_BLOCK *common;  /* the block of a COMMON variable, else null */
-  uint32_t next;             /* symbol offset of the next symbol in name order; 0 ends */
-  uint32_t slot;             /* byte offset (index x 24) in the frame or the block; JIX_SYMBOL_NO_SLOT */
+  JIX_COMMON_BLOCK *common; /* the block of a COMMON variable, else null */
+  uint32_t next;            /* symbol offset of the next symbol in name order; 0 ends */
+  uint32_t slot;            /* byte offset (index x 24) in the frame or the block; JIX_SYMBOL_NO_SLOT */
 } JIX_SYMBOL;
 
 /* A COMMON block: one allocation, the header followed by its variables. */
 struct _jix_common_block {
   JIX_IDENT *name;
-  JIX_VARIABLE *vars;   /* n_vars variables right after the header */
-  PROBLK *definer;      /* a routine that binds the block's variables (cache), or null */
+  JIX_VARIABLE *vars; /* n_vars variables right after the header */
+  PROBLK *definer;    /* a routine that binds the block's variables (cache), or null */
   int32_t n_vars;
   int32_t spare;
 };
@@ -98,8 +98,8 @@ JIX_EXPORT void JIX_UserRoutinesFreeAll(void);
 /* Gives the routine own code and data segments of code_size and data_size
    bytes (0: data at the end of the code), keeping code and data. 1, or 0
    after reporting with action and errstate. */
-JIX_EXPORT int JIX_RoutineSegmentsResize(PROBLK *routine, int32_t code_size, int32_t data_size,
-                                         const char *purpose, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_RoutineSegmentsResize(PROBLK *routine, int32_t code_size, int32_t data_size, const char *purpose,
+                                         int action, JIX_ERRSTATE *errstate);
 /* The routine of that name in tree (UserFunctions or UserProcedures),
    created empty and announced to the host when absent. */
 JIX_EXPORT PROBLK *JIX_RoutineGetOrCreate(JIX_IDENT *name, JIX_RBTREE *tree);
@@ -141,39 +141,39 @@ JIX_EXPORT void JIX_CommonBlockFreeAll(void);
 /* One call frame: the main level or an active routine. Frames live in frame
    blocks; a frame's variable slots follow its header. */
 typedef struct _jix_frame {
-  PROBLK *routine;                /* the routine being executed */
-  JIX_VARIABLE *vars;             /* the first of n_vars slots, right after the header */
-  struct _jix_frame *caller;      /* null for the main level */
-  JIX_VPTR *stack_base;           /* the frame's base in the interpreter stack */
-  void *stack_block;              /* a stack block made for this frame, else null */
-  void *block;                    /* the frame block that holds the frame */
-  int32_t n_vars;                 /* slots in use */
-  int32_t code_offset;            /* where this level compiles typed statements */
-  UCHAR *resume;                  /* where execution stopped; null: cannot be continued */
-  UCHAR *stmt_start;              /* marker of the statement being executed */
-  UCHAR *return_pc;               /* the caller's next instruction */
-  uint64_t ioerror_target;        /* ON_IOERROR resume address; 0 when none */
-  JIX_VPTR catch_var;             /* non-null while CATCH is established */
-  UCHAR *catch_resume;            /* where CATCH resumes */
-  int32_t catch_depth;            /* stack entries above the base at the CATCH */
+  PROBLK *routine;           /* the routine being executed */
+  JIX_VARIABLE *vars;        /* the first of n_vars slots, right after the header */
+  struct _jix_frame *caller; /* null for the main level */
+  JIX_VPTR *stack_base;      /* the frame's base in the interpreter stack */
+  void *stack_block;         /* a stack block made for this frame, else null */
+  void *block;               /* the frame block that holds the frame */
+  int32_t n_vars;            /* slots in use */
+  int32_t code_offset;       /* where this level compiles typed statements */
+  UCHAR *resume;             /* where execution stopped; null: cannot be continued */
+  UCHAR *stmt_start;         /* marker of the statement being executed */
+  UCHAR *return_pc;          /* the caller's next instruction */
+  uint64_t ioerror_target;   /* ON_IOERROR resume address; 0 when none */
+  JIX_VPTR catch_var;        /* non-null while CATCH is established */
+  UCHAR *catch_resume;       /* where CATCH resumes */
+  int32_t catch_depth;       /* stack entries above the base at the CATCH */
   int32_t step_count;
-  UCHAR typed;                    /* running a statement typed at the prompt */
-  UCHAR callback_boundary;        /* entered through a call from native code */
+  UCHAR typed;             /* running a statement typed at the prompt */
+  UCHAR callback_boundary; /* entered through a call from native code */
   UCHAR return_request;
   UCHAR stop_on_return;
-  UCHAR nested_first;             /* first frame of a nested interpreter activation */
-  UCHAR on_error;                 /* ON_ERROR setting 0-3 */
-  UCHAR on_error_set;             /* ON_ERROR was called in this frame */
-  UCHAR result_wanted;            /* a function call: the caller takes a value */
-  const JIX_SYSFUN_DEF2 *sysrtn;  /* the built-in routine this frame is executing */
-  JIX_VPTR *args;                 /* the variable bound to each parameter */
+  UCHAR nested_first;            /* first frame of a nested interpreter activation */
+  UCHAR on_error;                /* ON_ERROR setting 0-3 */
+  UCHAR on_error_set;            /* ON_ERROR was called in this frame */
+  UCHAR result_wanted;           /* a function call: the caller takes a value */
+  const JIX_SYSFUN_DEF2 *sysrtn; /* the built-in routine this frame is executing */
+  JIX_VPTR *args;                /* the variable bound to each parameter */
   int32_t n_args;
-  int32_t n_alt;                  /* entries of the alternate local store */
-  JIX_VARIABLE *alt_locals;       /* slots beyond n_vars ("frame alt local variable store") */
-  size_t kw_depth;                /* keyword cleanup depth at entry */
-  int32_t struct_level;           /* saved structure-reference level */
-  int32_t return_depth;           /* the caller's stack entries above its base at the call */
-  JIX_TMPVAR_NODE tmp_node;       /* the frame's level of temporaries */
+  int32_t n_alt;            /* entries of the alternate local store */
+  JIX_VARIABLE *alt_locals; /* slots beyond n_vars ("frame alt local variable store") */
+  size_t kw_depth;          /* keyword cleanup depth at entry */
+  int32_t struct_level;     /* saved structure-reference level */
+  int32_t return_depth;     /* the caller's stack entries above its base at the call */
+  JIX_TMPVAR_NODE tmp_node; /* the frame's level of temporaries */
 } JIX_FRAME;
 
 /* A call of a user routine from native code. */
@@ -181,11 +181,11 @@ typedef struct {
   UCHAR is_function;
   int32_t argc;
   JIX_IDENT *name;
-  PROBLK *routine;                /* resolved on first use and cached */
+  PROBLK *routine; /* resolved on first use and cached */
   JIX_VPTR *argv;
-  char *argk;                     /* keyword block, null when all positional */
-  JIX_VPTR result;                /* a function's result; the caller owns it */
-  void *user;                     /* the caller's word */
+  char *argk;      /* keyword block, null when all positional */
+  JIX_VPTR result; /* a function's result; the caller owns it */
+  void *user;      /* the caller's word */
 } JIX_SYSPROC_CALL;
 
 /* Runs compiled code in the current frame from code; interactive marks the
@@ -255,22 +255,22 @@ JIX_EXPORT int JIX_GetInterpreterState(void);
    JIX_RlineHost returns and answers 1 (a line), 2 (process events: the
    line "WIDGET_PROCESS_EVENTS" is returned and the next read continues the
    same line) or 0 (end of input). */
-#define JIX_RLINE_S_EVENTS 0x1     /* the last read asked for event processing */
-#define JIX_RLINE_S_PENDING 0x2    /* a line was read and is not yet finished */
-#define JIX_RLINE_S_NOSAVE 0x4     /* keep the line out of the recall buffer */
-#define JIX_RLINE_S_NOJOURNAL 0x8  /* keep the line out of the journal */
-#define JIX_RLINE_S_COMMENT 0x10   /* journal the line as a comment */
+#define JIX_RLINE_S_EVENTS 0x1    /* the last read asked for event processing */
+#define JIX_RLINE_S_PENDING 0x2   /* a line was read and is not yet finished */
+#define JIX_RLINE_S_NOSAVE 0x4    /* keep the line out of the recall buffer */
+#define JIX_RLINE_S_NOJOURNAL 0x8 /* keep the line out of the journal */
+#define JIX_RLINE_S_COMMENT 0x10  /* journal the line as a comment */
 #define JIX_RLINE_MAX 32767
 
 /* What the host's read-line callback reads and writes. */
 typedef struct {
-  const char *prompt;  /* never null */
+  const char *prompt; /* never null */
   int32_t prompt_len;
-  int32_t flags;       /* the reader's flags */
-  void *stream;        /* the terminal's C stream (stdin) */
-  char *line;          /* the current line, zero-terminated: JIX_RLINE_MAX + 1 bytes */
-  int32_t len;         /* its length: the host's text up to its NUL, set on answer 1 */
-  int32_t capacity;    /* most characters this read may deliver */
+  int32_t flags;    /* the reader's flags */
+  void *stream;     /* the terminal's C stream (stdin) */
+  char *line;       /* the current line, zero-terminated: JIX_RLINE_MAX + 1 bytes */
+  int32_t len;      /* its length: the host's text up to its NUL, set on answer 1 */
+  int32_t capacity; /* most characters this read may deliver */
 } JIX_RLINE_HOST;
 
 JIX_EXPORT JIX_RLINE_HOST *JIX_RlineHost(void);
@@ -315,10 +315,10 @@ JIX_EXPORT JIX_VPTR JIX_RbufGetCommands(int with_timestamps);
 #define JIX_KEYDEF_F_TERMINATE 1
 #define JIX_KEYDEF_F_NOECHO 2
 typedef struct {
-  uint32_t flags;      /* JIX_KEYDEF_F_* */
-  int32_t action;      /* -1 .. -22 */
+  uint32_t flags; /* JIX_KEYDEF_F_* */
+  int32_t action; /* -1 .. -22 */
   JIX_STRING name;
-  JIX_STRING text;     /* the definition text of action -17 */
+  JIX_STRING text; /* the definition text of action -17 */
 } JIX_KEYDEF;
 
 JIX_EXPORT JIX_KEYDEF *JIX_KeyDefByIndex(int index);
@@ -387,8 +387,8 @@ JIX_EXPORT JIX_VPTR JIX_FindNamedVariable(const char *name, int create);
 typedef struct {
   const char *file;
   int32_t line;
-  const char *routine;    /* "" when not placed */
-  const char *condition;  /* null when none */
+  const char *routine;   /* "" when not placed */
+  const char *condition; /* null when none */
   UCHAR once;
   UCHAR enabled;
   UCHAR wait_for_recompile;

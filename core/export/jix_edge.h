@@ -18,28 +18,28 @@
 JIX_BEGIN_DECLS
 
 /* Edge flag bits. */
-#define JIX_AN_EDGE_HOLE 0x0001           /* filling on its spans clears */
-#define JIX_AN_EDGE_SWAPPED 0x0002        /* the first vertex is the second point given */
-#define JIX_AN_EDGE_HORIZ_RL 0x0010       /* horizontal, given from right to left */
-#define JIX_AN_EDGE_HORIZ_LR 0x0020       /* horizontal, given from left to right */
-#define JIX_AN_EDGE_DEGENERATE 0x0040     /* both ends in one pixel */
-#define JIX_AN_EDGE_TOP_JOINS_RL 0x0100   /* top vertex meets a right-to-left horizontal edge */
-#define JIX_AN_EDGE_TOP_JOINS_LR 0x0200   /* top vertex meets a left-to-right horizontal edge */
-#define JIX_AN_EDGE_BOT_JOINS_RL 0x0400   /* bottom vertex, likewise */
+#define JIX_AN_EDGE_HOLE 0x0001         /* filling on its spans clears */
+#define JIX_AN_EDGE_SWAPPED 0x0002      /* the first vertex is the second point given */
+#define JIX_AN_EDGE_HORIZ_RL 0x0010     /* horizontal, given from right to left */
+#define JIX_AN_EDGE_HORIZ_LR 0x0020     /* horizontal, given from left to right */
+#define JIX_AN_EDGE_DEGENERATE 0x0040   /* both ends in one pixel */
+#define JIX_AN_EDGE_TOP_JOINS_RL 0x0100 /* top vertex meets a right-to-left horizontal edge */
+#define JIX_AN_EDGE_TOP_JOINS_LR 0x0200 /* top vertex meets a left-to-right horizontal edge */
+#define JIX_AN_EDGE_BOT_JOINS_RL 0x0400 /* bottom vertex, likewise */
 #define JIX_AN_EDGE_BOT_JOINS_LR 0x0800
 
 /* One polygon edge. The first vertex is the end with the smaller scan line
    (for a horizontal edge the left end). */
 typedef struct JIX_AN_EDGE {
-  float x0, y0, z0;        /* first vertex */
-  float x1, y1, z1;        /* second vertex */
-  int64_t x_top, y_top;    /* pixel of the first vertex (smaller column when horizontal) */
-  int64_t x_bot, y_bot;    /* pixel of the second vertex (larger column when horizontal) */
-  float dxdy;              /* x change per unit of y; horizontal: the second vertex's x */
-  float dzdy;              /* z change per scan line (not set when horizontal) */
-  int64_t x;               /* column on the current scan line */
-  int32_t part;            /* polygon part the edge belongs to */
-  uint16_t flags;          /* JIX_AN_EDGE_* */
+  float x0, y0, z0;     /* first vertex */
+  float x1, y1, z1;     /* second vertex */
+  int64_t x_top, y_top; /* pixel of the first vertex (smaller column when horizontal) */
+  int64_t x_bot, y_bot; /* pixel of the second vertex (larger column when horizontal) */
+  float dxdy;           /* x change per unit of y; horizontal: the second vertex's x */
+  float dzdy;           /* z change per scan line (not set when horizontal) */
+  int64_t x;            /* column on the current scan line */
+  int32_t part;         /* polygon part the edge belongs to */
+  uint16_t flags;       /* JIX_AN_EDGE_* */
   struct JIX_AN_EDGE *next;
 } JIX_AN_EDGE;
 
@@ -52,14 +52,14 @@ typedef struct JIX_AN_EDGE {
 
 /* The target of scan conversion, filled by the caller. */
 typedef struct JIX_AN_RASTER {
-  int64_t width, height;   /* pixels per row, rows */
-  void *target;            /* mask bytes (width x height, or one row when single_row) */
-  unsigned char *boundary; /* one row of width bytes marking the current row's boundary
+  int64_t width, height;    /* pixels per row, rows */
+  void *target;             /* mask bytes (width x height, or one row when single_row) */
+  unsigned char *boundary;  /* one row of width bytes marking the current row's boundary
                               pixels; required for rule 1 and for holes */
-  int32_t rule;            /* JIX_AN_RULE_* */
-  int32_t mode;            /* JIX_AN_MODE_* */
+  int32_t rule;             /* JIX_AN_RULE_* */
+  int32_t mode;             /* JIX_AN_MODE_* */
   float x_origin, y_origin; /* subtracted from vertex coordinates */
-  int32_t single_row;      /* nonzero: target holds only the current row */
+  int32_t single_row;       /* nonzero: target holds only the current row */
 } JIX_AN_RASTER;
 
 /* An inclusive clip rectangle in pixels. Mask rows are x1 - x0 + 1 bytes wide
@@ -102,8 +102,8 @@ JIX_EXPORT void JIX_anFreeInactiveEdges(JIX_AN_EDGE **active, int64_t k, JIX_AN_
 /* Draws the edge's boundary pixels: with per_row only on line k, into mask
    (the current row) and boundary; without, over all its lines, into mask
    (the whole mask). mask and boundary may be null. */
-JIX_EXPORT void JIX_anDrawEdge(JIX_AN_EDGE *edge, int per_row, int64_t k, const JIX_AN_BOX *box,
-                               unsigned char *mask, unsigned char *boundary, const JIX_AN_RASTER *raster);
+JIX_EXPORT void JIX_anDrawEdge(JIX_AN_EDGE *edge, int per_row, int64_t k, const JIX_AN_BOX *box, unsigned char *mask,
+                               unsigned char *boundary, const JIX_AN_RASTER *raster);
 
 /* Fills line k between the active edges, paired by part. */
 JIX_EXPORT void JIX_anFillActiveEdges(int64_t k, const JIX_AN_BOX *box, JIX_AN_EDGE **active,
@@ -116,9 +116,8 @@ JIX_EXPORT void JIX_anFillActiveEdges(int64_t k, const JIX_AN_BOX *box, JIX_AN_E
    the mask at once. */
 JIX_EXPORT JIX_AN_EDGE *JIX_anPrepEdgeListFloat(int part, const float *vertices, int64_t n, const double *offset,
                                                 const double *matrix, int hole, const JIX_AN_RASTER *raster);
-JIX_EXPORT JIX_AN_EDGE *JIX_anPrepEdgeListDouble(int part, const double *vertices, int64_t n,
-                                                 const double *offset, const double *matrix, int hole,
-                                                 const JIX_AN_RASTER *raster);
+JIX_EXPORT JIX_AN_EDGE *JIX_anPrepEdgeListDouble(int part, const double *vertices, int64_t n, const double *offset,
+                                                 const double *matrix, int hole, const JIX_AN_RASTER *raster);
 /* The same for the integer vertices (x[i], y[i]), taken as they are. In
    span mode (JIX_AN_MODE_SPANS) vertex i takes its z from the z array of
    the fill record the raster targets (doubles when its z_double is 1,

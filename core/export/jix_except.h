@@ -52,7 +52,7 @@ JIX_EXPORT void JIX_ExceptMergeStatus(uint32_t bits);
 JIX_EXPORT int JIX_ExceptSet(int value);
 
 /* Per-type attributes by type code; a code outside 0..15 reads type 0. */
-JIX_EXPORT const char *JIX_TypeNameFunc(int type);  /* padded to 9 characters */
+JIX_EXPORT const char *JIX_TypeNameFunc(int type); /* padded to 9 characters */
 JIX_EXPORT int JIX_TypeSizeFunc(int type);
 JIX_EXPORT const char *JIX_OutputFormatFunc(int type);
 JIX_EXPORT int JIX_OutputFormatLenFunc(int type);

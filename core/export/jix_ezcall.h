@@ -29,7 +29,7 @@ JIX_BEGIN_DECLS
 #define JIX_EZ_DIM_ANY 0x1ff
 
 typedef struct {
-  uint16_t allowed_dims;  /* bit 0 scalar, bit n an array of n dimensions */
+  uint16_t allowed_dims; /* bit 0 scalar, bit n an array of n dimensions */
   uint16_t _pad;
   uint32_t allowed_types; /* bit t allows type code t */
   uint16_t access;        /* JIX_EZ_ACCESS_* */
@@ -67,11 +67,11 @@ typedef JIX_SYSPROC_CALL JIX_EZ_CALLBACK;
    at data; an array refers to the caller's data without copying. dim is the
    element count of a vector; dims lists the extents of 2 or more dimensions. */
 typedef struct {
-  UCHAR type;        /* BYTE .. DCOMPLEX, UINT .. ULONG64 */
-  UCHAR n_dim;       /* 0 for a scalar */
+  UCHAR type;  /* BYTE .. DCOMPLEX, UINT .. ULONG64 */
+  UCHAR n_dim; /* 0 for a scalar */
   UCHAR _pad[6];
-  JIX_MEMINT dim;    /* one dimension: its element count */
-  JIX_MEMINT *dims;  /* two or more: the extents */
+  JIX_MEMINT dim;   /* one dimension: its element count */
+  JIX_MEMINT *dims; /* two or more: the extents */
   void *data;
 } JIX_EZ_CALLBACK_ARG;
 

@@ -72,17 +72,17 @@ JIX_BEGIN_DECLS
 typedef struct _jix_sfile JIX_SFILE;
 
 /* Option bits of JIX_SFILE_OPEN_OPTS. */
-#define JIX_SFILE_OPT_SOCKET 0x1     /* the socket fields are present */
-#define JIX_SFILE_OPT_INHERIT 0x2    /* child processes inherit the handle */
-#define JIX_SFILE_OPT_LONGNAME 0x4   /* the kind may rewrite the name */
+#define JIX_SFILE_OPT_SOCKET 0x1   /* the socket fields are present */
+#define JIX_SFILE_OPT_INHERIT 0x2  /* child processes inherit the handle */
+#define JIX_SFILE_OPT_LONGNAME 0x4 /* the kind may rewrite the name */
 
 typedef struct {
   uint32_t options;
-  JIX_SFILE *listener;       /* accept a connection on this listening stream */
-  int32_t any_port;          /* let the system choose the port */
-  const char *port_name;     /* a TCP service name, or null */
+  JIX_SFILE *listener;   /* accept a connection on this listening stream */
+  int32_t any_port;      /* let the system choose the port */
+  const char *port_name; /* a TCP service name, or null */
   int32_t port;
-  int32_t connect_timeout;   /* milliseconds; 0: no limit */
+  int32_t connect_timeout; /* milliseconds; 0: no limit */
   int32_t read_timeout;
   int32_t write_timeout;
 } JIX_SFILE_OPEN_OPTS;
@@ -103,28 +103,28 @@ JIX_EXPORT int JIX_SFilePipeChildGetHandle(JIX_SFILE *stream, JIX_PTRINT *out);
 /* One open unit. The name belongs to the unit's stream. */
 typedef struct {
   char *name;
-  int32_t access;            /* the stream's open mode */
-  JIX_MEMINT width;          /* record width of formatted output */
-  int32_t flags;             /* JIX_FILE_F_* */
+  int32_t access;   /* the stream's open mode */
+  JIX_MEMINT width; /* record width of formatted output */
+  int32_t flags;    /* JIX_FILE_F_* */
   JIX_SFILE *stream;
   JIX_MEMINT transfer_count; /* elements moved by the last transfer */
 } JIX_FILE_UNIT;
 
 typedef struct {
-  int32_t unit;          /* ignored with get_lun */
-  int32_t access;        /* JIX_FILE_ACCESS_* */
-  int32_t flags;         /* JIX_FILE_F_* */
-  int32_t expand_type;   /* 0: the name as given; 1 or 2: expanded */
-  int32_t get_lun;       /* take a unit of 100..128 */
-  JIX_MEMINT width;      /* 0 or less: 80 */
-  JIX_FILEINT bufsize;   /* 0 the kind's default, -1 unbuffered, else bytes */
+  int32_t unit;        /* ignored with get_lun */
+  int32_t access;      /* JIX_FILE_ACCESS_* */
+  int32_t flags;       /* JIX_FILE_F_* */
+  int32_t expand_type; /* 0: the name as given; 1 or 2: expanded */
+  int32_t get_lun;     /* take a unit of 100..128 */
+  JIX_MEMINT width;    /* 0 or less: 80 */
+  JIX_FILEINT bufsize; /* 0 the kind's default, -1 unbuffered, else bytes */
 } JIX_FILE_OPEN_ARGS;
 
 typedef struct {
   const char *name;
   int32_t access;
   int32_t flags;
-  void *fptr;  /* the C stream of a Stdio unit, else null */
+  void *fptr; /* the C stream of a Stdio unit, else null */
 } JIX_FILE_STAT;
 
 JIX_EXPORT void JIX_FileInitStdUnits(void);
@@ -164,11 +164,11 @@ JIX_EXPORT int JIX_FileOpenPipeUnit(const char *command, JIX_PTRINT *child_end, 
    there is no year 0. */
 typedef struct {
   int32_t year;
-  int32_t month;   /* 1-12 */
-  int32_t day;     /* 1-31 */
-  int32_t hour;    /* 0-23 */
+  int32_t month; /* 1-12 */
+  int32_t day;   /* 1-31 */
+  int32_t hour;  /* 0-23 */
   int32_t minute;
-  double second;   /* with fraction */
+  double second; /* with fraction */
 } JIX_CALENDAR_DATE;
 
 /* Julian date (days; a day begins at noon) of a calendar date. */
@@ -205,9 +205,9 @@ typedef struct _jix_io_buffer JIX_IO_BUFFER;
 #define JIX_IO_F_XDR 0x000800
 #define JIX_IO_F_FREE 0x001000
 #define JIX_IO_F_FORMAT 0x002000
-#define JIX_IO_F_NO_NEWLINE 0x004000  /* lines reach the output callback without a line feed */
-#define JIX_IO_F_EXPR_OK 0x008000     /* expressions are input targets, never prompts */
-#define JIX_IO_F_DETACHED 0x010000    /* no unit checks, never a terminal or GUI unit */
+#define JIX_IO_F_NO_NEWLINE 0x004000 /* lines reach the output callback without a line feed */
+#define JIX_IO_F_EXPR_OK 0x008000    /* expressions are input targets, never prompts */
+#define JIX_IO_F_DETACHED 0x010000   /* no unit checks, never a terminal or GUI unit */
 
 /* The standard requests. */
 #define JIX_IO_REQ_PRINT 0x1205
@@ -228,22 +228,22 @@ typedef void (*JIX_IO_OUTPUT_CB)(JIX_IO_BUFFER *buf, JIX_ULONG64 data);
 
 /* A transfer request: every field zero unless set. */
 typedef struct {
-  int32_t count;            /* values to transfer */
+  int32_t count; /* values to transfer */
   JIX_VPTR *values;
-  int32_t unit;             /* -2..128 */
-  int32_t flags;            /* mode and JIX_IO_F_* */
-  const char *format;       /* the FORMAT text with JIX_IO_F_FORMAT */
+  int32_t unit;       /* -2..128 */
+  int32_t flags;      /* mode and JIX_IO_F_* */
+  const char *format; /* the FORMAT text with JIX_IO_F_FORMAT */
   JIX_IO_INPUT_CB input;
   JIX_ULONG64 input_data;
   JIX_IO_OUTPUT_CB output;
   JIX_ULONG64 output_data;
-  JIX_STRING *prompt;       /* PROMPT, or null */
-  int32_t reraise;          /* nonzero: an error is passed on after cleanup; zero: 0 is returned */
-  JIX_STRING *months;       /* 12 names, or null */
-  JIX_STRING *days;         /* 7 names, or null */
-  JIX_STRING *am_pm;        /* 2 names, or null */
-  UCHAR stdio_nonfinite;    /* non-finite values in the C library's own form */
-  UCHAR implied_print;      /* the command line's print forms */
+  JIX_STRING *prompt;    /* PROMPT, or null */
+  int32_t reraise;       /* nonzero: an error is passed on after cleanup; zero: 0 is returned */
+  JIX_STRING *months;    /* 12 names, or null */
+  JIX_STRING *days;      /* 7 names, or null */
+  JIX_STRING *am_pm;     /* 2 names, or null */
+  UCHAR stdio_nonfinite; /* non-finite values in the C library's own form */
+  UCHAR implied_print;   /* the command line's print forms */
 } JIX_IO_REQUEST;
 
 /* Runs one transfer: 1, or 0 when an error was caught and reraise is zero. */
@@ -342,12 +342,12 @@ JIX_EXPORT int JIX_FilePathExpandEnv(char *path, int quote, int *changed, int ac
 #define JIX_FILEOP_ACCESS_EXECUTE 0x4
 
 typedef struct {
-  uint32_t kind;       /* JIX_FILEOP_KIND_* */
-  uint32_t mode;       /* the nine permission bits */
-  uint32_t access;     /* JIX_FILEOP_ACCESS_* for this process */
+  uint32_t kind;   /* JIX_FILEOP_KIND_* */
+  uint32_t mode;   /* the nine permission bits */
+  uint32_t access; /* JIX_FILEOP_ACCESS_* for this process */
   JIX_LONG64 size;
-  JIX_LONG64 blksize;  /* always 4096 */
-  JIX_LONG64 atime, ctime, mtime;  /* seconds since 1970 */
+  JIX_LONG64 blksize;             /* always 4096 */
+  JIX_LONG64 atime, ctime, mtime; /* seconds since 1970 */
 } JIX_FILEOP_STAT;
 
 JIX_EXPORT int JIX_FileOpStat(const char *name, JIX_FILEOP_STAT *st, int reserved1, int reserved2, int action,
@@ -392,13 +392,15 @@ JIX_EXPORT int JIX_FileOpEmptyDir(const char *dir, int recycle, int verbose, int
 JIX_EXPORT int JIX_FileOpChmod(const char *name, int mode, int action, JIX_ERRSTATE *errstate);
 JIX_EXPORT int JIX_FileOpCopyMove(int move, int options, const char *src, const char *dst, int action,
                                   JIX_ERRSTATE *errstate);
-JIX_EXPORT int JIX_FileOpCopyDir(int options, const char *src, const char *dst, JIX_FILEOP_STAT *src_stat, int create,
-                                 int dst_exists, JIX_FILEOP_STAT *dst_stat, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_FileOpCopyDir(int options, const char *src, const char *dst, JIX_FILEOP_STAT *src_stat,
+                                 int create, int dst_exists, JIX_FILEOP_STAT *dst_stat, int action,
+                                 JIX_ERRSTATE *errstate);
 JIX_EXPORT int JIX_FileOpCopyBytes(JIX_SFILE *src, JIX_SFILE *dst, JIX_FILEINT count, JIX_FILEINT *moved, int action,
                                    JIX_ERRSTATE *errstate);
 JIX_EXPORT int JIX_FileOpCopyLines(JIX_SFILE *src, JIX_SFILE *dst, JIX_FILEINT count, JIX_FILEINT *moved, int action,
                                    JIX_ERRSTATE *errstate);
-JIX_EXPORT int JIX_FileOpCountLines(const char *name, int gzip, JIX_LONG64 *count, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_FileOpCountLines(const char *name, int gzip, JIX_LONG64 *count, int action,
+                                    JIX_ERRSTATE *errstate);
 JIX_EXPORT JIX_SFILE *JIX_FileOpTempFile(const char *prefix);
 JIX_EXPORT int JIX_FileReadLinesToStrArray(JIX_SFILE *stream, JIX_VPTR result);
 JIX_EXPORT int JIX_FileEchoLines(JIX_SFILE *stream);

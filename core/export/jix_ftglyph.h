@@ -29,12 +29,12 @@ typedef struct {
 /* What ftRenderText reads of the text object. The caller fills it from the
    text's instance data. */
 typedef struct {
-  uint32_t text_flags;       /* TEXTFLAGS; bit 0x800 asks for kerning */
-  int32_t selection_start;   /* SELECTION_START */
-  int32_t selection_length;  /* SELECTION_LENGTH, may be negative */
-  int32_t draw_cursor;       /* DRAW_CURSOR */
-  int32_t fill_background;   /* FILL_BACKGROUND */
-  JIX_VPTR fill_color;       /* FILL_COLOR, or null when the text has none */
+  uint32_t text_flags;      /* TEXTFLAGS; bit 0x800 asks for kerning */
+  int32_t selection_start;  /* SELECTION_START */
+  int32_t selection_length; /* SELECTION_LENGTH, may be negative */
+  int32_t draw_cursor;      /* DRAW_CURSOR */
+  int32_t fill_background;  /* FILL_BACKGROUND */
+  JIX_VPTR fill_color;      /* FILL_COLOR, or null when the text has none */
 } JIX_FT_TEXT_OPTIONS;
 
 /* The state of the walker's font-change callback: the face now in use and
@@ -77,8 +77,8 @@ JIX_EXPORT void JIX_FTStringExtent(void *face, const char *string, int length, i
    pixels into a texture and a textured quad made through the context's
    slots; 1, or 0 with the record left without texture and polygon. A
    glyph size below 1 counts as 1. */
-JIX_EXPORT int ftRenderText(JIX_DS_CONTEXT *ctx, void *text, const JIX_FT_TEXT_OPTIONS *options,
-                            float glyph_size, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int ftRenderText(JIX_DS_CONTEXT *ctx, void *text, const JIX_FT_TEXT_OPTIONS *options, float glyph_size,
+                            int action, JIX_ERRSTATE *errstate);
 /* The walker's font-change callback (state a JIX_FT_FONT_STATE): command 0
    makes the text face current, 3 to 20 the face of the font-number table
    (null when it cannot be opened); other commands change nothing. The

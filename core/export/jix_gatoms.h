@@ -27,8 +27,8 @@ JIX_EXPORT int JIX_GrSetLineStyleMask(JIX_LONG style, JIX_DS_TABLE *table, JIX_D
 /* What JIX_GrSetFillPattern hands to the SetFillPattern slot: the values
    of a JIXgrPattern object. */
 typedef struct {
-  JIX_LONG style;        /* JIX_GR_PATTERN_SOLID, _LINES or _BITS */
-  UCHAR pattern[128];    /* 32 rows of 32 bits */
+  JIX_LONG style;     /* JIX_GR_PATTERN_SOLID, _LINES or _BITS */
+  UCHAR pattern[128]; /* 32 rows of 32 bits */
   float spacing;
   float orientation;
   float thick;

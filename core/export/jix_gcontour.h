@@ -17,8 +17,8 @@
    in tag order. PTR fields hold pointer heap identifiers, 0 when unset. */
 typedef struct {
   JIX_LONG64 top;
-  JIX_INT version;            /* JIXGRCONTOURVERSION */
-  JIX_STRING am_pm[2];        /* in force while CONTOURFLAGS 0x100000 */
+  JIX_INT version;     /* JIXGRCONTOURVERSION */
+  JIX_STRING am_pm[2]; /* in force while CONTOURFLAGS 0x100000 */
   double anisotropy[3];
   JIX_LONG antialias;
   JIX_LONG data_format;       /* 1 vector, 2 [nx, ny] grid; -1 none */
@@ -37,9 +37,9 @@ typedef struct {
   JIX_HVID c_thick;
   JIX_HVID c_use_label_color;
   JIX_HVID c_use_label_orientation;
-  JIX_HVID c_value;           /* DOUBLE vector of the levels */
+  JIX_HVID c_value; /* DOUBLE vector of the levels */
   JIX_HVID label_defaults;
-  JIX_HVID label_font;        /* object, counted */
+  JIX_HVID label_font; /* object, counted */
   JIX_STRING label_format;
   JIX_HVID label_frmtdata;
   double label_threshold;
@@ -47,19 +47,19 @@ typedef struct {
   UCHAR label_unit_code;
   double maxval;
   double minval;
-  JIX_STRING months[12];      /* in force while 0x400000 */
+  JIX_STRING months[12]; /* in force while 0x400000 */
   JIX_LONG nlevels;
-  JIX_HVID polygons;          /* LONG connectivity of an irregular mesh */
+  JIX_HVID polygons; /* LONG connectivity of an irregular mesh */
   JIX_LONG shaderange[2];
   JIX_LONG shading;
   double tickinterval;
   double ticklen;
-  JIX_LONG precisiondata;     /* 0 FLOAT, 1 DOUBLE */
+  JIX_LONG precisiondata; /* 0 FLOAT, 1 DOUBLE */
   JIX_LONG precisiongeom;
-  JIX_LONG precisiongraph;    /* precision of the computed coordinates */
-  JIX_LONG64 levelinfo;       /* JIX_GR_CONTOUR_LEVEL array of nlevels, or 0 */
+  JIX_LONG precisiongraph; /* precision of the computed coordinates */
+  JIX_LONG64 levelinfo;    /* JIX_GR_CONTOUR_LEVEL array of nlevels, or 0 */
   JIX_LONG depthoffset;
-  JIX_HVID mapinfo;           /* copy of MAP_STRUCTURE */
+  JIX_HVID mapinfo; /* copy of MAP_STRUCTURE */
   JIX_LONG64 bottom;
 } JIX_GR_CONTOUR_DATA;
 
@@ -89,19 +89,19 @@ typedef struct {
 
 /* What the engine works on, filled by JIX_igContourGetGeom (cleared first). */
 typedef struct {
-  float *values_f;     /* the values, FLOAT (null when DOUBLE) */
-  double *values_d;    /* the values, DOUBLE (null when FLOAT) */
+  float *values_f;       /* the values, FLOAT (null when DOUBLE) */
+  double *values_d;      /* the values, DOUBLE (null when FLOAT) */
   JIX_LONG value_format; /* 1, 2 from DATA; 3, 4 the z of GEOM */
   float *geom_f;
   double *geom_d;
-  JIX_LONG geom_format;  /* 3 or 4 for GEOM, else the value format */
-  JIX_LONG *conn;        /* POLYGONS data, or null */
+  JIX_LONG geom_format; /* 3 or 4 for GEOM, else the value format */
+  JIX_LONG *conn;       /* POLYGONS data, or null */
   JIX_LONG conn_length;
-  JIX_LONG nx;           /* vertices (formats 1, 3) or grid columns */
-  JIX_LONG ny;           /* 1 or grid rows */
+  JIX_LONG nx; /* vertices (formats 1, 3) or grid columns */
+  JIX_LONG ny; /* 1 or grid rows */
   double min[3];
   double max[3];
-  double scale[3];       /* anisotropy correction */
+  double scale[3]; /* anisotropy correction */
 } JIX_GR_CONTOUR_GEOM;
 
 /* The point first + fraction * (second - first); first <= second. Equal
@@ -120,20 +120,20 @@ typedef struct {
 
 /* One level (or band) of the level array. */
 typedef struct {
-  double value;        /* the level; the lower level of a band */
-  double upper_value;  /* the upper level of a band; = value for lines */
+  double value;       /* the level; the lower level of a band */
+  double upper_value; /* the upper level of a band; = value for lines */
   JIX_LONG coords_made;
   JIX_GR_CONTOUR_VERTEX *vertex_sources;
-  void *vertices;      /* x, y, z per vertex, FLOAT or DOUBLE by PRECISIONGRAPH */
+  void *vertices; /* x, y, z per vertex, FLOAT or DOUBLE by PRECISIONGRAPH */
   JIX_GR_CONTOUR_ADJ *adjacency;
   JIX_LONG *connectivity; /* groups {n, i1 .. in}, no terminator */
   JIX_LONG *sorted_vertices;
-  JIX_LONG allocated;     /* capacity of vertex_sources, sorted_vertices, adjacency */
+  JIX_LONG allocated; /* capacity of vertex_sources, sorted_vertices, adjacency */
   JIX_LONG conn_capacity;
-  JIX_LONG raw_count;     /* entries of vertex_sources */
-  JIX_LONG n_vertices;    /* entries of vertices */
+  JIX_LONG raw_count;  /* entries of vertex_sources */
+  JIX_LONG n_vertices; /* entries of vertices */
   JIX_LONG conn_length;
-  JIX_LONG open_group;    /* count element of the polygon being built */
+  JIX_LONG open_group; /* count element of the polygon being built */
   void *ticks;
   JIX_LONG n_tick_points;
   JIX_LONG n_polylines;
@@ -179,8 +179,7 @@ int JIX_igContourLinkSegment(JIX_GR_CONTOUR_LEVEL *rec, const JIX_GR_CONTOUR_VER
                              const JIX_GR_CONTOUR_VERTEX *q);
 int JIX_igContourBandTriangle(const double value[3], const JIX_LONG vertex[3], const int valid[3], double lower,
                               double upper, JIX_GR_CONTOUR_LEVEL *rec);
-int JIX_igContourEdgeBandCross(double a, double b, double lower, double upper, double fraction[2],
-                               JIX_LONG pair[2]);
+int JIX_igContourEdgeBandCross(double a, double b, double lower, double upper, double fraction[2], JIX_LONG pair[2]);
 int JIX_igContourAddVertex(JIX_GR_CONTOUR_LEVEL *rec, const JIX_GR_CONTOUR_VERTEX *key, JIX_LONG *number);
 int JIX_igContourConnAppend(JIX_GR_CONTOUR_LEVEL *rec, int mode, JIX_LONG vertex);
 

@@ -34,9 +34,9 @@ JIX_EXPORT int JIX_GrPolyMakeConnArrValid(JIX_LONG *list, JIX_LONG64 n_entries, 
    raised with MSG_LONGJMP; bad connectivity is reported with
    JIX_M_CLIP_BADCONN, returning. Returns the number of output triangles. */
 JIX_EXPORT JIX_LONG JIX_MeshClipPlane(const float *plane, JIX_INT side, const float *verts, JIX_LONG nverts,
-                                      const JIX_LONG *conn, JIX_LONG nconn, float **out_verts,
-                                      JIX_LONG *out_nverts, JIX_LONG **out_conn, JIX_LONG *out_nconn,
-                                      JIX_VPTR auxdata_in, JIX_VPTR auxdata_out, JIX_VPTR cut_verts);
+                                      const JIX_LONG *conn, JIX_LONG nconn, float **out_verts, JIX_LONG *out_nverts,
+                                      JIX_LONG **out_conn, JIX_LONG *out_nconn, JIX_VPTR auxdata_in,
+                                      JIX_VPTR auxdata_out, JIX_VPTR cut_verts);
 
 JIX_END_DECLS
 

@@ -22,9 +22,9 @@ typedef struct {
   JIX_LONG style; /* style bits */
   JIX_LONG ticks; /* major intervals */
   float ticklen, thick;
-  double range[2];  /* requested data range */
-  double crange[2]; /* range of the last plot */
-  double s[2];      /* normal = s[0] + s[1] * data */
+  double range[2];             /* requested data range */
+  double crange[2];            /* range of the last plot */
+  double s[2];                 /* normal = s[0] + s[1] * data */
   float margin[2], omargin[2]; /* in character units */
   float window[2], region[2];  /* in normal coordinates */
   float charsize;
@@ -142,7 +142,7 @@ typedef struct {
   float *tex_coords; /* 2 n floats (texture fill) or null */
   float *inv_w;      /* 1/w of each vertex after the transform, or null */
   UCHAR interp, transparent, channels;
-  void *z;          /* n per-vertex z values or null */
+  void *z;           /* n per-vertex z values or null */
   JIX_LONG z_double; /* 1: z holds doubles, 0 floats */
   JIX_LONG *colors;  /* n colours (vertex-colour fill) or null */
   void *roi;
@@ -202,7 +202,7 @@ typedef JIX_VPTR (*JIX_D_FUNCTION)(int argc, JIX_VPTR *argv, char *argk);
 /* A direct-graphics device. The fields from name to zoom are the !DEVICE
    structure; !D views the current device's record. */
 typedef struct {
-  JIX_STRING name; /* upper case; the key under which it is registered */
+  JIX_STRING name;               /* upper case; the key under which it is registered */
   JIX_LONG x_size, y_size;       /* drawing area, device units */
   JIX_LONG x_vsize, y_vsize;     /* visible area */
   JIX_LONG x_ch_size, y_ch_size; /* default character */
@@ -267,8 +267,8 @@ JIX_EXPORT void JIX_RgbToHsv(UCHAR *red, UCHAR *green, UCHAR *blue, float *hue, 
                              int n);
 /* Converts n RGB colours to hue as JIX_RgbToHsv, lightness and saturation (0
    to 1). */
-JIX_EXPORT void JIX_RgbToHls(UCHAR *red, UCHAR *green, UCHAR *blue, float *hue, float *lightness,
-                             float *saturation, int n);
+JIX_EXPORT void JIX_RgbToHls(UCHAR *red, UCHAR *green, UCHAR *blue, float *hue, float *lightness, float *saturation,
+                             int n);
 
 /* The strides of image for a pixel transfer: from tv->true_ (the interleave
    code 0 to 3) fills tv's channel distance (into true_), pixel stride and

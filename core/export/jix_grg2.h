@@ -23,8 +23,8 @@ typedef int (*JIX_GRG2_PARSH)(double *g, double *x, int nfuns, int nvars, float 
 /* Solves one problem: nobj > 0 maximises, nobj < 0 minimises function |nobj|
    unless the "maximize" or "minimize" option decides. x holds the start and
    receives the final point; *inform the termination code. */
-JIX_EXPORT void grg2(int nvars, double *xlb, double *xub, int nfuns, int nobj, double *glb, double *gub,
-                     char *title, char *outfile, double *x, int *inform);
+JIX_EXPORT void grg2(int nvars, double *xlb, double *xub, int nfuns, int nobj, double *glb, double *gub, char *title,
+                     char *outfile, double *x, int *inform);
 /* Sets one option by name (lower-cased in place); "default" resets them all. */
 JIX_EXPORT void goptD(char *name, double value);
 /* Names of the variables and functions for the report: tables of 11-byte

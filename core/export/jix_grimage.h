@@ -12,13 +12,13 @@ JIX_BEGIN_DECLS
 
 typedef struct {
   UCHAR *data;
-  JIX_LONG width;         /* pixels */
+  JIX_LONG width; /* pixels */
   JIX_LONG height;
-  JIX_LONG channels;      /* 1 to 4 */
-  JIX_LONG row_length;    /* bytes */
-  JIX_LONG interleave;    /* 0 pixel, 1 line, 2 plane */
-  JIX_LONG format;        /* 1: the single channel holds colour indices */
-  JIX_LONG tile_width;    /* TILE_DIMENSIONS; the create slot may lower them */
+  JIX_LONG channels;   /* 1 to 4 */
+  JIX_LONG row_length; /* bytes */
+  JIX_LONG interleave; /* 0 pixel, 1 line, 2 plane */
+  JIX_LONG format;     /* 1: the single channel holds colour indices */
+  JIX_LONG tile_width; /* TILE_DIMENSIONS; the create slot may lower them */
   JIX_LONG tile_height;
   JIX_LONG border;        /* TILE_BORDER_SIZE */
   JIX_LONG data_type;     /* a JIX_TYP_* code; 0 is taken as JIX_TYP_BYTE */
@@ -27,14 +27,14 @@ typedef struct {
 
 /* Words of the options array of the create-image slot. */
 enum {
-  JIX_GR_IMAGE_OPT_BLEND = 0,     /* blend codes: source in bits 4-7, destination in bits 8-11 */
-  JIX_GR_IMAGE_OPT_CHANNEL = 1,   /* 0xRRGGBB channel mask; 0 is taken as 0xFFFFFF */
+  JIX_GR_IMAGE_OPT_BLEND = 0,   /* blend codes: source in bits 4-7, destination in bits 8-11 */
+  JIX_GR_IMAGE_OPT_CHANNEL = 1, /* 0xRRGGBB channel mask; 0 is taken as 0xFFFFFF */
   JIX_GR_IMAGE_OPT_TILING = 2,
-  JIX_GR_IMAGE_OPT_ORDER = 3,     /* bit 0 of IMAGEFLAGS: rows top first */
-  JIX_GR_IMAGE_OPT_HANDOVER = 4,  /* the data is a temporary given to the slot */
+  JIX_GR_IMAGE_OPT_ORDER = 3,    /* bit 0 of IMAGEFLAGS: rows top first */
+  JIX_GR_IMAGE_OPT_HANDOVER = 4, /* the data is a temporary given to the slot */
   JIX_GR_IMAGE_OPT_INTERPOLATE = 5,
   JIX_GR_IMAGE_OPT_RENDER_METHOD = 6,
-  JIX_GR_IMAGE_OPT_SHADER = 7,    /* heap identifier of the SHADER, 0 none */
+  JIX_GR_IMAGE_OPT_SHADER = 7, /* heap identifier of the SHADER, 0 none */
   JIX_GR_IMAGE_OPT_COUNT = 8
 };
 
@@ -72,8 +72,8 @@ typedef struct {
 /* The arguments of the set-tile-data slot (its SHADER is a separate word). */
 typedef struct {
   JIX_LONG x, y, width, height, level;
-  JIX_LONG pinned;       /* NO_FREE */
-  JIX_LONG budget_mb;    /* tile-cache budget */
+  JIX_LONG pinned;    /* NO_FREE */
+  JIX_LONG budget_mb; /* tile-cache budget */
   JIX_LONG interpolate;
   JIX_LONG filter_chain; /* the SHADER is a container of filters */
   JIX_LONG shader_flag;
@@ -91,11 +91,11 @@ typedef struct {
   JIX_LONG level_cap;          /* TILE_NUM_LEVELS; 0 or less: none */
   JIX_LONG show_boundaries;    /* TILE_SHOW_BOUNDARIES */
   JIX_LONG interpolate;
-  JIX_LONG budget_mb;          /* tile-cache budget */
-  JIX_HVID shader;             /* SHADER, 0 none */
-  JIX_LONG filter_chain;       /* the SHADER is a container of filters */
-  JIX_LONG shader_flag;        /* not read by the software renderer */
-  JIX_LONG stamp;              /* the filter chain's serial number */
+  JIX_LONG budget_mb;    /* tile-cache budget */
+  JIX_HVID shader;       /* SHADER, 0 none */
+  JIX_LONG filter_chain; /* the SHADER is a container of filters */
+  JIX_LONG shader_flag;  /* not read by the software renderer */
+  JIX_LONG stamp;        /* the filter chain's serial number */
   JIX_LONG action;
 } JIX_GR_DRAW_IMAGE_ARGS;
 
@@ -104,11 +104,11 @@ typedef struct {
 typedef struct {
   JIX_LONG x, y, width, height, level;
   JIX_LONG budget_mb;
-  JIX_HVID shader;             /* SHADER, 0 none */
+  JIX_HVID shader; /* SHADER, 0 none */
   JIX_LONG filter_chain;
-  JIX_LONG shader_flag;        /* not read by the software renderer */
-  JIX_LONG read_position;      /* READ_POSITION: -1 all filters, 0 none, n the first n */
-  JIX_LONG data_type;          /* DATA_TYPE: 0 byte, 1 int, 2 float, 3 unsigned int */
+  JIX_LONG shader_flag;   /* not read by the software renderer */
+  JIX_LONG read_position; /* READ_POSITION: -1 all filters, 0 none, n the first n */
+  JIX_LONG data_type;     /* DATA_TYPE: 0 byte, 1 int, 2 float, 3 unsigned int */
 } JIX_GR_READ_FILTERED_ARGS;
 
 JIX_END_DECLS

@@ -11,30 +11,30 @@ JIX_BEGIN_DECLS
 
 /* ---- Heap variables ------------------------------------------------------- */
 
-#define JIX_HV_MARK 0x001        /* reached by the current search */
-#define JIX_HV_PTR 0x002         /* pointer heap variable */
-#define JIX_HV_OBJ 0x004         /* object heap variable */
-#define JIX_HV_DESTROYING 0x008  /* CLEANUP is running */
-#define JIX_HV_STALE 0x010       /* cached positions inside the value may be wrong */
-#define JIX_HV_FREEMARK 0x020    /* marked by HEAP_FREE's walk */
-#define JIX_HV_NOAUTO 0x040      /* never destroyed by its count or collected */
-#define JIX_HV_IN_INIT 0x080     /* the object's INIT is running */
-#define JIX_HV_NOSAVE 0x100      /* left out of SAVE files */
-#define JIX_HV_ITPROPS 0x200     /* a component's default property descriptors are registered or suppressed */
-#define JIX_HV_STATIC 0x400      /* throw-away object for a call by class name */
+#define JIX_HV_MARK 0x001       /* reached by the current search */
+#define JIX_HV_PTR 0x002        /* pointer heap variable */
+#define JIX_HV_OBJ 0x004        /* object heap variable */
+#define JIX_HV_DESTROYING 0x008 /* CLEANUP is running */
+#define JIX_HV_STALE 0x010      /* cached positions inside the value may be wrong */
+#define JIX_HV_FREEMARK 0x020   /* marked by HEAP_FREE's walk */
+#define JIX_HV_NOAUTO 0x040     /* never destroyed by its count or collected */
+#define JIX_HV_IN_INIT 0x080    /* the object's INIT is running */
+#define JIX_HV_NOSAVE 0x100     /* left out of SAVE files */
+#define JIX_HV_ITPROPS 0x200    /* a component's default property descriptors are registered or suppressed */
+#define JIX_HV_STATIC 0x400     /* throw-away object for a call by class name */
 
 typedef struct _jix_heapvar {
-  struct _jix_heapvar *hash;  /* next record of the same bucket */
+  struct _jix_heapvar *hash; /* next record of the same bucket */
   JIX_HVID hvid;
   int32_t refcount;
-  uint32_t flags;             /* JIX_HV_* */
-  JIX_VARIABLE var;           /* the pointed-to value or the instance data */
+  uint32_t flags;   /* JIX_HV_* */
+  JIX_VARIABLE var; /* the pointed-to value or the instance data */
 } JIX_HEAPVAR;
 
 /* Creation flags of JIX_HeapVarNew. */
-#define JIX_HEAPVAR_NEW_STEAL 1    /* take the value's contents */
-#define JIX_HEAPVAR_NEW_NOAUTO 2   /* set JIX_HV_NOAUTO */
-#define JIX_HEAPVAR_NEW_COUNT0 4   /* start the count at 0 */
+#define JIX_HEAPVAR_NEW_STEAL 1  /* take the value's contents */
+#define JIX_HEAPVAR_NEW_NOAUTO 2 /* set JIX_HV_NOAUTO */
+#define JIX_HEAPVAR_NEW_COUNT0 4 /* start the count at 0 */
 
 /* Kinds of heap references a search looks for. */
 #define JIX_HEAP_KIND_PTR 2
@@ -101,12 +101,12 @@ JIX_EXPORT void JIX_HeapDebug(int argc, JIX_VPTR argv[], char *argk);
 /* JIX_OBJ_DEF, the class record, is declared in jix_struct.h (a class is a
    structure definition's partner), once: C99 allows no second typedef. */
 
-#define JIX_OBJ_DEF_F_NOINIT 0x01     /* INIT was not found */
-#define JIX_OBJ_DEF_F_NOCLEANUP 0x02  /* CLEANUP was not found */
-#define JIX_OBJ_DEF_F_DROP 0x04       /* dropped at the next session reset */
+#define JIX_OBJ_DEF_F_NOINIT 0x01    /* INIT was not found */
+#define JIX_OBJ_DEF_F_NOCLEANUP 0x02 /* CLEANUP was not found */
+#define JIX_OBJ_DEF_F_DROP 0x04      /* dropped at the next session reset */
 
 /* A resolved method of a class cache. */
-#define JIX_OBJ_METHOD_BUILTIN 0x1    /* routine is a JIX_SYSFUN_DEF2 */
+#define JIX_OBJ_METHOD_BUILTIN 0x1 /* routine is a JIX_SYSFUN_DEF2 */
 typedef struct {
   uint32_t flags;
   void *routine;

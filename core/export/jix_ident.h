@@ -9,15 +9,14 @@
 JIX_BEGIN_DECLS
 
 /* Flags of JIX_IdentHash. */
-#define JIX_IDENT_F_UPCASE 0x1  /* fold the name to upper case first */
-#define JIX_IDENT_F_LOOKUP 0x2  /* only look up; null when absent */
-#define JIX_IDENT_F_NOCOPY 0x4  /* keep the caller's permanent text, zero-terminated at length */
+#define JIX_IDENT_F_UPCASE 0x1 /* fold the name to upper case first */
+#define JIX_IDENT_F_LOOKUP 0x2 /* only look up; null when absent */
+#define JIX_IDENT_F_NOCOPY 0x4 /* keep the caller's permanent text, zero-terminated at length */
 
 /* A length of 0 means that name is zero-terminated. Returns null when a
    look-up finds nothing or an allocation fails (reported with action and
    errstate). */
-JIX_EXPORT JIX_IDENT *JIX_IdentHash(const char *name, int32_t length, int flags, int action,
-                                    JIX_ERRSTATE *errstate);
+JIX_EXPORT JIX_IDENT *JIX_IdentHash(const char *name, int32_t length, int flags, int action, JIX_ERRSTATE *errstate);
 
 /* The predefined identifiers, by position; filled when the table is made. */
 #define JIX_IDENT_PREDEF_COUNT 70

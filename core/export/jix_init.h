@@ -10,24 +10,24 @@
 JIX_BEGIN_DECLS
 
 /* Options of JIX_HOST_INIT. */
-#define JIX_INIT_RUNTIME 0x4           /* routines only from compiled SAVE files */
-#define JIX_INIT_EMBEDDED 0x20         /* implies JIX_INIT_NOCMDLINE */
-#define JIX_INIT_QUIET 0x40            /* no banner, no message of the day */
-#define JIX_INIT_NOCMDLINE 0x1000      /* no command line */
-#define JIX_INIT_OPSERVER 0x10000      /* the host is the out-of-process server */
-#define JIX_INIT_CLARGS 0x20000        /* argc and argv are valid */
-#define JIX_INIT_HWND 0x40000          /* hwnd is valid */
-#define JIX_INIT_NOINTERRUPT 0x80000   /* JIX_BailOut never reports an interrupt */
+#define JIX_INIT_RUNTIME 0x4             /* routines only from compiled SAVE files */
+#define JIX_INIT_EMBEDDED 0x20           /* implies JIX_INIT_NOCMDLINE */
+#define JIX_INIT_QUIET 0x40              /* no banner, no message of the day */
+#define JIX_INIT_NOCMDLINE 0x1000        /* no command line */
+#define JIX_INIT_OPSERVER 0x10000        /* the host is the out-of-process server */
+#define JIX_INIT_CLARGS 0x20000          /* argc and argv are valid */
+#define JIX_INIT_HWND 0x40000            /* hwnd is valid */
+#define JIX_INIT_NOINTERRUPT 0x80000     /* JIX_BailOut never reports an interrupt */
 #define JIX_INIT_NOERRSTATE_RET 0x100000 /* MSG_RET does not mark the extended error state */
-#define JIX_INIT_KEEP_CWD 0x400000     /* keep the working directory */
+#define JIX_INIT_KEEP_CWD 0x400000       /* keep the working directory */
 #define JIX_INIT_NORUNTIMEICON 0x1000000 /* read by the runtime launcher only */
-#define JIX_INIT_DEVENV 0x2000000      /* the host is the development-environment link */
+#define JIX_INIT_DEVENV 0x2000000        /* the host is the development-environment link */
 
 /* Bits of the mode word. */
 #define JIX_MODE_OPSERVER 0x1
 #define JIX_MODE_DEVENV 0x2
 #define JIX_MODE_NOCMDLINE 0x8
-#define JIX_MODE_EVENTS 0x10        /* host events are processed */
+#define JIX_MODE_EVENTS 0x10 /* host events are processed */
 #define JIX_MODE_QUIET 0x20
 #define JIX_MODE_RUNTIME 0x80
 #define JIX_MODE_NOINTERRUPT 0x10000

@@ -31,11 +31,13 @@ JIX_BEGIN_DECLS
 
 /* Kind of an entry: the bits 0x3000 of its flags. A plain entry (kind 0)
    receives the keyword's value converted to the entry's type. */
-#define JIX_KW_ARRAY 0x1000 /* the value is a JIX_KW_ARR_DESC: the elements are
+#define JIX_KW_ARRAY \
+  0x1000 /* the value is a JIX_KW_ARR_DESC: the elements are
                                converted into the record, their count checked */
-#define JIX_KW_OUT 0x2000   /* the caller's variable itself (JIX_VPTR), to receive
+#define JIX_KW_OUT \
+  0x2000                  /* the caller's variable itself (JIX_VPTR), to receive
                                a result */
-#define JIX_KW_VIN 0x3000   /* the caller's variable itself (JIX_VPTR), unconverted */
+#define JIX_KW_VIN 0x3000 /* the caller's variable itself (JIX_VPTR), unconverted */
 #define JIX_KW_KIND_MASK 0x3000
 /* The value (the pointer of an OUT or VIN entry, every element and the count
    of an ARRAY entry) is zeroed before the call's keywords are read. */
@@ -56,9 +58,9 @@ JIX_BEGIN_DECLS
    address of its JIX_KW_ARR_DESC instead. */
 typedef struct {
   const char *keyword;
-  int type;   /* JIX_TYP_* of the value; OUT and VIN entries may give 0 */
-  int mask;   /* accepted when it shares a bit with the caller's mask */
-  int flags;  /* JIX_KW_* */
+  int type;        /* JIX_TYP_* of the value; OUT and VIN entries may give 0 */
+  int mask;        /* accepted when it shares a bit with the caller's mask */
+  int flags;       /* JIX_KW_* */
   void *specified; /* an int: 1 when the keyword was given, else 0 */
   void *value;
 } JIX_KW_ITEM;

@@ -15,7 +15,8 @@ JIX_EXPORT void *JIX_MemAllocMSG_LONGJMP(size_t n, const char *description);
 JIX_EXPORT void *JIX_MemAllocMSG_INFO(size_t n, const char *description);
 JIX_EXPORT void *JIX_MemAllocQuiet(size_t n);
 
-JIX_EXPORT void *JIX_MemReallocErrstate(void *ptr, size_t n, const char *description, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT void *JIX_MemReallocErrstate(void *ptr, size_t n, const char *description, int action,
+                                        JIX_ERRSTATE *errstate);
 JIX_EXPORT void *JIX_MemRealloc(void *ptr, size_t n, const char *description, int action);
 
 JIX_EXPORT void JIX_MemFree(void *m, const char *description, int action);
@@ -28,12 +29,12 @@ JIX_EXPORT void JIX_MemFreeQuiet(void *m);
 JIX_EXPORT void *JIX_MemAllocPermErrstate(size_t n, const char *description, int action, JIX_ERRSTATE *errstate);
 JIX_EXPORT void *JIX_MemAllocPerm(size_t n, const char *description, int action);
 
-JIX_EXPORT void *JIX_LinkNodeAlloc(JIX_LINKNODE_POOL *pool, JIX_MEMINT n, size_t node_size,
-                                   const char *description, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT void *JIX_LinkNodeAlloc(JIX_LINKNODE_POOL *pool, JIX_MEMINT n, size_t node_size, const char *description,
+                                   int action, JIX_ERRSTATE *errstate);
 JIX_EXPORT void JIX_LinkNodeFree(JIX_LINKNODE_POOL *pool, void *node, size_t node_size);
 JIX_EXPORT JIX_MEMINT JIX_LinkNodeFreeLength(JIX_LINKNODE_POOL *pool);
-JIX_EXPORT int JIX_LinkNodePoolAdd(JIX_LINKNODE_POOL *pool, JIX_MEMINT n, size_t node_size,
-                                   const char *description, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_LinkNodePoolAdd(JIX_LINKNODE_POOL *pool, JIX_MEMINT n, size_t node_size, const char *description,
+                                   int action, JIX_ERRSTATE *errstate);
 
 /* HELP's MEMORY listing. */
 JIX_EXPORT void JIX_MemHelp(void);

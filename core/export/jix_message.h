@@ -14,12 +14,12 @@ JIX_EXPORT void JIX_MessageVa(int code, int action, va_list args);
 JIX_EXPORT void JIX_MessageFromBlock(JIX_MSG_BLOCK block, int code, int action, ...);
 JIX_EXPORT void JIX_MessageFromBlockVa(JIX_MSG_BLOCK block, int code, int action, va_list args);
 JIX_EXPORT void JIX_MessageSyscode(int code, int syscode_type, int syscode, int action, ...);
-JIX_EXPORT void JIX_MessageSyscode2(int code, int syscode_type, int syscode, int action,
-                                    JIX_ERRSTATE *errstate, ...);
-JIX_EXPORT void JIX_MessageSyscodeFromBlock(JIX_MSG_BLOCK block, int code, int syscode_type,
-                                            int syscode, int action, ...);
-JIX_EXPORT void JIX_MessageSyscode2FromBlock(JIX_MSG_BLOCK block, int code, int syscode_type,
-                                             int syscode, int action, JIX_ERRSTATE *errstate, ...);
+JIX_EXPORT void JIX_MessageSyscode2(int code, int syscode_type, int syscode, int action, JIX_ERRSTATE *errstate,
+                                    ...);
+JIX_EXPORT void JIX_MessageSyscodeFromBlock(JIX_MSG_BLOCK block, int code, int syscode_type, int syscode, int action,
+                                            ...);
+JIX_EXPORT void JIX_MessageSyscode2FromBlock(JIX_MSG_BLOCK block, int code, int syscode_type, int syscode,
+                                             int action, JIX_ERRSTATE *errstate, ...);
 JIX_EXPORT void JIX_MessageErrno(int code, int errno_value, int action, ...);
 JIX_EXPORT void JIX_MessageErrnoFromBlock(JIX_MSG_BLOCK block, int code, int errno_value, int action, ...);
 JIX_EXPORT void JIX_MessageThrowErrstate(int action, JIX_ERRSTATE *errstate);
@@ -55,8 +55,8 @@ JIX_EXPORT char *JIX_MessageFileNameFromBlock(int code, JIX_MSG_BLOCK block, int
 JIX_EXPORT void JIX_MessageFileError(int code, int unit, const char *file, int action);
 JIX_EXPORT void JIX_MessageSyscodeFileName(int code, int unit, const char *file, int syscode_type, int syscode,
                                            int action);
-JIX_EXPORT void JIX_MessageSyscode2FileName(int code, int unit, const char *file, int syscode_type,
-                                            int syscode, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT void JIX_MessageSyscode2FileName(int code, int unit, const char *file, int syscode_type, int syscode,
+                                            int action, JIX_ERRSTATE *errstate);
 
 /* The compiler's error report: caret line, file and line, error count. */
 #define JIX_COMPILE_MAX_ERRORS 25

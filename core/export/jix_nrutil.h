@@ -52,8 +52,7 @@ JIX_EXPORT void **JIX_nr_convert_matrix(int type, void *a, JIX_LONG64 nrl, JIX_L
                                         JIX_LONG64 nch);
 JIX_EXPORT void free_convert_matrix(float **m, JIX_LONG64 nrl, JIX_LONG64 nrh, JIX_LONG64 ncl, JIX_LONG64 nch);
 JIX_EXPORT void free_convert_dmatrix(double **m, JIX_LONG64 nrl, JIX_LONG64 nrh, JIX_LONG64 ncl, JIX_LONG64 nch);
-JIX_EXPORT void JIX_nr_free_convert_matrix(void **m, JIX_LONG64 nrl, JIX_LONG64 nrh, JIX_LONG64 ncl,
-                                           JIX_LONG64 nch);
+JIX_EXPORT void JIX_nr_free_convert_matrix(void **m, JIX_LONG64 nrl, JIX_LONG64 nrh, JIX_LONG64 ncl, JIX_LONG64 nch);
 
 JIX_END_DECLS
 

@@ -37,8 +37,8 @@ typedef struct {
   JIX_IT_COMPONENT_DATA it;
   JIX_LONG64 top;
   JIX_INT version;
-  JIX_LONG hide;    /* nonzero: not drawn */
-  JIX_HVID parent;  /* the container holding the component (counted) */
+  JIX_LONG hide;   /* nonzero: not drawn */
+  JIX_HVID parent; /* the container holding the component (counted) */
   JIX_LONG64 bottom;
 } JIX_GR_COMPONENT_DATA;
 
@@ -49,13 +49,13 @@ typedef struct {
   JIX_LONG64 top;
   JIX_INT version;
   float alphachannel;
-  JIX_HVID clip_planes;   /* pointer */
-  JIX_HVID color;         /* pointer */
+  JIX_HVID clip_planes; /* pointer */
+  JIX_HVID color;       /* pointer */
   JIX_LONG depth_test_disable;
   JIX_LONG depth_test_function;
   JIX_LONG depth_write_disable;
   JIX_LONG graphicflags;
-  JIX_HVID palette;       /* object */
+  JIX_HVID palette; /* object */
   double xcoord_conv[2];
   double ycoord_conv[2];
   double zcoord_conv[2];
@@ -75,19 +75,19 @@ typedef struct {
   JIX_IT_COMPONENT_DATA it;
   JIX_LONG64 top;
   JIX_INT version;
-  float clientdimensions[2];  /* device pixels */
-  JIX_LONG colormodel;        /* 0 RGB, 1 colour index */
+  float clientdimensions[2]; /* device pixels */
+  JIX_LONG colormodel;       /* 0 RGB, 1 colour index */
   JIX_LONG srcdestflags;
-  JIX_HVID graphics_tree;     /* object */
+  JIX_HVID graphics_tree; /* object */
   JIX_LONG ncolors;
-  JIX_HVID palette;           /* object */
+  JIX_HVID palette; /* object */
   JIX_LONG quality;
   JIX_LONG line_quality;
   double font_scale;
-  double resolution[2];       /* thousandths of a centimetre per pixel */
-  JIX_LONG64 dist;            /* the JIX_DS_TABLE */
-  JIX_LONG64 dev;             /* the JIX_DS_CONTEXT */
-  JIX_LONG64 caches;          /* the JIX_GR_CACHE */
+  double resolution[2]; /* thousandths of a centimetre per pixel */
+  JIX_LONG64 dist;      /* the JIX_DS_TABLE */
+  JIX_LONG64 dev;       /* the JIX_DS_CONTEXT */
+  JIX_LONG64 caches;    /* the JIX_GR_CACHE */
   JIX_LONG64 bottom;
 } JIX_GR_SRCDEST_DATA;
 
@@ -95,9 +95,9 @@ typedef struct {
 typedef struct {
   JIX_LONG64 top;
   JIX_INT version;
-  JIX_HVID phead;  /* pointer: the first JIX_CONTAINER_NODE */
-  JIX_HVID ptail;  /* pointer: the last node */
-  JIX_LONG nlist;  /* member count */
+  JIX_HVID phead; /* pointer: the first JIX_CONTAINER_NODE */
+  JIX_HVID ptail; /* pointer: the last node */
+  JIX_LONG nlist; /* member count */
   JIX_LONG64 bottom;
 } JIX_CONTAINER_DATA;
 

@@ -11,8 +11,8 @@
 
 JIX_BEGIN_DECLS
 
-#define JIX_GR_COLOR_F_INDEX 0x1 /* colour index (or indices) instead of RGB */
-#define JIX_GR_COLOR_F_ALPHA 0x2 /* four channels (RGBA) instead of three */
+#define JIX_GR_COLOR_F_INDEX 0x1     /* colour index (or indices) instead of RGB */
+#define JIX_GR_COLOR_F_ALPHA 0x2     /* four channels (RGBA) instead of three */
 #define JIX_GR_COLOR_F_TRANSIENT 0x4 /* cleared by every colour function */
 
 /* A colour handed to destinations and renderers. */
@@ -20,9 +20,9 @@ typedef struct {
   JIX_ULONG flags; /* JIX_GR_COLOR_F_*; other bits stay as the caller set them */
   JIX_LONG count;  /* colours in a colour vector; 0 for a single colour */
   union {
-    UCHAR index;    /* single colour index */
-    UCHAR rgba[4];  /* single colour: red, green, blue, alpha */
-    UCHAR *vector;  /* colour vector: the first byte of the variable's data */
+    UCHAR index;   /* single colour index */
+    UCHAR rgba[4]; /* single colour: red, green, blue, alpha */
+    UCHAR *vector; /* colour vector: the first byte of the variable's data */
     JIX_ULONG64 bits;
   } c;
 } JIX_GR_COLOR;

@@ -23,15 +23,15 @@ typedef void (*JIX_GR_CACHE_UPDATE_FN)(JIX_GR_SRCDEST_DATA *dest, JIX_GR_CACHE_E
                                        JIX_LONG value, JIX_ERRSTATE *errstate);
 
 struct _jix_gr_cache_entry {
-  JIX_GR_CACHE_ENTRY *next;             /* next entry of the bucket chain */
-  JIX_ULONG key;                        /* heap identifier of the owning graphic */
-  void *object;                         /* the device object */
-  JIX_DS_DESTROY_FN destroy;            /* frees object, called with the destination's context */
-  uintptr_t owner_word;                 /* the owner's; the cache never reads it */
+  JIX_GR_CACHE_ENTRY *next;              /* next entry of the bucket chain */
+  JIX_ULONG key;                         /* heap identifier of the owning graphic */
+  void *object;                          /* the device object */
+  JIX_DS_DESTROY_FN destroy;             /* frees object, called with the destination's context */
+  uintptr_t owner_word;                  /* the owner's; the cache never reads it */
   JIX_GR_CACHE_PREDESTROY_FN predestroy; /* or null */
-  JIX_GR_CACHE_UPDATE_FN update;        /* or null */
-  void *owner_link;                     /* the owner's (atoms chain their entries) */
-  JIX_LONG owner_tag;                   /* the owner's (which part of the graphic) */
+  JIX_GR_CACHE_UPDATE_FN update;         /* or null */
+  void *owner_link;                      /* the owner's (atoms chain their entries) */
+  JIX_LONG owner_tag;                    /* the owner's (which part of the graphic) */
 };
 
 /* One block: these fields, then the size bucket heads that buckets points at.

@@ -32,15 +32,15 @@ typedef struct {
 
 /* The matrix manager of one device context. */
 typedef struct {
-  JIX_LONG stack_select;  /* JIX_MM_PROJECTION or JIX_MM_MODELVIEW */
-  JIX_MM_STACK *current;  /* &projection or &model_view, as stack_select says */
+  JIX_LONG stack_select; /* JIX_MM_PROJECTION or JIX_MM_MODELVIEW */
+  JIX_MM_STACK *current; /* &projection or &model_view, as stack_select says */
   JIX_MM_STACK projection;
   JIX_MM_STACK model_view;
-  double combined[16];    /* model-view top . projection top, when not stale */
-  UCHAR combined_stale;   /* nonzero when combined may be out of date */
-  JIX_LONG viewport[4];   /* x, y, width, height as last set */
-  double half_size[2];    /* width / 2, height / 2 */
-  double centre[2];       /* x + width / 2, y + height / 2 */
+  double combined[16];  /* model-view top . projection top, when not stale */
+  UCHAR combined_stale; /* nonzero when combined may be out of date */
+  JIX_LONG viewport[4]; /* x, y, width, height as last set */
+  double half_size[2];  /* width / 2, height / 2 */
+  double centre[2];     /* x + width / 2, y + height / 2 */
 } JIX_MM;
 
 /* ---- Exported to extension modules and renderer plug-ins ------------------ */

@@ -16,8 +16,8 @@ JIX_BEGIN_DECLS
    directly and the table's extension pointer points to it. Without either
    flag the extension pointer holds the record's own address. */
 typedef struct {
-  JIX_DS_TABLE table;                      /* driver name "Mesa3D" */
-  JIX_LONG max_width;                      /* largest frame buffer of the renderer */
+  JIX_DS_TABLE table; /* driver name "Mesa3D" */
+  JIX_LONG max_width; /* largest frame buffer of the renderer */
   JIX_LONG max_height;
   JIX_DS_CreateTexture_FN base_CreateTexture; /* slot 102 of the base table */
   JIX_DS_SetViewport_FN base_SetViewport;     /* slot 46 of the base table */

@@ -16,33 +16,33 @@ JIX_BEGIN_DECLS
    renderer and the atoms name some fields differently; each pair shares its
    storage. JIX_GR_POLYGON_DESC is the same record. */
 typedef struct {
-  void *vertices;          /* dimension x vertex count values, float or double */
+  void *vertices; /* dimension x vertex count values, float or double */
   union {
-    JIX_LONG vertex_type;  /* 0 float, 1 double */
+    JIX_LONG vertex_type; /* 0 float, 1 double */
     JIX_LONG precision;
   };
-  float *normals;          /* 3 per vertex, or null to have them computed */
+  float *normals; /* 3 per vertex, or null to have them computed */
   union {
-    JIX_LONG dimension;    /* 2 or 3 */
+    JIX_LONG dimension; /* 2 or 3 */
     JIX_LONG n_coords;
   };
   JIX_LONG n_vertices;
   union {
-    JIX_LONG *conn;        /* the polygons, or null: one polygon through all vertices */
+    JIX_LONG *conn; /* the polygons, or null: one polygon through all vertices */
     JIX_LONG *connectivity;
   };
-  JIX_LONG conn_length;    /* int32 elements of conn */
+  JIX_LONG conn_length; /* int32 elements of conn */
   union {
-    JIX_LONG *line_conn;   /* polylines drawn in place of the outlines, or null */
+    JIX_LONG *line_conn; /* polylines drawn in place of the outlines, or null */
     JIX_LONG *line_connectivity;
   };
   JIX_LONG line_conn_length;
   union {
-    JIX_LONG hide_count;   /* elements of hide (0: none) */
+    JIX_LONG hide_count; /* elements of hide (0: none) */
     JIX_LONG n_part_hide;
   };
   union {
-    UCHAR *hide;           /* one byte per polygon; nonzero hides it */
+    UCHAR *hide; /* one byte per polygon; nonzero hides it */
     UCHAR *part_hide;
   };
   JIX_GR_COLOR *part_colors; /* one colour per polygon, or null */
@@ -51,11 +51,11 @@ typedef struct {
     JIX_GR_COLOR *vertex_colors;
   };
   union {
-    float *tex_coords;     /* s, t per vertex, or null */
+    float *tex_coords; /* s, t per vertex, or null */
     float *texture_coords;
   };
-  UCHAR *hints;            /* one byte per element of conn, or null */
-  JIX_LONG unfilled[24];   /* not filled by the atoms (a box's 24 corner values) */
+  UCHAR *hints;                /* one byte per element of conn, or null */
+  JIX_LONG unfilled[24];       /* not filled by the atoms (a box's 24 corner values) */
   JIX_LONG vertex_attributes;  /* heap identifier of the graphic's vertex-attribute list, or 0 */
   JIX_LONG multi_texture_list; /* heap identifier of its multi-texture list, or 0 */
   JIX_LONG data_id;            /* heap identifier of the atom's DATA, or 0 */
@@ -74,36 +74,36 @@ typedef JIX_DS_POLYGON_DESC JIX_GR_POLYGON_DESC;
 /* The hint list has one byte per element of the connectivity. At a group's
    count position it holds a strip code; at a vertex position bit 0 breaks
    the outline after that vertex. */
-#define JIX_MESA_HINT_POLYGON 0      /* a polygon by itself */
-#define JIX_MESA_HINT_QUAD_FIRST 1   /* first quadrilateral of a quadrilateral strip */
-#define JIX_MESA_HINT_QUAD_NEXT 2    /* quadrilateral continuing the strip */
-#define JIX_MESA_HINT_STRIP_FIRST 3  /* first triangle of a triangle strip */
-#define JIX_MESA_HINT_STRIP_NEXT 4   /* triangle continuing the strip */
-#define JIX_MESA_HINT_FAN_FIRST 5    /* first triangle of a triangle fan */
-#define JIX_MESA_HINT_FAN_NEXT 6     /* triangle continuing the fan */
-#define JIX_MESA_HINT_MAX 6          /* a code above this skips the group */
-#define JIX_MESA_HINT_BREAK 0x1      /* at a vertex: no edge from it to the next */
+#define JIX_MESA_HINT_POLYGON 0     /* a polygon by itself */
+#define JIX_MESA_HINT_QUAD_FIRST 1  /* first quadrilateral of a quadrilateral strip */
+#define JIX_MESA_HINT_QUAD_NEXT 2   /* quadrilateral continuing the strip */
+#define JIX_MESA_HINT_STRIP_FIRST 3 /* first triangle of a triangle strip */
+#define JIX_MESA_HINT_STRIP_NEXT 4  /* triangle continuing the strip */
+#define JIX_MESA_HINT_FAN_FIRST 5   /* first triangle of a triangle fan */
+#define JIX_MESA_HINT_FAN_NEXT 6    /* triangle continuing the fan */
+#define JIX_MESA_HINT_MAX 6         /* a code above this skips the group */
+#define JIX_MESA_HINT_BREAK 0x1     /* at a vertex: no edge from it to the next */
 
 /* The renderer's cached mesh. It is only read while it lives. */
 typedef struct {
   JIX_LONG n_vertices;
-  JIX_LONG dimension;      /* 2 or 3 */
+  JIX_LONG dimension; /* 2 or 3 */
   void *vertices;
-  JIX_LONG vertex_type;    /* 0 float, 1 double */
-  JIX_LONG *conn;          /* the description's, or the generated one */
+  JIX_LONG vertex_type; /* 0 float, 1 double */
+  JIX_LONG *conn;       /* the description's, or the generated one */
   JIX_LONG conn_length;
   JIX_LONG *line_conn;
   JIX_LONG line_conn_length;
   JIX_LONG hide_count;
   UCHAR *hide;
   JIX_LONG has_part_colors;
-  JIX_GR_COLOR part_colors;  /* copied whole; the data it points to is the caller's */
+  JIX_GR_COLOR part_colors; /* copied whole; the data it points to is the caller's */
   JIX_LONG has_vert_colors;
   JIX_GR_COLOR vert_colors;
-  float *normals;          /* per vertex: the description's or computed; null for 2-D */
-  float *facet_normals;    /* 3 per non-empty polygon; null for 2-D */
+  float *normals;       /* per vertex: the description's or computed; null for 2-D */
+  float *facet_normals; /* 3 per non-empty polygon; null for 2-D */
   float *tex_coords;
-  JIX_ULONG ownership;     /* JIX_MESA_POLY_OWN_* */
+  JIX_ULONG ownership; /* JIX_MESA_POLY_OWN_* */
   UCHAR *hints;
 } JIX_MESA_POLYGON_CACHE;
 

@@ -14,8 +14,8 @@ JIX_BEGIN_DECLS
    nonzero the box's corners are then transformed by the model's TRANSFORM.
    Writes [min, max] of each axis ([0, 0] when nothing contributed) and
    returns 1 when a member contributed, else 0. */
-JIX_EXPORT int JIX_igModelXYZRange(JIX_HEAPVAR *model, double xrange[2], double yrange[2], double zrange[2], int data,
-                                   int no_transform);
+JIX_EXPORT int JIX_igModelXYZRange(JIX_HEAPVAR *model, double xrange[2], double yrange[2], double zrange[2],
+                                   int data, int no_transform);
 
 JIX_END_DECLS
 

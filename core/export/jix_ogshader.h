@@ -11,10 +11,10 @@
 JIX_BEGIN_DECLS
 
 /* FLAGS bits of a shader. */
-#define JIX_GR_SHADER_F_FORCE_FILTER 0x1      /* filter on the processor side */
+#define JIX_GR_SHADER_F_FORCE_FILTER 0x1 /* filter on the processor side */
 #define JIX_GR_SHADER_F_CACHE_RESULT 0x2
 #define JIX_GR_SHADER_F_PROGRAMS_CHANGED 0x1000 /* compiled programs must be rebuilt */
-#define JIX_GR_SHADER_F_SERIAL_MOVED 0x2000   /* _SERIALNUM grew; cleared by its reader */
+#define JIX_GR_SHADER_F_SERIAL_MOVED 0x2000     /* _SERIALNUM grew; cleared by its reader */
 
 /* The JIXGRSHADER part of an instance (from JIXGRSHADER_TOP on). */
 typedef struct {
@@ -24,10 +24,10 @@ typedef struct {
   JIX_STRING fragment_program_filename; /* when not empty it replaces the string */
   JIX_LONG output_data_type;            /* 1..3 */
   JIX_STRING vertex_program_string;
-  JIX_STRING vertex_program_filename;   /* when not empty it replaces the string */
-  JIX_HVID hviduniformlist;             /* pointer: the first uniform node; 0 none */
-  JIX_LONG flags;                       /* JIX_GR_SHADER_F_* */
-  JIX_ULONG serialnum;                  /* change counter of uniforms and programs */
+  JIX_STRING vertex_program_filename; /* when not empty it replaces the string */
+  JIX_HVID hviduniformlist;           /* pointer: the first uniform node; 0 none */
+  JIX_LONG flags;                     /* JIX_GR_SHADER_F_* */
+  JIX_ULONG serialnum;                /* change counter of uniforms and programs */
   JIX_LONG64 bottom;
 } JIX_GR_SHADER_DATA;
 

@@ -19,26 +19,27 @@ JIX_BEGIN_DECLS
 typedef struct {
   JIX_LONG64 top;
   JIX_INT version;
-  JIX_LONG viewflags;     /* bit 0: EYE x, y were given through CENTER */
-  JIX_HVID color;         /* pointer: the background colour, or 0 */
-  float depth_cue[2];     /* bright and dim planes */
-  float dimensions[2];    /* in UNITS; width 0: the whole destination */
-  JIX_LONG precision;     /* 1: double-precision transforms (DOUBLE) */
-  double eye[3];          /* x, y on the view plane; z distance from it */
-  float location[2];      /* lower-left corner in UNITS */
+  JIX_LONG viewflags;  /* bit 0: EYE x, y were given through CENTER */
+  JIX_HVID color;      /* pointer: the background colour, or 0 */
+  float depth_cue[2];  /* bright and dim planes */
+  float dimensions[2]; /* in UNITS; width 0: the whole destination */
+  JIX_LONG precision;  /* 1: double-precision transforms (DOUBLE) */
+  double eye[3];       /* x, y on the view plane; z distance from it */
+  float location[2];   /* lower-left corner in UNITS */
   float oblique[2];
-  JIX_LONG projection;    /* 0 none (pixels), 1 orthographic, 2 perspective */
-  JIX_LONG transparent;   /* nonzero: the viewport is not erased */
-  JIX_LONG units;         /* 0 pixels, 1 inches, 2 centimetres, 3 normalised */
-  double view[4];         /* VIEWPLANE_RECT: x, y, width, height */
-  double zclip[2];        /* near, far (near > far) */
+  JIX_LONG projection;  /* 0 none (pixels), 1 orthographic, 2 perspective */
+  JIX_LONG transparent; /* nonzero: the viewport is not erased */
+  JIX_LONG units;       /* 0 pixels, 1 inches, 2 centimetres, 3 normalised */
+  double view[4];       /* VIEWPLANE_RECT: x, y, width, height */
+  double zclip[2];      /* near, far (near > far) */
   JIX_LONG64 bottom;
 } JIX_GR_VIEW_DATA;
 
 #define JIX_GR_VIEW_F_CENTER 0x1
 
 /* The viewport of view on the destination sd, in device pixels. */
-JIX_EXPORT void JIX_igViewGetViewport(const JIX_GR_VIEW_DATA *view, JIX_GR_SRCDEST_DATA *sd, float rect[4], int full);
+JIX_EXPORT void JIX_igViewGetViewport(const JIX_GR_VIEW_DATA *view, JIX_GR_SRCDEST_DATA *sd, float rect[4],
+                                      int full);
 /* The view volume (left, right, bottom, top, near, far). */
 JIX_EXPORT void JIX_igViewGetVolume(const JIX_GR_VIEW_DATA *view, JIX_GR_SRCDEST_DATA *sd, double *left,
                                     double *right, double *bottom, double *top, double *znear, double *zfar,

@@ -92,8 +92,8 @@ JIX_EXPORT JIX_VPTR JIX_boolean(int argc, JIX_VPTR argv[], char *argk);
 #define JIX_BINOP_SUB 0x11
 #define JIX_BINOP_MUL 0x12
 #define JIX_BINOP_DIV 0x13
-#define JIX_BINOP_MIN 0x14    /* < */
-#define JIX_BINOP_MAX 0x15    /* > */
+#define JIX_BINOP_MIN 0x14 /* < */
+#define JIX_BINOP_MAX 0x15 /* > */
 #define JIX_BINOP_POW 0x16
 #define JIX_BINOP_MOD 0x17
 #define JIX_BINOP_AND 0x18
@@ -105,10 +105,10 @@ JIX_EXPORT JIX_VPTR JIX_boolean(int argc, JIX_VPTR argv[], char *argk);
 #define JIX_BINOP_LT 0x1E
 #define JIX_BINOP_GE 0x1F
 #define JIX_BINOP_GT 0x20
-#define JIX_BINOP_MATMUL 0x3F   /* # */
-#define JIX_BINOP_MATMUL2 0x4E  /* ## */
-#define JIX_BINOP_ANDTHEN 0x5E  /* && elementwise: BYTE 0/1 */
-#define JIX_BINOP_ORELSE 0x5F   /* || elementwise: BYTE 0/1 */
+#define JIX_BINOP_MATMUL 0x3F  /* # */
+#define JIX_BINOP_MATMUL2 0x4E /* ## */
+#define JIX_BINOP_ANDTHEN 0x5E /* && elementwise: BYTE 0/1 */
+#define JIX_BINOP_ORELSE 0x5F  /* || elementwise: BYTE 0/1 */
 
 /* A binary kernel: n results at c from a and b; an operand whose advance
    flag is clear is one value used for every element. */
@@ -190,10 +190,10 @@ JIX_EXPORT void JIX_CvtPairToDComplex(const void *re, const void *im, void *out,
 /* One thread's slice of a split pair construction. */
 typedef struct {
   JIX_CVT_PAIR_KERNEL kernel;
-  const void *re;  /* the slice's first real part (the scalar part itself when not an array) */
-  const void *im;  /* likewise for the imaginary part */
-  void *out;       /* the slice's first result element */
-  JIX_MEMINT n;    /* result elements of the slice */
+  const void *re; /* the slice's first real part (the scalar part itself when not an array) */
+  const void *im; /* likewise for the imaginary part */
+  void *out;      /* the slice's first result element */
+  JIX_MEMINT n;   /* result elements of the slice */
   int re_array;
   int im_array;
 } JIX_CVT_PAIR_WORK;

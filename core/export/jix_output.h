@@ -39,20 +39,20 @@ JIX_EXPORT int JIX_ToutPendingLength(void);
 
 /* Control record of JIX_Pout, owned by its user. */
 typedef struct {
-  int32_t unit;         /* logical unit written to */
-  int32_t curcol;       /* current column */
-  int32_t wrap;         /* text that would pass this column starts a new line */
-  char *leading;        /* text written at the start of each new line (flag 0x10) */
-  int32_t leading_len;  /* its length; it is used only when shorter than width */
-  int32_t width;        /* lines are cut at this many characters; 0 or less: no cut */
+  int32_t unit;        /* logical unit written to */
+  int32_t curcol;      /* current column */
+  int32_t wrap;        /* text that would pass this column starts a new line */
+  char *leading;       /* text written at the start of each new line (flag 0x10) */
+  int32_t leading_len; /* its length; it is used only when shorter than width */
+  int32_t width;       /* lines are cut at this many characters; 0 or less: no cut */
 } JIX_POUT_CNTL;
 
 /* Flags of JIX_Pout. */
-#define JIX_POUT_F_SL 0x1       /* start a new line first when the column is not 0 */
-#define JIX_POUT_F_EL 0x2       /* end the line after the text when the column is not 0 */
-#define JIX_POUT_F_NOSP 0x4     /* no separating space before the text */
-#define JIX_POUT_F_NOBREAK 0x8  /* no new line because the text would pass the wrap column */
-#define JIX_POUT_F_LEADING 0x10 /* write the leading text at the start of every new line */
+#define JIX_POUT_F_SL 0x1         /* start a new line first when the column is not 0 */
+#define JIX_POUT_F_EL 0x2         /* end the line after the text when the column is not 0 */
+#define JIX_POUT_F_NOSP 0x4       /* no separating space before the text */
+#define JIX_POUT_F_NOBREAK 0x8    /* no new line because the text would pass the wrap column */
+#define JIX_POUT_F_LEADING 0x10   /* write the leading text at the start of every new line */
 #define JIX_POUT_F_ALWAYS_EL 0x20 /* always end the line after the text */
 
 #define JIX_POUT_BUFFER_SIZE 4096

@@ -70,9 +70,9 @@ JIX_EXPORT void *JIX_RBtreeSearch(JIX_RBTREE *tree, const void *key);
 /* For identifier trees: the name is upper-cased and looked up without being added. */
 JIX_EXPORT void *JIX_RBtreeSearchByName(JIX_RBTREE *tree, const char *name);
 
-#define JIX_RBTREE_TYPED_DECL(SUFFIX, TYPE)                                                                   \
+#define JIX_RBTREE_TYPED_DECL(SUFFIX, TYPE) \
   JIX_EXPORT int JIX_RBtreeInsert_##SUFFIX(JIX_RBTREE *tree, TYPE key, void *value, void **old_value, int action, \
-                                           JIX_ERRSTATE *errstate);                                             \
+                                           JIX_ERRSTATE *errstate); \
   JIX_EXPORT void *JIX_RBtreeSearch_##SUFFIX(JIX_RBTREE *tree, TYPE key);
 JIX_RBTREE_TYPED_DECL(ID, JIX_IDENT *)
 JIX_RBTREE_TYPED_DECL(HVID, JIX_HVID)

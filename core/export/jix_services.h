@@ -197,13 +197,23 @@ JIX_EXPORT void JIX_PrefSetCmdLineFile(const char *file);
 /* The three thread-pool keywords as entries of a routine's own keyword
    table (JIX_KWProcessByOffset), for a result record whose JIX_TPOOL_KW is
    the member field, accepted under mask. */
-#define JIX_TPOOL_KW_ENTRIES(Record, field, mask)                                                       \
-  {"TPOOL_MAX_ELTS", JIX_TYP_LONG64, mask, JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.max_elts_given),  \
-   JIX_KW_OFFSET(Record, field.max_elts)},                                                             \
-      {"TPOOL_MIN_ELTS", JIX_TYP_LONG64, mask, JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.min_elts_given), \
-       JIX_KW_OFFSET(Record, field.min_elts)},                                                         \
-      {"TPOOL_NOTHREAD", JIX_TYP_LONG, mask, JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.nothread_given),   \
-       JIX_KW_OFFSET(Record, field.nothread)}
+#define JIX_TPOOL_KW_ENTRIES(Record, field, mask) \
+  {"TPOOL_MAX_ELTS", \
+   JIX_TYP_LONG64, \
+   mask, \
+   JIX_KW_ZERO, \
+   JIX_KW_OFFSET(Record, field.max_elts_given), \
+   JIX_KW_OFFSET(Record, field.max_elts)}, \
+      {"TPOOL_MIN_ELTS", \
+       JIX_TYP_LONG64, \
+       mask, \
+       JIX_KW_ZERO, \
+       JIX_KW_OFFSET(Record, field.min_elts_given), \
+       JIX_KW_OFFSET(Record, field.min_elts)}, \
+  { \
+    "TPOOL_NOTHREAD", JIX_TYP_LONG, mask, JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.nothread_given), \
+        JIX_KW_OFFSET(Record, field.nothread) \
+  }
 
 /* Nonzero when a run of n elements is worth splitting over the pool under
    the call's settings (null: the !CPU ones). */
@@ -215,8 +225,8 @@ JIX_EXPORT JIX_MEMINT JIX_ThreadPoolSliceSize(JIX_MEMINT n, int threads, JIX_MEM
    *slice = count / *threads, grown (element size below 8) until each slice
    is a multiple of 8 bytes, with one thread less while the last thread
    would get nothing. */
-JIX_EXPORT void JIX_ThreadPoolSliceAlign(JIX_MEMINT elt_size, JIX_MEMINT per_index, JIX_MEMINT count,
-                                         int *threads, JIX_MEMINT *slice);
+JIX_EXPORT void JIX_ThreadPoolSliceAlign(JIX_MEMINT elt_size, JIX_MEMINT per_index, JIX_MEMINT count, int *threads,
+                                         JIX_MEMINT *slice);
 /* Runs fn on n_slices records (0: one per pool thread) of rec_size bytes
    from first, record 0 on the calling thread, waits for all and raises the
    workers' floating-point flags on the calling thread. hold (a temporary

@@ -24,8 +24,8 @@ JIX_BEGIN_DECLS
 JIX_EXPORT void JIX_StrStore(JIX_STRING *d, const char *text);
 /* As JIX_StrStore; with free_old the old owned text is freed once the new
    value has been built. purpose null means "to store string". 1 or 0. */
-JIX_EXPORT int JIX_StrStoreErrstate(JIX_STRING *d, int free_old, const char *text, const char *purpose,
-                                    int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_StrStoreErrstate(JIX_STRING *d, int free_old, const char *text, const char *purpose, int action,
+                                    JIX_ERRSTATE *errstate);
 /* d refers to text without copying it (stype 0); a negative length means the
    text's own length. With free_old an owned old text is freed first. */
 JIX_EXPORT void JIX_StrStoreStatic(JIX_STRING *d, int free_old, const char *text, int length);

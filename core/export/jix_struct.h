@@ -17,12 +17,12 @@ JIX_BEGIN_DECLS
 typedef struct _jix_obj_def JIX_OBJ_DEF;
 
 /* Definition flags. */
-#define JIX_STRUCT_F_STUB 0x04          /* a module structure stub, not a definition */
-#define JIX_STRUCT_F_INSTANTIATED 0x08  /* a value of it has been made */
-#define JIX_STRUCT_F_HIDDEN 0x10        /* not listed by HELP */
-#define JIX_STRUCT_F_PERMANENT 0x20     /* start-up definition in permanent memory */
-#define JIX_STRUCT_F_MODULE 0x40        /* replaced a module stub */
-#define JIX_STRUCT_F_NEVER_FREE 0x80    /* never released, even when anonymous */
+#define JIX_STRUCT_F_STUB 0x04         /* a module structure stub, not a definition */
+#define JIX_STRUCT_F_INSTANTIATED 0x08 /* a value of it has been made */
+#define JIX_STRUCT_F_HIDDEN 0x10       /* not listed by HELP */
+#define JIX_STRUCT_F_PERMANENT 0x20    /* start-up definition in permanent memory */
+#define JIX_STRUCT_F_MODULE 0x40       /* replaced a module stub */
+#define JIX_STRUCT_F_NEVER_FREE 0x80   /* never released, even when anonymous */
 
 /* Name flag of JIX_MakeStructInternal: a permanent definition. */
 #define JIX_STRUCT_NAME_F_PERMANENT JIX_STRUCT_F_PERMANENT
@@ -39,16 +39,16 @@ typedef struct {
 /* A definition: this header, then the tags, then one array descriptor for
    each array or structure tag, in one allocation. */
 struct _jix_struct_def {
-  JIX_IDENT *id;            /* null for an anonymous structure */
-  UCHAR flags;              /* JIX_STRUCT_F_* */
-  UCHAR contains_refs;      /* some tag at any depth is STRING, PTR or OBJREF */
+  JIX_IDENT *id;       /* null for an anonymous structure */
+  UCHAR flags;         /* JIX_STRUCT_F_* */
+  UCHAR contains_refs; /* some tag at any depth is STRING, PTR or OBJREF */
   int32_t ntags;
-  JIX_MEMINT length;        /* bytes of one element, padding included */
-  JIX_MEMINT data_length;   /* sum of the tags' sizes without padding */
-  int32_t rcount;           /* users of an anonymous definition */
-  JIX_OBJ_DEF *object;      /* the class when the structure is a class */
-  JIX_ARRAY *desc_block;    /* descriptors of a definition filled from values */
-  JIX_STRUCT_TAG tags[1];   /* ntags entries */
+  JIX_MEMINT length;      /* bytes of one element, padding included */
+  JIX_MEMINT data_length; /* sum of the tags' sizes without padding */
+  int32_t rcount;         /* users of an anonymous definition */
+  JIX_OBJ_DEF *object;    /* the class when the structure is a class */
+  JIX_ARRAY *desc_block;  /* descriptors of a definition filled from values */
+  JIX_STRUCT_TAG tags[1]; /* ntags entries */
 };
 
 /* Input of JIX_MakeStruct: a list ending at an entry whose name is null. */
@@ -65,9 +65,9 @@ typedef struct {
 /* A module structure stub in the registry: begins like a definition. */
 typedef struct {
   JIX_IDENT *id;
-  UCHAR flags;       /* holds JIX_STRUCT_F_STUB */
+  UCHAR flags; /* holds JIX_STRUCT_F_STUB */
   UCHAR spare[7];
-  void *module;      /* the module that declares the structure */
+  void *module; /* the module that declares the structure */
 } JIX_STRUCT_STUB;
 
 /* ---- Definitions ----------------------------------------------------------- */
@@ -118,8 +118,8 @@ JIX_EXPORT JIX_VPTR JIX_StructCreateFromValues(JIX_VPTR *values, int n, JIX_IDEN
 /* The structure expression: values is the stack top, items the tag names
    (the identifier pointer (JIX_IDENT *) 1 for INHERITS), n_positional the
    values of the positional form. */
-JIX_EXPORT JIX_VPTR JIX_StructBuild(JIX_VPTR *values, int n_items, JIX_IDENT *name, int is_class,
-                                    JIX_IDENT **items, int n_positional);
+JIX_EXPORT JIX_VPTR JIX_StructBuild(JIX_VPTR *values, int n_items, JIX_IDENT *name, int is_class, JIX_IDENT **items,
+                                    int n_positional);
 /* copies consecutive copies of src's whole data at dst, each with its own
    strings and references. */
 JIX_EXPORT void JIX_StructReplicate(JIX_VPTR src, UCHAR *dst, JIX_MEMINT copies, JIX_TPOOL_KW *settings);
@@ -158,8 +158,8 @@ JIX_EXPORT void JIX_DataCopyReplace(void *dst, void *src, JIX_VPTR type_var, JIX
    the types differ; name names the source in messages, which are given with
    action (verbose ones only with verbose). Without no_zero the destination
    is cleared first. */
-JIX_EXPORT void JIX_StructAssignRelaxed(JIX_VPTR src, JIX_VPTR dst, const char *name, int must_be_named,
-                                        int no_zero, int verbose, int action);
+JIX_EXPORT void JIX_StructAssignRelaxed(JIX_VPTR src, JIX_VPTR dst, const char *name, int must_be_named, int no_zero,
+                                        int verbose, int action);
 /* One element pair of the relaxed assignment; src_is_temp lets strings move. */
 JIX_EXPORT void JIX_StructAssignRelaxedElement(JIX_STRUCT_DEF *src_def, UCHAR *src, JIX_STRUCT_DEF *dst_def,
                                                UCHAR *dst, const char *name, int no_zero, int verbose, int action,

@@ -16,12 +16,12 @@ JIX_BEGIN_DECLS
 
 /* Form codes of one subscript (3 bits each in the subscript mask; the first
    subscript in the highest bits: mask = f1*8^(n-1) + ... + fn). */
-#define JIX_SUBSCR_EXPR 0          /* e: a scalar or an index array */
-#define JIX_SUBSCR_ALL 1           /* * */
-#define JIX_SUBSCR_RANGE 2         /* i:j */
-#define JIX_SUBSCR_FROM 3          /* i:* */
-#define JIX_SUBSCR_RANGE_STRIDE 4  /* i:j:s */
-#define JIX_SUBSCR_FROM_STRIDE 5   /* i:*:s */
+#define JIX_SUBSCR_EXPR 0         /* e: a scalar or an index array */
+#define JIX_SUBSCR_ALL 1          /* * */
+#define JIX_SUBSCR_RANGE 2        /* i:j */
+#define JIX_SUBSCR_FROM 3         /* i:* */
+#define JIX_SUBSCR_RANGE_STRIDE 4 /* i:j:s */
+#define JIX_SUBSCR_FROM_STRIDE 5  /* i:*:s */
 #define JIX_SUBSCR_FORM_BITS 3
 
 /* Bit of a routine's compile-option flags that makes out-of-range index-array
@@ -58,7 +58,7 @@ typedef struct {
   JIX_MEMINT n;
   int strict;
   UCHAR *result;
-  int error;  /* cleared before the run */
+  int error; /* cleared before the run */
 } JIX_SUBSCR_SLICE;
 
 /* ---- The subscript engine ------------------------------------------------ */
@@ -67,14 +67,15 @@ typedef struct {
    byte_offsets is nonzero). Null only when a subscript is the null value.
    With consumed, the number of stack values used is stored there and every
    used temporary is freed. */
-JIX_EXPORT JIX_VPTR JIX_SubscriptGeneral(JIX_VPTR v, JIX_VPTR *top, int n, int mask, int *consumed, int byte_offsets);
+JIX_EXPORT JIX_VPTR JIX_SubscriptGeneral(JIX_VPTR v, JIX_VPTR *top, int n, int mask, int *consumed,
+                                         int byte_offsets);
 
 /* The block selected by ranges and scalars, copied into a new temporary; the
    null temporary when a subscript is null; null (nothing consumed) when some
    single-expression subscript is an array. arr and data describe v (for a
    scalar, a one-element descriptor and the value's address). */
-JIX_EXPORT JIX_VPTR JIX_SubscriptExtractRange(JIX_VPTR v, JIX_ARRAY *arr, UCHAR *data, int n, int mask, JIX_VPTR *top,
-                                              int *consumed);
+JIX_EXPORT JIX_VPTR JIX_SubscriptExtractRange(JIX_VPTR v, JIX_ARRAY *arr, UCHAR *data, int n, int mask,
+                                              JIX_VPTR *top, int *consumed);
 
 /* 1 when the list has a range form or any of its values is an array. */
 JIX_EXPORT int JIX_SubscriptAnyArray(int n, int mask, JIX_VPTR *top);

@@ -22,8 +22,7 @@ JIX_EXPORT int JIX_AddSystemRoutine(JIX_SYSFUN_DEF *defs, int is_function, int c
 /* stub: what a disabled routine calls; null for the standard one, which
    raises "Unable to execute disabled routine.". Unknown names are skipped.
    Returns 0. */
-JIX_EXPORT int JIX_SysRtnEnable(int is_function, JIX_STRING *names, int count, int options,
-                                JIX_SYSRTN_GENERIC stub);
+JIX_EXPORT int JIX_SysRtnEnable(int is_function, JIX_STRING *names, int count, int options, JIX_SYSRTN_GENERIC stub);
 /* Number of enabled (enabled nonzero) or disabled routines of the kind. */
 JIX_EXPORT int JIX_SysRtnNumEnabled(int is_function, int enabled);
 /* Stores owned copies of the names of the enabled (or disabled) routines in

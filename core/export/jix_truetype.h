@@ -14,11 +14,11 @@ JIX_BEGIN_DECLS
 /* Metrics of one glyph (or of the whole font), 16.16 em values. Note the
    order of the box: xMin, xMax, then yMin, yMax. */
 typedef struct JIX_TT_METRICS_s {
-  int32_t ascent;        /* hhea ascender */
-  int32_t descent;       /* hhea descender, negative below the baseline */
-  int32_t advance;       /* advance width (font-wide: the largest) */
-  int32_t left_bearing;  /* left side bearing (font-wide: the smallest) */
-  int32_t x_min, x_max;  /* glyph box (font-wide: the head box) */
+  int32_t ascent;       /* hhea ascender */
+  int32_t descent;      /* hhea descender, negative below the baseline */
+  int32_t advance;      /* advance width (font-wide: the largest) */
+  int32_t left_bearing; /* left side bearing (font-wide: the smallest) */
+  int32_t x_min, x_max; /* glyph box (font-wide: the head box) */
   int32_t y_min, y_max;
 } JIX_TT_METRICS;
 
@@ -26,20 +26,20 @@ typedef struct JIX_TT_METRICS_s {
    buffer of length 0 has no data. */
 typedef struct JIX_TT_BUFFER_s {
   uint8_t *data;
-  int32_t length;  /* in bytes */
+  int32_t length; /* in bytes */
 } JIX_TT_BUFFER;
 
 /* A decoded glyph outline. */
 typedef struct JIX_TT_OUTLINE_s {
   int32_t n_contours;
   int32_t n_points;
-  int32_t origin_x, origin_y;    /* sum of the offsets applied (16.16) */
-  int32_t advance_x;             /* advance width (16.16) */
-  int32_t advance_y;             /* 0 after decoding */
-  JIX_TT_BUFFER end_points;      /* int16: last point of each contour */
-  JIX_TT_BUFFER on_curve;        /* bytes: 1 on the curve, 0 control point */
-  JIX_TT_BUFFER x;               /* int32 16.16 per point */
-  JIX_TT_BUFFER y;               /* int32 16.16 per point, negated (down) */
+  int32_t origin_x, origin_y; /* sum of the offsets applied (16.16) */
+  int32_t advance_x;          /* advance width (16.16) */
+  int32_t advance_y;          /* 0 after decoding */
+  JIX_TT_BUFFER end_points;   /* int16: last point of each contour */
+  JIX_TT_BUFFER on_curve;     /* bytes: 1 on the curve, 0 control point */
+  JIX_TT_BUFFER x;            /* int32 16.16 per point */
+  JIX_TT_BUFFER y;            /* int32 16.16 per point, negated (down) */
 } JIX_TT_OUTLINE;
 
 /* One point of a glyph's contours, in the size's units, y upward. */
@@ -50,17 +50,17 @@ typedef struct JIX_TRI_POINT_s {
 /* The cleaned contours of a glyph at one size. */
 typedef struct JIX_TRI_CONTOURS_s {
   int32_t n_contours;
-  int32_t *counts;        /* points per contour, in contour order */
-  int32_t capacity;       /* point slots allocated */
-  int32_t n_points;       /* points in use, tessellator vertices included */
-  JIX_TRI_POINT *points;  /* contours one after the other, not closed */
+  int32_t *counts;       /* points per contour, in contour order */
+  int32_t capacity;      /* point slots allocated */
+  int32_t n_points;      /* points in use, tessellator vertices included */
+  JIX_TRI_POINT *points; /* contours one after the other, not closed */
 } JIX_TRI_CONTOURS;
 
 /* The triangles of a glyph: list 0 holds groups {3, i, j, k} of indices
    into the contour set's points. The arrays are sized for as many lists as
    the glyph has contours; the reserved pair is zeroed and never filled. */
 typedef struct JIX_TRI_TRIANGLES_s {
-  int32_t n_lists;           /* lists in use: 1 for a glyph */
+  int32_t n_lists; /* lists in use: 1 for a glyph */
   int32_t *lengths;
   JIX_LONG **lists;
   int32_t *reserved_lengths;

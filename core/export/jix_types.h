@@ -14,18 +14,22 @@ JIX_BEGIN_DECLS
 typedef unsigned char UCHAR;
 typedef int16_t JIX_INT;
 typedef uint16_t JIX_UINT;
-typedef int32_t JIX_LONG;    /* the language's LONG is 32 bits everywhere */
+typedef int32_t JIX_LONG; /* the language's LONG is 32 bits everywhere */
 typedef uint32_t JIX_ULONG;
 typedef int64_t JIX_LONG64;
 typedef uint64_t JIX_ULONG64;
-typedef int64_t JIX_MEMINT;  /* element counts, dimensions, byte lengths */
+typedef int64_t JIX_MEMINT; /* element counts, dimensions, byte lengths */
 typedef uint64_t JIX_UMEMINT;
 typedef int64_t JIX_FILEINT; /* file positions */
 typedef intptr_t JIX_PTRINT;
-typedef JIX_ULONG JIX_HVID;  /* heap-variable identifier; 0 is the null one */
+typedef JIX_ULONG JIX_HVID; /* heap-variable identifier; 0 is the null one */
 
-typedef struct { float r, i; } JIX_COMPLEX;
-typedef struct { double r, i; } JIX_DCOMPLEX;
+typedef struct {
+  float r, i;
+} JIX_COMPLEX;
+typedef struct {
+  double r, i;
+} JIX_DCOMPLEX;
 
 /* ---- Type codes ---------------------------------------------------------- */
 
@@ -76,8 +80,8 @@ typedef struct {
 /* An interned name. Names are compared and used as keys by the record's
    address; records live for the whole process. */
 typedef struct _jix_ident {
-  struct _jix_ident *hash;  /* next record of the same hash chain */
-  char *name;               /* zero-terminated text */
+  struct _jix_ident *hash; /* next record of the same hash chain */
+  char *name;              /* zero-terminated text */
   int32_t len;
 } JIX_IDENT;
 
@@ -107,17 +111,17 @@ typedef void (*JIX_ARRAY_FREE_CB)(UCHAR *data, int *ok, int action, JIX_ERRSTATE
 typedef void (*JIX_ARRAY_FREE_CB_USERDATA)(UCHAR *data, JIX_FILEINT userdata);
 
 typedef struct {
-  JIX_MEMINT elt_len;      /* bytes per element */
-  JIX_MEMINT arr_len;      /* bytes of data */
-  JIX_MEMINT n_elts;       /* number of elements */
-  UCHAR *data;             /* the elements; the file offset for a file variable */
-  UCHAR n_dim;             /* 1 to 8 */
-  UCHAR flags;             /* JIX_ARR_* */
-  int16_t file_unit;       /* logical unit of a file variable */
+  JIX_MEMINT elt_len;                /* bytes per element */
+  JIX_MEMINT arr_len;                /* bytes of data */
+  JIX_MEMINT n_elts;                 /* number of elements */
+  UCHAR *data;                       /* the elements; the file offset for a file variable */
+  UCHAR n_dim;                       /* 1 to 8 */
+  UCHAR flags;                       /* JIX_ARR_* */
+  int16_t file_unit;                 /* logical unit of a file variable */
   JIX_MEMINT dim[JIX_MAX_ARRAY_DIM]; /* entries past n_dim are 1 */
   JIX_ARRAY_FREE_CB free_cb;
-  JIX_FILEINT offset;      /* file offset, or the free callback's user word */
-  JIX_ULONG64 guard;       /* JIX_ARRAY_GUARD */
+  JIX_FILEINT offset; /* file offset, or the free callback's user word */
+  JIX_ULONG64 guard;  /* JIX_ARRAY_GUARD */
 } JIX_ARRAY;
 
 /* ---- Variables ----------------------------------------------------------- */
@@ -152,9 +156,9 @@ typedef union {
 } JIX_ALLTYPES;
 
 typedef struct {
-  UCHAR type;    /* JIX_TYP_* */
-  UCHAR flags;   /* JIX_VAR_* */
-  UCHAR flags2;  /* owned by the interpreter and the call-frame code */
+  UCHAR type;   /* JIX_TYP_* */
+  UCHAR flags;  /* JIX_VAR_* */
+  UCHAR flags2; /* owned by the interpreter and the call-frame code */
   JIX_ALLTYPES value;
 } JIX_VARIABLE;
 typedef JIX_VARIABLE *JIX_VPTR;
@@ -197,8 +201,8 @@ typedef struct _jix_tmpvar_node {
 
 /* One message definition of a block. */
 typedef struct {
-  char *name;    /* upper case; JIX_M_... in the core block */
-  char *format;  /* printf-style text with the %N, %Fs, %M and %F conventions */
+  char *name;   /* upper case; JIX_M_... in the core block */
+  char *format; /* printf-style text with the %N, %Fs, %M and %F conventions */
 } JIX_MSG_ENTRY;
 
 /* A message block. Entry i has block code -i and global code -(base + i). */
@@ -207,17 +211,17 @@ typedef struct _jix_mblk {
   int32_t base;
   JIX_MSG_ENTRY *entries;
   JIX_MEMINT n_entries;
-  int32_t user;  /* 1: defined by DEFINE_MSGBLK; entries owned by the block */
+  int32_t user; /* 1: defined by DEFINE_MSGBLK; entries owned by the block */
 } JIX_MBLK;
 typedef JIX_MBLK *JIX_MSG_BLOCK;
 
 /* An error caught into a record, to be reported later or not at all. */
 struct _jix_errstate {
-  uint32_t action;          /* action and attributes as formatted */
+  uint32_t action; /* action and attributes as formatted */
   JIX_MBLK *block;
-  int32_t code;             /* block code */
-  int32_t global_code;      /* 0: the record holds no error */
-  int32_t sys_code_type;    /* JIX_MSG_SYSCODE_* */
+  int32_t code;          /* block code */
+  int32_t global_code;   /* 0: the record holds no error */
+  int32_t sys_code_type; /* JIX_MSG_SYSCODE_* */
   int32_t sys_code;
   char msg[JIX_MSG_TEXT_LEN];
   char sys_msg[JIX_MSG_SYSTEXT_LEN];
@@ -227,8 +231,8 @@ struct _jix_errstate {
 
 /* A free list of fixed-size records carved from permanent memory. */
 typedef struct {
-  JIX_MEMINT n_nodes;  /* nodes ever added */
-  void *free_list;     /* head of the free list; a free node's first 8 bytes link on */
+  JIX_MEMINT n_nodes; /* nodes ever added */
+  void *free_list;    /* head of the free list; a free node's first 8 bytes link on */
 } JIX_LINKNODE_POOL;
 
 /* ---- Thread-pool settings ------------------------------------------------ */
@@ -265,12 +269,12 @@ typedef void (*JIX_SYSRTN_GENERIC)(void);
 #define JIX_SYSFUN_UNLIMITED 65535
 
 typedef struct {
-  JIX_SYSRTN_GENERIC funct_addr;  /* what the interpreter calls */
-  char *name;                     /* upper case; CLASS::METHOD for methods */
+  JIX_SYSRTN_GENERIC funct_addr; /* what the interpreter calls */
+  char *name;                    /* upper case; CLASS::METHOD for methods */
   uint16_t arg_min;
   uint16_t arg_max;
   uint32_t flags;
-  JIX_SYSRTN_GENERIC real_addr;   /* set while a stub stands in funct_addr */
+  JIX_SYSRTN_GENERIC real_addr; /* set while a stub stands in funct_addr */
 } JIX_SYSFUN_DEF2;
 
 /* The older 24-byte registration record of JIX_AddSystemRoutine. */
@@ -278,7 +282,7 @@ typedef struct {
 typedef struct {
   JIX_SYSRTN_GENERIC funct_addr;
   char *name;
-  UCHAR arg_min;   /* bit 0x80: accepts keywords */
+  UCHAR arg_min; /* bit 0x80: accepts keywords */
   UCHAR arg_max;
   UCHAR flags;
   UCHAR spare[5];
@@ -290,7 +294,7 @@ typedef struct {
   uint32_t options;
   int argc;
   char **argv;
-  void *hwnd;  /* the host's main window */
+  void *hwnd; /* the host's main window */
 } JIX_HOST_INIT;
 
 JIX_END_DECLS

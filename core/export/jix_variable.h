@@ -52,9 +52,8 @@ JIX_EXPORT char *JIX_GetScratchErrstate(JIX_VPTR *v, JIX_MEMINT n, JIX_MEMINT el
 /* The caller's buffer when n <= buf_n (*v null), else scratch memory. */
 JIX_EXPORT char *JIX_GetScratchOnThreshold(char *buf, JIX_MEMINT buf_n, JIX_MEMINT n, JIX_MEMINT elt_len,
                                            JIX_VPTR *v);
-JIX_EXPORT char *JIX_GetScratchOnThresholdErrstate(char *buf, JIX_MEMINT buf_n, JIX_MEMINT n,
-                                                   JIX_MEMINT elt_len, JIX_VPTR *v, int action,
-                                                   JIX_ERRSTATE *errstate);
+JIX_EXPORT char *JIX_GetScratchOnThresholdErrstate(char *buf, JIX_MEMINT buf_n, JIX_MEMINT n, JIX_MEMINT elt_len,
+                                                   JIX_VPTR *v, int action, JIX_ERRSTATE *errstate);
 
 /* Nesting levels of temporaries: the call-frame code pushes a level into a
    node it embeds and pops back to it when the routine returns. */
@@ -63,10 +62,10 @@ JIX_EXPORT void JIX_TmpvarPopLevel(JIX_TMPVAR_NODE *target);
 /* Moves node out of its list to just after `after`. */
 JIX_EXPORT void JIX_TmpvarRelink(JIX_TMPVAR_NODE *node, JIX_TMPVAR_NODE *after);
 
-#define JIX_TMPVAR_CTL_NFREE 1     /* count the free temporaries */
-#define JIX_TMPVAR_CTL_RELEASE 2   /* release the current level's temporaries */
-#define JIX_TMPVAR_CTL_NTEMP 3     /* count the current level's temporaries */
-#define JIX_TMPVAR_CTL_HELPFREE 4  /* HELP line of each, then release it */
+#define JIX_TMPVAR_CTL_NFREE 1    /* count the free temporaries */
+#define JIX_TMPVAR_CTL_RELEASE 2  /* release the current level's temporaries */
+#define JIX_TMPVAR_CTL_NTEMP 3    /* count the current level's temporaries */
+#define JIX_TMPVAR_CTL_HELPFREE 4 /* HELP line of each, then release it */
 JIX_EXPORT int JIX_TmpvarControl(int op);
 JIX_EXPORT void JIX_TmpvarPoolReset(void);
 /* Calls fn for every checked-out temporary, innermost level first, until fn
@@ -93,8 +92,8 @@ JIX_EXPORT void JIX_VarEnsureSimple(JIX_VPTR v);
 JIX_EXPORT int JIX_VarEnsureSimpleErrstate(JIX_VPTR v, int action, JIX_ERRSTATE *errstate);
 JIX_EXPORT void JIX_VarEnsureAllowed(JIX_VPTR v, int mask, int search_struct, int need_named, int no_file);
 
-JIX_EXPORT char *JIX_VarMakeTempFromTemplate(JIX_VPTR template_var, int type, JIX_STRUCT_DEF *sdef,
-                                             JIX_VPTR *out, int zero);
+JIX_EXPORT char *JIX_VarMakeTempFromTemplate(JIX_VPTR template_var, int type, JIX_STRUCT_DEF *sdef, JIX_VPTR *out,
+                                             int zero);
 JIX_EXPORT JIX_MEMINT JIX_VarMemorySize(JIX_VPTR v);
 
 /* kind: the low byte says how a non-scalar is treated (JIX_VAR_ISTRUE_*);

@@ -83,22 +83,22 @@ JIX_BEGIN_DECLS
 #define WOPT_TLB_RESIZE_NODRAW 0x100000000000ULL
 
 /* Option bits of the native layer, by the types that carry them. */
-#define WOPT_MOTION_EVENTS 0x2ULL            /* DRAW */
-#define WOPT_BUTTON_EVENTS 0x4ULL            /* DRAW */
-#define WOPT_VIEWPORT_EVENTS 0x8ULL          /* DRAW */
-#define WOPT_BITMAP 0x40ULL                  /* BUTTON: shows a bitmap */
-#define WOPT_NO_RELEASE 0x80ULL              /* BUTTON */
-#define WOPT_SLIDER_DRAG 0x100ULL            /* SLIDER */
-#define WOPT_EDITABLE 0x400ULL               /* TEXT, COMBOBOX, PROPERTYSHEET */
-#define WOPT_ALL_EVENTS 0x800ULL             /* TEXT, TABLE */
-#define WOPT_EXPOSE_EVENTS 0x200000ULL       /* DRAW */
-#define WOPT_KEYBOARD_EVENTS 0x800000000ULL  /* DRAW */
-#define WOPT_KEYBOARD_EVENTS_2 0x1000000000ULL /* DRAW */
+#define WOPT_MOTION_EVENTS 0x2ULL               /* DRAW */
+#define WOPT_BUTTON_EVENTS 0x4ULL               /* DRAW */
+#define WOPT_VIEWPORT_EVENTS 0x8ULL             /* DRAW */
+#define WOPT_BITMAP 0x40ULL                     /* BUTTON: shows a bitmap */
+#define WOPT_NO_RELEASE 0x80ULL                 /* BUTTON */
+#define WOPT_SLIDER_DRAG 0x100ULL               /* SLIDER */
+#define WOPT_EDITABLE 0x400ULL                  /* TEXT, COMBOBOX, PROPERTYSHEET */
+#define WOPT_ALL_EVENTS 0x800ULL                /* TEXT, TABLE */
+#define WOPT_EXPOSE_EVENTS 0x200000ULL          /* DRAW */
+#define WOPT_KEYBOARD_EVENTS 0x800000000ULL     /* DRAW */
+#define WOPT_KEYBOARD_EVENTS_2 0x1000000000ULL  /* DRAW */
 #define WOPT_DISJOINT_SELECTION 0x4000000000ULL /* TABLE */
-#define WOPT_PUSHBUTTON_EVENTS 0x8000000000ULL /* BUTTON */
-#define WOPT_WHEEL_EVENTS 0x10000000000ULL   /* DRAW */
-#define WOPT_MASK 0x20000000000ULL           /* BUTTON, TREE: top-left colour transparent */
-#define WOPT_FLAT 0x80000000000ULL           /* BUTTON */
+#define WOPT_PUSHBUTTON_EVENTS 0x8000000000ULL  /* BUTTON */
+#define WOPT_WHEEL_EVENTS 0x10000000000ULL      /* DRAW */
+#define WOPT_MASK 0x20000000000ULL              /* BUTTON, TREE: top-left colour transparent */
+#define WOPT_FLAT 0x80000000000ULL              /* BUTTON */
 
 /* ---- Attribute bits of xflags beyond the creation flag word ----------------- */
 
@@ -152,8 +152,8 @@ typedef struct _widget_callback_rec {
 /* ---- Events ------------------------------------------------------------------ */
 
 /* Kinds of a queued event. */
-#define WIDGET_EV_WIDGET 0      /* the widget type's own structure */
-#define WIDGET_EV_USER 1        /* SEND_EVENT: the user's value */
+#define WIDGET_EV_WIDGET 0 /* the widget type's own structure */
+#define WIDGET_EV_USER 1   /* SEND_EVENT: the user's value */
 #define WIDGET_EV_TIMER 2
 #define WIDGET_EV_TRACKING 3
 #define WIDGET_EV_KILL_REQUEST 4
@@ -162,7 +162,7 @@ typedef struct _widget_callback_rec {
 #define WIDGET_EV_TLB_MOVE 7
 #define WIDGET_EV_TLB_ICONIFY 8
 #define WIDGET_EV_DROP 9
-#define WIDGET_EV_GLOBAL 0x100  /* routing mark: queue on the global FIFO */
+#define WIDGET_EV_GLOBAL 0x100 /* routing mark: queue on the global FIFO */
 
 /* The data of an event: the image of its structure (ID, TOP and HANDLER
    first, then the type's tags; TYPE, where present, is the 16-bit field
@@ -196,38 +196,38 @@ typedef union {
     JIX_STRING font_name;
   } head;
   struct {
-    JIX_VPTR value_var;   /* unused */
-    JIX_STRING font_name; /* unused */
-    int32_t base_kind;    /* 0x1 ROW, 0x2 COLUMN, 0x4 EXCLUSIVE, 0x8 NONEXCLUSIVE,
+    JIX_VPTR value_var;        /* unused */
+    JIX_STRING font_name;      /* unused */
+    int32_t base_kind;         /* 0x1 ROW, 0x2 COLUMN, 0x4 EXCLUSIVE, 0x8 NONEXCLUSIVE,
                              0x10 TOOLBAR_BUTTONS, 0x40 FLOATING, 0x80 MODAL,
                              0x100 menu bar asked for through APP_MBAR */
-    int32_t line_count;   /* rows or columns */
+    int32_t line_count;        /* rows or columns */
     int32_t xpad, ypad, space; /* pixels, -1 when not given */
     int32_t show_allowed;
     int32_t frame_attr;
     JIX_ULONG default_button, cancel_button, group_leader;
     int32_t size_given, offset_given, updates_enabled, iconified;
-    void *icons;          /* icon list of a top-level base, or null */
-    void *accel_table;    /* accelerators of a top-level base's buttons, or null */
+    void *icons;           /* icon list of a top-level base, or null */
+    void *accel_table;     /* accelerators of a top-level base's buttons, or null */
     int32_t scrollbars_on; /* a scrolling base shows its bars (JIX_WinUpdateScrollbarsNeeded) */
   } base;
   struct {
     JIX_VPTR value_var;
     JIX_STRING font_name;
     int32_t selection_mode;
-    int32_t node_flags;   /* node: 0x1 folder, 0x2 expanded */
+    int32_t node_flags; /* node: 0x1 folder, 0x2 expanded */
     JIX_STRING node_text;
     void *gallery;
     uint64_t node_image;
     WIDGET_REC *root;
-    int32_t selected;     /* the node is shown selected */
+    int32_t selected;                /* the node is shown selected */
     WIDGET_REC *sel_next, *sel_prev; /* node: links of its tree's selection list */
-    WIDGET_REC *sel_head; /* root: the newest selected node */
-    WIDGET_REC *anchor;   /* root: the selection anchor, or null */
-    WIDGET_REC *caret;    /* root: the control's current item, or null */
-    uint32_t guard;       /* root: the notification guard bits */
-    int32_t state_images; /* root: check-box looks made, 1 enabled, 2 disabled */
-    int32_t listed;       /* node: in the selection list */
+    WIDGET_REC *sel_head;            /* root: the newest selected node */
+    WIDGET_REC *anchor;              /* root: the selection anchor, or null */
+    WIDGET_REC *caret;               /* root: the control's current item, or null */
+    uint32_t guard;                  /* root: the notification guard bits */
+    int32_t state_images;            /* root: check-box looks made, 1 enabled, 2 disabled */
+    int32_t listed;                  /* node: in the selection list */
   } tree;
   struct {
     JIX_VPTR value_var;   /* unused */
@@ -236,45 +236,45 @@ typedef union {
     JIX_HVID object_id;   /* that window's object */
     int32_t colors_given, colors;
     int32_t direct_graphics; /* 1 unless GRAPHICS_LEVEL is 2 */
-    int32_t retain;       /* backing store: -1 not given, 0 none, 1 server, 2 ours */
+    int32_t retain;          /* backing store: -1 not given, 0 none, 1 server, 2 ours */
     int32_t color_model, renderer, app_scroll;
-    JIX_STRING classname; /* object graphics only; own copy */
+    JIX_STRING classname;  /* object graphics only; own copy */
     int32_t scrollbars_on; /* the scroll frame shows its bars (JIX_WinUpdateScrollbarsNeeded) */
   } draw;
   struct {
-    JIX_VPTR value_var;   /* "button value": a bitmap file name, a BYTE image, or the label */
+    JIX_VPTR value_var; /* "button value": a bitmap file name, a BYTE image, or the label */
     JIX_STRING font_name;
-    int32_t button_kind;  /* 0 push button, 1 toggle, 2 menu entry or pull-down */
-    int32_t value_kind;   /* 0 no VALUE, 1 text, 2 bitmap */
+    int32_t button_kind; /* 0 push button, 1 toggle, 2 menu entry or pull-down */
+    int32_t value_kind;  /* 0 no VALUE, 1 text, 2 bitmap */
     int32_t menu, alignment, checked_menu;
-    int32_t bitmap_width, bitmap_height; /* pixels */
+    int32_t bitmap_width, bitmap_height;           /* pixels */
     struct _widget_bitmap *bitmap, *bitmap_greyed; /* owned */
     struct _widget_bitmap *menu_image;             /* owned */
-    uint16_t accel_modifiers; /* 0x1 Alt, 0x2 Ctrl, 0x4 Shift */
+    uint16_t accel_modifiers;                      /* 0x1 Alt, 0x2 Ctrl, 0x4 Shift */
     UCHAR accel_key;
   } button;
   struct {
-    JIX_VPTR value_var;   /* unused */
+    JIX_VPTR value_var; /* unused */
     JIX_STRING font_name;
-    int32_t line_step;    /* SCROLL, at least 1 */
+    int32_t line_step; /* SCROLL, at least 1 */
     int32_t value, vertical;
     int32_t bar_end, bar_start; /* values at the right (bottom) and left (top) ends */
   } slider;
   struct {
-    JIX_VPTR value_var;   /* "text value": the lines, with "\r\n" elements unless NO_NEWLINE */
+    JIX_VPTR value_var; /* "text value": the lines, with "\r\n" elements unless NO_NEWLINE */
     JIX_STRING font_name;
     int32_t scroll_setting, append_setting, no_newline;
   } text;
   struct {
-    JIX_VPTR value_var;   /* LABEL, LIST, DROPLIST, COMBOBOX: own copy of VALUE */
+    JIX_VPTR value_var; /* LABEL, LIST, DROPLIST, COMBOBOX: own copy of VALUE */
     JIX_STRING font_name;
-    int32_t alignment;    /* LABEL: ALIGN, 0 when not given */
-    int32_t dropdown_height; /* DROPLIST, COMBOBOX: height of the open list */
+    int32_t alignment;               /* LABEL: ALIGN, 0 when not given */
+    int32_t dropdown_height;         /* DROPLIST, COMBOBOX: height of the open list */
     int32_t item_count, text_extent; /* COMBOBOX */
-    int32_t list_events;  /* COMBOBOX: LIST_EVENTS */
+    int32_t list_events;             /* COMBOBOX: LIST_EVENTS */
   } list;
   struct {
-    JIX_VPTR value_var;   /* unused */
+    JIX_VPTR value_var; /* unused */
     JIX_STRING font_name;
     int32_t location, multiline, current_tab;
   } tab;
@@ -301,8 +301,8 @@ typedef struct {
 typedef struct {
   ACCELERATOR_DATA *entries; /* null when none */
   int16_t entry_count;
-  int16_t ignore_all;        /* 1: every accelerator */
-  WIDGET_REC *suspended;     /* first button suspended for this widget */
+  int16_t ignore_all;    /* 1: every accelerator */
+  WIDGET_REC *suspended; /* first button suspended for this widget */
 } DECELERATOR_DATA;
 
 /* ---- Property-sheet values --------------------------------------------------- */
@@ -326,19 +326,22 @@ typedef struct {
 typedef struct {
   int32_t kind;
   union {
-    char *text;                       /* 1 string, 12 user-defined */
-    STRING_LIST list;                 /* 2 enumerated list, 3 boolean */
+    char *text;       /* 1 string, 12 user-defined */
+    STRING_LIST list; /* 2 enumerated list, 3 boolean */
     struct {
-      union { JIX_LONG64 i; double d; } min, max, step, number;
+      union {
+        JIX_LONG64 i;
+        double d;
+      } min, max, step, number;
       double spin_start;
       int32_t spin_count;
-    } num;                            /* 4, 5, 6 numbers */
-    int32_t index;                    /* 7 line style, 8 thickness, 9 symbol */
-    uint32_t rgb;                     /* 10 colour: red in bits 0-7 */
+    } num;         /* 4, 5, 6 numbers */
+    int32_t index; /* 7 line style, 8 thickness, 9 symbol */
+    uint32_t rgb;  /* 10 colour: red in bits 0-7 */
     struct {
       int32_t fill_kind, pattern;
       int32_t fill_values[3];
-    } fill;                           /* 11 fill pattern */
+    } fill; /* 11 fill pattern */
   } u;
 } PROPERTY_VALUE;
 
@@ -365,21 +368,21 @@ typedef union {
     DECELERATOR_DATA *ignored_accels; /* TEXT, COMBOBOX, TABLE, PROPERTYSHEET */
   } typed;
   struct {
-    DECELERATOR_DATA *ignored_accels; /* first, as for the other typed widgets */
+    DECELERATOR_DATA *ignored_accels;         /* first, as for the other typed widgets */
     struct _propsheet_cache_list *components; /* null until a VALUE is set */
-    int16_t hide_flags;      /* PS_HIDE_USERDEF, PS_HIDE_ADVANCED_ONLY */
-    PROPERTY_VALUE edit_value; /* the value of the cell being edited */
-    uint64_t edit_window;    /* its editor window; 0 for none */
-    int32_t row_height;      /* native: pixels */
-    int32_t setting_a, setting_b; /* native display settings, from 100 */
-    JIX_LONG64 cur_property, cur_component; /* the current cell; -1 for none */
+    int16_t hide_flags;                       /* PS_HIDE_USERDEF, PS_HIDE_ADVANCED_ONLY */
+    PROPERTY_VALUE edit_value;                /* the value of the cell being edited */
+    uint64_t edit_window;                     /* its editor window; 0 for none */
+    int32_t row_height;                       /* native: pixels */
+    int32_t setting_a, setting_b;             /* native display settings, from 100 */
+    JIX_LONG64 cur_property, cur_component;   /* the current cell; -1 for none */
     struct _property_info *cur_info;
-    int16_t multiple;        /* MULTIPLE_PROPERTIES */
+    int16_t multiple;               /* MULTIPLE_PROPERTIES */
     JIX_LONG64 anchor_row, end_row; /* native: a range selection */
   } propsheet;
   struct {
     WIDGET_REC *suspend_prev, *suspend_next; /* the suspended list that holds it */
-    int16_t suspend_mark;                     /* 1 while on such a list */
+    int16_t suspend_mark;                    /* 1 while on such a list */
     DECELERATOR_DATA *suspend_owner;
   } button;
   uint64_t reserve[40];
@@ -394,17 +397,17 @@ typedef union {
 #define WIDGET_DND_NOTIFY_SET 0x400u
 
 struct _widget_rec {
-  WIDGET_REC *hash_next;     /* next record of the same ID-hash chain */
-  JIX_ULONG id;              /* 0 only for the root record */
-  WIDGET_REC *top;           /* the top-level base (a top-level base: itself) */
-  WIDGET_REC *parent;        /* the root record for a top-level base */
-  WIDGET_REC *child;         /* first child; children in creation order */
+  WIDGET_REC *hash_next; /* next record of the same ID-hash chain */
+  JIX_ULONG id;          /* 0 only for the root record */
+  WIDGET_REC *top;       /* the top-level base (a top-level base: itself) */
+  WIDGET_REC *parent;    /* the root record for a top-level base */
+  WIDGET_REC *child;     /* first child; children in creation order */
   WIDGET_REC *sibling;
-  int16_t type;              /* WIDGET_T_* */
-  uint64_t state;            /* WSTATE_* */
-  uint64_t options;          /* WOPT_* */
-  uint64_t top_window;       /* outermost native window; 0: not realized */
-  uint64_t client_window;    /* the window that holds the children, or the control */
+  int16_t type;               /* WIDGET_T_* */
+  uint64_t state;             /* WSTATE_* */
+  uint64_t options;           /* WOPT_* */
+  uint64_t top_window;        /* outermost native window; 0: not realized */
+  uint64_t client_window;     /* the window that holds the children, or the control */
   WIDGET_EVENT_NODE *ev_head; /* top-level bases and the root: the FIFO */
   WIDGET_EVENT_NODE *ev_tail; /* the FIFO's last node; other widgets: their newest event */
   JIX_VARIABLE uvalue;
@@ -413,13 +416,13 @@ struct _widget_rec {
   WIDGET_CALLBACK_REC *callbacks[WIDGET_CB_COUNT];
   int16_t x, y, width, height; /* as last laid out, pixels */
   int32_t tab_mode;
-  int32_t xsize, ysize;      /* as given, in the type's own units */
+  int32_t xsize, ysize; /* as given, in the type's own units */
   int32_t scr_xsize, scr_ysize;
   int32_t x_scroll_size, y_scroll_size;
-  uint64_t font;             /* native font; 0: the default */
+  uint64_t font; /* native font; 0: the default */
   JIX_STRING title;
-  uint32_t xflags;           /* creation flag word and WA_* bits */
-  int32_t frame_style;       /* 2 top-level base, 1 framed, 0 none */
+  uint32_t xflags;     /* creation flag word and WA_* bits */
+  int32_t frame_style; /* 2 top-level base, 1 framed, 0 none */
   int32_t frame;
   int32_t xoffset, yoffset;
   int32_t timer_rest;
@@ -435,31 +438,31 @@ struct _widget_rec {
    Texts are those of the call's keywords: a slot that keeps one copies it. */
 
 typedef struct {
-  uint32_t flags;            /* WIDGET_CF_* */
+  uint32_t flags; /* WIDGET_CF_* */
   JIX_STRING title;
   JIX_STRING resource_name;
   JIX_STRING tooltip;
   int32_t frame_style;
   int32_t frame;
-  JIX_VPTR value;            /* VALUE, or its converted copy; null when none */
-  int32_t offset_flags;      /* 0x1 XOFFSET given, 0x2 YOFFSET given */
+  JIX_VPTR value;       /* VALUE, or its converted copy; null when none */
+  int32_t offset_flags; /* 0x1 XOFFSET given, 0x2 YOFFSET given */
   int32_t x_offset, x_size, y_offset, y_size;
   int32_t scroll;
   int32_t x_scroll_size, y_scroll_size;
   int32_t scr_x_size, scr_y_size;
-  JIX_VPTR font;             /* a string temporary, or null */
-  int32_t alignment;         /* 1 left or top, 2 centre, 3 right or bottom */
+  JIX_VPTR font;     /* a string temporary, or null */
+  int32_t alignment; /* 1 left or top, 2 centre, 3 right or bottom */
   int32_t editable;
   int32_t all_events;
   int32_t context_events;
   JIX_VPTR ignore_accelerators;
   union {
     struct {
-      int32_t kind;          /* as WIDGET_NATIVE_AREA.base.base_kind */
+      int32_t kind; /* as WIDGET_NATIVE_AREA.base.base_kind */
       int32_t count;
       int32_t xpad, ypad, space;
       int32_t base_align;
-      JIX_ULONG mbar;        /* asked for (1); after creation the menu bar's ID */
+      JIX_ULONG mbar; /* asked for (1); after creation the menu bar's ID */
       JIX_STRING rname_mbar;
       JIX_STRING display_name;
       int32_t tlb_frame_attr;
@@ -471,8 +474,8 @@ typedef struct {
       int32_t plain;
     } base;
     struct {
-      int32_t kind;          /* 0 push button, 1 toggle, 2 menu item or pull-down */
-      int32_t value_kind;    /* 0 none, 1 text, 2 bitmap */
+      int32_t kind;       /* 0 push button, 1 toggle, 2 menu item or pull-down */
+      int32_t value_kind; /* 0 none, 1 text, 2 bitmap */
       int32_t menu, checked_menu;
       int32_t bitmap_width, bitmap_height;
       JIX_STRING accelerator;
@@ -483,7 +486,7 @@ typedef struct {
       int32_t value, vertical, maximum, minimum, drag;
     } slider;
     struct {
-      int32_t unused;          /* creation: unused; WIDGET_CONTROL: APPEND */
+      int32_t unused; /* creation: unused; WIDGET_CONTROL: APPEND */
       int32_t no_newline;
       int32_t use_text_select; /* WIDGET_CONTROL: USE_TEXT_SELECT, 0 when not given */
     } text;
@@ -498,7 +501,7 @@ typedef struct {
       int32_t list_events;
     } combobox;
     struct {
-      JIX_VPTR alignment;    /* BYTE */
+      JIX_VPTR alignment; /* BYTE */
       JIX_VPTR foreground, background;
       int32_t column_major, row_major;
       uint32_t flags;
@@ -511,9 +514,9 @@ typedef struct {
       int32_t location, multiline;
     } tab;
     struct {
-      int32_t folder;        /* 1 FOLDER, 3 FOLDER and EXPANDED */
+      int32_t folder; /* 1 FOLDER, 3 FOLDER and EXPANDED */
       int32_t multiple;
-      int32_t index;         /* -1 append */
+      int32_t index; /* -1 append */
       int32_t no_bitmaps;
       JIX_VPTR bitmap;
       int32_t mask;
@@ -551,146 +554,145 @@ struct _dialog_print_args;
 struct _table_selection;
 
 typedef struct JIX_WSI_TABLE {
-  void (*Lock)(void);                                                   /* 0 */
-  void (*Unlock)(void);                                                 /* 1 */
-  void (*Realize)(WIDGET_REC *w);                                       /* 2 */
-  void (*Destroy)(WIDGET_REC *w);                                       /* 3 */
-  void (*SetSensitive)(WIDGET_REC *w, int sensitive);                   /* 4 */
-  void (*SetMap)(WIDGET_REC *w, int map);                               /* 5 */
-  void (*SetUpdate)(WIDGET_REC *tlb, int update);                       /* 6 */
-  void (*SetRedraw)(WIDGET_REC *w, int redraw);                         /* 7 */
-  int (*ProcessEvents)(int block);                                      /* 8 */
-  int (*CommandInputPending)(void);                                     /* 9 */
-  void (*Show)(WIDGET_REC *w, int show);                                /* 10 */
-  void (*Iconify)(WIDGET_REC *w, int iconify);                          /* 11 */
-  void (*GetVersion)(void *version_data);                               /* 12 */
-  void (*SetHourglass)(int on);                                         /* 13 */
-  void (*SetInputFocus)(WIDGET_REC *w);                                 /* 14 */
-  void (*SetTabMode)(WIDGET_REC *w, int given, int mode);               /* 15 */
-  int (*GetTabMode)(WIDGET_REC *w);                                     /* 16 */
-  void (*SetTimer)(WIDGET_REC *w, double seconds);                      /* 17 */
-  void (*GetGeometry)(WIDGET_REC *w, float *geometry);                  /* 18 */
-  void (*GetSystemColors)(WIDGET_REC *w, JIX_INT *colors);              /* 19 */
-  void (*GetFontName)(WIDGET_REC *w, JIX_STRING *name);                 /* 20 */
+  void (*Lock)(void);                                                                                /* 0 */
+  void (*Unlock)(void);                                                                              /* 1 */
+  void (*Realize)(WIDGET_REC *w);                                                                    /* 2 */
+  void (*Destroy)(WIDGET_REC *w);                                                                    /* 3 */
+  void (*SetSensitive)(WIDGET_REC *w, int sensitive);                                                /* 4 */
+  void (*SetMap)(WIDGET_REC *w, int map);                                                            /* 5 */
+  void (*SetUpdate)(WIDGET_REC *tlb, int update);                                                    /* 6 */
+  void (*SetRedraw)(WIDGET_REC *w, int redraw);                                                      /* 7 */
+  int (*ProcessEvents)(int block);                                                                   /* 8 */
+  int (*CommandInputPending)(void);                                                                  /* 9 */
+  void (*Show)(WIDGET_REC *w, int show);                                                             /* 10 */
+  void (*Iconify)(WIDGET_REC *w, int iconify);                                                       /* 11 */
+  void (*GetVersion)(void *version_data);                                                            /* 12 */
+  void (*SetHourglass)(int on);                                                                      /* 13 */
+  void (*SetInputFocus)(WIDGET_REC *w);                                                              /* 14 */
+  void (*SetTabMode)(WIDGET_REC *w, int given, int mode);                                            /* 15 */
+  int (*GetTabMode)(WIDGET_REC *w);                                                                  /* 16 */
+  void (*SetTimer)(WIDGET_REC *w, double seconds);                                                   /* 17 */
+  void (*GetGeometry)(WIDGET_REC *w, float *geometry);                                               /* 18 */
+  void (*GetSystemColors)(WIDGET_REC *w, JIX_INT *colors);                                           /* 19 */
+  void (*GetFontName)(WIDGET_REC *w, JIX_STRING *name);                                              /* 20 */
   void (*GetStringSize)(WIDGET_REC *w, JIX_STRING *text, JIX_STRING *font, int *width, int *height); /* 21 */
-  int (*GetSensitive)(WIDGET_REC *w);                                   /* 22 */
-  void (*SetOffset)(WIDGET_REC *w, int x_given, int x, int y_given, int y);     /* 23 */
-  void (*SetScreenSize)(WIDGET_REC *w, int x_given, int x, int y_given, int y); /* 24 */
-  void (*SetSize)(WIDGET_REC *w, int x_given, int x, int y_given, int y);       /* 25 */
-  void (*SetTrackingEvents)(WIDGET_REC *w, int on);                     /* 26 */
-  void (*SetKbrdFocusEvents)(WIDGET_REC *w, int on);                    /* 27 */
-  void (*GetPixelsPerMM)(const char *display, float *x, float *y);     /* 28 */
-  uint64_t (*GetNativeWindow)(WIDGET_REC *w, void *ignored);            /* 29 */
-  JIX_VPTR (*DialogMessage)(struct _dialog_message_args *args);         /* 30 */
-  JIX_VPTR (*DialogPickfile)(struct _dialog_pickfile_args *args);       /* 31 */
-  int (*DialogPrinterSetup)(void *printer_context, struct _dialog_print_args *args); /* 32 */
-  int (*DialogPrintJob)(void *printer_context, struct _dialog_print_args *args);    /* 33 */
-  void (*DisplayContextMenu)(WIDGET_REC *w, int x, int y, WIDGET_REC *menu);        /* 34 */
-  void (*UpdateTooltip)(WIDGET_REC *w);                                 /* 35 */
-  int (*DisplayAvailable)(void);                                        /* 36 */
-  void (*GetBaseLayout)(WIDGET_REC *base, WIDGET_BASE_LAYOUT *layout);  /* 37 */
-  JIX_VPTR (*TlbGetSize)(WIDGET_REC *tlb);                              /* 38 */
-  JIX_VPTR (*TlbGetOffset)(WIDGET_REC *tlb);                            /* 39 */
-  void (*TlbSetOffset)(WIDGET_REC *tlb, int x_given, int x, int y_given, int y); /* 40 */
-  void (*TlbSetTitle)(WIDGET_REC *tlb, JIX_STRING *title);              /* 41 */
-  void (*SetDefaultCancel)(WIDGET_REC *tlb, JIX_ULONG default_id, JIX_ULONG cancel_id); /* 42 */
-  int (*IsFloating)(WIDGET_REC *base);                                  /* 43 */
-  int (*IsModal)(WIDGET_REC *base);                                     /* 44 */
-  void (*SetTlbEvents)(WIDGET_REC *tlb, int bits);                      /* 45 */
-  void (*SetButton)(WIDGET_REC *w, int set);                            /* 46 */
-  int (*GetButtonSet)(WIDGET_REC *w);                                   /* 47 */
-  void (*SetPushbuttonEvents)(WIDGET_REC *w, int bits);                 /* 48 */
-  void (*SetButtonImage)(WIDGET_REC *w, JIX_VPTR image);                /* 49 */
-  JIX_VPTR (*GetDrawView)(WIDGET_REC *w);                               /* 50 */
-  void (*SetDrawView)(WIDGET_REC *w, int x, int y);                     /* 51 */
-  void (*SetDrawSize)(WIDGET_REC *w, int x_given, int x, int y_given, int y); /* 52 */
-  void (*SetDrawEvents)(WIDGET_REC *w, int bits);                       /* 53 */
-  void (*SetDroplistSelect)(WIDGET_REC *w, int index);                  /* 54 */
-  int (*GetDroplistSelect)(WIDGET_REC *w);                              /* 55 */
-  int (*GetDroplistNumber)(WIDGET_REC *w);                              /* 56 */
-  void (*SetListTop)(WIDGET_REC *w, int index);                         /* 57 */
-  int (*GetListTop)(WIDGET_REC *w);                                     /* 58 */
-  void (*SetListSelect)(WIDGET_REC *w, JIX_LONG *indices, int count);   /* 59 */
-  JIX_LONG *(*GetListSelect)(WIDGET_REC *w, int *count);                /* 60 */
-  int (*GetListMultiple)(WIDGET_REC *w);                                /* 61 */
-  int (*GetListNumber)(WIDGET_REC *w);                                  /* 62 */
-  int (*GetListNumVisible)(WIDGET_REC *w);                              /* 63 */
-  int (*PropertyValid)(WIDGET_REC *w, const char *identifier);          /* 64 */
-  JIX_VPTR (*GetPropertySheetValue)(WIDGET_REC *w, JIX_HVID component, const char *identifier); /* 65 */
-  void (*RefreshProperty)(WIDGET_REC *w, JIX_VPTR identifiers);         /* 66 */
-  void (*SetMultipleProperties)(WIDGET_REC *w, int16_t flag);           /* 67 */
-  int (*GetMultipleProperties)(WIDGET_REC *w);                          /* 68 */
-  int (*GetPropsheetNSelected)(WIDGET_REC *w, JIX_HVID component);      /* 69 */
-  JIX_VPTR (*GetPropsheetSelected)(WIDGET_REC *w, JIX_HVID component);  /* 70 */
-  void (*SetPropsheetSelected)(WIDGET_REC *w, JIX_VPTR identifiers);    /* 71 */
-  void (*SetHideAdvancedOnly)(WIDGET_REC *w, int flag);                 /* 72 */
-  void (*SetHideUserdef)(WIDGET_REC *w, int flag);                      /* 73 */
-  void (*SetPropsheetEditable)(WIDGET_REC *w, int flag);                /* 74 */
-  void (*GetSliderMinMax)(WIDGET_REC *w, int *minimum, int *maximum);   /* 75 */
-  void (*SetSliderMinMax)(WIDGET_REC *w, int min_given, int minimum, int max_given, int maximum); /* 76 */
-  void (*SetTextFlags)(WIDGET_REC *w, int bits);                        /* 77 */
-  int (*GetTextTopLine)(WIDGET_REC *w);                                 /* 78 */
-  void (*SetTextTopLine)(WIDGET_REC *w, int line);                      /* 79 */
-  int (*TextXYToOffset)(WIDGET_REC *w, int column, int line);           /* 80 */
-  void (*TextOffsetToXY)(WIDGET_REC *w, int offset, int *column, int *line); /* 81 */
-  int (*GetTextNumber)(WIDGET_REC *w);                                  /* 82 */
-  void (*GetTextSelect)(WIDGET_REC *w, int *offset, int *length);       /* 83 */
-  void (*SetTextSelect)(WIDGET_REC *w, int offset, int length);         /* 84 */
-  void (*TableGetView)(WIDGET_REC *w, int *left, int *top);             /* 85 */
-  int (*TableGetColumnWidth)(WIDGET_REC *w, int column);                /* 86 */
-  int (*TableGetRowHeight)(WIDGET_REC *w, int row);                     /* 87 */
-  void (*TableGetTextSelect)(WIDGET_REC *w, int *offset, int *length);  /* 88 */
-  void (*TableGetEditCell)(WIDGET_REC *w, int *column, int *row);       /* 89 */
-  void (*TableApplyChanges)(WIDGET_REC *w);                             /* 90 */
-  void (*TableSetView)(WIDGET_REC *w, int column, int row);             /* 91 */
-  void (*TableSetSelection)(WIDGET_REC *w, struct _table_selection *selection); /* 92 */
-  void (*TableSetTextSelect)(WIDGET_REC *w, int offset, int length);    /* 93 */
-  void (*TableEditCell)(WIDGET_REC *w, int column, int row);            /* 94 */
-  void (*TableSetSize)(WIDGET_REC *w, int columns_given, int columns, int rows_given, int rows); /* 95 */
-  void (*TableDeleteCells)(WIDGET_REC *w, int columns, int first_column, int column_count, int rows,
-                           int first_row, int row_count);              /* 96 */
-  void (*TableInsertCells)(WIDGET_REC *w, int column_count, int first_column, int row_count,
-                           int first_row);                             /* 97 */
-  void (*TableRedrawCells)(WIDGET_REC *w, const JIX_LONG *rectangle);   /* 98 */
-  void (*TableSetValue)(WIDGET_REC *w, JIX_VPTR value, struct _table_selection *selection); /* 99 */
+  int (*GetSensitive)(WIDGET_REC *w);                                                                /* 22 */
+  void (*SetOffset)(WIDGET_REC *w, int x_given, int x, int y_given, int y);                          /* 23 */
+  void (*SetScreenSize)(WIDGET_REC *w, int x_given, int x, int y_given, int y);                      /* 24 */
+  void (*SetSize)(WIDGET_REC *w, int x_given, int x, int y_given, int y);                            /* 25 */
+  void (*SetTrackingEvents)(WIDGET_REC *w, int on);                                                  /* 26 */
+  void (*SetKbrdFocusEvents)(WIDGET_REC *w, int on);                                                 /* 27 */
+  void (*GetPixelsPerMM)(const char *display, float *x, float *y);                                   /* 28 */
+  uint64_t (*GetNativeWindow)(WIDGET_REC *w, void *ignored);                                         /* 29 */
+  JIX_VPTR (*DialogMessage)(struct _dialog_message_args *args);                                      /* 30 */
+  JIX_VPTR (*DialogPickfile)(struct _dialog_pickfile_args *args);                                    /* 31 */
+  int (*DialogPrinterSetup)(void *printer_context, struct _dialog_print_args *args);                 /* 32 */
+  int (*DialogPrintJob)(void *printer_context, struct _dialog_print_args *args);                     /* 33 */
+  void (*DisplayContextMenu)(WIDGET_REC *w, int x, int y, WIDGET_REC *menu);                         /* 34 */
+  void (*UpdateTooltip)(WIDGET_REC *w);                                                              /* 35 */
+  int (*DisplayAvailable)(void);                                                                     /* 36 */
+  void (*GetBaseLayout)(WIDGET_REC *base, WIDGET_BASE_LAYOUT *layout);                               /* 37 */
+  JIX_VPTR (*TlbGetSize)(WIDGET_REC *tlb);                                                           /* 38 */
+  JIX_VPTR (*TlbGetOffset)(WIDGET_REC *tlb);                                                         /* 39 */
+  void (*TlbSetOffset)(WIDGET_REC *tlb, int x_given, int x, int y_given, int y);                     /* 40 */
+  void (*TlbSetTitle)(WIDGET_REC *tlb, JIX_STRING *title);                                           /* 41 */
+  void (*SetDefaultCancel)(WIDGET_REC *tlb, JIX_ULONG default_id, JIX_ULONG cancel_id);              /* 42 */
+  int (*IsFloating)(WIDGET_REC *base);                                                               /* 43 */
+  int (*IsModal)(WIDGET_REC *base);                                                                  /* 44 */
+  void (*SetTlbEvents)(WIDGET_REC *tlb, int bits);                                                   /* 45 */
+  void (*SetButton)(WIDGET_REC *w, int set);                                                         /* 46 */
+  int (*GetButtonSet)(WIDGET_REC *w);                                                                /* 47 */
+  void (*SetPushbuttonEvents)(WIDGET_REC *w, int bits);                                              /* 48 */
+  void (*SetButtonImage)(WIDGET_REC *w, JIX_VPTR image);                                             /* 49 */
+  JIX_VPTR (*GetDrawView)(WIDGET_REC *w);                                                            /* 50 */
+  void (*SetDrawView)(WIDGET_REC *w, int x, int y);                                                  /* 51 */
+  void (*SetDrawSize)(WIDGET_REC *w, int x_given, int x, int y_given, int y);                        /* 52 */
+  void (*SetDrawEvents)(WIDGET_REC *w, int bits);                                                    /* 53 */
+  void (*SetDroplistSelect)(WIDGET_REC *w, int index);                                               /* 54 */
+  int (*GetDroplistSelect)(WIDGET_REC *w);                                                           /* 55 */
+  int (*GetDroplistNumber)(WIDGET_REC *w);                                                           /* 56 */
+  void (*SetListTop)(WIDGET_REC *w, int index);                                                      /* 57 */
+  int (*GetListTop)(WIDGET_REC *w);                                                                  /* 58 */
+  void (*SetListSelect)(WIDGET_REC *w, JIX_LONG *indices, int count);                                /* 59 */
+  JIX_LONG *(*GetListSelect)(WIDGET_REC *w, int *count);                                             /* 60 */
+  int (*GetListMultiple)(WIDGET_REC *w);                                                             /* 61 */
+  int (*GetListNumber)(WIDGET_REC *w);                                                               /* 62 */
+  int (*GetListNumVisible)(WIDGET_REC *w);                                                           /* 63 */
+  int (*PropertyValid)(WIDGET_REC *w, const char *identifier);                                       /* 64 */
+  JIX_VPTR (*GetPropertySheetValue)(WIDGET_REC *w, JIX_HVID component, const char *identifier);      /* 65 */
+  void (*RefreshProperty)(WIDGET_REC *w, JIX_VPTR identifiers);                                      /* 66 */
+  void (*SetMultipleProperties)(WIDGET_REC *w, int16_t flag);                                        /* 67 */
+  int (*GetMultipleProperties)(WIDGET_REC *w);                                                       /* 68 */
+  int (*GetPropsheetNSelected)(WIDGET_REC *w, JIX_HVID component);                                   /* 69 */
+  JIX_VPTR (*GetPropsheetSelected)(WIDGET_REC *w, JIX_HVID component);                               /* 70 */
+  void (*SetPropsheetSelected)(WIDGET_REC *w, JIX_VPTR identifiers);                                 /* 71 */
+  void (*SetHideAdvancedOnly)(WIDGET_REC *w, int flag);                                              /* 72 */
+  void (*SetHideUserdef)(WIDGET_REC *w, int flag);                                                   /* 73 */
+  void (*SetPropsheetEditable)(WIDGET_REC *w, int flag);                                             /* 74 */
+  void (*GetSliderMinMax)(WIDGET_REC *w, int *minimum, int *maximum);                                /* 75 */
+  void (*SetSliderMinMax)(WIDGET_REC *w, int min_given, int minimum, int max_given, int maximum);    /* 76 */
+  void (*SetTextFlags)(WIDGET_REC *w, int bits);                                                     /* 77 */
+  int (*GetTextTopLine)(WIDGET_REC *w);                                                              /* 78 */
+  void (*SetTextTopLine)(WIDGET_REC *w, int line);                                                   /* 79 */
+  int (*TextXYToOffset)(WIDGET_REC *w, int column, int line);                                        /* 80 */
+  void (*TextOffsetToXY)(WIDGET_REC *w, int offset, int *column, int *line);                         /* 81 */
+  int (*GetTextNumber)(WIDGET_REC *w);                                                               /* 82 */
+  void (*GetTextSelect)(WIDGET_REC *w, int *offset, int *length);                                    /* 83 */
+  void (*SetTextSelect)(WIDGET_REC *w, int offset, int length);                                      /* 84 */
+  void (*TableGetView)(WIDGET_REC *w, int *left, int *top);                                          /* 85 */
+  int (*TableGetColumnWidth)(WIDGET_REC *w, int column);                                             /* 86 */
+  int (*TableGetRowHeight)(WIDGET_REC *w, int row);                                                  /* 87 */
+  void (*TableGetTextSelect)(WIDGET_REC *w, int *offset, int *length);                               /* 88 */
+  void (*TableGetEditCell)(WIDGET_REC *w, int *column, int *row);                                    /* 89 */
+  void (*TableApplyChanges)(WIDGET_REC *w);                                                          /* 90 */
+  void (*TableSetView)(WIDGET_REC *w, int column, int row);                                          /* 91 */
+  void (*TableSetSelection)(WIDGET_REC *w, struct _table_selection *selection);                      /* 92 */
+  void (*TableSetTextSelect)(WIDGET_REC *w, int offset, int length);                                 /* 93 */
+  void (*TableEditCell)(WIDGET_REC *w, int column, int row);                                         /* 94 */
+  void (*TableSetSize)(WIDGET_REC *w, int columns_given, int columns, int rows_given, int rows);     /* 95 */
+  void (*TableDeleteCells)(WIDGET_REC *w, int columns, int first_column, int column_count, int rows, int first_row,
+                           int row_count);                                                                   /* 96 */
+  void (*TableInsertCells)(WIDGET_REC *w, int column_count, int first_column, int row_count, int first_row); /* 97 */
+  void (*TableRedrawCells)(WIDGET_REC *w, const JIX_LONG *rectangle);                                        /* 98 */
+  void (*TableSetValue)(WIDGET_REC *w, JIX_VPTR value, struct _table_selection *selection);                  /* 99 */
   void (*TableSetCellAlignment)(WIDGET_REC *w, int column, int row, UCHAR alignment); /* 100 */
   void (*TableSetCellAttributes)(WIDGET_REC *w, int column, int row, const UCHAR *foreground,
-                                 const UCHAR *background, int editable, uint64_t font); /* 101 */
+                                 const UCHAR *background, int editable, uint64_t font);        /* 101 */
   void (*TableGetCellAttribute)(WIDGET_REC *w, int column, int row, int attribute, void *out); /* 102 */
-  void (*TableSetColumnWidth)(WIDGET_REC *w, int column, int width);    /* 103 */
-  void (*TableSetRowHeight)(WIDGET_REC *w, int row, int height);        /* 104 */
-  void (*TableRedraw)(WIDGET_REC *w);                                   /* 105 */
-  void (*TableLayout)(WIDGET_REC *w);                                   /* 106 */
-  void (*SetTabCurrent)(WIDGET_REC *w, int index);                      /* 107 */
-  int (*GetTabCurrent)(WIDGET_REC *w);                                  /* 108 */
-  void (*SetTabTitle)(WIDGET_REC *base, JIX_STRING *title);             /* 109 */
-  void (*SetTabMultiline)(WIDGET_REC *w, int value);                    /* 110 */
-  int (*GetTabMultiline)(WIDGET_REC *w);                                /* 111 */
-  void (*GetTreeSelect)(WIDGET_REC *w, int all, JIX_VPTR *selected);    /* 112 */
-  void (*SetTreeSelect)(WIDGET_REC *w, JIX_VPTR selection);             /* 113 */
-  void (*SetTreeExpanded)(WIDGET_REC *w, int expanded);                 /* 114 */
-  int (*GetTreeExpanded)(WIDGET_REC *w);                                /* 115 */
-  void (*SetTreeBitmap)(WIDGET_REC *w, JIX_VPTR bitmap);                /* 116 */
-  JIX_VPTR (*GetTreeBitmap)(WIDGET_REC *w);                             /* 117 */
-  void (*SetTreeVisible)(WIDGET_REC *w);                                /* 118 */
-  void (*SetTreeIndex)(WIDGET_REC *w, int index);                       /* 119 */
-  int (*GetTreeChecked)(WIDGET_REC *w);                                 /* 120 */
-  void (*SetTreeChecked)(WIDGET_REC *w, int checked);                   /* 121 */
-  void (*SetComboboxSelect)(WIDGET_REC *w, int index);                  /* 122 */
-  void (*ComboboxAddItem)(WIDGET_REC *w, JIX_STRING *item, int index);  /* 123 */
-  void (*ComboboxDeleteItem)(WIDGET_REC *w, int index);                 /* 124 */
-  JIX_VPTR (*GetComboboxText)(WIDGET_REC *w);                           /* 125 */
-  int (*GetComboboxNumber)(WIDGET_REC *w);                              /* 126 */
-  void (*SetListEvents)(WIDGET_REC *w, int on);                         /* 127 */
-  int (*GetListEvents)(WIDGET_REC *w);                                  /* 128 */
-  WIDGET_REC *(*Create[WIDGET_T_COUNT])(WIDGET_REC *parent);            /* 129-143 */
-  JIX_VPTR (*GetValue[WIDGET_T_COUNT])(WIDGET_REC *w);                  /* 144-158 */
-  void (*SetValue[WIDGET_T_COUNT])(WIDGET_REC *w);                      /* 159-173 */
-  void (*ComputeSize[WIDGET_T_COUNT])(WIDGET_REC *w);                   /* 174-188 */
-  int (*OlhShowWindow)(JIX_STRING *titles, int count, int checked);     /* 189 */
-  void (*OlhSetTopic)(const char *topic, JIX_VPTR subtopics);           /* 190 */
-  void (*OlhAppendText)(int first_line, void *ignored, const char *text, int length); /* 191 */
-  void (*OlhQuitHelp)(void);                                            /* 192 */
+  void (*TableSetColumnWidth)(WIDGET_REC *w, int column, int width);                           /* 103 */
+  void (*TableSetRowHeight)(WIDGET_REC *w, int row, int height);                               /* 104 */
+  void (*TableRedraw)(WIDGET_REC *w);                                                          /* 105 */
+  void (*TableLayout)(WIDGET_REC *w);                                                          /* 106 */
+  void (*SetTabCurrent)(WIDGET_REC *w, int index);                                             /* 107 */
+  int (*GetTabCurrent)(WIDGET_REC *w);                                                         /* 108 */
+  void (*SetTabTitle)(WIDGET_REC *base, JIX_STRING *title);                                    /* 109 */
+  void (*SetTabMultiline)(WIDGET_REC *w, int value);                                           /* 110 */
+  int (*GetTabMultiline)(WIDGET_REC *w);                                                       /* 111 */
+  void (*GetTreeSelect)(WIDGET_REC *w, int all, JIX_VPTR *selected);                           /* 112 */
+  void (*SetTreeSelect)(WIDGET_REC *w, JIX_VPTR selection);                                    /* 113 */
+  void (*SetTreeExpanded)(WIDGET_REC *w, int expanded);                                        /* 114 */
+  int (*GetTreeExpanded)(WIDGET_REC *w);                                                       /* 115 */
+  void (*SetTreeBitmap)(WIDGET_REC *w, JIX_VPTR bitmap);                                       /* 116 */
+  JIX_VPTR (*GetTreeBitmap)(WIDGET_REC *w);                                                    /* 117 */
+  void (*SetTreeVisible)(WIDGET_REC *w);                                                       /* 118 */
+  void (*SetTreeIndex)(WIDGET_REC *w, int index);                                              /* 119 */
+  int (*GetTreeChecked)(WIDGET_REC *w);                                                        /* 120 */
+  void (*SetTreeChecked)(WIDGET_REC *w, int checked);                                          /* 121 */
+  void (*SetComboboxSelect)(WIDGET_REC *w, int index);                                         /* 122 */
+  void (*ComboboxAddItem)(WIDGET_REC *w, JIX_STRING *item, int index);                         /* 123 */
+  void (*ComboboxDeleteItem)(WIDGET_REC *w, int index);                                        /* 124 */
+  JIX_VPTR (*GetComboboxText)(WIDGET_REC *w);                                                  /* 125 */
+  int (*GetComboboxNumber)(WIDGET_REC *w);                                                     /* 126 */
+  void (*SetListEvents)(WIDGET_REC *w, int on);                                                /* 127 */
+  int (*GetListEvents)(WIDGET_REC *w);                                                         /* 128 */
+  WIDGET_REC *(*Create[WIDGET_T_COUNT])(WIDGET_REC *parent);                                   /* 129-143 */
+  JIX_VPTR (*GetValue[WIDGET_T_COUNT])(WIDGET_REC *w);                                         /* 144-158 */
+  void (*SetValue[WIDGET_T_COUNT])(WIDGET_REC *w);                                             /* 159-173 */
+  void (*ComputeSize[WIDGET_T_COUNT])(WIDGET_REC *w);                                          /* 174-188 */
+  int (*OlhShowWindow)(JIX_STRING *titles, int count, int checked);                            /* 189 */
+  void (*OlhSetTopic)(const char *topic, JIX_VPTR subtopics);                                  /* 190 */
+  void (*OlhAppendText)(int first_line, void *ignored, const char *text, int length);          /* 191 */
+  void (*OlhQuitHelp)(void);                                                                   /* 192 */
 } JIX_WSI_TABLE;
 
 #define JIX_WSI_SLOTS 193
@@ -709,13 +711,13 @@ typedef struct JIX_WSI_TABLE {
 #define DIALOG_MESSAGE_DEFAULT_NO 0x4
 
 typedef struct _dialog_message_args {
-  int32_t kind;              /* DIALOG_MESSAGE_WARNING ... INFORMATION */
-  int32_t buttons;           /* DIALOG_MESSAGE_CANCEL, _DEFAULT_CANCEL, _DEFAULT_NO */
-  JIX_STRING *lines;         /* one line each */
+  int32_t kind;      /* DIALOG_MESSAGE_WARNING ... INFORMATION */
+  int32_t buttons;   /* DIALOG_MESSAGE_CANCEL, _DEFAULT_CANCEL, _DEFAULT_NO */
+  JIX_STRING *lines; /* one line each */
   JIX_MEMINT line_count;
   JIX_STRING title;
   JIX_STRING resource_name;
-  WIDGET_REC *parent;        /* DIALOG_PARENT, or null */
+  WIDGET_REC *parent; /* DIALOG_PARENT, or null */
   JIX_STRING display_name;
   int32_t center;
 } DIALOG_MESSAGE_ARGS;
@@ -738,21 +740,21 @@ typedef struct _dialog_print_args {
 #define DIALOG_PICK_OVERWRITE_PROMPT 0x80
 
 typedef struct _dialog_pickfile_args {
-  int32_t flags;             /* DIALOG_PICK_* */
+  int32_t flags; /* DIALOG_PICK_* */
   JIX_STRING file;
   JIX_STRING path;
-  JIX_VPTR filter;           /* FILTER, or null */
-  int32_t filter_index;      /* in: the filter to preselect; out: the one chosen */
-  JIX_STRING title;          /* the caption shown */
+  JIX_VPTR filter;      /* FILTER, or null */
+  int32_t filter_index; /* in: the filter to preselect; out: the one chosen */
+  JIX_STRING title;     /* the caption shown */
   JIX_STRING resource_name;
   JIX_STRING default_extension;
   WIDGET_REC *parent;
-  JIX_VPTR get_path;         /* GET_PATH, or null: receives the directory */
+  JIX_VPTR get_path; /* GET_PATH, or null: receives the directory */
   JIX_STRING display_name;
   int32_t group, dialog_parent, group_given;
-  JIX_STRING title_given;    /* TITLE as given */
+  JIX_STRING title_given; /* TITLE as given */
   int32_t index_given;
-  JIX_VPTR index_out;        /* INDEX_OUT, or null */
+  JIX_VPTR index_out; /* INDEX_OUT, or null */
 } DIALOG_PICKFILE_ARGS;
 
 /* ---- Exported entries ---------------------------------------------------------- */

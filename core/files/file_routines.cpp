@@ -76,7 +76,8 @@ struct CopyKw {
   int options;
   int noexpand;
 };
-#define COPY_KW(name, bit) {name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(CopyKw, options)}
+#define COPY_KW(name, bit) \
+  { name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(CopyKw, options) }
 const JIX_KW_ITEM kCopyKeywords[] = {
     COPY_KW("ALLOW_SAME", JIX_FILEOP_CP_ALLOW_SAME),
     COPY_KW("COPY_NAMED_PIPE", JIX_FILEOP_CP_COPY_NAMED_PIPE),
@@ -144,7 +145,8 @@ JIX_VPTR fr_file_test(int argc, JIX_VPTR argv[], char *argk) {
     int noexpand;
     int zero;
   };
-#define FT(name, field, bit) {name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(Kw, field)}
+#define FT(name, field, bit) \
+  { name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(Kw, field) }
   static const JIX_KW_ITEM kTable[] = {
       FT("DIRECTORY", kind, JIX_FILEOP_KIND_DIR),
       FT("EXECUTABLE", access, JIX_FILEOP_ACCESS_EXECUTE),
@@ -193,8 +195,8 @@ JIX_VPTR fr_file_info(int argc, JIX_VPTR argv[], char *argk) {
   JIX_STRUCT_DEF *sdef = JIX_StructDefFILE_INFO();
   JIX_VPTR result = nullptr;
   bool array = arg->flags & JIX_VAR_ARRAY;
-  char *data = JIX_MakeTempStruct(sdef, array ? arg->value.arr->n_dim : 1, array ? arg->value.arr->dim : nullptr,
-                                  &result, 1);
+  char *data =
+      JIX_MakeTempStruct(sdef, array ? arg->value.arr->n_dim : 1, array ? arg->value.arr->dim : nullptr, &result, 1);
   JIX_MEMINT size = result->value.s.arr->elt_len;
   JIX_MEMINT name_at = JIX_StructTagInfoByName(sdef, "NAME", MSG_LONGJMP, nullptr);
   JIX_STRING *names = elements(arg);
@@ -367,8 +369,9 @@ void fr_file_chmod(int argc, JIX_VPTR argv[], char *argk) {
       if (i == 6)
         items[k++] = JIX_KW_ITEM{const_cast<char *>("NOEXPAND_PATH"), JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr,
                                  JIX_KW_OFFSET(Kw, noexpand)};
-      items[k++] = JIX_KW_ITEM{const_cast<char *>(kNames[i]), JIX_TYP_LONG, 1, JIX_KW_ZERO,
-                               JIX_KW_OFFSET(Kw, given[i]), JIX_KW_OFFSET(Kw, value[i])};
+      items[k++] =
+          JIX_KW_ITEM{const_cast<char *>(kNames[i]), JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(Kw, given[i]),
+                      JIX_KW_OFFSET(Kw, value[i])};
     }
     items[k] = JIX_KW_ITEM{nullptr, 0, 0, 0, nullptr, nullptr};
     return items;
@@ -413,7 +416,8 @@ void fr_file_delete(int argc, JIX_VPTR argv[], char *argk) {
     int noexpand;
     int quiet;
   };
-#define RM(name, bit) {name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(Kw, options)}
+#define RM(name, bit) \
+  { name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(Kw, options) }
   static const JIX_KW_ITEM kTable[] = {
       RM("ALLOW_NONEXISTENT", JIX_FILEOP_RM_ALLOW_NONEXISTENT),
       {"NOEXPAND_PATH", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, noexpand)},

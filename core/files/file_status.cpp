@@ -63,15 +63,17 @@ struct JIX_DIR_LISTING {
   int kind = 0;  // 0 a directory, 1 the drives (none here)
   DIR *dir = nullptr;
   bool has_next = false;
-  int end_errno = ENOENT;  // errno of the read that found no next name
+  int end_errno = ENOENT;     // errno of the read that found no next name
   std::string next, current;  // the name read ahead, the name handed out
   // Reads the name that the next JIX_DirRead hands out.
   void read_ahead() {
     errno = 0;
     dirent *e = readdir(dir);
     has_next = e != nullptr;
-    if (e) next = e->d_name;
-    else end_errno = errno ? errno : ENOENT;
+    if (e)
+      next = e->d_name;
+    else
+      end_errno = errno ? errno : ENOENT;
   }
 };
 

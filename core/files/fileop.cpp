@@ -134,8 +134,10 @@ std::string resolved_name(const std::string &name) {
       std::string out = real;
       std::free(real);
       for (auto part = rest.rbegin(); part != rest.rend(); ++part) {
-        if (*part == "..") out.erase(std::max<size_t>(out.find_last_of(kPathSep), 1));
-        else if (!part->empty() && *part != ".") out = path_join(out, *part);
+        if (*part == "..")
+          out.erase(std::max<size_t>(out.find_last_of(kPathSep), 1));
+        else if (!part->empty() && *part != ".")
+          out = path_join(out, *part);
       }
       return out;
     }
@@ -167,7 +169,8 @@ int JIX_FileOpSameName(const char *a, const char *b, int expand, JIX_FILEOP_STAT
   }
   if (x == y) return 1;
   // Two spellings of one file (links, "..", another path to it).
-  struct stat sx {}, sy {};
+  struct stat sx {
+  }, sy{};
   return stat(x.c_str(), &sx) == 0 && stat(y.c_str(), &sy) == 0 && sx.st_dev == sy.st_dev && sx.st_ino == sy.st_ino
              ? 1
              : 0;

@@ -193,7 +193,6 @@ const JIX_KW_ITEM kClipSetKw[] = {
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 
-
 void set_row(double *row, int kind, double a, double b, double c, double d) {
   row[0] = kind;
   row[1] = a;

@@ -11,15 +11,15 @@ struct JIX_MAP {
   JIX_LONG simple;       // cylindrical: normal aspect; index 20: the GCTP code
   JIX_LONG fill_method;  // boundary arcs: 0 chord points pushed out, else equal angles
   JIX_LONG up_flags;
-  JIX_STRING up_name;    // the function of the user-defined projection
-  double p0lon, p0lat;   // degrees
-  double u0, v0;         // centre longitude and latitude, radians
+  JIX_STRING up_name;   // the function of the user-defined projection
+  double p0lon, p0lat;  // degrees
+  double u0, v0;        // centre longitude and latitude, radians
   double sino, coso;
   double rotation, sinr, cosr;
-  double a;              // radius or semi-major axis
-  double e2;             // squared eccentricity
-  double uv[2];          // the last forward result of indices 1..18
-  double pole[7];        // oblique frame: lon, lat, sin lat, cos lat; [4..6] the split point
+  double a;        // radius or semi-major axis
+  double e2;       // squared eccentricity
+  double uv[2];    // the last forward result of indices 1..18
+  double pole[7];  // oblique frame: lon, lat, sin lat, cos lat; [4..6] the split point
   double uv_box[4];
   double ll_box[4];
   double segment_length;

@@ -228,7 +228,8 @@ void nudge_off_plane(MAP_POINT &p, const double plane[4], const double split_poi
     const double w = dot(n, diff);
     if (w != 0) {
       const double hq = dot(n, q) + plane[3];
-      const double f = hq * h >= 0 ? (kMapNudge - std::fabs(h)) / std::fabs(w) : (std::fabs(h) + kMapNudge) / std::fabs(w);
+      const double f = hq * h >= 0 ? (kMapNudge - std::fabs(h)) / std::fabs(w)
+                                   : (std::fabs(h) + kMapNudge) / std::fabs(w);
       if (f > 0 && f < 0.5) {
         map_point_set_xyz(p, pp[0] + f * diff[0], pp[1] + f * diff[1], pp[2] + f * diff[2]);
         return;
@@ -303,13 +304,9 @@ int clip_segment_plane(MAP_POINT &p0, MAP_POINT &p1, const double plane[4]) {
   MAP_POINT c;
   int which = 0;
   switch (gt_circle_plane(p0, p1, c, plane, which)) {
-    case 0:
-      return 0;
-    case 2:
-      return 3;
-    default:
-      (which ? p0 : p1) = c;
-      return which ? 2 : 1;
+    case 0: return 0;
+    case 2: return 3;
+    default: (which ? p0 : p1) = c; return which ? 2 : 1;
   }
 }
 
@@ -418,8 +415,7 @@ void map_segment_pipeline(MAP_POINT &p, MAP_POINT &q, int stage, JIX_MAP &map) {
       case PIPELINE_UVBOX:
         if (!clip_line_uvbox(p.x, p.y, q.x, q.y, row + 1)) return;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   JIX_GR_ATTR *attr = g_state.attr;
@@ -587,14 +583,11 @@ void PolylineRun::run(MAP_POINT *pts, int n, int stage) {
       case PIPELINE_PLANE:
         if (!plane(pts, n, row, r)) return;
         break;
-      case PIPELINE_TRANS:
-        project(pts, n, r);
-        return;
+      case PIPELINE_TRANS: project(pts, n, r); return;
       case PIPELINE_UVBOX:
         if (!uvbox(pts, n, row + 1, r)) return;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   deliver(pts, n);

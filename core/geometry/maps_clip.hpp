@@ -73,7 +73,7 @@ struct MapClipState {
   double z = 0;                  // of the segments drawn, and of a filled polygon
   JIX_GR_ATTR *attr = nullptr;   // of the segments drawn
   MapEmitMode mode = MapEmitMode::Callback;
-  int precision = 1;             // of the polygon callback
+  int precision = 1;  // of the polygon callback
   MapPolygonSink callback;
   JIX_GR_POLY_ATTR *poly = nullptr;  // device fill: the fill record and routine
   JIX_D_POLYFILL fill = nullptr;
@@ -124,8 +124,7 @@ int map_pool_in_use();
 
 // out = from + amount (toward - from), the difference made a unit vector
 // first when unit_direction; out is then brought back to unit length.
-void map_chord_step(const double from[3], const double toward[3], double amount, bool unit_direction,
-                    double out[3]);
+void map_chord_step(const double from[3], const double toward[3], double amount, bool unit_direction, double out[3]);
 // The line o + t dir against the unit sphere: 0 when it misses, 1 when it
 // touches, 2 for two points; far gets the point of the larger t.
 int line_sphere_intersect(const double dir[3], const double origin[3], double far[3], double near[3]);

@@ -587,9 +587,7 @@ void map_polygon_pipeline(MAP_POINT *ring, int count, int stage, JIX_MAP &map) {
   }
   for (int r = stage; const double *row = map_stage_row(map, r); ++r) {
     switch (static_cast<int>(row[0])) {
-      case PIPELINE_SPLIT:
-        split_polygon(ring, count, row, map, r + 1);
-        return;
+      case PIPELINE_SPLIT: split_polygon(ring, count, row, map, r + 1); return;
       case PIPELINE_PLANE:
         count = clip_polygon(ring, count, row + 1, r + 1, map);
         if (count < 3) return;
@@ -620,8 +618,7 @@ void map_polygon_pipeline(MAP_POINT *ring, int count, int stage, JIX_MAP &map) {
           return;
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   emit_polygon(ring, count);

@@ -245,24 +245,22 @@ int JIX_MapDrawSegment(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr, 
   return 1;
 }
 
-void JIX_MapDrawPolylineDouble(double *lon, double *lat, int count, JIX_MAP_POLYLINE_D callback,
-                               JIX_GR_ATTR *attr, JIX_MAP *map) {
+void JIX_MapDrawPolylineDouble(double *lon, double *lat, int count, JIX_MAP_POLYLINE_D callback, JIX_GR_ATTR *attr,
+                               JIX_MAP *map) {
   MapClipSession session("JIX_MapDrawPolylineDouble");
-  polyline_driver(lon, lat, count,
-                  [callback](void *u, void *v, int n) {
-                    callback(static_cast<double *>(u), static_cast<double *>(v), n);
-                  },
-                  attr, *map);
+  polyline_driver(
+      lon, lat, count,
+      [callback](void *u, void *v, int n) { callback(static_cast<double *>(u), static_cast<double *>(v), n); }, attr,
+      *map);
 }
 
 void JIX_MapDrawPolylineFloat(float *lon, float *lat, int count, JIX_MAP_POLYLINE_F callback, JIX_GR_ATTR *attr,
                               JIX_MAP *map) {
   MapClipSession session("JIX_MapDrawPolylineFloat");
-  polyline_driver(lon, lat, count,
-                  [callback](void *u, void *v, int n) {
-                    callback(static_cast<float *>(u), static_cast<float *>(v), n);
-                  },
-                  attr, *map);
+  polyline_driver(
+      lon, lat, count,
+      [callback](void *u, void *v, int n) { callback(static_cast<float *>(u), static_cast<float *>(v), n); }, attr,
+      *map);
 }
 
 void JIX_MapClipPolygonToCallback(const double *lon, const double *lat, const double *aux, int count,
@@ -363,11 +361,10 @@ JIX_VPTR JIX_MapProjectPolys(int argc, JIX_VPTR *argv, JIX_MAP *map, int polygon
       if (k > 3 && glon[k - 1] == glon[0] && glat[k - 1] == glat[0]) k--;
       clip_polygon_driver(glon.data(), glat.data(), nullptr, k, 1, *map);
     } else {
-      polyline_driver(glon.data(), glat.data(), k,
-                      [](void *u, void *v, int m) {
-                        map_polys_append(static_cast<double *>(u), static_cast<double *>(v), m);
-                      },
-                      nullptr, *map);
+      polyline_driver(
+          glon.data(), glat.data(), k,
+          [](void *u, void *v, int m) { map_polys_append(static_cast<double *>(u), static_cast<double *>(v), m); },
+          nullptr, *map);
     }
   }
 

@@ -34,8 +34,8 @@ int JIX_MapDrawSegment(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr, 
 // SEGMENT_LENGTH the projected values are written over the input arrays
 // (each run from index 0) and handed from there; otherwise from a buffer of
 // the engine's own. attr (or null) is the record the callback draws with.
-void JIX_MapDrawPolylineDouble(double *lon, double *lat, int count, JIX_MAP_POLYLINE_D callback,
-                               JIX_GR_ATTR *attr, JIX_MAP *map);
+void JIX_MapDrawPolylineDouble(double *lon, double *lat, int count, JIX_MAP_POLYLINE_D callback, JIX_GR_ATTR *attr,
+                               JIX_MAP *map);
 void JIX_MapDrawPolylineFloat(float *lon, float *lat, int count, JIX_MAP_POLYLINE_F callback, JIX_GR_ATTR *attr,
                               JIX_MAP *map);
 

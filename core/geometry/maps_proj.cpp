@@ -221,9 +221,7 @@ bool fwd_conic(JIX_MAP &m, double lam, double phi, double &u, double &v) {
       if (std::fabs(kHalfPi - std::fabs(phi)) < 1e-8) return false;
       rho = m.p[1] / std::pow(std::tan(phi / 2 + kPi / 4), n);
       break;
-    case 14:
-      rho = std::sqrt(m.p[1] - 2 * n * std::sin(phi)) / n;
-      break;
+    case 14: rho = std::sqrt(m.p[1] - 2 * n * std::sin(phi)) / n; break;
     default: {  // 18
       const double e = std::sqrt(m.e2), es = e * std::sin(phi);
       const double tau = std::tan(kPi / 4 - phi / 2) / std::pow((1 - es) / (1 + es), e / 2);
@@ -320,15 +318,17 @@ bool map_tm_ellipsoid_forward(JIX_MAP &m, double lam, double phi, double &u, dou
   const double sphi = std::sin(phi), tphi = std::tan(phi);
   const double n = a / std::sqrt(1 - e2 * sphi * sphi), t = tphi * tphi, c = ep2 * cphi * cphi;
   const double al = angle_wrap(lam - m.u0, kPi) * cphi;
-  const double mer = a * ((1 - e2 / 4 - 3 * e4 / 64 - 5 * e6 / 256) * phi -
-                          (3 * e2 / 8 + 3 * e4 / 32 + 45 * e6 / 1024) * std::sin(2 * phi) +
-                          (15 * e4 / 256 + 45 * e6 / 1024) * std::sin(4 * phi) - (35 * e6 / 3072) * std::sin(6 * phi));
+  const double mer = a *
+                     ((1 - e2 / 4 - 3 * e4 / 64 - 5 * e6 / 256) * phi -
+                      (3 * e2 / 8 + 3 * e4 / 32 + 45 * e6 / 1024) * std::sin(2 * phi) +
+                      (15 * e4 / 256 + 45 * e6 / 1024) * std::sin(4 * phi) - (35 * e6 / 3072) * std::sin(6 * phi));
   m.p[4] = mer;
   const double a2 = al * al, a3 = a2 * al, a4 = a2 * a2, a5 = a4 * al, a6 = a4 * a2;
   u = k0 * n * (al + (1 - t + c) * a3 / 6 + (5 - 18 * t + t * t + 72 * c - 58 * ep2) * a5 / 120);
   v = k0 * (mer - m.p[3] +
-            n * tphi * (a2 / 2 + (5 - t + 9 * c + 4 * c * c) * a4 / 24 +
-                        (61 - 58 * t + t * t + 600 * c - 330 * ep2) * a6 / 720));
+            n * tphi *
+                (a2 / 2 + (5 - t + 9 * c + 4 * c * c) * a4 / 24 +
+                 (61 - 58 * t + t * t + 600 * c - 330 * ep2) * a6 / 720));
   return !(std::fabs(u) > a || std::fabs(v) > a);
 }
 
@@ -343,7 +343,7 @@ struct GoodeLobe {
   double lam_lo, lam_hi;
 };
 
-constexpr double kGoodeLat = 0.710987989993;   // where the Mollweide bands start
+constexpr double kGoodeLat = 0.710987989993;     // where the Mollweide bands start
 constexpr double kGoodeNorth = -0.698131700798;  // the one split of the northern lobes
 constexpr double kGoodeSouth[3] = {-1.74532925199, -0.349065850399, 1.3962634016};
 constexpr double kGoodeEdge = kPi + 1e-10;
@@ -396,7 +396,7 @@ bool goode_inverse(double u, double v, double &lam, double &phi, const JIX_MAP &
     phi = v / m.a;
     if (std::fabs(phi) > kHalfPi) return false;
     lam = std::fabs(std::fabs(phi) - kHalfPi) > 1e-10 ? angle_wrap(up / (m.a * std::cos(phi)) + lobe.l0, kPi)
-                                                       : lobe.l0;
+                                                      : lobe.l0;
   } else {
     const double q = (v + (v >= 0 ? 1 : -1) * m.a * kGoodeShift) / (m.a * kGoodeMollY);
     if (std::fabs(q) > 1) return false;
@@ -726,8 +726,9 @@ bool map_tm_ellipsoid_inverse(JIX_MAP &m, double u, double v, double &lam, doubl
   const double d2 = d * d, d3 = d2 * d, d4 = d2 * d2, d5 = d4 * d, d6 = d4 * d2;
   phi = phi1 - (n1 * t1v / r1) * (d2 / 2 - (5 + 3 * tt + 10 * cc - 4 * cc * cc - 9 * ep2) * d4 / 24 +
                                   (61 + 90 * tt + 298 * cc + 45 * tt * tt - 252 * ep2 - 3 * cc * cc) * d6 / 720);
-  lam = m.u0 + (d - (1 + 2 * tt + cc) * d3 / 6 + (5 - 2 * cc + 28 * tt - 3 * cc * cc + 8 * ep2 + 24 * tt * tt) * d5 / 120) /
-                   c1;
+  lam = m.u0 +
+        (d - (1 + 2 * tt + cc) * d3 / 6 + (5 - 2 * cc + 28 * tt - 3 * cc * cc + 8 * ep2 + 24 * tt * tt) * d5 / 120) /
+            c1;
   return !(std::fabs(lam) > 2 * kPi || std::fabs(phi) > kHalfPi);
 }
 
@@ -753,33 +754,33 @@ using Kernel = bool (*)(JIX_MAP &, double, double, double &, double &);
 
 struct Projection {
   Kernel forward, inverse;
-  bool rotated;    // the forward result is rotated, the inverse input un-rotated
-  bool keeps_uv;   // a successful forward result is kept in UV
+  bool rotated;   // the forward result is rotated, the inverse input un-rotated
+  bool keeps_uv;  // a successful forward result is kept in UV
 };
 
 constexpr Projection kProjections[22] = {
     {nullptr, nullptr, false, false},
-    {fwd_azimuthal, inv_azimuthal, false, true},                         // 1 stereographic
-    {fwd_azimuthal, inv_azimuthal, false, true},                         // 2 orthographic
-    {fwd_conic, inv_conic, false, true},                                 // 3 Lambert conformal conic
-    {fwd_azimuthal, inv_azimuthal, false, true},                         // 4 Lambert azimuthal
-    {fwd_azimuthal, inv_azimuthal, false, true},                         // 5 gnomonic
-    {fwd_azimuthal, inv_azimuthal, false, true},                         // 6 azimuthal equidistant
-    {fwd_satellite, inv_satellite, false, true},                         // 7 satellite
-    {fwd_cylindrical, inv_cylindrical, true, true},                      // 8 cylindrical equidistant
-    {fwd_cylindrical, inv_cylindrical, true, true},                      // 9 Mercator
-    {fwd_cylindrical, inv_cylindrical, true, true},                      // 10 Mollweide
-    {fwd_cylindrical, inv_cylindrical, true, true},                      // 11 sinusoidal
-    {fwd_aitoff, inv_aitoff, true, true},                                // 12 Aitoff
-    {fwd_aitoff, inv_aitoff, true, true},                                // 13 Hammer-Aitoff
-    {fwd_conic, inv_conic, false, true},                                 // 14 Albers
-    {map_tm_ellipsoid_forward, map_tm_ellipsoid_inverse, true, true},    // 15 transverse Mercator
-    {fwd_cylindrical, inv_cylindrical, true, true},                      // 16 Miller
-    {fwd_cylindrical, inv_cylindrical, true, true},                      // 17 Robinson
-    {fwd_conic, inv_conic, false, true},                                 // 18 Lambert conformal conic, ellipsoid
-    {fwd_goode, inv_goode, false, false},                                // 19 Goode homolosine
-    {fwd_gctp, inv_gctp, false, false},                                  // 20 GCTP
-    {fwd_user, inv_user, false, false},                                  // 21 user-defined
+    {fwd_azimuthal, inv_azimuthal, false, true},                       // 1 stereographic
+    {fwd_azimuthal, inv_azimuthal, false, true},                       // 2 orthographic
+    {fwd_conic, inv_conic, false, true},                               // 3 Lambert conformal conic
+    {fwd_azimuthal, inv_azimuthal, false, true},                       // 4 Lambert azimuthal
+    {fwd_azimuthal, inv_azimuthal, false, true},                       // 5 gnomonic
+    {fwd_azimuthal, inv_azimuthal, false, true},                       // 6 azimuthal equidistant
+    {fwd_satellite, inv_satellite, false, true},                       // 7 satellite
+    {fwd_cylindrical, inv_cylindrical, true, true},                    // 8 cylindrical equidistant
+    {fwd_cylindrical, inv_cylindrical, true, true},                    // 9 Mercator
+    {fwd_cylindrical, inv_cylindrical, true, true},                    // 10 Mollweide
+    {fwd_cylindrical, inv_cylindrical, true, true},                    // 11 sinusoidal
+    {fwd_aitoff, inv_aitoff, true, true},                              // 12 Aitoff
+    {fwd_aitoff, inv_aitoff, true, true},                              // 13 Hammer-Aitoff
+    {fwd_conic, inv_conic, false, true},                               // 14 Albers
+    {map_tm_ellipsoid_forward, map_tm_ellipsoid_inverse, true, true},  // 15 transverse Mercator
+    {fwd_cylindrical, inv_cylindrical, true, true},                    // 16 Miller
+    {fwd_cylindrical, inv_cylindrical, true, true},                    // 17 Robinson
+    {fwd_conic, inv_conic, false, true},                               // 18 Lambert conformal conic, ellipsoid
+    {fwd_goode, inv_goode, false, false},                              // 19 Goode homolosine
+    {fwd_gctp, inv_gctp, false, false},                                // 20 GCTP
+    {fwd_user, inv_user, false, false},                                // 21 user-defined
 };
 
 const Projection &projection_of(const JIX_MAP &m) {

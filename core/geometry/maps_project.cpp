@@ -77,8 +77,8 @@ JIX_VPTR tessellate(JIX_VPTR result, JIX_VPTR polygons, Temps &temps) {
   JIX_LONG len = 0, n_added = 0;
   double *added = nullptr;
   JIX_ERRSTATE errstate{};
-  JIX_LONG *list = JIX_MesaTessEnd(tess.t, static_cast<JIX_LONG>(n), &len, &added, &n_added, nullptr, 0,
-                                   MSG_SUPPRESS, &errstate);
+  JIX_LONG *list =
+      JIX_MesaTessEnd(tess.t, static_cast<JIX_LONG>(n), &len, &added, &n_added, nullptr, 0, MSG_SUPPRESS, &errstate);
   if (!list) JIX_MessageThrowErrstate(MSG_LONGJMP, &errstate);
   struct Free {
     void *p;
@@ -170,8 +170,7 @@ JIX_VPTR project(int argc, JIX_VPTR argv[], char *argk, bool forward) {
   if (kw.polygons || kw.polylines) {
     const bool polygons = kw.polygons != nullptr;
     JIX_VPTR out = polygons ? kw.polygons : kw.polylines;
-    JIX_VPTR result =
-        JIX_MapProjectPolys(argc, plain, map, polygons, out, kw.connectivity, kw.radians != 0, 2);
+    JIX_VPTR result = JIX_MapProjectPolys(argc, plain, map, polygons, out, kw.connectivity, kw.radians != 0, 2);
     if (polygons && kw.fill) {
       Temps temps;
       result = tessellate(result, out, temps);
@@ -220,8 +219,15 @@ JIX_VPTR project(int argc, JIX_VPTR argv[], char *argk, bool forward) {
     for (int t = 0; t < slices; ++t) {
       Slice &s = recs[t];
       const JIX_MEMINT first = t * per;
-      s = Slice{forward, kw.radians != 0, x + first * stride, y + first * stride, stride,
-                t == slices - 1 ? n - first : per, out + 2 * first, nullptr, *map};
+      s = Slice{forward,
+                kw.radians != 0,
+                x + first * stride,
+                y + first * stride,
+                stride,
+                t == slices - 1 ? n - first : per,
+                out + 2 * first,
+                nullptr,
+                *map};
       s.map = &s.own;
     }
     JIX_ThreadPoolDoWork(project_slice, slices, recs, sizeof(Slice), nullptr, MSG_LONGJMP, nullptr);

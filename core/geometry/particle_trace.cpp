@@ -147,12 +147,18 @@ class Tracer {
       W[b] = s[3 * b + 2] * inv_[2];
     }
     const float fx = f[0], fy = f[1], fz = f[2], gx = g[0], gy = g[1], gz = g[2];
-    const float dwdy = ((W[7] - W[5]) * fx + (W[6] - W[4]) * gx) * fz + ((W[3] - W[1]) * fx + (W[2] - W[0]) * gx) * gz;
-    const float dvdz = ((V[7] - V[3]) * fx + (V[6] - V[2]) * gx) * fy + ((V[5] - V[1]) * fx + (V[4] - V[0]) * gx) * gy;
-    const float dudz = ((U[6] - U[2]) * gx + (U[7] - U[3]) * fx) * fy + ((U[4] - U[0]) * gx + (U[5] - U[1]) * fx) * gy;
-    const float dwdx = ((W[7] - W[6]) * fy + (W[5] - W[4]) * gy) * fz + ((W[3] - W[2]) * fy + (W[1] - W[0]) * gy) * gz;
-    const float dvdx = ((V[7] - V[6]) * fy + (V[5] - V[4]) * gy) * fz + ((V[3] - V[2]) * fy + (V[1] - V[0]) * gy) * gz;
-    const float dudy = ((U[6] - U[4]) * gx + (U[7] - U[5]) * fx) * fz + ((U[2] - U[0]) * gx + (U[3] - U[1]) * fx) * gz;
+    const float dwdy = ((W[7] - W[5]) * fx + (W[6] - W[4]) * gx) * fz +
+                       ((W[3] - W[1]) * fx + (W[2] - W[0]) * gx) * gz;
+    const float dvdz = ((V[7] - V[3]) * fx + (V[6] - V[2]) * gx) * fy +
+                       ((V[5] - V[1]) * fx + (V[4] - V[0]) * gx) * gy;
+    const float dudz = ((U[6] - U[2]) * gx + (U[7] - U[3]) * fx) * fy +
+                       ((U[4] - U[0]) * gx + (U[5] - U[1]) * fx) * gy;
+    const float dwdx = ((W[7] - W[6]) * fy + (W[5] - W[4]) * gy) * fz +
+                       ((W[3] - W[2]) * fy + (W[1] - W[0]) * gy) * gz;
+    const float dvdx = ((V[7] - V[6]) * fy + (V[5] - V[4]) * gy) * fz +
+                       ((V[3] - V[2]) * fy + (V[1] - V[0]) * gy) * gz;
+    const float dudy = ((U[6] - U[4]) * gx + (U[7] - U[5]) * fx) * fz +
+                       ((U[2] - U[0]) * gx + (U[3] - U[1]) * fx) * gz;
     out[0] = dwdy - dvdz;
     out[1] = dudz - dwdx;
     out[2] = dvdx - dudy;
@@ -192,9 +198,7 @@ class Tracer {
   float *corner_data_[3] = {};
 };
 
-float length(const Vec v) {
-  return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
+float length(const Vec v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 void cross(const Vec a, const Vec b, Vec out) {
   out[0] = a[1] * b[2] - a[2] * b[1];
@@ -274,7 +278,8 @@ void trace_path(Tracer &t, const Settings &s, const Vec seed) {
       if (!t.inside(q) || !t.sample(q, f)) break;
       for (int d = 0; d < 3; ++d) {
         k4[d] = h * f[d];
-        next[d] = static_cast<float>(static_cast<double>(p[d]) + k1[d] / 6.0 + k2[d] / 3.0 + k3[d] / 3.0 + k4[d] / 6.0);
+        next[d] =
+            static_cast<float>(static_cast<double>(p[d]) + k1[d] / 6.0 + k2[d] / 3.0 + k3[d] / 3.0 + k4[d] / 6.0);
       }
       if (s.step_control) {
         Vec k5, e;
@@ -315,9 +320,12 @@ Settings read_settings(const TraceKw &kw, JIX_VPTR data, int n_plain, nrdrv::Tem
   Settings s{};
   if (!(data->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(data, MSG_LONGJMP);
   const JIX_ARRAY *a = data->value.arr;
-  if (a->n_dim == 4 && a->dim[0] == 3) s.c = 3;
-  else if (a->n_dim == 3 && a->dim[0] == 2) s.c = 2;
-  else JIX_Message(JIX_M_PTBADGRIDDIMS, MSG_LONGJMP);
+  if (a->n_dim == 4 && a->dim[0] == 3)
+    s.c = 3;
+  else if (a->n_dim == 3 && a->dim[0] == 2)
+    s.c = 2;
+  else
+    JIX_Message(JIX_M_PTBADGRIDDIMS, MSG_LONGJMP);
   for (float &x : s.aniso) x = 1.0f;
   if (kw.aniso_given) {
     if (!(kw.aniso->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(kw.aniso, MSG_LONGJMP);

@@ -234,15 +234,17 @@ void JIX_IsoTetra(JIX_ISO_STATE *s, const JIX_MEMINT v[4], double isovalue, cons
 
 namespace {
 
-const JIX_KW_ITEM kIsoKw[] = {
-    {"", 0, 0, 0, nullptr, nullptr},
-    {"AUXDATA_IN", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(JIX_ISO_KW, auxin_given), JIX_KW_OFFSET(JIX_ISO_KW, auxin)},
-    {"AUXDATA_OUT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, JIX_KW_OFFSET(JIX_ISO_KW, auxout_given),
-     JIX_KW_OFFSET(JIX_ISO_KW, auxout)},
-    {"GEOM_XYZ", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(JIX_ISO_KW, geom_given), JIX_KW_OFFSET(JIX_ISO_KW, geom)},
-    JIX_MESH_PROGRESS_KW_ENTRIES(JIX_ISO_KW, progress, 1),
-    {"TETRAHEDRA", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(JIX_ISO_KW, tetra_given), JIX_KW_OFFSET(JIX_ISO_KW, tetra)},
-    {nullptr, 0, 0, 0, nullptr, nullptr}};
+const JIX_KW_ITEM kIsoKw[] = {{"", 0, 0, 0, nullptr, nullptr},
+                              {"AUXDATA_IN", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(JIX_ISO_KW, auxin_given),
+                               JIX_KW_OFFSET(JIX_ISO_KW, auxin)},
+                              {"AUXDATA_OUT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO,
+                               JIX_KW_OFFSET(JIX_ISO_KW, auxout_given), JIX_KW_OFFSET(JIX_ISO_KW, auxout)},
+                              {"GEOM_XYZ", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(JIX_ISO_KW, geom_given),
+                               JIX_KW_OFFSET(JIX_ISO_KW, geom)},
+                              JIX_MESH_PROGRESS_KW_ENTRIES(JIX_ISO_KW, progress, 1),
+                              {"TETRAHEDRA", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(JIX_ISO_KW, tetra_given),
+                               JIX_KW_OFFSET(JIX_ISO_KW, tetra)},
+                              {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 // A field or secondary data: an array of simple, not string values, complex
 // values taken as FLOAT.
@@ -250,7 +252,8 @@ JIX_VPTR numeric_array(JIX_VPTR v, nrdrv::Temps &temps) {
   if (!(v->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(v, MSG_LONGJMP);
   if (v->type == JIX_TYP_STRING) JIX_MessageVE_NOSTRING(v, MSG_LONGJMP);
   JIX_VarEnsureSimple(v);
-  if (v->type == JIX_TYP_COMPLEX || v->type == JIX_TYP_DCOMPLEX) return temps.own(JIX_VarTypeConvert(v, JIX_TYP_FLOAT));
+  if (v->type == JIX_TYP_COMPLEX || v->type == JIX_TYP_DCOMPLEX)
+    return temps.own(JIX_VarTypeConvert(v, JIX_TYP_FLOAT));
   return v;
 }
 
@@ -292,7 +295,7 @@ bool run_grid(JIX_ISO_STATE &s, const JIX_ISO_KIND &kind, const double *params, 
       for (JIX_MEMINT x = 0; x < cx; ++x, ++cell) {
         s.cell_start.data()[cell] = s.nverts;
         const JIX_MEMINT around[8] = {cell,        cell - 1,        cell - cx - 1,        cell - cx,
-                                    cell - slab, cell - slab - 1, cell - slab - cx - 1, cell - slab - cx};
+                                      cell - slab, cell - slab - 1, cell - slab - cx - 1, cell - slab - cx};
         std::copy(around, around + 8, s.search_cells);
         const JIX_MEMINT base = x + y * s.stride[1] + z * s.stride[2];
         JIX_MEMINT corner[8];

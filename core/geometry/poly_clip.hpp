@@ -52,17 +52,35 @@ struct JIX_MESH_PROGRESS_KW {
 
 // The five keyword-table rows, in name order, for a JIX_MESH_PROGRESS_KW
 // field of a routine's keyword record.
-#define JIX_MESH_PROGRESS_KW_ENTRIES(Record, field, mask)                                                  \
-  {"PROGRESS_CALLBACK", 0, mask, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.callback_given),   \
-   JIX_KW_OFFSET(Record, field.callback)},                                                                 \
-      {"PROGRESS_METHOD", 0, mask, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.method_given),   \
-       JIX_KW_OFFSET(Record, field.method)},                                                               \
-      {"PROGRESS_OBJECT", 0, mask, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.object_given),   \
-       JIX_KW_OFFSET(Record, field.object)},                                                               \
-      {"PROGRESS_PERCENT", 0, mask, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.percent_given), \
-       JIX_KW_OFFSET(Record, field.percent)},                                                              \
-      {"PROGRESS_USERDATA", 0, mask, JIX_KW_VIN | JIX_KW_ZERO,                                             \
-       JIX_KW_OFFSET(Record, field.userdata_given), JIX_KW_OFFSET(Record, field.userdata)}
+#define JIX_MESH_PROGRESS_KW_ENTRIES(Record, field, mask) \
+  {"PROGRESS_CALLBACK", \
+   0, \
+   mask, \
+   JIX_KW_VIN | JIX_KW_ZERO, \
+   JIX_KW_OFFSET(Record, field.callback_given), \
+   JIX_KW_OFFSET(Record, field.callback)}, \
+      {"PROGRESS_METHOD", \
+       0, \
+       mask, \
+       JIX_KW_VIN | JIX_KW_ZERO, \
+       JIX_KW_OFFSET(Record, field.method_given), \
+       JIX_KW_OFFSET(Record, field.method)}, \
+      {"PROGRESS_OBJECT", \
+       0, \
+       mask, \
+       JIX_KW_VIN | JIX_KW_ZERO, \
+       JIX_KW_OFFSET(Record, field.object_given), \
+       JIX_KW_OFFSET(Record, field.object)}, \
+      {"PROGRESS_PERCENT", \
+       0, \
+       mask, \
+       JIX_KW_VIN | JIX_KW_ZERO, \
+       JIX_KW_OFFSET(Record, field.percent_given), \
+       JIX_KW_OFFSET(Record, field.percent)}, \
+  { \
+    "PROGRESS_USERDATA", 0, mask, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.userdata_given), \
+        JIX_KW_OFFSET(Record, field.userdata) \
+  }
 
 // The progress state of one run of a routine. Owns the LONG variable that
 // carries the percentage to the reporters (a reporter may change it).
@@ -141,20 +159,20 @@ template <class T> class IsoBuffer {
 // The working store of one extraction: vertices, connectivity, secondary
 // data, and what vertex merging needs.
 struct JIX_ISO_STATE {
-  IsoBuffer<float> verts{3072};       // x, y, z of each vertex
-  IsoBuffer<JIX_LONG> conn{1024};     // groups {3, i, j, k}
-  IsoBuffer<JIX_MEMINT> sorted;       // mesh mode: vertex indices by ascending x
-  IsoBuffer<JIX_MEMINT> cell_start;   // grid mode: nverts when each cell began (-1: not yet)
-  JIX_MEMINT search_cells[8] = {};    // grid mode: cells searched for an existing vertex
-  IsoBuffer<double> aux_tmp;          // secondary values of one tetrahedron's points
-  IsoBuffer<UCHAR> aux_out;           // secondary output values, in aux_type, as bytes
+  IsoBuffer<float> verts{3072};      // x, y, z of each vertex
+  IsoBuffer<JIX_LONG> conn{1024};    // groups {3, i, j, k}
+  IsoBuffer<JIX_MEMINT> sorted;      // mesh mode: vertex indices by ascending x
+  IsoBuffer<JIX_MEMINT> cell_start;  // grid mode: nverts when each cell began (-1: not yet)
+  JIX_MEMINT search_cells[8] = {};   // grid mode: cells searched for an existing vertex
+  IsoBuffer<double> aux_tmp;         // secondary values of one tetrahedron's points
+  IsoBuffer<UCHAR> aux_out;          // secondary output values, in aux_type, as bytes
   JIX_MEMINT nverts = 0, nconn = 0, naux_out = 0;
   JIX_MEMINT nx = 0, ny = 0, nz = 0;  // grid mode
   JIX_MEMINT stride[3] = {1, 0, 0};   // 1, nx, nx * ny
   int data_type = 0;
   const void *data = nullptr;
   int aux_type = 0;
-  JIX_MEMINT k = 0;                   // secondary values per vertex (0: none)
+  JIX_MEMINT k = 0;  // secondary values per vertex (0: none)
   const void *aux = nullptr;
 
   JIX_ISO_STATE() = default;
@@ -238,15 +256,16 @@ void JIX_IvolStoreAux(JIX_ISO_STATE *state);
 // coplanar (in single precision).
 int JIX_IvolIsDegenerate(const JIX_LONG p[4], const float *verts);
 // The kernel: the part of the tetrahedron v between lo and hi, as tetrahedra.
-int JIX_IvolTetra(JIX_ISO_STATE *state, const JIX_MEMINT v[4], double lo, double hi, const float *mesh_xyz, int grid);
+int JIX_IvolTetra(JIX_ISO_STATE *state, const JIX_MEMINT v[4], double lo, double hi, const float *mesh_xyz,
+                  int grid);
 
 // The handlers of the kernel's cases, all given the tetrahedron's vertices,
 // their values and the interval.
 void JIX_IvolWholeTetra(JIX_ISO_STATE *state, const JIX_MEMINT v[4], const float *mesh_xyz, int grid);
 void JIX_IvolCornerTetra(JIX_ISO_STATE *state, const JIX_MEMINT v[4], const float *mesh_xyz, int grid,
                          const double value[4], double lo, double hi, int code);
-void JIX_IvolPrism(JIX_ISO_STATE *state, const JIX_MEMINT v[4], const float *mesh_xyz, int grid, const double value[4],
-                   double lo, double hi);
+void JIX_IvolPrism(JIX_ISO_STATE *state, const JIX_MEMINT v[4], const float *mesh_xyz, int grid,
+                   const double value[4], double lo, double hi);
 void JIX_IvolCrystal121(JIX_ISO_STATE *state, const JIX_MEMINT v[4], const float *mesh_xyz, int grid,
                         const double value[4], double lo, double hi);
 void JIX_IvolCrystal211or112(JIX_ISO_STATE *state, const JIX_MEMINT v[4], const float *mesh_xyz, int grid,
@@ -257,15 +276,15 @@ void JIX_IvolCube(JIX_ISO_STATE *state, const JIX_MEMINT v[4], const float *mesh
 // One corner point of the part of a tetrahedron inside the interval: a
 // vertex inside it, or a cut of an edge at lo or hi.
 struct JIX_IVOL_POINT {
-  double t;             // from the edge's first end towards its second; 0 for a vertex
+  double t;  // from the edge's first end towards its second; 0 for a vertex
   float x, y, z;
-  int32_t direction;    // JIX_IvolDirectionCode of the edge; 9 for a vertex
-  int32_t side;         // 0: on lo (and every vertex); 1: on hi
-  int32_t place;        // local vertex 0-3, or edge code 4-9
-  int32_t kind;         // 0 vertex; 1 cut at lo (inside to below); 2 at hi (inside to above); 3 below to above
-  int32_t order_vertex; // the data index that orders the point
-  int32_t from, to;     // data indices of the edge's ends
-  int32_t inside_local; // single cuts: local number of the inside end
+  int32_t direction;     // JIX_IvolDirectionCode of the edge; 9 for a vertex
+  int32_t side;          // 0: on lo (and every vertex); 1: on hi
+  int32_t place;         // local vertex 0-3, or edge code 4-9
+  int32_t kind;          // 0 vertex; 1 cut at lo (inside to below); 2 at hi (inside to above); 3 below to above
+  int32_t order_vertex;  // the data index that orders the point
+  int32_t from, to;      // data indices of the edge's ends
+  int32_t inside_local;  // single cuts: local number of the inside end
 };
 
 // Direction code 0-9 of the edge from p to q (the same from q to p).
@@ -360,13 +379,13 @@ void JIX_ClipCutVerts(JIX_VPTR cut_verts, const JIX_LONG *status, const UCHAR *o
 // The second pass of a clip: writes the output vertices (and their
 // secondary values) in the order first met, and gives their indices.
 struct JIX_CLIP_WRITER {
-  float *verts;                     // output x, y, z triples
-  UCHAR *aux_out;                   // output secondary values, or null
-  const JIX_CLIP_SECONDARY *aux;    // the input secondary data
-  const float *in_verts;            // input x, y, z triples
-  JIX_LONG *status;                 // per input vertex: -3 needed, else its output index
+  float *verts;                   // output x, y, z triples
+  UCHAR *aux_out;                 // output secondary values, or null
+  const JIX_CLIP_SECONDARY *aux;  // the input secondary data
+  const float *in_verts;          // input x, y, z triples
+  JIX_LONG *status;               // per input vertex: -3 needed, else its output index
   JIX_CLIP_STORE *store;
-  JIX_LONG next = 0;                // vertices written
+  JIX_LONG next = 0;  // vertices written
   // The output index of input vertex v, written when it is needed and new.
   JIX_LONG corner(JIX_LONG v);
   // The output index of the cut point of edge (a, b), written when new;

@@ -71,7 +71,8 @@ JIX_MEMINT find_vertex(JIX_ISO_STATE *s, const float point[3], int grid) {
 
 }  // namespace
 
-JIX_MEMINT JIX_IvolAddVertex(JIX_ISO_STATE *s, const float point[3], int grid, JIX_MEMINT a, JIX_MEMINT b, double t) {
+JIX_MEMINT JIX_IvolAddVertex(JIX_ISO_STATE *s, const float point[3], int grid, JIX_MEMINT a, JIX_MEMINT b,
+                             double t) {
   const JIX_MEMINT found = find_vertex(s, point, grid);
   if (found >= 0) return found;
   const JIX_MEMINT index = s->nverts++;

@@ -58,8 +58,8 @@ bool first_pair_smallest(const Corners &c, const int q[4]) {
 }
 
 // Builds the points and adds them to the vertex store.
-void build(JIX_ISO_STATE *s, const JIX_MEMINT v[4], const float *mesh_xyz, int grid, const double value[4], double lo,
-           double hi, Corners &c) {
+void build(JIX_ISO_STATE *s, const JIX_MEMINT v[4], const float *mesh_xyz, int grid, const double value[4],
+           double lo, double hi, Corners &c) {
   c.n = JIX_IvolPoints(s, v, mesh_xyz, grid, value, lo, hi, c.p, &c.mask);
   for (int i = 0; i < c.n; ++i) {
     const float xyz[3] = {c.p[i].x, c.p[i].y, c.p[i].z};

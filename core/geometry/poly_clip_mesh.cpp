@@ -282,8 +282,8 @@ JIX_LONG mesh_clip_plane(const float *plane, JIX_INT side, const float *verts, J
     mask = static_cast<UCHAR>(m);
     if (m != 0 && m != 7)
       for (int e = 0; e < 3; ++e)
-        if (is_cut(m, e)) JIX_ClipStoreAdd(store.get(), plane, verts, t[kEdgeCorners[e][0]], t[kEdgeCorners[e][1]],
-                                           aux.data);
+        if (is_cut(m, e))
+          JIX_ClipStoreAdd(store.get(), plane, verts, t[kEdgeCorners[e][0]], t[kEdgeCorners[e][1]], aux.data);
     n_out += kMaskTriangles[m].n;
     return true;
   });
@@ -350,8 +350,8 @@ void mesh_clip_cb(UCHAR *data, int *ok, int action, JIX_ERRSTATE *errstate) {
 }
 
 // An array over a buffer of the clip, which it frees when it goes.
-template <class T> JIX_VPTR imported(MemBuffer<T> &buffer, int type, std::initializer_list<JIX_MEMINT> dims,
-                                     nrdrv::Temps &temps) {
+template <class T>
+JIX_VPTR imported(MemBuffer<T> &buffer, int type, std::initializer_list<JIX_MEMINT> dims, nrdrv::Temps &temps) {
   JIX_MEMINT d[2];
   std::copy(dims.begin(), dims.end(), d);
   JIX_VPTR v = JIX_ImportArray(static_cast<int>(dims.size()), d, type, reinterpret_cast<UCHAR *>(buffer.get()),

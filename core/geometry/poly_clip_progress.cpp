@@ -91,8 +91,8 @@ void JIX_MeshProgressInit(JIX_MESH_PROGRESS *p, const JIX_MESH_PROGRESS_KW *kw) 
     JIX_VPTR name = kw->callback;
     require_string(name);
     const std::string text = text_of(name);
-    p->function = JIX_IdentHash(text.c_str(), static_cast<int32_t>(text.size()), JIX_IDENT_F_UPCASE, MSG_LONGJMP,
-                                nullptr);
+    p->function =
+        JIX_IdentHash(text.c_str(), static_cast<int32_t>(text.size()), JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
   }
   if (kw->userdata_given) p->userdata = kw->userdata;
 
@@ -107,8 +107,7 @@ void JIX_MeshProgressInit(JIX_MESH_PROGRESS *p, const JIX_MESH_PROGRESS_KW *kw) 
   }
 
   if (kw->object_given != kw->method_given) {
-    if (kw->object_given)
-      JIX_Message(JIX_M_CLIP_REQKEYWORD, MSG_LONGJMP, "PROGRESS_METHOD", "PROGRESS_OBJECT");
+    if (kw->object_given) JIX_Message(JIX_M_CLIP_REQKEYWORD, MSG_LONGJMP, "PROGRESS_METHOD", "PROGRESS_OBJECT");
     JIX_Message(JIX_M_CLIP_REQKEYWORD, MSG_LONGJMP, "PROGRESS_OBJECT", "PROGRESS_METHOD");
   }
   if (kw->object_given) {

@@ -33,20 +33,21 @@ constexpr int kWhole[4] = {0, 1, 2, 3};
 
 }  // namespace
 
+// clang-format off
 const int JIX_PrismPlaces[16][6] = {
     {}, {}, {}, {5, 6, 0, 7, 8, 1}, {}, {0, 6, 4, 2, 9, 7}, {4, 8, 1, 5, 9, 2}, {0, 1, 2, 6, 8, 9},
     {}, {0, 4, 5, 3, 8, 9}, {4, 1, 7, 6, 3, 9}, {0, 3, 1, 5, 9, 7}, {5, 7, 2, 6, 8, 3}, {2, 3, 0, 7, 8, 4},
     {2, 1, 3, 5, 4, 6}, {}};
+// clang-format on
 
-const int JIX_PrismSplit[8][3][4] = {
-    {},
-    {{2, 3, 4, 5}, {3, 4, 1, 2}, {0, 1, 2, 3}},
-    {{1, 3, 4, 5}, {0, 1, 2, 5}, {3, 5, 0, 1}},
-    {{1, 3, 4, 5}, {0, 1, 2, 3}, {1, 2, 3, 5}},
-    {{0, 1, 2, 4}, {4, 2, 5, 0}, {0, 4, 5, 3}},
-    {{0, 1, 2, 4}, {3, 4, 2, 5}, {3, 2, 0, 4}},
-    {{0, 1, 2, 5}, {0, 4, 5, 3}, {0, 4, 5, 1}},
-    {}};
+const int JIX_PrismSplit[8][3][4] = {{},
+                                     {{2, 3, 4, 5}, {3, 4, 1, 2}, {0, 1, 2, 3}},
+                                     {{1, 3, 4, 5}, {0, 1, 2, 5}, {3, 5, 0, 1}},
+                                     {{1, 3, 4, 5}, {0, 1, 2, 3}, {1, 2, 3, 5}},
+                                     {{0, 1, 2, 4}, {4, 2, 5, 0}, {0, 4, 5, 3}},
+                                     {{0, 1, 2, 4}, {3, 4, 2, 5}, {3, 2, 0, 4}},
+                                     {{0, 1, 2, 5}, {0, 4, 5, 3}, {0, 4, 5, 1}},
+                                     {}};
 
 namespace {
 
@@ -61,9 +62,7 @@ int tetra_count(int mask) {
 
 // True when the side diagonal through a or c (one pair of opposite corners
 // of a quadrilateral) has a smaller key than both corners b and d.
-bool diagonal(JIX_LONG a, JIX_LONG c, JIX_LONG b, JIX_LONG d) {
-  return (a < b && a < d) || (c < b && c < d);
-}
+bool diagonal(JIX_LONG a, JIX_LONG c, JIX_LONG b, JIX_LONG d) { return (a < b && a < d) || (c < b && c < d); }
 
 // Appends the tetrahedra of a mask, with the output indices of its local
 // numbers 0..9, to out.
@@ -176,9 +175,7 @@ namespace {
 struct Face {
   JIX_LONG p, q, r, o;
   bool same(const Face &f) const { return p == f.p && q == f.q && r == f.r; }
-  bool operator<(const Face &f) const {
-    return p != f.p ? p < f.p : q != f.q ? q < f.q : r < f.r;
-  }
+  bool operator<(const Face &f) const { return p != f.p ? p < f.p : q != f.q ? q < f.q : r < f.r; }
 };
 
 Face face_of(JIX_LONG a, JIX_LONG b, JIX_LONG c, JIX_LONG opposite) {
@@ -222,8 +219,9 @@ JIX_VPTR fn_tetra_surface(int argc, JIX_VPTR argv[], char *argk) {
     i = j;
   }
   JIX_VPTR result = nullptr;
-  auto *out = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(
-      JIX_TYP_LONG, std::max<JIX_MEMINT>(4 * static_cast<JIX_MEMINT>(boundary.size()), 1), JIX_ARR_FILL_NONE, &result));
+  auto *out = reinterpret_cast<JIX_LONG *>(
+      JIX_MakeTempVector(JIX_TYP_LONG, std::max<JIX_MEMINT>(4 * static_cast<JIX_MEMINT>(boundary.size()), 1),
+                         JIX_ARR_FILL_NONE, &result));
   if (boundary.empty()) *out = -1;
   auto at = [&](JIX_LONG v) { return verts + 3 * static_cast<JIX_MEMINT>(v); };
   for (const Face &f : boundary) {
@@ -231,8 +229,7 @@ JIX_VPTR fn_tetra_surface(int argc, JIX_VPTR argv[], char *argk) {
     const float u[3] = {pr[0] - pq[0], pr[1] - pq[1], pr[2] - pq[2]};
     const float w[3] = {pp[0] - pq[0], pp[1] - pq[1], pp[2] - pq[2]};
     const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-    const float value =
-        (n[0] * po[0] + n[1] * po[1] + n[2] * po[2]) - (n[0] * pq[0] + n[1] * pq[1] + n[2] * pq[2]);
+    const float value = (n[0] * po[0] + n[1] * po[1] + n[2] * po[2]) - (n[0] * pq[0] + n[1] * pq[1] + n[2] * pq[2]);
     if (value == 0.0f) JIX_Message(JIX_M_INTERR, MSG_RET, "Zero volume tetrahedron detected.");
     const bool outward = value < 0.0f;
     out[0] = 3;

@@ -190,16 +190,15 @@ struct DecimKw {
   JIX_VPTR out_verts;
 };
 
-const JIX_KW_ITEM kDecimKeywords[] = {
-    {"", 0, 0, 0, nullptr, nullptr},
-    {"PERCENT_POLYGONS", JIX_TYP_FLOAT, 1, 0, JIX_KW_OFFSET(DecimKw, polygons_given),
-     JIX_KW_OFFSET(DecimKw, polygons)},
-    {"PERCENT_VERTICES", JIX_TYP_FLOAT, 1, 0, JIX_KW_OFFSET(DecimKw, vertices_given),
-     JIX_KW_OFFSET(DecimKw, vertices)},
-    JIX_MESH_PROGRESS_KW_ENTRIES(DecimKw, progress, 1),
-    {"VERTICES", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, JIX_KW_OFFSET(DecimKw, out_verts_given),
-     JIX_KW_OFFSET(DecimKw, out_verts)},
-    {nullptr, 0, 0, 0, nullptr, nullptr}};
+const JIX_KW_ITEM kDecimKeywords[] = {{"", 0, 0, 0, nullptr, nullptr},
+                                      {"PERCENT_POLYGONS", JIX_TYP_FLOAT, 1, 0,
+                                       JIX_KW_OFFSET(DecimKw, polygons_given), JIX_KW_OFFSET(DecimKw, polygons)},
+                                      {"PERCENT_VERTICES", JIX_TYP_FLOAT, 1, 0,
+                                       JIX_KW_OFFSET(DecimKw, vertices_given), JIX_KW_OFFSET(DecimKw, vertices)},
+                                      JIX_MESH_PROGRESS_KW_ENTRIES(DecimKw, progress, 1),
+                                      {"VERTICES", 0, 1, JIX_KW_OUT | JIX_KW_ZERO,
+                                       JIX_KW_OFFSET(DecimKw, out_verts_given), JIX_KW_OFFSET(DecimKw, out_verts)},
+                                      {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 struct MemFreer {
   void operator()(void *p) const { JIX_DecimFree(p); }
@@ -425,10 +424,9 @@ bool JIX_DecimStep(JIX_DECIM_MESH *dm) {
   return false;
 }
 
-int64_t JIX_DecimRun(JIX_DECIM_MESH *dm, bool by_vertices, float percent, int64_t total, JIX_MESH_PROGRESS *progress) {
-  auto counter = [dm, by_vertices] {
-    return by_vertices ? dm->mesh.remaining_vertices : dm->mesh.remaining_faces;
-  };
+int64_t JIX_DecimRun(JIX_DECIM_MESH *dm, bool by_vertices, float percent, int64_t total,
+                     JIX_MESH_PROGRESS *progress) {
+  auto counter = [dm, by_vertices] { return by_vertices ? dm->mesh.remaining_vertices : dm->mesh.remaining_faces; };
   const int64_t c0 = counter();
   const auto k = static_cast<int64_t>(static_cast<float>(total) * percent / 100.0f);
   if (c0 <= k) return 0;

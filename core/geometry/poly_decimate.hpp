@@ -148,10 +148,10 @@ struct JIX_DECIM_HALFEDGE {
 };
 
 struct JIX_DECIM_FACE {
-  int32_t mark = 0;  // scratch of the gathering
-  int32_t id = 0;    // creation number; complement once removed
+  int32_t mark = 0;                                        // scratch of the gathering
+  int32_t id = 0;                                          // creation number; complement once removed
   JIX_DECIM_HALFEDGE *h[3] = {nullptr, nullptr, nullptr};  // from the corners a, b, c
-  double normal[3] = {0.0, 0.0, 0.0};  // (0, 0, 0): not known, recomputed when needed
+  double normal[3] = {0.0, 0.0, 0.0};                      // (0, 0, 0): not known, recomputed when needed
   double d = 0.0;
   bool alive() const { return id >= 0; }
 };
@@ -161,8 +161,8 @@ struct JIX_DECIM_TOPOLOGY {
   JIX_DECIM_POOL<JIX_DECIM_VERTEX> vertices;  // in input order
   JIX_DECIM_POOL<JIX_DECIM_HALFEDGE> halfedges;
   JIX_DECIM_POOL<JIX_DECIM_BUFFER<JIX_DECIM_FACE>> edge_faces;  // one list per edge
-  JIX_DECIM_POOL<JIX_DECIM_FACE> faces;       // the face list, in creation order
-  JIX_DECIM_BUFFER<JIX_DECIM_HALFEDGE> edges;  // first halves, in creation order
+  JIX_DECIM_POOL<JIX_DECIM_FACE> faces;                         // the face list, in creation order
+  JIX_DECIM_BUFFER<JIX_DECIM_HALFEDGE> edges;                   // first halves, in creation order
   int64_t remaining_vertices = 0;
   int64_t remaining_faces = 0;
 

@@ -68,8 +68,10 @@ void merge(JIX_DECIM_HALFEDGE *x, JIX_DECIM_HALFEDGE *y) {
   if (x == y || x->faces == y->faces) return;
   for (JIX_DECIM_FACE *f : *x->faces) {
     for (JIX_DECIM_HALFEDGE *&h : f->h) {
-      if (h == x) h = y;
-      else if (h == x->twin) h = y->twin;
+      if (h == x)
+        h = y;
+      else if (h == x->twin)
+        h = y->twin;
     }
     if (!y->faces->contains(f)) y->faces->push(f);
     clear_normal(f);

@@ -48,11 +48,11 @@ JIX_MEMINT JIX_ConnListCountTriangles(const JIX_LONG *conn, JIX_LONG count);
 struct JIX_MESH_MEASURE {
   const float *verts = nullptr;  // x, y, z per vertex
   JIX_MEMINT nverts = 0;
-  float sum = 0.0f;              // area or volume
+  float sum = 0.0f;                       // area or volume
   float mx = 0.0f, my = 0.0f, mz = 0.0f;  // first moment
-  float moment = 0.0f;           // 1.0 when the moment is wanted, else 0.0
-  const void *aux = nullptr;     // per-vertex weights, or null
-  int aux_type = 0;              // JIX_TYP_BYTE or JIX_TYP_FLOAT
+  float moment = 0.0f;                    // 1.0 when the moment is wanted, else 0.0
+  const void *aux = nullptr;              // per-vertex weights, or null
+  int aux_type = 0;                       // JIX_TYP_BYTE or JIX_TYP_FLOAT
 };
 
 // One fan triangle of MESH_VALIDATE and MESH_MERGE: its key (the three

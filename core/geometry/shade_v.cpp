@@ -382,7 +382,10 @@ template <class S, class C> void march(const ShadeBox &box, const void *data, C 
   std::memset(ints, 0, static_cast<size_t>(7 * plane) * sizeof(JIX_LONG));
   std::memset(bytes, 0, static_cast<size_t>(2 * plane));
   SlabPlanes p{{ints, ints + plane, ints + 2 * plane, ints + 3 * plane, ints + 4 * plane},
-               ints + 5 * plane, ints + 6 * plane, bytes, bytes + plane};
+               ints + 5 * plane,
+               ints + 6 * plane,
+               bytes,
+               bytes + plane};
   Marcher<S, C> m(box, static_cast<const S *>(data), threshold);
   m.run(p);
   r.nverts = m.n_vertices();

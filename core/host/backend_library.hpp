@@ -28,8 +28,7 @@ const Table *backend_table(const char *file, const char *entry, Args... args) {
 // nothing is done and the result is zero (a null pointer, 0, false); each
 // subsystem's callers take that as the back end's own failure and give
 // their message.
-template <typename R>
-R backend_not_loaded() {
+template <typename R> R backend_not_loaded() {
   if constexpr (!std::is_void_v<R>) return R{};
 }
 
@@ -40,12 +39,10 @@ R backend_not_loaded() {
 // backend_not_loaded without it: for a back end's list of calls given as
 // X(result, name, params, args).
 #define JIX_BACKEND_FORWARD(table_of, result, name, params, args) \
-  extern "C" result name params {                                 \
-    const auto *table_ = table_of();                              \
-    if (!table_) return jix::backend_not_loaded<result>();        \
-    return table_->name args;                                     \
+  extern "C" result name params { \
+    const auto *table_ = table_of(); \
+    if (!table_) return jix::backend_not_loaded<result>(); \
+    return table_->name args; \
   }
 
-namespace jix {
-
-}  // namespace jix
+namespace jix {}  // namespace jix

@@ -14,8 +14,8 @@ extern "C" {
 #define JIX_DLINK_USAGE_BRIDGE 0x8    /* an object-bridge library */
 
 // Flags of JIX_DLinkGetSymbol.
-#define JIX_DLINK_F_GLOBAL 0x1 /* the library's symbols resolve later libraries' references */
-#define JIX_DLINK_F_QUIET 0x2  /* a missing symbol is no error: null without a message */
+#define JIX_DLINK_F_GLOBAL 0x1   /* the library's symbols resolve later libraries' references */
+#define JIX_DLINK_F_QUIET 0x2    /* a missing symbol is no error: null without a message */
 #define JIX_DLINK_F_RESIDENT 0x4 /* the library stays loaded through JIX_DLinkUnloadAll (a full session reset) */
 
 // Loads the library at path once (later calls with the same path reuse it)

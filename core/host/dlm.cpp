@@ -237,8 +237,9 @@ class Description {
           return fail(JIX_M_DLM_SYNTAX2, w[i], line_no);
       }
       if (r.name.find("::") != std::string::npos) r.flags |= JIX_SYSFUN_DEF_F_METHOD;
-      bool seen = std::any_of(routines_.begin(), routines_.end(),
-                              [&](const RoutineLine &o) { return o.is_function == is_function && o.name == r.name; });
+      bool seen = std::any_of(routines_.begin(), routines_.end(), [&](const RoutineLine &o) {
+        return o.is_function == is_function && o.name == r.name;
+      });
       if (seen || sysrtn_lookup(is_function, r.name.c_str())) return fail(JIX_M_DLM_DUPRTN, w[1], line_no);
       routines_.push_back(std::move(r));
       return true;
@@ -467,7 +468,8 @@ JIX_STRUCT_DEF *JIX_DlmResolveStructure(JIX_STRUCT_STUB *stub) {
   if (!m) JIX_Message(JIX_M_DLM_NOSTRUCT, MSG_LONGJMP, "<unknown>", id->name);
   if (!m->loaded) load(*m, MSG_LONGJMP);
   auto *def = static_cast<JIX_STRUCT_DEF *>(JIX_RBtreeSearch_ID(struct_registry(), id));
-  if (!def || (def->flags & JIX_STRUCT_F_STUB)) JIX_Message(JIX_M_DLM_NOSTRUCT, MSG_LONGJMP, m->name.c_str(), id->name);
+  if (!def || (def->flags & JIX_STRUCT_F_STUB))
+    JIX_Message(JIX_M_DLM_NOSTRUCT, MSG_LONGJMP, m->name.c_str(), id->name);
   return def;
 }
 
@@ -506,8 +508,9 @@ void JIX_DlmHelp(int count, JIX_STRING *names, int names_only, void *) {
   for (const auto &m : loader().modules) {
     bool wanted = count == 0;
     for (int i = 0; i < count && !wanted; i++)
-      wanted = JIX_StrMatchWildcard(std::string(names[i].s ? names[i].s : "", static_cast<size_t>(names[i].slen)).c_str(),
-                                    m->name.c_str(), JIX_STR_MATCH_FOLDCASE);
+      wanted =
+          JIX_StrMatchWildcard(std::string(names[i].s ? names[i].s : "", static_cast<size_t>(names[i].slen)).c_str(),
+                               m->name.c_str(), JIX_STR_MATCH_FOLDCASE);
     if (!wanted) continue;
     if (names_only) {
       JIX_ToutPrintf(JIX_TOUT_F_NLPOST, "%s", m->name.c_str());

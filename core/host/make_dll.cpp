@@ -87,7 +87,10 @@ struct Substitutions {
 std::vector<std::string> expand(const std::string &tmpl, const Substitutions &sub) {
   std::vector<std::string> out;
   for (const std::string &word : words_of(tmpl)) {
-    const std::vector<std::string> *list = word == "%O" ? &sub.o : word == "%C" ? &sub.c : word == "%X" ? &sub.x : nullptr;
+    const std::vector<std::string> *list = word == "%O"   ? &sub.o
+                                           : word == "%C" ? &sub.c
+                                           : word == "%X" ? &sub.x
+                                                          : nullptr;
     if (list) {
       out.insert(out.end(), list->begin(), list->end());
       continue;
@@ -112,7 +115,10 @@ std::vector<std::string> expand(const std::string &tmpl, const Substitutions &su
         case 'E': w += sub.e; break;
         case 'Z': w += sub.z; break;
         case '%': w += '%'; break;
-        default: w += '%'; w += k; break;
+        default:
+          w += '%';
+          w += k;
+          break;
       }
     }
     if (!w.empty()) out.push_back(w);
@@ -190,7 +196,8 @@ void make_dll_routine(int argc, JIX_VPTR argv[], char *argk) {
   std::string output_name = argc == 3 ? string_list(plain[1]).front() : fs::path(inputs.front()).stem().string();
   std::vector<std::string> exported = string_list(plain[argc - 1]);
 
-  fs::path compile_dir = string_text(kw.compile_directory.slen ? kw.compile_directory : sysv_make_dll().compile_directory);
+  fs::path compile_dir =
+      string_text(kw.compile_directory.slen ? kw.compile_directory : sysv_make_dll().compile_directory);
   if (compile_dir.empty()) compile_dir = make_dll_compile_directory(nullptr);
   fs::path input_dir = kw.input_directory.slen ? fs::path(string_text(kw.input_directory)) : compile_dir;
   fs::path output_dir = kw.output_directory.slen ? fs::path(string_text(kw.output_directory)) : compile_dir;

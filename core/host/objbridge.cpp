@@ -158,7 +158,8 @@ JIX_SYSFUN_DEF2 *JIX_ObjBridgeResolveMethod(JIX_VPTR self, JIX_OBJ_DEF *cls, con
   std::snprintf(full_name, JIX_OBJ_BRIDGE_NAME_LEN, "%s::%s", obj_class_ident(cls)->name, method);
   if (!bridge->resolve_method(self, method, full_name, is_function)) return nullptr;
   full_name[JIX_OBJ_BRIDGE_NAME_LEN - 1] = '\0';
-  return add_dispatcher(upper_text(full_name), is_function != 0, code, JIX_SYSFUN_UNLIMITED, JIX_SYSFUN_DEF_F_KEYWORDS);
+  return add_dispatcher(upper_text(full_name), is_function != 0, code, JIX_SYSFUN_UNLIMITED,
+                        JIX_SYSFUN_DEF_F_KEYWORDS);
 }
 
 const char *JIX_ObjBridgeClassName(JIX_VPTR self, JIX_OBJ_BRIDGE *const *bridges, int n) {

@@ -186,12 +186,14 @@ std::wstring utf8_to_wide(const char *text) {
     bool ok = *p < 0x80 || extra > 0;
     int i = 1;
     for (; ok && i <= extra; ++i) {
-      if ((p[i] & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (p[i] & 0x3F);
+      if ((p[i] & 0xC0) != 0x80)
+        ok = false;
+      else
+        c = (c << 6) | (p[i] & 0x3F);
     }
     // Overlong forms, surrogates and values past U+10FFFF are no characters.
-    if (ok && ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
-               (c >= 0xD800 && c <= 0xDFFF)))
+    if (ok &&
+        ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF)))
       ok = false;
     out += ok ? static_cast<wchar_t>(c) : static_cast<wchar_t>(0xFFFD);
     p += ok ? extra + 1 : 1;
@@ -421,7 +423,8 @@ int JIX_OSProcessClose(JIX_OS_CHILD *child, int terminate, int *status) {
     JIX_MessageErrno(JIX_M_CHILDPROCERR, errno, MSG_RET);
     return 0;
   }
-  if (status) *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : 0;
+  if (status)
+    *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : 0;
   return 1;
 }
 

@@ -21,12 +21,12 @@ const char *const kTrue[] = {"True", "Yes", "On"};
 const char *const kFalse[] = {"False", "No", "Off"};
 const PrefEnumValue kBooleanValues[] = {{1, 3, kTrue}, {0, 3, kFalse}};
 
-const char *const kColorNames[] = {"White", "LightGray", "Black",    "Red",       "DarkRed", "Blue",
-                                   "DarkBlue", "Cyan",  "DarkCyan", "DarkGreen", "Yellow",  "LightBrown"};
-const PrefEnumValue kColorValues[] = {{0, 1, kColorNames + 0},  {1, 1, kColorNames + 1},  {2, 1, kColorNames + 2},
-                                      {3, 1, kColorNames + 3},  {4, 1, kColorNames + 4},  {5, 1, kColorNames + 5},
-                                      {6, 1, kColorNames + 6},  {7, 1, kColorNames + 7},  {8, 1, kColorNames + 8},
-                                      {9, 1, kColorNames + 9},  {10, 1, kColorNames + 10}, {11, 1, kColorNames + 11}};
+const char *const kColorNames[] = {"White",    "LightGray", "Black",    "Red",       "DarkRed", "Blue",
+                                   "DarkBlue", "Cyan",      "DarkCyan", "DarkGreen", "Yellow",  "LightBrown"};
+const PrefEnumValue kColorValues[] = {{0, 1, kColorNames + 0}, {1, 1, kColorNames + 1},   {2, 1, kColorNames + 2},
+                                      {3, 1, kColorNames + 3}, {4, 1, kColorNames + 4},   {5, 1, kColorNames + 5},
+                                      {6, 1, kColorNames + 6}, {7, 1, kColorNames + 7},   {8, 1, kColorNames + 8},
+                                      {9, 1, kColorNames + 9}, {10, 1, kColorNames + 10}, {11, 1, kColorNames + 11}};
 
 const char *const kCompileNames[] = {"AskToSave", "AutoSave", "CompileFromMemory"};
 const PrefEnumValue kCompileValues[] = {
@@ -108,8 +108,8 @@ bool g_initialised = false;
 std::vector<std::pair<std::string, std::string>> g_cmdline;
 std::string g_cmdline_file;
 
-const char *const kSourceNames[kPrefSources] = {"Default",     "Distribution file", "User file",
-                                                "Alternate file", "Environment",    "Command line"};
+const char *const kSourceNames[kPrefSources] = {"Default",        "Distribution file", "User file",
+                                                "Alternate file", "Environment",       "Command line"};
 constexpr int kSrcDistribution = 1, kSrcUser = 2, kSrcAltFile = 3, kSrcEnvironment = 4, kSrcCmdLine = 5;
 
 void ensure_initialised() {
@@ -189,8 +189,8 @@ void report(int code, const char *name, const char *value, const char *where, in
 }  // namespace
 
 const std::vector<const PrefType *> &pref_types() {
-  static const std::vector<const PrefType *> types = {&kBOOLEAN, &kEDIT_COLORS, &kEDIT_COMPILE_OPTION, &kEXCEPT,
-                                                      &kGE0INT,  &kGR_RENDERER, &kGR_RETAIN,           &kPOSINT,
+  static const std::vector<const PrefType *> types = {&kBOOLEAN,    &kEDIT_COLORS,  &kEDIT_COMPILE_OPTION, &kEXCEPT,
+                                                      &kGE0INT,     &kGR_RENDERER,  &kGR_RETAIN,           &kPOSINT,
                                                       &kWINRT_TYPE, &kWIN_GR_LAYOUT};
   return types;
 }
@@ -235,16 +235,20 @@ const JIX_PREF_OBSOLETE_INT *pref_obsolete_find(const char *name) {
 
 const std::vector<PrefCategory> &JIX_PrefCategories() {
   static const std::vector<PrefCategory> list = {
-      {"GENERAL", "General User Environment",
+      {"GENERAL",
+       "General User Environment",
        {"JIX_DATAFILE_USER_COMMENTS", "JIX_DEVICE", "JIX_EDIT_INPUT", "JIX_EXCEPT", "JIX_MORE", "JIX_MSG_PREFIX",
         "JIX_PROMPT", "JIX_QUIET", "JIX_RBUF_PERSIST", "JIX_RBUF_SIZE"}},
-      {"PATH", "Directories And Search Paths",
+      {"PATH",
+       "Directories And Search Paths",
        {"JIX_DIR", "JIX_DLM_PATH", "JIX_HELP_PATH", "JIX_MAKE_DLL_COMPILE_DIRECTORY", "JIX_PATH",
         "JIX_PATH_CACHE_DISABLE", "JIX_START_DIR", "JIX_STARTUP", "JIX_TMPDIR"}},
-      {"CPU", "!CPU Settings",
+      {"CPU",
+       "!CPU Settings",
        {"JIX_CPU_TPOOL_MAX_ELTS", "JIX_CPU_TPOOL_MIN_ELTS", "JIX_CPU_TPOOL_NTHREADS", "JIX_CPU_VECTOR_ENABLE"}},
       {"GRAPHICS", "Graphics (Platform Independent)", {"JIX_GR_TILECACHESIZE", "JIX_GR_TTCACHESIZE"}},
-      {"GRAPHICS_WIN", "Graphics (Microsoft Windows)",
+      {"GRAPHICS_WIN",
+       "Graphics (Microsoft Windows)",
        {"JIX_GR_WIN_HEIGHT", "JIX_GR_WIN_LAYOUT", "JIX_GR_WIN_ONTOP", "JIX_GR_WIN_QSCREEN", "JIX_GR_WIN_RENDERER",
         "JIX_GR_WIN_RETAIN", "JIX_GR_WIN_WIDTH"}},
       {"PREF_OBS_MIGRATE", "Support for Obsolete Preference Mechanisms",
@@ -257,7 +261,8 @@ const std::vector<PrefCategory> &JIX_PrefCategories() {
            if (strncmp(p.name, "JIX_WDE_", 8) == 0) names.push_back(p.name);
          return names;
        }()},
-      {"WINRT", "Microsoft Windows Runtime/VM JIX support",
+      {"WINRT",
+       "Microsoft Windows Runtime/VM JIX support",
        {"JIX_WINRT_FILE", "JIX_WINRT_FILE_TYPE", "JIX_WINRT_ICON"}},
   };
   return list;
@@ -415,7 +420,7 @@ void JIX_PrefHelp(int count, JIX_VPTR *args, void *) {
     JIX_VPTR v = args[i];
     if (v->type != JIX_TYP_STRING) JIX_Message(JIX_M_REQSTR, MSG_LONGJMP, JIX_VarName(v));
     const JIX_STRING *s = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data)
-                                                      : &v->value.str;
+                                                     : &v->value.str;
     JIX_MEMINT n = (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1;
     for (JIX_MEMINT k = 0; k < n; ++k) patterns.emplace_back(s[k].s ? s[k].s : "", static_cast<size_t>(s[k].slen));
   }
@@ -441,9 +446,8 @@ void JIX_PrefHelp(int count, JIX_VPTR *args, void *) {
   }
 }
 
-int JIX_PrefWriteFileHeader(FILE *fp, char comment, const char *file, const char *purpose,
-                            const JIX_USER_INFO *user, const char *release, int free_lines, int action,
-                            JIX_ERRSTATE *errstate) {
+int JIX_PrefWriteFileHeader(FILE *fp, char comment, const char *file, const char *purpose, const JIX_USER_INFO *user,
+                            const char *release, int free_lines, int action, JIX_ERRSTATE *errstate) {
   const std::string rule(68, comment);
   std::string text = rule + "\n";
   auto line = [&](const char *label, const std::string &value) {
@@ -468,17 +472,17 @@ int JIX_PrefWriteFileHeader(FILE *fp, char comment, const char *file, const char
 #define PREF_CBEXP1
 #define PREF_CBEXP2 JIX_EXPORT
 #define PREF_CB0(N, EXP)
-#define PREF_CB1(N, EXP)                                                          \
+#define PREF_CB1(N, EXP) \
   PREF_CBEXP##EXP JIX_PREF_COMMIT_CB JIX_PrefRegCommitCB##N(JIX_PREF_COMMIT_CB cb) { \
-    return JIX_PrefRegCommitCB(&record(k_##N), cb);                               \
+    return JIX_PrefRegCommitCB(&record(k_##N), cb); \
   }
 #define PREF_DEF0(N, EXP)
 #define PREF_DEF1(N, EXP) \
   PREF_CBEXP##EXP const char *JIX_PrefDefaultValue##N(void) { return record(k_##N).text[0].c_str(); }
-#define PREF_INT(N, T, D, CB, EXP)                                      \
+#define PREF_INT(N, T, D, CB, EXP) \
   PREF_EXP##EXP JIX_LONG JIX_PrefValue##N(void) { return int_value(k_##N); } \
   PREF_CB##CB(N, EXP)
-#define PREF_TEXT(N, D, CB, EXP, DEF)                                         \
+#define PREF_TEXT(N, D, CB, EXP, DEF) \
   PREF_EXP##EXP const char *JIX_PrefValue##N(void) { return text_value(k_##N); } \
   PREF_CB##CB(N, EXP) PREF_DEF##DEF(N, EXP)
 #include "host/prefs_list.hpp"

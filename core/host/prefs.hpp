@@ -64,12 +64,12 @@ extern "C" {
 struct _jix_pref {
   const char *name;
   jix::PrefKind kind;
-  int current;                           // slot of the value in effect
-  bool set[jix::kPrefSources];           // which slots hold a value
-  JIX_LONG ivalue[jix::kPrefSources];    // integer preferences
-  std::string text[jix::kPrefSources];   // text preferences
+  int current;                          // slot of the value in effect
+  bool set[jix::kPrefSources];          // which slots hold a value
+  JIX_LONG ivalue[jix::kPrefSources];   // integer preferences
+  std::string text[jix::kPrefSources];  // text preferences
   JIX_PREF_COMMIT_CB commit;
-  const jix::PrefType *type;             // integer preferences
+  const jix::PrefType *type;  // integer preferences
 };
 
 // Stores the preference's commit callback; returns the previous one.
@@ -101,9 +101,8 @@ void JIX_PrefHelp(int count, JIX_VPTR *args, void *options);
 // free_lines lines that hold the comment character alone, and a closing
 // line of 68 comment characters. 1 when written, else 0 after reporting
 // JIX_M_FILE_WRITERR with action (errstate, when given, receives it).
-int JIX_PrefWriteFileHeader(FILE *fp, char comment, const char *file, const char *purpose,
-                            const JIX_USER_INFO *user, const char *release, int free_lines, int action,
-                            JIX_ERRSTATE *errstate);
+int JIX_PrefWriteFileHeader(FILE *fp, char comment, const char *file, const char *purpose, const JIX_USER_INFO *user,
+                            const char *release, int free_lines, int action, JIX_ERRSTATE *errstate);
 
 #define PREF_ACC_INT(N) JIX_LONG JIX_PrefValue##N(void);
 #define PREF_ACC_TEXT(N) const char *JIX_PrefValue##N(void);

@@ -44,8 +44,8 @@ JIX_FILEINT posix_segment_length(int fd) {
 }
 
 UCHAR *posix_segment_map(int fd, JIX_MEMINT length, JIX_FILEINT offset) {
-  void *p = mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                 static_cast<off_t>(offset));
+  void *p =
+      mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(offset));
   return p == MAP_FAILED ? nullptr : static_cast<UCHAR *>(p);
 }
 
@@ -198,7 +198,8 @@ const JIX_KW_ITEM kKeywords[] = {
     JIX_SHM_TYPE_KW("INTEGER", 5),
     JIX_SHM_TYPE_KW("L64", 6),
     JIX_SHM_TYPE_KW("LONG", 7),
-    {"OFFSET", JIX_TYP_LONG64, kMapOnly, 0, JIX_KW_OFFSET(ShmKeywords, offset_given), JIX_KW_OFFSET(ShmKeywords, offset)},
+    {"OFFSET", JIX_TYP_LONG64, kMapOnly, 0, JIX_KW_OFFSET(ShmKeywords, offset_given),
+     JIX_KW_OFFSET(ShmKeywords, offset)},
     {"TYPE", JIX_TYP_LONG, kBoth, 0, JIX_KW_OFFSET(ShmKeywords, type_given), JIX_KW_OFFSET(ShmKeywords, type_code)},
     JIX_SHM_TYPE_KW("UINT", 8),
     JIX_SHM_TYPE_KW("UL64", 9),
@@ -230,8 +231,7 @@ struct KeywordScope {
     if (kw.type_given) {
       if (type && type != kw.type_code) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
       type = kw.type_code;
-      if (!type_code_valid(type) || !is_numeric_type(type))
-        JIX_Message(JIX_M_SHM_BADSEGTYPE, MSG_LONGJMP, type);
+      if (!type_code_valid(type) || !is_numeric_type(type)) JIX_Message(JIX_M_SHM_BADSEGTYPE, MSG_LONGJMP, type);
     }
     return type;
   }
@@ -292,7 +292,8 @@ void shm_map(int argc, JIX_VPTR argv[], char *argk) {
     if (k.kw.offset < 0) JIX_Message(JIX_M_SHM_NEGOFFSET, MSG_LONGJMP, k.kw.offset);
     long page = posix_page_size();
     if (page <= 0) JIX_MessageErrno(JIX_M_SHM_CNTGETPAGESIZE, errno, MSG_LONGJMP);
-    if (k.kw.offset % page) JIX_Message(JIX_M_SHM_BADOFFSETALIGN, MSG_LONGJMP, k.kw.offset, static_cast<JIX_LONG64>(page));
+    if (k.kw.offset % page)
+      JIX_Message(JIX_M_SHM_BADOFFSETALIGN, MSG_LONGJMP, k.kw.offset, static_cast<JIX_LONG64>(page));
     s->offset = k.kw.offset;
   }
   const JIX_FILEINT need = s->offset + s->length;
@@ -368,7 +369,8 @@ JIX_VPTR shm_var(int argc, JIX_VPTR argv[], char *argk) {
 void shm_unmap(int, JIX_VPTR argv[], char *) {
   std::string name = name_argument(argv[0]);
   Segment *s = find_segment_named(name, true);
-  if (s->users > 0) JIX_Message(JIX_M_SHM_UNMAPPENDING, MSG_LONGJMP, name.c_str(), static_cast<JIX_LONG64>(s->users));
+  if (s->users > 0)
+    JIX_Message(JIX_M_SHM_UNMAPPENDING, MSG_LONGJMP, name.c_str(), static_cast<JIX_LONG64>(s->users));
   release_segment(s, MSG_LONGJMP);
 }
 

@@ -60,7 +60,8 @@ struct NullInput {
 };
 
 std::string command_text(JIX_VPTR v) {
-  if (v->type != JIX_TYP_STRING || (v->flags & JIX_VAR_NOSCALAR_MASK)) JIX_MessageVarError(JIX_M_REQSTR, v, MSG_LONGJMP);
+  if (v->type != JIX_TYP_STRING || (v->flags & JIX_VAR_NOSCALAR_MASK))
+    JIX_MessageVarError(JIX_M_REQSTR, v, MSG_LONGJMP);
   return v->value.str.slen ? std::string(v->value.str.s, static_cast<size_t>(v->value.str.slen)) : std::string();
 }
 

@@ -187,9 +187,9 @@ void JIX_DeleteCriticalSection(JIX_THREAD_MUTEX *lock) {
 void JIX_ThreadHelp(void) {
   const jix::CpuState &cpu = jix::cpu_state();
   JIX_ToutPrintf(JIX_TOUT_F_NLPOST | JIX_TOUT_F_MORE, "Processors: %d", JIX_ThreadNumCPU());
-  JIX_ToutPrintf(JIX_TOUT_F_NLPOST | JIX_TOUT_F_MORE, "Thread pool: %d thread(s), minimum %lld, maximum %lld elements",
-                 jix::tpool_nthreads(), static_cast<long long>(cpu.tpool_min_elts),
-                 static_cast<long long>(cpu.tpool_max_elts));
+  JIX_ToutPrintf(JIX_TOUT_F_NLPOST | JIX_TOUT_F_MORE,
+                 "Thread pool: %d thread(s), minimum %lld, maximum %lld elements", jix::tpool_nthreads(),
+                 static_cast<long long>(cpu.tpool_min_elts), static_cast<long long>(cpu.tpool_max_elts));
   JIX_ToutPrintf(JIX_TOUT_F_NLPOST | JIX_TOUT_F_MORE, "Calling thread is %sthe main thread",
                  jix::thread_is_main() ? "" : "not ");
 }

@@ -73,7 +73,8 @@ class Pool {
       // Chunk 0 is the calling thread's: the counter starts at 1.
       next_.store(std::uint64_t{gen} << 32 | 1u, std::memory_order_release);
     }
-    if (helpers == size_ - 1) start_cv_.notify_all();
+    if (helpers == size_ - 1)
+      start_cv_.notify_all();
     else
       for (int i = 0; i < helpers; ++i) start_cv_.notify_one();
     JIX_TPOOL_WORK mine;
@@ -179,7 +180,7 @@ class Pool {
   std::uint64_t generation_ = 0;
   bool stopping_ = false;
   int count_ = 0;
-  int seats_ = 0;  // helpers that may still join the current dispatch
+  int seats_ = 0;                       // helpers that may still join the current dispatch
   std::atomic<std::uint64_t> next_{0};  // generation << 32 | next chunk index
   std::atomic<int> done_{0};            // chunks finished in the current dispatch
   void (*fn_)(void *, int) = nullptr;
@@ -192,8 +193,8 @@ Pool &pool() {
 }
 
 CpuState g_cpu;
-std::mutex g_dispatch;          // one dispatch at a time
-std::vector<int> g_results;     // what JIX_ThreadPoolDoWork's work function returned, per record
+std::mutex g_dispatch;       // one dispatch at a time
+std::vector<int> g_results;  // what JIX_ThreadPoolDoWork's work function returned, per record
 
 // Runs the tasks one after the other on the calling thread.
 void run_serial(int count, void (*fn)(void *, int), void *ctx) {
@@ -260,8 +261,10 @@ int count_cores() {
     if (colon == std::string::npos) continue;
     const std::string key = line.substr(0, line.find_last_not_of(" \t", colon - 1) + 1);
     const long value = std::strtol(line.c_str() + colon + 1, nullptr, 10);
-    if (key == "physical id") package = value;
-    else if (key == "core id") cores.emplace(package, value);
+    if (key == "physical id")
+      package = value;
+    else if (key == "core id")
+      cores.emplace(package, value);
   }
   return static_cast<int>(cores.size());
 }
@@ -399,9 +402,7 @@ int JIX_TPoolKWProcess(int argc, JIX_VPTR *argv, char *argk, JIX_TPOOL_KW *setti
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_TPOOL_KW kw;
   } r{};
-  static JIX_KW_ITEM items[] = {
-      JIX_TPOOL_KW_ENTRIES(Result, kw, 1),
-      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  static JIX_KW_ITEM items[] = {JIX_TPOOL_KW_ENTRIES(Result, kw, 1), {nullptr, 0, 0, 0, nullptr, nullptr}};
   int positional = JIX_KWProcessByOffset(argc, argv, argk, items, nullptr, 1, &r);
   if (r._jix_kw_free) JIX_KWFree();
   *settings = r.kw;

@@ -108,15 +108,17 @@ void tpool_share(int chunks, int takers, void (*fn)(void *ctx, int index), void 
 // Calls fn(i) for i in [0, count) as tpool_dispatch does.
 template <class Fn> void tpool_for_each(int count, Fn &&fn) {
   using F = std::remove_reference_t<Fn>;
-  tpool_dispatch(count, [](void *ctx, int i) { (*static_cast<F *>(ctx))(i); },
-                 const_cast<void *>(static_cast<const void *>(&fn)));
+  tpool_dispatch(
+      count, [](void *ctx, int i) { (*static_cast<F *>(ctx))(i); },
+      const_cast<void *>(static_cast<const void *>(&fn)));
 }
 
 // Calls fn(i) for i in [0, chunks) as tpool_share does.
 template <class Fn> void tpool_for_chunks(int chunks, int takers, Fn &&fn) {
   using F = std::remove_reference_t<Fn>;
-  tpool_share(chunks, takers, [](void *ctx, int i) { (*static_cast<F *>(ctx))(i); },
-              const_cast<void *>(static_cast<const void *>(&fn)));
+  tpool_share(
+      chunks, takers, [](void *ctx, int i) { (*static_cast<F *>(ctx))(i); },
+      const_cast<void *>(static_cast<const void *>(&fn)));
 }
 
 // Chunks of a split run: at least this many bytes each (a chunk costs one

@@ -24,20 +24,26 @@ JIX_VPTR jix::fn_jixnotify(int argc, JIX_VPTR argv[], char *) {
 
 extern "C" {
 
-#define UICB(N, T)                   \
-  T JIX_UicbReg##N(T cb) {           \
-    T previous = g_table.N;          \
-    g_table.N = cb;                  \
-    return previous;                 \
+#define UICB(N, T) \
+  T JIX_UicbReg##N(T cb) { \
+    T previous = g_table.N; \
+    g_table.N = cb; \
+    return previous; \
   }
 #include "host/uicb_list.hpp"
 #undef UICB
 
-void JIX_UicbBMLNotify(int code, const char *text1, const char *text2) { call_if_set(g_table.BMLNotify, code, text1, text2); }
-void JIX_UicbBreakpointMoved(const char *file, int requested_line, int used_line) { call_if_set(g_table.BreakpointMoved, file, requested_line, used_line); }
+void JIX_UicbBMLNotify(int code, const char *text1, const char *text2) {
+  call_if_set(g_table.BMLNotify, code, text1, text2);
+}
+void JIX_UicbBreakpointMoved(const char *file, int requested_line, int used_line) {
+  call_if_set(g_table.BreakpointMoved, file, requested_line, used_line);
+}
 void JIX_UicbCompilerOpenFile(const char *path) { call_if_set(g_table.CompilerOpenFile, path); }
 void JIX_UicbDeathHint(int flag) { call_if_set(g_table.DeathHint, flag); }
-void JIX_UicbDebugSend(const char *file, int line, const char *routine) { call_if_set(g_table.DebugSend, file, line, routine); }
+void JIX_UicbDebugSend(const char *file, int line, const char *routine) {
+  call_if_set(g_table.DebugSend, file, line, routine);
+}
 void JIX_UicbDelvar(const char *name) { call_if_set(g_table.Delvar, name); }
 void JIX_UicbExecutiveExit(int flag) { call_if_set(g_table.ExecutiveExit, flag); }
 void JIX_UicbExitDone(int status) { call_if_set(g_table.ExitDone, status); }
@@ -45,10 +51,16 @@ void *JIX_UicbGetAppWindow(void) { return call_or<void *>(nullptr, g_table.GetAp
 int JIX_UicbGetKbrd(int wait, int flag) { return call_or<int>(0, g_table.GetKbrd, wait, flag); }
 void JIX_UicbHelpTopic(const char *topic) { call_if_set(g_table.HelpTopic, topic); }
 void JIX_UicbInitTextDone(void) { call_if_set(g_table.InitTextDone); }
-JIX_MEMINT JIX_UicbJIXNotify(const char *name, JIX_VARIABLE *value1, JIX_VARIABLE *value2) { return call_or<JIX_MEMINT>(0, g_table.JIXNotify, name, value1, value2); }
-void JIX_UicbModalMsg(const char *title, const char *text, int flag1, int flag2) { call_if_set(g_table.ModalMsg, title, text, flag1, flag2); }
+JIX_MEMINT JIX_UicbJIXNotify(const char *name, JIX_VARIABLE *value1, JIX_VARIABLE *value2) {
+  return call_or<JIX_MEMINT>(0, g_table.JIXNotify, name, value1, value2);
+}
+void JIX_UicbModalMsg(const char *title, const char *text, int flag1, int flag2) {
+  call_if_set(g_table.ModalMsg, title, text, flag1, flag2);
+}
 int JIX_UicbModalMsgIsRegistered(void) { return g_table.ModalMsg != nullptr; }
-void JIX_UicbNewJIXRoutine(JIX_IDENT *name, int flag, int is_function) { call_if_set(g_table.NewJIXRoutine, name, flag, is_function); }
+void JIX_UicbNewJIXRoutine(JIX_IDENT *name, int flag, int is_function) {
+  call_if_set(g_table.NewJIXRoutine, name, flag, is_function);
+}
 void JIX_UicbOpenFile(const char *path, int flag) { call_if_set(g_table.OpenFile, path, flag); }
 void JIX_UicbPathChange(JIX_STRING *path) { call_if_set(g_table.PathChange, path); }
 void JIX_UicbPromptChange(JIX_STRING *prompt) { call_if_set(g_table.PromptChange, prompt); }
@@ -56,14 +68,24 @@ int JIX_UicbResetSessionDialog(void) { return call_or<int>(1, g_table.ResetSessi
 void JIX_UicbResetSessionDone(void) { call_if_set(g_table.ResetSessionDone); }
 void JIX_UicbRingBell(void) { call_if_set(g_table.RingBell); }
 int JIX_UicbRingBellIsRegistered(void) { return g_table.RingBell != nullptr; }
-void JIX_UicbRlineDisplayFkeys(int argc, JIX_VPTR *argv, int all_keys) { call_if_set(g_table.RlineDisplayFkeys, argc, argv, all_keys); }
-int JIX_UicbRlineFromKbrd(int continuation, int flags) { return call_or<int>(0, g_table.RlineFromKbrd, continuation, flags); }
+void JIX_UicbRlineDisplayFkeys(int argc, JIX_VPTR *argv, int all_keys) {
+  call_if_set(g_table.RlineDisplayFkeys, argc, argv, all_keys);
+}
+int JIX_UicbRlineFromKbrd(int continuation, int flags) {
+  return call_or<int>(0, g_table.RlineFromKbrd, continuation, flags);
+}
 void JIX_UicbRlineInterruptWarn(void) { call_if_set(g_table.RlineInterruptWarn); }
 void JIX_UicbRuntimeError(const char *text) { call_if_set(g_table.RuntimeError, text); }
-void JIX_UicbSendInputMessage(unsigned message, JIX_MEMINT param1, JIX_MEMINT param2) { call_if_set(g_table.SendInputMessage, message, param1, param2); }
+void JIX_UicbSendInputMessage(unsigned message, JIX_MEMINT param1, JIX_MEMINT param2) {
+  call_if_set(g_table.SendInputMessage, message, param1, param2);
+}
 void JIX_UicbSetForegroundWindow(void *window) { call_if_set(g_table.SetForegroundWindow, window); }
-void JIX_UicbShowBreakpoint(const char *file, int line, int code) { call_if_set(g_table.ShowBreakpoint, file, line, code); }
-int JIX_UicbShowCompileErr(const char *file, int line, int column, int flag) { return call_or<int>(0, g_table.ShowCompileErr, file, line, column, flag); }
+void JIX_UicbShowBreakpoint(const char *file, int line, int code) {
+  call_if_set(g_table.ShowBreakpoint, file, line, code);
+}
+int JIX_UicbShowCompileErr(const char *file, int line, int column, int flag) {
+  return call_or<int>(0, g_table.ShowCompileErr, file, line, column, flag);
+}
 int JIX_UicbToutMoreQuery(void) { return call_or<int>(0, g_table.ToutMoreQuery); }
 int JIX_UicbToutMoreQueryIsRegistered(void) { return g_table.ToutMoreQuery != nullptr; }
 void JIX_UicbUpdateBreakpoints(void) { call_if_set(g_table.UpdateBreakpoints); }

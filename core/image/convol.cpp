@@ -313,7 +313,8 @@ template <class Op> int convol_interior(void *record) {
 // ---- The edge pass ----------------------------------------------------------
 
 template <class Op>
-void convol_edges(JIX_VPTR array, JIX_VPTR result, JIX_VPTR kernel, const PointRule<Op> &rule, int edge, int center) {
+void convol_edges(JIX_VPTR array, JIX_VPTR result, JIX_VPTR kernel, const PointRule<Op> &rule, int edge,
+                  int center) {
   using E = typename Op::Elt;
   using W = typename Op::Wt;
   const JIX_ARRAY *a = array->value.arr;
@@ -434,10 +435,10 @@ void one_value(JIX_VPTR v, int type, UCHAR *out, nrdrv::Temps &temps) {
   std::memcpy(out, data, static_cast<size_t>(JIX_TypeSizeFunc(type)));
 }
 
-const JIX_TPOOL_WORKFN kInterior[16] = {
-    nullptr,          JIX_ConvolByte,    JIX_ConvolInt,   JIX_ConvolLong,   JIX_ConvolFloat, JIX_ConvolDouble,
-    JIX_ConvolComplex, nullptr,          nullptr,         JIX_ConvolDComplex, nullptr,       nullptr,
-    JIX_ConvolUInt,   JIX_ConvolULong,   JIX_ConvolLong64, JIX_ConvolULong64};
+const JIX_TPOOL_WORKFN kInterior[16] = {nullptr,         JIX_ConvolByte,     JIX_ConvolInt,     JIX_ConvolLong,
+                                        JIX_ConvolFloat, JIX_ConvolDouble,   JIX_ConvolComplex, nullptr,
+                                        nullptr,         JIX_ConvolDComplex, nullptr,           nullptr,
+                                        JIX_ConvolUInt,  JIX_ConvolULong,    JIX_ConvolLong64,  JIX_ConvolULong64};
 
 bool is_floating(int type) {
   return type == JIX_TYP_FLOAT || type == JIX_TYP_DOUBLE || type == JIX_TYP_COMPLEX || type == JIX_TYP_DCOMPLEX;

@@ -15,28 +15,28 @@
 // One slice of the interior pass (one per thread). The 16-byte values hold
 // the element or kernel type named beside them, in their low bytes.
 typedef struct {
-  UCHAR *src;                  // input at the slice's first point
-  UCHAR *dst;                  // result at the same point
-  const UCHAR *weights;        // kept kernel values (kernel type)
-  int k_ndim;                  // kernel dimension count
-  const JIX_MEMINT *offsets;   // byte offset of each kept value's source element
-  JIX_MEMINT n_weights;        // kept values
-  const JIX_MEMINT *dims;      // the input's dimensions
-  const JIX_MEMINT *lo;        // interior range [lo, hi) per dimension
+  UCHAR *src;                 // input at the slice's first point
+  UCHAR *dst;                 // result at the same point
+  const UCHAR *weights;       // kept kernel values (kernel type)
+  int k_ndim;                 // kernel dimension count
+  const JIX_MEMINT *offsets;  // byte offset of each kept value's source element
+  JIX_MEMINT n_weights;       // kept values
+  const JIX_MEMINT *dims;     // the input's dimensions
+  const JIX_MEMINT *lo;       // interior range [lo, hi) per dimension
   const JIX_MEMINT *hi;
-  JIX_MEMINT interior;         // interior elements per row
-  JIX_MEMINT rows;             // rows of the slice
-  JIX_MEMINT row_bytes;        // bytes of one row
-  JIX_MEMINT lead_bytes;       // bytes before the interior of a row
-  JIX_MEMINT trail_bytes;      // bytes after it
-  JIX_MEMINT pos[8];           // index of the current row along dimensions 1..7 (pos[j] for dimension j)
-  int nan;                     // NaN and infinite source elements are missing
-  int edge;                    // edge-mode word (0: edge points take the fill value)
-  int renormalize;             // scale (and automatic bias) per point from the valid weights
+  JIX_MEMINT interior;            // interior elements per row
+  JIX_MEMINT rows;                // rows of the slice
+  JIX_MEMINT row_bytes;           // bytes of one row
+  JIX_MEMINT lead_bytes;          // bytes before the interior of a row
+  JIX_MEMINT trail_bytes;         // bytes after it
+  JIX_MEMINT pos[8];              // index of the current row along dimensions 1..7 (pos[j] for dimension j)
+  int nan;                        // NaN and infinite source elements are missing
+  int edge;                       // edge-mode word (0: edge points take the fill value)
+  int renormalize;                // scale (and automatic bias) per point from the valid weights
   alignas(16) UCHAR scale[16];    // kernel type
   alignas(16) UCHAR missing[16];  // element type
-  const UCHAR *invalid;        // element type; null without INVALID
-  const UCHAR *bias;           // kernel type; null without a bias
+  const UCHAR *invalid;           // element type; null without INVALID
+  const UCHAR *bias;              // kernel type; null without a bias
 } JIX_CONVOL_WORK;
 
 namespace jix {

@@ -262,8 +262,8 @@ JIX_LONG64 trunc64(double v) {
 }
 JIX_LONG trunc32(double v) {
   const JIX_LONG64 t = trunc64(v);
-  return static_cast<JIX_LONG>(std::clamp<JIX_LONG64>(t, std::numeric_limits<JIX_LONG>::min(),
-                                                      std::numeric_limits<JIX_LONG>::max()));
+  return static_cast<JIX_LONG>(
+      std::clamp<JIX_LONG64>(t, std::numeric_limits<JIX_LONG>::min(), std::numeric_limits<JIX_LONG>::max()));
 }
 JIX_ULONG64 trunc_u64(double v) {
   if (v >= 18446744073709551616.0) return std::numeric_limits<JIX_ULONG64>::max();
@@ -463,8 +463,8 @@ JIX_VPTR fn_poly_2d(int argc, JIX_VPTR argv[], char *argk) {
   } else {
     JIX_POLY2D_WORK local[8];
     JIX_VPTR rec_tmp = nullptr;
-    auto *recs = reinterpret_cast<JIX_POLY2D_WORK *>(JIX_GetScratchOnThreshold(
-        reinterpret_cast<char *>(local), 8, slices, sizeof(JIX_POLY2D_WORK), &rec_tmp));
+    auto *recs = reinterpret_cast<JIX_POLY2D_WORK *>(
+        JIX_GetScratchOnThreshold(reinterpret_cast<char *>(local), 8, slices, sizeof(JIX_POLY2D_WORK), &rec_tmp));
     if (rec_tmp) temps.own(rec_tmp);
     for (int t = 0; t < slices; ++t) {
       const JIX_MEMINT first = t * per;

@@ -36,8 +36,8 @@ template <> struct IntArith<JIX_ULONG64> {
 // Growing: each of the count inputs gives f outputs running from it toward
 // its right neighbour (the last input repeats). Shrinking: output j is the
 // mean of inputs j*f .. j*f + f - 1.
-template <class E> void rebin_line(const void *src_v, void *dst_v, JIX_MEMINT count, JIX_MEMINT stride, JIX_MEMINT f,
-                                   int grow) {
+template <class E>
+void rebin_line(const void *src_v, void *dst_v, JIX_MEMINT count, JIX_MEMINT stride, JIX_MEMINT f, int grow) {
   const E *src = static_cast<const E *>(src_v);
   E *dst = static_cast<E *>(dst_v);
   if (grow) {
@@ -74,8 +74,8 @@ template <class E> void rebin_line(const void *src_v, void *dst_v, JIX_MEMINT co
 }
 
 // Replication and sampling, by element size (T an unsigned integer of it).
-template <class T> void sample_line(const void *src_v, void *dst_v, JIX_MEMINT count, JIX_MEMINT stride, JIX_MEMINT f,
-                                    int grow) {
+template <class T>
+void sample_line(const void *src_v, void *dst_v, JIX_MEMINT count, JIX_MEMINT stride, JIX_MEMINT f, int grow) {
   const T *src = static_cast<const T *>(src_v);
   T *dst = static_cast<T *>(dst_v);
   for (JIX_MEMINT i = 0; i < count; ++i) {

@@ -62,7 +62,9 @@ int computation_type(int array_type, const JIX_HOUGHRADON_KW &kw) {
   return type;
 }
 
-int real_type(int type) { return type == JIX_TYP_DOUBLE || type == JIX_TYP_DCOMPLEX ? JIX_TYP_DOUBLE : JIX_TYP_FLOAT; }
+int real_type(int type) {
+  return type == JIX_TYP_DOUBLE || type == JIX_TYP_DCOMPLEX ? JIX_TYP_DOUBLE : JIX_TYP_FLOAT;
+}
 
 // A derived count: values beyond any array size are clamped so that the
 // allocation refuses them; NaN gives 0.
@@ -165,10 +167,10 @@ JIX_HOUGHRADON_LINE JIX_HoughRadonLineRange(double p0, double slope, JIX_MEMINT 
 
 // Each kernel is its family's template for one source type, real type and
 // plane count.
-#define HOUGHRADON_KERNEL_DEF(name, ...)                                                                    \
-  void name(JIX_HOUGHRADON_KERNEL) {                                                                        \
+#define HOUGHRADON_KERNEL_DEF(name, ...) \
+  void name(JIX_HOUGHRADON_KERNEL) { \
     __VA_ARGS__(hk::Args{src, dst, vec_a, vec_b, nx, ny, nrho, ntheta, drho, rmin, xmin, ymin, dx, dy, dtheta, \
-                         gray, linear});                                                                    \
+                         gray, linear}); \
   }
 HOUGHRADON_KERNEL_DEF(JIX_HoughForwardByteFloat, hk::hough_forward<UCHAR, float, 1>)
 HOUGHRADON_KERNEL_DEF(JIX_HoughForwardByteDouble, hk::hough_forward<UCHAR, double, 1>)
@@ -192,14 +194,22 @@ HOUGHRADON_KERNEL_DEF(JIX_RadonBackComplex, hk::radon_back<float, 2>)
 HOUGHRADON_KERNEL_DEF(JIX_RadonBackDComplex, hk::radon_back<double, 2>)
 #undef HOUGHRADON_KERNEL_DEF
 
-const JIX_HOUGHRADON_KERNEL_FN JIX_HoughForwardKernels[7] = {
-    nullptr,          JIX_HoughForwardByteFloat, JIX_HoughForwardByteDouble, JIX_HoughForwardFloat,
-    JIX_HoughForwardDouble, JIX_HoughForwardComplex, JIX_HoughForwardDComplex};
+const JIX_HOUGHRADON_KERNEL_FN JIX_HoughForwardKernels[7] = {nullptr,
+                                                             JIX_HoughForwardByteFloat,
+                                                             JIX_HoughForwardByteDouble,
+                                                             JIX_HoughForwardFloat,
+                                                             JIX_HoughForwardDouble,
+                                                             JIX_HoughForwardComplex,
+                                                             JIX_HoughForwardDComplex};
 const JIX_HOUGHRADON_KERNEL_FN JIX_HoughBackKernels[7] = {
     nullptr, nullptr, nullptr, JIX_HoughBackFloat, JIX_HoughBackDouble, JIX_HoughBackComplex, JIX_HoughBackDComplex};
-const JIX_HOUGHRADON_KERNEL_FN JIX_RadonForwardKernels[7] = {
-    nullptr,          JIX_RadonForwardByteFloat, JIX_RadonForwardByteDouble, JIX_RadonForwardFloat,
-    JIX_RadonForwardDouble, JIX_RadonForwardComplex, JIX_RadonForwardDComplex};
+const JIX_HOUGHRADON_KERNEL_FN JIX_RadonForwardKernels[7] = {nullptr,
+                                                             JIX_RadonForwardByteFloat,
+                                                             JIX_RadonForwardByteDouble,
+                                                             JIX_RadonForwardFloat,
+                                                             JIX_RadonForwardDouble,
+                                                             JIX_RadonForwardComplex,
+                                                             JIX_RadonForwardDComplex};
 const JIX_HOUGHRADON_KERNEL_FN JIX_RadonBackKernels[7] = {
     nullptr, nullptr, nullptr, JIX_RadonBackFloat, JIX_RadonBackDouble, JIX_RadonBackComplex, JIX_RadonBackDComplex};
 
@@ -262,7 +272,8 @@ JIX_VPTR JIX_HoughRadon(int argc, JIX_VPTR argv[], char *argk, int caller) {
     if (kw.nrho <= 0) kw.nrho = count_of(std::ceil(extent / std::fabs(kw.drho)) * 2 + 1);
     if (!kw.rmin_given) kw.rmin = (1 - static_cast<double>(kw.nrho)) * 0.5 * kw.drho;
     const double drho = kw.drho, rmin = kw.rmin;
-    rho = make_vector(real, kw.nrho, temps, [drho, rmin](JIX_MEMINT m) { return static_cast<double>(m) * drho + rmin; });
+    rho = make_vector(real, kw.nrho, temps,
+                      [drho, rmin](JIX_MEMINT m) { return static_cast<double>(m) * drho + rmin; });
     JIX_MEMINT dims[2] = {kw.ntheta, kw.nrho};
     JIX_MakeTempArray(type, 2, dims, JIX_ARR_FILL_ZERO, &result);
     temps.own(result);
@@ -311,8 +322,8 @@ JIX_VPTR JIX_HoughRadon(int argc, JIX_VPTR argv[], char *argk, int caller) {
   }
   const JIX_HOUGHRADON_KERNEL_FN kernel = hough ? (back ? JIX_HoughBackKernels : JIX_HoughForwardKernels)[slot]
                                                 : (back ? JIX_RadonBackKernels : JIX_RadonForwardKernels)[slot];
-  kernel(a->value.arr->data, result->value.arr->data, vec_a, vec_b, kw.nx, kw.ny, kw.nrho, kw.ntheta, kw.drho, kw.rmin,
-         kw.xmin, kw.ymin, kw.dx, kw.dy, dtheta, kw.gray, kw.linear);
+  kernel(a->value.arr->data, result->value.arr->data, vec_a, vec_b, kw.nx, kw.ny, kw.nrho, kw.ntheta, kw.drho,
+         kw.rmin, kw.xmin, kw.ymin, kw.dx, kw.dy, dtheta, kw.gray, kw.linear);
   if (table.var) temps.drop(table.var);
   store_back(kw.theta, theta, temps);
   store_back(kw.rho, rho, temps);

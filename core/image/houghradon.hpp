@@ -52,9 +52,9 @@ struct JIX_HOUGHRADON_KW {
 //   forward Radon:          RHO, THETA, 0
 //   Radon back projection:  cos θ table, sin θ table, THETA[1] − THETA[0]
 // Vectors are of the real type of the computation; the result is zeroed.
-#define JIX_HOUGHRADON_KERNEL                                                                                     \
+#define JIX_HOUGHRADON_KERNEL \
   const void *src, void *dst, const void *vec_a, const void *vec_b, JIX_MEMINT nx, JIX_MEMINT ny, JIX_MEMINT nrho, \
-      JIX_MEMINT ntheta, double drho, double rmin, double xmin, double ymin, double dx, double dy, double dtheta,   \
+      JIX_MEMINT ntheta, double drho, double rmin, double xmin, double ymin, double dx, double dy, double dtheta, \
       int gray, int linear
 
 typedef void (*JIX_HOUGHRADON_KERNEL_FN)(JIX_HOUGHRADON_KERNEL);

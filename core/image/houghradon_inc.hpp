@@ -92,8 +92,7 @@ template <class R> struct Orientation {
   bool y_major;
   double divisor;
   JIX_MEMINT nmin, nmaj, nx;
-  Orientation(double theta, const Args &g)
-      : c(static_cast<R>(std::cos(theta))), s(static_cast<R>(std::sin(theta))) {
+  Orientation(double theta, const Args &g) : c(static_cast<R>(std::cos(theta))), s(static_cast<R>(std::sin(theta))) {
     y_major = std::fabs(static_cast<double>(s)) <= kHalfSqrt2;
     nx = g.nx;
     if (y_major) {

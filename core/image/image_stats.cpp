@@ -35,10 +35,12 @@ struct StatsKw {
   JIX_VPTR count;
 };
 
-#define OUT_KW(name, field) {name, 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(StatsKw, field)}
+#define OUT_KW(name, field) \
+  { name, 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(StatsKw, field) }
 const JIX_KW_ITEM kStatsKw[] = {
     {"", 0, 0, 0, nullptr, nullptr},
-    {"BACKGROUND", JIX_TYP_FLOAT, 1, 0, JIX_KW_OFFSET(StatsKw, background_given), JIX_KW_OFFSET(StatsKw, background)},
+    {"BACKGROUND", JIX_TYP_FLOAT, 1, 0, JIX_KW_OFFSET(StatsKw, background_given),
+     JIX_KW_OFFSET(StatsKw, background)},
     OUT_KW("COUNT", count),
     OUT_KW("DATA_SUM", data_sum),
     {"LABELED", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(StatsKw, labeled)},
@@ -67,20 +69,13 @@ bool index_type(int t) {
 // Element i of data of a plain type, as a double.
 double element(const UCHAR *data, int type, JIX_MEMINT i) {
   switch (type) {
-    case JIX_TYP_BYTE:
-      return data[i];
-    case JIX_TYP_INT:
-      return reinterpret_cast<const int16_t *>(data)[i];
-    case JIX_TYP_LONG:
-      return reinterpret_cast<const JIX_LONG *>(data)[i];
-    case JIX_TYP_FLOAT:
-      return reinterpret_cast<const float *>(data)[i];
-    case JIX_TYP_DOUBLE:
-      return reinterpret_cast<const double *>(data)[i];
-    case JIX_TYP_UINT:
-      return reinterpret_cast<const uint16_t *>(data)[i];
-    default:
-      return reinterpret_cast<const JIX_ULONG *>(data)[i];
+    case JIX_TYP_BYTE: return data[i];
+    case JIX_TYP_INT: return reinterpret_cast<const int16_t *>(data)[i];
+    case JIX_TYP_LONG: return reinterpret_cast<const JIX_LONG *>(data)[i];
+    case JIX_TYP_FLOAT: return reinterpret_cast<const float *>(data)[i];
+    case JIX_TYP_DOUBLE: return reinterpret_cast<const double *>(data)[i];
+    case JIX_TYP_UINT: return reinterpret_cast<const uint16_t *>(data)[i];
+    default: return reinterpret_cast<const JIX_ULONG *>(data)[i];
   }
 }
 
@@ -123,9 +118,7 @@ struct Totals {
     return n ? static_cast<float>(static_cast<double>(static_cast<float>(s1)) / static_cast<double>(n)) : 0.0f;
   }
   // Mean of a labelled group: the sum over the count in single precision.
-  float label_mean() const {
-    return n ? static_cast<float>(s1 / static_cast<double>(static_cast<float>(n))) : 0.0f;
-  }
+  float label_mean() const { return n ? static_cast<float>(s1 / static_cast<double>(static_cast<float>(n))) : 0.0f; }
   float variance() const {
     if (n < 2) return 0.0f;
     const double dn = static_cast<double>(n);
@@ -147,7 +140,8 @@ void store_float(JIX_VPTR v, float x) {
 template <class T, class F> void store_vector(JIX_VPTR v, int type, const std::vector<Totals> &t, F value) {
   if (!v) return;
   JIX_VPTR tmp = nullptr;
-  T *out = reinterpret_cast<T *>(JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(t.size()), JIX_ARR_FILL_NONE, &tmp));
+  T *out =
+      reinterpret_cast<T *>(JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(t.size()), JIX_ARR_FILL_NONE, &tmp));
   for (size_t i = 0; i < t.size(); ++i) out[i] = value(t[i]);
   JIX_VarCopy(tmp, v);
 }

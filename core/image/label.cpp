@@ -43,9 +43,7 @@ class PagedTable {
     if (!page) page = nrdrv::scratch<JIX_ULONG>(kPage, temps_);
     page[l % kPage] = v;
   }
-  JIX_ULONG limit() const {
-    return static_cast<JIX_ULONG>(std::min<JIX_MEMINT>(slots_ * kPage - 1, 0xFFFFFFFEu));
-  }
+  JIX_ULONG limit() const { return static_cast<JIX_ULONG>(std::min<JIX_MEMINT>(slots_ * kPage - 1, 0xFFFFFFFEu)); }
 
  private:
   JIX_MEMINT slots_;
@@ -107,8 +105,7 @@ JIX_MEMINT label_in_place(L *data, const JIX_ARRAY *a, int eight, Table &table, 
   // entry into its root's final number.
   table.set(0, 0);
   JIX_ULONG regions = 0;
-  for (JIX_ULONG l = 1; l <= last; ++l)
-    table.set(l, table.get(l) == l ? ++regions : table.get(table.get(l)));
+  for (JIX_ULONG l = 1; l <= last; ++l) table.set(l, table.get(l) == l ? ++regions : table.get(table.get(l)));
   for (JIX_MEMINT i = 0; i < a->n_elts; ++i)
     if (data[i]) data[i] = static_cast<L>(table.get(data[i]));
   return regions;
@@ -189,7 +186,8 @@ JIX_VPTR fn_label_region(int argc, JIX_VPTR argv[], char *argk) {
   const int result_type = kw.ulong ? JIX_TYP_ULONG : JIX_TYP_UINT;
   nrdrv::Temps temps;
   JIX_VPTR work = data;
-  if (data->type != signed_type && data->type != result_type) work = temps.own(JIX_VarTypeConvert(data, result_type));
+  if (data->type != signed_type && data->type != result_type)
+    work = temps.own(JIX_VarTypeConvert(data, result_type));
   if (!(work->flags & JIX_VAR_TEMP)) {
     JIX_VPTR copy = temps.own(JIX_Gettmp());
     JIX_VarCopy(work, copy);

@@ -85,7 +85,8 @@ template <class T> JIX_VPTR line_medians(JIX_VPTR a, int d, bool even, nrdrv::Te
 }
 
 template <class T>
-void filter_floating(const T *src, T *dst, JIX_MEMINT w, int n_dim, JIX_MEMINT d0, JIX_MEMINT d1, int even, int nan) {
+void filter_floating(const T *src, T *dst, JIX_MEMINT w, int n_dim, JIX_MEMINT d0, JIX_MEMINT d1, int even,
+                     int nan) {
   nrdrv::Temps temps;
   T *scratch = nrdrv::scratch<T>(n_dim == 1 ? w : w * w, temps);
   mk::filter_select(src, dst, scratch, w, n_dim, d0, d1, even != 0, nan != 0);

@@ -75,8 +75,8 @@ template <class T> T median_of(T *values, JIX_MEMINT n, bool even) {
 // The selecting filter: each window's values (NaNs left out under nan)
 // gathered into scratch (room for w * w values) and their median taken.
 template <class T>
-void filter_select(const T *src, T *dst, T *scratch, JIX_MEMINT w, int n_dim, JIX_MEMINT d0, JIX_MEMINT d1, bool even,
-                   bool nan) {
+void filter_select(const T *src, T *dst, T *scratch, JIX_MEMINT w, int n_dim, JIX_MEMINT d0, JIX_MEMINT d1,
+                   bool even, bool nan) {
   const JIX_MEMINT h = w / 2;
   const JIX_MEMINT rows = n_dim == 1 ? 1 : d1;
   const JIX_MEMINT y_lo = n_dim == 1 ? 0 : h, y_hi = n_dim == 1 ? 0 : d1 - h - 1;
@@ -170,7 +170,8 @@ inline void filter_byte(const UCHAR *src, UCHAR *dst, JIX_MEMINT w, int n_dim, J
   const JIX_MEMINT x_lo = h, x_hi = d0 - h - 1;
   // The window's top row is y - h and its first column x - h.
   auto column = [&](JIX_MEMINT top, JIX_MEMINT col, bool in) {
-    for (JIX_MEMINT r = 0; r < w; ++r) in ? win.add(src[(top + r) * d0 + col]) : win.remove(src[(top + r) * d0 + col]);
+    for (JIX_MEMINT r = 0; r < w; ++r)
+      in ? win.add(src[(top + r) * d0 + col]) : win.remove(src[(top + r) * d0 + col]);
   };
   auto row = [&](JIX_MEMINT r, JIX_MEMINT left, bool in) {
     for (JIX_MEMINT c = 0; c < w; ++c) in ? win.add(src[r * d0 + left + c]) : win.remove(src[r * d0 + left + c]);

@@ -59,8 +59,7 @@ void weighted_passes(const JIX_ARRAY *a, R *r, const JIX_MEMINT *off, const R *w
 }
 
 // The weighted engine from input elements I into result elements R.
-template <class I, class R>
-void weighted(const JIX_ARRAY *a, const I *in, R *r, int sampling, int background) {
+template <class I, class R> void weighted(const JIX_ARRAY *a, const I *in, R *r, int sampling, int background) {
   nrdrv::Temps t;
   const JIX_MEMINT candidates = neighbour_candidates(a);
   JIX_MEMINT *off = nrdrv::scratch<JIX_MEMINT>(candidates, t);

@@ -201,8 +201,8 @@ JIX_VPTR JIX_MorphApply(int argc, JIX_VPTR argv[], char *argk, const MorphKernel
   if (ia->n_dim > 3) JIX_Message(JIX_M_ARRAY_BADDIMS, MSG_LONGJMP, "1, 2, or 3", JIX_VarName(image));
   if (sa->n_dim > ia->n_dim) JIX_MessageVarError(JIX_M_INCOMPAT_DIM, structure, MSG_LONGJMP);
 
-  JIX_VPTR result = temps.own(JIX_BasicArray(result_type, ia->n_dim, const_cast<JIX_MEMINT *>(ia->dim),
-                                             JIX_ARR_FILL_NONE, nullptr));
+  JIX_VPTR result = temps.own(
+      JIX_BasicArray(result_type, ia->n_dim, const_cast<JIX_MEMINT *>(ia->dim), JIX_ARR_FILL_NONE, nullptr));
   const JIX_MEMINT total = ia->n_elts;
   with_result(result_type, [&](auto r) {
     using R = decltype(r);
@@ -265,7 +265,11 @@ const MorphKernel kDilateKernels[3] = {JIX_MorphDilateBinary, JIX_MorphDilateGra
 const MorphKernel kErodeKernels[3] = {JIX_MorphErodeBinary, JIX_MorphErodeGray, nullptr};
 }  // namespace
 
-JIX_VPTR fn_dilate(int argc, JIX_VPTR argv[], char *argk) { return JIX_MorphApply(argc, argv, argk, kDilateKernels, 0); }
-JIX_VPTR fn_erode(int argc, JIX_VPTR argv[], char *argk) { return JIX_MorphApply(argc, argv, argk, kErodeKernels, 1); }
+JIX_VPTR fn_dilate(int argc, JIX_VPTR argv[], char *argk) {
+  return JIX_MorphApply(argc, argv, argk, kDilateKernels, 0);
+}
+JIX_VPTR fn_erode(int argc, JIX_VPTR argv[], char *argk) {
+  return JIX_MorphApply(argc, argv, argk, kErodeKernels, 1);
+}
 
 }  // namespace jix

@@ -31,9 +31,9 @@ typedef struct {
   int result_type;            // BYTE, UINT or ULONG
   const JIX_LONG64 *offsets;  // n element offsets of the nonzero structure elements
   JIX_MEMINT n;
-  const JIX_LONG64 *values;   // their VALUES, or null
-  JIX_LONG background;        // BACKGROUND
-  JIX_LONG threshold;         // THRESHOLD
+  const JIX_LONG64 *values;  // their VALUES, or null
+  JIX_LONG background;       // BACKGROUND
+  JIX_LONG threshold;        // THRESHOLD
 } JIX_MORPH_WORK;
 
 namespace jix {

@@ -138,7 +138,8 @@ void line_float(const void *src, void *dst, void *buf, JIX_MEMINT len, JIX_MEMIN
   const JIX_MEMINT n = w / 2;
   const JIX_MEMINT c0 = edge ? 0 : n, c1 = edge ? len - 1 : len - n - 1;
   if (!edge || w == 1)
-    for (JIX_MEMINT j = 0; j < len; ++j) d[j * stride] = (nm && !std::isfinite(b[j])) ? static_cast<F>(missing) : b[j];
+    for (JIX_MEMINT j = 0; j < len; ++j)
+      d[j * stride] = (nm && !std::isfinite(b[j])) ? static_cast<F>(missing) : b[j];
   if (w == 1) return;
   auto val = [&](JIX_MEMINT j) -> F {
     const JIX_MEMINT i = edge_index(j, len, edge);
@@ -215,8 +216,8 @@ void plane_int(const void *src, void *dst, void *sums, JIX_MEMINT len0, JIX_MEMI
 // Floating plane without an edge rule, of P parts of type F per element.
 // Under NAN an element is valid when all its parts are finite.
 template <class F, int P>
-void plane_float(const void *src, void *dst, void *sums, JIX_MEMINT len0, JIX_MEMINT len1, JIX_MEMINT w, JIX_MEMINT *,
-                 int nan, double missing, int, void *) {
+void plane_float(const void *src, void *dst, void *sums, JIX_MEMINT len0, JIX_MEMINT len1, JIX_MEMINT w,
+                 JIX_MEMINT *, int nan, double missing, int, void *) {
   const F *s = static_cast<const F *>(src);
   F *d = static_cast<F *>(dst);
   FSum *col = static_cast<FSum *>(sums);  // P per column
@@ -324,7 +325,8 @@ void plane_separable(const void *src, void *dst, void *buf, JIX_MEMINT len0, JIX
   UCHAR *d = static_cast<UCHAR *>(dst);
   for (JIX_MEMINT y = 0; y < len1; ++y)
     line(s + y * len0 * esize, d + y * len0 * esize, buf, len0, 1, w, nan, missing, edge, spare);
-  for (JIX_MEMINT x = 0; x < len0; ++x) line(d + x * esize, d + x * esize, buf, len1, len0, w, nan, missing, edge, spare);
+  for (JIX_MEMINT x = 0; x < len0; ++x)
+    line(d + x * esize, d + x * esize, buf, len1, len0, w, nan, missing, edge, spare);
 }
 
 // The plane kernels of an element type: no edge rule, truncate, other rules.
@@ -375,9 +377,7 @@ SmoothLineFn JIX_SmoothLineEdge(int type) { return type >= 0 && type < 16 ? kLin
 SmoothPlaneFn JIX_SmoothPlane(int type) { return type >= 0 && type < 16 ? kPlanes[type].plain : nullptr; }
 SmoothPlaneFn JIX_SmoothPlaneTruncate(int type) { return type >= 0 && type < 16 ? kPlanes[type].truncate : nullptr; }
 SmoothPlaneFn JIX_SmoothPlaneEdge(int type) { return type >= 0 && type < 16 ? kPlanes[type].other : nullptr; }
-SmoothPlaneFn JIX_SmoothPlaneSeparable(int type) {
-  return is_floating(type) ? kPlanes[type].truncate : nullptr;
-}
+SmoothPlaneFn JIX_SmoothPlaneSeparable(int type) { return is_floating(type) ? kPlanes[type].truncate : nullptr; }
 
 JIX_VPTR fn_smooth(int argc, JIX_VPTR argv[], char *argk) {
   KwScope<JIX_SMOOTH_KW> k;
@@ -443,8 +443,9 @@ JIX_VPTR fn_smooth(int argc, JIX_VPTR argv[], char *argk) {
   const SmoothLineFn line = kw.edge ? JIX_SmoothLineEdge(type) : JIX_SmoothLine(type);
   int next;
   if (planes) {
-    const SmoothPlaneFn plane =
-        kw.edge == 0 ? JIX_SmoothPlane(type) : kw.edge == 1 ? JIX_SmoothPlaneTruncate(type) : JIX_SmoothPlaneEdge(type);
+    const SmoothPlaneFn plane = kw.edge == 0   ? JIX_SmoothPlane(type)
+                                : kw.edge == 1 ? JIX_SmoothPlaneTruncate(type)
+                                               : JIX_SmoothPlaneEdge(type);
     const JIX_MEMINT size = kl[0] * kl[1];
     for (JIX_MEMINT p = 0; p < total / size; ++p)
       plane(src + p * size * esize, dst + p * size * esize, sums, kl[0], kl[1], wk[0], nullptr, nan, missing,

@@ -54,8 +54,8 @@ using SmoothLineFn = void (*)(const void *src, void *dst, void *buf, JIX_MEMINT 
 // One plane of len0 x len1 contiguous elements (first dimension fastest)
 // from src into dst (distinct): sums has room for max(len0, len1) entries of
 // kSmoothSumBytes, counts for len0 64-bit counts.
-using SmoothPlaneFn = void (*)(const void *src, void *dst, void *sums, JIX_MEMINT len0, JIX_MEMINT len1, JIX_MEMINT w,
-                               JIX_MEMINT *counts, int nan, double missing, int edge, void *spare);
+using SmoothPlaneFn = void (*)(const void *src, void *dst, void *sums, JIX_MEMINT len0, JIX_MEMINT len1,
+                               JIX_MEMINT w, JIX_MEMINT *counts, int nan, double missing, int edge, void *spare);
 constexpr JIX_MEMINT kSmoothSumBytes = 96;
 
 // The kernels of an element type (type code); null for the types SMOOTH

@@ -184,10 +184,11 @@ using KDComplex = Kernels<ComplexOps<double>, std::complex<double>>;
 
 }  // namespace
 
-#define JIX_EDGE_TABLE(slot)                                                                                    \
-  {nullptr,           KByte::slot,  KInt::slot, KLong::slot, KFloat::slot,   KDouble::slot, KComplex::slot,   \
-   nullptr,           nullptr,      KDComplex::slot,         nullptr,        nullptr,       KUInt::slot,      \
-   KULong::slot,      KLong64::slot, KULong64::slot}
+#define JIX_EDGE_TABLE(slot) \
+  { \
+    nullptr, KByte::slot, KInt::slot, KLong::slot, KFloat::slot, KDouble::slot, KComplex::slot, nullptr, nullptr, \
+        KDComplex::slot, nullptr, nullptr, KUInt::slot, KULong::slot, KLong64::slot, KULong64::slot \
+  }
 
 const EdgeKernelFn JIX_RobertsKernel[16] = JIX_EDGE_TABLE(kRoberts);
 const EdgeKernelFn JIX_SobelKernel[16] = JIX_EDGE_TABLE(kSobel);

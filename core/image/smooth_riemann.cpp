@@ -83,9 +83,7 @@ void JIX_RiemannSum(float *p, int n, float *image, const JIX_MEMINT *dims, const
       const float f = pos - static_cast<float>(k);
       float &v = row[j];
       switch (mode) {
-        case 0:
-          p[k] += v;
-          break;
+        case 0: p[k] += v; break;
         case 1:
           p[k] += v - f * v;
           p[k + 1] += f * v;
@@ -98,12 +96,8 @@ void JIX_RiemannSum(float *p, int n, float *image, const JIX_MEMINT *dims, const
           if (k < limit - 1) p[k + 2] += (f2 - f3) * (a * v);
           break;
         }
-        case 4:
-          v += p[k];
-          break;
-        case 5:
-          v += p[k] + (p[k + 1] - p[k]) * f;
-          break;
+        case 4: v += p[k]; break;
+        case 5: v += p[k] + (p[k + 1] - p[k]) * f; break;
         case 6: {
           const float u = k > 0 ? p[k - 1] : p[k], w = p[k], A = p[k + 1], B = p[k + 2];
           v += (((a * (w + u - A - B) + 2 * (w - A)) * f + (a * (2 * (A - u) + B - w) + 3 * (A - w))) * f +
@@ -112,8 +106,7 @@ void JIX_RiemannSum(float *p, int n, float *image, const JIX_MEMINT *dims, const
                w;
           break;
         }
-        default:
-          return;
+        default: return;
       }
     }
   }
@@ -132,7 +125,8 @@ void pro_riemann(int argc, JIX_VPTR argv[], char *argk) {
   const JIX_MEMINT n = pa->dim[0];
   JIX_MEMINT first = 0;
   if (kw.row_given) {
-    if (kw.row < 0 || kw.row >= pa->n_elts / n) JIX_Message(JIX_M_BADARRSUB, MSG_LONGJMP, JIX_VarName(plain[0]), "ROW");
+    if (kw.row < 0 || kw.row >= pa->n_elts / n)
+      JIX_Message(JIX_M_BADARRSUB, MSG_LONGJMP, JIX_VarName(plain[0]), "ROW");
     first = static_cast<JIX_MEMINT>(kw.row) * n;
   }
   FloatArg img = float_arg(plain[1], 2, false, temps);

@@ -128,7 +128,8 @@ JIX_VPTR fn_thin(int argc, JIX_VPTR argv[], char *argk) {
   nrdrv::Temps temps;
   JIX_VPTR bytes = byte_image_2d(image, temps);
   const JIX_ARRAY *a = bytes->value.arr;
-  if (a->dim[0] < 5 || a->dim[1] < 5) JIX_Message(JIX_M_ARRAY_BADDIMS, MSG_LONGJMP, "5 or greater", JIX_VarName(image));
+  if (a->dim[0] < 5 || a->dim[1] < 5)
+    JIX_Message(JIX_M_ARRAY_BADDIMS, MSG_LONGJMP, "5 or greater", JIX_VarName(image));
   if (a->n_elts >= (JIX_MEMINT{1} << 31)) JIX_MessageVE_NOMEMINT64(image, MSG_LONGJMP);
   JIX_VPTR result = bytes;
   if (!(bytes->flags & JIX_VAR_TEMP)) {

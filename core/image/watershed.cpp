@@ -117,8 +117,7 @@ struct WatershedKw {
 };
 
 const JIX_KW_ITEM kWatershedKw[] = {
-    {"BOUNDARY_INITIALIZE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr,
-     JIX_KW_OFFSET(WatershedKw, boundary_initialize)},
+    {"BOUNDARY_INITIALIZE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(WatershedKw, boundary_initialize)},
     {"CONNECTIVITY", JIX_TYP_LONG, 1, 0, nullptr, JIX_KW_OFFSET(WatershedKw, connectivity)},
     {"LONG", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(WatershedKw, long_labels)},
     {"NREGIONS", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(WatershedKw, nregions)},

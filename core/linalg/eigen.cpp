@@ -312,12 +312,12 @@ template <class T> void hqr(T **a, i64 n, T *wr, T *wi) {
   }
 }
 
-#define JIX_NR_EIGEN(T)                                   \
-  template void tred2<T>(T **, i64, T *, T *);            \
-  template void tqli<T>(T *, T *, i64, T **);             \
-  template void tqli_novec<T>(T *, T *, i64);             \
-  template void balance<T>(T **, i64);                    \
-  template void elmhes<T>(T **, i64);                     \
+#define JIX_NR_EIGEN(T) \
+  template void tred2<T>(T **, i64, T *, T *); \
+  template void tqli<T>(T *, T *, i64, T **); \
+  template void tqli_novec<T>(T *, T *, i64); \
+  template void balance<T>(T **, i64); \
+  template void elmhes<T>(T **, i64); \
   template void hqr<T>(T **, i64, T *, T *);
 JIX_NR_EIGEN(float)
 JIX_NR_EIGEN(double)

@@ -198,12 +198,9 @@ int mrqmin(const T *x, const T *y, const T *sig, i64 ndata, T *a, const int *ia,
   return ok;
 }
 
-template <class T> MrqState<T> &mrq_state() {
-  return g_current_state<T> ? *g_current_state<T> : g_global_state<T>;
-}
+template <class T> MrqState<T> &mrq_state() { return g_current_state<T> ? *g_current_state<T> : g_global_state<T>; }
 
-template <class T>
-MrqScope<T>::MrqScope() : saved_(g_current_state<T>), exceptions_(std::uncaught_exceptions()) {
+template <class T> MrqScope<T>::MrqScope() : saved_(g_current_state<T>), exceptions_(std::uncaught_exceptions()) {
   g_current_state<T> = &state_;
 }
 
@@ -256,16 +253,16 @@ template <class T> void svdfit_covar(T **v, i64 ma, const T *w, T **cvm) {
   free_vec<T>(wti, 1);
 }
 
-#define JIX_FIT_INSTANTIATE(T)                                                                                    \
-  template int gaussjordan<T>(T **, i64, T **, i64);                                                              \
-  template void covexpand<T>(T **, i64, const int *, i64);                                                        \
-  template void mrq_curvature<T>(const T *, const T *, const T *, i64, T *, const int *, i64, T **, T *, T *,      \
-                                 ModelFn<T>);                                                                     \
+#define JIX_FIT_INSTANTIATE(T) \
+  template int gaussjordan<T>(T **, i64, T **, i64); \
+  template void covexpand<T>(T **, i64, const int *, i64); \
+  template void mrq_curvature<T>(const T *, const T *, const T *, i64, T *, const int *, i64, T **, T *, T *, \
+                                 ModelFn<T>); \
   template int mrqmin<T>(const T *, const T *, const T *, i64, T *, const int *, i64, T **, T **, T *, ModelFn<T>, \
-                         T *);                                                                                    \
-  template MrqState<T> &mrq_state<T>();                                                                           \
-  template class MrqScope<T>;                                                                                     \
-  template void svdfit<T>(const T *, const T *, const T *, i64, T *, i64, T **, T **, T *, T *, T, BasisFn<T>);   \
+                         T *); \
+  template MrqState<T> &mrq_state<T>(); \
+  template class MrqScope<T>; \
+  template void svdfit<T>(const T *, const T *, const T *, i64, T *, i64, T **, T **, T *, T *, T, BasisFn<T>); \
   template void svdfit_covar<T>(T **, i64, const T *, T **);
 JIX_FIT_INSTANTIATE(float)
 JIX_FIT_INSTANTIATE(double)

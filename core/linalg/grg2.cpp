@@ -36,10 +36,10 @@ constexpr DoubleOption kDoubleOptions[] = {
     {"pstep", &OptionCells::pstep},
 };
 constexpr IntOption kIntOptions[] = {
-    {"ipr", &OptionCells::ipr},         {"nstop", &OptionCells::nstop},       {"itlim", &OptionCells::itlim},
-    {"limser", &OptionCells::limser},   {"limeval", &OptionCells::limeval},   {"iquad", &OptionCells::iquad},
-    {"kderiv", &OptionCells::kderiv},   {"modcg", &OptionCells::modcg},       {"doscale", &OptionCells::doscale},
-    {"maxr", &OptionCells::maxr},       {"maxb", &OptionCells::maxb},         {"ckgrad", &OptionCells::ckgrad},
+    {"ipr", &OptionCells::ipr},           {"nstop", &OptionCells::nstop},       {"itlim", &OptionCells::itlim},
+    {"limser", &OptionCells::limser},     {"limeval", &OptionCells::limeval},   {"iquad", &OptionCells::iquad},
+    {"kderiv", &OptionCells::kderiv},     {"modcg", &OptionCells::modcg},       {"doscale", &OptionCells::doscale},
+    {"maxr", &OptionCells::maxr},         {"maxb", &OptionCells::maxb},         {"ckgrad", &OptionCells::ckgrad},
     {"maximize", &OptionCells::maximize}, {"minimize", &OptionCells::minimize}, {"flush", &OptionCells::flush},
     {"report", &OptionCells::report},
 };
@@ -179,8 +179,9 @@ void Solver::solve(int nvars, const double *xlb, const double *xub, int nfuns, i
   for (int i = 1; i <= m; ++i)
     if (i > nfunnames) std::strcpy(funnames[i], " G    ");
   if (MAXB < 1 || MAXB > kMaxFuns)
-    return fail("FATAL ERROR:        MAXB = %d < 1 or\n                    > Max number of binding constraints = %d\n",
-                MAXB, kMaxFuns);
+    return fail(
+        "FATAL ERROR:        MAXB = %d < 1 or\n                    > Max number of binding constraints = %d\n", MAXB,
+        kMaxFuns);
   if (MAXR < 0) return fail("FATAL ERROR:        MAXR = %d < 0\n", MAXR);
   if (NOBJ < 1 || NOBJ > nfuns) return fail("FATAL ERROR:        NOBJ = %d < 1 or > nfuns\n", NOBJ);
   for (int j = 1; j <= nvars; ++j)
@@ -207,15 +208,17 @@ void Solver::solve(int nvars, const double *xlb, const double *xub, int nfuns, i
   if (IQUAD != 0 && IQUAD != 1) return fail("FATAL ERROR:        IQUAD = %d  MUST BE 0 OR 1\n", IQUAD);
   if (KDERIV < 0 || KDERIV > 2) return fail("FATAL ERROR:        KDERIV = %d MUST BE 0, 1 OR 2\n", KDERIV);
   if (KDERIV == 2 && !parsh)
-    return fail("FATAL ERROR:        KDERIV = %d, but PARSH function has not been provided\n                    You "
-                "must use goptP to pass the name of your PARSH function\n                    to GRG2 prior to "
-                "calling GRG2\n",
-                KDERIV);
+    return fail(
+        "FATAL ERROR:        KDERIV = %d, but PARSH function has not been provided\n                    You "
+        "must use goptP to pass the name of your PARSH function\n                    to GRG2 prior to "
+        "calling GRG2\n",
+        KDERIV);
   if (CKGRAD < 0 || CKGRAD > 2) return fail("FATAL ERROR:        ICKGR = %d MUST BE >= 0 and <= 2\n", CKGRAD);
   if (MODCG < 1 || MODCG > 5) return fail("FATAL ERROR:        MODCG = %d  > 5 OR < 1\n", MODCG);
   if (!gcomp)
-    return fail("FATAL ERROR:        GCOMP function has not been provided\n                    You must use goptG "
-                "to pass the name of your GCOMP function\n                    to GRG2 prior to calling GRG2\n");
+    return fail(
+        "FATAL ERROR:        GCOMP function has not been provided\n                    You must use goptG "
+        "to pass the name of your GCOMP function\n                    to GRG2 prior to calling GRG2\n");
   if (bad_option) return fail("FATAL ERROR:        Invalid option = %s for goptD\n", bad_name);
 
   // 7. Sizes and tolerances.
@@ -236,23 +239,26 @@ void Solver::solve(int nvars, const double *xlb, const double *xub, int nfuns, i
   try {
     R.assign(static_cast<size_t>(r_size), 0.0);
   } catch (const std::bad_alloc &) {
-    return fail("FATAL ERROR:        Unable to allocate storage for r,\n                    Number of double units "
-                "required is %ld\n",
-                r_size);
+    return fail(
+        "FATAL ERROR:        Unable to allocate storage for r,\n                    Number of double units "
+        "required is %ld\n",
+        r_size);
   }
   try {
     BINV.assign(static_cast<size_t>(binv_size), 0.0);
   } catch (const std::bad_alloc &) {
-    return fail("FATAL ERROR:        Unable to allocate storage for binv,\n                    Number of double units "
-                "required is %ld\n",
-                binv_size);
+    return fail(
+        "FATAL ERROR:        Unable to allocate storage for binv,\n                    Number of double units "
+        "required is %ld\n",
+        binv_size);
   }
   try {
     GRAD.assign(static_cast<size_t>(grad_size), 0.0f);
   } catch (const std::bad_alloc &) {
-    return fail("FATAL ERROR:        Unable to allocate storage for grad,\n                    Number of float units "
-                "required is %ld\n",
-                grad_size);
+    return fail(
+        "FATAL ERROR:        Unable to allocate storage for grad,\n                    Number of float units "
+        "required is %ld\n",
+        grad_size);
   }
 
   // 9. Bounds of the internal variables.

@@ -100,8 +100,8 @@ struct Solver {
   int cg_steps = 0;
 
   // ---- Counters ----
-  int NSEARCH = 0, nfeval = 0, ngrad = 0, nparsh = 0, nnewton = 0, nnewton_iters = 0, nnewton_fail = 0,
-      ncutback = 0, nbndviol = 0, NSTOPCNT = 0, NOCHANGE = 0, ndegen = 0, nsearch_at_tol = 0, ndoublings = 0;
+  int NSEARCH = 0, nfeval = 0, ngrad = 0, nparsh = 0, nnewton = 0, nnewton_iters = 0, nnewton_fail = 0, ncutback = 0,
+      nbndviol = 0, NSTOPCNT = 0, NOCHANGE = 0, ndegen = 0, nsearch_at_tol = 0, ndoublings = 0;
   int log_lines = 0;
 
   // ---- One-dimensional search ----

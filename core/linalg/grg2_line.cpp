@@ -174,8 +174,7 @@ void Solver::REDOBJ() {
         if (IPR >= 5) out("REDOBJ CANNOT BACKUP TO FIRST VIOLATED CONSTRAINT\n");
         goto failure;
       }
-      if (IPR >= 5)
-        out("STEP = %e  OBJ = %e  NEWTON ITERS = %d\n", STEP, G[NOBJ] * objsign(), newton_last_iters);
+      if (IPR >= 5) out("STEP = %e  OBJ = %e  NEWTON ITERS = %d\n", STEP, G[NOBJ] * objsign(), newton_last_iters);
       if (lv == 0) goto scan;
       LV = lv;
       {
@@ -393,7 +392,7 @@ void Solver::SEARCH() {
     fb = fc;
   }
 
-interpolate: {
+interpolate : {
   const double p = (fb - fa) * (sc - sa), q = (fc - fa) * (sb - sa);
   if (std::fabs(p - q) < kZeroDen) goto end;
   const double sd = sa + 0.5 * ((sc - sa) * p - (sb - sa) * q) / (p - q);

@@ -224,7 +224,8 @@ new_phase:
     EPS = EPNEWT;
     EPSTOP = EPSTOP_USER;
     if (IPR >= 3)
-      out("\n\n****Note:      Constraint tolerance has been tightened to its final\n                   value EPNEWT = "
+      out("\n\n****Note:      Constraint tolerance has been tightened to its final\n                   value EPNEWT "
+          "= "
           "%g.\n",
           EPNEWT);
     nsearch_at_tol = NSEARCH;

@@ -202,12 +202,14 @@ void Solver::report_termination() {
     case 3:
       if (IPR > 0)
         out("\n\n**** Termination criterion failed:\n                 Maximum number of one-dimensional searches,\n"
-            "                 LIMSER = %d, exceeded. Optimization process terminated\n                 INFORM = %d\n\n",
+            "                 LIMSER = %d, exceeded. Optimization process terminated\n                 INFORM = "
+            "%d\n\n",
             LIMSER, 3);
       break;
     case 4:
       if (IPR > 0)
-        out("\n\n**** Termination criterion failed:\n                 Solution is unbounded.  The objective function "
+        out("\n\n**** Termination criterion failed:\n                 Solution is unbounded.  The objective "
+            "function "
             "is improving\n                 after doubling step %d times.  Optimization process terminated\n"
             "                 INFORM = %d\n\n",
             ndoublings, 4);
@@ -236,11 +238,11 @@ void Solver::report_termination() {
     case 9:
       if (IPR > 0)
         out("\n\n**** Termination criterion failed:\n                 Maximum number of function evaluations,\n"
-            "                 LIMEVAL = %d, exceeded. Optimization process terminated\n                 INFORM = %d\n\n",
+            "                 LIMEVAL = %d, exceeded. Optimization process terminated\n                 INFORM = "
+            "%d\n\n",
             LIMEVAL, 9);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -283,8 +285,7 @@ void Solver::report_final() {
     for (int r = 1; r <= NBIND; ++r)
       if (IBC[r] == i) row = r;
     if (row)
-      out("%3d%11s%12.5g%13.5g  %9s %10.3g%3s %12.5g\n", i, funnames[i], G0[i], g, status, dist, tag,
-          U[row] * flip);
+      out("%3d%11s%12.5g%13.5g  %9s %10.3g%3s %12.5g\n", i, funnames[i], G0[i], g, status, dist, tag, U[row] * flip);
     else
       out("%3d%11s%12.5g%13.5g  %9s %10.3g%3s\n", i, funnames[i], G0[i], g, status, dist, tag);
   }
@@ -346,33 +347,27 @@ void Solver::report_summary() {
       "values.\n              Relative change in the objective function value\n              is %9.2g for the last "
       "iteration.";
   switch (INFORM) {
-    case 0:
-      out(kKtTail, KTERR, RELCHG);
-      break;
+    case 0: out(kKtTail, KTERR, RELCHG); break;
     case 1:
       out("\n              Relative change in the objective function value\n              less than %9.2g for %d "
           "consecutive iterations.\n              Kuhn-Tucker conditions are satisfied to\n              within "
           "%9.2g for the current variable values.",
           EPSTOP, NSTOP, KTERR);
       break;
-    case 2:
-      out("\nFAILURE:      All remedies have failed to find a better point.");
-      break;
+    case 2: out("\nFAILURE:      All remedies have failed to find a better point."); break;
     case 3:
-      out("\nFAILURE:      Maximum number of one-dimensional searches,\n              LIMSER = %d, exceeded.", LIMSER);
+      out("\nFAILURE:      Maximum number of one-dimensional searches,\n              LIMSER = %d, exceeded.",
+          LIMSER);
       out(kKtTail, KTERR, RELCHG);
       break;
     case 4:
-      out("\nFAILURE:      Solution is unbounded.  The objective function is improving\n              after doubling "
+      out("\nFAILURE:      Solution is unbounded.  The objective function is improving\n              after "
+          "doubling "
           "step %d times.\n              Optimization process terminated",
           ndoublings);
       break;
-    case 5:
-      out("\nFAILURE:      Feasible point not found.\n              Optimization process terminated");
-      break;
-    case 6:
-      out("\nFAILURE:      Basis is degenerate.\n              Optimization process terminated");
-      break;
+    case 5: out("\nFAILURE:      Feasible point not found.\n              Optimization process terminated"); break;
+    case 6: out("\nFAILURE:      Basis is degenerate.\n              Optimization process terminated"); break;
     case 7:
       out("\nFAILURE:      Function values appear to be noisy and nonsmooth.\n              Optimization process "
           "terminated.");
@@ -386,8 +381,7 @@ void Solver::report_summary() {
       out("\nFAILURE:      Maximum number of function evaluations reached.");
       out(kKtTail, KTERR, RELCHG);
       break;
-    default:
-      break;
+    default: break;
   }
   out("\nNumber of function evaluations  %d\n", nfeval);
   if (parsh) out("Number of calls to user provided PARSH  %d\n", nparsh);

@@ -212,10 +212,10 @@ void Solver::CG(bool &msgflag) {
     for (int p = 1; p <= NSB; ++p) D[p] = -GRADF[p];
   }
   if (IPR >= 5 && msgflag) {
-    static const char *const kNames[] = {
-        "FLETCHER-REEVES DIRECTION WILL BE USED\n", "POLAK-RIBIERE DIRECTION WILL BE USED\n",
-        "PERRY (MARCH 76) DIRECTION WILL BE USED\n", "DFP DIRECTION WILL BE USED\n",
-        "COMPLEMENTARY DFP DIRECTION WILL BE USED\n"};
+    static const char *const kNames[] = {"FLETCHER-REEVES DIRECTION WILL BE USED\n",
+                                         "POLAK-RIBIERE DIRECTION WILL BE USED\n",
+                                         "PERRY (MARCH 76) DIRECTION WILL BE USED\n", "DFP DIRECTION WILL BE USED\n",
+                                         "COMPLEMENTARY DFP DIRECTION WILL BE USED\n"};
     out("%s", kNames[MODCG - 1]);
   }
   msgflag = false;

@@ -41,8 +41,9 @@ void Solver::size_solve() {
 }
 
 void Solver::free_solve() {
-  for (auto *v : {&X, &ALB, &UB, &G, &G0, &XINIT, &SCALE, &XPREV, &BINV, &R, &CNORM, &DBND, &RRP, &GRADF, &GRADFP,
-                  &U, &D, &V, &Y, &XS0, &XBBEST, &GBEST, &COLBORDER, &ROWB, &RR, &XB1, &XB2, &XB3, &W1, &W2})
+  for (auto *v :
+       {&X, &ALB, &UB, &G, &G0,  &XINIT,  &SCALE, &XPREV,     &BINV, &R,  &CNORM, &DBND, &RRP, &GRADF, &GRADFP,
+        &U, &D,   &V,  &Y, &XS0, &XBBEST, &GBEST, &COLBORDER, &ROWB, &RR, &XB1,   &XB2,  &XB3, &W1,    &W2})
     std::vector<double>().swap(*v);
   for (auto *v : {&FIXED, &CTYPE, &IBC, &INONB, &IBV, &INBV, &IUB, &ICAND, &IBC_OLD, &SB_OLD, &ICOLS, &INORM})
     std::vector<int>().swap(*v);

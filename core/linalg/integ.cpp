@@ -73,8 +73,7 @@ template <class T> T qsimp(Fn<T> f, T a, T b, T eps, int jmax) {
 namespace {
 
 // Romberg extrapolation over the stages of step; h shrinks by shrink.
-template <class T>
-T romberg(Fn<T> f, T a, T b, Stage<T> step, T eps, int jmax, int k, T shrink, const char *fail) {
+template <class T> T romberg(Fn<T> f, T a, T b, Stage<T> step, T eps, int jmax, int k, T shrink, const char *fail) {
   if (jmax < 0) jmax = 0;
   const JIX_MEMINT bytes = static_cast<JIX_MEMINT>(sizeof(T)) * (jmax + 2);
   T *s = static_cast<T *>(JIX_nr_alloc(bytes)) - 1;
@@ -202,19 +201,19 @@ template <class T> void rk4(const T *y, const T *dydx, i64 n, T x, T h, T *yout,
   free_vec(dym, 1);
 }
 
-#define JIX_NR_INTEG(T)                                                      \
-  template T trapezoid_stage<T>(Fn<T>, T, T, int, T);                        \
-  template T midpnt<T>(Fn<T>, T, T, int, T);                                 \
-  template T midexp<T>(Fn<T>, T, T, int, T);                                 \
-  template T midinf<T>(Fn<T>, T, T, int, T);                                 \
-  template T midsql<T>(Fn<T>, T, T, int, T);                                 \
-  template T midsqu<T>(Fn<T>, T, T, int, T);                                 \
-  template T qsimp<T>(Fn<T>, T, T, T, int);                                  \
-  template T qromb<T>(Fn<T>, T, T, T, int, int);                             \
-  template T qromo<T>(Fn<T>, T, T, Stage<T>, T, int, int);                   \
-  template void polint<T>(const T *, const T *, i64, T, T *, T *);           \
-  template void spline<T>(const T *, const T *, i64, T, T, T *);             \
-  template void splint<T>(const T *, const T *, const T *, i64, T, T *);     \
+#define JIX_NR_INTEG(T) \
+  template T trapezoid_stage<T>(Fn<T>, T, T, int, T); \
+  template T midpnt<T>(Fn<T>, T, T, int, T); \
+  template T midexp<T>(Fn<T>, T, T, int, T); \
+  template T midinf<T>(Fn<T>, T, T, int, T); \
+  template T midsql<T>(Fn<T>, T, T, int, T); \
+  template T midsqu<T>(Fn<T>, T, T, int, T); \
+  template T qsimp<T>(Fn<T>, T, T, T, int); \
+  template T qromb<T>(Fn<T>, T, T, T, int, int); \
+  template T qromo<T>(Fn<T>, T, T, Stage<T>, T, int, int); \
+  template void polint<T>(const T *, const T *, i64, T, T *, T *); \
+  template void spline<T>(const T *, const T *, i64, T, T, T *); \
+  template void splint<T>(const T *, const T *, const T *, i64, T, T *); \
   template void rk4<T>(const T *, const T *, i64, T, T, T *, Derivs<T>);
 JIX_NR_INTEG(float)
 JIX_NR_INTEG(double)

@@ -30,8 +30,10 @@ template <class T> void cholsol(T **a, i64 n, const T *p, const T *b, T *x);
 float JIX_nr_Hypot_f(float a, float b);
 double JIX_nr_Hypot_d(double a, double b);
 template <class T> T JIX_nr_Hypot(T a, T b) {
-  if constexpr (sizeof(T) == 4) return JIX_nr_Hypot_f(a, b);
-  else return JIX_nr_Hypot_d(a, b);
+  if constexpr (sizeof(T) == 4)
+    return JIX_nr_Hypot_f(a, b);
+  else
+    return JIX_nr_Hypot_d(a, b);
 }
 template <class T> void svdcmp(T **a, i64 m, i64 n, T *w, T **v, int itmax);
 template <class T> void svbksb(T **u, const T *w, T **v, i64 m, i64 n, const T *b, T *x);
@@ -47,9 +49,7 @@ template <class T> void hqr(T **a, i64 n, T *wr, T *wi);
 // Complex values of the numerical routines as (re, im) pairs, and their
 // arithmetic: each operation is a pair whose members JIX_nr_Complex*_f and
 // JIX_nr_Complex*_d are its float and double instances.
-template <class T> struct JIX_nr_Complex {
-  T re, im;
-};
+template <class T> struct JIX_nr_Complex { T re, im; };
 template <class T> JIX_nr_Complex<T> JIX_nr_ComplexMake(T re, T im) { return {re, im}; }
 template <class T> JIX_nr_Complex<T> JIX_nr_ComplexAdd(JIX_nr_Complex<T> a, JIX_nr_Complex<T> b) {
   return {a.re + b.re, a.im + b.im};
@@ -98,7 +98,7 @@ template <class T> JIX_nr_Complex<T> JIX_nr_ComplexSqrt(JIX_nr_Complex<T> a) {
   return {a.im / (2 * im), im};
 }
 
-#define JIX_NR_COMPLEX_MEMBERS(op)           \
+#define JIX_NR_COMPLEX_MEMBERS(op) \
   inline constexpr auto op##_f = &op<float>; \
   inline constexpr auto op##_d = &op<double>;
 JIX_NR_COMPLEX_MEMBERS(JIX_nr_ComplexMake)

@@ -13,7 +13,8 @@ constexpr uint32_t kObsolete = JIX_SYSFUN_DEF_F_OBSOLETE;
 constexpr uint32_t kKw = kRtnKeywords;
 constexpr uint32_t kObsKw = kRtnKeywords | JIX_SYSFUN_DEF_F_OBSOLETE;
 
-#define ROW(f, name, lo, hi, flags) {rtn_code(f), const_cast<char *>(name), lo, hi, flags, nullptr}
+#define ROW(f, name, lo, hi, flags) \
+  { rtn_code(f), const_cast<char *>(name), lo, hi, flags, nullptr }
 
 JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(fn_lusol, "LUSOL", 3, 3, kKw),

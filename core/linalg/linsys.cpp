@@ -128,12 +128,12 @@ template <class T> void cholsol(T **a, i64 n, const T *p, const T *b, T *x) {
   }
 }
 
-#define JIX_NR_LINSYS(T)                                                        \
-  template void ludcmp<T>(T **, i64, i64 *, T *);                               \
-  template void lubksb<T>(T **, i64, const i64 *, T *);                         \
-  template void mprove<T>(T **, T **, i64, const i64 *, const T *, T *);        \
+#define JIX_NR_LINSYS(T) \
+  template void ludcmp<T>(T **, i64, i64 *, T *); \
+  template void lubksb<T>(T **, i64, const i64 *, T *); \
+  template void mprove<T>(T **, T **, i64, const i64 *, const T *, T *); \
   template void tridag<T>(const T *, const T *, const T *, const T *, T *, i64); \
-  template void choldc<T>(T **, i64, T *);                                      \
+  template void choldc<T>(T **, i64, T *); \
   template void cholsol<T>(T **, i64, const T *, const T *, T *);
 JIX_NR_LINSYS(float)
 JIX_NR_LINSYS(double)

@@ -228,12 +228,12 @@ void fasper(const T *x, const T *y, i64 n, T ofac, T hifac, T *wk1, T *wk2, i64 
   if (*prob > static_cast<T>(0.01)) *prob = 1 - std::pow(1 - expy, effm);
 }
 
-#define JIX_LOMB_INSTANTIATE(T)                                                                          \
-  template void fasper<T>(const T *, const T *, i64, T, T, T *, T *, i64, i64 *, i64 *, T *);            \
-  template void fasper_sizes<T>(i64, T, T, i64 *, i64 *);                                                \
-  template void spread<T>(T, T *, i64, T, int);                                                          \
-  template void fasper_moments<T>(const T *, i64, T *, T *);                                             \
-  template void fasper_realfft<T>(T *, i64, int);                                                        \
+#define JIX_LOMB_INSTANTIATE(T) \
+  template void fasper<T>(const T *, const T *, i64, T, T, T *, T *, i64, i64 *, i64 *, T *); \
+  template void fasper_sizes<T>(i64, T, T, i64 *, i64 *); \
+  template void spread<T>(T, T *, i64, T, int); \
+  template void fasper_moments<T>(const T *, i64, T *, T *); \
+  template void fasper_realfft<T>(T *, i64, int); \
   template void fasper_fft<T>(T *, i64, int);
 JIX_LOMB_INSTANTIATE(float)
 JIX_LOMB_INSTANTIATE(double)

@@ -147,8 +147,8 @@ template void machar<float>(MacharResult<float> *);
 template void machar<double>(MacharResult<double> *);
 
 double beta_lngamma_d(double x) {
-  static const double cof[6] = {76.18009172947146,     -86.50532032941678,      24.01409824083091,
-                                -1.231739572450155,    0.1208650973866179e-2, -0.5395239384953e-5};
+  static const double cof[6] = {76.18009172947146,  -86.50532032941678,    24.01409824083091,
+                                -1.231739572450155, 0.1208650973866179e-2, -0.5395239384953e-5};
   double y = x;
   double tmp = x + 5.5;
   tmp -= (x + 0.5) * std::log(tmp);

@@ -109,7 +109,8 @@ template <class T> void powell(T *p, T **xi, i64 n, T ftol, int *iter, T *fret, 
     }
     if (2 * (fp - *fret) <= ftol * (std::fabs(fp) + std::fabs(*fret)) + kTiny) return;
     if (*iter >= itmax)
-      JIX_nr_error(sizeof(T) == 4 ? "powell_f exceeding maximum iterations" : "powell_d exceeding maximum iterations");
+      JIX_nr_error(sizeof(T) == 4 ? "powell_f exceeding maximum iterations"
+                                  : "powell_d exceeding maximum iterations");
     for (i64 j = 1; j <= n; ++j) {
       ptt[j] = 2 * p[j] - pt[j];
       xit[j] = p[j] - pt[j];
@@ -284,12 +285,12 @@ template <class T> void linemin(T *p, T *xi, i64 n, T *fret, ObjectiveFn<T> func
   }
 }
 
-#define JIX_NR_MINIM(T)                                                                                         \
-  template void dfpmin<T>(T *, i64, T, int *, T *, ObjectiveFn<T>, GradientFn<T>, int, T, T, T);                \
-  template void powell<T>(T *, T **, i64, T, int *, T *, ObjectiveFn<T>, int);                                  \
-  template void linemin<T>(T *, T *, i64, T *, ObjectiveFn<T>);                                                 \
-  template void minbracket<T>(T *, T *, T *, T *, T *, T *, i64, const T *, const T *, ObjectiveFn<T>);         \
-  template T brent<T>(T, T, T, T, T *, i64, const T *, const T *, ObjectiveFn<T>);                              \
+#define JIX_NR_MINIM(T) \
+  template void dfpmin<T>(T *, i64, T, int *, T *, ObjectiveFn<T>, GradientFn<T>, int, T, T, T); \
+  template void powell<T>(T *, T **, i64, T, int *, T *, ObjectiveFn<T>, int); \
+  template void linemin<T>(T *, T *, i64, T *, ObjectiveFn<T>); \
+  template void minbracket<T>(T *, T *, T *, T *, T *, T *, i64, const T *, const T *, ObjectiveFn<T>); \
+  template T brent<T>(T, T, T, T, T *, i64, const T *, const T *, ObjectiveFn<T>); \
   template T linefunc<T>(T, i64, const T *, const T *, ObjectiveFn<T>);
 JIX_NR_MINIM(float)
 JIX_NR_MINIM(double)

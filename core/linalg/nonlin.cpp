@@ -66,8 +66,7 @@ template <class T> T scaled_gradient(const T *g, const T *x, T f, i64 n) {
 
 }  // namespace
 
-template <class T>
-void lnsrch(i64 n, T *xold, T fold, T *g, T *p, T *x, T *f, T stpmax, int *check, VecFn<T> func) {
+template <class T> void lnsrch(i64 n, T *xold, T fold, T *g, T *p, T *x, T *f, T stpmax, int *check, VecFn<T> func) {
   constexpr T kAlf = static_cast<T>(1.0e-4);
   constexpr T kTolx = sizeof(T) == 4 ? static_cast<T>(1.0e-7) : static_cast<T>(1.0e-14);
   *check = 0;
@@ -362,14 +361,14 @@ void broydn(T *x, i64 n, int *check, SystemFn<T> vecfunc, T eps, int itmax, T to
   JIX_nr_error("MAXITS exceeded in broydn");
 }
 
-#define JIX_NR_NONLIN(T)                                                                       \
-  template void lnsrch<T>(i64, T *, T, T *, T *, T *, T *, T, int *, VecFn<T>);                 \
-  template void jacobian_fd<T>(i64, T *, T *, T **, SystemFn<T>);                              \
-  template void qrdecomp<T>(T **, i64, T *, T *, int *);                                       \
-  template void qrupdate<T>(T **, T **, i64, T *, T *);                                        \
-  template void qrrotate<T>(T **, T **, i64, i64, T, T);                                       \
-  template void rsolve<T>(T **, i64, T *, T *);                                                \
-  template void newt<T>(T *, i64, int *, SystemFn<T>, int, T, T, T, T);                        \
+#define JIX_NR_NONLIN(T) \
+  template void lnsrch<T>(i64, T *, T, T *, T *, T *, T *, T, int *, VecFn<T>); \
+  template void jacobian_fd<T>(i64, T *, T *, T **, SystemFn<T>); \
+  template void qrdecomp<T>(T **, i64, T *, T *, int *); \
+  template void qrupdate<T>(T **, T **, i64, T *, T *); \
+  template void qrrotate<T>(T **, T **, i64, i64, T, T); \
+  template void rsolve<T>(T **, i64, T *, T *); \
+  template void newt<T>(T *, i64, int *, SystemFn<T>, int, T, T, T, T); \
   template void broydn<T>(T *, i64, int *, SystemFn<T>, T, int, T, T, T, T);
 JIX_NR_NONLIN(float)
 JIX_NR_NONLIN(double)

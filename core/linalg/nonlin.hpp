@@ -47,8 +47,7 @@ template <class T> class ScratchMat {
 // Backtracking line search from xold along p (shortened to stpmax first):
 // x = xold + lambda p with sufficient decrease of func; check = 1 when the
 // step became too small (x is then xold again).
-template <class T>
-void lnsrch(i64 n, T *xold, T fold, T *g, T *p, T *x, T *f, T stpmax, int *check, VecFn<T> func);
+template <class T> void lnsrch(i64 n, T *xold, T fold, T *g, T *p, T *x, T *f, T stpmax, int *check, VecFn<T> func);
 // Forward-difference Jacobian df[i][j] = dF_i/dx_j at x, where fvec = F(x).
 template <class T> void jacobian_fd(i64 n, T *x, T *fvec, T **df, SystemFn<T> vecfunc);
 // Householder QR of a: c, d the diagonal data; sing = 1 on a zero column.

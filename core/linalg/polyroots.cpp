@@ -33,9 +33,10 @@ template <class T> void laguer(const JIX_nr_Complex<T> *a, i64 m, JIX_nr_Complex
     if (JIX_nr_ComplexAbs(b) <= err) return;
     const JIX_nr_Complex<T> g = JIX_nr_ComplexDiv(d, b);
     const JIX_nr_Complex<T> g2 = JIX_nr_ComplexMul(g, g);
-    const JIX_nr_Complex<T> h = JIX_nr_ComplexSub(g2, JIX_nr_ComplexScale(static_cast<T>(2), JIX_nr_ComplexDiv(f, b)));
-    const JIX_nr_Complex<T> sq = JIX_nr_ComplexSqrt(
-        JIX_nr_ComplexScale(static_cast<T>(m - 1), JIX_nr_ComplexSub(JIX_nr_ComplexScale(static_cast<T>(m), h), g2)));
+    const JIX_nr_Complex<T> h =
+        JIX_nr_ComplexSub(g2, JIX_nr_ComplexScale(static_cast<T>(2), JIX_nr_ComplexDiv(f, b)));
+    const JIX_nr_Complex<T> sq = JIX_nr_ComplexSqrt(JIX_nr_ComplexScale(
+        static_cast<T>(m - 1), JIX_nr_ComplexSub(JIX_nr_ComplexScale(static_cast<T>(m), h), g2)));
     JIX_nr_Complex<T> gp = JIX_nr_ComplexAdd(g, sq);
     const JIX_nr_Complex<T> gm = JIX_nr_ComplexSub(g, sq);
     const T abp = JIX_nr_ComplexAbs(gp), abm = JIX_nr_ComplexAbs(gm);
@@ -96,4 +97,3 @@ template void zroots<float>(const JIX_nr_Complex<float> *, i64, JIX_nr_Complex<f
 template void zroots<double>(const JIX_nr_Complex<double> *, i64, JIX_nr_Complex<double> *, int, double);
 
 }  // namespace jix::nr
-

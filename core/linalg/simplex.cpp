@@ -144,10 +144,10 @@ void simplex(T **a, i64 m, i64 n, i64 m1, i64 m2, i64 m3, int *icase, int itmax,
   done(3);
 }
 
-#define JIX_NR_SIMPLEX(T)                                                                  \
-  template void simplex_maxcol<T>(T **, i64, const i64 *, i64, int, i64 *, T *);           \
-  template void simplex_pivotrow<T>(T **, i64, i64, i64 *, i64, T);                        \
-  template void simplex_exchange<T>(T **, i64, i64, i64, i64);                             \
+#define JIX_NR_SIMPLEX(T) \
+  template void simplex_maxcol<T>(T **, i64, const i64 *, i64, int, i64 *, T *); \
+  template void simplex_pivotrow<T>(T **, i64, i64, i64 *, i64, T); \
+  template void simplex_exchange<T>(T **, i64, i64, i64, i64); \
   template void simplex<T>(T **, i64, i64, i64, i64, i64, int *, int, i64 *, i64 *, T);
 JIX_NR_SIMPLEX(float)
 JIX_NR_SIMPLEX(double)

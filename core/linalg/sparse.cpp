@@ -259,8 +259,7 @@ void linbcg(const T *sa, const i64 *ija, i64 n, const T *b, T *x, int itol, T to
       diagsolve(sa, n, r, z);
       znrm = vecnorm(n, z, itol);
       break;
-    default:
-      JIX_nr_error("illegal itol in linbcg");
+    default: JIX_nr_error("illegal itol in linbcg");
   }
   while (it <= itmax) {
     *iter = static_cast<int>(++it > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : it);
@@ -323,13 +322,13 @@ void linbcg(const T *sa, const i64 *ija, i64 n, const T *b, T *x, int itol, T to
   free_vec(p, 1);
 }
 
-#define JIX_NR_SPARSE(T)                                                                                   \
-  template void sprsin<T>(T **, i64, T, i64, T *, i64 *);                                                  \
-  template void fulstr<T>(const T *, const i64 *, T **);                                                   \
-  template void sprsax<T>(const T *, const i64 *, const T *, T *, i64);                                    \
-  template void sprstx<T>(const T *, const i64 *, const T *, T *, i64);                                    \
-  template void sprstp<T>(const T *, const i64 *, T *, i64 *);                                             \
-  template void sprstm<T>(const T *, const i64 *, const T *, const i64 *, T, i64, T *, i64 *);             \
+#define JIX_NR_SPARSE(T) \
+  template void sprsin<T>(T **, i64, T, i64, T *, i64 *); \
+  template void fulstr<T>(const T *, const i64 *, T **); \
+  template void sprsax<T>(const T *, const i64 *, const T *, T *, i64); \
+  template void sprstx<T>(const T *, const i64 *, const T *, T *, i64); \
+  template void sprstp<T>(const T *, const i64 *, T *, i64 *); \
+  template void sprstm<T>(const T *, const i64 *, const T *, const i64 *, T, i64, T *, i64 *); \
   template void linbcg<T>(const T *, const i64 *, i64, const T *, T *, int, T, int, int *, T *);
 JIX_NR_SPARSE(float)
 JIX_NR_SPARSE(double)

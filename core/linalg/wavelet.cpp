@@ -9,9 +9,9 @@ namespace jix::nr {
 namespace {
 
 constexpr double kD4[4] = {0.4829629131445341, 0.8365163037378079, 0.2241438680420134, -0.1294095225512604};
-constexpr double kD12[12] = {0.111540743350, 0.494623890398,  0.751133908021,  0.315250351709,
-                             -0.226264693965, -0.129766867567, 0.097501605587,  0.027522865530,
-                             -0.031582039318, 0.000553842201,  0.004777257511,  -0.001077301085};
+constexpr double kD12[12] = {0.111540743350,  0.494623890398,  0.751133908021, 0.315250351709,
+                             -0.226264693965, -0.129766867567, 0.097501605587, 0.027522865530,
+                             -0.031582039318, 0.000553842201,  0.004777257511, -0.001077301085};
 constexpr double kD20[20] = {0.026670057901,  0.188176800078,  0.527201188932,  0.688459039454,  0.281172343661,
                              -0.249846424327, -0.195946274377, 0.127369340336,  0.093057364604,  -0.071394147166,
                              -0.029457536822, 0.033212674059,  0.003606553567,  -0.010733175483, 0.001395351747,
@@ -136,10 +136,10 @@ template <class T> void wtn(T *a, const i64 *nn, int ndim, int isign, WaveletSte
   free_vec(w, 1);
 }
 
-#define JIX_NR_WAVELET(T)                                  \
-  template void pwtset<T>(int);                            \
-  template void wavelet_d4_step<T>(T *, i64, int);         \
-  template void wavelet_filter_step<T>(T *, i64, int);     \
+#define JIX_NR_WAVELET(T) \
+  template void pwtset<T>(int); \
+  template void wavelet_d4_step<T>(T *, i64, int); \
+  template void wavelet_filter_step<T>(T *, i64, int); \
   template void wtn<T>(T *, const i64 *, int, int, WaveletStep<T>);
 JIX_NR_WAVELET(float)
 JIX_NR_WAVELET(double)

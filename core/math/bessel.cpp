@@ -39,8 +39,10 @@ LD hankel(Kind kind, LD nu, LD x) {
     term = next;
     // Terms go to Q (odd k) and P (even k), signed + - - + + - - + ... by k.
     const LD signed_term = (k % 4 == 1 || k % 4 == 0) ? term : -term;
-    if (k % 2) q += signed_term;
-    else p += signed_term;
+    if (k % 2)
+      q += signed_term;
+    else
+      p += signed_term;
     if (std::fabs(term) < 1e-21L * std::fabs(p)) break;
   }
   const LD phase = (nu / 2 + 0.25L) * kPiL;
@@ -63,17 +65,16 @@ double order_value(Kind kind, double nu, double x, Formed *formed) {
   try {
     switch (kind) {
       case kJ:
-        v = nu == 0 ? j0l(t) : nu == 1 ? j1l(t) : hankel_applies(nu, x) ? hankel(kJ, n, t) : std::cyl_bessel_jl(n, t);
+        v = nu == 0                 ? j0l(t)
+            : nu == 1               ? j1l(t)
+            : hankel_applies(nu, x) ? hankel(kJ, n, t)
+                                    : std::cyl_bessel_jl(n, t);
         break;
       case kY:
         v = nu == 0 ? y0l(t) : nu == 1 ? y1l(t) : hankel_applies(nu, x) ? hankel(kY, n, t) : std::cyl_neumannl(n, t);
         break;
-      case kI:
-        v = std::cyl_bessel_il(n, t);
-        break;
-      default:
-        v = x > kKUnderflow ? 0 : std::cyl_bessel_kl(n, t);
-        break;
+      case kI: v = std::cyl_bessel_il(n, t); break;
+      default: v = x > kKUnderflow ? 0 : std::cyl_bessel_kl(n, t); break;
     }
   } catch (const std::exception &) {
     *formed = kFailed;
@@ -95,7 +96,8 @@ void sequence(Kind kind, double x, double alpha, int nb, double *out, int *ncalc
   int formed_count = nb;
   for (int k = 0; k < nb; ++k) {
     Formed formed = kFormed;
-    out[k] = x == 0 ? ((kind == kJ || kind == kI) && alpha + k == 0 ? 1.0 : 0.0) : order_value(kind, alpha + k, x, &formed);
+    out[k] = x == 0 ? ((kind == kJ || kind == kI) && alpha + k == 0 ? 1.0 : 0.0)
+                    : order_value(kind, alpha + k, x, &formed);
     if (formed != kFormed && formed_count == nb) formed_count = k;
   }
   *ncalc = formed_count;
@@ -170,16 +172,18 @@ void JIX_BesselISequence(double *x, double *alpha, int *nb, double *out, int *nc
   sequence(kI, *x, *alpha, *nb, out, ncalc, 0, 709);
 }
 void JIX_BesselKSequence(double *x, double *alpha, int *nb, double *out, int *ncalc) {
-  sequence(kK, *x, *alpha, *nb, out, ncalc, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max());
+  sequence(kK, *x, *alpha, *nb, out, ncalc, std::numeric_limits<double>::denorm_min(),
+           std::numeric_limits<double>::max());
 }
 
-double JIX_BesselEval(double x, double order, JIX_BESSEL_01_FN order0, JIX_BESSEL_01_FN order1, JIX_BESSEL_SEQ_FN seq,
-                      double limit, int kind, int *status) {
+double JIX_BesselEval(double x, double order, JIX_BESSEL_01_FN order0, JIX_BESSEL_01_FN order1,
+                      JIX_BESSEL_SEQ_FN seq, double limit, int kind, int *status) {
   if (x == 0) {
     if (kind == kJ || kind == kI) return order == 0 ? 1.0 : 0.0;
     return kind == kK ? kInf : -kInf;
   }
-  if (x > limit || x < -limit || (x < 0 && (kind == kK || kind == kY))) JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, "X");
+  if (x > limit || x < -limit || (x < 0 && (kind == kK || kind == kY)))
+    JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, "X");
   // The selector of the order-0 and order-1 routines: J and Y apart, the
   // unscaled I and K.
   int selector = kind == kY ? 1 : kind == kJ ? 0 : 1;
@@ -227,8 +231,8 @@ double JIX_BeselICallback(double x, double order, double, int, int *status) {
   return JIX_BesselEval(x, order, JIX_BesselI0, JIX_BesselI1, JIX_BesselISequence, 709, kI, status);
 }
 double JIX_BeselKCallback(double x, double order, double, int, int *status) {
-  return JIX_BesselEval(x, order, JIX_BesselK0, JIX_BesselK1, JIX_BesselKSequence, std::numeric_limits<double>::max(),
-                        kK, status);
+  return JIX_BesselEval(x, order, JIX_BesselK0, JIX_BesselK1, JIX_BesselKSequence,
+                        std::numeric_limits<double>::max(), kK, status);
 }
 double JIX_BeselYCallback(double x, double order, double, int, int *status) {
   return JIX_BesselEval(x, order, JIX_BesselJY0, JIX_BesselJY1, JIX_BesselYSequence, 1e8, kY, status);
@@ -246,9 +250,13 @@ double JIX_IntegerPower(double x, int n) {
 }
 
 // Second names of the kernels (see export/jix_mathfun.h).
-double JIX_beselj(double x, double y, double eps, int itmax, int *status) __attribute__((alias("JIX_BeselJCallback")));
-double JIX_beseli(double x, double y, double eps, int itmax, int *status) __attribute__((alias("JIX_BeselICallback")));
-double JIX_besely(double x, double y, double eps, int itmax, int *status) __attribute__((alias("JIX_BeselYCallback")));
-double JIX_beselk(double x, double y, double eps, int itmax, int *status) __attribute__((alias("JIX_BeselKCallback")));
+double JIX_beselj(double x, double y, double eps, int itmax, int *status)
+    __attribute__((alias("JIX_BeselJCallback")));
+double JIX_beseli(double x, double y, double eps, int itmax, int *status)
+    __attribute__((alias("JIX_BeselICallback")));
+double JIX_besely(double x, double y, double eps, int itmax, int *status)
+    __attribute__((alias("JIX_BeselYCallback")));
+double JIX_beselk(double x, double y, double eps, int itmax, int *status)
+    __attribute__((alias("JIX_BeselKCallback")));
 
 }  // extern "C"

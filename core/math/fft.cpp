@@ -18,12 +18,14 @@ namespace jix {
 
 void fftn_f(float *data, const JIX_MEMINT *dims, int ndims, int direction, int real_input, double scaling,
             JIX_FFT_SLICE *slices, JIX_MEMINT split_threshold, int selector) {
-  fft_detail::fftn<float>(data, data, dims, ndims, direction, real_input, scaling, slices, split_threshold, selector);
+  fft_detail::fftn<float>(data, data, dims, ndims, direction, real_input, scaling, slices, split_threshold,
+                          selector);
 }
 
 void fftn_d(double *data, const JIX_MEMINT *dims, int ndims, int direction, int real_input, double scaling,
             JIX_FFT_SLICE *slices, JIX_MEMINT split_threshold, int selector) {
-  fft_detail::fftn<double>(data, data, dims, ndims, direction, real_input, scaling, slices, split_threshold, selector);
+  fft_detail::fftn<double>(data, data, dims, ndims, direction, real_input, scaling, slices, split_threshold,
+                           selector);
 }
 
 void fftn_f_from(const float *src, float *dst, const JIX_MEMINT *dims, int ndims, int direction, int real_input,
@@ -93,7 +95,8 @@ const JIX_KW_ITEM kFftKw[] = {
 void center_shift(JIX_VPTR work, int selector, int sign) {
   const JIX_ARRAY *a = work->value.arr;
   JIX_VPTR amounts = nullptr;
-  auto *s = reinterpret_cast<JIX_LONG64 *>(JIX_MakeTempVector(JIX_TYP_LONG64, a->n_dim, JIX_ARR_FILL_ZERO, &amounts));
+  auto *s =
+      reinterpret_cast<JIX_LONG64 *>(JIX_MakeTempVector(JIX_TYP_LONG64, a->n_dim, JIX_ARR_FILL_ZERO, &amounts));
   for (int d = 0; d < a->n_dim; ++d)
     if (selector == 0 || selector == d + 1) s[d] = sign * (a->dim[d] / 2);
   JIX_VPTR args[2] = {work, amounts};

@@ -28,9 +28,7 @@
 
 namespace jix::fft_detail {
 
-template <class T> struct Cx {
-  T re, im;
-};
+template <class T> struct Cx { T re, im; };
 
 // exp(sign * 2 pi i j / n) for any j, from two tables of about sqrt(n)
 // entries each: w(j) = hi[j / B] * lo[j % B], both computed with sin/cos.
@@ -269,9 +267,7 @@ template <class T, bool kVec>
 
 // The constants of the radix-5 pass: cos 72, cos 36, sign * sin 72 and
 // sign * sin 36 degrees.
-template <class T> struct Radix5 {
-  T c72, c36, s72, s36;
-};
+template <class T> struct Radix5 { T c72, c36, s72, s36; };
 
 template <class T, bool kVec>
 [[gnu::always_inline]] inline void radix5_span_body(const Span<T> &g, Radix5<T> c, JIX_MEMINT u0, JIX_MEMINT u1) {
@@ -283,7 +279,7 @@ template <class T, bool kVec>
     const Vec32<T> c72 = vpair(c.c72, c.c72), c36 = vpair(c.c36, c.c36), s72 = vpair(c.s72, c.s72),
                    s36 = vpair(c.s36, c.s36), flip = vpair(T(-1), T(1));
     const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1], *const x2 = g.x[2], *const x3 = g.x[3],
-                *const x4 = g.x[4];  // held apart from g
+                       *const x4 = g.x[4];  // held apart from g
     Cx<T> *const y0 = g.y[0], *const y1 = g.y[1], *const y2 = g.y[2], *const y3 = g.y[3], *const y4 = g.y[4];
     for (; u + kStep <= u1; u += kStep) {
       const Vec32<T> a0 = vload(x0 + u), a1 = vload(x1 + u), a2 = vload(x2 + u), a3 = vload(x3 + u),
@@ -361,8 +357,8 @@ inline JIX_MEMINT primitive_root(JIX_MEMINT r) {
 // pairs' sums and differences sd, the rotations by exponent rot and the
 // logarithms lg (byte offsets into rot) of odd_single_body.
 template <class T, int K>
-[[gnu::always_inline]] inline void odd_outputs(const OddSpan<T> &g, JIX_MEMINT u, const JIX_MEMINT *k, const Wide *sd,
-                                               const Wide *rot, const JIX_MEMINT *lg, Wide start) {
+[[gnu::always_inline]] inline void odd_outputs(const OddSpan<T> &g, JIX_MEMINT u, const JIX_MEMINT *k,
+                                               const Wide *sd, const Wide *rot, const JIX_MEMINT *lg, Wide start) {
   const JIX_MEMINT r = g.r, h = (r - 1) / 2;
   Wide acc[K];
   const char *row[K];  // rot at log k[j]
@@ -413,8 +409,7 @@ template <class T> [[gnu::always_inline]] inline void odd_single_body(const OddS
     rot[e] = rot[e + r - 1] = Wide{cs[2 * i], cs[2 * i + 1], cs[2 * i], cs[2 * i + 1]};
     lg[i] = e * JIX_MEMINT(sizeof(Wide));
     if (i <= static_cast<uint64_t>(h)) order[outputs++] = static_cast<JIX_MEMINT>(i);
-    i = mod <= UINT32_MAX ? i * gen % mod
-                          : static_cast<uint64_t>(static_cast<unsigned __int128>(i) * gen % mod);
+    i = mod <= UINT32_MAX ? i * gen % mod : static_cast<uint64_t>(static_cast<unsigned __int128>(i) * gen % mod);
   }
   const Cx<T> a0 = g.x[u];
   double x0r = a0.re, x0i = a0.im;
@@ -582,7 +577,8 @@ template <class T, bool kVec>
     for (; u + 2 <= B; u += 2) {
       const Vec32<double> w = vrot<double>(vload(step + u), br, bi);
       const Vec32<double> v = vload(in + u);
-      vstore(out + u, v * __builtin_shufflevector(w, w, 0, 0, 2, 2) + vswap<double>(v) * (__builtin_shufflevector(w, w, 1, 1, 3, 3) * flip));
+      vstore(out + u, v * __builtin_shufflevector(w, w, 0, 0, 2, 2) +
+                          vswap<double>(v) * (__builtin_shufflevector(w, w, 1, 1, 3, 3) * flip));
     }
   }
   for (; u < B; ++u) {
@@ -605,8 +601,8 @@ template <class T, bool kVec>
 
 // Each kernel three times: for the baseline processor, with AVX2, and as
 // the element loop alone (the reference).
-#define JIX_FFT_KERNEL(name, params, args)                                                          \
-  template <class T> void name params { name##_body<T, true> args; }                                 \
+#define JIX_FFT_KERNEL(name, params, args) \
+  template <class T> void name params { name##_body<T, true> args; } \
   template <class T> [[gnu::target("avx2")]] void name##_avx2 params { name##_body<T, true> args; } \
   template <class T> void name##_ref params { name##_body<T, false> args; }
 JIX_FFT_KERNEL(radix2_span, (const Span<T> &g, JIX_MEMINT u0, JIX_MEMINT u1), (g, u0, u1))
@@ -777,8 +773,8 @@ template <class T> class LinePlan {
 
   // One pass over p in [p0, p1), u in [u0, u1): the r inputs x[sx (p + j m)
   // + u] go, transformed and rotated, to y[sB (r p + k) + u].
-  void pass(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
-            JIX_MEMINT u1) const {
+  void pass(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1,
+            JIX_MEMINT u0, JIX_MEMINT u1) const {
     switch (ps.r) {
       case 2: pass2(ps, x, sx, y, sB, p0, p1, u0, u1); break;
       case 3: pass3(ps, x, sx, y, sB, p0, p1, u0, u1); break;
@@ -788,8 +784,8 @@ template <class T> class LinePlan {
     }
   }
 
-  void pass2(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
-             JIX_MEMINT u1) const {
+  void pass2(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1,
+             JIX_MEMINT u0, JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
     const auto run = kernels<T>().radix2;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
@@ -801,8 +797,8 @@ template <class T> class LinePlan {
     }
   }
 
-  void pass4(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
-             JIX_MEMINT u1) const {
+  void pass4(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1,
+             JIX_MEMINT u0, JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
     const T sg = static_cast<T>(sign_);
     const auto run = kernels<T>().radix4;
@@ -814,8 +810,8 @@ template <class T> class LinePlan {
     }
   }
 
-  void pass3(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
-             JIX_MEMINT u1) const {
+  void pass3(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1,
+             JIX_MEMINT u0, JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
     const T s60 = static_cast<T>(sign_ > 0 ? 0.8660254037844386 : -0.8660254037844386);
     const auto run = kernels<T>().radix3;
@@ -827,8 +823,8 @@ template <class T> class LinePlan {
     }
   }
 
-  void pass5(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
-             JIX_MEMINT u1) const {
+  void pass5(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1,
+             JIX_MEMINT u0, JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
     Radix5<T> c;
     c.c72 = static_cast<T>(0.30901699437494745), c.c36 = static_cast<T>(0.8090169943749473);
@@ -844,8 +840,8 @@ template <class T> class LinePlan {
   }
 
   // Any other prime r (the sums in double precision; see odd_span_body).
-  void pass_odd(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
-                JIX_MEMINT u1) const {
+  void pass_odd(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1,
+                JIX_MEMINT u0, JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m, r = ps.r;
     // odd_work_vectors(r) vectors on a vector boundary.
     const size_t vectors = static_cast<size_t>(odd_work_vectors(r));
@@ -913,7 +909,8 @@ void four_step(const Cx<T> *src, Cx<T> *dst, Cx<T> *work, JIX_MEMINT n, JIX_MEMI
     const JIX_MEMINT batches = (count + kBatch - 1) / kBatch;
     auto range = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
       std::vector<Cx<T>> a(static_cast<size_t>(kBatch * std::max(n1, n2))), b(a.size());
-      for (JIX_MEMINT t = t0; t < t1; ++t) batch(t * kBatch, std::min(kBatch, count - t * kBatch), a.data(), b.data());
+      for (JIX_MEMINT t = t0; t < t1; ++t)
+        batch(t * kBatch, std::min(kBatch, count - t * kBatch), a.data(), b.data());
     };
     if (threads > 1 && batches >= 2) {
       const int nt = static_cast<int>(std::min<JIX_MEMINT>(threads, batches));
@@ -937,7 +934,8 @@ void four_step(const Cx<T> *src, Cx<T> *dst, Cx<T> *work, JIX_MEMINT n, JIX_MEMI
 }
 
 // The scratch line of a four-step transform, not cleared.
-template <class T> std::unique_ptr<Cx<T>[]> scratch_line(JIX_MEMINT n) {
+template <class T>
+std::unique_ptr<Cx<T>[]> scratch_line(JIX_MEMINT n) {
   return std::make_unique_for_overwrite<Cx<T>[]>(static_cast<size_t>(n));
 }
 
@@ -978,7 +976,8 @@ void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMIN
   if (stride == 1) {
     if (const JIX_MEMINT n1 = four_step_split(n)) {
       auto work = scratch_line<T>(n);
-      for (JIX_MEMINT o = 0; o < nt / n; ++o) four_step<T>(src + o * n, data + o * n, work.get(), n, n1, sign, threads, scale);
+      for (JIX_MEMINT o = 0; o < nt / n; ++o)
+        four_step<T>(src + o * n, data + o * n, work.get(), n, n1, sign, threads, scale);
       return;
     }
   }
@@ -1030,8 +1029,7 @@ void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMIN
 // packed rows of m elements stand at the start of the array; rows are the
 // nt / n1 lines along the first dimension, the conjugate row r' having every
 // other index negated modulo its length.
-template <class T>
-void real_unpack(Cx<T> *data, const std::vector<JIX_MEMINT> &kept, int sign) {
+template <class T> void real_unpack(Cx<T> *data, const std::vector<JIX_MEMINT> &kept, int sign) {
   const JIX_MEMINT n1 = kept[0], m = n1 / 2;
   JIX_MEMINT rows = 1;
   for (size_t d = 1; d < kept.size(); ++d) rows *= kept[d];

@@ -15,16 +15,16 @@
 namespace jix {
 namespace {
 
-const JIX_KW_ITEM kInterpKw[] = {
-    {"CUBIC", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(JIX_INTERP_WORK, cubic_set), JIX_KW_OFFSET(JIX_INTERP_WORK, cubic)},
-    {"DOUBLE", JIX_TYP_LONG, 1, 0, nullptr, JIX_KW_OFFSET(JIX_INTERP_WORK, use_double)},
-    {"GRID", JIX_TYP_LONG, 1, 0, nullptr, JIX_KW_OFFSET(JIX_INTERP_WORK, grid)},
-    {"MISSING", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(JIX_INTERP_WORK, missing_set),
-     JIX_KW_OFFSET(JIX_INTERP_WORK, missing)},
-    {"OUTSIDE", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(JIX_INTERP_WORK, missing_set),
-     JIX_KW_OFFSET(JIX_INTERP_WORK, missing)},
-    JIX_TPOOL_KW_ENTRIES(JIX_INTERP_WORK, tpool, 1),
-    {nullptr, 0, 0, 0, nullptr, nullptr}};
+const JIX_KW_ITEM kInterpKw[] = {{"CUBIC", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(JIX_INTERP_WORK, cubic_set),
+                                  JIX_KW_OFFSET(JIX_INTERP_WORK, cubic)},
+                                 {"DOUBLE", JIX_TYP_LONG, 1, 0, nullptr, JIX_KW_OFFSET(JIX_INTERP_WORK, use_double)},
+                                 {"GRID", JIX_TYP_LONG, 1, 0, nullptr, JIX_KW_OFFSET(JIX_INTERP_WORK, grid)},
+                                 {"MISSING", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(JIX_INTERP_WORK, missing_set),
+                                  JIX_KW_OFFSET(JIX_INTERP_WORK, missing)},
+                                 {"OUTSIDE", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(JIX_INTERP_WORK, missing_set),
+                                  JIX_KW_OFFSET(JIX_INTERP_WORK, missing)},
+                                 JIX_TPOOL_KW_ENTRIES(JIX_INTERP_WORK, tpool, 1),
+                                 {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 // Three-dimensional calls made with CUBIC, for the once-only warning.
 long g_cubic_3d_calls = 0;
@@ -66,8 +66,10 @@ extern "C" JIX_VPTR JIX_interpolate(int argc, JIX_VPTR argv[], char *argk) {
   const int n = JIX_KWProcessByOffset(argc, argv, argk, kInterpKw, nullptr, 1, &w);
   const int k = n - 1;
   if (w.cubic_set) {
-    if (w.cubic == 0) w.cubic_set = 0;
-    else if (w.cubic > 0) w.cubic = -1.0;
+    if (w.cubic == 0)
+      w.cubic_set = 0;
+    else if (w.cubic > 0)
+      w.cubic = -1.0;
   }
   JIX_VPTR p = argv[0];
   if (!(p->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(p, MSG_LONGJMP);

@@ -97,8 +97,10 @@ template <class P> struct Arith {
   }
   // A value computed in double stored as P (truncation toward zero).
   static P store(double v) {
-    if constexpr (is_float || is_double) return static_cast<P>(v);
-    else return static_cast<P>(to_i64(v));
+    if constexpr (is_float || is_double)
+      return static_cast<P>(v);
+    else
+      return static_cast<P>(to_i64(v));
   }
   // s0 plus the floored increment, modulo 2^64.
   static P add_floor(P s0, double inc) {
@@ -107,8 +109,10 @@ template <class P> struct Arith {
 
   // Linear along one axis.
   static P lerp(P s0, P s1, double t) {
-    if constexpr (wide) return add_floor(s0, d(s1, s0) * t);
-    else return store(static_cast<double>(s0) + d(s1, s0) * t);
+    if constexpr (wide)
+      return add_floor(s0, d(s1, s0) * t);
+    else
+      return store(static_cast<double>(s0) + d(s1, s0) * t);
   }
 
   // The bilinear value in double (not 64-bit types) by the four cases.
@@ -155,8 +159,10 @@ template <class P> struct Arith {
   // Cubic convolution: every type but double in single precision.
   using Work = std::conditional_t<is_double, double, float>;
   static Work step(Work p0, Work p1, Work p2, Work p3, Work t, Work a) {
-    if constexpr (is_double) return cubic_conv_d(p0, p1, p2, p3, t, a);
-    else return cubic_conv_f(p0, p1, p2, p3, t, a);
+    if constexpr (is_double)
+      return cubic_conv_d(p0, p1, p2, p3, t, a);
+    else
+      return cubic_conv_f(p0, p1, p2, p3, t, a);
   }
   static P cubic_store(Work v) {
     if constexpr (is_float || is_double) {
@@ -184,8 +190,8 @@ template <class P> struct Arith {
 
 // The per-call view of a record: element counts in parts.
 struct View {
-  JIX_MEMINT lead;  // parts per sample
-  JIX_MEMINT elt;   // bytes per element of P
+  JIX_MEMINT lead;    // parts per sample
+  JIX_MEMINT elt;     // bytes per element of P
   JIX_MEMINT copies;  // elements per sample (for MISSING)
 };
 

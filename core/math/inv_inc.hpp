@@ -11,9 +11,7 @@
 
 namespace jix::inv_detail {
 
-template <class P> struct Cplx {
-  P re, im;
-};
+template <class P> struct Cplx { P re, im; };
 
 // The arithmetic a kernel needs of its element type.
 template <class T> struct Ops {

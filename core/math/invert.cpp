@@ -61,10 +61,9 @@ struct InvertKw {
   int double_given;
   int use_double;
 };
-const JIX_KW_ITEM kInvertKw[] = {
-    {"DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(InvertKw, double_given),
-     JIX_KW_OFFSET(InvertKw, use_double)},
-    {nullptr, 0, 0, 0, nullptr, nullptr}};
+const JIX_KW_ITEM kInvertKw[] = {{"DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(InvertKw, double_given),
+                                  JIX_KW_OFFSET(InvertKw, use_double)},
+                                 {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 int invert_type(int type, const InvertKw &kw) {
   const bool cplx = type == JIX_TYP_COMPLEX || type == JIX_TYP_DCOMPLEX;
@@ -116,9 +115,7 @@ JIX_VPTR fn_invert(int argc, JIX_VPTR argv[], char *argk) {
       status = JIX_InvertComplex(static_cast<float *>(data), reinterpret_cast<float *>(row.data()),
                                  reinterpret_cast<float *>(col.data()), perm.data(), n);
       break;
-    default:
-      status = JIX_InvertDComplex(static_cast<double *>(data), row.data(), col.data(), perm.data(), n);
-      break;
+    default: status = JIX_InvertDComplex(static_cast<double *>(data), row.data(), col.data(), perm.data(), n); break;
   }
   if (argc > 1) {
     JIX_LONG s = status;

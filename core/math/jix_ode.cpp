@@ -27,14 +27,13 @@ struct LsodeKw {
   JIX_LONG quiet;
   double rtol;
 };
-const JIX_KW_ITEM kLsodeKw[] = {
-    {"", 0, 0, 0, nullptr, nullptr},
-    {"ATOL", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(LsodeKw, atol)},
-    {"PARTIAL", JIX_TYP_STRING, 1, JIX_KW_ZERO, JIX_KW_OFFSET(LsodeKw, partial_given),
-     JIX_KW_OFFSET(LsodeKw, partial)},
-    {"QUIET", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(LsodeKw, quiet)},
-    {"RTOL", JIX_TYP_DOUBLE, 1, 0, nullptr, JIX_KW_OFFSET(LsodeKw, rtol)},
-    {nullptr, 0, 0, 0, nullptr, nullptr}};
+const JIX_KW_ITEM kLsodeKw[] = {{"", 0, 0, 0, nullptr, nullptr},
+                                {"ATOL", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(LsodeKw, atol)},
+                                {"PARTIAL", JIX_TYP_STRING, 1, JIX_KW_ZERO, JIX_KW_OFFSET(LsodeKw, partial_given),
+                                 JIX_KW_OFFSET(LsodeKw, partial)},
+                                {"QUIET", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(LsodeKw, quiet)},
+                                {"RTOL", JIX_TYP_DOUBLE, 1, 0, nullptr, JIX_KW_OFFSET(LsodeKw, rtol)},
+                                {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 // Calls the current record's function as F(t, y) for count values into out.
 void call_user(OdeInt n, double *t, double *y, JIX_MEMINT count, double *out) {

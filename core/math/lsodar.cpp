@@ -34,9 +34,9 @@ void fatal_loop() { ode_message("lsodar-  run aborted.. apparent infinite loop  
 
 }  // namespace
 
-void lsodar(OdeDerivFn f, OdeInt *neq, double *y, double *t, double *tout, OdeInt *itol, double *rtol,
-            double *atol, OdeInt *itask, OdeInt *istate, OdeInt *iopt, double *rwork, OdeInt *lrw, OdeInt *iwork,
-            OdeInt *liw, OdeJacFn jac, OdeInt *jt, OdeRootFn gfn, OdeInt *ng, OdeInt *root_flags, int quiet) {
+void lsodar(OdeDerivFn f, OdeInt *neq, double *y, double *t, double *tout, OdeInt *itol, double *rtol, double *atol,
+            OdeInt *itask, OdeInt *istate, OdeInt *iopt, double *rwork, OdeInt *lrw, OdeInt *iwork, OdeInt *liw,
+            OdeJacFn jac, OdeInt *jt, OdeRootFn gfn, OdeInt *ng, OdeInt *root_flags, int quiet) {
   State &g = ode::state();
   g.quiet = quiet;
   g.rwork = rwork;
@@ -51,9 +51,7 @@ void lsodar(OdeDerivFn f, OdeInt *neq, double *y, double *t, double *tout, OdeIn
   auto col1_to_y = [&] {
     for (OdeInt i = 0; i < g.n; ++i) y[i] = yh(i + 1, 1);
   };
-  auto weights = [&](double *ewt) {
-    ode::ode_error_weights(&g.n, itol, rtol, atol, ode::history(), ewt);
-  };
+  auto weights = [&](double *ewt) { ode::ode_error_weights(&g.n, itol, rtol, atol, ode::history(), ewt); };
 
   // ---- Block A ----
   if (*istate < 1 || *istate > 3) {
@@ -372,8 +370,7 @@ block_d:
     case 1:
       if ((g.tcur - *tout) * g.h >= 0) goto interpolate_tout;
       break;
-    case 2:
-      break;
+    case 2: break;
     case 3: {
       const double tp = g.tcur - g.hu * (1 + 100 * g.round_unit);
       if ((tp - *tout) * g.h > 0) {
@@ -434,7 +431,7 @@ block_d:
         ewt[i] = 1 / ewt[i];
       }
     }
-  tolerance_check: {
+  tolerance_check : {
     double tolsf = g.round_unit * ode_weighted_norm(&g.n, &yh(1, 1), rwork + g.pos_ewt - 1);
     if (tolsf > 0.01) {
       tolsf *= 200;
@@ -509,8 +506,7 @@ block_d:
       case 1:
         if ((g.tcur - *tout) * g.h >= 0) goto interpolate_tout;
         continue;
-      case 2:
-        goto step_point;
+      case 2: goto step_point;
       case 3:
         if ((g.tcur - *tout) * g.h >= 0) goto step_point;
         continue;
@@ -562,7 +558,7 @@ iwork_short:
   *istate = -7;
   goto error_return;
 
-largest_error: {
+largest_error : {
   const double *acor = rwork + g.pos_correction - 1, *ewt = rwork + g.pos_ewt - 1;
   double big = 0;
   OdeInt imx = 1;

@@ -25,9 +25,9 @@ using OdeRootFn = void (*)(OdeInt *neq, double *t, double *y, OdeInt *ng, double
 
 // Integrates dy/dt = f(t, y) from t towards tout (see lsodar.cpp for the
 // task and state codes and the work-array layout).
-void lsodar(OdeDerivFn f, OdeInt *neq, double *y, double *t, double *tout, OdeInt *itol, double *rtol,
-            double *atol, OdeInt *itask, OdeInt *istate, OdeInt *iopt, double *rwork, OdeInt *lrw, OdeInt *iwork,
-            OdeInt *liw, OdeJacFn jac, OdeInt *jt, OdeRootFn g, OdeInt *ng, OdeInt *root_flags, int quiet);
+void lsodar(OdeDerivFn f, OdeInt *neq, double *y, double *t, double *tout, OdeInt *itol, double *rtol, double *atol,
+            OdeInt *itask, OdeInt *istate, OdeInt *iopt, double *rwork, OdeInt *lrw, OdeInt *iwork, OdeInt *liw,
+            OdeJacFn jac, OdeInt *jt, OdeRootFn g, OdeInt *ng, OdeInt *root_flags, int quiet);
 
 // Machine constants 1..5 (smallest and largest double, two roundoff units,
 // log10(2)); any other index is a fatal integrator message.

@@ -228,7 +228,8 @@ void ode_form_matrix(OdeInt *neq, double *y, double *ftemp, OdeDerivFn f, OdeJac
         const double fac2 = -hl0 / r;
         const OdeInt i1 = std::max<OdeInt>(jj - mu, 1), i2 = std::min(jj + ml, n);
         // Band element (i, jj) at row i - jj + ml + mu + 1 of column jj.
-        for (OdeInt i = i1; i <= i2; ++i) pm[(i - jj + ml + mu) + (jj - 1) * meband] = (ftemp[i - 1] - saved_f[i - 1]) * fac2;
+        for (OdeInt i = i1; i <= i2; ++i)
+          pm[(i - jj + ml + mu) + (jj - 1) * meband] = (ftemp[i - 1] - saved_f[i - 1]) * fac2;
       }
     }
     g.f_evals += mba;

@@ -85,8 +85,10 @@ void root_search(OdeInt ng, double hmin, OdeInt *search_state, double *x0, doubl
   if (std::fabs(*x1 - *x0) <= hmin) found = true;
   if (found) goto root;
   if (nxlast == g.last) {
-    if (g.last == 0) g.alpha = 2 * g.alpha;
-    else g.alpha = 0.5 * g.alpha;
+    if (g.last == 0)
+      g.alpha = 2 * g.alpha;
+    else
+      g.alpha = 0.5 * g.alpha;
   } else {
     g.alpha = 1;
   }
@@ -95,7 +97,7 @@ void root_search(OdeInt ng, double hmin, OdeInt *search_state, double *x0, doubl
 choose:
   // A new interval: the previous-replacement marker (0) differs from last.
   g.alpha = 1;
-trial: {
+trial : {
   const OdeInt k = g.imax - 1;
   g.x2 = *x1 - (*x1 - *x0) * g1[k] / (g1[k] - g.alpha * g0[k]);
   if (std::fabs(g.x2 - *x0) < hmin && std::fabs(*x1 - *x0) > 10 * hmin) g.x2 = *x0 + 0.1 * (*x1 - *x0);
@@ -107,8 +109,7 @@ root:
   *search_state = 2;
   *x = *x1;
   std::memcpy(gx, g1, static_cast<size_t>(ng) * sizeof(double));
-  for (OdeInt i = 0; i < ng; ++i)
-    root_flags[i] = (g1[i] == 0 || sgn(g0[i]) != sgn(g1[i])) ? 1 : 0;
+  for (OdeInt i = 0; i < ng; ++i) root_flags[i] = (g1[i] == 0 || sgn(g0[i]) != sgn(g1[i])) ? 1 : 0;
 }
 
 }  // namespace
@@ -170,8 +171,7 @@ void ode_root_check(OdeInt job, OdeRootFn gfn, OdeInt *neq, double *y, OdeInt *r
   }
   // Job 3: search the newest part of the solution.
   double t1;
-  if (g.itask_current == 2 || g.itask_current == 3 || g.itask_current == 5 ||
-      (g.tout_current - g.tcur) * g.h >= 0) {
+  if (g.itask_current == 2 || g.itask_current == 3 || g.itask_current == 5 || (g.tout_current - g.tcur) * g.h >= 0) {
     t1 = g.tcur;
     for (OdeInt i = 0; i < g.n; ++i) y[i] = yh(i + 1, 1);
   } else {

@@ -30,8 +30,10 @@ void pascal(int sign) {
   for (OdeInt jb = 1; jb <= g.order; ++jb) {
     i1 -= g.history_rows;
     for (OdeInt i = i1; i <= g.order_times_rows; ++i) {
-      if (sign > 0) h1[i - 1] += h1[i - 1 + g.history_rows];
-      else h1[i - 1] -= h1[i - 1 + g.history_rows];
+      if (sign > 0)
+        h1[i - 1] += h1[i - 1 + g.history_rows];
+      else
+        h1[i - 1] -= h1[i - 1 + g.history_rows];
     }
   }
 }
@@ -282,8 +284,10 @@ conv_failure:
 
 error_test:
   g.jac_current = 0;
-  if (m == 0) dsm = del / tt(2, g.order);
-  else dsm = norm(acor) / tt(2, g.order);
+  if (m == 0)
+    dsm = del / tt(2, g.order);
+  else
+    dsm = norm(acor) / tt(2, g.order);
   if (dsm > 1) goto error_failure;
 
   // A successful step.
@@ -328,7 +332,7 @@ error_test:
         rh2 = 2;
         nqm2 = std::min(g.order, g.mxords);
       }
-          rh = rh2;
+      rh = rh2;
       g.switch_countdown = 20;
       g.method = 2;
       g.iteration_kind = g.jac_type;
@@ -478,7 +482,7 @@ kept_or_lowered:
   after_coef = 2;
   goto load_coef;
 
-success_return: {
+success_return : {
   const double r = 1 / tt(2, g.order_used);
   for (OdeInt i = 0; i < n; ++i) acor[i] *= r;
 }

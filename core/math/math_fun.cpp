@@ -22,9 +22,9 @@ extern "C" {
 // One thread's share of a split run.
 typedef struct {
   void (*kernel)(void);
-  int type;             // computation type: FLOAT, DOUBLE, COMPLEX or DCOMPLEX
-  int n_args;           // element arguments: 1 or 2
-  const void *a, *b;    // argument data
+  int type;           // computation type: FLOAT, DOUBLE, COMPLEX or DCOMPLEX
+  int n_args;         // element arguments: 1 or 2
+  const void *a, *b;  // argument data
   void *result;
   int a_advances, b_advances;  // 1: array, read element by element; 0: scalar
   JIX_MEMINT n;
@@ -113,11 +113,15 @@ void typed_loop(void (*kernel)(void), int n_args, const void *a, const void *b, 
   auto pa = static_cast<const T *>(a), pb = static_cast<const T *>(b);
   auto pr = static_cast<T *>(result);
   if (n_args == 1) {
-    if (iterative) element_loop<T, 1, true>(kernel, pa, pb, pr, n, da, db, eps, itmax, status);
-    else element_loop<T, 1, false>(kernel, pa, pb, pr, n, da, db, eps, itmax, status);
+    if (iterative)
+      element_loop<T, 1, true>(kernel, pa, pb, pr, n, da, db, eps, itmax, status);
+    else
+      element_loop<T, 1, false>(kernel, pa, pb, pr, n, da, db, eps, itmax, status);
   } else {
-    if (iterative) element_loop<T, 2, true>(kernel, pa, pb, pr, n, da, db, eps, itmax, status);
-    else element_loop<T, 2, false>(kernel, pa, pb, pr, n, da, db, eps, itmax, status);
+    if (iterative)
+      element_loop<T, 2, true>(kernel, pa, pb, pr, n, da, db, eps, itmax, status);
+    else
+      element_loop<T, 2, false>(kernel, pa, pb, pr, n, da, db, eps, itmax, status);
   }
 }
 
@@ -139,15 +143,20 @@ struct JIX_MATHFUN_KW {
   JIX_TPOOL_KW tp;
 };
 
-#define MATHFUN_ITER_ENTRIES                                                                                \
-  {"DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(JIX_MATHFUN_KW, double_given),                         \
-   JIX_KW_OFFSET(JIX_MATHFUN_KW, double_value)},                                                                 \
-      {"EPS", JIX_TYP_DOUBLE, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(JIX_MATHFUN_KW, eps)},                      \
-      {"ITER", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(JIX_MATHFUN_KW, iter)},                    \
-      {"ITMAX", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(JIX_MATHFUN_KW, itmax)}
+#define MATHFUN_ITER_ENTRIES \
+  {"DOUBLE", \
+   JIX_TYP_LONG, \
+   1, \
+   JIX_KW_ZERO, \
+   JIX_KW_OFFSET(JIX_MATHFUN_KW, double_given), \
+   JIX_KW_OFFSET(JIX_MATHFUN_KW, double_value)}, \
+      {"EPS", JIX_TYP_DOUBLE, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(JIX_MATHFUN_KW, eps)}, \
+      {"ITER", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(JIX_MATHFUN_KW, iter)}, { \
+    "ITMAX", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(JIX_MATHFUN_KW, itmax) \
+  }
 
-const JIX_KW_ITEM kIterPoolTable[] = {MATHFUN_ITER_ENTRIES, JIX_TPOOL_KW_ENTRIES(JIX_MATHFUN_KW, tp, 1),
-                                      {nullptr, 0, 0, 0, nullptr, nullptr}};
+const JIX_KW_ITEM kIterPoolTable[] = {
+    MATHFUN_ITER_ENTRIES, JIX_TPOOL_KW_ENTRIES(JIX_MATHFUN_KW, tp, 1), {nullptr, 0, 0, 0, nullptr, nullptr}};
 const JIX_KW_ITEM kIterTable[] = {MATHFUN_ITER_ENTRIES, {nullptr, 0, 0, 0, nullptr, nullptr}};
 const JIX_KW_ITEM kPoolTable[] = {JIX_TPOOL_KW_ENTRIES(JIX_MATHFUN_KW, tp, 1), {nullptr, 0, 0, 0, nullptr, nullptr}};
 
@@ -201,8 +210,7 @@ void JIX_MathFunLoop(void (*kernel)(void), int type, int n_args, const void *a, 
       typed_loop<JIX_DCOMPLEX>(kernel, n_args, a, b, result, a_advances, b_advances, n, iterative, eps, itmax,
                                status);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -235,9 +243,18 @@ void JIX_MathFunSplit(void (*kernel)(void), int type, int n_args, const void *a,
     for (int i = 0; i < threads; ++i) {
       JIX_MATHFUN_SLICE &s = recs[i];
       JIX_MEMINT first = slice * i;
-      s = JIX_MATHFUN_SLICE{kernel, type, n_args, static_cast<const char *>(a) + first * a_elt,
-                            static_cast<const char *>(b) + first * b_elt, static_cast<char *>(result) + first * elt,
-                            a_advances, b_advances, i == threads - 1 ? n - first : slice, iterative, eps, itmax,
+      s = JIX_MATHFUN_SLICE{kernel,
+                            type,
+                            n_args,
+                            static_cast<const char *>(a) + first * a_elt,
+                            static_cast<const char *>(b) + first * b_elt,
+                            static_cast<char *>(result) + first * elt,
+                            a_advances,
+                            b_advances,
+                            i == threads - 1 ? n - first : slice,
+                            iterative,
+                            eps,
+                            itmax,
                             &slots[i]};
       slots[i] = 0;
     }

@@ -42,8 +42,10 @@ template <Test T> bool passes(double x) {
 // and NaN tests when either part does.
 template <Test T, class E> UCHAR classify(E v) {
   if constexpr (std::is_same_v<E, JIX_COMPLEX> || std::is_same_v<E, JIX_DCOMPLEX>) {
-    if constexpr (T == kFinite) return passes<T>(double(v.r)) && passes<T>(double(v.i));
-    else return passes<T>(double(v.r)) || passes<T>(double(v.i));
+    if constexpr (T == kFinite)
+      return passes<T>(double(v.r)) && passes<T>(double(v.i));
+    else
+      return passes<T>(double(v.r)) || passes<T>(double(v.i));
   } else {
     return passes<T>(double(v));
   }
@@ -66,8 +68,8 @@ using KernelTable = std::array<JIX_UOP_KERNEL, JIX_NUM_TYPES>;
 template <Test T> constexpr KernelTable make_finite_table() {
   constexpr JIX_UOP_KERNEL fill = T == kFinite ? fill_kernel<1> : fill_kernel<0>;
   KernelTable t{};
-  for (int type : {JIX_TYP_BYTE, JIX_TYP_INT, JIX_TYP_LONG, JIX_TYP_UINT, JIX_TYP_ULONG, JIX_TYP_LONG64,
-                   JIX_TYP_ULONG64})
+  for (int type :
+       {JIX_TYP_BYTE, JIX_TYP_INT, JIX_TYP_LONG, JIX_TYP_UINT, JIX_TYP_ULONG, JIX_TYP_LONG64, JIX_TYP_ULONG64})
     t[type] = fill;
   t[JIX_TYP_FLOAT] = finite_kernel<T, float>;
   t[JIX_TYP_DOUBLE] = finite_kernel<T, double>;
@@ -101,15 +103,16 @@ template <class E> E rotate_value(E x, JIX_LONG s) {
   return static_cast<E>(std::rotl(static_cast<U>(x), static_cast<int>(s % w)));
 }
 
-template <class E, bool Rotate>
-void shift_kernel(void *a, void *b, void *c, JIX_MEMINT n, int a_adv, int b_adv) {
+template <class E, bool Rotate> void shift_kernel(void *a, void *b, void *c, JIX_MEMINT n, int a_adv, int b_adv) {
   auto x = static_cast<const E *>(a);
   auto s = static_cast<const JIX_LONG *>(b);
   auto r = static_cast<E *>(c);
   const JIX_MEMINT da = a_adv ? 1 : 0, db = b_adv ? 1 : 0;
   for (JIX_MEMINT i = 0; i < n; ++i) {
-    if constexpr (Rotate) r[i] = rotate_value(x[i * da], s[i * db]);
-    else r[i] = shift_value(x[i * da], s[i * db]);
+    if constexpr (Rotate)
+      r[i] = rotate_value(x[i * da], s[i * db]);
+    else
+      r[i] = shift_value(x[i * da], s[i * db]);
   }
 }
 
@@ -191,11 +194,14 @@ constexpr RoundTables kFloorTables{make_round_table<kFloor, JIX_LONG>(), make_ro
 
 bool is_integer_type(int t) {
   switch (t) {
-    case JIX_TYP_BYTE: case JIX_TYP_INT: case JIX_TYP_LONG: case JIX_TYP_UINT: case JIX_TYP_ULONG:
-    case JIX_TYP_LONG64: case JIX_TYP_ULONG64:
-      return true;
-    default:
-      return false;
+    case JIX_TYP_BYTE:
+    case JIX_TYP_INT:
+    case JIX_TYP_LONG:
+    case JIX_TYP_UINT:
+    case JIX_TYP_ULONG:
+    case JIX_TYP_LONG64:
+    case JIX_TYP_ULONG64: return true;
+    default: return false;
   }
 }
 
@@ -262,8 +268,10 @@ JIX_VPTR mathfun_finite(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR result;
   char *rdata = JIX_VarMakeTempFromTemplate(v, JIX_TYP_BYTE, nullptr, &result, 0);
   Test test = kFinite;
-  if (kw.mode == 1) test = kw.sign == 0 ? kInfAny : kw.sign > 0 ? kInfPos : kInfNeg;
-  else if (kw.mode == 2) test = kw.sign == 0 ? kNanAny : kw.sign > 0 ? kNanPos : kNanNeg;
+  if (kw.mode == 1)
+    test = kw.sign == 0 ? kInfAny : kw.sign > 0 ? kInfPos : kInfNeg;
+  else if (kw.mode == 2)
+    test = kw.sign == 0 ? kNanAny : kw.sign > 0 ? kNanPos : kNanNeg;
   JIX_OperUnarySplit(kFiniteTables.t[test][v->type], v->type, data, JIX_TYP_BYTE, rdata, n, 1, &kw.tp);
   if (converted && converted != plain[0]) JIX_Deltmp(converted);
   return result;
@@ -316,9 +324,15 @@ JIX_VPTR mathfun_ishft(int argc, JIX_VPTR argv[], char *argk) {
   return result;
 }
 
-JIX_VPTR mathfun_round(int argc, JIX_VPTR argv[], char *argk) { return JIX_RoundCommon(argc, argv, argk, kRoundTables); }
-JIX_VPTR mathfun_ceil(int argc, JIX_VPTR argv[], char *argk) { return JIX_RoundCommon(argc, argv, argk, kCeilTables); }
-JIX_VPTR mathfun_floor(int argc, JIX_VPTR argv[], char *argk) { return JIX_RoundCommon(argc, argv, argk, kFloorTables); }
+JIX_VPTR mathfun_round(int argc, JIX_VPTR argv[], char *argk) {
+  return JIX_RoundCommon(argc, argv, argk, kRoundTables);
+}
+JIX_VPTR mathfun_ceil(int argc, JIX_VPTR argv[], char *argk) {
+  return JIX_RoundCommon(argc, argv, argk, kCeilTables);
+}
+JIX_VPTR mathfun_floor(int argc, JIX_VPTR argv[], char *argk) {
+  return JIX_RoundCommon(argc, argv, argk, kFloorTables);
+}
 
 }  // namespace jix
 

@@ -19,10 +19,10 @@ constexpr double kLnSqrt2Pi = 0.9189385332046728;
 constexpr long double kLnSqrt2PiL = 0.918938533204672741780329736405617639861L;
 
 // Stirling correction coefficients shared by gamma and log-gamma.
-constexpr double kStirling[7] = {-1.910444077728e-03,          8.4171387781295e-04,
-                                 -5.952379913043012e-04,       7.93650793500350248e-04,
-                                 -2.777777777777681622553e-03, 8.333333333333333331554247e-02,
-                                 5.7083835261e-03};
+constexpr double kStirling[7] = {
+    -1.910444077728e-03,     8.4171387781295e-04,          -5.952379913043012e-04,
+    7.93650793500350248e-04, -2.777777777777681622553e-03, 8.333333333333333331554247e-02,
+    5.7083835261e-03};
 
 // Numerator and denominator of the gamma function on (1, 2).
 constexpr double kGammaP[8] = {-1.71618513886549492533811e+0, 2.47656508055759199108314e+1,
@@ -36,18 +36,22 @@ constexpr double kGammaQ[8] = {-3.08402300119738975254353e+1, 3.1535062697960416
 
 // Log-gamma rational forms on (0.5, 1.5) and (1.5, 4).
 constexpr double kLgD1 = -5.772156649015328605195174e-1;
-constexpr double kLgP1[8] = {4.945235359296727046734888e0, 2.018112620856775083915565e2, 2.290838373831346393026739e3,
-                             1.131967205903380828685045e4, 2.855724635671635335736389e4, 3.848496228443793359990269e4,
+constexpr double kLgP1[8] = {4.945235359296727046734888e0, 2.018112620856775083915565e2,
+                             2.290838373831346393026739e3, 1.131967205903380828685045e4,
+                             2.855724635671635335736389e4, 3.848496228443793359990269e4,
                              2.637748787624195437963534e4, 7.225813979700288197698961e3};
-constexpr double kLgQ1[8] = {6.748212550303777196073036e1, 1.113332393857199323513008e3, 7.738757056935398733233834e3,
-                             2.763987074403340708898585e4, 5.499310206226157329794414e4, 6.161122180066002127833352e4,
+constexpr double kLgQ1[8] = {6.748212550303777196073036e1, 1.113332393857199323513008e3,
+                             7.738757056935398733233834e3, 2.763987074403340708898585e4,
+                             5.499310206226157329794414e4, 6.161122180066002127833352e4,
                              3.635127591501940507276287e4, 8.785536302431013170870835e3};
 constexpr double kLgD2 = 4.227843350984671393993777e-1;
-constexpr double kLgP2[8] = {4.974607845568932035012064e0, 5.424138599891070494101986e2, 1.550693864978364947665077e4,
-                             1.847932904445632425417223e5, 1.088204769468828767498470e6, 3.338152967987029735917223e6,
+constexpr double kLgP2[8] = {4.974607845568932035012064e0, 5.424138599891070494101986e2,
+                             1.550693864978364947665077e4, 1.847932904445632425417223e5,
+                             1.088204769468828767498470e6, 3.338152967987029735917223e6,
                              5.106661678927352456275255e6, 3.074109054850539556250927e6};
-constexpr double kLgQ2[8] = {1.830328399370592604055942e2, 7.765049321445005871323047e3, 1.331903827966074194402448e5,
-                             1.136705821321969608938755e6, 5.267964117437946917577538e6, 1.346701454311101692290052e7,
+constexpr double kLgQ2[8] = {1.830328399370592604055942e2, 7.765049321445005871323047e3,
+                             1.331903827966074194402448e5, 1.136705821321969608938755e6,
+                             5.267964117437946917577538e6, 1.346701454311101692290052e7,
                              1.782736530353274213975932e7, 9.533095591844353613395747e6};
 // Error function rational forms.
 constexpr double kErfA[5] = {3.16112374387056560e00, 1.13864154151050156e02, 3.77485237685302021e02,
@@ -68,11 +72,11 @@ constexpr double kInvSqrtPi = 0.5641895835477563;
 
 // Lanczos approximation, g = 607/128, 15 terms.
 constexpr double kLanczosG = 4.7421875;
-constexpr double kLanczos[15] = {0.9999999999999971,     57.15623566586292,       -59.59796035547549,
-                                 14.136097974741746,     -0.4919138160976202,     3.399464998481189e-05,
-                                 4.652362892704858e-05,  -9.837447530487956e-05,  0.0001580887032249125,
-                                 -0.00021026444172410488, 0.00021743961811521265, -0.0001643181065367639,
-                                 8.441822398385275e-05,  -2.6190838401581408e-05, 3.6899182659531625e-06};
+constexpr double kLanczos[15] = {0.9999999999999971,      57.15623566586292,       -59.59796035547549,
+                                 14.136097974741746,      -0.4919138160976202,     3.399464998481189e-05,
+                                 4.652362892704858e-05,   -9.837447530487956e-05,  0.0001580887032249125,
+                                 -0.00021026444172410488, 0.00021743961811521265,  -0.0001643181065367639,
+                                 8.441822398385275e-05,   -2.6190838401581408e-05, 3.6899182659531625e-06};
 
 // N(t)/D(t) by Horner's rule over eight coefficients each, D monic.
 double rational8(const double *p, const double *q, double t) {
@@ -359,7 +363,9 @@ double JIX_lngamma(double x) __attribute__((alias("JIX_LogGammaElement")));
 void JIX_erf_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z) __attribute__((alias("JIX_ComplexErf")));
 void JIX_erfc_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z) __attribute__((alias("JIX_ComplexErfc")));
 void JIX_erfcx_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z) __attribute__((alias("JIX_ComplexErfcx")));
-void JIX_gamma_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z) __attribute__((alias("JIX_ComplexGammaElement")));
-void JIX_lngamma_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z) __attribute__((alias("JIX_ComplexLogGammaElement")));
+void JIX_gamma_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z)
+    __attribute__((alias("JIX_ComplexGammaElement")));
+void JIX_lngamma_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z)
+    __attribute__((alias("JIX_ComplexLogGammaElement")));
 
 }  // extern "C"

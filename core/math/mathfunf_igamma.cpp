@@ -18,7 +18,9 @@ void set_status(int *status, int value) {
 }
 
 // Iterations used, or non-convergence when the loop ran to its end.
-int loop_status(int used, int itmax, bool converged) { return converged ? used : (itmax > 0 ? JIX_M_BADCONVERGE : 0); }
+int loop_status(int used, int itmax, bool converged) {
+  return converged ? used : (itmax > 0 ? JIX_M_BADCONVERGE : 0);
+}
 
 JIX_DCOMPLEX cx(double r, double i = 0) { return JIX_DCOMPLEX{r, i}; }
 JIX_DCOMPLEX cadd(JIX_DCOMPLEX a, JIX_DCOMPLEX b) { return cx(a.r + b.r, a.i + b.i); }
@@ -39,16 +41,16 @@ JIX_DCOMPLEX incgamma_factor(JIX_DCOMPLEX a, JIX_DCOMPLEX x) {
 }
 
 // Voigt tables: single-precision values held as doubles.
-constexpr float kDawson[34] = {0.2f,          -0.184f,        0.15584f,       -0.121664f,     0.08770816f,
-                               -0.058514126f, 0.03621573f,    -0.020849766f,  0.011196012f,   -0.0056231897f,
-                               0.0026487634f, -0.001173267f,  0.000489952f,   -0.00019336308f, 7.2287745e-05f,
-                               -2.5655512e-05f, 8.662074e-06f, -2.7876379e-06f, 8.5668734e-07f, -2.5184337e-07f,
-                               7.0936025e-08f, -1.9173227e-08f, 4.9801256e-09f, -1.2447734e-09f, 2.997777e-10f,
-                               -6.9645e-11f,  1.56262e-11f,   -3.3897e-12f,   7.116e-13f,     -1.447e-13f,
-                               2.85e-14f,     -5.5e-15f,      1e-15f,         -2e-16f};
+constexpr float kDawson[34] = {
+    0.2f,           -0.184f,         0.15584f,       -0.121664f,      0.08770816f,    -0.058514126f,
+    0.03621573f,    -0.020849766f,   0.011196012f,   -0.0056231897f,  0.0026487634f,  -0.001173267f,
+    0.000489952f,   -0.00019336308f, 7.2287745e-05f, -2.5655512e-05f, 8.662074e-06f,  -2.7876379e-06f,
+    8.5668734e-07f, -2.5184337e-07f, 7.0936025e-08f, -1.9173227e-08f, 4.9801256e-09f, -1.2447734e-09f,
+    2.997777e-10f,  -6.9645e-11f,    1.56262e-11f,   -3.3897e-12f,    7.116e-13f,     -1.447e-13f,
+    2.85e-14f,      -5.5e-15f,       1e-15f,         -2e-16f};
 constexpr float kHermiteX[10] = {0.2453407f, 0.7374737f, 1.2340763f, 1.7385377f, 2.254974f,
                                  2.788806f,  3.3478546f, 3.9447641f, 4.6036825f, 5.3874807f};
-constexpr float kHermiteW[10] = {0.46224368f,   0.2866755f,     0.10901721f,   0.024810521f,  0.0032437732f,
+constexpr float kHermiteW[10] = {0.46224368f,    0.2866755f,    0.10901721f,    0.024810521f,  0.0032437732f,
                                  0.00022833864f, 7.802557e-06f, 1.0860694e-07f, 4.399341e-10f, 2.2293937e-13f};
 constexpr double kTwoOverSqrtPi = double(1.12837917f);
 constexpr double kOneOverPi = double(0.318309886f);
@@ -291,9 +293,12 @@ double JIX_GaussInt2(double x, double y) {
 }
 
 // Second names of the kernels (see export/jix_mathfun.h).
-double JIX_igamma(double x, double y, double eps, int itmax, int *status) __attribute__((alias("JIX_IGammaElement")));
-void JIX_igamma_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *a, const JIX_DCOMPLEX *x, double eps, int itmax, int *status) __attribute__((alias("JIX_ComplexIncGamma")));
-double JIX_expint(double x, double y, double eps, int itmax, int *status) __attribute__((alias("JIX_ExpIntElement")));
+double JIX_igamma(double x, double y, double eps, int itmax, int *status)
+    __attribute__((alias("JIX_IGammaElement")));
+void JIX_igamma_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *a, const JIX_DCOMPLEX *x, double eps, int itmax,
+                        int *status) __attribute__((alias("JIX_ComplexIncGamma")));
+double JIX_expint(double x, double y, double eps, int itmax, int *status)
+    __attribute__((alias("JIX_ExpIntElement")));
 double JIX_voigt(double a, double u) __attribute__((alias("JIX_VoigtElement")));
 
 }  // extern "C"

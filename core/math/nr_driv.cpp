@@ -17,8 +17,8 @@ int select_type(std::initializer_list<int> allowed, bool double_given, int doubl
   UCHAR mask[16] = {};
   for (int t : allowed) mask[t] = 1;
   std::vector<JIX_VPTR> argv(args);
-  return ez_select_type(mask, double_given, double_value, complex_result, complex_result, static_cast<int>(argv.size()),
-                        argv.data());
+  return ez_select_type(mask, double_given, double_value, complex_result, complex_result,
+                        static_cast<int>(argv.size()), argv.data());
 }
 
 Temps::~Temps() {
@@ -79,7 +79,8 @@ JIX_VPTR working_copy(JIX_VPTR v, int type, bool transpose, Temps &t) {
   JIX_VPTR out = nullptr;
   JIX_MEMINT d[JIX_MAX_ARRAY_DIM];
   for (int i = 0; i < a->n_dim; ++i) d[i] = a->dim[i];
-  std::memcpy(JIX_MakeTempArray(type, a->n_dim, d, JIX_ARR_FILL_NONE, &out), a->data, static_cast<size_t>(a->arr_len));
+  std::memcpy(JIX_MakeTempArray(type, a->n_dim, d, JIX_ARR_FILL_NONE, &out), a->data,
+              static_cast<size_t>(a->arr_len));
   return t.own(out);
 }
 

@@ -106,8 +106,9 @@ template <class T> T *vec1(JIX_VPTR v) { return data<T>(v) - 1; }
 template <class T> class View {
  public:
   View(JIX_VPTR v, i64 nrow, i64 ncol)
-      : nrow_(nrow), m_(reinterpret_cast<T **>(JIX_nr_convert_matrix(sizeof(T) == 4 ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE,
-                                                                     v->value.arr->data, 1, nrow, 1, ncol))) {}
+      : nrow_(nrow),
+        m_(reinterpret_cast<T **>(JIX_nr_convert_matrix(sizeof(T) == 4 ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE,
+                                                        v->value.arr->data, 1, nrow, 1, ncol))) {}
   View(const View &) = delete;
   View &operator=(const View &) = delete;
   ~View() { JIX_nr_free_convert_matrix(reinterpret_cast<void **>(m_), 1, nrow_, 1, 0); }
@@ -141,10 +142,12 @@ template <class T> constexpr int type_of() { return sizeof(T) == 4 ? JIX_TYP_FLO
 
 // Keyword entries the drivers share; each record that uses them has the
 // fields these macros name.
-#define JIX_NR_KW_COLUMN(R) {"COLUMN", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(R, column)}
+#define JIX_NR_KW_COLUMN(R) \
+  { "COLUMN", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(R, column) }
 #define JIX_NR_KW_DOUBLE(R) \
-  {"DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(R, double_given), JIX_KW_OFFSET(R, use_double)}
-#define JIX_NR_KW_END {nullptr, 0, 0, 0, nullptr, nullptr}
+  { "DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(R, double_given), JIX_KW_OFFSET(R, use_double) }
+#define JIX_NR_KW_END \
+  { nullptr, 0, 0, 0, nullptr, nullptr }
 
 // A keyword record with only DOUBLE.
 struct DoubleKw {

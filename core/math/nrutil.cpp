@@ -151,9 +151,7 @@ void free_convert_matrix(float **m, JIX_LONG64 nrl, JIX_LONG64, JIX_LONG64, JIX_
 void free_convert_dmatrix(double **m, JIX_LONG64 nrl, JIX_LONG64, JIX_LONG64, JIX_LONG64) {
   free_rows(reinterpret_cast<void **>(m), nrl);
 }
-void JIX_nr_free_convert_matrix(void **m, JIX_LONG64 nrl, JIX_LONG64, JIX_LONG64, JIX_LONG64) {
-  free_rows(m, nrl);
-}
+void JIX_nr_free_convert_matrix(void **m, JIX_LONG64 nrl, JIX_LONG64, JIX_LONG64, JIX_LONG64) { free_rows(m, nrl); }
 
 }  // extern "C"
 

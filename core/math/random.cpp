@@ -87,8 +87,8 @@ template <class S> struct DeviateTable {
 constexpr DeviateTable<JIX_RAN1_STATE> kRan1Deviates = {
     JIX_Ran1NormalFloat, JIX_Ran1NormalDouble, JIX_Ran1PoissonFloat,  JIX_Ran1PoissonDouble,
     JIX_Ran1GammaFloat,  JIX_Ran1GammaDouble,  JIX_Ran1BinomialFloat, JIX_Ran1BinomialDouble};
-constexpr DeviateTable<JIX_MT_STATE> kMTDeviates = {JIX_MTNormalFloat, JIX_MTNormalDouble,  JIX_MTPoissonFloat,
-                                                    JIX_MTPoissonDouble, JIX_MTGammaFloat,   JIX_MTGammaDouble,
+constexpr DeviateTable<JIX_MT_STATE> kMTDeviates = {JIX_MTNormalFloat,   JIX_MTNormalDouble,  JIX_MTPoissonFloat,
+                                                    JIX_MTPoissonDouble, JIX_MTGammaFloat,    JIX_MTGammaDouble,
                                                     JIX_MTBinomialFloat, JIX_MTBinomialDouble};
 
 // The generator interface of random_inc.hpp over each state.
@@ -326,11 +326,15 @@ JIX_VPTR JIX_RandomCommon(int argc, JIX_VPTR argv[], char *argk, Distribution de
     Ran1Gen r1{ran1};
     MTGen m{mt};
     if (single) {
-      if (kw.ran1) fill_real(static_cast<float *>(data), count, dist, kw, r1);
-      else fill_real(static_cast<float *>(data), count, dist, kw, m);
+      if (kw.ran1)
+        fill_real(static_cast<float *>(data), count, dist, kw, r1);
+      else
+        fill_real(static_cast<float *>(data), count, dist, kw, m);
     } else {
-      if (kw.ran1) fill_real(static_cast<double *>(data), count, dist, kw, r1);
-      else fill_real(static_cast<double *>(data), count, dist, kw, m);
+      if (kw.ran1)
+        fill_real(static_cast<double *>(data), count, dist, kw, r1);
+      else
+        fill_real(static_cast<double *>(data), count, dist, kw, m);
     }
   }
 
@@ -457,7 +461,9 @@ float JIX_MTPoissonFloat(float mean, JIX_MT_STATE *s) { return draw_kept<Poisson
 double JIX_MTPoissonDouble(double mean, JIX_MT_STATE *s) { return draw_kept<Poisson<double>, MTGen>(s, mean); }
 
 float JIX_Ran1GammaFloat(float order, JIX_RAN1_STATE *s) { return draw_once<GammaDev<float>, Ran1Gen>(s, order); }
-double JIX_Ran1GammaDouble(double order, JIX_RAN1_STATE *s) { return draw_once<GammaDev<double>, Ran1Gen>(s, order); }
+double JIX_Ran1GammaDouble(double order, JIX_RAN1_STATE *s) {
+  return draw_once<GammaDev<double>, Ran1Gen>(s, order);
+}
 float JIX_MTGammaFloat(float order, JIX_MT_STATE *s) { return draw_once<GammaDev<float>, MTGen>(s, order); }
 double JIX_MTGammaDouble(double order, JIX_MT_STATE *s) { return draw_once<GammaDev<double>, MTGen>(s, order); }
 

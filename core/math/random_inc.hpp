@@ -32,8 +32,10 @@ template <class F> F f_exp(F x) {
 template <class F> F f_lngamma(F x) { return F(JIX_LogGammaElement(double(x))); }
 
 template <class F, class G> F uniform(G &g) {
-  if constexpr (sizeof(F) == 4) return g.uniform_f();
-  else return g.uniform_d();
+  if constexpr (sizeof(F) == 4)
+    return g.uniform_f();
+  else
+    return g.uniform_d();
 }
 
 // Polar Box-Muller: one deviate of the pair is returned, the other saved.

@@ -21,9 +21,12 @@ namespace {
 template <class T> double as_double(const T &x) { return double(real_part(x)); }
 
 template <class T> bool nan_of(const T &x) {
-  if constexpr (std::is_floating_point_v<T>) return std::isnan(x);
-  else if constexpr (is_complex_v<T>) return std::isnan(x.r) || std::isnan(x.i);
-  else return false;
+  if constexpr (std::is_floating_point_v<T>)
+    return std::isnan(x);
+  else if constexpr (is_complex_v<T>)
+    return std::isnan(x.r) || std::isnan(x.i);
+  else
+    return false;
 }
 
 void require_real_numeric(JIX_VPTR v) {
@@ -76,8 +79,8 @@ void JIX_VarMinMax(JIX_VPTR v, void **min, void **max, int nan, JIX_MEMINT *inde
   if (index_max) *index_max = hi;
 }
 
-JIX_VPTR JIX_BytsclInternal(JIX_VPTR image, double top, double min, int min_given, double max, int max_given, int nan,
-                            JIX_TPOOL_KW *settings) {
+JIX_VPTR JIX_BytsclInternal(JIX_VPTR image, double top, double min, int min_given, double max, int max_given,
+                            int nan, JIX_TPOOL_KW *settings) {
   oper_check_operand(image);
   require_real_numeric(image);
   if (!min_given || !max_given) {
@@ -107,10 +110,10 @@ JIX_VPTR JIX_BytsclInternal(JIX_VPTR image, double top, double min, int min_give
         for (JIX_MEMINT i = begin; i < end; ++i) {
           const double x = double(src[i]);
           double b = std::isnan(x) ? 0
-                     : !scaled  ? (x == max ? top : 0)
-                     : x <= min ? 0
-                     : x >= max ? top
-                                : std::floor((x - min) * scale);
+                     : !scaled     ? (x == max ? top : 0)
+                     : x <= min    ? 0
+                     : x >= max    ? top
+                                   : std::floor((x - min) * scale);
           dst[i] = b >= 0 ? UCHAR(std::min(b, top)) : UCHAR(0);
         }
       });
@@ -129,7 +132,8 @@ int JIX_ArrayCompareInternal(int type, void *a, void *b, JIX_MEMINT n_a, JIX_MEM
     using T = element_t<decltype(code)::value>;
     if constexpr (std::is_same_v<T, JIX_STRING>) {
       const T *x = static_cast<const T *>(a), *y = static_cast<const T *>(b);
-      for (JIX_MEMINT i = 0; equal && i < n; ++i) equal = JIX_StrCmp(&x[a_is_array ? i : 0], &y[b_is_array ? i : 0]) == 0;
+      for (JIX_MEMINT i = 0; equal && i < n; ++i)
+        equal = JIX_StrCmp(&x[a_is_array ? i : 0], &y[b_is_array ? i : 0]) == 0;
     } else if constexpr (is_complex_v<T>) {
       const T *x = static_cast<const T *>(a), *y = static_cast<const T *>(b);
       for (JIX_MEMINT i = 0; equal && i < n; ++i) {

@@ -37,8 +37,10 @@ using bin_value_t = std::conditional_t<std::is_floating_point_v<T>, double,
                                        std::conditional_t<std::is_same_v<T, JIX_ULONG64>, JIX_ULONG64, JIX_LONG64>>;
 
 template <class T> inline bool nan_value(const T &x) {
-  if constexpr (std::is_floating_point_v<T>) return std::isnan(x);
-  else return false;
+  if constexpr (std::is_floating_point_v<T>)
+    return std::isnan(x);
+  else
+    return false;
 }
 
 // The bins of one call. Integer bins are computed in unsigned 64 bits:
@@ -55,15 +57,19 @@ template <class T> struct Bins {
     const W v = W(x);
     if (nan_value(x) || !(v >= min && v <= max)) return -1;
     JIX_MEMINT b;
-    if constexpr (std::is_floating_point_v<W>) b = binsize > 0 ? JIX_MEMINT(std::floor((v - min) / binsize)) : 0;
-    else b = JIX_MEMINT((JIX_ULONG64(v) - JIX_ULONG64(min)) / binsize);
+    if constexpr (std::is_floating_point_v<W>)
+      b = binsize > 0 ? JIX_MEMINT(std::floor((v - min) / binsize)) : 0;
+    else
+      b = JIX_MEMINT((JIX_ULONG64(v) - JIX_ULONG64(min)) / binsize);
     return std::min(b, nbins - 1);
   }
 
   // Where bin k starts.
   W start(JIX_MEMINT k) const {
-    if constexpr (std::is_floating_point_v<W>) return min + double(k) * binsize;
-    else return clamped(__int128(min) + __int128(k) * __int128(binsize));
+    if constexpr (std::is_floating_point_v<W>)
+      return min + double(k) * binsize;
+    else
+      return clamped(__int128(min) + __int128(k) * __int128(binsize));
   }
 
   // An integer beyond W's range as the end of the range it passes.
@@ -84,8 +90,10 @@ template <class T> class BinFinder {
     }
   }
   JIX_MEMINT operator()(const T &x) const {
-    if constexpr (kTable) return table_[size_t(JIX_LONG64(x) - std::numeric_limits<T>::min())];
-    else return bins_.of(x);
+    if constexpr (kTable)
+      return table_[size_t(JIX_LONG64(x) - std::numeric_limits<T>::min())];
+    else
+      return bins_.of(x);
   }
 
  private:
@@ -196,8 +204,10 @@ template <class T> Bins<T> bins_of(const T *x, JIX_MEMINT n, const HistKw &kw) {
   double count;  // of bins, as a double so that a vast range is caught
   if (kw.nbins_given && kw.binsize) {
     // MAX is where the bins end, or the end of W's range.
-    if constexpr (floating) b.max = b.min + double(kw.nbins) * b.binsize;
-    else b.max = Bins<T>::clamped(__int128(b.min) + __int128(kw.nbins) * __int128(b.binsize));
+    if constexpr (floating)
+      b.max = b.min + double(kw.nbins) * b.binsize;
+    else
+      b.max = Bins<T>::clamped(__int128(b.min) + __int128(kw.nbins) * __int128(b.binsize));
     count = double(kw.nbins);
   } else if (kw.nbins_given) {
     // The bins span MIN to MAX, the last one starting at MAX.
@@ -207,14 +217,18 @@ template <class T> Bins<T> bins_of(const T *x, JIX_MEMINT n, const HistKw &kw) {
       b.binsize = kw.nbins > 1 ? (b.max - b.min) / double(kw.nbins - 1) : b.max - b.min;
     } else {
       const JIX_ULONG64 span = JIX_ULONG64(b.max) - JIX_ULONG64(b.min);
-      if (kw.nbins > 1) b.binsize = std::max<JIX_ULONG64>(span / JIX_ULONG64(kw.nbins - 1), 1);
-      else b.binsize = span == ~JIX_ULONG64(0) ? span : span + 1;
+      if (kw.nbins > 1)
+        b.binsize = std::max<JIX_ULONG64>(span / JIX_ULONG64(kw.nbins - 1), 1);
+      else
+        b.binsize = span == ~JIX_ULONG64(0) ? span : span + 1;
     }
   } else {
     if (!kw.binsize) b.binsize = 1;
     if (!(b.max >= b.min)) JIX_Message(JIX_M_HISTO_BADBIN, MSG_LONGJMP);
-    if constexpr (floating) count = std::floor((b.max - b.min) / b.binsize) + 1;
-    else count = double((JIX_ULONG64(b.max) - JIX_ULONG64(b.min)) / b.binsize) + 1;
+    if constexpr (floating)
+      count = std::floor((b.max - b.min) / b.binsize) + 1;
+    else
+      count = double((JIX_ULONG64(b.max) - JIX_ULONG64(b.min)) / b.binsize) + 1;
   }
   if (!(b.max >= b.min)) JIX_Message(JIX_M_HISTO_BADBIN, MSG_LONGJMP);
   if (!(count <= double(JIX_MEMINT{1} << 48))) JIX_Message(JIX_M_ARRAY_TOOMANYELTS, MSG_LONGJMP);
@@ -239,8 +253,8 @@ template <class T> JIX_VPTR histogram_of(int type, const T *x, JIX_MEMINT n, con
   const JIX_MEMINT nbins = bins.nbins;
   const BinFinder<T> bin(bins);
   // One histogram per part, fewer parts when the bins outnumber the elements.
-  const int parts =
-      static_cast<int>(std::min<JIX_MEMINT>(pool_parts(n, JIX_MEMINT(sizeof(T))), std::max<JIX_MEMINT>(1, n / nbins)));
+  const int parts = static_cast<int>(
+      std::min<JIX_MEMINT>(pool_parts(n, JIX_MEMINT(sizeof(T))), std::max<JIX_MEMINT>(1, n / nbins)));
   Scratch<JIX_MEMINT> part_counts(JIX_MEMINT(parts) * nbins);
   std::vector<JIX_MEMINT> nan_seen(size_t(parts), 0);
   run_parts(parts, n, [&](int p, JIX_MEMINT b, JIX_MEMINT e) {
@@ -316,9 +330,7 @@ template <class T> JIX_VPTR histogram_of(int type, const T *x, JIX_MEMINT n, con
     JIX_VarCopy(r, kw.reverse_indices);
   }
   if (kw.locations) {
-    JIX_VPTR loc = vector_of(type, nbins, [&](JIX_MEMINT k) {
-      return as_element<T>(bins.start(k));
-    });
+    JIX_VPTR loc = vector_of(type, nbins, [&](JIX_MEMINT k) { return as_element<T>(bins.start(k)); });
     JIX_VarCopy(loc, kw.locations);
   }
   T lo = as_element<T>(bins.min), hi = as_element<T>(bins.max);
@@ -342,7 +354,8 @@ JIX_VPTR fn_histogram(int argc, JIX_VPTR argv[], char *argk) {
     using T = element_t<decltype(code)::value>;
     if constexpr (is_numeric_code_v<decltype(code)::value> && !is_complex_v<T>)
       return histogram_of(v->type, reinterpret_cast<const T *>(v->value.arr->data), v->value.arr->n_elts, kw);
-    else return nullptr;  // refused above
+    else
+      return nullptr;  // refused above
   });
 }
 

@@ -24,23 +24,29 @@ namespace jix {
 namespace {
 
 
-
 // The size of a complex value, the value itself otherwise: what MAX and MIN
 // compare. Complex values are ordered by their magnitude.
 template <class T> double rank_of(const T &x) {
-  if constexpr (is_complex_v<T>) return std::hypot(double(x.r), double(x.i));
-  else return double(x);
+  if constexpr (is_complex_v<T>)
+    return std::hypot(double(x.r), double(x.i));
+  else
+    return double(x);
 }
 template <class T> bool is_nan(const T &x) {
-  if constexpr (std::is_floating_point_v<T>) return std::isnan(x);
-  else if constexpr (is_complex_v<T>) return std::isnan(x.r) || std::isnan(x.i);
-  else return false;
+  if constexpr (std::is_floating_point_v<T>)
+    return std::isnan(x);
+  else if constexpr (is_complex_v<T>)
+    return std::isnan(x.r) || std::isnan(x.i);
+  else
+    return false;
 }
 // a is preferred over b as the maximum (Max) or minimum. 64-bit integers are
 // compared exactly, not through doubles.
 template <bool Max, class T> bool better(const T &a, const T &b) {
-  if constexpr (std::is_integral_v<T>) return Max ? a > b : a < b;
-  else return Max ? rank_of(a) > rank_of(b) : rank_of(a) < rank_of(b);
+  if constexpr (std::is_integral_v<T>)
+    return Max ? a > b : a < b;
+  else
+    return Max ? rank_of(a) > rank_of(b) : rank_of(a) < rank_of(b);
 }
 
 // Index of the extreme of n elements, and of the other extreme; without
@@ -85,8 +91,7 @@ template <class T> struct PlacesMerge {
       all.first_nan = p.first_nan + offset;
     if (p.largest < 0) return;
     const JIX_MEMINT hi = p.largest + offset, lo = p.smallest + offset;
-    if (all.largest < 0 || d[hi] > d[all.largest] || (d[hi] == d[all.largest] && hi < all.largest))
-      all.largest = hi;
+    if (all.largest < 0 || d[hi] > d[all.largest] || (d[hi] == d[all.largest] && hi < all.largest)) all.largest = hi;
     if (all.smallest < 0 || d[lo] < d[all.smallest] || (d[lo] == d[all.smallest] && lo < all.smallest))
       all.smallest = lo;
   }
@@ -142,7 +147,8 @@ template <bool Max> JIX_VPTR extreme_routine(int argc, JIX_VPTR argv[], char *ar
   JIX_VPTR v = plain[0];
   oper_check_operand(v);
   if (v->type == JIX_TYP_STRING) JIX_MessageVE_NOSTRING(v, MSG_LONGJMP);
-  if (type_is_heap(v->type)) JIX_MessageVarError(v->type == JIX_TYP_PTR ? JIX_M_NOPTR : JIX_M_NOOBJREF, v, MSG_LONGJMP);
+  if (type_is_heap(v->type))
+    JIX_MessageVarError(v->type == JIX_TYP_PTR ? JIX_M_NOPTR : JIX_M_NOOBJREF, v, MSG_LONGJMP);
   if (argc > 1) need_named(plain[1]);
   const JIX_MEMINT n = oper_count(v);
   const UCHAR *data = static_cast<const UCHAR *>(oper_data(v));
@@ -228,8 +234,10 @@ JIX_VPTR fn_shift(int argc, JIX_VPTR argv[], char *) {
   // A shift of the whole array as one vector is a shift of one dimension.
   int nd = flat ? 1 : a->n_dim;
   JIX_MEMINT dim[JIX_MAX_ARRAY_DIM];
-  if (flat) dim[0] = a->n_elts;
-  else std::copy(a->dim, a->dim + nd, dim);
+  if (flat)
+    dim[0] = a->n_elts;
+  else
+    std::copy(a->dim, a->dim + nd, dim);
   JIX_VPTR out = nullptr;
   JIX_STRUCT_DEF *sdef = v->type == JIX_TYP_STRUCT ? v->value.s.sdef : nullptr;
   UCHAR *dst = reinterpret_cast<UCHAR *>(JIX_VarMakeTempFromTemplate(v, v->type, sdef, &out, 0));

@@ -44,8 +44,10 @@ template <class K, class F> K float_key(F f) {
 // The modulus by which complex values sort; NaN when either part is NaN.
 template <class C> double modulus_of(const C &z) {
   if (std::isnan(z.r) || std::isnan(z.i)) return std::nan("");
-  if constexpr (sizeof(z.r) == 4) return std::sqrt(double(z.r) * z.r + double(z.i) * z.i);
-  else return std::hypot(z.r, z.i);
+  if constexpr (sizeof(z.r) == 4)
+    return std::sqrt(double(z.r) * z.r + double(z.i) * z.i);
+  else
+    return std::hypot(z.r, z.i);
 }
 
 template <class T> auto sort_key(const T &x) {
@@ -115,7 +117,8 @@ template <class K, class Idx, class KeyOf> void radix_sort(JIX_MEMINT n, const K
     auto key_at = [&](JIX_MEMINT i) -> K { return src_k ? src_k[i] : key_of(i); };
     if (pass == 0) {
       for (int p = 0; p < parts; ++p)
-        std::copy_n(&first_counts[(JIX_MEMINT(p) * kDigits + digits[0]) * kRadix], kRadix, &counts[size_t(p) * kRadix]);
+        std::copy_n(&first_counts[(JIX_MEMINT(p) * kDigits + digits[0]) * kRadix], kRadix,
+                    &counts[size_t(p) * kRadix]);
     } else {
       run_parts(parts, n, [&](int p, JIX_MEMINT b, JIX_MEMINT e) {
         JIX_MEMINT *h = &counts[size_t(p) * kRadix];
@@ -208,7 +211,8 @@ JIX_VPTR fn_sort(int argc, JIX_VPTR argv[], char *argk) {
       merge_sort_strings(x, n, static_cast<Idx *>(dst));
     } else {
       using K = decltype(sort_key(x[0]));
-      radix_sort<K>(n, [x](JIX_MEMINT i) { return sort_key(x[i]); }, static_cast<Idx *>(dst));
+      radix_sort<K>(
+          n, [x](JIX_MEMINT i) { return sort_key(x[i]); }, static_cast<Idx *>(dst));
     }
   });
   return out;

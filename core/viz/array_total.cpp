@@ -39,9 +39,7 @@ constexpr JIX_MEMINT kRowBlock = 8;
 constexpr JIX_MEMINT kTile = 256;  // columns summed together along a later dimension
 
 // A complex accumulator.
-template <class P> struct Pair {
-  P r, i;
-};
+template <class P> struct Pair { P r, i; };
 template <class P> inline Pair<P> operator+(Pair<P> a, Pair<P> b) { return {a.r + b.r, a.i + b.i}; }
 
 template <class Out, class V> inline Out to_out(const V &v) {
@@ -63,9 +61,12 @@ template <class F> inline bool finite_bits(F f) {
   return (b & exponent) != exponent;
 }
 template <class T> inline bool finite_value(const T &x) {
-  if constexpr (is_complex_v<T>) return finite_bits(x.r) && finite_bits(x.i);
-  else if constexpr (std::is_floating_point_v<T>) return finite_bits(x);
-  else return true;
+  if constexpr (is_complex_v<T>)
+    return finite_bits(x.r) && finite_bits(x.i);
+  else if constexpr (std::is_floating_point_v<T>)
+    return finite_bits(x);
+  else
+    return true;
 }
 
 // ---- The pairwise tree ---------------------------------------------------------
@@ -90,8 +91,10 @@ template <class Acc, class At> Acc block_sum(const At &at, JIX_MEMINT begin, JIX
 // their own type, which the vector kernel takes (with the same additions in
 // the same order as block_sum and tree_sum).
 template <class Acc, class At> constexpr bool plain_values() {
-  if constexpr (requires { At::kPlain; }) return At::kPlain && (std::is_same_v<Acc, float> || std::is_same_v<Acc, double>);
-  else return false;
+  if constexpr (requires { At::kPlain; })
+    return At::kPlain && (std::is_same_v<Acc, float> || std::is_same_v<Acc, double>);
+  else
+    return false;
 }
 
 // n values from begin: blocks, halved by block count and added pairwise.
@@ -175,7 +178,8 @@ template <class T, class A, bool SkipNonFinite> struct FloatSum {
     for (JIX_MEMINT j = 0; j < w; ++j) dst[j] = dst[j] + scratch[j];
   }
 
-  template <class Out> static void rows_total(const T *p, JIX_MEMINT rows, JIX_MEMINT stride, JIX_MEMINT w, Out *out) {
+  template <class Out>
+  static void rows_total(const T *p, JIX_MEMINT rows, JIX_MEMINT stride, JIX_MEMINT w, Out *out) {
     int levels = 2;
     for (JIX_MEMINT r = rows; r > kRowBlock; r = r - r / 2) ++levels;
     std::vector<Acc> work(size_t(w) * size_t(levels + 1));
@@ -225,7 +229,8 @@ template <class T, class A, class Tot, bool SkipNonFinite> struct IntSum {
     return t;
   }
 
-  template <class Out> static void rows_total(const T *p, JIX_MEMINT rows, JIX_MEMINT stride, JIX_MEMINT w, Out *out) {
+  template <class Out>
+  static void rows_total(const T *p, JIX_MEMINT rows, JIX_MEMINT stride, JIX_MEMINT w, Out *out) {
     std::vector<Total> acc(size_t(w), Total(0));
     for (JIX_MEMINT r = 0; r < rows; ++r) {
       const T *row = p + r * stride;
@@ -249,7 +254,8 @@ template <class Sum, class Out, class T> void total_kernel(const T *x, const Sha
   if (s.inner == 1) {
     if (s.outer < parts) {
       const int line_parts = pool_parts(s.len, JIX_MEMINT(sizeof(T)));
-      for (JIX_MEMINT o = 0; o < s.outer; ++o) out[o] = to_out<Out>(Sum::line_total(x + o * s.len, s.len, line_parts));
+      for (JIX_MEMINT o = 0; o < s.outer; ++o)
+        out[o] = to_out<Out>(Sum::line_total(x + o * s.len, s.len, line_parts));
       return;
     }
     run_parts(parts, s.outer, [&](int, JIX_MEMINT b, JIX_MEMINT e) {
@@ -324,8 +330,10 @@ template <class Sum, int OutCode, class T> JIX_VPTR run_total(const T *x, const 
   using Out = element_t<OutCode>;
   JIX_VPTR out = nullptr;
   Out *dst = static_cast<Out *>(oper_temp(OutCode, c.n_dim, c.dim, &out));
-  if (c.cumulative) running_kernel<Sum, Out>(x, c.shape, dst);
-  else total_kernel<Sum, Out>(x, c.shape, dst);
+  if (c.cumulative)
+    running_kernel<Sum, Out>(x, c.shape, dst);
+  else
+    total_kernel<Sum, Out>(x, c.shape, dst);
   return out;
 }
 
@@ -354,7 +362,7 @@ template <class T> JIX_VPTR total_of(const T *x, const TotalCall &c, Want want, 
     constexpr bool wide = sizeof(T) == 8;
     using Wrap = IntSum<T, U64, U64, false>;
     if (want == Want::Integer)
-      return run_total<Wrap, std::is_same_v<T, JIX_ULONG64> ? JIX_TYP_ULONG64 : JIX_TYP_LONG64>(x, c);
+      return run_total < Wrap, std::is_same_v<T, JIX_ULONG64> ? JIX_TYP_ULONG64 : JIX_TYP_LONG64 > (x, c);
     if (want == Want::Preserve) return run_total<Wrap, integer_type_code<T>()>(x, c);
     if constexpr (wide) {
       return run_total<FloatSum<T, double, false>, JIX_TYP_DOUBLE>(x, c);
@@ -372,8 +380,12 @@ JIX_VPTR fn_total(int argc, JIX_VPTR argv[], char *argk) {
   auto &&[kw, plain, nplain] = KwArgs<TotalKw>(argc, argv, argk, kTotalKw, 1, 2);
   JIX_VPTR v = plain[0];
   require_values(v, false);
-  if ((kw.use_double != 0) + (kw.integer != 0) + (kw.preserve != 0) > 1) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
-  const Want want = kw.use_double ? Want::Double : kw.integer ? Want::Integer : kw.preserve ? Want::Preserve : Want::Natural;
+  if ((kw.use_double != 0) + (kw.integer != 0) + (kw.preserve != 0) > 1)
+    JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
+  const Want want = kw.use_double ? Want::Double
+                    : kw.integer  ? Want::Integer
+                    : kw.preserve ? Want::Preserve
+                                  : Want::Natural;
 
   // A scalar is a one-element vector.
   const bool array = v->flags & JIX_VAR_ARRAY;
@@ -409,8 +421,10 @@ JIX_VPTR fn_total(int argc, JIX_VPTR argv[], char *argk) {
   const bool nan = kw.nan != 0;
   return with_type_code(v->type, [&](auto code) -> JIX_VPTR {
     using T = element_t<decltype(code)::value>;
-    if constexpr (is_numeric_code_v<decltype(code)::value>) return total_of(static_cast<const T *>(c.data), c, want, nan);
-    else return nullptr;  // refused above
+    if constexpr (is_numeric_code_v<decltype(code)::value>)
+      return total_of(static_cast<const T *>(c.data), c, want, nan);
+    else
+      return nullptr;  // refused above
   });
 }
 

@@ -25,9 +25,12 @@ namespace {
 
 // Nonzero numbers, complex values with a nonzero part, non-empty strings.
 template <class T> inline bool is_true(const T &x) {
-  if constexpr (is_complex_v<T>) return x.r != 0 || x.i != 0;
-  else if constexpr (std::is_same_v<T, JIX_STRING>) return x.slen > 0;
-  else return x != 0;
+  if constexpr (is_complex_v<T>)
+    return x.r != 0 || x.i != 0;
+  else if constexpr (std::is_same_v<T, JIX_STRING>)
+    return x.slen > 0;
+  else
+    return x != 0;
 }
 
 // The high bit of each nonzero byte of a word of bytes.
@@ -67,8 +70,10 @@ template <class T, class Idx> void write_indices(const T *x, JIX_MEMINT b, JIX_M
     }
   }
   for (; i < e; ++i) {
-    if (is_true(x[i])) *yes++ = static_cast<Idx>(i);
-    else if (no) *no++ = static_cast<Idx>(i);
+    if (is_true(x[i]))
+      *yes++ = static_cast<Idx>(i);
+    else if (no)
+      *no++ = static_cast<Idx>(i);
   }
 }
 
@@ -148,8 +153,10 @@ JIX_VPTR fn_where(int argc, JIX_VPTR argv[], char *argk) {
     Scratch<Idx> first(room * parts);
     run_parts(parts, n, [&](int p, JIX_MEMINT b, JIX_MEMINT e) {
       const size_t q = size_t(p);
-      if (complement) counts[q + 1] = count_true(x, b, e);
-      else counts[q + 1] = scan_true(x, b, e, first.data() + room * p, room, &kept[q], &resume[q]);
+      if (complement)
+        counts[q + 1] = count_true(x, b, e);
+      else
+        counts[q + 1] = scan_true(x, b, e, first.data() + room * p, room, &kept[q], &resume[q]);
     });
     for (int p = 0; p < parts; ++p) counts[size_t(p) + 1] += counts[size_t(p)];
     const JIX_MEMINT found = counts[size_t(parts)];

@@ -49,13 +49,20 @@ template <class F> void with_elements_and_index(JIX_VPTR v, int itype, F &&f) {
 
 // The type code of an integer element type.
 template <class T> constexpr int integer_type_code() {
-  if constexpr (std::is_same_v<T, UCHAR>) return JIX_TYP_BYTE;
-  else if constexpr (std::is_same_v<T, JIX_INT>) return JIX_TYP_INT;
-  else if constexpr (std::is_same_v<T, JIX_UINT>) return JIX_TYP_UINT;
-  else if constexpr (std::is_same_v<T, JIX_LONG>) return JIX_TYP_LONG;
-  else if constexpr (std::is_same_v<T, JIX_ULONG>) return JIX_TYP_ULONG;
-  else if constexpr (std::is_same_v<T, JIX_LONG64>) return JIX_TYP_LONG64;
-  else return JIX_TYP_ULONG64;
+  if constexpr (std::is_same_v<T, UCHAR>)
+    return JIX_TYP_BYTE;
+  else if constexpr (std::is_same_v<T, JIX_INT>)
+    return JIX_TYP_INT;
+  else if constexpr (std::is_same_v<T, JIX_UINT>)
+    return JIX_TYP_UINT;
+  else if constexpr (std::is_same_v<T, JIX_LONG>)
+    return JIX_TYP_LONG;
+  else if constexpr (std::is_same_v<T, JIX_ULONG>)
+    return JIX_TYP_ULONG;
+  else if constexpr (std::is_same_v<T, JIX_LONG64>)
+    return JIX_TYP_LONG64;
+  else
+    return JIX_TYP_ULONG64;
 }
 
 // The number of parts a run over n items of item_bytes bytes each is cut

@@ -56,9 +56,12 @@ constexpr std::array<std::array<UCHAR, JIX_NUM_TYPES>, JIX_NUM_TYPES> make_resul
   for (int a = 0; a < JIX_NUM_TYPES; ++a) {
     for (int b = 0; b < JIX_NUM_TYPES; ++b) {
       int r = 0;
-      if (a == JIX_TYP_STRING && b == JIX_TYP_STRING) r = JIX_TYP_FLOAT;
-      else if (a == JIX_TYP_STRING && rank(b)) r = b;
-      else if (b == JIX_TYP_STRING && rank(a)) r = a;
+      if (a == JIX_TYP_STRING && b == JIX_TYP_STRING)
+        r = JIX_TYP_FLOAT;
+      else if (a == JIX_TYP_STRING && rank(b))
+        r = b;
+      else if (b == JIX_TYP_STRING && rank(a))
+        r = a;
       else if (rank(a) && rank(b)) {
         r = rank(a) >= rank(b) ? a : b;
         if ((a == JIX_TYP_COMPLEX && b == JIX_TYP_DOUBLE) || (a == JIX_TYP_DOUBLE && b == JIX_TYP_COMPLEX))
@@ -74,8 +77,28 @@ constexpr auto kResultTypes = make_result_types();
 // ---- Operators --------------------------------------------------------------
 
 // Operators by their place in the kernel tables.
-enum Op : int { kAdd, kSub, kMul, kDiv, kMin, kMax, kPow, kMod, kAnd, kOr, kXor, kEq, kNe, kLe, kLt, kGe, kGt,
-                kAndThen, kOrElse, kNumOps };
+enum Op : int {
+  kAdd,
+  kSub,
+  kMul,
+  kDiv,
+  kMin,
+  kMax,
+  kPow,
+  kMod,
+  kAnd,
+  kOr,
+  kXor,
+  kEq,
+  kNe,
+  kLe,
+  kLt,
+  kGe,
+  kGt,
+  kAndThen,
+  kOrElse,
+  kNumOps
+};
 
 int op_index(int code) {
   if (code >= JIX_BINOP_ADD && code <= JIX_BINOP_GT) return code - JIX_BINOP_ADD;
@@ -91,36 +114,52 @@ constexpr bool gives_byte(int op) { return op >= kEq; }
 template <class T> using wide_unsigned_t = std::conditional_t<(sizeof(T) < 4), uint32_t, std::make_unsigned_t<T>>;
 
 template <class T> constexpr bool truth(T x) {
-  if constexpr (is_complex_v<T>) return x.r != 0 || x.i != 0; else return x != 0;
+  if constexpr (is_complex_v<T>)
+    return x.r != 0 || x.i != 0;
+  else
+    return x != 0;
 }
 
 template <class T> T add(T x, T y) {
-  if constexpr (is_complex_v<T>) return T{x.r + y.r, x.i + y.i};
-  else if constexpr (std::is_integral_v<T>) return T(wide_unsigned_t<T>(x) + wide_unsigned_t<T>(y));
-  else return x + y;
+  if constexpr (is_complex_v<T>)
+    return T{x.r + y.r, x.i + y.i};
+  else if constexpr (std::is_integral_v<T>)
+    return T(wide_unsigned_t<T>(x) + wide_unsigned_t<T>(y));
+  else
+    return x + y;
 }
 template <class T> T sub(T x, T y) {
-  if constexpr (is_complex_v<T>) return T{x.r - y.r, x.i - y.i};
-  else if constexpr (std::is_integral_v<T>) return T(wide_unsigned_t<T>(x) - wide_unsigned_t<T>(y));
-  else return x - y;
+  if constexpr (is_complex_v<T>)
+    return T{x.r - y.r, x.i - y.i};
+  else if constexpr (std::is_integral_v<T>)
+    return T(wide_unsigned_t<T>(x) - wide_unsigned_t<T>(y));
+  else
+    return x - y;
 }
 template <class T> T mul(T x, T y) {
-  if constexpr (is_complex_v<T>) return complex_multiply(x, y);
-  else if constexpr (std::is_integral_v<T>) return T(wide_unsigned_t<T>(x) * wide_unsigned_t<T>(y));
-  else return x * y;
+  if constexpr (is_complex_v<T>)
+    return complex_multiply(x, y);
+  else if constexpr (std::is_integral_v<T>)
+    return T(wide_unsigned_t<T>(x) * wide_unsigned_t<T>(y));
+  else
+    return x * y;
 }
 template <class T> T div(T x, T y) {
-  if constexpr (is_complex_v<T>) return complex_divide(x, y);
+  if constexpr (is_complex_v<T>)
+    return complex_divide(x, y);
   else if constexpr (std::is_integral_v<T>) {
     if (y == 0) return 0;
-    if constexpr (std::is_signed_v<T>) if (y == -1) return sub(T(0), x);  // the most negative value wraps
+    if constexpr (std::is_signed_v<T>)
+      if (y == -1) return sub(T(0), x);  // the most negative value wraps
     return T(x / y);
-  } else return x / y;
+  } else
+    return x / y;
 }
 template <class T> T mod(T x, T y) {
   if constexpr (std::is_integral_v<T>) {
     if (y == 0) return 0;
-    if constexpr (std::is_signed_v<T>) if (y == -1) return 0;
+    if constexpr (std::is_signed_v<T>)
+      if (y == -1) return 0;
     return T(x % y);  // the sign of the dividend
   } else {
     return T(std::fmod(x, y));
@@ -146,12 +185,18 @@ template <class T> T power(T x, T y) {
   }
 }
 template <class T> bool less(T x, T y) {
-  if constexpr (is_complex_v<T>) return complex_modulus(x) < complex_modulus(y); else return x < y;
+  if constexpr (is_complex_v<T>)
+    return complex_modulus(x) < complex_modulus(y);
+  else
+    return x < y;
 }
 template <class T> bool is_nan(T x) {
-  if constexpr (std::is_floating_point_v<T>) return std::isnan(x);
-  else if constexpr (is_complex_v<T>) return std::isnan(x.r) || std::isnan(x.i);
-  else return false;
+  if constexpr (std::is_floating_point_v<T>)
+    return std::isnan(x);
+  else if constexpr (is_complex_v<T>)
+    return std::isnan(x.r) || std::isnan(x.i);
+  else
+    return false;
 }
 template <class T> T minimum(T x, T y) {
   if (is_nan(x)) return y;
@@ -164,14 +209,23 @@ template <class T> T maximum(T x, T y) {
   return less(x, y) ? y : x;
 }
 template <class T> T bit_and(T x, T y) {
-  if constexpr (std::is_integral_v<T>) return T(x & y); else return truth(x) ? y : T{};
+  if constexpr (std::is_integral_v<T>)
+    return T(x & y);
+  else
+    return truth(x) ? y : T{};
 }
 template <class T> T bit_or(T x, T y) {
-  if constexpr (std::is_integral_v<T>) return T(x | y); else return truth(x) ? x : y;
+  if constexpr (std::is_integral_v<T>)
+    return T(x | y);
+  else
+    return truth(x) ? x : y;
 }
 template <class T> T bit_xor(T x, T y) { return T(x ^ y); }
 template <class T> bool equal(T x, T y) {
-  if constexpr (is_complex_v<T>) return x.r == y.r && x.i == y.i; else return x == y;
+  if constexpr (is_complex_v<T>)
+    return x.r == y.r && x.i == y.i;
+  else
+    return x == y;
 }
 template <class T> UCHAR eq(T x, T y) { return equal(x, y); }
 template <class T> UCHAR ne(T x, T y) { return !equal(x, y); }
@@ -256,8 +310,10 @@ constexpr int simd_op_of(int op) {
 template <int O, int Code> constexpr JIX_BOP_KERNEL pick_plain();
 
 template <int O, int Code> constexpr JIX_BOP_KERNEL pick() {
-  if constexpr (simd_binary_has(simd_op_of(O), Code)) return vector_kernel<simd_op_of(O), Code, pick_plain<O, Code>()>;
-  else return pick_plain<O, Code>();
+  if constexpr (simd_binary_has(simd_op_of(O), Code))
+    return vector_kernel<simd_op_of(O), Code, pick_plain<O, Code>()>;
+  else
+    return pick_plain<O, Code>();
 }
 
 template <int O, int Code> constexpr JIX_BOP_KERNEL pick_plain() {
@@ -284,18 +340,27 @@ template <int O, int Code> constexpr JIX_BOP_KERNEL pick_plain() {
       case kSub: return bin_kernel<T, T, sub<T>>;
       case kMul: return bin_kernel<T, T, mul<T>>;
       case kDiv:
-        if constexpr (fl) return bin_kernel<T, T, div<T>>; else return int_div_kernel<T, div<T>>;
+        if constexpr (fl)
+          return bin_kernel<T, T, div<T>>;
+        else
+          return int_div_kernel<T, div<T>>;
       case kMin: return bin_kernel<T, T, minimum<T>>;
       case kMax: return bin_kernel<T, T, maximum<T>>;
       case kPow: return bin_kernel<T, T, power<T>>;
       case kMod:
-        if constexpr (cx) return nullptr;
-        else if constexpr (fl) return bin_kernel<T, T, mod<T>>;
-        else return int_div_kernel<T, mod<T>>;
+        if constexpr (cx)
+          return nullptr;
+        else if constexpr (fl)
+          return bin_kernel<T, T, mod<T>>;
+        else
+          return int_div_kernel<T, mod<T>>;
       case kAnd: return bin_kernel<T, T, bit_and<T>>;
       case kOr: return bin_kernel<T, T, bit_or<T>>;
       case kXor:
-        if constexpr (fl) return nullptr; else return bin_kernel<T, T, bit_xor<T>>;
+        if constexpr (fl)
+          return nullptr;
+        else
+          return bin_kernel<T, T, bit_xor<T>>;
       case kEq: return bin_kernel<T, UCHAR, eq<T>>;
       case kNe: return bin_kernel<T, UCHAR, ne<T>>;
       case kAndThen: return bin_kernel<T, UCHAR, and_then<T>>;
@@ -316,7 +381,9 @@ template <int O, int Code> constexpr JIX_BOP_KERNEL pick_plain() {
 }
 
 using KernelRow = std::array<JIX_BOP_KERNEL, JIX_NUM_TYPES>;
-template <int O, size_t... I> constexpr KernelRow make_row(std::index_sequence<I...>) { return {pick<O, int(I)>()...}; }
+template <int O, size_t... I> constexpr KernelRow make_row(std::index_sequence<I...>) {
+  return {pick<O, int(I)>()...};
+}
 template <size_t... O> constexpr std::array<KernelRow, kNumOps> make_kernels(std::index_sequence<O...>) {
   return {make_row<int(O)>(std::make_index_sequence<JIX_NUM_TYPES>{})...};
 }
@@ -518,8 +585,10 @@ JIX_VPTR binary_call(int op, JIX_VPTR left, JIX_VPTR right, bool operands_consum
   // each element is read before it is written, so the kernel works in place.
   JIX_VPTR host = nullptr;
   if (operands_consumed) {
-    if (storage_fits(left, rtype, shape)) host = left;
-    else if (storage_fits(right, rtype, shape)) host = right;
+    if (storage_fits(left, rtype, shape))
+      host = left;
+    else if (storage_fits(right, rtype, shape))
+      host = right;
   }
   if (host) {
     result = take_storage(host);

@@ -21,8 +21,7 @@ struct Dims {
 Dims dims_of(JIX_VPTR v) {
   Dims r;
   std::fill(std::begin(r.d), std::end(r.d), JIX_MEMINT(1));
-  if (v->flags & JIX_VAR_ARRAY)
-    std::copy(v->value.arr->dim, v->value.arr->dim + v->value.arr->n_dim, r.d);
+  if (v->flags & JIX_VAR_ARRAY) std::copy(v->value.arr->dim, v->value.arr->dim + v->value.arr->n_dim, r.d);
   return r;
 }
 
@@ -106,7 +105,8 @@ JIX_VPTR JIX_OperConcat(int n, JIX_VPTR *values, int level) {
       for (int i = 0; i < n; ++i) {
         const JIX_MEMINT run = inner * extent[size_t(i)];
         const UCHAR *src = sdef ? values[i]->value.s.arr->data + o * run * size
-                                : static_cast<const UCHAR *>(oper_data(values[i])) + o * run * type_size(values[i]->type);
+                                : static_cast<const UCHAR *>(oper_data(values[i])) +
+                                      o * run * type_size(values[i]->type);
         if (sdef) {
           // The elements' strings and references become the result's own.
           std::memcpy(dst + at * size, src, size_t(run * size));

@@ -80,7 +80,8 @@ template <int To> void string_to_number(const void *src, void *dst, JIX_MEMINT b
   const auto *s = static_cast<const JIX_STRING *>(src);
   auto *d = static_cast<element_t<To> *>(dst);
   const char *name = conversion_type_name(To);
-  constexpr bool floating = To == JIX_TYP_FLOAT || To == JIX_TYP_DOUBLE || To == JIX_TYP_COMPLEX || To == JIX_TYP_DCOMPLEX;
+  constexpr bool floating = To == JIX_TYP_FLOAT || To == JIX_TYP_DOUBLE || To == JIX_TYP_COMPLEX ||
+                            To == JIX_TYP_DCOMPLEX;
   for (JIX_MEMINT i = b; i < e; ++i) JIX_CvtStringToNumber(To, s[i], name, floating, mode, &d[i]);
 }
 
@@ -200,7 +201,9 @@ constexpr auto kRefused = refused_table(std::make_index_sequence<JIX_NUM_TYPES>{
 bool valid_code(int type) { return type >= 0 && type < JIX_NUM_TYPES; }
 
 // One value converted quietly between numeric types (used by the scanners).
-void store_as(int from, const void *value, int to, void *dst) { kKernels[from][to](value, dst, 0, 1, kConvertQuiet); }
+void store_as(int from, const void *value, int to, void *dst) {
+  kKernels[from][to](value, dst, 0, 1, kConvertQuiet);
+}
 
 // ---- Scanning numbers -------------------------------------------------------
 
@@ -217,7 +220,7 @@ int scan_special(const char *p, double &value) {
   static constexpr struct {
     const char *word;
     bool nan;
-  } kWords[] = {{"infinity", false}, {"inf", false}, {"1.#inf", false},
+  } kWords[] = {{"infinity", false}, {"inf", false},   {"1.#inf", false},
                 {"nan", true},       {"1.#ind", true}, {"1.#qnan", true}};
   for (const auto &w : kWords) {
     if (starts_with(p, w.word)) {
@@ -302,7 +305,9 @@ template <class T> T load(const void *p) {
 
 }  // namespace
 
-ConvertKernel convert_kernel(int from, int to) { return kKernels[static_cast<size_t>(from)][static_cast<size_t>(to)]; }
+ConvertKernel convert_kernel(int from, int to) {
+  return kKernels[static_cast<size_t>(from)][static_cast<size_t>(to)];
+}
 
 bool is_numeric_type(int type) {
   return valid_code(type) &&
@@ -399,8 +404,10 @@ void JIX_CvtStringToNumber(int type, const JIX_STRING &s, const char *type_name,
     JIX_DCOMPLEX z{0.0, 0.0};
     const bool single = type == JIX_TYP_COMPLEX;
     if (!empty && parse_complex(Text(s).c_str(), &z, single) < 0) report_scan_failure(mode, "String", type_name);
-    if (single) *static_cast<JIX_COMPLEX *>(dst) = JIX_COMPLEX{static_cast<float>(z.r), static_cast<float>(z.i)};
-    else *static_cast<JIX_DCOMPLEX *>(dst) = z;
+    if (single)
+      *static_cast<JIX_COMPLEX *>(dst) = JIX_COMPLEX{static_cast<float>(z.r), static_cast<float>(z.i)};
+    else
+      *static_cast<JIX_DCOMPLEX *>(dst) = z;
     return;
   }
   if (empty) {
@@ -464,9 +471,7 @@ int format_default(int type, const void *value, char *buf, size_t size) {
     case JIX_TYP_DOUBLE: return format_floating(type, load<double>(value), buf, size);
     case JIX_TYP_COMPLEX: return format_complex(JIX_TYP_FLOAT, load<JIX_COMPLEX>(value), buf, size);
     case JIX_TYP_DCOMPLEX: return format_complex(JIX_TYP_DOUBLE, load<JIX_DCOMPLEX>(value), buf, size);
-    default:
-      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Bad type code in format_default()");
-      return 0;
+    default: JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Bad type code in format_default()"); return 0;
   }
 }
 

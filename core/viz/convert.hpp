@@ -52,14 +52,13 @@ template <class T>
 inline constexpr bool is_complex_v = std::is_same_v<T, JIX_COMPLEX> || std::is_same_v<T, JIX_DCOMPLEX>;
 
 // Numeric element types: the integers, the floating types and the complex types.
-template <class T>
-inline constexpr bool is_numeric_v = std::is_arithmetic_v<T> || is_complex_v<T>;
+template <class T> inline constexpr bool is_numeric_v = std::is_arithmetic_v<T> || is_complex_v<T>;
 
 // Numeric type codes: PTR and OBJREF hold integers too, but they are
 // identifiers, not numbers.
 template <int Code>
 inline constexpr bool is_numeric_code_v =
-    Code != JIX_TYP_PTR && Code != JIX_TYP_OBJREF && is_numeric_v<typename ElementType<Code>::type>;
+    Code != JIX_TYP_PTR &&Code != JIX_TYP_OBJREF &&is_numeric_v<typename ElementType<Code>::type>;
 
 // Calls f with std::integral_constant<int, code> for a type code 0..15 known
 // only at run time; used to build per-type tables and dispatch outside loops.
@@ -69,7 +68,10 @@ template <class F> decltype(auto) with_type_code(int code, F &&f);
 
 // The real part of a value; complex values drop their imaginary part.
 template <class S> constexpr auto real_part(const S &s) {
-  if constexpr (is_complex_v<S>) return s.r; else return s;
+  if constexpr (is_complex_v<S>)
+    return s.r;
+  else
+    return s;
 }
 
 // A floating value truncated toward zero into the signed integer I; NaN and
@@ -170,8 +172,7 @@ void run_slices(JIX_MEMINT n, JIX_MEMINT elt_size, const JIX_TPOOL_KW *settings,
 template <class F> void for_slices(JIX_MEMINT n, JIX_MEMINT elt_size, const JIX_TPOOL_KW *settings, F &&f) {
   using Fn = std::remove_reference_t<F>;
   run_slices(
-      n, elt_size, settings,
-      [](void *c, JIX_MEMINT b, JIX_MEMINT e) { (*static_cast<Fn *>(c))(b, e); },
+      n, elt_size, settings, [](void *c, JIX_MEMINT b, JIX_MEMINT e) { (*static_cast<Fn *>(c))(b, e); },
       const_cast<void *>(static_cast<const void *>(&f)));
 }
 
@@ -232,12 +233,14 @@ template <class F> decltype(auto) with_type_code(int code, F &&f) {
   switch (code) {
 #define JIX_CONVERT_CASE(N) \
   case N: return std::forward<F>(f)(std::integral_constant<int, N>{});
+    // clang-format off
     JIX_CONVERT_CASE(0) JIX_CONVERT_CASE(1) JIX_CONVERT_CASE(2) JIX_CONVERT_CASE(3)
     JIX_CONVERT_CASE(4) JIX_CONVERT_CASE(5) JIX_CONVERT_CASE(6) JIX_CONVERT_CASE(7)
     JIX_CONVERT_CASE(8) JIX_CONVERT_CASE(9) JIX_CONVERT_CASE(10) JIX_CONVERT_CASE(11)
     JIX_CONVERT_CASE(12) JIX_CONVERT_CASE(13) JIX_CONVERT_CASE(14)
+    // clang-format on
 #undef JIX_CONVERT_CASE
-    default: return std::forward<F>(f)(std::integral_constant<int, 15>{});  // callers pass 0..15
+                default : return std::forward<F>(f)(std::integral_constant<int, 15>{});  // callers pass 0..15
   }
 }
 

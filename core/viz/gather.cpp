@@ -17,9 +17,7 @@ namespace {
 uint32_t g_compile_options = 0;
 
 // An element of W bytes, copied whole.
-template <size_t W> struct Bytes {
-  unsigned char b[W];
-};
+template <size_t W> struct Bytes { unsigned char b[W]; };
 
 template <class I> const I *index_data(JIX_VPTR index) {
   return reinterpret_cast<const I *>(index->value.arr->data);
@@ -27,8 +25,8 @@ template <class I> const I *index_data(JIX_VPTR index) {
 
 // Typed gather: result[k] = source[index[k]] for k in [start, start + count).
 template <class I, size_t W>
-void gather_typed(JIX_VPTR, UCHAR *src_data, JIX_MEMINT, JIX_VPTR index, JIX_MEMINT start, JIX_MEMINT count, int clip,
-                  JIX_MEMINT n, int strict, UCHAR *result, int *error) {
+void gather_typed(JIX_VPTR, UCHAR *src_data, JIX_MEMINT, JIX_VPTR index, JIX_MEMINT start, JIX_MEMINT count,
+                  int clip, JIX_MEMINT n, int strict, UCHAR *result, int *error) {
   using E = Bytes<W>;
   const I *idx = index_data<I>(index);
   const E *src = reinterpret_cast<const E *>(src_data);
@@ -83,9 +81,15 @@ void scatter_typed(JIX_VPTR, UCHAR *dst_data, JIX_MEMINT, JIX_VPTR index, JIX_ME
 constexpr int typed_width(int type) {
   switch (type) {
     case JIX_TYP_BYTE: return 1;
-    case JIX_TYP_INT: case JIX_TYP_UINT: return 2;
-    case JIX_TYP_LONG: case JIX_TYP_FLOAT: case JIX_TYP_ULONG: return 4;
-    case JIX_TYP_DOUBLE: case JIX_TYP_COMPLEX: case JIX_TYP_LONG64: case JIX_TYP_ULONG64: return 8;
+    case JIX_TYP_INT:
+    case JIX_TYP_UINT: return 2;
+    case JIX_TYP_LONG:
+    case JIX_TYP_FLOAT:
+    case JIX_TYP_ULONG: return 4;
+    case JIX_TYP_DOUBLE:
+    case JIX_TYP_COMPLEX:
+    case JIX_TYP_LONG64:
+    case JIX_TYP_ULONG64: return 8;
     case JIX_TYP_DCOMPLEX: return 16;
     default: return 0;
   }
@@ -144,31 +148,26 @@ template <class I> struct PickGather {
   static constexpr JIX_SUBSCR_GATHER_KERNEL get(int w, JIX_SUBSCR_GATHER_KERNEL) { return gather_for_width<I>(w); }
 };
 template <class I> struct PickScatter {
-  static constexpr JIX_SUBSCR_SCATTER_KERNEL get(int w, JIX_SUBSCR_SCATTER_KERNEL) { return scatter_for_width<I>(w); }
+  static constexpr JIX_SUBSCR_SCATTER_KERNEL get(int w, JIX_SUBSCR_SCATTER_KERNEL) {
+    return scatter_for_width<I>(w);
+  }
 };
 
 // Releases what count elements at data own.
 void release_elements(int type, JIX_STRUCT_DEF *sdef, UCHAR *data, JIX_MEMINT count) {
   switch (type) {
-    case JIX_TYP_STRING:
-      JIX_StrDelete(reinterpret_cast<JIX_STRING *>(data), count);
-      break;
+    case JIX_TYP_STRING: JIX_StrDelete(reinterpret_cast<JIX_STRING *>(data), count); break;
     case JIX_TYP_PTR:
-    case JIX_TYP_OBJREF:
-      JIX_HeapDecrRefCount(reinterpret_cast<JIX_HVID *>(data), count);
-      break;
+    case JIX_TYP_OBJREF: JIX_HeapDecrRefCount(reinterpret_cast<JIX_HVID *>(data), count); break;
     case JIX_TYP_STRUCT:
       JIX_StructHeapDecrRef(sdef, data, count);
       JIX_StructFreeStrings(sdef, data, count, MSG_LONGJMP, nullptr);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
-bool has_resources(int type) {
-  return type == JIX_TYP_STRING || type == JIX_TYP_STRUCT || type_is_heap(type);
-}
+bool has_resources(int type) { return type == JIX_TYP_STRING || type == JIX_TYP_STRUCT || type_is_heap(type); }
 
 // The index's elements as LONG64, read by the index rule of their type.
 // A ULONG64 index with clip on is bounded here (clip then cleared).
@@ -207,8 +206,7 @@ constexpr int kStackSlices = 8;
 
 }  // namespace
 
-const GatherTable JIX_SubscriptGatherTable =
-    make_table<JIX_SUBSCR_GATHER_KERNEL, PickGather>(nullptr);
+const GatherTable JIX_SubscriptGatherTable = make_table<JIX_SUBSCR_GATHER_KERNEL, PickGather>(nullptr);
 const ScatterTable JIX_SubscriptScatterTable =
     make_table<JIX_SUBSCR_SCATTER_KERNEL, PickScatter>(&JIX_SubscriptScatterAny);
 
@@ -225,19 +223,14 @@ JIX_SUBSCR_SCATTER_KERNEL scatter_kernel_for(int index_type, int elt_type) {
 void own_copied_elements(int type, JIX_STRUCT_DEF *sdef, UCHAR *data, JIX_MEMINT count) {
   if (count <= 0) return;
   switch (type) {
-    case JIX_TYP_STRING:
-      JIX_StrDup(reinterpret_cast<JIX_STRING *>(data), count);
-      break;
+    case JIX_TYP_STRING: JIX_StrDup(reinterpret_cast<JIX_STRING *>(data), count); break;
     case JIX_TYP_PTR:
-    case JIX_TYP_OBJREF:
-      JIX_HeapIncrRefCount(reinterpret_cast<JIX_HVID *>(data), count);
-      break;
+    case JIX_TYP_OBJREF: JIX_HeapIncrRefCount(reinterpret_cast<JIX_HVID *>(data), count); break;
     case JIX_TYP_STRUCT:
       JIX_StructHeapIncrRef(sdef, data, count);
       JIX_StructDupStrings(sdef, data, count);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -359,7 +352,8 @@ JIX_VPTR JIX_SubscriptGather(JIX_VPTR src, JIX_VPTR index, int clip, int free_in
   const int strict = strict_array_subscripts();
   const int threads = JIX_ThreadPoolNThreads();
   JIX_MEMINT slice = 0;
-  if (typed && threads > 1 && JIX_ThreadPoolShouldSplit(m, nullptr)) slice = JIX_ThreadPoolSliceSize(m, threads, s.elt_len);
+  if (typed && threads > 1 && JIX_ThreadPoolShouldSplit(m, nullptr))
+    slice = JIX_ThreadPoolSliceSize(m, threads, s.elt_len);
 
   int error = 0;
   if (slice > 0) {
@@ -369,8 +363,9 @@ JIX_VPTR JIX_SubscriptGather(JIX_VPTR src, JIX_VPTR index, int clip, int free_in
         reinterpret_cast<char *>(local), kStackSlices, threads, sizeof(JIX_SUBSCR_SLICE), &hold));
     for (int i = 0; i < threads; ++i) {
       const JIX_MEMINT begin = slice * i;
-      slices[i] = JIX_SUBSCR_SLICE{kernel, src,    s.data, s.elt_len, index, begin, i == threads - 1 ? m - begin : slice,
-                                   clip,   s.n,    strict, rdata,     0};
+      slices[i] =
+          JIX_SUBSCR_SLICE{kernel, src, s.data, s.elt_len, index, begin, i == threads - 1 ? m - begin : slice,
+                           clip,   s.n, strict, rdata,     0};
     }
     JIX_ThreadPoolDoWork(&gather_work, threads, slices, sizeof(JIX_SUBSCR_SLICE), nullptr, MSG_LONGJMP, nullptr);
     for (int i = 0; i < threads; ++i) error |= slices[i].error;

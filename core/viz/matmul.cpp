@@ -85,8 +85,9 @@ const Blas *blas_library() {
 // there, and a 4 x 4 transform needs no 30 MB library.
 constexpr JIX_MEMINT kBlasMinWork = JIX_MEMINT{1} << 15;
 
-template <class T> constexpr bool has_gemm_v = std::is_same_v<T, float> || std::is_same_v<T, double> ||
-                                               std::is_same_v<T, JIX_COMPLEX> || std::is_same_v<T, JIX_DCOMPLEX>;
+template <class T>
+constexpr bool has_gemm_v = std::is_same_v<T, float> || std::is_same_v<T, double> ||
+                            std::is_same_v<T, JIX_COMPLEX> || std::is_same_v<T, JIX_DCOMPLEX>;
 
 // True when every part of the n complex values is finite (its exponent
 // bits are not all set).
@@ -109,8 +110,7 @@ template <class T> bool all_finite(const T *x, JIX_MEMINT n) {
 // gets blas_threads() when the pool's rule would split the product, else one
 // thread, so it never runs beside the pool's own threads. False when the
 // loop must do it.
-template <class T>
-bool blas_multiply(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T *b, T *c) {
+template <class T> bool blas_multiply(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T *b, T *c) {
   if (n * k * m < kBlasMinWork || !thread_is_main()) return false;
   // The library scales complex operands by 1 + 0i, which turns an infinite
   // part into NaN where the plain product keeps it: such operands stay in
@@ -207,13 +207,12 @@ Shape shape_of(JIX_VPTR v) {
 
 int blas_threads() { return std::max(1, std::min(tpool_nthreads(), host_physical_cores())); }
 
-template <class T>
-bool matmul_loop(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T *b, T *c) {
+template <class T> bool matmul_loop(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T *b, T *c) {
   return tpool_run(n * m, JIX_MEMINT(sizeof(T)), nullptr,
                    [&](JIX_MEMINT e0, JIX_MEMINT e1) { multiply_elements(n, k, a, b, c, e0, e1); });
 }
 
-#define JIX_MATMUL_LOOP(code)                                                                              \
+#define JIX_MATMUL_LOOP(code) \
   template bool matmul_loop(JIX_MEMINT, JIX_MEMINT, JIX_MEMINT, const element_t<code> *, const element_t<code> *, \
                             element_t<code> *);
 JIX_MATMUL_LOOP(JIX_TYP_BYTE)
@@ -279,7 +278,8 @@ JIX_VPTR matrix_product(JIX_VPTR left, JIX_VPTR right) {
 
 extern "C" {
 
-void JIX_MatrixMultiplyDouble(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const double *a, const double *b, double *c) {
+void JIX_MatrixMultiplyDouble(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const double *a, const double *b,
+                              double *c) {
   jix::multiply(n, k, m, a, b, c);
 }
 

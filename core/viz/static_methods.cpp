@@ -69,7 +69,8 @@ JIX_VPTR fn_variable_sort(int, JIX_VPTR argv[], char *) {
       const T *src = reinterpret_cast<const T *>(a->data);
       std::vector<JIX_MEMINT> order(size_t(a->n_elts));
       std::iota(order.begin(), order.end(), JIX_MEMINT{0});
-      std::stable_sort(order.begin(), order.end(), [&](JIX_MEMINT i, JIX_MEMINT j) { return before(src[i], src[j]); });
+      std::stable_sort(order.begin(), order.end(),
+                       [&](JIX_MEMINT i, JIX_MEMINT j) { return before(src[i], src[j]); });
       T *d = reinterpret_cast<T *>(dst);
       for (size_t k = 0; k < order.size(); ++k) std::memcpy(&d[k], &src[order[k]], sizeof(T));
     }
@@ -119,7 +120,8 @@ JIX_SYSFUN_DEF2 g_functions[] = {
      nullptr},
     {rtn_code(mathfun_ishft), const_cast<char *>("JIX_NUMBER::ISHFT"), 2, 2, kRtnKeywords | JIX_SYSFUN_DEF_F_STATIC,
      nullptr},
-    {rtn_code(mathfun_imaginary), const_cast<char *>("JIX_NUMBER::IMAGINARY"), 1, 1, JIX_SYSFUN_DEF_F_STATIC, nullptr},
+    {rtn_code(mathfun_imaginary), const_cast<char *>("JIX_NUMBER::IMAGINARY"), 1, 1, JIX_SYSFUN_DEF_F_STATIC,
+     nullptr},
     {rtn_code(fn_median), const_cast<char *>("JIX_NUMBER::MEDIAN"), 1, 2, kRtnKeywords | JIX_SYSFUN_DEF_F_STATIC,
      nullptr},
 };
@@ -139,8 +141,10 @@ bool is_number_type(int type) {
 
 JIX_SYSFUN_DEF2 *static_method_lookup(int type, const char *method) {
   const char *chain[2] = {nullptr, "JIX_VARIABLE"};
-  if (type == JIX_TYP_STRING) chain[0] = "JIX_STRING";
-  else if (is_number_type(type)) chain[0] = "JIX_NUMBER";
+  if (type == JIX_TYP_STRING)
+    chain[0] = "JIX_STRING";
+  else if (is_number_type(type))
+    chain[0] = "JIX_NUMBER";
   for (const char *cls : chain) {
     if (!cls) continue;
     std::string name = std::string(cls) + "::" + method;

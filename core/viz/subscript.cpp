@@ -140,7 +140,8 @@ void copy_strided(UCHAR *dst, const UCHAR *src, JIX_MEMINT count, JIX_MEMINT elt
     case 4: run(uint32_t{}); break;
     case 8: run(uint64_t{}); break;
     default:
-      for (JIX_MEMINT k = 0; k < count; ++k, src += step, dst += elt) std::memcpy(dst, src, static_cast<size_t>(elt));
+      for (JIX_MEMINT k = 0; k < count; ++k, src += step, dst += elt)
+        std::memcpy(dst, src, static_cast<size_t>(elt));
   }
 }
 
@@ -205,7 +206,10 @@ bool subscript_bounds(int form, JIX_VPTR *vals, JIX_MEMINT limit, JIX_VPTR var, 
   switch (form) {
     case JIX_SUBSCR_EXPR: start = end = bound(vals[0]); break;
     case JIX_SUBSCR_ALL: break;
-    case JIX_SUBSCR_RANGE: start = bound(vals[0]); end = bound(vals[1]); break;
+    case JIX_SUBSCR_RANGE:
+      start = bound(vals[0]);
+      end = bound(vals[1]);
+      break;
     case JIX_SUBSCR_FROM: start = bound(vals[0]); break;
     case JIX_SUBSCR_RANGE_STRIDE:
       start = bound(vals[0]);
@@ -222,7 +226,8 @@ bool subscript_bounds(int form, JIX_VPTR *vals, JIX_MEMINT limit, JIX_VPTR var, 
   // huge or NaN floating subscript becomes, has no negation.)
   if (start < 0 && start >= -limit) start += limit;
   if (end < 0 && end >= -limit) end += limit;
-  const bool within = stride > 0 ? 0 <= start && start <= end && end < limit : 0 <= end && end <= start && start < limit;
+  const bool within = stride > 0 ? 0 <= start && start <= end && end < limit
+                                 : 0 <= end && end <= start && start < limit;
   d->start = start;
   d->end = end;
   d->stride = stride;

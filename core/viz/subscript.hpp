@@ -20,9 +20,7 @@ struct SubscriptDim {
 };
 
 // The form code of subscript k (from 0) of an n-subscript mask.
-inline int subscript_form(int mask, int n, int k) {
-  return (mask >> (JIX_SUBSCR_FORM_BITS * (n - 1 - k))) & 7;
-}
+inline int subscript_form(int mask, int n, int k) { return (mask >> (JIX_SUBSCR_FORM_BITS * (n - 1 - k))) & 7; }
 
 // Stack values a form uses (1, 0, 2, 1, 3, 2 for codes 0 to 5); -1 for the
 // codes that never occur.

@@ -70,7 +70,8 @@ constexpr JIX_MEMINT kTile = 32;
 
 // Rows [q0, q1) of a plane: dst[i + q * dq] = src[i * s0 + q] for i < n0.
 template <class W>
-void transpose_band(const W *src, W *dst, JIX_MEMINT n0, JIX_MEMINT s0, JIX_MEMINT dq, JIX_MEMINT q0, JIX_MEMINT q1) {
+void transpose_band(const W *src, W *dst, JIX_MEMINT n0, JIX_MEMINT s0, JIX_MEMINT dq, JIX_MEMINT q0,
+                    JIX_MEMINT q1) {
   for (JIX_MEMINT i0 = 0; i0 < n0; i0 += kTile) {
     const JIX_MEMINT i1 = std::min(n0, i0 + kTile);
     for (JIX_MEMINT q = q0; q < q1; ++q) {

@@ -40,7 +40,10 @@ template <class T> T neg_int(T x) {
 }
 template <class T> T not_int(T x) { return T(~x); }
 template <class T> T signum_int(T x) {
-  if constexpr (std::is_signed_v<T>) return T((x > 0) - (x < 0)); else return T(x != 0);
+  if constexpr (std::is_signed_v<T>)
+    return T((x > 0) - (x < 0));
+  else
+    return T(x != 0);
 }
 template <class T> T abs_float(T x) { return std::bit_cast<T>(std::bit_cast<uint_of<T>>(x) & ~sign_bit<T>); }
 template <class T> T neg_float(T x) { return std::bit_cast<T>(std::bit_cast<uint_of<T>>(x) ^ sign_bit<T>); }
@@ -58,9 +61,12 @@ template <class C> C signum_complex(C z) {
 template <class C> part_t<C> phase(C z) { return part_t<C>(std::atan2(double(z.i), double(z.r))); }
 
 template <class T> UCHAR tilde_value(T x) {
-  if constexpr (std::is_same_v<T, JIX_STRING>) return x.slen == 0;
-  else if constexpr (is_complex_v<T>) return x.r == 0 && x.i == 0;
-  else return x == 0;
+  if constexpr (std::is_same_v<T, JIX_STRING>)
+    return x.slen == 0;
+  else if constexpr (is_complex_v<T>)
+    return x.r == 0 && x.i == 0;
+  else
+    return x == 0;
 }
 template <class T> UCHAR istrue_value(T x) { return !tilde_value(x); }
 
@@ -94,7 +100,8 @@ template <class C> C cx_log10(C z) {
 template <class C> C cx_log2(C z) {
   using P = part_t<C>;
   const double f = single_v<C> ? 1.4426950216293335 : 1.4426950408889634;
-  return C{P(std::log(double(complex_modulus(z))) / 0.6931471805599453), P(std::atan2(double(z.i), double(z.r)) * f)};
+  return C{P(std::log(double(complex_modulus(z))) / 0.6931471805599453),
+           P(std::atan2(double(z.i), double(z.r)) * f)};
 }
 template <class C> C cx_sqrt(C z) {
   using P = part_t<C>;
@@ -178,14 +185,15 @@ void double_sqrt_kernel(void *src, void *dst, JIX_MEMINT n) {
 template <double (*R)(double), JIX_COMPLEX (*CF)(JIX_COMPLEX), JIX_DCOMPLEX (*CD)(JIX_DCOMPLEX)> struct MathRow {
   template <class T> static constexpr JIX_UOP_KERNEL real() { return map_kernel<T, T, real_fn<T, R>>; }
   template <int Op> static constexpr JIX_UOP_KERNEL single() {
-    if constexpr (simd_float_math_has(Op)) return float_math_kernel<Op, real_fn<float, R>>;
-    else return real<float>();
+    if constexpr (simd_float_math_has(Op))
+      return float_math_kernel<Op, real_fn<float, R>>;
+    else
+      return real<float>();
   }
   static constexpr JIX_UOP_KERNEL complex() { return map_kernel<JIX_COMPLEX, JIX_COMPLEX, CF>; }
   static constexpr JIX_UOP_KERNEL dcomplex() { return map_kernel<JIX_DCOMPLEX, JIX_DCOMPLEX, CD>; }
 };
-#define JIX_MATH_ROW(NAME, R, CX) \
-  using NAME = MathRow<R, CX<JIX_COMPLEX>, CX<JIX_DCOMPLEX>>
+#define JIX_MATH_ROW(NAME, R, CX) using NAME = MathRow<R, CX<JIX_COMPLEX>, CX<JIX_DCOMPLEX>>
 JIX_MATH_ROW(RowAcos, c_acos, cx_acos);
 JIX_MATH_ROW(RowAlog, c_log, complex_log);
 JIX_MATH_ROW(RowAlog10, c_log10, cx_log10);
@@ -235,53 +243,82 @@ template <int Op, int Code> constexpr JIX_UOP_KERNEL pick() {
     return nullptr;
   } else if constexpr (Code == JIX_TYP_PTR || Code == JIX_TYP_OBJREF) {
     constexpr bool obj = Code == JIX_TYP_OBJREF;
-    if constexpr (Op == JIX_UOP_ISTRUE) return JIX_UopIsTrueHvid;
-    else if constexpr (Op == JIX_UOP_TILDE) return obj ? JIX_UopTildeObjref : map_kernel<JIX_HVID, UCHAR, tilde_value<JIX_HVID>>;
-    else if constexpr (Op == JIX_UOP_NOT) return obj ? JIX_UopNotObjref : map_kernel<JIX_HVID, UCHAR, tilde_value<JIX_HVID>>;
-    else if constexpr (Op == JIX_UOP_MINUSUNARY && obj) return JIX_UopMinusObjref;
-    else return obj ? JIX_OperIllegalObjref : JIX_OperIllegalPtr;
+    if constexpr (Op == JIX_UOP_ISTRUE)
+      return JIX_UopIsTrueHvid;
+    else if constexpr (Op == JIX_UOP_TILDE)
+      return obj ? JIX_UopTildeObjref : map_kernel<JIX_HVID, UCHAR, tilde_value<JIX_HVID>>;
+    else if constexpr (Op == JIX_UOP_NOT)
+      return obj ? JIX_UopNotObjref : map_kernel<JIX_HVID, UCHAR, tilde_value<JIX_HVID>>;
+    else if constexpr (Op == JIX_UOP_MINUSUNARY && obj)
+      return JIX_UopMinusObjref;
+    else
+      return obj ? JIX_OperIllegalObjref : JIX_OperIllegalPtr;
   } else if constexpr (Op == JIX_UOP_TILDE) {
     return map_kernel<T, UCHAR, tilde_value<T>>;
   } else if constexpr (Op == JIX_UOP_ISTRUE) {
     return map_kernel<T, UCHAR, istrue_value<T>>;
   } else if constexpr (Op == JIX_UOP_ATAN_PHASE) {
-    if constexpr (is_complex_code(Code)) return map_kernel<T, part_t<T>, phase<T>>;
-    else return JIX_OperIllegalFloat;
+    if constexpr (is_complex_code(Code))
+      return map_kernel<T, part_t<T>, phase<T>>;
+    else
+      return JIX_OperIllegalFloat;
   } else if constexpr (Code == JIX_TYP_STRING) {
     // The operand arrives converted to FLOAT, except for NOT, which has none.
-    if constexpr (Op == JIX_UOP_NOT) return JIX_OperIllegalString;
-    else return pick<Op, JIX_TYP_FLOAT>();
+    if constexpr (Op == JIX_UOP_NOT)
+      return JIX_OperIllegalString;
+    else
+      return pick<Op, JIX_TYP_FLOAT>();
   } else if constexpr (math) {
-    if constexpr (is_integer_code(Code) || Code == JIX_TYP_FLOAT) return Math::template single<Op>();
-    else if constexpr (Code == JIX_TYP_COMPLEX) return Math::complex();
-    else if constexpr (Code == JIX_TYP_DCOMPLEX) return Math::dcomplex();
-    else if constexpr (Op == JIX_UOP_SQRT) return double_sqrt_kernel;
-    else return Math::template real<T>();
+    if constexpr (is_integer_code(Code) || Code == JIX_TYP_FLOAT)
+      return Math::template single<Op>();
+    else if constexpr (Code == JIX_TYP_COMPLEX)
+      return Math::complex();
+    else if constexpr (Code == JIX_TYP_DCOMPLEX)
+      return Math::dcomplex();
+    else if constexpr (Op == JIX_UOP_SQRT)
+      return double_sqrt_kernel;
+    else
+      return Math::template real<T>();
   } else if constexpr (is_complex_code(Code)) {
-    if constexpr (Op == JIX_UOP_ABS) return map_kernel<T, part_t<T>, complex_modulus<T>>;
-    else if constexpr (Op == JIX_UOP_MINUSUNARY) return map_kernel<T, T, neg_complex<T>>;
-    else if constexpr (Op == JIX_UOP_SIGNUM) return map_kernel<T, T, signum_complex<T>>;
-    else return JIX_OperIllegalComplex;  // NOT
+    if constexpr (Op == JIX_UOP_ABS)
+      return map_kernel<T, part_t<T>, complex_modulus<T>>;
+    else if constexpr (Op == JIX_UOP_MINUSUNARY)
+      return map_kernel<T, T, neg_complex<T>>;
+    else if constexpr (Op == JIX_UOP_SIGNUM)
+      return map_kernel<T, T, signum_complex<T>>;
+    else
+      return JIX_OperIllegalComplex;  // NOT
   } else if constexpr (std::is_floating_point_v<T>) {
-    if constexpr (Op == JIX_UOP_ABS) return map_kernel<T, T, abs_float<T>>;
-    else if constexpr (Op == JIX_UOP_MINUSUNARY) return map_kernel<T, T, neg_float<T>>;
-    else if constexpr (Op == JIX_UOP_SIGNUM) return map_kernel<T, T, signum_float<T>>;
-    else return map_kernel<T, T, not_float<T>>;
+    if constexpr (Op == JIX_UOP_ABS)
+      return map_kernel<T, T, abs_float<T>>;
+    else if constexpr (Op == JIX_UOP_MINUSUNARY)
+      return map_kernel<T, T, neg_float<T>>;
+    else if constexpr (Op == JIX_UOP_SIGNUM)
+      return map_kernel<T, T, signum_float<T>>;
+    else
+      return map_kernel<T, T, not_float<T>>;
   } else {
     if constexpr (Op == JIX_UOP_ABS) {
-      if constexpr (std::is_signed_v<T>) return map_kernel<T, T, abs_int<T>>;
-      else return map_kernel<T, T, copy_value<T>>;
-    } else if constexpr (Op == JIX_UOP_MINUSUNARY) return map_kernel<T, T, neg_int<T>>;
-    else if constexpr (Op == JIX_UOP_SIGNUM) return map_kernel<T, T, signum_int<T>>;
-    else return map_kernel<T, T, not_int<T>>;
+      if constexpr (std::is_signed_v<T>)
+        return map_kernel<T, T, abs_int<T>>;
+      else
+        return map_kernel<T, T, copy_value<T>>;
+    } else if constexpr (Op == JIX_UOP_MINUSUNARY)
+      return map_kernel<T, T, neg_int<T>>;
+    else if constexpr (Op == JIX_UOP_SIGNUM)
+      return map_kernel<T, T, signum_int<T>>;
+    else
+      return map_kernel<T, T, not_int<T>>;
   }
 }
 
-template <int Op, size_t... I> constexpr std::array<JIX_UOP_KERNEL, JIX_NUM_TYPES> make_table(std::index_sequence<I...>) {
+template <int Op, size_t... I>
+constexpr std::array<JIX_UOP_KERNEL, JIX_NUM_TYPES> make_table(std::index_sequence<I...>) {
   return {pick<Op, int(I)>()...};
 }
 template <size_t... Op>
-constexpr std::array<std::array<JIX_UOP_KERNEL, JIX_NUM_TYPES>, JIX_UOP_COUNT> make_tables(std::index_sequence<Op...>) {
+constexpr std::array<std::array<JIX_UOP_KERNEL, JIX_NUM_TYPES>, JIX_UOP_COUNT> make_tables(
+    std::index_sequence<Op...>) {
   return {make_table<int(Op)>(std::make_index_sequence<JIX_NUM_TYPES>{})...};
 }
 
@@ -304,8 +341,14 @@ constexpr TypeMaps make_maps(int op) {
     UCHAR result = UCHAR(t), work = UCHAR(t);
     if (t != JIX_TYP_UNDEF && t != JIX_TYP_STRUCT) {
       switch (op) {
-        case JIX_UOP_ABS: result = complex_part(string_to_float(t)); work = string_to_float(t); break;
-        case JIX_UOP_ATAN_PHASE: work = math_type(t); result = complex_part(work); break;
+        case JIX_UOP_ABS:
+          result = complex_part(string_to_float(t));
+          work = string_to_float(t);
+          break;
+        case JIX_UOP_ATAN_PHASE:
+          work = math_type(t);
+          result = complex_part(work);
+          break;
         case JIX_UOP_MINUSUNARY:
         case JIX_UOP_SIGNUM: result = work = string_to_float(t); break;
         case JIX_UOP_TILDE:
@@ -446,13 +489,27 @@ void JIX_UopTildeObjref(void *src, void *dst, JIX_MEMINT n) {
 }
 void JIX_UopIsTrueHvid(void *src, void *dst, JIX_MEMINT n) { hvid_to_byte(src, dst, n, false); }
 
-void JIX_ComplexExp(void *s, void *d, JIX_MEMINT n) { map_kernel<JIX_COMPLEX, JIX_COMPLEX, complex_exp<JIX_COMPLEX>>(s, d, n); }
-void JIX_DComplexExp(void *s, void *d, JIX_MEMINT n) { map_kernel<JIX_DCOMPLEX, JIX_DCOMPLEX, complex_exp<JIX_DCOMPLEX>>(s, d, n); }
-void JIX_ComplexLog(void *s, void *d, JIX_MEMINT n) { map_kernel<JIX_COMPLEX, JIX_COMPLEX, complex_log<JIX_COMPLEX>>(s, d, n); }
-void JIX_DComplexLog(void *s, void *d, JIX_MEMINT n) { map_kernel<JIX_DCOMPLEX, JIX_DCOMPLEX, complex_log<JIX_DCOMPLEX>>(s, d, n); }
-void JIX_ComplexSqrt(void *s, void *d, JIX_MEMINT n) { map_kernel<JIX_COMPLEX, JIX_COMPLEX, cx_sqrt<JIX_COMPLEX>>(s, d, n); }
-void JIX_DComplexSqrt(void *s, void *d, JIX_MEMINT n) { map_kernel<JIX_DCOMPLEX, JIX_DCOMPLEX, cx_sqrt<JIX_DCOMPLEX>>(s, d, n); }
-void JIX_DComplexSin(void *s, void *d, JIX_MEMINT n) { map_kernel<JIX_DCOMPLEX, JIX_DCOMPLEX, cx_sin<JIX_DCOMPLEX>>(s, d, n); }
+void JIX_ComplexExp(void *s, void *d, JIX_MEMINT n) {
+  map_kernel<JIX_COMPLEX, JIX_COMPLEX, complex_exp<JIX_COMPLEX>>(s, d, n);
+}
+void JIX_DComplexExp(void *s, void *d, JIX_MEMINT n) {
+  map_kernel<JIX_DCOMPLEX, JIX_DCOMPLEX, complex_exp<JIX_DCOMPLEX>>(s, d, n);
+}
+void JIX_ComplexLog(void *s, void *d, JIX_MEMINT n) {
+  map_kernel<JIX_COMPLEX, JIX_COMPLEX, complex_log<JIX_COMPLEX>>(s, d, n);
+}
+void JIX_DComplexLog(void *s, void *d, JIX_MEMINT n) {
+  map_kernel<JIX_DCOMPLEX, JIX_DCOMPLEX, complex_log<JIX_DCOMPLEX>>(s, d, n);
+}
+void JIX_ComplexSqrt(void *s, void *d, JIX_MEMINT n) {
+  map_kernel<JIX_COMPLEX, JIX_COMPLEX, cx_sqrt<JIX_COMPLEX>>(s, d, n);
+}
+void JIX_DComplexSqrt(void *s, void *d, JIX_MEMINT n) {
+  map_kernel<JIX_DCOMPLEX, JIX_DCOMPLEX, cx_sqrt<JIX_DCOMPLEX>>(s, d, n);
+}
+void JIX_DComplexSin(void *s, void *d, JIX_MEMINT n) {
+  map_kernel<JIX_DCOMPLEX, JIX_DCOMPLEX, cx_sin<JIX_DCOMPLEX>>(s, d, n);
+}
 double JIX_DComplexModulus(const JIX_DCOMPLEX *z) { return complex_modulus(*z); }
 
 void JIX_OperUnarySplit(JIX_UOP_KERNEL kernel, int work_type, void *src, int result_type, void *dst, JIX_MEMINT n,
@@ -510,7 +567,7 @@ JIX_VPTR JIX_OperUnaryDispatch(int argc, JIX_VPTR argv[], char *argk, JIX_TPOOL_
     JIX_ALLTYPES local{};
     if (wtype != type) {
       // Into the result when the sizes agree (the kernel then works in place).
-      void *into = !is_array ? static_cast<void *>(&local)
+      void *into = !is_array                              ? static_cast<void *>(&local)
                    : type_size(wtype) == type_size(rtype) ? dst
                                                           : oper_temp_like(wtype, v, &scratch);
       convert_split(src, into, n, type, wtype, kConvertReport, settings);

@@ -13,9 +13,7 @@ namespace jix {
 // ---- Operands and results ----------------------------------------------------
 
 // The element count of a defined value (1 for a scalar).
-inline JIX_MEMINT oper_count(const JIX_VARIABLE *v) {
-  return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1;
-}
+inline JIX_MEMINT oper_count(const JIX_VARIABLE *v) { return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1; }
 // The elements of a value: the array data, or the scalar value itself.
 inline void *oper_data(JIX_VPTR v) {
   return (v->flags & JIX_VAR_ARRAY) ? static_cast<void *>(v->value.arr->data) : static_cast<void *>(&v->value);

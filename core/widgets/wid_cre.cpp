@@ -215,11 +215,28 @@ const JIX_KW_ITEM *keyword_table() {
     e.mask = s.mask;
     e.specified = &g_kw[i].given;
     switch (s.kind) {
-      case kStr: e.type = JIX_TYP_STRING; e.value = &g_kw[i].s; break;
-      case kInt: e.type = JIX_TYP_LONG; e.value = &g_kw[i].l; break;
-      case kNum: e.type = JIX_TYP_DOUBLE; e.value = &g_kw[i].d; break;
-      case kVar: e.type = 0; e.flags = JIX_KW_VIN; e.value = &g_kw[i].v; break;
-      case kOut: e.type = 0; e.flags = JIX_KW_OUT; e.value = &g_kw[i].v; break;
+      case kStr:
+        e.type = JIX_TYP_STRING;
+        e.value = &g_kw[i].s;
+        break;
+      case kInt:
+        e.type = JIX_TYP_LONG;
+        e.value = &g_kw[i].l;
+        break;
+      case kNum:
+        e.type = JIX_TYP_DOUBLE;
+        e.value = &g_kw[i].d;
+        break;
+      case kVar:
+        e.type = 0;
+        e.flags = JIX_KW_VIN;
+        e.value = &g_kw[i].v;
+        break;
+      case kOut:
+        e.type = 0;
+        e.flags = JIX_KW_OUT;
+        e.value = &g_kw[i].v;
+        break;
       case kFlag:
         e.type = JIX_TYP_LONG;
         e.flags = JIX_KW_VALUE | s.bits;
@@ -240,7 +257,11 @@ JIX_STRING *str(Kw k) { return g_kw[k].given ? &g_kw[k].s : nullptr; }
 
 bool numeric(int type) {
   switch (type) {
-    case JIX_TYP_UNDEF: case JIX_TYP_STRING: case JIX_TYP_STRUCT: case JIX_TYP_PTR: case JIX_TYP_OBJREF: return false;
+    case JIX_TYP_UNDEF:
+    case JIX_TYP_STRING:
+    case JIX_TYP_STRUCT:
+    case JIX_TYP_PTR:
+    case JIX_TYP_OBJREF: return false;
     default: return true;
   }
 }
@@ -400,8 +421,10 @@ void check_draw() {
   if (d.app_scroll) g_args.scroll = 1;
   if (given(kw_CLASSNAME)) d.classname = g_kw[kw_CLASSNAME].s;
   const JIX_LONG keys = lval(kw_KEYBOARD_EVENTS);
-  if (keys == 1) g_args.flags |= WIDGET_CF_KEYBOARD_EVENTS_1;
-  else if (keys == 2) g_args.flags |= WIDGET_CF_KEYBOARD_EVENTS_2;
+  if (keys == 1)
+    g_args.flags |= WIDGET_CF_KEYBOARD_EVENTS_1;
+  else if (keys == 2)
+    g_args.flags |= WIDGET_CF_KEYBOARD_EVENTS_2;
 }
 
 // The table's labels: an array, or the empty string for none.
@@ -795,7 +818,8 @@ JIX_VPTR widget_create(int type, int argc, JIX_VPTR argv[], char *argk) {
     w->options |= WOPT_ROW_COLUMN | align_bit(g_args.u.base.base_align, true);
     if (lval(kw_GRID_LAYOUT)) w->options |= WOPT_GRID_LAYOUT;
   }
-  if (type == WIDGET_T_TREE && (g_args.u.tree.folder || parent->type == WIDGET_T_BASE)) w->options |= WOPT_TREE_FOLDER;
+  if (type == WIDGET_T_TREE && (g_args.u.tree.folder || parent->type == WIDGET_T_BASE))
+    w->options |= WOPT_TREE_FOLDER;
   if (type == WIDGET_T_DRAW && g_args.u.draw.direct_graphics) w->options |= WOPT_DIRECT_GRAPHICS;
   if (parent->options & WOPT_ROW_COLUMN) {
     w->options |= align_bit(g_args.alignment, false);
@@ -814,8 +838,7 @@ JIX_VPTR widget_create(int type, int argc, JIX_VPTR argv[], char *argk) {
   if (given(kw_UNAME)) JIX_StrStore(&w->uname, string_text(g_kw[kw_UNAME].s).c_str());
   if (given(kw_EVENT_PRO)) JIX_WidgetSetCallback(str(kw_EVENT_PRO), 0, &w->callbacks[WIDGET_CB_EVENT]);
   if (given(kw_EVENT_FUNC)) JIX_WidgetSetCallback(str(kw_EVENT_FUNC), 1, &w->callbacks[WIDGET_CB_EVENT]);
-  if (given(kw_KILL_NOTIFY))
-    JIX_WidgetSetCallback(str(kw_KILL_NOTIFY), 0, &w->callbacks[WIDGET_CB_KILL_NOTIFY]);
+  if (given(kw_KILL_NOTIFY)) JIX_WidgetSetCallback(str(kw_KILL_NOTIFY), 0, &w->callbacks[WIDGET_CB_KILL_NOTIFY]);
   if (given(kw_FUNC_GET_VALUE))
     JIX_WidgetSetCallback(str(kw_FUNC_GET_VALUE), 1, &w->callbacks[WIDGET_CB_FUNC_GET_VALUE]);
   if (given(kw_PRO_SET_VALUE))
@@ -837,8 +860,10 @@ JIX_VPTR widget_create(int type, int argc, JIX_VPTR argv[], char *argk) {
       JIX_Message(JIX_M_WIDGET_MODALMAPPED, MSG_INFO);
     } else {
       t.SetMap(w, lval(kw_MAP) ? 1 : 0);
-      if (lval(kw_MAP)) w->state |= WSTATE_MAPPED;
-      else w->state &= ~WSTATE_MAPPED;
+      if (lval(kw_MAP))
+        w->state |= WSTATE_MAPPED;
+      else
+        w->state &= ~WSTATE_MAPPED;
     }
   }
   // What the steps after realization read: a NOTIFY_REALIZE routine run

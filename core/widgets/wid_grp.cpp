@@ -51,9 +51,8 @@ void JIX_WidgetGroupAdd(WIDGET_REC *leader, WIDGET_REC *member) {
   while (*at && (*at)->member < member->id) at = &(*at)->next;
   for (; *at && (*at)->member == member->id; at = &(*at)->next)
     if ((*at)->leader == leader->id) return;
-  auto *a = static_cast<Association *>(JIX_LinkNodeAlloc(&g_pool, kPerBlock, sizeof(Association),
-                                                         "getting widget group association memory", MSG_LONGJMP,
-                                                         nullptr));
+  auto *a = static_cast<Association *>(JIX_LinkNodeAlloc(
+      &g_pool, kPerBlock, sizeof(Association), "getting widget group association memory", MSG_LONGJMP, nullptr));
   a->leader = leader->id;
   a->member = member->id;
   a->next = *at;
@@ -66,8 +65,10 @@ void JIX_WidgetGroupRemove(JIX_ULONG id, int was_leader, int was_member) {
   WidgetLock lock;
   if (was_member)
     for (Association **at = &g_list; *at;) {
-      if ((*at)->member == id) release(at);
-      else at = &(*at)->next;
+      if ((*at)->member == id)
+        release(at);
+      else
+        at = &(*at)->next;
     }
   if (!was_leader) return;
   for (Association **at = &g_list; *at;) {
@@ -101,7 +102,9 @@ void JIX_WidgetGroupIconify(WIDGET_REC *leader, int iconify) {
 void JIX_WidgetGroupPurge(void) {
   WidgetLock lock;
   for (Association **at = &g_list; *at;) {
-    if (gone((*at)->leader) && gone((*at)->member)) release(at);
-    else at = &(*at)->next;
+    if (gone((*at)->leader) && gone((*at)->member))
+      release(at);
+    else
+      at = &(*at)->next;
   }
 }

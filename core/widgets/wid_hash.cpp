@@ -122,8 +122,8 @@ WIDGET_REC *JIX_WidgetHashFind(WIDGET_REC *record, JIX_ULONG id) {
 
 void JIX_WidgetHashResize(void) {
   if (!g_hash.buckets) {
-    g_hash.buckets = static_cast<WIDGET_REC **>(
-        JIX_MemAlloc(sizeof(WIDGET_REC *) * kFirstSize, "widget hash table", MSG_EXIT));
+    g_hash.buckets =
+        static_cast<WIDGET_REC **>(JIX_MemAlloc(sizeof(WIDGET_REC *) * kFirstSize, "widget hash table", MSG_EXIT));
     std::memset(g_hash.buckets, 0, sizeof(WIDGET_REC *) * kFirstSize);
     g_hash.size = kFirstSize;
     g_hash.threshold = 2 * kFirstSize;

@@ -113,7 +113,8 @@ PROPSHEET_CACHE_LIST *PropSheetCacheListNew(int action, JIX_ERRSTATE *errstate) 
 
 void PropSheetCacheListFree(PROPSHEET_CACHE_LIST **list) { list_free(list); }
 
-int PropSheetCacheListAppend(PROPSHEET_CACHE_LIST *list, PROPSHEET_CACHE *entry, int action, JIX_ERRSTATE *errstate) {
+int PropSheetCacheListAppend(PROPSHEET_CACHE_LIST *list, PROPSHEET_CACHE *entry, int action,
+                             JIX_ERRSTATE *errstate) {
   return list_append(list, entry, action, errstate);
 }
 
@@ -266,7 +267,7 @@ void PropertyInfoSetCellType(PROPERTY_INFO *row) {
     case PROPTYPE_BOOLEAN: cell = CELL_BOOLEAN; break;
     case PROPTYPE_INTEGER:
     case PROPTYPE_FLOAT:
-      cell = (row->row_flags & ROW_BOUNDED) ? CELL_NUMBER_RANGE
+      cell = (row->row_flags & ROW_BOUNDED)   ? CELL_NUMBER_RANGE
              : (row->row_flags & ROW_STEPPED) ? CELL_NUMBER_STEP
                                               : CELL_NUMBER;
       break;
@@ -322,8 +323,8 @@ int read_value(PROPERTY_INFO *row, int action, JIX_ERRSTATE *es) {
     case PROPTYPE_COLOR: {
       UCHAR r = 255, g = 255, b = 255;
       if (!JIX_itGetPropertyColor(c, d, &r, &g, &b, action, es)) return 0;
-      return PropertyInfoSetColor(row, static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
-                                           (static_cast<uint32_t>(b) << 16));
+      return PropertyInfoSetColor(
+          row, static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16));
     }
     case PROPTYPE_LINESTYLE:
     case PROPTYPE_SYMBOL:
@@ -420,7 +421,8 @@ int PropertyInfoLoad(PROPERTY_INFO *row, WIDGET_REC *sheet, JIX_HVID component, 
   // 7.
   if (row->prop_type == PROPTYPE_INTEGER) {
     JIX_LONG64 lo = 0, hi = 0, inc = 0;
-    if ((row->flags & PD_VALID_RANGE) && !JIX_itPropDescGetIntValidRange(descriptor, &lo, &hi, &inc, action, errstate))
+    if ((row->flags & PD_VALID_RANGE) &&
+        !JIX_itPropDescGetIntValidRange(descriptor, &lo, &hi, &inc, action, errstate))
       return 0;
     PropertyInfoSetIntRange(row, lo, hi, inc);
   } else if (row->prop_type == PROPTYPE_FLOAT) {
@@ -497,8 +499,10 @@ int StringListAdd(STRING_LIST *list, const char *text, int action, JIX_ERRSTATE 
   if (!node) return 0;
   node->next = nullptr;
   std::memcpy(node->text, text, n + 1);
-  if (list->last) list->last->next = node;
-  else list->first = node;
+  if (list->last)
+    list->last->next = node;
+  else
+    list->first = node;
   list->last = node;
   ++list->count;
   return 1;
@@ -548,8 +552,10 @@ void PropSheetUpdateShown(PROPSHEET_CACHE_LIST *list) {
     for (int64_t c = 0; c < list->count; ++c) {
       PROPERTY_INFO *row = PropertyListGet(list->data[c]->properties, i);
       if (!row) continue;
-      if (shown) row->row_flags |= ROW_SHOWN;
-      else row->row_flags &= static_cast<uint16_t>(~(ROW_SHOWN | ROW_SELECTED));
+      if (shown)
+        row->row_flags |= ROW_SHOWN;
+      else
+        row->row_flags &= static_cast<uint16_t>(~(ROW_SHOWN | ROW_SELECTED));
     }
   }
 }
@@ -588,9 +594,12 @@ void PropSheetGetCurrent(WIDGET_REC *sheet, int64_t *component, int64_t *propert
 
 void PropertyInfoSetSelected(PROPERTY_INFO *row, int op) {
   if (!row) return;
-  if (op == 1) row->row_flags |= ROW_SELECTED;
-  else if (op == 2) row->row_flags &= static_cast<uint16_t>(~ROW_SELECTED);
-  else if (op == 3) row->row_flags ^= ROW_SELECTED;
+  if (op == 1)
+    row->row_flags |= ROW_SELECTED;
+  else if (op == 2)
+    row->row_flags &= static_cast<uint16_t>(~ROW_SELECTED);
+  else if (op == 3)
+    row->row_flags ^= ROW_SELECTED;
 }
 
 void PropSheetSelectRows(WIDGET_REC *sheet, int64_t first, int64_t last, int shown_only, int op) {
@@ -612,7 +621,8 @@ void PropSheetSelectRows(WIDGET_REC *sheet, int64_t first, int64_t last, int sho
 void PropSheetSelectIndex(WIDGET_REC *sheet, int64_t index, int op) {
   PROPSHEET_CACHE_LIST *list = part(sheet).components;
   if (!list) return;
-  for (int64_t c = 0; c < list->count; ++c) PropertyInfoSetSelected(PropertyListGet(list->data[c]->properties, index), op);
+  for (int64_t c = 0; c < list->count; ++c)
+    PropertyInfoSetSelected(PropertyListGet(list->data[c]->properties, index), op);
 }
 
 int64_t PropSheetCountSelected(WIDGET_REC *sheet, JIX_HVID component, PROPERTY_INFO **first) {

@@ -151,8 +151,7 @@ int JIX_WSI_PropertyValid(WIDGET_REC *sheet, const char *identifier) {
 }
 
 JIX_VPTR GetPropertySheetValue(WIDGET_REC *sheet, JIX_HVID component, const char *identifier) {
-  if (!sheet)
-    JIX_Message(JIX_M_WIDGET_PSINTERNAL, MSG_LONGJMP, "GetPropertySheetValue(): widget record is NULL.");
+  if (!sheet) JIX_Message(JIX_M_WIDGET_PSINTERNAL, MSG_LONGJMP, "GetPropertySheetValue(): widget record is NULL.");
   PROPSHEET_CACHE *e = entry_of(sheet, component);
   if (!e) JIX_Message(JIX_M_OBJREF_BAD, MSG_LONGJMP, "specified component");
   return PropertyListGetValue(e->properties, identifier);
@@ -227,8 +226,10 @@ void JIX_WSI_SetHideUserdef(WIDGET_REC *sheet, int flag) { set_hide(sheet, flag,
 
 void JIX_WSI_SetPropsheetEditable(WIDGET_REC *sheet, int flag) {
   if ((flag != 0) == ((sheet->options & WOPT_EDITABLE) != 0)) return;
-  if (flag) sheet->options |= WOPT_EDITABLE;
-  else sheet->options &= ~WOPT_EDITABLE;
+  if (flag)
+    sheet->options |= WOPT_EDITABLE;
+  else
+    sheet->options &= ~WOPT_EDITABLE;
   PropSheetRefresh(sheet);
 }
 

@@ -23,10 +23,11 @@ char *copy_out(const char *text, char *buffer, int size) {
 }
 
 constexpr const char *kSymbolNames[27] = {
-    "No symbol", "Plus sign", "Asterisk", "Period", "Diamond", "Triangle", "Square", "X", "Right arrowhead",
-    "Left arrowhead", "Triangle Down", "Triangle Left", "Triangle Right", "Tri Up", "Tri Down", "Tri Left",
-    "Tri Right", "Thin Diamond", "Pentagon", "Hexagon1", "Hexagon2", "Vertical Line", "Horizontal Line", "Star",
-    "Circle", "Pin", "Pushpin"};
+    "No symbol",      "Plus sign", "Asterisk",        "Period",         "Diamond",         "Triangle",
+    "Square",         "X",         "Right arrowhead", "Left arrowhead", "Triangle Down",   "Triangle Left",
+    "Triangle Right", "Tri Up",    "Tri Down",        "Tri Left",       "Tri Right",       "Thin Diamond",
+    "Pentagon",       "Hexagon1",  "Hexagon2",        "Vertical Line",  "Horizontal Line", "Star",
+    "Circle",         "Pin",       "Pushpin"};
 
 }  // namespace
 

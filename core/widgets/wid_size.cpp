@@ -90,11 +90,16 @@ void JIX_WidgetAlignChild(WIDGET_REC *base, WIDGET_REC *child, int axis, int t) 
     if (!keeps) size = saturate(t);
     return;
   }
-  if (align & WOPT_ALIGN_RIGHT) pos = saturate(pos + t - size);
-  else if (align & WOPT_ALIGN_CENTER) pos = saturate(pos + (t - size) / 2);
-  else if (align & WOPT_ALIGN_LEFT) return;
-  else if (align & WOPT_BASE_ALIGN_RIGHT) pos = saturate(pos + t - size);
-  else if (align & WOPT_BASE_ALIGN_CENTER) pos = saturate(pos + (t - size) / 2);
+  if (align & WOPT_ALIGN_RIGHT)
+    pos = saturate(pos + t - size);
+  else if (align & WOPT_ALIGN_CENTER)
+    pos = saturate(pos + (t - size) / 2);
+  else if (align & WOPT_ALIGN_LEFT)
+    return;
+  else if (align & WOPT_BASE_ALIGN_RIGHT)
+    pos = saturate(pos + t - size);
+  else if (align & WOPT_BASE_ALIGN_CENTER)
+    pos = saturate(pos + (t - size) / 2);
 }
 
 void JIX_WidgetLayoutBase(WIDGET_REC *base) {

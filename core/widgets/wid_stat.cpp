@@ -10,7 +10,8 @@ namespace {
 constexpr int kLine = JIX_TOUT_F_NLPOST;
 
 void pool_line(const char *what, WidgetPoolCounts c) {
-  JIX_ToutPrintf(kLine, "Unused Widget %s Structs:  %d/%d", what, static_cast<int>(c.free), static_cast<int>(c.total));
+  JIX_ToutPrintf(kLine, "Unused Widget %s Structs:  %d/%d", what, static_cast<int>(c.free),
+                 static_cast<int>(c.total));
 }
 
 void hash_lines(int32_t) {

@@ -19,10 +19,10 @@
 
 // The table's value and formats.
 typedef struct {
-  JIX_VPTR value;      // the table's value, or null
-  JIX_VPTR format;     // FORMAT: a string scalar or array, or null
-  uint32_t flags;      // the creation flag word (0x2000 COLUMN_MAJOR, 0x4000 structure value)
-  int64_t edit_col;    // the cell being edited, -1 when none
+  JIX_VPTR value;    // the table's value, or null
+  JIX_VPTR format;   // FORMAT: a string scalar or array, or null
+  uint32_t flags;    // the creation flag word (0x2000 COLUMN_MAJOR, 0x4000 structure value)
+  int64_t edit_col;  // the cell being edited, -1 when none
   int64_t edit_row;
   JIX_STRING *months;  // 12, 7 and 2 names, or null
   JIX_STRING *days;
@@ -42,13 +42,13 @@ struct _table_selection {
   int32_t mode = 0;      // 1 the cell (left, top), 2 the rectangle
   int32_t deselect = 0;  // the current selection takes cells out
   int64_t left = 0, top = 0, right = 0, bottom = 0;
-  int64_t drag[4] = {0, 0, 0, 0};         // left, top, right, bottom
+  int64_t drag[4] = {0, 0, 0, 0};  // left, top, right, bottom
   int64_t accumulated[4] = {0, 0, 0, 0};
   int64_t anchor_column = 0, anchor_row = 0;
-  bool made = false;                      // the trees exist
-  std::map<JIX_LONG, TABLE_SELECTION_NODE> cells;  // by cell key
-  std::map<JIX_LONG, TABLE_SELECTION_NODE> rows;   // by row
-  std::map<JIX_LONG, TABLE_SELECTION_NODE> columns; // by column
+  bool made = false;                                 // the trees exist
+  std::map<JIX_LONG, TABLE_SELECTION_NODE> cells;    // by cell key
+  std::map<JIX_LONG, TABLE_SELECTION_NODE> rows;     // by row
+  std::map<JIX_LONG, TABLE_SELECTION_NODE> columns;  // by column
 };
 typedef struct _table_selection TABLE_SELECTION;
 
@@ -61,11 +61,11 @@ typedef struct {
 
 // One cell's attributes (16 bytes).
 typedef struct {
-  UCHAR flags;           // TABLE_ATTR_*
+  UCHAR flags;  // TABLE_ATTR_*
   UCHAR foreground[3];
   UCHAR background[3];
-  UCHAR alignment;       // 0 left, 1 centre, 2 right (with TABLE_ATTR_ALIGNMENT)
-  uint64_t font;         // a font handle, 0 none
+  UCHAR alignment;  // 0 left, 1 centre, 2 right (with TABLE_ATTR_ALIGNMENT)
+  uint64_t font;    // a font handle, 0 none
 } TABLE_CELL_ATTR;
 static_assert(sizeof(TABLE_CELL_ATTR) == 16, "a cell attribute entry is 16 bytes");
 
@@ -104,8 +104,8 @@ struct TableModel {
   bool has_grid = false;
   TABLE_ATTR_GRID grid;
   std::vector<int32_t> column_widths, row_heights;  // kept by the native layer; -1 default
-  std::vector<std::string> fonts;  // font names of the cells; a cell's font handle is its index + 1
-  int32_t native_state = 0;  // 0x4 horizontal scroll bar, 0x8 vertical scroll bar
+  std::vector<std::string> fonts;                   // font names of the cells; a cell's font handle is its index + 1
+  int32_t native_state = 0;                         // 0x4 horizontal scroll bar, 0x8 vertical scroll bar
   // Mouse-selecting, keyboard-move, column-label drag, row-label drag.
   int32_t marks[4] = {0, 0, 0, 0};
   // The editor's selection last reported (offset, length).
@@ -171,11 +171,11 @@ void JIX_WidgetTableGetDefaultAttributes(WIDGET_REC *w, JIX_VPTR *foreground, JI
                                          JIX_VPTR *editable, JIX_VPTR *font);
 void JIX_WidgetTableFreeDefaultFont(WIDGET_REC *w);
 void JIX_WidgetTableCheckAttrRange(WIDGET_REC *w, int64_t left, int64_t right, int64_t top, int64_t bottom);
-void JIX_WidgetTableDeleteCellAttributes(WIDGET_REC *w, int64_t first_column, int64_t column_count, int64_t first_row,
-                                         int64_t row_count);
-void JIX_WidgetTableInsertCellAttributes(WIDGET_REC *w, int64_t first_column, int64_t column_count, int64_t first_row,
-                                         int64_t row_count, JIX_VPTR foreground, JIX_VPTR background,
-                                         JIX_VPTR editable, JIX_VPTR font);
+void JIX_WidgetTableDeleteCellAttributes(WIDGET_REC *w, int64_t first_column, int64_t column_count,
+                                         int64_t first_row, int64_t row_count);
+void JIX_WidgetTableInsertCellAttributes(WIDGET_REC *w, int64_t first_column, int64_t column_count,
+                                         int64_t first_row, int64_t row_count, JIX_VPTR foreground,
+                                         JIX_VPTR background, JIX_VPTR editable, JIX_VPTR font);
 void JIX_WidgetTableSetBlank(WIDGET_REC *w, int blank, JIX_VPTR selection);
 int JIX_WidgetTableIsBlankCell(WIDGET_REC *w, int64_t column, int64_t row);
 void JIX_WidgetTableFreeBlankCells(std::map<JIX_LONG, TABLE_BLANK_NODE> *tree);

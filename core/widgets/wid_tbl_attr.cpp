@@ -273,7 +273,8 @@ void JIX_WidgetTableDeleteCellAttributes(WIDGET_REC *w, int64_t cp, int64_t cn, 
 }
 
 void JIX_WidgetTableInsertCellAttributes(WIDGET_REC *w, int64_t cp, int64_t cn, int64_t rp, int64_t rn,
-                                         JIX_VPTR foreground, JIX_VPTR background, JIX_VPTR editable, JIX_VPTR font) {
+                                         JIX_VPTR foreground, JIX_VPTR background, JIX_VPTR editable,
+                                         JIX_VPTR font) {
   if (cn <= 0 && rn <= 0) return;
   TableModel &m = JIX_WidgetTable(w);
   cn = std::max<int64_t>(cn, 0);
@@ -370,8 +371,7 @@ void JIX_WidgetTableSetAlignment(WIDGET_REC *w, JIX_VPTR alignment, JIX_VPTR sel
   auto set = [&](int64_t c, int64_t r, int64_t i) {
     if (array && (i < 0 || i >= n)) return;
     if (t.TableSetCellAlignment)
-      t.TableSetCellAlignment(w, static_cast<int>(c), static_cast<int>(r),
-                              static_cast<UCHAR>(data[array ? i : 0]));
+      t.TableSetCellAlignment(w, static_cast<int>(c), static_cast<int>(r), static_cast<UCHAR>(data[array ? i : 0]));
   };
   const TableCells cells = jix::table_cells(w, selection);
   if (cells.kind == TableCells::kList) {
@@ -409,8 +409,10 @@ void set_lines(WIDGET_REC *w, JIX_VPTR sizes, JIX_VPTR selection, bool rows) {
     if (!rows && t.TableSetColumnWidth) t.TableSetColumnWidth(w, static_cast<int>(line), size);
   };
   auto check = [&](int64_t line) {
-    if (rows) JIX_WidgetTableCheckRange(w, 0, 0, line, line, 0, 1, 1, 0);
-    else JIX_WidgetTableCheckRange(w, line, line, 0, 0, 1, 0, 1, 0);
+    if (rows)
+      JIX_WidgetTableCheckRange(w, 0, 0, line, line, 0, 1, 1, 0);
+    else
+      JIX_WidgetTableCheckRange(w, line, line, 0, 0, 1, 0, 1, 0);
   };
   const TableCells cells = jix::table_cells(w, selection);
   if (cells.kind == TableCells::kList) {
@@ -447,8 +449,10 @@ JIX_VPTR get_lines(WIDGET_REC *w, JIX_VPTR selection, bool rows) {
     for (int64_t k = first; k <= last; ++k) lines.push_back(k);
   }
   for (int64_t line : lines) {
-    if (rows) JIX_WidgetTableCheckRange(w, 0, 0, line, line, 0, 1, 1, 0);
-    else JIX_WidgetTableCheckRange(w, line, line, 0, 0, 1, 0, 1, 0);
+    if (rows)
+      JIX_WidgetTableCheckRange(w, 0, 0, line, line, 0, 1, 1, 0);
+    else
+      JIX_WidgetTableCheckRange(w, line, line, 0, 0, 1, 0, 1, 0);
   }
   JIX_VPTR out = nullptr;
   auto *p = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(

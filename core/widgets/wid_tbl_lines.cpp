@@ -15,8 +15,7 @@ bool column_major(const TABLE_INFO &info) { return info.flags & TABLE_F_COLUMN_M
 // The value rebuilt with the kept elements of the old one in their new
 // places: keep (old column, old row) -> (new column, new row), over new
 // dimensions; elements not written stay zero.
-template <class Map>
-void rebuild(TABLE_INFO *info, JIX_MEMINT d0, JIX_MEMINT d1, int n_dim, Map map) {
+template <class Map> void rebuild(TABLE_INFO *info, JIX_MEMINT d0, JIX_MEMINT d1, int n_dim, Map map) {
   JIX_VPTR v = info->value;
   JIX_VPTR out = nullptr;
   const bool structure = v->flags & JIX_VAR_STRUCT;
@@ -45,8 +44,10 @@ void rebuild(TABLE_INFO *info, JIX_MEMINT d0, JIX_MEMINT d1, int n_dim, Map map)
       std::memcpy(data + (nc + nr * d0) * size, a->data + (c + r * od0) * size, static_cast<size_t>(size));
     }
   const JIX_MEMINT n = structure ? d0 : d0 * d1;
-  if (structure) JIX_StructDupStrings(v->value.s.sdef, reinterpret_cast<UCHAR *>(data), n);
-  else if (v->type == JIX_TYP_STRING) JIX_StrDup(reinterpret_cast<JIX_STRING *>(data), n);
+  if (structure)
+    JIX_StructDupStrings(v->value.s.sdef, reinterpret_cast<UCHAR *>(data), n);
+  else if (v->type == JIX_TYP_STRING)
+    JIX_StrDup(reinterpret_cast<JIX_STRING *>(data), n);
   JIX_Delvar(info->value);
   *info->value = JIX_VARIABLE{};
   JIX_VarCopy(out, info->value);
@@ -91,8 +92,10 @@ void delete_lines(WIDGET_REC *w, JIX_VPTR selection, bool rows) {
   }
   const JIX_WSI_TABLE &t = jix::wsi();
   auto remove = [&](int64_t first, int64_t last) {
-    if (rows) JIX_WidgetTableCheckRange(w, 0, 0, first, last, 0, 1, 0, 0);
-    else JIX_WidgetTableCheckRange(w, first, last, 0, 0, 1, 0, 0, 0);
+    if (rows)
+      JIX_WidgetTableCheckRange(w, 0, 0, first, last, 0, 1, 0, 0);
+    else
+      JIX_WidgetTableCheckRange(w, first, last, 0, 0, 1, 0, 0, 0);
     const int64_t n = last - first + 1;
     if (rows) {
       JIX_WidgetTableDeleteLines(&m.info, 0, 0, 0, 1, first, n);
@@ -123,8 +126,10 @@ void insert_lines(WIDGET_REC *w, int64_t count, JIX_VPTR selection, bool rows) {
   int64_t p = size;
   if (l.any) p = l.list ? (l.marked.empty() ? size : l.marked.front()) : l.first;
   if (l.any && p != size) {
-    if (rows) JIX_WidgetTableCheckRange(w, 0, 0, p, p, 0, 1, 0, 0);
-    else JIX_WidgetTableCheckRange(w, p, p, 0, 0, 1, 0, 0, 0);
+    if (rows)
+      JIX_WidgetTableCheckRange(w, 0, 0, p, p, 0, 1, 0, 0);
+    else
+      JIX_WidgetTableCheckRange(w, p, p, 0, 0, 1, 0, 0, 0);
   }
   const JIX_WSI_TABLE &t = jix::wsi();
   if (rows) {

@@ -25,7 +25,8 @@ std::map<JIX_ULONG, std::unique_ptr<TableModel>> &models() {
 
 // A copy of n name descriptors with their strings duplicated.
 JIX_STRING *copy_names(const JIX_STRING *names, int n, JIX_STRING *old) {
-  JIX_STRING *out = old ? old : static_cast<JIX_STRING *>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_STRING) * n, "table format memory"));
+  JIX_STRING *out =
+      old ? old : static_cast<JIX_STRING *>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_STRING) * n, "table format memory"));
   if (old) JIX_StrDelete(old, n);
   std::memcpy(out, names, sizeof(JIX_STRING) * n);
   JIX_StrDup(out, n);
@@ -203,8 +204,12 @@ void JIX_WidgetTableCheckRange(WIDGET_REC *w, int64_t left, int64_t right, int64
     JIX_Message(JIX_M_WIDGET_TBLOUTOFRANGE, MSG_LONGJMP);
 }
 
-void JIX_WidgetTableSetColumnLabels(WIDGET_REC *w, JIX_VPTR labels, uint32_t flags) { set_labels(w, labels, flags, false); }
-void JIX_WidgetTableSetRowLabels(WIDGET_REC *w, JIX_VPTR labels, uint32_t flags) { set_labels(w, labels, flags, true); }
+void JIX_WidgetTableSetColumnLabels(WIDGET_REC *w, JIX_VPTR labels, uint32_t flags) {
+  set_labels(w, labels, flags, false);
+}
+void JIX_WidgetTableSetRowLabels(WIDGET_REC *w, JIX_VPTR labels, uint32_t flags) {
+  set_labels(w, labels, flags, true);
+}
 
 void JIX_WidgetTableColumnLabel(WIDGET_REC *w, int64_t column, char *buffer, size_t size) {
   TableModel &m = JIX_WidgetTable(w);
@@ -252,8 +257,16 @@ namespace jix {
 
 bool table_numeric_type(int type) {
   switch (type) {
-    case JIX_TYP_BYTE: case JIX_TYP_INT: case JIX_TYP_LONG: case JIX_TYP_FLOAT: case JIX_TYP_DOUBLE:
-    case JIX_TYP_COMPLEX: case JIX_TYP_DCOMPLEX: case JIX_TYP_UINT: case JIX_TYP_ULONG: case JIX_TYP_LONG64:
+    case JIX_TYP_BYTE:
+    case JIX_TYP_INT:
+    case JIX_TYP_LONG:
+    case JIX_TYP_FLOAT:
+    case JIX_TYP_DOUBLE:
+    case JIX_TYP_COMPLEX:
+    case JIX_TYP_DCOMPLEX:
+    case JIX_TYP_UINT:
+    case JIX_TYP_ULONG:
+    case JIX_TYP_LONG64:
     case JIX_TYP_ULONG64: return true;
     default: return false;
   }

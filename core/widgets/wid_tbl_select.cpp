@@ -73,8 +73,10 @@ void JIX_WidgetTableSelectionAddCell(TABLE_SELECTION *sel, int64_t columns, int6
 }
 
 void JIX_WidgetTableSelectionAddNode(TABLE_SELECTION *sel, int64_t column, int64_t row, int flag, int rows) {
-  if (rows) sel->rows[static_cast<JIX_LONG>(row)] = {column, row, flag};
-  else sel->columns[static_cast<JIX_LONG>(column)] = {column, row, flag};
+  if (rows)
+    sel->rows[static_cast<JIX_LONG>(row)] = {column, row, flag};
+  else
+    sel->columns[static_cast<JIX_LONG>(column)] = {column, row, flag};
 }
 
 void JIX_WidgetTableSelectionAddLine(WIDGET_REC *w, int64_t column, int64_t row, int rows) {
@@ -155,8 +157,8 @@ JIX_VPTR JIX_WidgetTableGetSelection(WIDGET_REC *w) {
   JIX_MEMINT n = 0;
   for (const auto &[key, node] : cells) n += node.deselect ? 0 : 1;
   JIX_MEMINT dim[2] = {2, std::max<JIX_MEMINT>(n, 1)};
-  auto *p = reinterpret_cast<JIX_LONG *>(JIX_MakeTempArray(JIX_TYP_LONG, dim[1] == 1 ? 1 : 2, dim,
-                                                           JIX_ARR_FILL_ZERO, &out));
+  auto *p = reinterpret_cast<JIX_LONG *>(
+      JIX_MakeTempArray(JIX_TYP_LONG, dim[1] == 1 ? 1 : 2, dim, JIX_ARR_FILL_ZERO, &out));
   if (n == 0) {
     p[0] = p[1] = -1;
     return out;
@@ -242,9 +244,10 @@ JIX_VPTR table_use_select(WIDGET_REC *w, JIX_VPTR u, bool *made) {
   if (!u) return nullptr;
   const bool disjoint = w->options & WOPT_DISJOINT_SELECTION;
   if (!table_numeric_type(u->type))
-    JIX_Message(JIX_M_EZ_TYPERR, MSG_LONGJMP, "must",
-                disjoint ? "single LONG or LONG array with dimensions 2xN" : "single LONG or LONG array of 4 elements",
-                JIX_VarName(u));
+    JIX_Message(
+        JIX_M_EZ_TYPERR, MSG_LONGJMP, "must",
+        disjoint ? "single LONG or LONG array with dimensions 2xN" : "single LONG or LONG array of 4 elements",
+        JIX_VarName(u));
   if (!(u->flags & JIX_VAR_ARRAY)) {
     if (JIX_LongScalar(u) == 0) return nullptr;
     *made = true;

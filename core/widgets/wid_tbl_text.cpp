@@ -26,7 +26,8 @@ template <class T> void print(char *text, size_t size, const char *format, T v) 
 // The texts of non-finite values, by sign and NaN.
 const char *non_finite(double v, bool single) {
   const bool neg = std::signbit(v);
-  if (std::isnan(v)) return single ? (neg ? "         -NaN" : "          NaN") : (neg ? "            -NaN" : "             NaN");
+  if (std::isnan(v))
+    return single ? (neg ? "         -NaN" : "          NaN") : (neg ? "            -NaN" : "             NaN");
   return single ? (neg ? "         -Inf" : "          Inf") : (neg ? "       -Infinity" : "        Infinity");
 }
 
@@ -44,17 +45,23 @@ bool default_text(int type, const void *data, char *text, size_t size) {
     case JIX_TYP_ULONG64: print(text, size, "%22" PRIu64, *static_cast<const uint64_t *>(data)); break;
     case JIX_TYP_FLOAT: {
       const double v = *static_cast<const float *>(data);
-      if (std::isfinite(v)) print(text, size, "%#13.6g", v);
-      else put(text, size, non_finite(v, true));
+      if (std::isfinite(v))
+        print(text, size, "%#13.6g", v);
+      else
+        put(text, size, non_finite(v, true));
       break;
     }
     case JIX_TYP_DOUBLE: {
       const double v = *static_cast<const double *>(data);
-      if (std::isfinite(v)) print(text, size, "%#16.8g", v);
-      else put(text, size, non_finite(v, false));
+      if (std::isfinite(v))
+        print(text, size, "%#16.8g", v);
+      else
+        put(text, size, non_finite(v, false));
       break;
     }
-    case JIX_TYP_COMPLEX: jix::JIX_FormatComplex(*static_cast<const JIX_COMPLEX *>(data), text, size, false, false); break;
+    case JIX_TYP_COMPLEX:
+      jix::JIX_FormatComplex(*static_cast<const JIX_COMPLEX *>(data), text, size, false, false);
+      break;
     case JIX_TYP_DCOMPLEX:
       jix::JIX_FormatDComplex(*static_cast<const JIX_DCOMPLEX *>(data), text, size, false, false);
       break;
@@ -87,7 +94,8 @@ bool formatted_text(int type, const void *data, const JIX_STRING *format, const 
   if (!out) return false;
   const JIX_STRING *line = nullptr;
   if (out->type == JIX_TYP_STRING)
-    line = (out->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(out->value.arr->data) : &out->value.str;
+    line = (out->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(out->value.arr->data)
+                                        : &out->value.str;
   std::string s = line && line->slen > 0 ? std::string(line->s, static_cast<size_t>(line->slen)) : std::string();
   JIX_Deltmp(out);
   if (s.size() > 1 && s.back() == '\n') s.pop_back();
@@ -136,8 +144,10 @@ int parse(int type, const char *text, void *data) {
       JIX_FltD2ERestore();
       if (count == 0) return 0;
       if (count < 1) v = 0;
-      if (single) *static_cast<float *>(data) = static_cast<float>(v);
-      else *static_cast<double *>(data) = v;
+      if (single)
+        *static_cast<float *>(data) = static_cast<float>(v);
+      else
+        *static_cast<double *>(data) = v;
       return count;
     }
     case JIX_TYP_COMPLEX:
@@ -204,8 +214,8 @@ int JIX_WidgetTableSetCellText(WIDGET_REC *w, TABLE_INFO *info, int64_t column, 
   void *data = JIX_WidgetTableCellAddress(info, column, row, &type);
   if (!data || type == JIX_TYP_STRUCT || type == JIX_TYP_PTR || type == JIX_TYP_OBJREF) return 0;
   JIX_ALLTYPES scratch{};
-  const int result = JIX_WidgetTableConvertCell(1, type, &scratch, nullptr, const_cast<char *>(text), std::strlen(text),
-                                                info, w, column, row);
+  const int result = JIX_WidgetTableConvertCell(1, type, &scratch, nullptr, const_cast<char *>(text),
+                                                std::strlen(text), info, w, column, row);
   if (!result) {
     if (type == JIX_TYP_STRING) JIX_StrDelete(&scratch.str, 1);
     return 0;

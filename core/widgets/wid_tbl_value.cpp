@@ -72,8 +72,10 @@ void replace_value(TABLE_INFO *info, JIX_VPTR value) {
     if (value->type == JIX_TYP_STRING) JIX_StrDup(reinterpret_cast<JIX_STRING *>(data), 1);
     JIX_VarCopy(vec, info->value);
   }
-  if (is_struct_value(info->value)) info->flags |= TABLE_F_STRUCT;
-  else info->flags &= ~TABLE_F_STRUCT;
+  if (is_struct_value(info->value))
+    info->flags |= TABLE_F_STRUCT;
+  else
+    info->flags &= ~TABLE_F_STRUCT;
 }
 
 JIX_LONG *list_data(JIX_VPTR list, JIX_VPTR *converted, JIX_MEMINT *n) {
@@ -130,7 +132,8 @@ JIX_VPTR JIX_WidgetTableGetCells(TABLE_INFO *info, const TABLE_RANGE *range) {
       const JIX_MEMINT size = type_size(type);
       char *dst = JIX_MakeTempVector(type, elts, JIX_ARR_FILL_ZERO, &out);
       for (int64_t e = 0; e < elts; ++e)
-        std::memcpy(dst + e * size, a->data + (elt0 + e) * a->elt_len + sd->tags[tag0].offset, static_cast<size_t>(size));
+        std::memcpy(dst + e * size, a->data + (elt0 + e) * a->elt_len + sd->tags[tag0].offset,
+                    static_cast<size_t>(size));
       if (type == JIX_TYP_STRING) JIX_StrDup(reinterpret_cast<JIX_STRING *>(dst), elts);
       return out;
     }
@@ -318,7 +321,8 @@ JIX_VPTR JIX_WidgetTableGetValueDisjoint(WIDGET_REC *w, JIX_VPTR list) {
     void *cell = JIX_WidgetTableCellAddress(&info, cells[i].first, cells[i].second, &type);
     std::memcpy(dst + static_cast<JIX_MEMINT>(i) * size, cell, static_cast<size_t>(size));
   }
-  if (type0 == JIX_TYP_STRING) JIX_StrDup(reinterpret_cast<JIX_STRING *>(dst), static_cast<JIX_MEMINT>(cells.size()));
+  if (type0 == JIX_TYP_STRING)
+    JIX_StrDup(reinterpret_cast<JIX_STRING *>(dst), static_cast<JIX_MEMINT>(cells.size()));
   return out;
 }
 

@@ -134,7 +134,9 @@ bool widget_is_top_level(const WIDGET_REC *w) {
 bool widget_alive(const WIDGET_REC *w, JIX_ULONG id) { return id != 0 && JIX_WidgetHashFind(nullptr, id) == w; }
 
 WidgetPoolCounts widget_record_pool_counts() { return {JIX_LinkNodeFreeLength(&g_records), g_records.n_nodes}; }
-WidgetPoolCounts widget_callback_pool_counts() { return {JIX_LinkNodeFreeLength(&g_callbacks), g_callbacks.n_nodes}; }
+WidgetPoolCounts widget_callback_pool_counts() {
+  return {JIX_LinkNodeFreeLength(&g_callbacks), g_callbacks.n_nodes};
+}
 
 }  // namespace jix
 
@@ -282,9 +284,9 @@ void JIX_WidgetSetCallback(JIX_STRING *name, int is_function, WIDGET_CALLBACK_RE
   if (text.find("::") != std::string_view::npos) JIX_Message(JIX_M_OBJ_METHODNOTALLOWED, MSG_LONGJMP);
   JIX_IDENT *id = JIX_IdentHash(name->s, name->slen, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
   if (!*slot)
-    *slot = static_cast<WIDGET_CALLBACK_REC *>(JIX_LinkNodeAlloc(
-        &g_callbacks, kCallbacksPerBlock, sizeof(WIDGET_CALLBACK_REC), "widget callback structure", MSG_LONGJMP,
-        nullptr));
+    *slot = static_cast<WIDGET_CALLBACK_REC *>(JIX_LinkNodeAlloc(&g_callbacks, kCallbacksPerBlock,
+                                                                 sizeof(WIDGET_CALLBACK_REC),
+                                                                 "widget callback structure", MSG_LONGJMP, nullptr));
   (*slot)->is_function = is_function ? 1 : 0;
   (*slot)->name = id;
   (*slot)->routine = nullptr;

@@ -206,12 +206,12 @@ void JIX_WidgetTreeSetCheckState(WIDGET_REC *node, int state);
 
 // The drag in progress, kept by the native layer of trees and draw widgets.
 typedef struct {
-  uint32_t flags;        // 0x4: a DRAG_NOTIFY function is being called
-  WIDGET_REC *source;    // the tree the drag began in; null from another program
-  WIDGET_REC *target;    // the node, tree or draw widget under the pointer
-  int x, y;              // pointer in the draw widget, y from the bottom
+  uint32_t flags;      // 0x4: a DRAG_NOTIFY function is being called
+  WIDGET_REC *source;  // the tree the drag began in; null from another program
+  WIDGET_REC *target;  // the node, tree or draw widget under the pointer
+  int x, y;            // pointer in the draw widget, y from the bottom
   int modifiers;
-  void (*abort)(void);   // ends the drag and resets this state
+  void (*abort)(void);  // ends the drag and resets this state
 } WIDGET_DRAG_STATE;
 #define WIDGET_DRAG_BUSY 0x4u
 

@@ -20,21 +20,28 @@ struct KeyName {
   bool needs_modifier;
 };
 constexpr KeyName kKeyNames[] = {
-    {"BackSpace", 0x08, true},      {"Tab", 0x09, true},          {"Space", 0x20, true},
-    {"NumPad0", 0x60, true},        {"NumPad1", 0x61, true},      {"NumPad2", 0x62, true},
-    {"NumPad3", 0x63, true},        {"NumPad4", 0x64, true},      {"NumPad5", 0x65, true},
-    {"NumPad6", 0x66, true},        {"NumPad7", 0x67, true},      {"NumPad8", 0x68, true},
-    {"NumPad9", 0x69, true},        {"NumPadMultiply", 0x6A, true}, {"NumPadAdd", 0x6B, true},
-    {"NumPadSubtract", 0x6D, true}, {"NumPadDecimal", 0x6E, true}, {"NumPadDivide", 0x6F, true},
-    {"Return", 0x0D, false},        {"Escape", 0x1B, false},      {"Prior", 0x21, false},
-    {"PageUp", 0x21, false},        {"Next", 0x22, false},        {"PageDown", 0x22, false},
-    {"End", 0x23, false},           {"Home", 0x24, false},        {"Left", 0x25, false},
-    {"Right", 0x27, false},         {"Up", 0x26, false},          {"Down", 0x28, false},
-    {"Insert", 0x2D, false},        {"Del", 0x2E, false},         {"F1", 0x70, false},
-    {"F2", 0x71, false},            {"F3", 0x72, false},          {"F4", 0x73, false},
-    {"F5", 0x74, false},            {"F6", 0x75, false},          {"F7", 0x76, false},
-    {"F8", 0x77, false},            {"F9", 0x78, false},          {"F10", 0x79, false},
-    {"F11", 0x7A, false},           {"F12", 0x7B, false},
+    {"BackSpace", 0x08, true},     {"Tab", 0x09, true},
+    {"Space", 0x20, true},         {"NumPad0", 0x60, true},
+    {"NumPad1", 0x61, true},       {"NumPad2", 0x62, true},
+    {"NumPad3", 0x63, true},       {"NumPad4", 0x64, true},
+    {"NumPad5", 0x65, true},       {"NumPad6", 0x66, true},
+    {"NumPad7", 0x67, true},       {"NumPad8", 0x68, true},
+    {"NumPad9", 0x69, true},       {"NumPadMultiply", 0x6A, true},
+    {"NumPadAdd", 0x6B, true},     {"NumPadSubtract", 0x6D, true},
+    {"NumPadDecimal", 0x6E, true}, {"NumPadDivide", 0x6F, true},
+    {"Return", 0x0D, false},       {"Escape", 0x1B, false},
+    {"Prior", 0x21, false},        {"PageUp", 0x21, false},
+    {"Next", 0x22, false},         {"PageDown", 0x22, false},
+    {"End", 0x23, false},          {"Home", 0x24, false},
+    {"Left", 0x25, false},         {"Right", 0x27, false},
+    {"Up", 0x26, false},           {"Down", 0x28, false},
+    {"Insert", 0x2D, false},       {"Del", 0x2E, false},
+    {"F1", 0x70, false},           {"F2", 0x71, false},
+    {"F3", 0x72, false},           {"F4", 0x73, false},
+    {"F5", 0x74, false},           {"F6", 0x75, false},
+    {"F7", 0x76, false},           {"F8", 0x77, false},
+    {"F9", 0x78, false},           {"F10", 0x79, false},
+    {"F11", 0x7A, false},          {"F12", 0x7B, false},
 };
 static_assert(sizeof kKeyNames / sizeof kKeyNames[0] == 44, "the 44 key names");
 
@@ -52,7 +59,8 @@ char *JIX_WidgetAccelNextToken(const char **cursor, char *buffer, int size) {
     return nullptr;
   }
   const char *start = p;
-  if (*p == '+') ++p;
+  if (*p == '+')
+    ++p;
   else
     while (*p && *p != '+' && !std::isspace(static_cast<unsigned char>(*p))) ++p;
   *cursor = p;
@@ -195,8 +203,9 @@ int JIX_WidgetSetIgnoredAccels(WIDGET_REC *w, JIX_VPTR value) {
   d->entries = static_cast<ACCELERATOR_DATA *>(
       JIX_MemAllocMSG_LONGJMP(sizeof(ACCELERATOR_DATA) * static_cast<size_t>(count), kAcceleratorPurpose));
   std::memset(d->entries, 0, sizeof(ACCELERATOR_DATA) * static_cast<size_t>(count));
-  const JIX_STRING *texts =
-      (value->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(value->value.arr->data) : &value->value.str;
+  const JIX_STRING *texts = (value->flags & JIX_VAR_ARRAY)
+                                ? reinterpret_cast<const JIX_STRING *>(value->value.arr->data)
+                                : &value->value.str;
   for (JIX_MEMINT i = 0; i < count; ++i) {
     const std::string text = texts[i].slen > 0 ? std::string(texts[i].s, static_cast<size_t>(texts[i].slen)) : "";
     unsigned modifiers = 0;
@@ -254,8 +263,10 @@ DECELERATOR_DATA *JIX_WidgetRestoreAccels(WIDGET_REC *w) {
 void JIX_WidgetUnlinkSuspendedAccel(WIDGET_REC *b) {
   auto &link = b->area.button;
   if (link.suspend_mark != 1) return;
-  if (link.suspend_prev) link.suspend_prev->area.button.suspend_next = link.suspend_next;
-  else if (link.suspend_owner) link.suspend_owner->suspended = link.suspend_next;
+  if (link.suspend_prev)
+    link.suspend_prev->area.button.suspend_next = link.suspend_next;
+  else if (link.suspend_owner)
+    link.suspend_owner->suspended = link.suspend_next;
   if (link.suspend_next) link.suspend_next->area.button.suspend_prev = link.suspend_prev;
   link = {};
 }

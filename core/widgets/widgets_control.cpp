@@ -20,20 +20,21 @@ namespace jix {
 namespace {
 
 enum Kind {
-  kFlag,   // a bit of the flag word
-  kLong0,  // LONG without a given flag
-  kLong,   // LONG with a given flag
-  kFloat,  // FLOAT with a given flag
-  kDouble, // DOUBLE with a given flag
-  kStr,    // string with a given flag
-  kStrArr, // string array of a fixed length
-  kLongArr, // LONG array of 1 or 2 elements
-  kVar,    // the caller's variable
-  kVarG,   // the caller's variable, with a given flag
-  kOut,    // an output variable
+  kFlag,     // a bit of the flag word
+  kLong0,    // LONG without a given flag
+  kLong,     // LONG with a given flag
+  kFloat,    // FLOAT with a given flag
+  kDouble,   // DOUBLE with a given flag
+  kStr,      // string with a given flag
+  kStrArr,   // string array of a fixed length
+  kLongArr,  // LONG array of 1 or 2 elements
+  kVar,      // the caller's variable
+  kVarG,     // the caller's variable, with a given flag
+  kOut,      // an output variable
 };
 
 // The keywords sorted by name: name, kind, flag bit or array length.
+// clang-format off
 #define JIX_CONTROL_KEYWORDS(X) \
   X(ALIGNMENT, kVar, 0) X(ALL_TABLE_EVENTS, kLong, 0) X(ALL_TEXT_EVENTS, kLong, 0) X(AM_PM, kStrArr, 2) \
   X(APPEND, kLong0, 0) X(BACKGROUND_COLOR, kVar, 0) X(BAD_ID, kOut, 0) X(BASE_SET_TITLE, kStr, 0) \
@@ -73,6 +74,7 @@ enum Kind {
   X(UNITS, kLong0, 0) X(UPDATE, kLong, 0) X(USE_TABLE_SELECT, kVar, 0) X(USE_TEXT_SELECT, kLong, 0) \
   X(XMANAGER_ACTIVE_COMMAND, kLong, 0) X(XOFFSET, kFloat, 0) X(XSIZE, kFloat, 0) X(X_BITMAP_EXTRA, kLong0, 0) \
   X(YOFFSET, kFloat, 0) X(YSIZE, kFloat, 0)
+// clang-format on
 
 enum Kw {
 #define JIX_KW_ENUM(name, kind, extra) kw_##name,
@@ -143,10 +145,22 @@ const JIX_KW_ITEM *keyword_table() {
         e.value = at(offsetof(Record, flags));
         break;
       case kLong0: e.specified = nullptr; [[fallthrough]];
-      case kLong: e.type = JIX_TYP_LONG; e.value = at(offsetof(Record, l) + n * sizeof(JIX_LONG)); break;
-      case kFloat: e.type = JIX_TYP_FLOAT; e.value = at(offsetof(Record, f) + n * sizeof(float)); break;
-      case kDouble: e.type = JIX_TYP_DOUBLE; e.value = at(offsetof(Record, d) + n * sizeof(double)); break;
-      case kStr: e.type = JIX_TYP_STRING; e.value = at(offsetof(Record, s) + n * sizeof(JIX_STRING)); break;
+      case kLong:
+        e.type = JIX_TYP_LONG;
+        e.value = at(offsetof(Record, l) + n * sizeof(JIX_LONG));
+        break;
+      case kFloat:
+        e.type = JIX_TYP_FLOAT;
+        e.value = at(offsetof(Record, f) + n * sizeof(float));
+        break;
+      case kDouble:
+        e.type = JIX_TYP_DOUBLE;
+        e.value = at(offsetof(Record, d) + n * sizeof(double));
+        break;
+      case kStr:
+        e.type = JIX_TYP_STRING;
+        e.value = at(offsetof(Record, s) + n * sizeof(JIX_STRING));
+        break;
       case kStrArr:
       case kLongArr: {
         const bool strings = k.kind == kStrArr;
@@ -217,8 +231,10 @@ class Control {
   bool lookup(JIX_ULONG id, WIDGET_REC **out);
   bool alive() const { return JIX_WidgetHashFind(nullptr, wid) == w; }
   void set_bit(WIDGET_REC *r, uint64_t bit, bool on) {
-    if (on) r->state |= bit;
-    else r->state &= ~bit;
+    if (on)
+      r->state |= bit;
+    else
+      r->state &= ~bit;
   }
   void uvalues();
   void callbacks();
@@ -316,7 +332,8 @@ void Control::geometry() {
   }
   if (sizes) {
     if (w->type != WIDGET_T_TABLE) {
-      const bool in_units = w->type == WIDGET_T_TEXT || w->type == WIDGET_T_LIST || w->type == WIDGET_T_PROPERTYSHEET;
+      const bool in_units = w->type == WIDGET_T_TEXT || w->type == WIDGET_T_LIST ||
+                            w->type == WIDGET_T_PROPERTYSHEET;
       int xg, x, yg, y;
       pair(kw_XSIZE, kw_YSIZE, !in_units, &xg, &x, &yg, &y);
       if (t.SetSize) t.SetSize(w, xg, x, yg, y);
@@ -352,7 +369,8 @@ bool Control::get_value() {
     }
   } else {
     if (!t.GetValue[w->type]) JIX_Message(JIX_M_WIDGET_NOVAL, MSG_LONGJMP, static_cast<int>(w->id));
-    if (w->type == WIDGET_T_BUTTON && (w->options & WOPT_BITMAP)) JIX_Message(JIX_M_WIDGET_CNTGETBUTVAL, MSG_LONGJMP);
+    if (w->type == WIDGET_T_BUTTON && (w->options & WOPT_BITMAP))
+      JIX_Message(JIX_M_WIDGET_CNTGETBUTVAL, MSG_LONGJMP);
     WIDGET_CREATE_ARGS &a = widget_create_args();
     if (w->type == WIDGET_T_TEXT) {
       a.u.text.unused = static_cast<int32_t>(l(kw_APPEND));
@@ -434,7 +452,8 @@ bool Control::set_value() {
       if (value->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(value, MSG_LONGJMP);
       if (w->type == WIDGET_T_COMBOBOX) {
         const JIX_MEMINT n = is_array ? value->value.arr->n_elts : 1;
-        const JIX_STRING *s = is_array ? reinterpret_cast<const JIX_STRING *>(value->value.arr->data) : &value->value.str;
+        const JIX_STRING *s = is_array ? reinterpret_cast<const JIX_STRING *>(value->value.arr->data)
+                                       : &value->value.str;
         for (JIX_MEMINT i = 0; i < n; ++i)
           if (s[i].slen == 0) JIX_Message(JIX_M_NULLSTR, MSG_LONGJMP, "COMBOBOX");
       }
@@ -502,8 +521,10 @@ void Control::early_types() {
       } else if (JIX_LongScalar(bitmap) != 0) {
         JIX_Message(JIX_M_WIDGET_TREE_BAD_BITMAP, MSG_LONGJMP);
       }
-      if (given(kw_SET_MASK) && l(kw_SET_MASK)) w->options |= WOPT_MASK;
-      else w->options &= ~WOPT_MASK;
+      if (given(kw_SET_MASK) && l(kw_SET_MASK))
+        w->options |= WOPT_MASK;
+      else
+        w->options &= ~WOPT_MASK;
       Converted image((bitmap->flags & JIX_VAR_ARRAY) ? bitmap : nullptr, JIX_TYP_BYTE);
       if (t.SetTreeBitmap) t.SetTreeBitmap(w, image.v);
     }
@@ -537,7 +558,8 @@ void Control::table_set_value(JIX_VPTR value) {
     if (value->value.s.arr->n_dim > 1) JIX_Message(JIX_M_WIDGET_NOSTRUCTARR, MSG_LONGJMP);
     const JIX_STRUCT_DEF *sd = value->value.s.sdef;
     for (int i = 0; i < sd->ntags; ++i)
-      if (sd->tags[i].var.flags & (JIX_VAR_ARRAY | JIX_VAR_STRUCT)) JIX_Message(JIX_M_WIDGET_BADTBLSTRUCT, MSG_LONGJMP);
+      if (sd->tags[i].var.flags & (JIX_VAR_ARRAY | JIX_VAR_STRUCT))
+        JIX_Message(JIX_M_WIDGET_BADTBLSTRUCT, MSG_LONGJMP);
   } else if ((value->flags & JIX_VAR_ARRAY) && value->value.arr->n_dim > 2) {
     JIX_Message(JIX_M_WIDGET_BADTBLDIMS, MSG_LONGJMP);
   }
@@ -581,7 +603,8 @@ bool Control::per_type() {
         for (Kw kw : {kw_DEFAULT_BUTTON, kw_CANCEL_BUTTON})
           if (l(kw) && !lookup(static_cast<JIX_ULONG>(l(kw)), &button)) return false;
         if (t.SetDefaultCancel)
-          t.SetDefaultCancel(w, static_cast<JIX_ULONG>(l(kw_DEFAULT_BUTTON)), static_cast<JIX_ULONG>(l(kw_CANCEL_BUTTON)));
+          t.SetDefaultCancel(w, static_cast<JIX_ULONG>(l(kw_DEFAULT_BUTTON)),
+                             static_cast<JIX_ULONG>(l(kw_CANCEL_BUTTON)));
         if (leader) {
           const bool floating = w->options & WOPT_FLOATING, modal = w->options & WOPT_MODAL;
           if (t.IsFloating && t.IsFloating(leader) && !floating && !modal)
@@ -590,8 +613,10 @@ bool Control::per_type() {
         }
       }
       if (given(kw_MODAL) && (w->state & WSTATE_REALIZED)) {
-        if (l(kw_MODAL)) JIX_WidgetModalListAdd(tlb);
-        else JIX_WidgetModalListRemove(tlb);
+        if (l(kw_MODAL))
+          JIX_WidgetModalListAdd(tlb);
+        else
+          JIX_WidgetModalListRemove(tlb);
       }
       const uint64_t word = word_of({{kw_TLB_ICONIFY_EVENTS, WOPT_TLB_ICONIFY_EVENTS},
                                      {kw_TLB_MOVE_EVENTS, WOPT_TLB_MOVE_EVENTS},
@@ -600,9 +625,10 @@ bool Control::per_type() {
       if ((w->options & mask) != word) {
         w->options = (w->options & ~mask) | word;
         // The slot takes 0x1 size, 0x2 move and 0x4 iconify events.
-        if (t.SetTlbEvents) t.SetTlbEvents(w, static_cast<int>((word & WOPT_TLB_SIZE_EVENTS ? 0x1 : 0) |
-                                                              (word & WOPT_TLB_MOVE_EVENTS ? 0x2 : 0) |
-                                                              (word & WOPT_TLB_ICONIFY_EVENTS ? 0x4 : 0)));
+        if (t.SetTlbEvents)
+          t.SetTlbEvents(
+              w, static_cast<int>((word & WOPT_TLB_SIZE_EVENTS ? 0x1 : 0) | (word & WOPT_TLB_MOVE_EVENTS ? 0x2 : 0) |
+                                  (word & WOPT_TLB_ICONIFY_EVENTS ? 0x4 : 0)));
       }
       break;
     }
@@ -613,8 +639,10 @@ bool Control::per_type() {
         if (t.SetPushbuttonEvents) t.SetPushbuttonEvents(w, word ? 1 : 0);
       }
       if (given(kw_SET_MASK) && (w->options & WOPT_BITMAP)) {
-        if (l(kw_SET_MASK)) w->options |= WOPT_MASK;
-        else w->options &= ~WOPT_MASK;
+        if (l(kw_SET_MASK))
+          w->options |= WOPT_MASK;
+        else
+          w->options &= ~WOPT_MASK;
       }
       if (JIX_VPTR image = v(kw_IMAGE)) {
         if (!image_shape(image)) JIX_Message(JIX_M_WIDGET_TREE_BAD_BITMAP, MSG_LONGJMP);
@@ -638,7 +666,8 @@ bool Control::per_type() {
         w->options = (w->options & ~(WOPT_EDITABLE | WOPT_ALL_EVENTS)) | word;
         if (t.SetTextFlags) t.SetTextFlags(w, static_cast<int>(word));
       }
-      if (given(kw_SET_TEXT_TOP_LINE) && t.SetTextTopLine) t.SetTextTopLine(w, static_cast<int>(l(kw_SET_TEXT_TOP_LINE)));
+      if (given(kw_SET_TEXT_TOP_LINE) && t.SetTextTopLine)
+        t.SetTextTopLine(w, static_cast<int>(l(kw_SET_TEXT_TOP_LINE)));
       if (given(kw_SET_TEXT_SELECT)) {
         const JIX_LONG *p = k.longs[kw_SET_TEXT_SELECT];
         const int offset = static_cast<int>(std::max<JIX_LONG>(p[0], 0));
@@ -678,8 +707,10 @@ bool Control::per_type() {
       word |= w->options & (WOPT_KEYBOARD_EVENTS | WOPT_KEYBOARD_EVENTS_2);
       if (given(kw_DRAW_KEYBOARD_EVENTS)) {
         word &= ~(WOPT_KEYBOARD_EVENTS | WOPT_KEYBOARD_EVENTS_2);
-        if (l(kw_DRAW_KEYBOARD_EVENTS) == 1) word |= WOPT_KEYBOARD_EVENTS;
-        else if (l(kw_DRAW_KEYBOARD_EVENTS) == 2) word |= WOPT_KEYBOARD_EVENTS_2;
+        if (l(kw_DRAW_KEYBOARD_EVENTS) == 1)
+          word |= WOPT_KEYBOARD_EVENTS;
+        else if (l(kw_DRAW_KEYBOARD_EVENTS) == 2)
+          word |= WOPT_KEYBOARD_EVENTS_2;
       }
       if ((w->options & kDrawBits) != word) {
         w->options = (w->options & ~kDrawBits) | word;
@@ -702,7 +733,7 @@ bool Control::per_type() {
         if (!numeric_type(sel->type)) JIX_Message(JIX_M_EZ_TYPERR, MSG_LONGJMP, "must", "numeric", JIX_VarName(sel));
         Converted indices(sel, JIX_TYP_LONG);
         JIX_LONG *p = (indices.v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_LONG *>(indices.v->value.arr->data)
-                                                          : &indices.v->value.l;
+                                                         : &indices.v->value.l;
         const int n = (indices.v->flags & JIX_VAR_ARRAY) ? static_cast<int>(indices.v->value.arr->n_elts) : 1;
         if (t.SetListSelect) t.SetListSelect(w, p, n);
       }
@@ -797,8 +828,10 @@ void Control::table_keywords() {
   } else if (given(kw_XSIZE) || given(kw_YSIZE)) {
     // In columns and rows: the grid, its labels and its cells follow.
     const int x = std::max(0, static_cast<int>(k.f[kw_XSIZE])), y = std::max(0, static_cast<int>(k.f[kw_YSIZE]));
-    if (t.TableSetSize) t.TableSetSize(w, given(kw_XSIZE), x, given(kw_YSIZE), y);
-    else if (t.SetSize) t.SetSize(w, given(kw_XSIZE), x, given(kw_YSIZE), y);
+    if (t.TableSetSize)
+      t.TableSetSize(w, given(kw_XSIZE), x, given(kw_YSIZE), y);
+    else if (t.SetSize)
+      t.SetSize(w, given(kw_XSIZE), x, given(kw_YSIZE), y);
   }
   // 7.
   if (given(kw_DELETE_COLUMNS)) {
@@ -826,14 +859,18 @@ void Control::table_keywords() {
     tb.alignment = nullptr;
   }
   // 9.
-  if (!new_lines) JIX_WidgetTableApplyCellAttributes(w, tb.foreground, tb.background, v(kw_EDITABLE), font, selection);
+  if (!new_lines)
+    JIX_WidgetTableApplyCellAttributes(w, tb.foreground, tb.background, v(kw_EDITABLE), font, selection);
   // 10.
   auto labels = [&](JIX_VPTR lab, uint32_t array_bit, uint32_t empty_bit) {
     if (!lab) return;
     if (lab->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(lab, MSG_LONGJMP);
-    if (lab->flags & JIX_VAR_ARRAY) tb.flags |= array_bit;
-    else if (lab->value.str.slen == 0) tb.flags |= empty_bit;
-    else JIX_Message(JIX_M_WIDGET_BADHDRLABEL, MSG_LONGJMP);
+    if (lab->flags & JIX_VAR_ARRAY)
+      tb.flags |= array_bit;
+    else if (lab->value.str.slen == 0)
+      tb.flags |= empty_bit;
+    else
+      JIX_Message(JIX_M_WIDGET_BADHDRLABEL, MSG_LONGJMP);
     needs_apply = true;
   };
   labels(tb.column_labels, 0x1, 0x4);
@@ -923,8 +960,10 @@ bool Control::widget_part() {
   tlb = w->top;
   uvalues();
   if (given(kw_CONTEXT_EVENTS) && w->type != WIDGET_T_LABEL && w->type != WIDGET_T_DRAW) {
-    if (l(kw_CONTEXT_EVENTS)) w->options |= WOPT_CONTEXT_EVENTS;
-    else w->options &= ~WOPT_CONTEXT_EVENTS;
+    if (l(kw_CONTEXT_EVENTS))
+      w->options |= WOPT_CONTEXT_EVENTS;
+    else
+      w->options &= ~WOPT_CONTEXT_EVENTS;
   }
   if (JIX_VPTR e = v(kw_EDITABLE)) {
     JIX_VPTR ignored = nullptr;
@@ -996,7 +1035,7 @@ bool Control::widget_part() {
   static constexpr struct {
     Kw kw;
     const char *name;
-  } kSizes[] = {{kw_XSIZE, "XSIZE"},         {kw_YSIZE, "YSIZE"},         {kw_DRAW_XSIZE, "DRAW_XSIZE"},
+  } kSizes[] = {{kw_XSIZE, "XSIZE"},           {kw_YSIZE, "YSIZE"},         {kw_DRAW_XSIZE, "DRAW_XSIZE"},
                 {kw_DRAW_YSIZE, "DRAW_YSIZE"}, {kw_SCR_XSIZE, "SCR_XSIZE"}, {kw_SCR_YSIZE, "SCR_YSIZE"}};
   for (const auto &s : kSizes)
     if (given(s.kw) && k.f[s.kw] < 0) JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_LONGJMP, s.name);

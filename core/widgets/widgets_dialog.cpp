@@ -192,7 +192,9 @@ JIX_VPTR printer_dialog(int argc, JIX_VPTR argv[], char *argk, bool setup) {
 
 }  // namespace
 
-JIX_VPTR dialog_printersetup(int argc, JIX_VPTR argv[], char *argk) { return printer_dialog(argc, argv, argk, true); }
+JIX_VPTR dialog_printersetup(int argc, JIX_VPTR argv[], char *argk) {
+  return printer_dialog(argc, argv, argk, true);
+}
 
 JIX_VPTR dialog_printjob(int argc, JIX_VPTR argv[], char *argk) { return printer_dialog(argc, argv, argk, false); }
 
@@ -276,8 +278,10 @@ JIX_VPTR dialog_pickfile(int argc, JIX_VPTR argv[], char *argk) {
     a.flags &= ~DIALOG_PICK_MULTIPLE_FILES;
   }
   if (!(a.flags & DIALOG_PICK_WRITE)) a.flags &= ~DIALOG_PICK_OVERWRITE_PROMPT;
-  if (kw.group_given && kw.group) a.parent = lookup(kw.group);
-  else a.parent = lookup(kw.dialog_parent);
+  if (kw.group_given && kw.group)
+    a.parent = lookup(kw.group);
+  else
+    a.parent = lookup(kw.dialog_parent);
   // The caption.
   std::string caption = string_text(kw.title);
   if (caption.empty()) {
@@ -292,7 +296,8 @@ JIX_VPTR dialog_pickfile(int argc, JIX_VPTR argv[], char *argk) {
     if (filter->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(filter, MSG_LONGJMP);
     if (filter->flags & JIX_VAR_ARRAY) {
       const JIX_ARRAY *arr = filter->value.arr;
-      if (!(arr->n_dim == 1 || (arr->n_dim == 2 && arr->dim[1] == 2))) JIX_Message(JIX_M_DLGPICK_FILTERDIM, MSG_LONGJMP);
+      if (!(arr->n_dim == 1 || (arr->n_dim == 2 && arr->dim[1] == 2)))
+        JIX_Message(JIX_M_DLGPICK_FILTERDIM, MSG_LONGJMP);
     }
   }
   if ((kw.index_given || kw.index_out) && !filter)
@@ -324,7 +329,8 @@ JIX_VPTR dialog_pickfile(int argc, JIX_VPTR argv[], char *argk) {
     if (chosen->type == JIX_TYP_STRING && !(chosen->flags & JIX_VAR_ARRAY)) text = string_text(chosen->value.str);
     if (chosen->flags & JIX_VAR_TEMP) JIX_Deltmp(chosen);
   }
-  JIX_VPTR result = (a.flags & DIALOG_PICK_MULTIPLE_FILES) ? name_vector(text.c_str()) : JIX_StrToSTRING(text.c_str());
+  JIX_VPTR result = (a.flags & DIALOG_PICK_MULTIPLE_FILES) ? name_vector(text.c_str())
+                                                           : JIX_StrToSTRING(text.c_str());
   if (picked && kw.index_out && !(kw.index_out->flags & (JIX_VAR_READONLY | JIX_VAR_TEMP))) {
     JIX_LONG index = a.filter_index;
     JIX_StoreScalar(kw.index_out, JIX_TYP_LONG, &index);

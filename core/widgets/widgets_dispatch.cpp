@@ -247,8 +247,8 @@ Wait wait_loop(Run &r, int *passes, WIDGET_EVENT_NODE **found, WIDGET_REC **wait
       } else if (!JIX_WidgetRootRec.child) {
         return Wait::kNone;
       }
-      if (JIX_WidgetDestroyMarkedNative(r.have_list ? r.records.data() : nullptr,
-                                        static_cast<int>(r.records.size()), r.bad_id))
+      if (JIX_WidgetDestroyMarkedNative(r.have_list ? r.records.data() : nullptr, static_cast<int>(r.records.size()),
+                                        r.bad_id))
         return Wait::kNone;
     }
   }
@@ -294,7 +294,7 @@ JIX_VPTR engine(Run &r) {
       // f.
       bool proceed = !r.have_list || convert_ids(r);
       proceed = proceed && !JIX_WidgetDestroyMarkedNative(r.have_list ? r.records.data() : nullptr,
-                                                           static_cast<int>(r.records.size()), r.bad_id);
+                                                          static_cast<int>(r.records.size()), r.bad_id);
       if (proceed && !r.have_list) proceed = JIX_WidgetManagedActive(r.mode) != 0;
       if (proceed) {
         got = wait_loop(r, &passes, &found, &waited);
@@ -376,8 +376,7 @@ JIX_VPTR JIX_widget_event(int argc, JIX_VPTR argv[], char *argk) {
   r.bad_id = kw.bad_id;
   if (n > 0) {
     JIX_VPTR ids = plain[0];
-    if (ids->type != JIX_TYP_LONG)
-      JIX_Message(JIX_M_EZ_TYPERR, MSG_LONGJMP, "must", "LONG", JIX_VarName(ids));
+    if (ids->type != JIX_TYP_LONG) JIX_Message(JIX_M_EZ_TYPERR, MSG_LONGJMP, "must", "LONG", JIX_VarName(ids));
     JIX_MEMINT count = 0;
     char *data = nullptr;
     JIX_VarGetData(ids, &count, &data, 0);

@@ -24,7 +24,9 @@ bool is_tree(const WIDGET_REC *w) { return w && w->type == WIDGET_T_TREE; }
 bool is_node(const WIDGET_REC *w) { return is_tree(w) && is_tree(w->parent); }
 
 // The flag word and routine slot of a tree (widget or node) or draw widget.
-uint32_t &dnd_word(WIDGET_REC *w) { return w->type == WIDGET_T_TREE ? w->area.tree.dnd_flags : w->area.draw.dnd_flags; }
+uint32_t &dnd_word(WIDGET_REC *w) {
+  return w->type == WIDGET_T_TREE ? w->area.tree.dnd_flags : w->area.draw.dnd_flags;
+}
 WIDGET_CALLBACK_REC *&notify_slot(WIDGET_REC *w) {
   return w->type == WIDGET_T_TREE ? w->area.tree.drag_notify : w->area.draw.drag_notify;
 }
@@ -82,8 +84,10 @@ void JIX_WidgetSetDropEvents(WIDGET_REC *w, int given, int value) {
   } else {
     JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_LONGJMP, "DROP_EVENTS");
   }
-  if ((word & WIDGET_DND_DROP_OTHER) && !(w->state & WSTATE_DROP_TARGET)) JIX_WinWidgetRegisterDropTarget(w);
-  else if (!(word & WIDGET_DND_DROP_OTHER) && (w->state & WSTATE_DROP_TARGET)) JIX_WinWidgetRevokeDropTarget(w);
+  if ((word & WIDGET_DND_DROP_OTHER) && !(w->state & WSTATE_DROP_TARGET))
+    JIX_WinWidgetRegisterDropTarget(w);
+  else if (!(word & WIDGET_DND_DROP_OTHER) && (w->state & WSTATE_DROP_TARGET))
+    JIX_WinWidgetRevokeDropTarget(w);
 }
 
 void JIX_WidgetSetDragNotify(WIDGET_REC *w, int given, JIX_STRING *name) {
@@ -157,8 +161,10 @@ int JIX_WidgetTreeDragIsLegal(WIDGET_REC *source, WIDGET_REC *target) {
   if (selected->type != JIX_TYP_LONG || n == 0 || (n == 1 && long_of(selected, 0) == -1)) legal = 0;
   for (JIX_MEMINT i = 0; legal && i < n; ++i) {
     const auto id = static_cast<JIX_ULONG>(long_of(selected, i));
-    if (id == target->id) legal = 0;
-    else if (WIDGET_REC *node = JIX_WidgetHashFind(nullptr, id); node && is_above(node, target)) legal = 0;
+    if (id == target->id)
+      legal = 0;
+    else if (WIDGET_REC *node = JIX_WidgetHashFind(nullptr, id); node && is_above(node, target))
+      legal = 0;
   }
   free_temp(selected);
   return legal;
@@ -184,8 +190,10 @@ int JIX_WidgetTreeCallDragNotify(void) {
   WIDGET_REC *source = drag.source, *target = drag.target;
   if (!target) return 0;
   int answer = 0;
-  if (target->type == WIDGET_T_TREE) answer = JIX_WidgetTreeDropPositions(source, target);
-  else if (target->type == WIDGET_T_DRAW) answer = JIX_WidgetDrawDropAllowed(source, target);
+  if (target->type == WIDGET_T_TREE)
+    answer = JIX_WidgetTreeDropPositions(source, target);
+  else if (target->type == WIDGET_T_DRAW)
+    answer = JIX_WidgetDrawDropAllowed(source, target);
   WIDGET_CALLBACK_REC *cb = JIX_WidgetDragNotifyCallback(target);
   if (!cb) return answer;
   if (drag.flags & WIDGET_DRAG_BUSY) return 0x10;

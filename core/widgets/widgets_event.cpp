@@ -22,8 +22,8 @@ const char *const kTableNames[] = {"WIDGET_TABLE_CH",         "WIDGET_TABLE_STR"
                                    "WIDGET_TABLE_CELL_DESEL"};
 const char *const kTreeNames[] = {"WIDGET_TREE_SEL", "WIDGET_TREE_EXPAND", "WIDGET_TREE_CHECKED"};
 const char *const kPropsheetNames[] = {"WIDGET_PROPSHEET_CHANGE", "WIDGET_PROPSHEET_SELECT"};
-const char *const kKindNames[] = {"WIDGET_TIMER",   "WIDGET_TRACKING",  "WIDGET_KILL_REQUEST", "WIDGET_KBRD_FOCUS",
-                                  "WIDGET_CONTEXT", "WIDGET_TLB_MOVE", "WIDGET_TLB_ICONIFY", "WIDGET_DROP"};
+const char *const kKindNames[] = {"WIDGET_TIMER",   "WIDGET_TRACKING", "WIDGET_KILL_REQUEST", "WIDGET_KBRD_FOCUS",
+                                  "WIDGET_CONTEXT", "WIDGET_TLB_MOVE", "WIDGET_TLB_ICONIFY",  "WIDGET_DROP"};
 
 template <size_t N> const char *by_type(const char *const (&names)[N], const WIDGET_EVENT_NODE *node) {
   JIX_INT t;
@@ -125,8 +125,10 @@ void JIX_WidgetEventQueue(WIDGET_REC *widget, WIDGET_EVENT_NODE *node) {
     node->widget = widget;
   }
   node->next = nullptr;
-  if (owner->ev_tail) owner->ev_tail->next = node;
-  else owner->ev_head = node;
+  if (owner->ev_tail)
+    owner->ev_tail->next = node;
+  else
+    owner->ev_head = node;
   owner->ev_tail = node;
   if (owner != &JIX_WidgetRootRec && widget != widget->top) widget->ev_tail = node;
 }
@@ -146,8 +148,10 @@ WIDGET_EVENT_NODE *JIX_WidgetEventUnlink(WIDGET_REC *owner, WIDGET_EVENT_NODE *p
   WidgetLock lock;
   WIDGET_EVENT_NODE *node = previous ? previous->next : owner->ev_head;
   if (!node) return nullptr;
-  if (previous) previous->next = node->next;
-  else owner->ev_head = node->next;
+  if (previous)
+    previous->next = node->next;
+  else
+    owner->ev_head = node->next;
   if (owner->ev_tail == node) owner->ev_tail = previous;
   node->next = nullptr;
   if (owner != &JIX_WidgetRootRec) forget(node);

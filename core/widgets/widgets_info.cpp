@@ -22,25 +22,108 @@ namespace {
 
 // Option codes.
 enum Opt {
-  kVersion = 0, kActive = 1, kXmanagerBlock = 2, kChild = 3, kParent = 4, kSibling = 5, kValidId = 6, kType = 7,
-  kRealized = 8, kEventFunc = 9, kEventPro = 10, kTextTopLine = 11, kTextAllEvents = 12, kTextEditable = 13,
-  kTextXYToOffset = 14, kTextOffsetToXY = 15, kTextNumber = 16, kTextSelect = 17, kDrawButtonEvents = 18,
-  kDrawExposeEvents = 19, kDrawMotionEvents = 20, kDrawViewportEvents = 21, kListNumber = 22, kListTop = 23,
-  kListSelect = 24, kListNumVisible = 25, kListMultiple = 26, kSliderMinMax = 27, kGeometry = 28,
-  kTrackingEvents = 29, kName = 30, kDroplistNumber = 31, kDroplistSelect = 32, kUpdate = 33,
-  kTlbKillRequestEvents = 34, kDynamicResize = 35, kTableSelect = 36, kTableAllEvents = 37, kTableEditable = 38,
-  kTableView = 39, kColumnWidths = 40, kRowHeights = 41, kTableEditCell = 42, kManaged = 43, kModal = 44,
-  kKbrdFocusEvents = 45, kUname = 46, kFindByUname = 47, kSystemColors = 48, kContextEvents = 49, kFontname = 50,
-  kMap = 51, kSensitive = 52, kVisible = 53, kTlbIconifyEvents = 54, kTlbMoveEvents = 55, kNoKeyword = 56,
-  kTlbSizeEvents = 57, kTabCurrent = 58, kTabNumber = 59, kTabMultiline = 60, kDrawKeyboardEvents = 61,
-  kTreeSelect = 62, kTreeExpanded = 63, kButtonSet = 64, kComboboxNumber = 65, kComboboxGettext = 66,
-  kTooltip = 67, kPropertyValid = 68, kPropertyValue = 69, kTreeRoot = 70, kTableDisjointSelection = 71,
-  kPushbuttonEvents = 72, kTabMode = 73, kPropsheetNSelected = 74, kPropsheetSelected = 75,
-  kMultipleProperties = 76, kTableForegroundColor = 77, kTableBackgroundColor = 78, kTableFont = 79,
-  kStringSize = 80, kDrawWheelEvents = 81, kDraggable = 82, kDropEvents = 83, kDragNotify = 84, kTreeBitmap = 85,
-  kTreeFolder = 86, kTreeIndex = 87, kMask = 88, kAllChildren = 89, kNChildren = 90, kTreeDragSelect = 91,
-  kExternalWindow = 92, kDragTypes = 93, kDragData = 94, kFuncGetValue = 95, kProSetValue = 96,
-  kTreeCheckbox = 97, kTreeChecked = 98, kListEvents = 99, kDisplay = 100, kOptCount = 101
+  kVersion = 0,
+  kActive = 1,
+  kXmanagerBlock = 2,
+  kChild = 3,
+  kParent = 4,
+  kSibling = 5,
+  kValidId = 6,
+  kType = 7,
+  kRealized = 8,
+  kEventFunc = 9,
+  kEventPro = 10,
+  kTextTopLine = 11,
+  kTextAllEvents = 12,
+  kTextEditable = 13,
+  kTextXYToOffset = 14,
+  kTextOffsetToXY = 15,
+  kTextNumber = 16,
+  kTextSelect = 17,
+  kDrawButtonEvents = 18,
+  kDrawExposeEvents = 19,
+  kDrawMotionEvents = 20,
+  kDrawViewportEvents = 21,
+  kListNumber = 22,
+  kListTop = 23,
+  kListSelect = 24,
+  kListNumVisible = 25,
+  kListMultiple = 26,
+  kSliderMinMax = 27,
+  kGeometry = 28,
+  kTrackingEvents = 29,
+  kName = 30,
+  kDroplistNumber = 31,
+  kDroplistSelect = 32,
+  kUpdate = 33,
+  kTlbKillRequestEvents = 34,
+  kDynamicResize = 35,
+  kTableSelect = 36,
+  kTableAllEvents = 37,
+  kTableEditable = 38,
+  kTableView = 39,
+  kColumnWidths = 40,
+  kRowHeights = 41,
+  kTableEditCell = 42,
+  kManaged = 43,
+  kModal = 44,
+  kKbrdFocusEvents = 45,
+  kUname = 46,
+  kFindByUname = 47,
+  kSystemColors = 48,
+  kContextEvents = 49,
+  kFontname = 50,
+  kMap = 51,
+  kSensitive = 52,
+  kVisible = 53,
+  kTlbIconifyEvents = 54,
+  kTlbMoveEvents = 55,
+  kNoKeyword = 56,
+  kTlbSizeEvents = 57,
+  kTabCurrent = 58,
+  kTabNumber = 59,
+  kTabMultiline = 60,
+  kDrawKeyboardEvents = 61,
+  kTreeSelect = 62,
+  kTreeExpanded = 63,
+  kButtonSet = 64,
+  kComboboxNumber = 65,
+  kComboboxGettext = 66,
+  kTooltip = 67,
+  kPropertyValid = 68,
+  kPropertyValue = 69,
+  kTreeRoot = 70,
+  kTableDisjointSelection = 71,
+  kPushbuttonEvents = 72,
+  kTabMode = 73,
+  kPropsheetNSelected = 74,
+  kPropsheetSelected = 75,
+  kMultipleProperties = 76,
+  kTableForegroundColor = 77,
+  kTableBackgroundColor = 78,
+  kTableFont = 79,
+  kStringSize = 80,
+  kDrawWheelEvents = 81,
+  kDraggable = 82,
+  kDropEvents = 83,
+  kDragNotify = 84,
+  kTreeBitmap = 85,
+  kTreeFolder = 86,
+  kTreeIndex = 87,
+  kMask = 88,
+  kAllChildren = 89,
+  kNChildren = 90,
+  kTreeDragSelect = 91,
+  kExternalWindow = 92,
+  kDragTypes = 93,
+  kDragData = 94,
+  kFuncGetValue = 95,
+  kProSetValue = 96,
+  kTreeCheckbox = 97,
+  kTreeChecked = 98,
+  kListEvents = 99,
+  kDisplay = 100,
+  kOptCount = 101
 };
 
 // Option properties.
@@ -61,11 +144,23 @@ constexpr auto kProperties = make_properties();
 // The options whose answer is built per ID rather than into one array.
 bool built_per_case(int o) {
   switch (o) {
-    case kPropertyValue: case kPropsheetSelected: case kColumnWidths: case kRowHeights: case kTableEditable:
-    case kTableForegroundColor: case kTableBackgroundColor: case kTableSelect: case kTableFont: case kTreeBitmap:
-    case kTreeSelect: case kTreeDragSelect: case kComboboxGettext: case kListSelect: case kAllChildren:
-    case kDragTypes: case kDragData:
-      return true;
+    case kPropertyValue:
+    case kPropsheetSelected:
+    case kColumnWidths:
+    case kRowHeights:
+    case kTableEditable:
+    case kTableForegroundColor:
+    case kTableBackgroundColor:
+    case kTableSelect:
+    case kTableFont:
+    case kTreeBitmap:
+    case kTreeSelect:
+    case kTreeDragSelect:
+    case kComboboxGettext:
+    case kListSelect:
+    case kAllChildren:
+    case kDragTypes:
+    case kDragData: return true;
     default: return false;
   }
 }
@@ -79,52 +174,109 @@ struct KeywordDef {
   int code;
 };
 constexpr KeywordDef kDefs[] = {
-    {"ACTIVE", kOption, kActive}, {"ALL_CHILDREN", kOption, kAllChildren}, {"BUTTON_SET", kOption, kButtonSet},
-    {"CHILD", kOption, kChild}, {"COLUMN_WIDTHS", kOption, kColumnWidths},
-    {"COMBOBOX_GETTEXT", kOption, kComboboxGettext}, {"COMBOBOX_NUMBER", kOption, kComboboxNumber},
-    {"COMPONENT", kValue, 0}, {"CONTEXT_EVENTS", kOption, kContextEvents}, {"DISPLAY", kOption, kDisplay},
-    {"DRAGGABLE", kOption, kDraggable}, {"DRAG_DATA", kValue, 0}, {"DRAG_NOTIFY", kOption, kDragNotify},
-    {"DRAG_TYPES", kOption, kDragTypes}, {"DRAW_BUTTON_EVENTS", kOption, kDrawButtonEvents},
-    {"DRAW_EXPOSE_EVENTS", kOption, kDrawExposeEvents}, {"DRAW_KEYBOARD_EVENTS", kOption, kDrawKeyboardEvents},
-    {"DRAW_MOTION_EVENTS", kOption, kDrawMotionEvents}, {"DRAW_VIEWPORT_EVENTS", kOption, kDrawViewportEvents},
-    {"DRAW_WHEEL_EVENTS", kOption, kDrawWheelEvents}, {"DROPLIST_NUMBER", kOption, kDroplistNumber},
-    {"DROPLIST_SELECT", kOption, kDroplistSelect}, {"DROP_EVENTS", kOption, kDropEvents},
-    {"DYNAMIC_RESIZE", kOption, kDynamicResize}, {"EVENT_FUNC", kOption, kEventFunc},
-    {"EVENT_PRO", kOption, kEventPro}, {"EXTERNAL_WINDOW", kOption, kExternalWindow},
-    {"FIND_BY_UNAME", kValue, 0}, {"FONTNAME", kOption, kFontname}, {"FUNC_GET_VALUE", kOption, kFuncGetValue},
-    {"GEOMETRY", kOption, kGeometry}, {"KBRD_FOCUS_EVENTS", kOption, kKbrdFocusEvents},
-    {"LIST_EVENTS", kOption, kListEvents}, {"LIST_MULTIPLE", kOption, kListMultiple},
-    {"LIST_NUMBER", kOption, kListNumber}, {"LIST_NUM_VISIBLE", kOption, kListNumVisible},
-    {"LIST_SELECT", kOption, kListSelect}, {"LIST_TOP", kOption, kListTop}, {"MANAGED", kOption, kManaged},
-    {"MAP", kOption, kMap}, {"MASK", kOption, kMask}, {"MODAL", kOption, kModal},
-    {"MULTIPLE_PROPERTIES", kOption, kMultipleProperties}, {"NAME", kOption, kName},
-    {"N_CHILDREN", kOption, kNChildren}, {"PARENT", kOption, kParent},
+    {"ACTIVE", kOption, kActive},
+    {"ALL_CHILDREN", kOption, kAllChildren},
+    {"BUTTON_SET", kOption, kButtonSet},
+    {"CHILD", kOption, kChild},
+    {"COLUMN_WIDTHS", kOption, kColumnWidths},
+    {"COMBOBOX_GETTEXT", kOption, kComboboxGettext},
+    {"COMBOBOX_NUMBER", kOption, kComboboxNumber},
+    {"COMPONENT", kValue, 0},
+    {"CONTEXT_EVENTS", kOption, kContextEvents},
+    {"DISPLAY", kOption, kDisplay},
+    {"DRAGGABLE", kOption, kDraggable},
+    {"DRAG_DATA", kValue, 0},
+    {"DRAG_NOTIFY", kOption, kDragNotify},
+    {"DRAG_TYPES", kOption, kDragTypes},
+    {"DRAW_BUTTON_EVENTS", kOption, kDrawButtonEvents},
+    {"DRAW_EXPOSE_EVENTS", kOption, kDrawExposeEvents},
+    {"DRAW_KEYBOARD_EVENTS", kOption, kDrawKeyboardEvents},
+    {"DRAW_MOTION_EVENTS", kOption, kDrawMotionEvents},
+    {"DRAW_VIEWPORT_EVENTS", kOption, kDrawViewportEvents},
+    {"DRAW_WHEEL_EVENTS", kOption, kDrawWheelEvents},
+    {"DROPLIST_NUMBER", kOption, kDroplistNumber},
+    {"DROPLIST_SELECT", kOption, kDroplistSelect},
+    {"DROP_EVENTS", kOption, kDropEvents},
+    {"DYNAMIC_RESIZE", kOption, kDynamicResize},
+    {"EVENT_FUNC", kOption, kEventFunc},
+    {"EVENT_PRO", kOption, kEventPro},
+    {"EXTERNAL_WINDOW", kOption, kExternalWindow},
+    {"FIND_BY_UNAME", kValue, 0},
+    {"FONTNAME", kOption, kFontname},
+    {"FUNC_GET_VALUE", kOption, kFuncGetValue},
+    {"GEOMETRY", kOption, kGeometry},
+    {"KBRD_FOCUS_EVENTS", kOption, kKbrdFocusEvents},
+    {"LIST_EVENTS", kOption, kListEvents},
+    {"LIST_MULTIPLE", kOption, kListMultiple},
+    {"LIST_NUMBER", kOption, kListNumber},
+    {"LIST_NUM_VISIBLE", kOption, kListNumVisible},
+    {"LIST_SELECT", kOption, kListSelect},
+    {"LIST_TOP", kOption, kListTop},
+    {"MANAGED", kOption, kManaged},
+    {"MAP", kOption, kMap},
+    {"MASK", kOption, kMask},
+    {"MODAL", kOption, kModal},
+    {"MULTIPLE_PROPERTIES", kOption, kMultipleProperties},
+    {"NAME", kOption, kName},
+    {"N_CHILDREN", kOption, kNChildren},
+    {"PARENT", kOption, kParent},
     {"PROPERTYSHEET_NSELECTED", kOption, kPropsheetNSelected},
-    {"PROPERTYSHEET_SELECTED", kOption, kPropsheetSelected}, {"PROPERTY_VALID", kValue, 0},
-    {"PROPERTY_VALUE", kValue, 0}, {"PRO_SET_VALUE", kOption, kProSetValue},
-    {"PUSHBUTTON_EVENTS", kOption, kPushbuttonEvents}, {"REALIZED", kOption, kRealized},
-    {"ROW_HEIGHTS", kOption, kRowHeights}, {"SENSITIVE", kOption, kSensitive}, {"SIBLING", kOption, kSibling},
-    {"SLIDER_MIN_MAX", kOption, kSliderMinMax}, {"STRING_SIZE", kValue, 0},
-    {"SYSTEM_COLORS", kOption, kSystemColors}, {"TABLE_ALL_EVENTS", kOption, kTableAllEvents},
+    {"PROPERTYSHEET_SELECTED", kOption, kPropsheetSelected},
+    {"PROPERTY_VALID", kValue, 0},
+    {"PROPERTY_VALUE", kValue, 0},
+    {"PRO_SET_VALUE", kOption, kProSetValue},
+    {"PUSHBUTTON_EVENTS", kOption, kPushbuttonEvents},
+    {"REALIZED", kOption, kRealized},
+    {"ROW_HEIGHTS", kOption, kRowHeights},
+    {"SENSITIVE", kOption, kSensitive},
+    {"SIBLING", kOption, kSibling},
+    {"SLIDER_MIN_MAX", kOption, kSliderMinMax},
+    {"STRING_SIZE", kValue, 0},
+    {"SYSTEM_COLORS", kOption, kSystemColors},
+    {"TABLE_ALL_EVENTS", kOption, kTableAllEvents},
     {"TABLE_BACKGROUND_COLOR", kOption, kTableBackgroundColor},
-    {"TABLE_DISJOINT_SELECTION", kOption, kTableDisjointSelection}, {"TABLE_EDITABLE", kOption, kTableEditable},
-    {"TABLE_EDIT_CELL", kOption, kTableEditCell}, {"TABLE_FONT", kOption, kTableFont},
-    {"TABLE_FOREGROUND_COLOR", kOption, kTableForegroundColor}, {"TABLE_SELECT", kOption, kTableSelect},
-    {"TABLE_VIEW", kOption, kTableView}, {"TAB_CURRENT", kOption, kTabCurrent}, {"TAB_MODE", kOption, kTabMode},
-    {"TAB_MULTILINE", kOption, kTabMultiline}, {"TAB_NUMBER", kOption, kTabNumber},
-    {"TEXT_ALL_EVENTS", kOption, kTextAllEvents}, {"TEXT_EDITABLE", kOption, kTextEditable},
-    {"TEXT_NUMBER", kOption, kTextNumber}, {"TEXT_OFFSET_TO_XY", kValue, 0}, {"TEXT_SELECT", kOption, kTextSelect},
-    {"TEXT_TOP_LINE", kOption, kTextTopLine}, {"TEXT_XY_TO_OFFSET", kValue, 0},
-    {"TLB_ICONIFY_EVENTS", kOption, kTlbIconifyEvents}, {"TLB_KILL_REQUEST_EVENTS", kOption, kTlbKillRequestEvents},
-    {"TLB_MOVE_EVENTS", kOption, kTlbMoveEvents}, {"TLB_SIZE_EVENTS", kOption, kTlbSizeEvents},
-    {"TOOLTIP", kOption, kTooltip}, {"TRACKING_EVENTS", kOption, kTrackingEvents},
-    {"TREE_BITMAP", kOption, kTreeBitmap}, {"TREE_CHECKBOX", kOption, kTreeCheckbox},
-    {"TREE_CHECKED", kOption, kTreeChecked}, {"TREE_DRAG_SELECT", kOption, kTreeDragSelect},
-    {"TREE_EXPANDED", kOption, kTreeExpanded}, {"TREE_FOLDER", kOption, kTreeFolder},
-    {"TREE_INDEX", kOption, kTreeIndex}, {"TREE_ROOT", kOption, kTreeRoot}, {"TREE_SELECT", kOption, kTreeSelect},
-    {"TYPE", kOption, kType}, {"UNAME", kOption, kUname}, {"UNITS", kValue, 0}, {"UPDATE", kOption, kUpdate},
-    {"USE_TABLE_SELECT", kValue, 0}, {"VALID_ID", kOption, kValidId}, {"VERSION", kOption, kVersion},
-    {"VISIBLE", kOption, kVisible}, {"XMANAGER_BLOCK", kOption, kXmanagerBlock},
+    {"TABLE_DISJOINT_SELECTION", kOption, kTableDisjointSelection},
+    {"TABLE_EDITABLE", kOption, kTableEditable},
+    {"TABLE_EDIT_CELL", kOption, kTableEditCell},
+    {"TABLE_FONT", kOption, kTableFont},
+    {"TABLE_FOREGROUND_COLOR", kOption, kTableForegroundColor},
+    {"TABLE_SELECT", kOption, kTableSelect},
+    {"TABLE_VIEW", kOption, kTableView},
+    {"TAB_CURRENT", kOption, kTabCurrent},
+    {"TAB_MODE", kOption, kTabMode},
+    {"TAB_MULTILINE", kOption, kTabMultiline},
+    {"TAB_NUMBER", kOption, kTabNumber},
+    {"TEXT_ALL_EVENTS", kOption, kTextAllEvents},
+    {"TEXT_EDITABLE", kOption, kTextEditable},
+    {"TEXT_NUMBER", kOption, kTextNumber},
+    {"TEXT_OFFSET_TO_XY", kValue, 0},
+    {"TEXT_SELECT", kOption, kTextSelect},
+    {"TEXT_TOP_LINE", kOption, kTextTopLine},
+    {"TEXT_XY_TO_OFFSET", kValue, 0},
+    {"TLB_ICONIFY_EVENTS", kOption, kTlbIconifyEvents},
+    {"TLB_KILL_REQUEST_EVENTS", kOption, kTlbKillRequestEvents},
+    {"TLB_MOVE_EVENTS", kOption, kTlbMoveEvents},
+    {"TLB_SIZE_EVENTS", kOption, kTlbSizeEvents},
+    {"TOOLTIP", kOption, kTooltip},
+    {"TRACKING_EVENTS", kOption, kTrackingEvents},
+    {"TREE_BITMAP", kOption, kTreeBitmap},
+    {"TREE_CHECKBOX", kOption, kTreeCheckbox},
+    {"TREE_CHECKED", kOption, kTreeChecked},
+    {"TREE_DRAG_SELECT", kOption, kTreeDragSelect},
+    {"TREE_EXPANDED", kOption, kTreeExpanded},
+    {"TREE_FOLDER", kOption, kTreeFolder},
+    {"TREE_INDEX", kOption, kTreeIndex},
+    {"TREE_ROOT", kOption, kTreeRoot},
+    {"TREE_SELECT", kOption, kTreeSelect},
+    {"TYPE", kOption, kType},
+    {"UNAME", kOption, kUname},
+    {"UNITS", kValue, 0},
+    {"UPDATE", kOption, kUpdate},
+    {"USE_TABLE_SELECT", kValue, 0},
+    {"VALID_ID", kOption, kValidId},
+    {"VERSION", kOption, kVersion},
+    {"VISIBLE", kOption, kVisible},
+    {"XMANAGER_BLOCK", kOption, kXmanagerBlock},
 };
 constexpr int kKwCount = sizeof kDefs / sizeof kDefs[0];
 constexpr bool sorted() {
@@ -240,7 +392,9 @@ JIX_LONG mapped(WIDGET_REC *w) {
   return 1;
 }
 
-bool is_tree_node(const WIDGET_REC *w) { return w->type == WIDGET_T_TREE && w->parent && w->parent->type == WIDGET_T_TREE; }
+bool is_tree_node(const WIDGET_REC *w) {
+  return w->type == WIDGET_T_TREE && w->parent && w->parent->type == WIDGET_T_TREE;
+}
 
 // The call's state.
 // The cells of USE_TABLE_SELECT for the table options, released with the
@@ -320,7 +474,8 @@ JIX_LONG Info::long_answer(WIDGET_REC *w, JIX_ULONG id) {
     case kType: return type;
     case kRealized: return bits(w->state, WSTATE_REALIZED);
     case kTextTopLine: return type == WIDGET_T_TEXT ? long_slot(t_.GetTextTopLine, w, 0) : 0;
-    case kTextAllEvents: case kTableAllEvents: return bits(w->options, WOPT_ALL_EVENTS);
+    case kTextAllEvents:
+    case kTableAllEvents: return bits(w->options, WOPT_ALL_EVENTS);
     case kTextEditable: return bits(w->options, WOPT_EDITABLE);
     case kTextXYToOffset:
       return type == WIDGET_T_TEXT && t_.TextXYToOffset
@@ -378,10 +533,8 @@ JIX_LONG Info::long_answer(WIDGET_REC *w, JIX_ULONG id) {
                                                                         : 0;
     case kMultipleProperties: return long_slot(t_.GetMultipleProperties, w, 0);
     case kDrawWheelEvents: return bits(w->options, WOPT_WHEEL_EVENTS);
-    case kDraggable:
-      return type == WIDGET_T_TREE || type == WIDGET_T_DRAW ? JIX_WidgetTreeDraggable(w, 0) : 0;
-    case kDropEvents:
-      return type == WIDGET_T_TREE || type == WIDGET_T_DRAW ? JIX_WidgetTreeDropEvents(w, 0) : 0;
+    case kDraggable: return type == WIDGET_T_TREE || type == WIDGET_T_DRAW ? JIX_WidgetTreeDraggable(w, 0) : 0;
+    case kDropEvents: return type == WIDGET_T_TREE || type == WIDGET_T_DRAW ? JIX_WidgetTreeDropEvents(w, 0) : 0;
     case kTreeFolder: return type == WIDGET_T_TREE ? bits(w->options, WOPT_TREE_FOLDER) : 0;
     case kTreeIndex: return type == WIDGET_T_TREE ? JIX_WidgetTreeIndex(w) : 0;
     case kMask: return type == WIDGET_T_TREE || type == WIDGET_T_BUTTON ? bits(w->options, WOPT_MASK) : 0;
@@ -433,8 +586,10 @@ void Info::two_answer(WIDGET_REC *w, JIX_LONG *out) {
       if (w->type == WIDGET_T_TEXT && t_.TextOffsetToXY) t_.TextOffsetToXY(w, static_cast<int>(k_.offset), &a, &b);
       break;
     case kTextSelect:
-      if (w->type == WIDGET_T_TEXT && t_.GetTextSelect) t_.GetTextSelect(w, &a, &b);
-      else if (w->type == WIDGET_T_TABLE && t_.TableGetTextSelect) t_.TableGetTextSelect(w, &a, &b);
+      if (w->type == WIDGET_T_TEXT && t_.GetTextSelect)
+        t_.GetTextSelect(w, &a, &b);
+      else if (w->type == WIDGET_T_TABLE && t_.TableGetTextSelect)
+        t_.TableGetTextSelect(w, &a, &b);
       break;
     case kSliderMinMax:
       if (w->type == WIDGET_T_SLIDER && t_.GetSliderMinMax) t_.GetSliderMinMax(w, &a, &b);
@@ -511,8 +666,10 @@ JIX_VPTR Info::case_answer(WIDGET_REC *w, JIX_MEMINT n) {
     case kTableFont: {
       if (type != WIDGET_T_TABLE) return JIX_GettmpLong(0);
       TableAnswerCells cells(w, k_.use_table_select);
-      const int which = option_ == kTableEditable ? 4 : option_ == kTableForegroundColor ? 1
-                        : option_ == kTableBackgroundColor ? 2 : 8;
+      const int which = option_ == kTableEditable          ? 4
+                        : option_ == kTableForegroundColor ? 1
+                        : option_ == kTableBackgroundColor ? 2
+                                                           : 8;
       return JIX_WidgetTableGetCellAttributes(w, which, cells.v);
     }
     case kTreeBitmap:
@@ -609,10 +766,12 @@ JIX_VPTR Info::run(int n_plain, JIX_VPTR id_arg) {
   JIX_VPTR longs = id_arg;
   switch (id_arg->type) {
     case JIX_TYP_LONG: break;
-    case JIX_TYP_BYTE: case JIX_TYP_INT: case JIX_TYP_UINT: case JIX_TYP_ULONG: case JIX_TYP_LONG64:
-    case JIX_TYP_ULONG64:
-      longs = JIX_VarTypeConvert(id_arg, JIX_TYP_LONG);
-      break;
+    case JIX_TYP_BYTE:
+    case JIX_TYP_INT:
+    case JIX_TYP_UINT:
+    case JIX_TYP_ULONG:
+    case JIX_TYP_LONG64:
+    case JIX_TYP_ULONG64: longs = JIX_VarTypeConvert(id_arg, JIX_TYP_LONG); break;
     default: JIX_Message(JIX_M_EZ_TYPERR, MSG_LONGJMP, "must", "LONG", JIX_VarName(id_arg));
   }
   struct Converted {
@@ -641,8 +800,10 @@ JIX_VPTR Info::run(int n_plain, JIX_VPTR id_arg) {
                           : JIX_MakeTempStruct(sdef, 0, nullptr, &answer, 1);
     for (JIX_MEMINT i = 0; i < n; ++i) {
       char *element = data + i * sdef->length;
-      if (option_ == kGeometry) geometry(records[i], reinterpret_cast<float *>(element));
-      else if (t_.GetSystemColors) t_.GetSystemColors(records[i], reinterpret_cast<JIX_INT *>(element));
+      if (option_ == kGeometry)
+        geometry(records[i], reinterpret_cast<float *>(element));
+      else if (t_.GetSystemColors)
+        t_.GetSystemColors(records[i], reinterpret_cast<JIX_INT *>(element));
     }
     return answer;
   }
@@ -656,8 +817,8 @@ JIX_VPTR Info::run(int n_plain, JIX_VPTR id_arg) {
   }
   if (props & kTwo) {
     JIX_MEMINT dims[2] = {2, n};
-    auto *d = reinterpret_cast<JIX_LONG *>(JIX_MakeTempArray(JIX_TYP_LONG, is_array ? 2 : 1, dims,
-                                                              JIX_ARR_FILL_ZERO, &answer));
+    auto *d = reinterpret_cast<JIX_LONG *>(
+        JIX_MakeTempArray(JIX_TYP_LONG, is_array ? 2 : 1, dims, JIX_ARR_FILL_ZERO, &answer));
     for (JIX_MEMINT i = 0; i < n; ++i) two_answer(records[i], d + 2 * i);
     return answer;
   }

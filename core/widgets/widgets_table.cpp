@@ -13,7 +13,9 @@ template <int Type> JIX_VPTR create(int argc, JIX_VPTR argv[], char *argk) {
   return widget_create(Type, argc, argv, argk);
 }
 
-template <class R> constexpr JIX_SYSRTN_GENERIC code(R routine) { return reinterpret_cast<JIX_SYSRTN_GENERIC>(routine); }
+template <class R> constexpr JIX_SYSRTN_GENERIC code(R routine) {
+  return reinterpret_cast<JIX_SYSRTN_GENERIC>(routine);
+}
 
 constexpr uint32_t kKw = JIX_SYSFUN_DEF_F_KEYWORDS;
 

@@ -16,8 +16,7 @@ constexpr double kPointsPerResolution = 35.27777777777778;
 
 // The planes from first through first + count - 1 that the context has;
 // positions below 0 are passed over.
-template <typename F>
-void each_active_plane(const JIX_DS_CONTEXT *ctx, int first, int count, F &&f) {
+template <typename F> void each_active_plane(const JIX_DS_CONTEXT *ctx, int first, int count, F &&f) {
   const int n = static_cast<int16_t>(count);
   for (int i = 0; i < n; ++i) {
     const int at = first + i;
@@ -112,8 +111,7 @@ extern "C" {
 int JIX_GLSetClipPlanes(JIX_DS_CONTEXT *ctx, int count, const double *planes) {
   GLint most = 0;
   gl().GetIntegerv(GL_MAX_CLIP_PLANES, &most);
-  const bool soft = (ctx->flags & JIX_DS_CTX_F_SOFT_MATRIX) && ctx->mm && ctx->mm->current &&
-                    ctx->mm->current->top;
+  const bool soft = (ctx->flags & JIX_DS_CTX_F_SOFT_MATRIX) && ctx->mm && ctx->mm->current && ctx->mm->current->top;
   double inverse[16] = {};
   if (soft) JIX_MMInvertMat_d(ctx->mm->current->top->matrix, inverse);
   const int before = ctx->clip_plane_count;
@@ -155,8 +153,10 @@ void JIX_GLGetClipPlanes(JIX_DS_CONTEXT *ctx, int first, int count, double *out)
   for (int i = 0; i < count; ++i) {
     const int at = first + i;
     double *q = out + 4 * i;
-    if (at >= 0 && at < ctx->clip_plane_count) gl().GetClipPlane(GL_CLIP_PLANE0 + static_cast<GLenum>(at), q);
-    else std::fill(q, q + 4, 0.0);
+    if (at >= 0 && at < ctx->clip_plane_count)
+      gl().GetClipPlane(GL_CLIP_PLANE0 + static_cast<GLenum>(at), q);
+    else
+      std::fill(q, q + 4, 0.0);
   }
 }
 
@@ -213,8 +213,10 @@ void JIX_GLSetFillPattern(JIX_DS_CONTEXT *ctx, const void *record) {
   gl().MatrixMode(GL_MODELVIEW);
   gl().StencilFunc(GL_NEVER, 1, 1);
   gl().StencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
-  if (p->style == JIX_GR_PATTERN_LINES) draw_lines(ctx, p, scale);
-  else draw_cells(ctx, p);
+  if (p->style == JIX_GR_PATTERN_LINES)
+    draw_lines(ctx, p, scale);
+  else
+    draw_cells(ctx, p);
   JIX_GLEnableClipPlanes(ctx, 0, ctx->clip_plane_count);
   gl().MatrixMode(GL_PROJECTION);
   gl().PopMatrix();

@@ -27,6 +27,7 @@
 
 // The GL 1.0-1.4 functions the driver calls: X(result, name, (parameters),
 // (arguments)); the field is the name without its "gl".
+// clang-format off
 #define JIX_GL_CORE_FUNCTIONS(X)                                                                                \
   X(const GLubyte *, GetString, (GLenum name), (name))                                                         \
   X(void, GetIntegerv, (GLenum pname, GLint * data), (pname, data))                                            \
@@ -149,6 +150,7 @@
     (GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1, GLint dy1, GLbitfield mask,   \
      GLenum filter),                                                                                           \
     (sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter))
+// clang-format on
 
 #define JIX_GL_DISPATCH_FIELD_(result, name, params, args) result(*name) params;
 struct JIX_GL_DISPATCH {
@@ -369,13 +371,13 @@ void JIX_GLSetMaterialColor(JIX_DS_CONTEXT *ctx, JIX_ULONG color);
 // Textures (gl_texture.cpp). The record of one texture image: its texels,
 // kept for the lazy upload, and one library texture per piece and level.
 struct JIX_GL_TEXTURE {
-  JIX_GR_TEXTURE image;  // pixel interleaved; rows turned over when asked
-  GLuint *names;         // "GL texture tags": (across * y + x) * levels + level, 0 until uploaded
+  JIX_GR_TEXTURE image;    // pixel interleaved; rows turned over when asked
+  GLuint *names;           // "GL texture tags": (across * y + x) * levels + level, 0 until uploaded
   int32_t dimensionality;  // 1: GL_TEXTURE_1D, else GL_TEXTURE_2D
   GLenum pixel_format;     // set at the first upload
   GLenum internal_format;
   GLenum data_type;
-  int32_t width;   // every level-0 texture, powers of two
+  int32_t width;  // every level-0 texture, powers of two
   int32_t height;
   int16_t levels;
   int16_t across;
@@ -397,22 +399,22 @@ int JIX_GLDestroyTexture(JIX_DS_CONTEXT *ctx, void *texture, int action, JIX_ERR
 // args: the JIX_MESA_SET_TEXTURE_ARGS the atoms hand every renderer, or
 // null; its polygon, when given, is one of this driver's polygon caches.
 void JIX_GLSetTexture(JIX_DS_CONTEXT *ctx, void *texture, const void *args, JIX_ERRSTATE *errstate);
-int JIX_GLTextureLevelForView(JIX_DS_CONTEXT *ctx, const JIX_GL_TEXTURE_BOUNDS *bounds, const JIX_GL_TEXTURE *texture,
-                              int piece_x, int piece_y);
+int JIX_GLTextureLevelForView(JIX_DS_CONTEXT *ctx, const JIX_GL_TEXTURE_BOUNDS *bounds,
+                              const JIX_GL_TEXTURE *texture, int piece_x, int piece_y);
 void JIX_GLTextureLoadPiece(int action, JIX_ERRSTATE *errstate, JIX_DS_CONTEXT *ctx, JIX_GL_TEXTURE *texture,
                             int level, int piece_x, int piece_y, int exact);
 
 // Polygon meshes (gl_polygon.cpp, gl_polygon_buffers.cpp, gl_polygon_draw.cpp).
 struct JIX_GL_POLY_GROUP {
-  UCHAR key[4];           // part colour of the members; {0, 0, 0, 255} without part colours
-  int32_t index_total;    // indices the members need
+  UCHAR key[4];         // part colour of the members; {0, 0, 0, 255} without part colours
+  int32_t index_total;  // indices the members need
   int32_t members;
-  GLenum primitive;       // GL_POINTS, GL_LINES, GL_TRIANGLES, GL_QUADS or GL_POLYGON
+  GLenum primitive;  // GL_POINTS, GL_LINES, GL_TRIANGLES, GL_QUADS or GL_POLYGON
   GLuint element_buffer;
-  int32_t capacity;       // indices drawn
-  int32_t *indices;       // "GL Index array", freed once uploaded
+  int32_t capacity;  // indices drawn
+  int32_t *indices;  // "GL Index array", freed once uploaded
   int32_t index_fill;
-  int32_t *counts;        // "GL Index count array": each member's vertices (GL_POLYGON only)
+  int32_t *counts;  // "GL Index count array": each member's vertices (GL_POLYGON only)
   int32_t count_fill;
   JIX_GL_POLY_GROUP *next;
 };
@@ -520,7 +522,8 @@ struct JIX_GL_SHADER {
   int32_t filter;
 };
 void *JIX_GLCreateShader(JIX_DS_CONTEXT *ctx, const char *vertex_text, const char *fragment_text, int output_type,
-                         int filter, int processor_only, JIX_STRING *diagnostics, int action, JIX_ERRSTATE *errstate);
+                         int filter, int processor_only, JIX_STRING *diagnostics, int action,
+                         JIX_ERRSTATE *errstate);
 int JIX_GLDestroyShader(JIX_DS_CONTEXT *ctx, void *shader, int action, JIX_ERRSTATE *errstate);
 int JIX_GLActivateShader(JIX_DS_CONTEXT *ctx, void *shader, JIX_HVID unused, int index, int count, int action,
                          JIX_ERRSTATE *errstate);
@@ -540,11 +543,11 @@ void JIX_GLDefaultShaderAttribute(JIX_DS_CONTEXT *ctx, GLenum type, GLint locati
 JIX_DS_POLYGON_DESC *JIX_GLStrokeLines(JIX_DS_POLYGON_DESC *out, const void *vertices, JIX_LONG vertex_count,
                                        const JIX_LONG *connectivity, JIX_LONG connectivity_length, JIX_LONG strip,
                                        JIX_LONG coords_per_vertex, float line_width, const JIX_LONG *polyline_parts,
-                                       JIX_LONG hide_count, const UCHAR *hide_flags, const JIX_GR_COLOR *vertex_colors,
-                                       const JIX_GR_COLOR *part_colors, const JIX_GR_COLOR *extra_vertex_colors,
-                                       int smooth, JIX_GR_COLOR *out_colors, const double *modelview,
-                                       const double *projection, const int *viewport, JIX_LONG stipple,
-                                       double stipple_scale, int action, JIX_ERRSTATE *errstate,
+                                       JIX_LONG hide_count, const UCHAR *hide_flags,
+                                       const JIX_GR_COLOR *vertex_colors, const JIX_GR_COLOR *part_colors,
+                                       const JIX_GR_COLOR *extra_vertex_colors, int smooth, JIX_GR_COLOR *out_colors,
+                                       const double *modelview, const double *projection, const int *viewport,
+                                       JIX_LONG stipple, double stipple_scale, int action, JIX_ERRSTATE *errstate,
                                        const void *extra_vertices, JIX_LONG n_extra_vertices, int doubles);
 void *JIX_GLMakeLineStyleTexture(JIX_LONG pattern, int action, JIX_DS_CONTEXT *ctx, JIX_ERRSTATE *errstate);
 
@@ -610,6 +613,7 @@ int JIX_GLUploadPolylineGroups(JIX_DS_CONTEXT *ctx, JIX_GL_POLY_GROUP *groups);
 void JIX_GLSelectPolylineEmitter(JIX_DS_CONTEXT *ctx, JIX_GL_POLYLINE_CACHE *cache);
 // The emitters: X(name, software transform, colours, double precision, two
 // coordinates), in the order of the selection (gl_polyline_emit.cpp).
+// clang-format off
 #define JIX_GL_POLYLINE_EMITTERS(X)                                                                    \
   X(VertColors2f, false, kVertex, false, true) X(VertColors3f, false, kVertex, false, false)           \
   X(VertColors2d, false, kVertex, true, true) X(VertColors3d, false, kVertex, true, false)             \
@@ -623,6 +627,7 @@ void JIX_GLSelectPolylineEmitter(JIX_DS_CONTEXT *ctx, JIX_GL_POLYLINE_CACHE *cac
   X(PartColorsXform2d, true, kPart, true, true) X(PartColorsXform3d, true, kPart, true, false)         \
   X(PlainXform2f, true, kNone, false, true) X(PlainXform3f, true, kNone, false, false)                 \
   X(PlainXform2d, true, kNone, true, true) X(PlainXform3d, true, kNone, true, false)
+// clang-format on
 #define JIX_GL_EMITTER_DECL_(name, soft, colors, dbl, two) \
   void JIX_GLEmitPolyline##name(JIX_DS_CONTEXT *ctx, JIX_GL_POLYLINE_CACHE *cache);
 JIX_GL_POLYLINE_EMITTERS(JIX_GL_EMITTER_DECL_)

@@ -13,10 +13,8 @@ namespace jix::gl {
 namespace {
 
 // The do-nothing functions of a missing entry: zero for every result.
-template <typename FN>
-struct Nothing;
-template <typename R, typename... Args>
-struct Nothing<R (*)(Args...)> {
+template <typename FN> struct Nothing;
+template <typename R, typename... Args> struct Nothing<R (*)(Args...)> {
   static R call(Args...) {
     if constexpr (!std::is_void_v<R>) return R{};
   }
@@ -60,14 +58,12 @@ bool word_listed(const char *list, const char *name) {
 }
 
 // A field of the context's block, zero without one.
-template <typename T>
-T block_field(JIX_DS_CONTEXT *ctx, T JIX_GL_EXTENSIONS::*field) {
+template <typename T> T block_field(JIX_DS_CONTEXT *ctx, T JIX_GL_EXTENSIONS::*field) {
   const JIX_GL_EXTENSIONS *e = extensions_of(ctx);
   return e ? e->*field : T{};
 }
 
-template <typename T>
-bool fetch(T *field, const char *name) {
+template <typename T> bool fetch(T *field, const char *name) {
   *field = reinterpret_cast<T>(JIX_GLGetProcAddress(name));
   return *field != nullptr;
 }
@@ -83,9 +79,11 @@ JIX_GL_DISPATCH *set_dispatch(JIX_GL_DISPATCH *table) {
 }
 
 void fill_dispatch(JIX_GL_DISPATCH *table, void *(*lookup)(const char *name, void *data), void *data) {
-#define JIX_GL_FILL_(result, name, params, args)                                         \
-  if (void *p = lookup("gl" #name, data)) table->name = reinterpret_cast<decltype(table->name)>(p); \
-  else table->name = g_nothing.name;
+#define JIX_GL_FILL_(result, name, params, args) \
+  if (void *p = lookup("gl" #name, data)) \
+    table->name = reinterpret_cast<decltype(table->name)>(p); \
+  else \
+    table->name = g_nothing.name;
   JIX_GL_CORE_FUNCTIONS(JIX_GL_FILL_)
 #undef JIX_GL_FILL_
   // Before 3.0 the blit is the extension's.
@@ -110,8 +108,7 @@ int JIX_GLGetVersion(int *major, int *minor) {
 }
 
 void JIX_GLGetShadingLanguageVersion(int *major, int *minor) {
-  jix::gl::parse_version(reinterpret_cast<const char *>(gl().GetString(GL_SHADING_LANGUAGE_VERSION)), major,
-                         minor);
+  jix::gl::parse_version(reinterpret_cast<const char *>(gl().GetString(GL_SHADING_LANGUAGE_VERSION)), major, minor);
 }
 
 void *JIX_GLGetProcAddress(const char *name) { return jix::gl::binding().proc_address(name); }
@@ -136,7 +133,8 @@ void JIX_GLLoadExtensions(JIX_DS_CONTEXT *ctx) {
   const char *platform = jix::gl::binding().platform_extensions();
   for (const char *name : {"GLX_EXT_swap_control", "GLX_MESA_swap_control"}) {
     if (!jix::gl::word_listed(platform, name)) continue;
-    const char *entry = std::strcmp(name, "GLX_EXT_swap_control") == 0 ? "glXSwapIntervalEXT" : "glXSwapIntervalMESA";
+    const char *entry = std::strcmp(name, "GLX_EXT_swap_control") == 0 ? "glXSwapIntervalEXT"
+                                                                       : "glXSwapIntervalMESA";
     if (jix::gl::fetch(&e->SwapIntervalEXT, entry)) {
       e->has_swap_control = 1;
       break;
@@ -168,7 +166,9 @@ void JIX_GLLoadExtensions(JIX_DS_CONTEXT *ctx) {
   e->loaded = 1;
 }
 
-float JIX_GLGetVersionNumber(JIX_DS_CONTEXT *ctx) { return jix::gl::block_field(ctx, &JIX_GL_EXTENSIONS::gl_version); }
+float JIX_GLGetVersionNumber(JIX_DS_CONTEXT *ctx) {
+  return jix::gl::block_field(ctx, &JIX_GL_EXTENSIONS::gl_version);
+}
 int JIX_GLHasGL12(JIX_DS_CONTEXT *ctx) { return jix::gl::block_field(ctx, &JIX_GL_EXTENSIONS::has_gl12); }
 int JIX_GLHasGL13(JIX_DS_CONTEXT *ctx) { return jix::gl::block_field(ctx, &JIX_GL_EXTENSIONS::has_gl13); }
 int JIX_GLHasBufferObjects(JIX_DS_CONTEXT *ctx) {

@@ -224,8 +224,8 @@ int JIX_GLFilterPass(JIX_ERRSTATE *errstate, JIX_GL_IMAGE *img, JIX_DS_CONTEXT *
       // No texels go up: the record's format only names them (indices as RGBA).
       const bool named = img->pixel_format != 0 && img->pixel_format != GL_COLOR_INDEX;
       gl().TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internal), tw, th, 0,
-                      named ? img->pixel_format : GL_RGBA, named && img->data_type ? img->data_type : GL_UNSIGNED_BYTE,
-                      nullptr);
+                      named ? img->pixel_format : GL_RGBA,
+                      named && img->data_type ? img->data_type : GL_UNSIGNED_BYTE, nullptr);
       gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
       gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -255,8 +255,8 @@ int JIX_GLFilterPass(JIX_ERRSTATE *errstate, JIX_GL_IMAGE *img, JIX_DS_CONTEXT *
   return 0;
 }
 
-void *JIX_GLFilterReadback(int type, JIX_ERRSTATE *errstate, JIX_DS_CONTEXT *ctx, JIX_GL_IMAGE *img,
-                           JIX_GL_TILE *t, GLuint texture, JIX_GL_SHADER *shader, int action) {
+void *JIX_GLFilterReadback(int type, JIX_ERRSTATE *errstate, JIX_DS_CONTEXT *ctx, JIX_GL_IMAGE *img, JIX_GL_TILE *t,
+                           GLuint texture, JIX_GL_SHADER *shader, int action) {
   if (!texture || !img || !t) return nullptr;
   const JIX_GL_EXTENSIONS *e = jix::gl::extensions_of(ctx);
   if (!e || !e->has_framebuffer_object) {
@@ -375,8 +375,9 @@ int JIX_GLFilteredRead(int read_position, JIX_DS_CONTEXT *ctx, JIX_GL_TILE *t, J
     const size_t n = shaders.size();
     if (n == 0) return 0;
     size_t passes = n;
-    if (read) passes = read_position < 0 || static_cast<size_t>(read_position) > n ? n - 1
-                                                                                   : static_cast<size_t>(read_position) - 1;
+    if (read)
+      passes = read_position < 0 || static_cast<size_t>(read_position) > n ? n - 1
+                                                                           : static_cast<size_t>(read_position) - 1;
     if (!run_passes(shaders, passes, errstate, img, ctx, t, budget)) {
       JIX_MessageThrowErrstate(action, errstate);
       return 0;
@@ -389,7 +390,8 @@ int JIX_GLFilteredRead(int read_position, JIX_DS_CONTEXT *ctx, JIX_GL_TILE *t, J
     // runs the whole chain again.
     if (passes > 0) t->filter_stamp = 0;
     const GLuint current = passes == 0 ? t->texture : t->filtered_texture;
-    *result = static_cast<JIX_VPTR>(JIX_GLFilterReadback(type, errstate, ctx, img, t, current, shaders[passes], action));
+    *result =
+        static_cast<JIX_VPTR>(JIX_GLFilterReadback(type, errstate, ctx, img, t, current, shaders[passes], action));
     return *result ? 1 : 0;
   }
   // 4.
@@ -568,8 +570,8 @@ void *JIX_GLReadFilteredData(JIX_DS_CONTEXT *ctx, void *image, const void *args,
       } else if (a.shader) {
         JIX_GLFilteredRead(position, ctx, t, img, chain, 0, budget, type, &part, MSG_SUPPRESS, errstate);
       } else {
-        part = static_cast<JIX_VPTR>(JIX_GLFilterReadback(type, errstate, ctx, img, t, t->texture, nullptr,
-                                                          MSG_SUPPRESS));
+        part = static_cast<JIX_VPTR>(
+            JIX_GLFilterReadback(type, errstate, ctx, img, t, t->texture, nullptr, MSG_SUPPRESS));
       }
       if (!part) {
         failed = true;

@@ -52,14 +52,20 @@ using tiles::link_level;
 using tiles::unlink_level;
 
 // Frees every tile, the level table and the record, without a message.
-void free_partial(JIX_DS_CONTEXT *ctx, JIX_GL_IMAGE *img) {
-  JIX_GLDestroyImage(ctx, img, MSG_INFO, nullptr);
-}
+void free_partial(JIX_DS_CONTEXT *ctx, JIX_GL_IMAGE *img) { JIX_GLDestroyImage(ctx, img, MSG_INFO, nullptr); }
 
 tiles::Level level_of(const JIX_GL_IMAGE *img, int level) {
   const JIX_GL_TILE_LEVEL &lv = img->levels[level];
-  return {img->width >> level, img->height >> level, lv.across, lv.down, img->tile_width - 2 * img->border,
-          img->tile_height - 2 * img->border, img->tile_width, img->tile_height, img->border, level};
+  return {img->width >> level,
+          img->height >> level,
+          lv.across,
+          lv.down,
+          img->tile_width - 2 * img->border,
+          img->tile_height - 2 * img->border,
+          img->tile_width,
+          img->tile_height,
+          img->border,
+          level};
 }
 
 void put_tile(const tiles::Tile &f, JIX_GL_TILE *t) {
@@ -148,8 +154,8 @@ JIX_GL_IMAGE *cut_pow2(JIX_DS_CONTEXT *ctx, JIX_GL_IMAGE *img, int max, int acti
   img->layout = lv->across == 1 && lv->down == 1 ? 0 : 2;
   img->tile_width = across.front();
   img->tile_height = down.front();
-  const tiles::Level l{img->width, img->height, lv->across, lv->down, img->tile_width, img->tile_height,
-                       img->tile_width, img->tile_height, 0, 0};
+  const tiles::Level l{img->width,       img->height,     lv->across,       lv->down, img->tile_width,
+                       img->tile_height, img->tile_width, img->tile_height, 0,        0};
   int y = 0;
   for (int h : down) {
     int x = 0;
@@ -202,8 +208,8 @@ JIX_GL_IMAGE *JIX_GLPixelImageCreate(JIX_ERRSTATE *errstate, JIX_GR_IMAGE_DESC *
   const JIX_LONG packed = d->width * d->channels;
   if (d->interleave != 0 || d->row_length != packed || order) {
     const size_t bytes = static_cast<size_t>(d->height) * static_cast<size_t>(packed);
-    UCHAR *out = take_data ? d->data : static_cast<UCHAR *>(JIX_MemAllocErrstate(bytes, "GL image data", action,
-                                                                                 errstate));
+    UCHAR *out = take_data ? d->data
+                           : static_cast<UCHAR *>(JIX_MemAllocErrstate(bytes, "GL image data", action, errstate));
     if (!out) {
       JIX_MemFreeErrstate(img, kImage, MSG_INFO, nullptr);
       return nullptr;
@@ -540,9 +546,8 @@ void JIX_GLDrawPixelImage(JIX_ERRSTATE *errstate, int action, JIX_DS_CONTEXT *ct
     if (!img->zoom) {
       const size_t bytes = static_cast<size_t>(itw) * static_cast<size_t>(ith) * static_cast<size_t>(bpp);
       img->zoom = static_cast<UCHAR *>(JIX_MemAllocErrstate(bytes, "zoom image", MSG_SUPPRESS, errstate));
-      if (img->zoom &&
-          JIX_gluScaleImage(img->pixel_format, img->width, img->height, GL_UNSIGNED_BYTE, img->pixels, itw, ith,
-                            GL_UNSIGNED_BYTE, img->zoom, MSG_SUPPRESS, errstate) != 0) {
+      if (img->zoom && JIX_gluScaleImage(img->pixel_format, img->width, img->height, GL_UNSIGNED_BYTE, img->pixels,
+                                         itw, ith, GL_UNSIGNED_BYTE, img->zoom, MSG_SUPPRESS, errstate) != 0) {
         JIX_MemFreeErrstate(img->zoom, "zoom image", MSG_INFO, nullptr);
         img->zoom = nullptr;
       }
@@ -573,7 +578,7 @@ void JIX_GLDrawPixelImage(JIX_ERRSTATE *errstate, int action, JIX_DS_CONTEXT *ct
   GLenum format = img->pixel_format;
   UCHAR *work = nullptr;  // the buffer drawn instead of data, freed at the end
   const char *work_name = nullptr;
-  bool ok = true;      // false: a failure, reported at the end
+  bool ok = true;  // false: a failure, reported at the end
   bool draw = true;
   // Colour indices on a true-colour destination.
   if (format == GL_COLOR_INDEX && !indexed) {
@@ -606,12 +611,12 @@ void JIX_GLDrawPixelImage(JIX_ERRSTATE *errstate, int action, JIX_DS_CONTEXT *ct
       if (lut) JIX_DSGetCurrentInvTable(ctx, &inverse, MSG_SUPPRESS, errstate);
       const size_t pixels = static_cast<size_t>(dw) * static_cast<size_t>(dh);
       if (lut && inverse)
-        work = static_cast<UCHAR *>(JIX_MemAllocErrstate(pixels ? pixels : 1, "temp CI image", MSG_SUPPRESS,
-                                                         errstate));
+        work =
+            static_cast<UCHAR *>(JIX_MemAllocErrstate(pixels ? pixels : 1, "temp CI image", MSG_SUPPRESS, errstate));
       if (work) {
         static const JIX_LONG kFormat[5] = {0, 0, 3, 4, 5};
-        const JIX_DS_IMAGE src{const_cast<UCHAR *>(data), dw, dh, bpp, static_cast<JIX_LONG>(dw) * bpp, 0,
-                               kFormat[bpp]};
+        const JIX_DS_IMAGE src{const_cast<UCHAR *>(data),       dw, dh,          bpp,
+                               static_cast<JIX_LONG>(dw) * bpp, 0,  kFormat[bpp]};
         JIX_DS_IMAGE dst{work, dw, dh, 1, dw, 0, 1};
         JIX_DSDitherImage(&src, &dst, lut, n, inverse, MSG_SUPPRESS, errstate);
         work_name = "temp CI image";

@@ -24,12 +24,12 @@ struct JIX_GL_TILE_LEVEL {
 
 // "GL image cache".
 struct JIX_GL_IMAGE {
-  int32_t kind;            // 1 pixel image, 0 texture image
-  UCHAR *pixels;           // pixel image: packed rows, bottom row first
+  int32_t kind;   // 1 pixel image, 0 texture image
+  UCHAR *pixels;  // pixel image: packed rows, bottom row first
   int32_t width, height;
-  int32_t channels;        // texture image: set by every upload
+  int32_t channels;  // texture image: set by every upload
   int32_t position_x, position_y;
-  GLenum pixel_format;     // texture image: 0 until the first upload chooses it
+  GLenum pixel_format;  // texture image: 0 until the first upload chooses it
   GLenum internal_format;
   GLenum data_type;
   int32_t owns_data;       // pixel image: the pixels are the record's; texture image: bit 0 the descriptor
@@ -40,14 +40,14 @@ struct JIX_GL_IMAGE {
   UCHAR *zoom;             // "image zoom data"
   int32_t zoom_width, zoom_height;
   JIX_GR_PALETTE_REF *palette_ref;
-  int32_t interpolate;     // filter of the last upload
-  int32_t layout;          // 0 one texture, 1 multi-resolution tiled, 2 one level of several textures
+  int32_t interpolate;              // filter of the last upload
+  int32_t layout;                   // 0 one texture, 1 multi-resolution tiled, 2 one level of several textures
   int32_t tile_width, tile_height;  // texture size of a full tile, borders included
   int32_t border;
   int32_t level_count;
   JIX_GL_TILE_LEVEL *levels;  // "GL tile level cache", level 0 the full resolution
   int32_t texel_bytes;
-  double world[6];         // lower-left and upper-right corners in world space
+  double world[6];  // lower-left and upper-right corners in world space
   int32_t filter_stamp;
   GLuint filter_texture;
   GLuint filter_framebuffer;
@@ -59,16 +59,16 @@ struct JIX_GL_TILE {
   JIX_DS_CONTEXT *ctx;
   JIX_GL_IMAGE *image;
   GLuint texture;
-  int32_t stale;            // the current view needs it
+  int32_t stale;  // the current view needs it
   GLuint filtered_texture;
   GLenum filtered_format;
   int32_t filter_stamp;
-  UCHAR *copy;              // "Tile Copy": the source samples, for filtering on the processor
+  UCHAR *copy;                  // "Tile Copy": the source samples, for filtering on the processor
   int32_t x, y, width, height;  // the tile's own data, pixels of its level
   int32_t texture_width, texture_height;
   int32_t left, right, bottom, top;  // neighbour data around the tile's own
   int32_t level;
-  float vertices[4][3];     // level-0 pixels, counter-clockwise from (x, y)
+  float vertices[4][3];  // level-0 pixels, counter-clockwise from (x, y)
   float texcoords[4][2];
   int64_t texture_bytes, filtered_bytes, copy_bytes;
   int32_t no_free;
@@ -93,8 +93,8 @@ int JIX_GLSetImageData(JIX_DS_CONTEXT *ctx, void *image, void *desc, const void 
                        JIX_ERRSTATE *errstate);
 JIX_GL_IMAGE *JIX_GLPixelImageCreate(JIX_ERRSTATE *errstate, JIX_GR_IMAGE_DESC *desc, int blend, JIX_ULONG mask,
                                      int order, int take_data, int action);
-JIX_GL_TILE *JIX_GLTileCreate(JIX_ERRSTATE *errstate, int action, JIX_GL_IMAGE *image, JIX_DS_CONTEXT *ctx, int level,
-                              int x, int y);
+JIX_GL_TILE *JIX_GLTileCreate(JIX_ERRSTATE *errstate, int action, JIX_GL_IMAGE *image, JIX_DS_CONTEXT *ctx,
+                              int level, int x, int y);
 void JIX_GLTileRect(const JIX_GL_IMAGE *image, JIX_GL_TILE *tile, int level, int x, int y);
 void JIX_GLTileBorders(const JIX_GL_IMAGE *image, JIX_GL_TILE *tile, int level);
 void JIX_GLTileGeometry(const JIX_GL_IMAGE *image, JIX_GL_TILE *tile, int level);
@@ -156,7 +156,8 @@ void JIX_GLSoftwareFilter(JIX_HVID shader, JIX_DS_CONTEXT *ctx, JIX_GL_IMAGE *im
                           int stamp, int interpolate, int budget_mb, int read_position, int data_type,
                           JIX_VPTR *result, int action, JIX_ERRSTATE *errstate);
 int JIX_GLFilteredRead(int read_position, JIX_DS_CONTEXT *ctx, JIX_GL_TILE *tile, JIX_GL_IMAGE *image, int chain,
-                       int stamp, int budget_mb, int data_type, JIX_VPTR *result, int action, JIX_ERRSTATE *errstate);
+                       int stamp, int budget_mb, int data_type, JIX_VPTR *result, int action,
+                       JIX_ERRSTATE *errstate);
 void JIX_GLTileBindShaded(int chain, int interpolate, JIX_HVID shader, JIX_DS_CONTEXT *ctx, JIX_GL_IMAGE *image,
                           JIX_GL_TILE *tile, int stamp, int processor, int budget_mb, int action,
                           JIX_ERRSTATE *errstate);
@@ -164,7 +165,8 @@ void *JIX_GLReadFilteredData(JIX_DS_CONTEXT *ctx, void *image, const void *args,
 
 // Read-back (gl_readback.cpp).
 void *JIX_GLReadImage(JIX_DS_CONTEXT *ctx, void *desc, int *allocated, int action, JIX_ERRSTATE *errstate);
-void *JIX_GLReadDepthBuffer(JIX_DS_CONTEXT *ctx, const float *rect, int *success, int action, JIX_ERRSTATE *errstate);
+void *JIX_GLReadDepthBuffer(JIX_DS_CONTEXT *ctx, const float *rect, int *success, int action,
+                            JIX_ERRSTATE *errstate);
 void JIX_GLWriteDepthBuffer(JIX_DS_CONTEXT *ctx, const void *values, const float *rect, int *success);
 
 // Instances (gl_readback.cpp).

@@ -231,72 +231,71 @@ void JIX_GLDrawImage(JIX_DS_CONTEXT *ctx, void *image, const float *placement, c
     lut = nullptr;
   };
   try {
-  for (int i = 0; i < count; ++i) {
-    JIX_GL_TILE *t = nullptr;
-    if (tiled) {
-      const int x = positions[2 * i], y = positions[2 * i + 1];
-      t = JIX_GLFindTile(img, level, x, y);
-      if (!t) t = JIX_GLTileCreate(errstate, MSG_SUPPRESS, img, ctx, level, x, y);
-    } else {
-      t = walk && !(i > 0 && walk == lv.ring) ? walk : nullptr;
-      walk = walk ? walk->next : nullptr;
-    }
-    if (!t) {
-      JIX_MessageSyscode2(JIX_M_INTERR, 0, 0, MSG_SUPPRESS, errstate, "NULL tile pointer in Draw");
-      failed = true;
-      break;
-    }
-    const JIX_GL_TILE *source = t;
-    float coarse[4][2];
-    const float(*tc)[2] = t->texcoords;
-    if (!t->texture && tiled) {
-      source = JIX_GLCoarserTile(t->x, t->y, img, &lv, level, &coarse[0][0]);
-      tc = coarse;
-    }
-    if (source && source->texture) {
-      if (!texturing) gl().Enable(GL_TEXTURE_2D);
-      texturing = true;
-      gl().Color4ub(255, 255, 255, alpha);
-      // Shaded drawing binds through the shader; without one the tile's
-      // own texture is drawn.
-      if (args.shader) {
-        JIX_ERRSTATE local{};
-        JIX_GLTileBindShaded(static_cast<int>(args.filter_chain), static_cast<int>(args.interpolate), args.shader,
-                             ctx, img, const_cast<JIX_GL_TILE *>(source), static_cast<int>(args.stamp),
-                             processor_shading ? 1 : 0, static_cast<int>(args.budget_mb), MSG_SUPPRESS, &local);
-        if (local.global_code != 0 && !shader_failed) {
-          shader_failed = true;
-          if (errstate) *errstate = local;
-        }
+    for (int i = 0; i < count; ++i) {
+      JIX_GL_TILE *t = nullptr;
+      if (tiled) {
+        const int x = positions[2 * i], y = positions[2 * i + 1];
+        t = JIX_GLFindTile(img, level, x, y);
+        if (!t) t = JIX_GLTileCreate(errstate, MSG_SUPPRESS, img, ctx, level, x, y);
       } else {
-        gl().BindTexture(GL_TEXTURE_2D, source->texture);
+        t = walk && !(i > 0 && walk == lv.ring) ? walk : nullptr;
+        walk = walk ? walk->next : nullptr;
       }
-      if (static_cast<int>(args.interpolate != 0) != img->interpolate) {
-        const GLint filter = args.interpolate ? GL_LINEAR : GL_NEAREST;
-        gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        img->interpolate = args.interpolate ? 1 : 0;
+      if (!t) {
+        JIX_MessageSyscode2(JIX_M_INTERR, 0, 0, MSG_SUPPRESS, errstate, "NULL tile pointer in Draw");
+        failed = true;
+        break;
       }
-      if (lut && paletted && !tiled)
-        e->glColorTableEXT(GL_TEXTURE_2D, GL_RGB, 256, GL_RGB, GL_UNSIGNED_BYTE, lut);
-      quad(t, tc, processor, m);
-    } else {
-      if (texturing) gl().Disable(GL_TEXTURE_2D);
-      texturing = false;
-      const JIX_GR_COLOR &c = ctx->tile_color;
-      gl().Color4ub(c.c.rgba[0], c.c.rgba[1], c.c.rgba[2], (c.flags & JIX_GR_COLOR_F_ALPHA) ? c.c.rgba[3] : alpha);
-      if (args.shader && e && e->has_shaders && e->glUseProgram && !args.shader_flag) e->glUseProgram(0);
-      quad(t, nullptr, processor, m);
+      const JIX_GL_TILE *source = t;
+      float coarse[4][2];
+      const float(*tc)[2] = t->texcoords;
+      if (!t->texture && tiled) {
+        source = JIX_GLCoarserTile(t->x, t->y, img, &lv, level, &coarse[0][0]);
+        tc = coarse;
+      }
+      if (source && source->texture) {
+        if (!texturing) gl().Enable(GL_TEXTURE_2D);
+        texturing = true;
+        gl().Color4ub(255, 255, 255, alpha);
+        // Shaded drawing binds through the shader; without one the tile's
+        // own texture is drawn.
+        if (args.shader) {
+          JIX_ERRSTATE local{};
+          JIX_GLTileBindShaded(static_cast<int>(args.filter_chain), static_cast<int>(args.interpolate), args.shader,
+                               ctx, img, const_cast<JIX_GL_TILE *>(source), static_cast<int>(args.stamp),
+                               processor_shading ? 1 : 0, static_cast<int>(args.budget_mb), MSG_SUPPRESS, &local);
+          if (local.global_code != 0 && !shader_failed) {
+            shader_failed = true;
+            if (errstate) *errstate = local;
+          }
+        } else {
+          gl().BindTexture(GL_TEXTURE_2D, source->texture);
+        }
+        if (static_cast<int>(args.interpolate != 0) != img->interpolate) {
+          const GLint filter = args.interpolate ? GL_LINEAR : GL_NEAREST;
+          gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+          gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+          img->interpolate = args.interpolate ? 1 : 0;
+        }
+        if (lut && paletted && !tiled) e->glColorTableEXT(GL_TEXTURE_2D, GL_RGB, 256, GL_RGB, GL_UNSIGNED_BYTE, lut);
+        quad(t, tc, processor, m);
+      } else {
+        if (texturing) gl().Disable(GL_TEXTURE_2D);
+        texturing = false;
+        const JIX_GR_COLOR &c = ctx->tile_color;
+        gl().Color4ub(c.c.rgba[0], c.c.rgba[1], c.c.rgba[2], (c.flags & JIX_GR_COLOR_F_ALPHA) ? c.c.rgba[3] : alpha);
+        if (args.shader && e && e->has_shaders && e->glUseProgram && !args.shader_flag) e->glUseProgram(0);
+        quad(t, nullptr, processor, m);
+      }
+      if (tiled && args.show_boundaries) {
+        if (texturing) gl().Disable(GL_TEXTURE_2D);
+        gl().PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        quad(t, nullptr, processor, m);
+        if (texturing) gl().Enable(GL_TEXTURE_2D);
+        gl().PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+      }
+      if (tiled && t->texture) jix::gl::resident_touch(t);
     }
-    if (tiled && args.show_boundaries) {
-      if (texturing) gl().Disable(GL_TEXTURE_2D);
-      gl().PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-      quad(t, nullptr, processor, m);
-      if (texturing) gl().Enable(GL_TEXTURE_2D);
-      gl().PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    }
-    if (tiled && t->texture) jix::gl::resident_touch(t);
-  }
   } catch (...) {
     clean_up();
     throw;

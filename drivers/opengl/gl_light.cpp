@@ -11,9 +11,9 @@ using jix::gl::gl;
 
 // The lighting state of the whole library, reset by each view.
 struct Lighting {
-  int drawn = 0;             // lights drawn in the current view
-  UCHAR in_use[8] = {};      // the library's lights taken
-  int mode = 0;              // 0 two-sided, 1 one-sided, 2 none
+  int drawn = 0;               // lights drawn in the current view
+  UCHAR in_use[8] = {};        // the library's lights taken
+  int mode = 0;                // 0 two-sided, 1 one-sided, 2 none
   JIX_LONG range[2] = {0, 0};  // the shading range, colour indexes
 };
 Lighting g_lighting;
@@ -21,7 +21,8 @@ Lighting g_lighting;
 UCHAR byte_of(JIX_ULONG word, int k) { return static_cast<UCHAR>((word >> (8 * k)) & 0xFF); }
 
 JIX_GL_LIGHT *new_light(int kind, float intensity, JIX_ULONG color, int index, int action, JIX_ERRSTATE *errstate) {
-  auto *l = static_cast<JIX_GL_LIGHT *>(JIX_MemAllocErrstate(sizeof(JIX_GL_LIGHT), "GL Light cache", action, errstate));
+  auto *l =
+      static_cast<JIX_GL_LIGHT *>(JIX_MemAllocErrstate(sizeof(JIX_GL_LIGHT), "GL Light cache", action, errstate));
   if (!l) return nullptr;
   std::memset(static_cast<void *>(l), 0, sizeof *l);
   l->kind = kind;
@@ -51,8 +52,10 @@ int light_slot(const JIX_GL_LIGHT *l) {
 void unlit_color(JIX_DS_CONTEXT *ctx) {
   const UCHAR first = byte_of(ctx->color, 0);
   if (ctx->color_model == 1) {
-    if (!ctx->index_table) gl().Indexf(first);
-    else if (first < ctx->n_colors) gl().Indexf(static_cast<GLfloat>(ctx->index_table[first]));
+    if (!ctx->index_table)
+      gl().Indexf(first);
+    else if (first < ctx->n_colors)
+      gl().Indexf(static_cast<GLfloat>(ctx->index_table[first]));
     return;
   }
   const auto alpha = static_cast<GLubyte>(static_cast<int>(ctx->alpha * 255.0f + 0.5f));
@@ -143,7 +146,8 @@ void JIX_GLDrawLight(JIX_DS_CONTEXT *ctx, void *record, int, JIX_ERRSTATE *) {
   GLfloat position[4];
   for (int j = 0; j < 4; ++j) {
     double v = l->position[j];
-    if (m) v = l->position[0] * m[j] + l->position[1] * m[4 + j] + l->position[2] * m[8 + j] + l->position[3] * m[12 + j];
+    if (m)
+      v = l->position[0] * m[j] + l->position[1] * m[4 + j] + l->position[2] * m[8 + j] + l->position[3] * m[12 + j];
     position[j] = static_cast<GLfloat>(v);
   }
   gl().Lightfv(light, GL_POSITION, position);
@@ -162,8 +166,7 @@ void JIX_GLDrawLight(JIX_DS_CONTEXT *ctx, void *record, int, JIX_ERRSTATE *) {
 }
 
 void JIX_GLSetLighting(JIX_DS_CONTEXT *ctx, int on, int unlit_allowed) {
-  const bool lit = on && g_lighting.mode != 2 &&
-                   (g_lighting.drawn > 0 || (unlit_allowed && ctx->color_model != 1));
+  const bool lit = on && g_lighting.mode != 2 && (g_lighting.drawn > 0 || (unlit_allowed && ctx->color_model != 1));
   if (lit) {
     gl().Enable(GL_LIGHTING);
     if (g_lighting.mode != 1) gl().LightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);

@@ -9,8 +9,7 @@
 
 namespace {
 
-template <typename T>
-T *zeroed(size_t count, const char *purpose, JIX_ERRSTATE *errstate) {
+template <typename T> T *zeroed(size_t count, const char *purpose, JIX_ERRSTATE *errstate) {
   const size_t bytes = (count ? count : 1) * sizeof(T);
   auto *p = static_cast<T *>(JIX_MemAllocErrstate(bytes, purpose, MSG_SUPPRESS, errstate));
   if (p) std::memset(static_cast<void *>(p), 0, bytes);
@@ -110,7 +109,8 @@ void *JIX_GLCreatePolygon(JIX_DS_CONTEXT *ctx, void *description, JIX_ULONG owne
   }
   // 7.
   if (d->dimension == 3) {
-    c->facet_normals = zeroed<float>(3 * static_cast<size_t>(polygons > 0 ? polygons : 0), "GL Polygon facet normals", es);
+    c->facet_normals =
+        zeroed<float>(3 * static_cast<size_t>(polygons > 0 ? polygons : 0), "GL Polygon facet normals", es);
     if (!c->facet_normals) return fail();
     c->ownership |= JIX_MESA_POLY_OWN_FACET_NORMALS;
     compute_normals(c, nullptr, c->facet_normals);

@@ -51,8 +51,7 @@ inline const UCHAR *struct_field(JIX_HEAPVAR *node, int index) {
 // Walks an atom's list of named arrays (structure nodes {next, name,
 // value}, identifier 0 ends it; a missing node ends the walk) and calls
 // visit(name, value identifier) until it answers false.
-template <typename VISIT>
-void walk_named_list(JIX_HVID first, VISIT visit) {
+template <typename VISIT> void walk_named_list(JIX_HVID first, VISIT visit) {
   JIX_HVID link = first;
   for (int guard = 0; link && guard < 100000; ++guard) {
     JIX_HEAPVAR *node = JIX_HeapVarHashFind(link);
@@ -129,8 +128,10 @@ struct PolygonDraw {
       const double *v = static_cast<const double *>(c->vertices) + static_cast<size_t>(c->dimension) * i;
       if (soft) {
         double out[3];
-        if (c->dimension == 2) JIX_GLTransformPoint2d(matrix, out, v);
-        else JIX_GLTransformPointd(matrix, out, v);
+        if (c->dimension == 2)
+          JIX_GLTransformPoint2d(matrix, out, v);
+        else
+          JIX_GLTransformPointd(matrix, out, v);
         gl().Vertex3d(out[0], out[1], out[2]);
       } else {
         gl().Vertex3d(v[0], v[1], c->dimension == 2 ? 0.0 : v[2]);
@@ -139,8 +140,10 @@ struct PolygonDraw {
       const float *v = static_cast<const float *>(c->vertices) + static_cast<size_t>(c->dimension) * i;
       if (soft) {
         float out[3];
-        if (c->dimension == 2) JIX_GLTransformPoint2f(matrix, out, v);
-        else JIX_GLTransformPointf(matrix, out, v);
+        if (c->dimension == 2)
+          JIX_GLTransformPoint2f(matrix, out, v);
+        else
+          JIX_GLTransformPointf(matrix, out, v);
         gl().Vertex3f(out[0], out[1], out[2]);
       } else {
         gl().Vertex3f(v[0], v[1], c->dimension == 2 ? 0.0f : v[2]);

@@ -22,16 +22,12 @@ bool edge_flag(const UCHAR *hints, int k) { return hints && (hints[k] & JIX_MESA
 GLenum primitive_of(int style, bool stencil, JIX_LONG n, bool *ok) {
   *ok = true;
   switch (style) {
-    case 0:
-      return GL_POINTS;
-    case 1:
-      return GL_LINES;
+    case 0: return GL_POINTS;
+    case 1: return GL_LINES;
     case 2:
       if (stencil) return GL_POLYGON;
       return n == 3 || n == 4 ? GL_TRIANGLES : GL_POLYGON;
-    default:
-      *ok = false;
-      return 0;
+    default: *ok = false; return 0;
   }
 }
 
@@ -309,7 +305,8 @@ int JIX_GLDrawPolygonBuffers(JIX_DS_CONTEXT *ctx, JIX_GL_POLYGON_CACHE *c, JIX_D
     e->glBindBuffer(GL_ARRAY_BUFFER, c->attribute_buffer);
     if (colors) {
       gl().EnableClientState(GL_COLOR_ARRAY);
-      gl().ColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void *>(static_cast<uintptr_t>(c->color_offset)));
+      gl().ColorPointer(4, GL_UNSIGNED_BYTE, 0,
+                        reinterpret_cast<const void *>(static_cast<uintptr_t>(c->color_offset)));
     }
     if (normals) {
       gl().EnableClientState(GL_NORMAL_ARRAY);
@@ -318,7 +315,8 @@ int JIX_GLDrawPolygonBuffers(JIX_DS_CONTEXT *ctx, JIX_GL_POLYGON_CACHE *c, JIX_D
     if (texcoords) {
       if (e->glClientActiveTexture) e->glClientActiveTexture(GL_TEXTURE0);
       gl().EnableClientState(GL_TEXTURE_COORD_ARRAY);
-      gl().TexCoordPointer(2, GL_FLOAT, 0, reinterpret_cast<const void *>(static_cast<uintptr_t>(c->texcoord_offset)));
+      gl().TexCoordPointer(2, GL_FLOAT, 0,
+                           reinterpret_cast<const void *>(static_cast<uintptr_t>(c->texcoord_offset)));
     }
   }
   // 8, 9.

@@ -76,16 +76,17 @@ void draw_stroked(JIX_DS_CONTEXT *ctx, JIX_GL_POLYLINE_CACHE *c, int action, JIX
     JIX_GR_COLOR colors{};
     JIX_GLStrokeLines(&out, c->vertices, c->n_vertices, c->conn, c->conn_length, c->strip, c->dimension, width,
                       c->index_map, c->hide_count, c->hide, c->has_vert_colors ? &c->vert_colors : nullptr,
-                      c->has_part_colors ? &c->part_colors : nullptr, c->has_extra_colors ? &c->extra_colors : nullptr,
-                      ctx->shading != 0, &colors, mv, pr, vp, 0, 1.0, action, errstate, c->extra_vertices,
-                      c->n_extra_vertices, c->vertex_type == 1);
+                      c->has_part_colors ? &c->part_colors : nullptr,
+                      c->has_extra_colors ? &c->extra_colors : nullptr, ctx->shading != 0, &colors, mv, pr, vp, 0,
+                      1.0, action, errstate, c->extra_vertices, c->n_extra_vertices, c->vertex_type == 1);
     if (out.vert_colors) {
       c->stroke_colors = colors.c.vector;
       c->stroke_ownership |= JIX_GR_COLOR_F_TRANSIENT;
     }
     if (out.n_vertices > 0)
-      c->stroke_polygon = JIX_GLCreatePolygon(ctx, &out, JIX_MESA_POLY_OWN_VERTICES | JIX_MESA_POLY_OWN_CONN |
-                                                             JIX_MESA_POLY_OWN_TEXCOORDS, action, errstate);
+      c->stroke_polygon = JIX_GLCreatePolygon(
+          ctx, &out, JIX_MESA_POLY_OWN_VERTICES | JIX_MESA_POLY_OWN_CONN | JIX_MESA_POLY_OWN_TEXCOORDS, action,
+          errstate);
     if (!c->stroke_polygon) {
       // Nothing took the arrays over.
       if (out.vertices) JIX_MemFreeErrstate(out.vertices, "Stroked line vertices", MSG_INFO, nullptr);
@@ -279,7 +280,8 @@ void JIX_GLDrawPolyline(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ERRSTA
 
 void JIX_GLCountPolylineGroup(JIX_GL_POLY_GROUP *g, int n) { JIX_GLCountPolygonGroup(g, nullptr, n, nullptr); }
 
-int JIX_GLFillPolylineGroup(JIX_GL_POLY_GROUP *g, const JIX_LONG *indices, int n, int action, JIX_ERRSTATE *errstate) {
+int JIX_GLFillPolylineGroup(JIX_GL_POLY_GROUP *g, const JIX_LONG *indices, int n, int action,
+                            JIX_ERRSTATE *errstate) {
   return JIX_GLFillPolygonGroup(g, indices, n, nullptr, 1, action, errstate);
 }
 
@@ -301,8 +303,9 @@ int JIX_GLUploadPolylineVertices(JIX_DS_CONTEXT *ctx, JIX_GL_POLYLINE_CACHE *c, 
     for (size_t i = 0; i < n; ++i) {
       const size_t from = (i < count ? i : 0) * dim;
       for (size_t k = 0; k < dim; ++k)
-        out[i * dim + k] = c->vertex_type == 1 ? static_cast<float>(static_cast<const double *>(c->vertices)[from + k])
-                                               : static_cast<const float *>(c->vertices)[from + k];
+        out[i * dim + k] = c->vertex_type == 1
+                               ? static_cast<float>(static_cast<const double *>(c->vertices)[from + k])
+                               : static_cast<const float *>(c->vertices)[from + k];
     }
     e->glUnmapBuffer(GL_ARRAY_BUFFER);
   }

@@ -43,8 +43,7 @@ struct Emit {
   }
 };
 
-template <bool Soft, Colors C, bool Double, bool TwoD>
-void issue(const Emit &m, JIX_LONG v) {
+template <bool Soft, Colors C, bool Double, bool TwoD> void issue(const Emit &m, JIX_LONG v) {
   using T = std::conditional_t<Double, double, float>;
   const JIX_GL_POLYLINE_CACHE *c = m.c;
   const void *data = c->vertices;
@@ -56,12 +55,16 @@ void issue(const Emit &m, JIX_LONG v) {
   if constexpr (Soft) {
     T out[3];
     if constexpr (Double) {
-      if constexpr (TwoD) JIX_GLTransformPoint2d(m.matrix, out, p);
-      else JIX_GLTransformPointd(m.matrix, out, p);
+      if constexpr (TwoD)
+        JIX_GLTransformPoint2d(m.matrix, out, p);
+      else
+        JIX_GLTransformPointd(m.matrix, out, p);
       gl().Vertex3d(out[0], out[1], out[2]);
     } else {
-      if constexpr (TwoD) JIX_GLTransformPoint2f(m.matrix, out, p);
-      else JIX_GLTransformPointf(m.matrix, out, p);
+      if constexpr (TwoD)
+        JIX_GLTransformPoint2f(m.matrix, out, p);
+      else
+        JIX_GLTransformPointf(m.matrix, out, p);
       gl().Vertex3f(out[0], out[1], out[2]);
     }
   } else if constexpr (Double) {
@@ -71,8 +74,7 @@ void issue(const Emit &m, JIX_LONG v) {
   }
 }
 
-template <bool Soft, Colors C, bool Double, bool TwoD>
-void emit(JIX_DS_CONTEXT *ctx, JIX_GL_POLYLINE_CACHE *c) {
+template <bool Soft, Colors C, bool Double, bool TwoD> void emit(JIX_DS_CONTEXT *ctx, JIX_GL_POLYLINE_CACHE *c) {
   Emit m{ctx, c, ctx->color_model == 1, jix::gl::alpha_byte(ctx)};
   JIX_ERRSTATE local{};
   if constexpr (Soft) {
@@ -163,9 +165,9 @@ void emit(JIX_DS_CONTEXT *ctx, JIX_GL_POLYLINE_CACHE *c) {
 }  // namespace
 
 // The 24 members, by name.
-#define JIX_GL_EMITTER_(name, soft, colors, dbl, two)                                       \
+#define JIX_GL_EMITTER_(name, soft, colors, dbl, two) \
   extern "C" void JIX_GLEmitPolyline##name(JIX_DS_CONTEXT *ctx, JIX_GL_POLYLINE_CACHE *c) { \
-    emit<soft, colors, dbl, two>(ctx, c);                                                   \
+    emit<soft, colors, dbl, two>(ctx, c); \
   }
 JIX_GL_POLYLINE_EMITTERS(JIX_GL_EMITTER_)
 #undef JIX_GL_EMITTER_

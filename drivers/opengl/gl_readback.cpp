@@ -102,8 +102,8 @@ void *JIX_GLReadDepthBuffer(JIX_DS_CONTEXT *ctx, const float *rect, int *success
   if (!ctx || !rect) return nullptr;
   const int w = static_cast<int>(rect[2]), h = static_cast<int>(rect[3]);
   const size_t n = w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) : 0;
-  auto *values = static_cast<float *>(JIX_MemAllocErrstate(sizeof(float) * (n ? n : 1), "GL Get Z Buffer", action,
-                                                           errstate));
+  auto *values =
+      static_cast<float *>(JIX_MemAllocErrstate(sizeof(float) * (n ? n : 1), "GL Get Z Buffer", action, errstate));
   if (!values) return nullptr;
   {
     PixelFrame frame(ctx, 0);
@@ -122,15 +122,19 @@ void JIX_GLWriteDepthBuffer(JIX_DS_CONTEXT *ctx, const void *values, const float
   {
     PixelFrame frame(ctx, GL_DEPTH_BUFFER_BIT);
     gl().Enable(GL_DEPTH_TEST);
-    if (indexed) gl().IndexMask(0);
-    else gl().ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    if (indexed)
+      gl().IndexMask(0);
+    else
+      gl().ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     gl().DepthFunc(GL_ALWAYS);
     const GLfloat at[4] = {rect[0], rect[1], 0.0f, 1.0f};
     gl().RasterPos4fv(at);
     const int w = static_cast<int>(rect[2]), h = static_cast<int>(rect[3]);
     if (values && w > 0 && h > 0) gl().DrawPixels(w, h, GL_DEPTH_COMPONENT, GL_FLOAT, values);
-    if (indexed) gl().IndexMask(~0u);
-    else gl().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (indexed)
+      gl().IndexMask(~0u);
+    else
+      gl().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   }
   if (success) *success = 1;
 }
@@ -190,8 +194,8 @@ int JIX_GLCreateInstance(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate
     ctx->instance_image = nullptr;
   }
   if (!buffer) {
-    buffer = static_cast<InstanceBuffer *>(JIX_MemAllocErrstate(instance_bytes(w, h), "instance buffer", action,
-                                                                errstate));
+    buffer = static_cast<InstanceBuffer *>(
+        JIX_MemAllocErrstate(instance_bytes(w, h), "instance buffer", action, errstate));
     if (!buffer) return 0;
     ctx->instance_buffer = buffer;
   }

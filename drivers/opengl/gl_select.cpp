@@ -52,8 +52,8 @@ void *JIX_GLGetSelection(JIX_DS_CONTEXT *ctx, JIX_LONG *count, void **path, JIX_
   const std::size_t n = jix::select_hit_count(buf, JIX_GL_SELECT_WORDS, hits);
   if (n == 0) return nullptr;
 
-  auto *names = static_cast<GLuint *>(
-      JIX_MemAllocErrstate(n * sizeof(GLuint), "GL Select Buffer return", action, errstate));
+  auto *names =
+      static_cast<GLuint *>(JIX_MemAllocErrstate(n * sizeof(GLuint), "GL Select Buffer return", action, errstate));
   if (!names) return nullptr;
   auto *depths =
       static_cast<GLuint *>(JIX_MemAllocErrstate(n * sizeof(GLuint), "GL Select Buffer Z", MSG_SUPPRESS, errstate));

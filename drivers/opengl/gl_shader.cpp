@@ -37,10 +37,19 @@ void delete_objects(JIX_GL_EXTENSIONS *e, JIX_GL_SHADER *s) {
 // The components of a uniform's type, 0 for types no value goes to.
 int components(GLenum type) {
   switch (type) {
-    case GL_FLOAT: case GL_INT: case GL_BOOL: return 1;
-    case GL_FLOAT_VEC2: case GL_INT_VEC2: case GL_BOOL_VEC2: return 2;
-    case GL_FLOAT_VEC3: case GL_INT_VEC3: case GL_BOOL_VEC3: return 3;
-    case GL_FLOAT_VEC4: case GL_INT_VEC4: case GL_BOOL_VEC4: case GL_FLOAT_MAT2: return 4;
+    case GL_FLOAT:
+    case GL_INT:
+    case GL_BOOL: return 1;
+    case GL_FLOAT_VEC2:
+    case GL_INT_VEC2:
+    case GL_BOOL_VEC2: return 2;
+    case GL_FLOAT_VEC3:
+    case GL_INT_VEC3:
+    case GL_BOOL_VEC3: return 3;
+    case GL_FLOAT_VEC4:
+    case GL_INT_VEC4:
+    case GL_BOOL_VEC4:
+    case GL_FLOAT_MAT2: return 4;
     case GL_FLOAT_MAT3: return 9;
     case GL_FLOAT_MAT4: return 16;
     default: return 0;
@@ -49,8 +58,7 @@ int components(GLenum type) {
 
 // Converts value to type and hands its elements to set when their count
 // fits the entry; reports the mismatch.
-template <typename SET>
-void set_uniform(JIX_GL_SHADER_VAR *entry, JIX_HEAPVAR *value, int type, SET set) {
+template <typename SET> void set_uniform(JIX_GL_SHADER_VAR *entry, JIX_HEAPVAR *value, int type, SET set) {
   if (!entry || !value) return;
   JIX_ERRSTATE local{};
   JIX_VPTR v = JIX_VarTypeConvertErrstate(&value->var, type, MSG_RET, &local);
@@ -148,7 +156,8 @@ void *JIX_GLCreateShader(JIX_DS_CONTEXT *ctx, const char *vertex_text, const cha
                          int filter, int processor_only, JIX_STRING *diagnostics, int action,
                          JIX_ERRSTATE *errstate) {
   // 1.
-  auto *s = static_cast<JIX_GL_SHADER *>(JIX_MemAllocErrstate(sizeof(JIX_GL_SHADER), "shader cache", action, errstate));
+  auto *s =
+      static_cast<JIX_GL_SHADER *>(JIX_MemAllocErrstate(sizeof(JIX_GL_SHADER), "shader cache", action, errstate));
   if (!s) return nullptr;
   std::memset(s, 0, sizeof *s);
   s->output_type = output_type;
@@ -248,8 +257,8 @@ int JIX_GLShaderReflect(JIX_GL_SHADER *s, int action, JIX_DS_CONTEXT *ctx, JIX_E
   JIX_GL_SHADER_VAR *uniforms = nullptr, *attributes = nullptr;
   int32_t nu = 0, na = 0;
   bool ok = reflect_table(e, s->program, true, name, static_cast<GLsizei>(length), &uniforms, &nu, action, errstate);
-  if (ok) ok = reflect_table(e, s->program, false, name, static_cast<GLsizei>(length), &attributes, &na, action,
-                             errstate);
+  if (ok)
+    ok = reflect_table(e, s->program, false, name, static_cast<GLsizei>(length), &attributes, &na, action, errstate);
   if (scratch) JIX_Deltmp(scratch);
   if (!ok) {
     free_vars(uniforms, nu, "Uniform Name", "Uniform Variables", MSG_SUPPRESS, nullptr);
@@ -270,8 +279,7 @@ JIX_GL_SHADER_VAR *JIX_GLShaderFindVar(JIX_GL_SHADER *s, const char *name) {
   return nullptr;
 }
 
-int JIX_GLActivateShader(JIX_DS_CONTEXT *ctx, void *shader, JIX_HVID, int index, int count, int,
-                         JIX_ERRSTATE *) {
+int JIX_GLActivateShader(JIX_DS_CONTEXT *ctx, void *shader, JIX_HVID, int index, int count, int, JIX_ERRSTATE *) {
   auto *s = static_cast<JIX_GL_SHADER *>(shader);
   JIX_GL_EXTENSIONS *block = jix::gl::extensions_of(ctx);
   if (!block) return 0;
@@ -280,7 +288,8 @@ int JIX_GLActivateShader(JIX_DS_CONTEXT *ctx, void *shader, JIX_HVID, int index,
   JIX_GL_EXTENSIONS *e = programmable(ctx);
   if (e && s && s->program) {
     e->glUseProgram(s->program);
-    if (const JIX_GL_SHADER_VAR *image = JIX_GLShaderFindVar(s, "_JIX_ImageTexture")) e->glUniform1i(image->location, 0);
+    if (const JIX_GL_SHADER_VAR *image = JIX_GLShaderFindVar(s, "_JIX_ImageTexture"))
+      e->glUniform1i(image->location, 0);
     s->next_texture_unit = 1;
     result = 1;
   }
@@ -294,9 +303,8 @@ int JIX_GLActivateShader(JIX_DS_CONTEXT *ctx, void *shader, JIX_HVID, int index,
   block->current_shader = nullptr;
   if (count != block->n_shader_handles) {
     jix::gl::free_shader_handles(ctx);
-    auto *handles = static_cast<JIX_GL_SHADER **>(
-        JIX_MemAllocErrstate(sizeof(JIX_GL_SHADER *) * static_cast<size_t>(count), "Shader handles", MSG_SUPPRESS,
-                             nullptr));
+    auto *handles = static_cast<JIX_GL_SHADER **>(JIX_MemAllocErrstate(
+        sizeof(JIX_GL_SHADER *) * static_cast<size_t>(count), "Shader handles", MSG_SUPPRESS, nullptr));
     if (!handles) return result;
     std::memset(handles, 0, sizeof(JIX_GL_SHADER *) * static_cast<size_t>(count));
     block->shader_handles = handles;
@@ -336,16 +344,22 @@ void JIX_GLSetShaderUniform(JIX_DS_CONTEXT *ctx, void *shader, JIX_STRING *name,
   JIX_HEAPVAR *var = JIX_ObjValidate(value, MSG_RET);
   if (!var) return;
   switch (entry->type) {
-    case GL_INT: case GL_BOOL: case GL_INT_VEC2: case GL_INT_VEC3: case GL_INT_VEC4:
-    case GL_BOOL_VEC2: case GL_BOOL_VEC3: case GL_BOOL_VEC4:
-      JIX_GLShaderSetIntUniform(entry, ctx, var);
-      break;
-    case GL_FLOAT: case GL_FLOAT_VEC2: case GL_FLOAT_VEC3: case GL_FLOAT_VEC4:
-    case GL_FLOAT_MAT2: case GL_FLOAT_MAT3: case GL_FLOAT_MAT4:
-      JIX_GLShaderSetFloatUniform(entry, ctx, var);
-      break;
-    default:
-      break;
+    case GL_INT:
+    case GL_BOOL:
+    case GL_INT_VEC2:
+    case GL_INT_VEC3:
+    case GL_INT_VEC4:
+    case GL_BOOL_VEC2:
+    case GL_BOOL_VEC3:
+    case GL_BOOL_VEC4: JIX_GLShaderSetIntUniform(entry, ctx, var); break;
+    case GL_FLOAT:
+    case GL_FLOAT_VEC2:
+    case GL_FLOAT_VEC3:
+    case GL_FLOAT_VEC4:
+    case GL_FLOAT_MAT2:
+    case GL_FLOAT_MAT3:
+    case GL_FLOAT_MAT4: JIX_GLShaderSetFloatUniform(entry, ctx, var); break;
+    default: break;
   }
 }
 
@@ -485,8 +499,10 @@ void JIX_GLSetShaderAttributes(JIX_DS_CONTEXT *ctx, JIX_LONG vertex) {
     // 3.
     const JIX_MEMINT element = ((vertex % total) + total) % total;
     // 4.
-    const int matrix = entry.type == GL_FLOAT_MAT2 ? 2 : entry.type == GL_FLOAT_MAT3 ? 3
-                       : entry.type == GL_FLOAT_MAT4 ? 4 : 0;
+    const int matrix = entry.type == GL_FLOAT_MAT2   ? 2
+                       : entry.type == GL_FLOAT_MAT3 ? 3
+                       : entry.type == GL_FLOAT_MAT4 ? 4
+                                                     : 0;
     int columns = 1;
     if (matrix) {
       if (n_dim != 3 || dims[0] != matrix || dims[1] != matrix) {
@@ -506,15 +522,56 @@ void JIX_GLSetShaderAttributes(JIX_DS_CONTEXT *ctx, JIX_LONG vertex) {
       for (JIX_MEMINT i = 0; i < c; ++i) {
         const UCHAR *p = src + static_cast<size_t>(i) * size;
         switch (var->type) {
-          case JIX_TYP_BYTE: v[i] = *p; wide = false; break;
-          case JIX_TYP_INT: { JIX_INT x; std::memcpy(&x, p, sizeof x); v[i] = x; wide = false; break; }
-          case JIX_TYP_UINT: { JIX_UINT x; std::memcpy(&x, p, sizeof x); v[i] = x; wide = false; break; }
-          case JIX_TYP_FLOAT: { float x; std::memcpy(&x, p, sizeof x); v[i] = x; wide = false; break; }
-          case JIX_TYP_LONG: { JIX_LONG x; std::memcpy(&x, p, sizeof x); v[i] = x; break; }
-          case JIX_TYP_ULONG: { JIX_ULONG x; std::memcpy(&x, p, sizeof x); v[i] = x; break; }
+          case JIX_TYP_BYTE:
+            v[i] = *p;
+            wide = false;
+            break;
+          case JIX_TYP_INT: {
+            JIX_INT x;
+            std::memcpy(&x, p, sizeof x);
+            v[i] = x;
+            wide = false;
+            break;
+          }
+          case JIX_TYP_UINT: {
+            JIX_UINT x;
+            std::memcpy(&x, p, sizeof x);
+            v[i] = x;
+            wide = false;
+            break;
+          }
+          case JIX_TYP_FLOAT: {
+            float x;
+            std::memcpy(&x, p, sizeof x);
+            v[i] = x;
+            wide = false;
+            break;
+          }
+          case JIX_TYP_LONG: {
+            JIX_LONG x;
+            std::memcpy(&x, p, sizeof x);
+            v[i] = x;
+            break;
+          }
+          case JIX_TYP_ULONG: {
+            JIX_ULONG x;
+            std::memcpy(&x, p, sizeof x);
+            v[i] = x;
+            break;
+          }
           case JIX_TYP_DOUBLE: std::memcpy(&v[i], p, sizeof(double)); break;
-          case JIX_TYP_LONG64: { JIX_LONG64 x; std::memcpy(&x, p, sizeof x); v[i] = static_cast<double>(x); break; }
-          case JIX_TYP_ULONG64: { JIX_ULONG64 x; std::memcpy(&x, p, sizeof x); v[i] = static_cast<double>(x); break; }
+          case JIX_TYP_LONG64: {
+            JIX_LONG64 x;
+            std::memcpy(&x, p, sizeof x);
+            v[i] = static_cast<double>(x);
+            break;
+          }
+          case JIX_TYP_ULONG64: {
+            JIX_ULONG64 x;
+            std::memcpy(&x, p, sizeof x);
+            v[i] = static_cast<double>(x);
+            break;
+          }
           default: c = 0; break;  // complex, string, structure, pointer, object: nothing
         }
         if (c == 0) break;

@@ -28,13 +28,15 @@ GLint truncated(double v) {
 UCHAR byte_of(JIX_ULONG word, int k) { return static_cast<UCHAR>((word >> (8 * k)) & 0xFF); }
 
 void set_flag(JIX_DS_CONTEXT *ctx, JIX_ULONG flag, bool on) {
-  if (on) ctx->flags |= flag;
-  else ctx->flags &= ~flag;
+  if (on)
+    ctx->flags |= flag;
+  else
+    ctx->flags &= ~flag;
 }
 
 // The library's depth functions by index; 0 is none (the library refuses
 // it and keeps its own).
-constexpr GLenum kDepthFunctions[9] = {0,       GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+constexpr GLenum kDepthFunctions[9] = {0,          GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                        GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 
 }  // namespace
@@ -61,24 +63,23 @@ void JIX_GLSetShading(JIX_DS_CONTEXT *ctx, int shading) {
 
 void JIX_GLSetAntialias(JIX_DS_CONTEXT *ctx, int on) {
   ctx->antialias = on;
-  if (on) gl().Enable(GL_MULTISAMPLE);
-  else gl().Disable(GL_MULTISAMPLE);
+  if (on)
+    gl().Enable(GL_MULTISAMPLE);
+  else
+    gl().Disable(GL_MULTISAMPLE);
 }
 
 void JIX_GLSetStencilBufferFill(JIX_DS_CONTEXT *ctx, int on) { ctx->stencil_fill = on; }
 
 void JIX_GLSetCulling(JIX_DS_CONTEXT *, int mode) {
   switch (mode) {
-    case 0:
-      gl().Disable(GL_CULL_FACE);
-      break;
+    case 0: gl().Disable(GL_CULL_FACE); break;
     case 1:
     case 2:
       gl().CullFace(mode == 1 ? GL_BACK : GL_FRONT);
       gl().Enable(GL_CULL_FACE);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -122,8 +123,10 @@ int JIX_GLSetThick(JIX_DS_CONTEXT *ctx, float thick) {
 }
 
 void JIX_GLSetDepthTest(JIX_DS_CONTEXT *ctx, int on) {
-  if (on) gl().Enable(GL_DEPTH_TEST);
-  else gl().Disable(GL_DEPTH_TEST);
+  if (on)
+    gl().Enable(GL_DEPTH_TEST);
+  else
+    gl().Disable(GL_DEPTH_TEST);
   set_flag(ctx, JIX_DS_CTX_F_DEPTH_TEST, on != 0);
 }
 
@@ -186,8 +189,10 @@ void JIX_GLErase(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int clear_depth) {
   // is bound, the front and back buffers are its colour attachment.
   const int buffer = ctx->front_buffer == 1 ? GL_FRONT : GL_BACK;
   auto *table = reinterpret_cast<JIX_GL_DEVICE_TABLE *>(ctx->table);
-  if (table && table->wgl.DrawBuffer) table->wgl.DrawBuffer(buffer);
-  else gl().DrawBuffer(static_cast<GLenum>(buffer));
+  if (table && table->wgl.DrawBuffer)
+    table->wgl.DrawBuffer(buffer);
+  else
+    gl().DrawBuffer(static_cast<GLenum>(buffer));
   if (!(ctx->flags & (JIX_DS_CTX_F_SELECT | JIX_DS_CTX_F_VECTOR)))
     gl().Clear(GL_COLOR_BUFFER_BIT | (clear_depth ? GL_DEPTH_BUFFER_BIT : 0));
   gl().PopAttrib();

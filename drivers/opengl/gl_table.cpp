@@ -25,15 +25,17 @@ extern "C" {
 JIX_GL_DIST *JIX_GLMakeDeviceTable(JIX_DS_TABLE *table) {
   if (!table) return nullptr;
   const std::size_t extra = extension_bytes(table->flags);
-  auto *dist = static_cast<JIX_GL_DIST *>(JIX_MemAllocErrstate(sizeof(JIX_GL_DIST) + extra, "GL DIST", MSG_EXIT,
-                                                              nullptr));
+  auto *dist =
+      static_cast<JIX_GL_DIST *>(JIX_MemAllocErrstate(sizeof(JIX_GL_DIST) + extra, "GL DIST", MSG_EXIT, nullptr));
   if (!dist) return nullptr;
   std::memset(static_cast<void *>(dist), 0, sizeof(JIX_GL_DIST) + extra);
   std::memcpy(&dist->ds, table, sizeof(JIX_DS_TABLE));
   void *area = reinterpret_cast<char *>(dist) + sizeof(JIX_GL_DIST);
   dist->ds.extension = extra ? area : nullptr;
-  if (table->flags & JIX_DS_TABLE_F_WIN) JIX_DS_WinInit(static_cast<JIX_DS_WIN_TABLE *>(area));
-  else if (table->flags & JIX_DS_TABLE_F_PRINT) JIX_DS_PrintInit(static_cast<JIX_DS_PRINT_TABLE *>(area));
+  if (table->flags & JIX_DS_TABLE_F_WIN)
+    JIX_DS_WinInit(static_cast<JIX_DS_WIN_TABLE *>(area));
+  else if (table->flags & JIX_DS_TABLE_F_PRINT)
+    JIX_DS_PrintInit(static_cast<JIX_DS_PRINT_TABLE *>(area));
   // From here on the caller's table is gone.
   JIX_MemFreeErrstate(table, "GL DIST", MSG_EXIT, nullptr);
 

@@ -185,14 +185,8 @@ extern "C" void JIX_GLDrawText(JIX_DS_CONTEXT *ctx, void *text, int action, JIX_
   auto *rec = static_cast<JIX_DS_TEXT_CACHE *>(text);
   if (!ctx || !rec) return;
   switch (ctx->text_mode) {
-    case 1:
-      draw_vector_text(ctx, rec);
-      break;
-    case 2:
-      draw_truetype_text(ctx, rec, action, errstate);
-      break;
-    default:
-      draw_device_text(ctx, rec, action, errstate);
-      break;
+    case 1: draw_vector_text(ctx, rec); break;
+    case 2: draw_truetype_text(ctx, rec, action, errstate); break;
+    default: draw_device_text(ctx, rec, action, errstate); break;
   }
 }

@@ -155,8 +155,10 @@ void *JIX_GLCreateTexture(JIX_DS_CONTEXT *ctx, void *image, int *owned, int orde
   // Frees what this call and the default slot made, and reports.
   void *copy = nullptr;
   auto fail = [&]() -> void * {
-    if (copy) JIX_MemFreeErrstate(copy, "GL texture", MSG_INFO, nullptr);
-    else if (*owned && b && b->own_texels) JIX_MemFreeErrstate(b->own_texels, "GL texture", MSG_INFO, nullptr);
+    if (copy)
+      JIX_MemFreeErrstate(copy, "GL texture", MSG_INFO, nullptr);
+    else if (*owned && b && b->own_texels)
+      JIX_MemFreeErrstate(b->own_texels, "GL texture", MSG_INFO, nullptr);
     *owned = 0;
     if (b) JIX_MemFreeErrstate(b, "image cache", MSG_INFO, nullptr);
     JIX_MessageThrowErrstate(action, errstate);
@@ -212,7 +214,8 @@ void *JIX_GLCreateTexture(JIX_DS_CONTEXT *ctx, void *image, int *owned, int orde
     t->levels = static_cast<int16_t>(levels);
   }
   const size_t n = name_count(t);
-  t->names = static_cast<GLuint *>(JIX_MemAllocErrstate(n * sizeof(GLuint), "GL texture tags", MSG_SUPPRESS, errstate));
+  t->names =
+      static_cast<GLuint *>(JIX_MemAllocErrstate(n * sizeof(GLuint), "GL texture tags", MSG_SUPPRESS, errstate));
   if (!t->names) {
     if (*owned && t->image.texels) {
       JIX_MemFreeErrstate(t->image.texels, "GL texture", MSG_INFO, nullptr);
@@ -271,7 +274,8 @@ void JIX_GLSetTexture(JIX_DS_CONTEXT *ctx, void *texture, const void *args_in, J
   if (units) e->glActiveTexture(static_cast<GLenum>(args.unit));
   const size_t at = name_index(t, px, py, level);
   if (t->names[at] == 0)
-    JIX_GLTextureLoadPiece(static_cast<int>(args.action), errstate, ctx, t, level, px, py, static_cast<int>(args.exact));
+    JIX_GLTextureLoadPiece(static_cast<int>(args.action), errstate, ctx, t, level, px, py,
+                           static_cast<int>(args.exact));
   ctx->texture = t;
   gl().BindTexture(target, t->names[at]);
   if (!args.unit || args.unit == GL_TEXTURE0) gl().Enable(target);
@@ -351,9 +355,12 @@ void JIX_GLTextureLoadPiece(int action, JIX_ERRSTATE *errstate, JIX_DS_CONTEXT *
   const GLenum target = target_of(t);
   // 1, 2. Data type and formats.
   GLenum type = GL_UNSIGNED_BYTE;
-  if (d.type == JIX_TYP_INT) type = GL_SHORT;
-  else if (d.type == JIX_TYP_FLOAT) type = GL_FLOAT;
-  else if (d.type == JIX_TYP_UINT) type = GL_UNSIGNED_SHORT;
+  if (d.type == JIX_TYP_INT)
+    type = GL_SHORT;
+  else if (d.type == JIX_TYP_FLOAT)
+    type = GL_FLOAT;
+  else if (d.type == JIX_TYP_UINT)
+    type = GL_UNSIGNED_SHORT;
   const bool floats = e && e->has_texture_float;
   const bool p2 = floats && d.precision == 2, p3 = floats && d.precision == 3;
   GLenum format = GL_RGBA, internal = GL_RGBA8;
@@ -375,9 +382,7 @@ void JIX_GLTextureLoadPiece(int action, JIX_ERRSTATE *errstate, JIX_DS_CONTEXT *
         internal = p2 ? GL_LUMINANCE16F_ARB : p3 ? GL_LUMINANCE32F_ARB : GL_LUMINANCE8;
       }
       break;
-    default:
-      internal = p2 ? GL_RGBA16F_ARB : p3 ? GL_RGBA32F_ARB : GL_RGBA8;
-      break;
+    default: internal = p2 ? GL_RGBA16F_ARB : p3 ? GL_RGBA32F_ARB : GL_RGBA8; break;
   }
   t->data_type = type;
   t->pixel_format = format;
@@ -454,15 +459,16 @@ void JIX_GLTextureLoadPiece(int action, JIX_ERRSTATE *errstate, JIX_DS_CONTEXT *
   // 10. The upload.
   gl().PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (target == GL_TEXTURE_1D)
-    gl().TexImage1D(GL_TEXTURE_1D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(tw), 0, format, type, upload);
+    gl().TexImage1D(GL_TEXTURE_1D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(tw), 0, format, type,
+                    upload);
   else
-    gl().TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(tw), static_cast<GLsizei>(th),
-                    0, format, type, upload);
+    gl().TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(tw),
+                    static_cast<GLsizei>(th), 0, format, type, upload);
   if (map_color) gl().PixelTransferi(GL_MAP_COLOR, 0);
   // 11. Wrap.
   const GLint wrap = t->across == 1 && t->down == 1 && exact == 0 ? GL_REPEAT
-                     : e && e->has_gl12                          ? GL_CLAMP_TO_EDGE
-                                                                 : GL_CLAMP;
+                     : e && e->has_gl12                           ? GL_CLAMP_TO_EDGE
+                                                                  : GL_CLAMP;
   gl().TexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
   gl().TexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
   // 12.

@@ -32,19 +32,19 @@ Format choose_format(int channels, int format_code, int internal_type, bool floa
   switch (channels) {
     case 1:
       if (format_code == 1) return {GL_COLOR_INDEX, GL_RGB, 1};
-      return it == 2 ? Format{GL_LUMINANCE, GL_LUMINANCE16F_ARB, 2}
+      return it == 2   ? Format{GL_LUMINANCE, GL_LUMINANCE16F_ARB, 2}
              : it == 3 ? Format{GL_LUMINANCE, GL_LUMINANCE32F_ARB, 4}
                        : Format{GL_LUMINANCE, GL_LUMINANCE8, 1};
     case 2:
-      return it == 2 ? Format{GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA16F_ARB, 4}
+      return it == 2   ? Format{GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA16F_ARB, 4}
              : it == 3 ? Format{GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA32F_ARB, 8}
                        : Format{GL_LUMINANCE_ALPHA, GL_LUMINANCE8_ALPHA8, 2};
     case 3:
-      return it == 2 ? Format{GL_RGB, GL_RGB16F_ARB, 6}
+      return it == 2   ? Format{GL_RGB, GL_RGB16F_ARB, 6}
              : it == 3 ? Format{GL_RGB, GL_RGB32F_ARB, 12}
                        : Format{GL_RGB, GL_RGB8, 3};
     default:
-      return it == 2 ? Format{GL_RGBA, GL_RGBA16F_ARB, 8}
+      return it == 2   ? Format{GL_RGBA, GL_RGBA16F_ARB, 8}
              : it == 3 ? Format{GL_RGBA, GL_RGBA32F_ARB, 16}
                        : Format{GL_RGBA, GL_RGBA8, 4};
   }
@@ -92,7 +92,8 @@ bool gather(const JIX_GR_IMAGE_DESC *d, int sx, int sy, int rows, int columns, s
                                                : k * static_cast<size_t>(d->height) + static_cast<size_t>(sy + r);
           const UCHAR *from = data + at * stride + static_cast<size_t>(sx) * sample;
           UCHAR *to = block + static_cast<size_t>(r) * row_bytes + k * sample;
-          for (int c = 0; c < columns; ++c) move_sample(to + static_cast<size_t>(c) * pixel, from + c * sample, sample);
+          for (int c = 0; c < columns; ++c)
+            move_sample(to + static_cast<size_t>(c) * pixel, from + c * sample, sample);
           if (copy) {
             // Line interleave: per row its channel lines; plane: per channel its rows.
             const size_t slot = d->interleave == 1 ? static_cast<size_t>(r) * nc + k
@@ -102,8 +103,7 @@ bool gather(const JIX_GR_IMAGE_DESC *d, int sx, int sy, int rows, int columns, s
         }
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -122,8 +122,8 @@ void repeat_edges(UCHAR *block, size_t row_bytes, size_t pixel, int rows, int co
     }
   if (rows > 0)
     for (int r = 0; r < extra_y; ++r)
-      std::memcpy(block + static_cast<size_t>(rows + r) * row_bytes, block + static_cast<size_t>(rows - 1) * row_bytes,
-                  static_cast<size_t>(columns + extra_x) * pixel);
+      std::memcpy(block + static_cast<size_t>(rows + r) * row_bytes,
+                  block + static_cast<size_t>(rows - 1) * row_bytes, static_cast<size_t>(columns + extra_x) * pixel);
 }
 
 // The rendering context of ctx is current again (an eviction may have
@@ -142,8 +142,8 @@ void make_loading_current(JIX_DS_CONTEXT *ctx) {
 bool evict(uint64_t limit, int64_t extra, JIX_DS_CONTEXT *ctx, JIX_GL_TILE *keep, int action,
            JIX_ERRSTATE *errstate) {
   int64_t moved = 0;
-  while (JIX_GLResidentTiles.count > 0 &&
-         static_cast<uint64_t>(JIX_GLResidentBytes + extra) > limit && moved < JIX_GLResidentTiles.count) {
+  while (JIX_GLResidentTiles.count > 0 && static_cast<uint64_t>(JIX_GLResidentBytes + extra) > limit &&
+         moved < JIX_GLResidentTiles.count) {
     JIX_GL_TILE *oldest = jix::gl::resident_head()->resident_prev;
     if (oldest->no_free || oldest == keep) {
       jix::gl::resident_head() = oldest;
@@ -251,8 +251,8 @@ int JIX_GLTileLoad(JIX_GL_TILE *t, int source_y, JIX_DS_CONTEXT *ctx, JIX_GL_IMA
   if (!in_place && img->layout == 1 && keep_copy) {
     if (t->copy) JIX_MemFreeErrstate(t->copy, kCopy, MSG_INFO, nullptr);
     copy_bytes = static_cast<int64_t>(rows) * columns * static_cast<int64_t>(pixel);
-    t->copy = static_cast<UCHAR *>(JIX_MemAllocErrstate(static_cast<size_t>(copy_bytes), kCopy, MSG_SUPPRESS,
-                                                        errstate));
+    t->copy =
+        static_cast<UCHAR *>(JIX_MemAllocErrstate(static_cast<size_t>(copy_bytes), kCopy, MSG_SUPPRESS, errstate));
     if (!t->copy) {
       if (img->layout == 1) JIX_GLResidentBytes -= t->copy_bytes;
       t->copy_bytes = 0;
@@ -343,9 +343,8 @@ int JIX_GLTileLoad(JIX_GL_TILE *t, int source_y, JIX_DS_CONTEXT *ctx, JIX_GL_IMA
   // The budget of multi-resolution images.
   if (img->layout == 1) {
     if (first) {
-      if (budget_mb > 0 &&
-          !evict(static_cast<uint64_t>(budget_mb) << 20, texture_bytes + copy_bytes, ctx, nullptr, MSG_SUPPRESS,
-                 errstate)) {
+      if (budget_mb > 0 && !evict(static_cast<uint64_t>(budget_mb) << 20, texture_bytes + copy_bytes, ctx, nullptr,
+                                  MSG_SUPPRESS, errstate)) {
         if (map_color) gl().PixelTransferi(GL_MAP_COLOR, 0);
         forget_texture();
         free_block();
@@ -616,7 +615,8 @@ JIX_GL_TILE *tile_of_request(JIX_DS_CONTEXT *ctx, JIX_GL_IMAGE *img, const JIX_G
 
 // The refusal of SetTileLoaded and TileDataLoaded for more than one tile,
 // then the request check.
-bool single_tile_request(const JIX_GL_IMAGE *img, const JIX_GR_TILE_RECT_ARGS *r, int action, JIX_ERRSTATE *errstate) {
+bool single_tile_request(const JIX_GL_IMAGE *img, const JIX_GR_TILE_RECT_ARGS *r, int action,
+                         JIX_ERRSTATE *errstate) {
   if (r->width > img->tile_width || r->height > img->tile_height) {
     JIX_MessageSyscode2(JIX_M_GR2_IMAGENOMULTITILES, 0, 0, action, errstate, "TileDataLoaded");
     return false;
@@ -657,8 +657,8 @@ int JIX_GLSetTileData(JIX_DS_CONTEXT *ctx, void *image, const void *desc, JIX_ME
   const int width = static_cast<int>(a->width), height = static_cast<int>(a->height);
   if (!JIX_GLCheckTileRequest(img, level, x, y, width, height, action, errstate)) return 0;
   const JIX_GL_EXTENSIONS *e = jix::gl::extensions_of(ctx);
-  const bool keep_copy = shader != 0 && (a->shader_flag || !e || !e->has_shaders ||
-                                         (a->filter_chain && !e->has_framebuffer_object));
+  const bool keep_copy =
+      shader != 0 && (a->shader_flag || !e || !e->has_shaders || (a->filter_chain && !e->has_framebuffer_object));
   const Range g = range_of(img, level, x, y, width, height);
   int source_y = 0;
   for (int row = g.r0; row < g.r1; ++row) {

@@ -22,8 +22,7 @@ void shift_volume(JIX_DS_CONTEXT *ctx, double *left, double *right, double *top,
 }
 
 // (x, y, z, 1) through m in the library's order, divided by w'.
-template <typename T>
-void transform(const double *m, T *out, T x, T y, T z) {
+template <typename T> void transform(const double *m, T *out, T x, T y, T z) {
   const double xp = m[0] * x + m[4] * y + m[8] * z + m[12];
   const double yp = m[1] * x + m[5] * y + m[9] * z + m[13];
   const double zp = m[2] * x + m[6] * y + m[10] * z + m[14];

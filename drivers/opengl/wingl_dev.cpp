@@ -27,8 +27,7 @@ RenderingContext *rc_of(JIX_WINDOW_CONTEXT *ctx) { return static_cast<RenderingC
 // (its set-up raises "invalid" while a context is made): they are not the
 // program's. What was pending before a call into the library stays pending
 // for the program's report; what the call adds is discarded.
-template <typename F>
-auto library_call(F &&call) {
+template <typename F> auto library_call(F &&call) {
   FpQuiet quiet;
   return call();
 }
@@ -70,7 +69,8 @@ bool make_image(RenderingContext *rc, const JIX_GL_EXTENSIONS *e, int width, int
   e->glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, rc->image_fbo);
   e->glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, rc->image_color);
   e->glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, width, height);
-  e->glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, rc->image_color);
+  e->glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
+                                  rc->image_color);
   e->glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, rc->image_depth);
   e->glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH24_STENCIL8_EXT, width, height);
   e->glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, rc->image_depth);
@@ -252,8 +252,8 @@ void set_wgl_slots(JIX_DS_RC_SLOTS *wgl) {
 }  // namespace jix::gl
 
 using jix::gl::binding;
-using jix::gl::library_call;
 using jix::gl::gl;
+using jix::gl::library_call;
 
 extern "C" {
 
@@ -326,7 +326,9 @@ void JIX_WGLInitContext(JIX_WINDOW_CONTEXT *ctx) {
   }
 }
 
-int JIX_WGLChooseMultisampleFormat(int) { return library_call([&] { return binding().probe_samples(); }); }
+int JIX_WGLChooseMultisampleFormat(int) {
+  return library_call([&] { return binding().probe_samples(); });
+}
 
 int JIX_WGLSetPixelFormat(JIX_WINDOW_CONTEXT *ctx, void *surface, uint32_t flags) {
   const bool bitmap = (flags & jix::gl::kBitmapFlags) == jix::gl::kBitmapFlags;
@@ -416,9 +418,9 @@ int JIX_WGLBlitToDC(JIX_WINDOW_CONTEXT *ctx, void *, const int32_t *rect) {
   gl().PixelStorei(GL_UNPACK_ALIGNMENT, 4);
   gl().PixelStorei(GL_UNPACK_ROW_LENGTH, dib_width);
   gl().WindowPos2i(x0, dib_height - (static_cast<int>(rect[1]) + (y_bottom - y_top)));
-  gl().DrawPixels(x1 - x0, y_bottom - y_top, GL_BGR, GL_UNSIGNED_BYTE,
-                  bits + static_cast<std::size_t>(row0) * jix::gl::dib_row_bytes(dib_width) +
-                      static_cast<std::size_t>(x0) * 3);
+  gl().DrawPixels(
+      x1 - x0, y_bottom - y_top, GL_BGR, GL_UNSIGNED_BYTE,
+      bits + static_cast<std::size_t>(row0) * jix::gl::dib_row_bytes(dib_width) + static_cast<std::size_t>(x0) * 3);
   gl().PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   library_call([&] { return binding().swap(rc->surface, rc->native); });
   return 1;

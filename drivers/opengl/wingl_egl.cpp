@@ -49,8 +49,10 @@ class EglBinding final : public Binding {
     if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(native))) return false;
     auto *s = static_cast<OffscreenSurface *>(surface);
     Frame &f = frames_[native];
-    if (s && (!f.fbo || f.width != s->width || f.height != s->height)) make_frame(f, s->width, s->height);
-    else if (f.fbo) f.bind(GL_FRAMEBUFFER, f.fbo);
+    if (s && (!f.fbo || f.width != s->width || f.height != s->height))
+      make_frame(f, s->width, s->height);
+    else if (f.fbo)
+      f.bind(GL_FRAMEBUFFER, f.fbo);
     return true;
   }
 
@@ -78,9 +80,7 @@ class EglBinding final : public Binding {
     eglDestroyContext(display_, static_cast<EGLContext>(native));
   }
 
-  void *proc_address(const char *name) override {
-    return reinterpret_cast<void *>(eglGetProcAddress(name));
-  }
+  void *proc_address(const char *name) override { return reinterpret_cast<void *>(eglGetProcAddress(name)); }
 
   GLuint default_framebuffer(void *native) override {
     auto at = frames_.find(native);
@@ -119,7 +119,8 @@ class EglBinding final : public Binding {
     if (display_) return true;
     if (tried_) return false;
     tried_ = true;
-    auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto get_display =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!get_display) return false;
     EGLDisplay d = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
@@ -128,10 +129,7 @@ class EglBinding final : public Binding {
     return true;
   }
 
-  template <typename T>
-  static T entry(const char *name) {
-    return reinterpret_cast<T>(eglGetProcAddress(name));
-  }
+  template <typename T> static T entry(const char *name) { return reinterpret_cast<T>(eglGetProcAddress(name)); }
 
   static void make_frame(Frame &f, int width, int height) {
     f.bind = entry<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");

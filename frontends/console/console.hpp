@@ -47,8 +47,8 @@ struct LinePositions {
 
 struct ConsoleState {
   int input_fd = 0;
-  int output_fd = 1;          // standard output
-  int console_fd = -1;        // where the editor draws: the terminal, or -1 when there is none
+  int output_fd = 1;    // standard output
+  int console_fd = -1;  // where the editor draws: the terminal, or -1 when there is none
   bool own_console_fd = false;
   bool output_redirected = false;  // standard output is a file or pipe
   bool input_redirected = false;   // standard input is a file or pipe
@@ -57,20 +57,20 @@ struct ConsoleState {
   std::atomic<bool> cancelled{false};
   std::atomic<bool> interrupted{false};
   std::unique_ptr<ConsoleHistory> history = std::make_unique<ListHistory>();
-  std::string line;       // UTF-8, at most max_length bytes
+  std::string line;  // UTF-8, at most max_length bytes
   size_t max_length = kLineCapacity;
-  size_t cursor = 0;      // byte index in line, on a character boundary
+  size_t cursor = 0;        // byte index in line, on a character boundary
   LinePositions positions;  // of line; each change of line is told to line_changed (draw.hpp)
   int pending_recall = -1;  // history index to fill the next line with
   bool line_kept = false;   // a read ended for events with this line typed so far
   std::string prompt;
-  int prompt_column = 0;  // column of the prompt's first character
-  int line_start = 0;     // position of the line's first character
-  int line_end = 0;       // position just after its last character
+  int prompt_column = 0;                         // column of the prompt's first character
+  int line_start = 0;                            // position of the line's first character
+  int line_end = 0;                              // position just after its last character
   int saved_line_start = 0, saved_line_end = 0;  // as they were at Enter
-  int screen_position = 0;  // where the terminal's cursor is
-  bool wrap_pending = false;  // it waits in the last column to wrap (screen_position is past it)
-  bool shown = false;       // the prompt and line are on the screen
+  int screen_position = 0;                       // where the terminal's cursor is
+  bool wrap_pending = false;                     // it waits in the last column to wrap (screen_position is past it)
+  bool shown = false;                            // the prompt and line are on the screen
   bool insert_mode = true;
   int width = 60, height = 40;
   bool completion_restart = true;

@@ -165,8 +165,8 @@ int position_after(ConsoleState &s, size_t index) {
   while (p.valid < index) {
     const size_t i = p.valid, end = char_end(line, i);
     const int here = p.after[i];
-    std::fill(p.after.begin() + static_cast<std::ptrdiff_t>(i) + 1, p.after.begin() + static_cast<std::ptrdiff_t>(end),
-              here);
+    std::fill(p.after.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+              p.after.begin() + static_cast<std::ptrdiff_t>(end), here);
     p.after[end] = step(here, s.width, char_cells(line, i));
     p.valid = end;
   }

@@ -73,7 +73,8 @@ class Input : public ByteSource {
       int wait = -1;
       if (timeout_ms >= 0)
         wait = static_cast<int>(std::max<long long>(
-            0, std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count()));
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+                   .count()));
       lock_.unlock();
       WaitResult r = term_wait(s_.input_fd, wait);
       lock_.lock();

@@ -28,9 +28,8 @@ struct Fallback {
   int action;
 };
 constexpr Fallback kFallbacks[] = {
-    {"LEFT", kActLeft},     {"RIGHT", kActRight},        {"UP", kActPrevious},
-    {"DOWN", kActNext},     {"HOME", kActStartOfLine},   {"END", kActEndOfLine},
-    {"INSERT", kActInsertToggle}, {"DELETE", kActDeleteCurrent},
+    {"LEFT", kActLeft},        {"RIGHT", kActRight},   {"UP", kActPrevious},         {"DOWN", kActNext},
+    {"HOME", kActStartOfLine}, {"END", kActEndOfLine}, {"INSERT", kActInsertToggle}, {"DELETE", kActDeleteCurrent},
 };
 
 int fallback_action(const char *name) {
@@ -74,10 +73,12 @@ const char *name_of_final(char final) {
 
 const char *name_of_number(long n) {
   switch (n) {
-    case 1: case 7: return "HOME";
+    case 1:
+    case 7: return "HOME";
     case 2: return "INSERT";
     case 3: return "DELETE";
-    case 4: case 8: return "END";
+    case 4:
+    case 8: return "END";
     case 5: return "PAGEUP";
     case 6: return "PAGEDOWN";
     default: return nullptr;

@@ -41,8 +41,8 @@ struct Watched {
   unsigned bit;
 };
 constexpr Watched kWatched[] = {
-    {SIGWINCH, kSigResize},    {SIGTSTP, kSigStop},    {SIGCONT, kSigContinue},
-    {SIGTERM, kSigTerminate},  {SIGHUP, kSigHangUp},   {SIGQUIT, kSigQuit},
+    {SIGWINCH, kSigResize},   {SIGTSTP, kSigStop},  {SIGCONT, kSigContinue},
+    {SIGTERM, kSigTerminate}, {SIGHUP, kSigHangUp}, {SIGQUIT, kSigQuit},
 };
 constexpr size_t kNWatched = sizeof kWatched / sizeof kWatched[0];
 

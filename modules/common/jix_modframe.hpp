@@ -25,8 +25,8 @@ namespace jixmod {
 // "CLASS::METHOD" and counts SELF among its arguments.
 template <class R>
 constexpr JIX_SYSFUN_DEF2 routine(R code, const char *name, uint16_t min, uint16_t max, uint32_t flags = 0) {
-  return JIX_SYSFUN_DEF2{reinterpret_cast<JIX_SYSRTN_GENERIC>(code), const_cast<char *>(name), min, max, flags,
-                         nullptr};
+  return JIX_SYSFUN_DEF2{
+      reinterpret_cast<JIX_SYSRTN_GENERIC>(code), const_cast<char *>(name), min, max, flags, nullptr};
 }
 constexpr uint32_t kKeywords = JIX_SYSFUN_DEF_F_KEYWORDS;
 
@@ -153,7 +153,9 @@ class Temp {
     if (v_) JIX_Deltmp(std::exchange(v_, nullptr));
   }
   // A temporary only when v is one (a converted argument), else nothing.
-  static Temp if_temp(JIX_VPTR converted, JIX_VPTR original) { return Temp(converted != original ? converted : nullptr); }
+  static Temp if_temp(JIX_VPTR converted, JIX_VPTR original) {
+    return Temp(converted != original ? converted : nullptr);
+  }
 
  private:
   JIX_VPTR v_ = nullptr;

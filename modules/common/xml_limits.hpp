@@ -17,7 +17,9 @@ inline xercesc::SecurityManager &xml_security_manager() {
 }
 
 // For the DOM parser (setSecurityManager) and a SAX2 reader (its property).
-template <class Parser> void limit_entity_expansion(Parser &parser) { parser.setSecurityManager(&xml_security_manager()); }
+template <class Parser> void limit_entity_expansion(Parser &parser) {
+  parser.setSecurityManager(&xml_security_manager());
+}
 inline void limit_entity_expansion(xercesc::SAX2XMLReader &reader) {
   reader.setProperty(xercesc::XMLUni::fgXercesSecurityManager, &xml_security_manager());
 }

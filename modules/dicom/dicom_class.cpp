@@ -249,8 +249,8 @@ JIX_VPTR FFDicomSelect(const Instance &in, const Selection &s, Field field) {
   JIX_MEMINT n = static_cast<JIX_MEMINT>(picked.size());
   JIX_VPTR out = nullptr;
   int type = field == Field::Vr || field == Field::Description ? JIX_TYP_STRING
-             : field == Field::Value                          ? JIX_TYP_PTR
-                                                              : JIX_TYP_LONG;
+             : field == Field::Value                           ? JIX_TYP_PTR
+                                                               : JIX_TYP_LONG;
   char *data = JIX_MakeTempVector(type, n, JIX_ARR_FILL_ZERO, &out);
   jixmod::Temp hold(out);
   for (JIX_MEMINT k = 0; k < n; ++k) {
@@ -261,9 +261,7 @@ JIX_VPTR FFDicomSelect(const Instance &in, const Selection &s, Field field) {
       case Field::Length: reinterpret_cast<JIX_LONG *>(data)[k] = lfield(r, L.length); break;
       case Field::Reference:
       case Field::Children: reinterpret_cast<JIX_LONG *>(data)[k] = static_cast<JIX_LONG>(picked[k]); break;
-      case Field::Parent:
-        reinterpret_cast<JIX_LONG *>(data)[k] = lfield(r, s.item ? L.item : L.sequence);
-        break;
+      case Field::Parent: reinterpret_cast<JIX_LONG *>(data)[k] = lfield(r, s.item ? L.item : L.sequence); break;
       case Field::Vr:
       case Field::Description:
         JIX_StrStore(reinterpret_cast<JIX_STRING *>(data) + k,
@@ -297,8 +295,7 @@ JIX_VPTR FFDicomSelect(const Instance &in, const Selection &s, Field field) {
   return hold.release();
 }
 
-template <Field F, int Mask>
-JIX_VPTR dicom_get(int argc, JIX_VPTR argv[], char *argk) {
+template <Field F, int Mask> JIX_VPTR dicom_get(int argc, JIX_VPTR argv[], char *argk) {
   jixmod::Keywords<SelectKw> kw;
   JIX_VPTR plain[3] = {nullptr, nullptr, nullptr};
   int n = kw.process(argc, argv, argk, kSelectKw, Mask, plain);
@@ -328,8 +325,7 @@ JIX_VPTR dicom_get(int argc, JIX_VPTR argv[], char *argk) {
   return FFDicomSelect(in, s, F);
 }
 
-template <Field F>
-JIX_VPTR dicom_family(int argc, JIX_VPTR argv[], char *argk) {
+template <Field F> JIX_VPTR dicom_family(int argc, JIX_VPTR argv[], char *argk) {
   jixmod::Keywords<SelectKw> kw;
   JIX_VPTR plain[2] = {nullptr, nullptr};
   kw.process(argc, argv, argk, kItemKw, 1, plain);
@@ -337,8 +333,10 @@ JIX_VPTR dicom_family(int argc, JIX_VPTR argv[], char *argk) {
   Selection s;
   s.item = kw.item_given && kw.item;
   s.refs_given = true;
-  if (F == Field::Children) s.refs = {scalar_long(plain[1])};
-  else s.refs = longs_of(plain[1]);
+  if (F == Field::Children)
+    s.refs = {scalar_long(plain[1])};
+  else
+    s.refs = longs_of(plain[1]);
   return FFDicomSelect(in, s, F);
 }
 
@@ -374,7 +372,9 @@ std::string dump_line(JIX_MEMINT i, const char *r) {
     switch (var->type) {
       case JIX_TYP_BYTE: std::snprintf(buf, sizeof buf, "%d ", reinterpret_cast<UCHAR *>(data)[k]); break;
       case JIX_TYP_INT: std::snprintf(buf, sizeof buf, "%d ", reinterpret_cast<JIX_INT *>(data)[k]); break;
-      case JIX_TYP_LONG: std::snprintf(buf, sizeof buf, "%d ", static_cast<int>(reinterpret_cast<JIX_LONG *>(data)[k])); break;
+      case JIX_TYP_LONG:
+        std::snprintf(buf, sizeof buf, "%d ", static_cast<int>(reinterpret_cast<JIX_LONG *>(data)[k]));
+        break;
       case JIX_TYP_FLOAT: std::snprintf(buf, sizeof buf, "%f ", reinterpret_cast<float *>(data)[k]); break;
       case JIX_TYP_DOUBLE: std::snprintf(buf, sizeof buf, "%f ", reinterpret_cast<double *>(data)[k]); break;
       case JIX_TYP_UINT: std::snprintf(buf, sizeof buf, "%u ", reinterpret_cast<JIX_UINT *>(data)[k]); break;
@@ -447,14 +447,10 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
 int load() {
   using jixmod::end_of_tags;
   using jixmod::tag;
-  JIX_STRUCT_TAG_DEF inst_tags[] = {tag("JIXFFDICOM_TOP", JIX_TYP_LONG64),
-                                    tag("JIXFFDICOMVERSION", JIX_TYP_INT),
-                                    tag("DICOMFLAGS", JIX_TYP_INT),
-                                    tag("DICOMELEMENTS", JIX_TYP_PTR),
-                                    tag("DICOMPREAMBLE", JIX_TYP_BYTE),
-                                    tag("DICOMHANDLE", JIX_TYP_LONG64),
-                                    tag("JIXFFDICOM_BOTTOM", JIX_TYP_LONG64),
-                                    end_of_tags()};
+  JIX_STRUCT_TAG_DEF inst_tags[] = {tag("JIXFFDICOM_TOP", JIX_TYP_LONG64),    tag("JIXFFDICOMVERSION", JIX_TYP_INT),
+                                    tag("DICOMFLAGS", JIX_TYP_INT),           tag("DICOMELEMENTS", JIX_TYP_PTR),
+                                    tag("DICOMPREAMBLE", JIX_TYP_BYTE),       tag("DICOMHANDLE", JIX_TYP_LONG64),
+                                    tag("JIXFFDICOM_BOTTOM", JIX_TYP_LONG64), end_of_tags()};
   static JIX_MEMINT preamble_dims[] = {1, 128};
   inst_tags[4].dims = preamble_dims;
   JIX_STRUCT_DEF *inst = jixmod::define_class("JIXFFDICOM", inst_tags);
@@ -462,11 +458,10 @@ int load() {
   g_inst = {jixmod::tag_offset(inst, top, "JIXFFDICOMVERSION"), jixmod::tag_offset(inst, top, "DICOMFLAGS"),
             jixmod::tag_offset(inst, top, "DICOMELEMENTS"), jixmod::tag_offset(inst, top, "DICOMPREAMBLE"),
             jixmod::tag_offset(inst, top, "DICOMHANDLE")};
-  JIX_STRUCT_TAG_DEF elt_tags[] = {tag("GROUP", JIX_TYP_LONG),   tag("ELEMENT", JIX_TYP_LONG),
-                                   tag("DESCRIPTION", JIX_TYP_STRING), tag("VR", JIX_TYP_STRING),
-                                   tag("LENGTH", JIX_TYP_LONG),  tag("VALUE", JIX_TYP_PTR),
-                                   tag("ITEM", JIX_TYP_LONG),    tag("SEQUENCE", JIX_TYP_LONG),
-                                   end_of_tags()};
+  JIX_STRUCT_TAG_DEF elt_tags[] = {
+      tag("GROUP", JIX_TYP_LONG), tag("ELEMENT", JIX_TYP_LONG),  tag("DESCRIPTION", JIX_TYP_STRING),
+      tag("VR", JIX_TYP_STRING),  tag("LENGTH", JIX_TYP_LONG),   tag("VALUE", JIX_TYP_PTR),
+      tag("ITEM", JIX_TYP_LONG),  tag("SEQUENCE", JIX_TYP_LONG), end_of_tags()};
   JIX_STRUCT_DEF *elt = JIX_MakeStructInternal(const_cast<char *>("JIXFFDICOMELEMENT"), 0, elt_tags, MSG_LONGJMP);
   ElementLayout &L = g_element;
   L.sdef = elt;

@@ -35,7 +35,7 @@ class Mapped {
   explicit Mapped(const char *path) {
     fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) return;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return;
     void *p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd_, 0);
     if (p == MAP_FAILED) return;
@@ -60,8 +60,8 @@ class Mapped {
 
 // VRs the library knows, and which of them carry a four-byte length.
 bool known_vr(const uint8_t *v) {
-  static const char kVrs[][3] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO", "LT", "OB",
-                                 "OF", "OW", "PN", "SH", "SL", "SQ", "SS", "ST", "TM", "UI", "UL", "UN", "US", "UT"};
+  static const char kVrs[][3] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO", "LT", "OB", "OF",
+                                 "OW", "PN", "SH", "SL", "SQ", "SS", "ST", "TM", "UI", "UL", "UN", "US", "UT"};
   for (const char *k : kVrs)
     if (v[0] == static_cast<uint8_t>(k[0]) && v[1] == static_cast<uint8_t>(k[1])) return true;
   return false;

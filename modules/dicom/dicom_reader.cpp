@@ -50,8 +50,38 @@ constexpr unsigned long kMaxUnboundedFrames = 65535;
 // The element list's VR codes; the installed library numbers some VRs
 // differently (it has OF, UN and UT), so its codes are mapped onto these.
 enum Vr {
-  AE = 0, AS, AT, CS, DA, DD, DS, FD, FL, IS, LO, LT, OT, SH, SL, SQ, SS, ST, TM, UI, UL,
-  V21, US, UK, RT, BLANK, PN, OB, OW, DT, DOT, OTHER
+  AE = 0,
+  AS,
+  AT,
+  CS,
+  DA,
+  DD,
+  DS,
+  FD,
+  FL,
+  IS,
+  LO,
+  LT,
+  OT,
+  SH,
+  SL,
+  SQ,
+  SS,
+  ST,
+  TM,
+  UI,
+  UL,
+  V21,
+  US,
+  UK,
+  RT,
+  BLANK,
+  PN,
+  OB,
+  OW,
+  DT,
+  DOT,
+  OTHER
 };
 const char *const kVrNames[] = {"AE", "AS", "AT", "CS", "DA", "DD", "DS", "FD", "FL", "IS", "LO",
                                 "LT", "OT", "SH", "SL", "SQ", "SS", "ST", "TM", "UI", "UL", "",
@@ -97,11 +127,21 @@ const char *vr_name(Vr v) { return v <= DOT ? kVrNames[v] : ""; }
 
 bool is_text(Vr v) {
   switch (v) {
-    case AE: case AS: case CS: case DA: case DS: case IS: case LO: case LT: case SH: case ST: case TM: case UI:
-    case PN: case DT:
-      return true;
-    default:
-      return false;
+    case AE:
+    case AS:
+    case CS:
+    case DA:
+    case DS:
+    case IS:
+    case LO:
+    case LT:
+    case SH:
+    case ST:
+    case TM:
+    case UI:
+    case PN:
+    case DT: return true;
+    default: return false;
   }
 }
 bool is_bytes(Vr v) { return v == OT || v == V21 || v == UK || v == RT || v == OB || v == OW; }
@@ -138,7 +178,9 @@ const Compression kCompressions[] = {
 
 CTNBOOLEAN print_condition(CONDITION code, char *text);
 
-void dump_conditions() { COND_ExtractConditions(reinterpret_cast<CTNBOOLEAN (*)()>(reinterpret_cast<void (*)()>(print_condition))); }
+void dump_conditions() {
+  COND_ExtractConditions(reinterpret_cast<CTNBOOLEAN (*)()>(reinterpret_cast<void (*)()>(print_condition)));
+}
 void clear_conditions() { COND_PopCondition(TRUE); }
 
 const char *condition_name(CONDITION c) {
@@ -254,8 +296,10 @@ unsigned long frame_count(DCM_OBJECT **obj, int verbose, U32 *size_out, bool qui
     if (verbose) FFDicomPrintf("DCM_GetElementSize failed for %x.\n", kPixelData);
     size = 0;
   }
-  if (size != 0 && size != 0xFFFFFFFFu) frames = std::min<unsigned long>(frames, size);
-  else frames = std::min<unsigned long>(frames, kMaxUnboundedFrames);
+  if (size != 0 && size != 0xFFFFFFFFu)
+    frames = std::min<unsigned long>(frames, size);
+  else
+    frames = std::min<unsigned long>(frames, kMaxUnboundedFrames);
   if (size_out) *size_out = size;
   return frames;
 }
@@ -281,8 +325,10 @@ void dump_element(DCM_ELEMENT *e, Vr v, bool build) {
   FFDicomPrintf("%04x %04x %8d ", DCM_TAG_GROUP(e->tag), DCM_TAG_ELEMENT(e->tag), static_cast<int>(e->length));
   FFDicomPrintf("//%31s//", e->description);
   if (!e->d.ot && e->tag != kPixelData) {
-    if (!build) FFDicomPrintf("Data on disk\n");
-    else FFDicomPrintf("\n");
+    if (!build)
+      FFDicomPrintf("Data on disk\n");
+    else
+      FFDicomPrintf("\n");
     return;
   }
   if (is_text(v)) {
@@ -312,14 +358,17 @@ void dump_element(DCM_ELEMENT *e, Vr v, bool build) {
   } else if (v == DD || v == FD || v == FL || is_bytes(v)) {
     FFDicomPrintf(build ? "\n" : "Unimplemented\n");
   } else {
-    if (build) FFDicomPrintf("Some unimplemented logic if here for %x.\n", e->tag);
-    else FFDicomPrintf("Some unimplemented logic if here\n");
+    if (build)
+      FFDicomPrintf("Some unimplemented logic if here for %x.\n", e->tag);
+    else
+      FFDicomPrintf("Some unimplemented logic if here\n");
   }
 }
 
 void dump_object_header(DCM_OBJECT **obj, int debug, int verbose) {
   unsigned long size = 0;
-  if (debug && DCM_GetObjectSize(obj, &size) == DCM_NORMAL) FFDicomPrintf("Object size: %ld\n", static_cast<long>(size));
+  if (debug && DCM_GetObjectSize(obj, &size) == DCM_NORMAL)
+    FFDicomPrintf("Object size: %ld\n", static_cast<long>(size));
   clear_conditions();
   (void)verbose;
 }
@@ -382,9 +431,9 @@ JIX_HVID bytes_value(DCM_OBJECT **obj, DCM_ELEMENT *e, bool from_library) {
 
 struct Walk {
   int debug, verbose;
-  char *list = nullptr;     // records of the list
-  JIX_MEMINT elt_len = 0;   // bytes per record
-  JIX_MEMINT n = 0;         // records in the list: the bound of the cursor
+  char *list = nullptr;    // records of the list
+  JIX_MEMINT elt_len = 0;  // bytes per record
+  JIX_MEMINT n = 0;        // records in the list: the bound of the cursor
   JIX_MEMINT cursor = 0;
   int counter = 0;
 };
@@ -474,7 +523,8 @@ bool read_run(DCM_OBJECT **obj, void **ctx, bool *done, char *dest, JIX_MEMINT r
 void pixel_frames(Walk &w, DCM_OBJECT **obj, DCM_ELEMENT *e, Vr v) {
   U32 size = 0;
   unsigned long frames = frame_count(obj, w.verbose, &size, true);
-  if (size == 0 || size == 0xFFFFFFFFu) FFDicomPrintf("This image has an undefined length and may not be read properly.\n");
+  if (size == 0 || size == 0xFFFFFFFFu)
+    FFDicomPrintf("This image has an undefined length and may not be read properly.\n");
   U32 frame_len = (size == 0xFFFFFFFFu) ? 0 : static_cast<U32>(size / frames);
   unsigned rows = read_us(obj, 0x0028, 0x0010, 0, w.verbose);
   unsigned cols = read_us(obj, 0x0028, 0x0011, 0, w.verbose);
@@ -504,9 +554,10 @@ void pixel_frames(Walk &w, DCM_OBJECT **obj, DCM_ELEMENT *e, Vr v) {
   // Refused before anything is made: an array the stored bytes could never
   // fill would only take the memory its description claims.
   if (shaped && !frames_fit(dim, rank, v == OB ? 1 : 2, frames, size)) {
-    FFDicomPrintf("Rows %u, Columns %u and Samples per Pixel %u ask for frames far larger than the %lu bytes of "
-                  "pixel data; the frames are not read.\n",
-                  rows, cols, samples, static_cast<unsigned long>(size == 0xFFFFFFFFu ? 0 : size));
+    FFDicomPrintf(
+        "Rows %u, Columns %u and Samples per Pixel %u ask for frames far larger than the %lu bytes of "
+        "pixel data; the frames are not read.\n",
+        rows, cols, samples, static_cast<unsigned long>(size == 0xFFFFFFFFu ? 0 : size));
     shaped = false;
   }
   void *ctx = nullptr;
@@ -574,14 +625,20 @@ void build_list(Walk &w, DCM_OBJECT **obj) {
     }
     JIX_HVID id = 0;
     switch (v) {
-      case AT: case UL: id = numeric_value(e, JIX_TYP_ULONG, 4); break;
+      case AT:
+      case UL: id = numeric_value(e, JIX_TYP_ULONG, 4); break;
       case FD: id = numeric_value(e, JIX_TYP_DOUBLE, 8); break;
       case FL: id = numeric_value(e, JIX_TYP_FLOAT, 4); break;
       case SL: id = numeric_value(e, JIX_TYP_LONG, 4); break;
       case SS: id = numeric_value(e, JIX_TYP_INT, 2); break;
       case US: id = numeric_value(e, JIX_TYP_UINT, 2); break;
       case DD: id = bytes_value(obj, e, false); break;
-      case OT: case V21: case UK: case RT: case OB: case OW: id = bytes_value(obj, e, true); break;
+      case OT:
+      case V21:
+      case UK:
+      case RT:
+      case OB:
+      case OW: id = bytes_value(obj, e, true); break;
       default:
         if (is_text(v)) id = text_value(e);
         break;
@@ -638,8 +695,10 @@ void FFDicomSeqReset() {
   g_seq_n = 0;
 }
 void FFDicomSeqPush(int ref) {
-  if (g_seq_n == kSeqDepth) g_seq[g_seq_n] = ref;
-  else g_seq[++g_seq_n] = ref;
+  if (g_seq_n == kSeqDepth)
+    g_seq[g_seq_n] = ref;
+  else
+    g_seq[++g_seq_n] = ref;
 }
 int FFDicomSeqTop() { return g_seq[g_seq_n]; }
 void FFDicomSeqPop() {
@@ -647,7 +706,7 @@ void FFDicomSeqPop() {
 }
 
 JIX_VPTR FFDicomReadFile(const char *path, unsigned char *preamble, int debug, int verbose, int flags) {
-  unsigned long order = (flags & kImplicitLittle) ? DCM_ORDERLITTLEENDIAN
+  unsigned long order = (flags & kImplicitLittle)   ? DCM_ORDERLITTLEENDIAN
                         : (flags & kExplicitLittle) ? DCM_EXPLICITLITTLEENDIAN
                         : (flags & kImplicitBig)    ? DCM_ORDERBIGENDIAN
                         : (flags & kExplicitBig)    ? DCM_EXPLICITBIGENDIAN

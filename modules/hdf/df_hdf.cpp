@@ -166,13 +166,13 @@ int32 jix_type_to_hdf(int jix_type) {
 
 std::string hdf_type_name(int32 hdf_type) {
   static const char *const names[45] = {
-      "DFNT_NONE",   "DFNT_VERSION", nullptr,      "DFNT_UCHAR8",  "DFNT_CHAR8",  "DFNT_FLOAT32", "DFNT_FLOAT64",
-      "DFNT_FLOAT128", nullptr,      nullptr,      nullptr,        nullptr,       nullptr,        nullptr,
-      nullptr,       nullptr,        nullptr,      nullptr,        nullptr,       nullptr,        "DFNT_INT8",
-      "DFNT_UINT8",  "DFNT_INT16",   "DFNT_UINT16", "DFNT_INT32",  "DFNT_UINT32", "DFNT_INT64",   "DFNT_UINT64",
-      "DFNT_INT128", nullptr,        "DFNT_UINT128", nullptr,      nullptr,       nullptr,        nullptr,
-      nullptr,       nullptr,        nullptr,      nullptr,        nullptr,       nullptr,        nullptr,
-      "DFNT_CHAR16", "DFNT_UCHAR16", nullptr};
+      "DFNT_NONE",     "DFNT_VERSION", nullptr,        "DFNT_UCHAR8", "DFNT_CHAR8",  "DFNT_FLOAT32", "DFNT_FLOAT64",
+      "DFNT_FLOAT128", nullptr,        nullptr,        nullptr,       nullptr,       nullptr,        nullptr,
+      nullptr,         nullptr,        nullptr,        nullptr,       nullptr,       nullptr,        "DFNT_INT8",
+      "DFNT_UINT8",    "DFNT_INT16",   "DFNT_UINT16",  "DFNT_INT32",  "DFNT_UINT32", "DFNT_INT64",   "DFNT_UINT64",
+      "DFNT_INT128",   nullptr,        "DFNT_UINT128", nullptr,       nullptr,       nullptr,        nullptr,
+      nullptr,         nullptr,        nullptr,        nullptr,       nullptr,       nullptr,        nullptr,
+      "DFNT_CHAR16",   "DFNT_UCHAR16", nullptr};
   int i = hdf_type & 0xFFF;
   if (i >= 45) return "UNDEFINED";
   if (names[i]) return names[i];
@@ -198,16 +198,17 @@ const char *jix_type_name(int jix_type) {
 void hdf_store_jix_type_name(JIX_VPTR out, int jix_type) { hdf_store_string(jix_type_name(jix_type), out); }
 
 const TypeKeyword kSdTypeKeywords[kSdTypeKeywordCount] = {
-    {"BYTE", DFNT_UINT8},         {"CHAR", DFNT_CHAR8},         {"DFNT_CHAR", DFNT_CHAR8},
+    {"BYTE", DFNT_UINT8},           {"CHAR", DFNT_CHAR8},           {"DFNT_CHAR", DFNT_CHAR8},
     {"DFNT_FLOAT32", DFNT_FLOAT32}, {"DFNT_FLOAT64", DFNT_FLOAT64}, {"DFNT_INT16", DFNT_INT16},
-    {"DFNT_INT32", DFNT_INT32},   {"DFNT_INT64", DFNT_INT64},   {"DFNT_INT8", DFNT_INT8},
-    {"DFNT_UINT16", DFNT_UINT16}, {"DFNT_UINT32", DFNT_UINT32}, {"DFNT_UINT64", DFNT_UINT64},
-    {"DFNT_UINT8", DFNT_UINT8},   {"DLONG", DFNT_INT64},        {"DOUBLE", DFNT_FLOAT64},
-    {"DULONG", DFNT_UINT64},      {"FLOAT", DFNT_FLOAT32},      {"INT", DFNT_INT16},
-    {"LONG", DFNT_INT32},         {"SHORT", DFNT_INT16},        {"STRING", DFNT_CHAR8},
-    {"UINT", DFNT_UINT16},        {"ULONG", DFNT_UINT32},
+    {"DFNT_INT32", DFNT_INT32},     {"DFNT_INT64", DFNT_INT64},     {"DFNT_INT8", DFNT_INT8},
+    {"DFNT_UINT16", DFNT_UINT16},   {"DFNT_UINT32", DFNT_UINT32},   {"DFNT_UINT64", DFNT_UINT64},
+    {"DFNT_UINT8", DFNT_UINT8},     {"DLONG", DFNT_INT64},          {"DOUBLE", DFNT_FLOAT64},
+    {"DULONG", DFNT_UINT64},        {"FLOAT", DFNT_FLOAT32},        {"INT", DFNT_INT16},
+    {"LONG", DFNT_INT32},           {"SHORT", DFNT_INT16},          {"STRING", DFNT_CHAR8},
+    {"UINT", DFNT_UINT16},          {"ULONG", DFNT_UINT32},
 };
 
+// clang-format off
 const TypeKeyword kVTypeKeywords[kVTypeKeywordCount] = {
     {"BYTE", DFNT_UINT8},         {"CHAR", DFNT_CHAR8},         {"DFNT_CHAR8", DFNT_CHAR8},
     {"DFNT_FLOAT32", DFNT_FLOAT32}, {"DFNT_FLOAT64", DFNT_FLOAT64}, {"DFNT_INT16", DFNT_INT16},
@@ -218,6 +219,7 @@ const TypeKeyword kVTypeKeywords[kVTypeKeywordCount] = {
     {"INT", DFNT_INT16},          {"LONG", DFNT_INT32},         {"SHORT", DFNT_INT16},
     {"STRING", DFNT_CHAR8},       {"UINT", DFNT_UINT16},        {"ULONG", DFNT_UINT32},
 };
+// clang-format on
 
 void add_type_keywords(KwTable &table, const TypeKeyword *list, int n, size_t flags_offset, int mask) {
   for (int i = 0; i < n; i++) table.flag(list[i].name, flags_offset + sizeof(int) * static_cast<size_t>(i), mask);
@@ -399,7 +401,9 @@ JIX_VPTR hdf_hdf2jixtype(int, JIX_VPTR argv[], char *) {
   return JIX_GettmpLong(j < 0 ? 0 : j);
 }
 
-JIX_VPTR hdf_jix2hdftype(int, JIX_VPTR argv[], char *) { return JIX_GettmpLong(jix_type_to_hdf(JIX_LongScalar(argv[0]))); }
+JIX_VPTR hdf_jix2hdftype(int, JIX_VPTR argv[], char *) {
+  return JIX_GettmpLong(jix_type_to_hdf(JIX_LongScalar(argv[0])));
+}
 
 // ---- Files, tags and versions ---------------------------------------------
 
@@ -528,10 +532,7 @@ void hdf_lib_info(int argc, JIX_VPTR argv[], char *argk) {
 
 namespace {
 
-template <class R>
-JIX_SYSRTN_GENERIC code(R r) {
-  return reinterpret_cast<JIX_SYSRTN_GENERIC>(r);
-}
+template <class R> JIX_SYSRTN_GENERIC code(R r) { return reinterpret_cast<JIX_SYSRTN_GENERIC>(r); }
 
 JIX_SYSFUN_DEF2 hdf_functions[] = {
 #define HDF_FUNCTION(name, impl, lo, hi, flags) {code(impl), const_cast<char *>(name), lo, hi, flags, nullptr},

@@ -36,8 +36,7 @@ using TextVars = std::array<JIX_VPTR, kTextCount>;
 // Reads the texts asked for through get(buffers) (the library call, a null
 // buffer for each text not asked for) and stores them; when the call fails,
 // code is reported quietly and the texts are empty.
-template <class Get>
-void store_texts(const TextVars &out, int code, Get get) {
+template <class Get> void store_texts(const TextVars &out, int code, Get get) {
   for (JIX_VPTR v : out)
     if (v) require_named(v);
   char text[kTextCount][kTextLength] = {};
@@ -54,8 +53,7 @@ void store_texts(const TextVars &out, int code, Get get) {
 
 // Hands the texts given to set(texts) (a null text for each not given) and
 // returns what it returns.
-template <class Set>
-int set_texts(const TextVars &in, Set set) {
+template <class Set> int set_texts(const TextVars &in, Set set) {
   static const char *const must[kTextCount] = {"LABEL must be a STRING", "UNIT must be a STRING",
                                                "FORMAT must be a STRING", "COORDSYS must be a STRING"};
   std::string text[kTextCount];
@@ -123,8 +121,7 @@ void calibration_values(JIX_VPTR c, int bad_message, float64 *values, int32 *num
 namespace {
 
 // Swaps the two elements so that element 0 is the larger.
-template <class T>
-void order_range(void *data) {
+template <class T> void order_range(void *data) {
   T *v = static_cast<T *>(data);
   if (v[0] < v[1]) std::swap(v[0], v[1]);
 }
@@ -134,7 +131,8 @@ void order_range(void *data) {
 void hdf_sd_getinfo(int argc, JIX_VPTR argv[], char *argk) {
   struct {
     JIX_KW_RESULT_FIRST_FIELD;
-    JIX_VPTR caldata, coordsys, dims, fill, format, hdf_type, label, name, natts, ndims, range, type, unit, noreverse;
+    JIX_VPTR caldata, coordsys, dims, fill, format, hdf_type, label, name, natts, ndims, range, type, unit,
+        noreverse;
   } kw{};
   using K = decltype(kw);
   static KwTable table = KwTable()
@@ -235,7 +233,8 @@ void hdf_sd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
   const int type = value_type(info.type);
   if (kw.range) {
     if (!var_is_array(kw.range)) raise_notarray(kw.range);
-    if (kw.range->value.arr->n_elts != 2) hdf_raise(JIX_M_HDF_SD_SETINFO_BADRANGE, MSG_LONGJMP, JIX_VarName(kw.range));
+    if (kw.range->value.arr->n_elts != 2)
+      hdf_raise(JIX_M_HDF_SD_SETINFO_BADRANGE, MSG_LONGJMP, JIX_VarName(kw.range));
     // The range of a character data set is given by its characters.
     JIX_VPTR r = hdf_type_to_jix(info.type) == JIX_TYP_STRING && kw.range->type == JIX_TYP_STRING
                      ? JIX_CvtByte(1, &kw.range)
@@ -251,9 +250,7 @@ void hdf_sd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
       case JIX_TYP_ULONG: order_range<JIX_ULONG>(d); break;
       case JIX_TYP_LONG64: order_range<JIX_LONG64>(d); break;
       case JIX_TYP_ULONG64: order_range<JIX_ULONG64>(d); break;
-      default:
-        free_converted(r, kw.range);
-        hdf_raise(JIX_M_HDF_SD_SETINFO_RANGE_BADTYPE, MSG_LONGJMP, type);
+      default: free_converted(r, kw.range); hdf_raise(JIX_M_HDF_SD_SETINFO_RANGE_BADTYPE, MSG_LONGJMP, type);
     }
     char *bytes = static_cast<char *>(d);
     int status = SDsetrange(id, bytes, bytes + r->value.arr->elt_len);
@@ -404,7 +401,10 @@ void hdf_sd_dimget(int argc, JIX_VPTR argv[], char *argk) {
   if (kw.compatibility) {
     require_named(kw.compatibility);
     intn mode = SDisdimval_bwcomp(dim);
-    const char *text = mode == SD_DIMVAL_BW_COMP ? "BW_COMP" : mode == SD_DIMVAL_BW_INCOMP ? "BW_INCOMP" : mode == -1 ? "FAIL" : "UNKNOWN";
+    const char *text = mode == SD_DIMVAL_BW_COMP     ? "BW_COMP"
+                       : mode == SD_DIMVAL_BW_INCOMP ? "BW_INCOMP"
+                       : mode == -1                  ? "FAIL"
+                                                     : "UNKNOWN";
     hdf_store_string(text, kw.compatibility);
     if (mode != SD_DIMVAL_BW_COMP && mode != SD_DIMVAL_BW_INCOMP && mode != -1)
       hdf_report(JIX_M_HDF_SD_BWCOMP, kQuietInfo);

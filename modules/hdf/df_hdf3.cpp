@@ -33,8 +33,7 @@ uint64_t g_order;
 AttachEntry *&bucket_of(int32 id) { return g_buckets[static_cast<uint32>(id) % kBuckets]; }
 
 // Unlinks every entry of the chain for which drop holds.
-template <class Pred>
-void remove_from(AttachEntry *&head, Pred drop) {
+template <class Pred> void remove_from(AttachEntry *&head, Pred drop) {
   AttachEntry **link = &head;
   while (*link) {
     AttachEntry *e = *link;
@@ -96,9 +95,12 @@ int32 hdf_open_file_of(int32 id, int kind) {
 int32 hdf_check_attached(JIX_VPTR v, int kind) {
   int32 id = JIX_LongScalar(v);
   for (AttachEntry *e = bucket_of(id); e; e = e->next)
-    if (e->id == id && (kind == kAttachEither ? e->kind == kAttachVgroup || e->kind == kAttachVdata : e->kind == kind))
+    if (e->id == id &&
+        (kind == kAttachEither ? e->kind == kAttachVgroup || e->kind == kAttachVdata : e->kind == kind))
       return id;
-  int code = kind == kAttachVgroup ? JIX_M_HDF_VG_OK_VG : kind == kAttachVdata ? JIX_M_HDF_VG_OK_VD : JIX_M_HDF_VG_OK_VDVG;
+  int code = kind == kAttachVgroup  ? JIX_M_HDF_VG_OK_VG
+             : kind == kAttachVdata ? JIX_M_HDF_VG_OK_VD
+                                    : JIX_M_HDF_VG_OK_VDVG;
   hdf_raise(code, MSG_LONGJMP, JIX_VarName(v));
 }
 

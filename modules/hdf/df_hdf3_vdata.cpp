@@ -88,7 +88,7 @@ void hdf_vd_define(int argc, JIX_VPTR argv[], char *argk) {
   } kw{};
   using K = decltype(kw);
   static const char *const names[9] = {"BYTE", "DLONG", "DOUBLE", "DULONG", "FLOAT", "INT", "LONG", "UINT", "ULONG"};
-  static const int32 types[9] = {DFNT_UINT8,   DFNT_INT64, DFNT_FLOAT64, DFNT_UINT64, DFNT_FLOAT32,
+  static const int32 types[9] = {DFNT_UINT8, DFNT_INT64, DFNT_FLOAT64, DFNT_UINT64, DFNT_FLOAT32,
                                  DFNT_INT16, DFNT_INT32, DFNT_UINT16,  DFNT_UINT32};
   static KwTable table = [] {
     KwTable t;
@@ -266,13 +266,14 @@ struct VsKeywords {
 
 KwTable &vs_table() {
   using K = VsKeywords;
-  static KwTable t = KwTable()
-                         .input("CLASS", offsetof(K, cls), kMaskSet)
-                         .input("FIELDS", offsetof(K, fields), kMaskRead)
-                         .flag("FULL_INTERLACE", offsetof(K, full_interlace), kMaskRead | kMaskSet | kMaskWrite)
-                         .input("NAME", offsetof(K, name), kMaskSet)
-                         .flag("NO_INTERLACE", offsetof(K, no_interlace), kMaskRead | kMaskSet | kMaskWrite)
-                         .value("NRECORDS", offsetof(K, nrecords_given), offsetof(K, nrecords), kMaskRead | kMaskWrite);
+  static KwTable t =
+      KwTable()
+          .input("CLASS", offsetof(K, cls), kMaskSet)
+          .input("FIELDS", offsetof(K, fields), kMaskRead)
+          .flag("FULL_INTERLACE", offsetof(K, full_interlace), kMaskRead | kMaskSet | kMaskWrite)
+          .input("NAME", offsetof(K, name), kMaskSet)
+          .flag("NO_INTERLACE", offsetof(K, no_interlace), kMaskRead | kMaskSet | kMaskWrite)
+          .value("NRECORDS", offsetof(K, nrecords_given), offsetof(K, nrecords), kMaskRead | kMaskWrite);
   return t;
 }
 
@@ -460,8 +461,7 @@ KwTable &attr_table() {
 // Writes an attribute of a Vdata field (vd, field) or of a Vgroup (vg).
 void set_attribute(bool vdata, int32 id, int32 field, const std::string &name, JIX_VPTR values, JIX_VPTR count_arg,
                    const TypeFlags &flags) {
-  int32 hdf_type =
-      hdf_type_from_keywords(flags, kVTypeKeywords, kVTypeKeywordCount, jix_type_to_hdf(values->type));
+  int32 hdf_type = hdf_type_from_keywords(flags, kVTypeKeywords, kVTypeKeywordCount, jix_type_to_hdf(values->type));
   const int type = hdf_type_to_jix(hdf_type);
   const bool character = is_char_type(hdf_type);
   const int nostrarr = vdata ? JIX_M_HDF_VS_ATTR_NOSTRARR : JIX_M_HDF_VG_ATTR_NOSTRARR;

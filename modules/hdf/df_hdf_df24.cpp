@@ -72,11 +72,10 @@ struct Df24GetKeywords {
 
 void hdf_df24_getimage(int argc, JIX_VPTR argv[], char *argk) {
   using K = Df24GetKeywords;
-  static const JIX_KW_ITEM table[] = {
-      {"LINE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(K, line)},
-      {"PIXEL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(K, pixel)},
-      {"PLANE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(K, plane)},
-      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  static const JIX_KW_ITEM table[] = {{"LINE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(K, line)},
+                                      {"PIXEL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(K, pixel)},
+                                      {"PLANE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(K, plane)},
+                                      {nullptr, 0, 0, 0, nullptr, nullptr}};
   K kw;
   JIX_VPTR plain[2];
   JIX_KWProcessByOffset(argc, argv, argk, table, plain, 1, &kw);
@@ -133,9 +132,7 @@ void hdf_df24_restart(int, JIX_VPTR[], char *) {
   if (DF24restart() < 0) hdf_raise(JIX_M_HDF_DF24_RESTART, MSG_IO_LONGJMP);
 }
 
-JIX_VPTR hdf_df24_nimages(int, JIX_VPTR argv[], char *) {
-  return file_count(argv, DF24nimages);
-}
+JIX_VPTR hdf_df24_nimages(int, JIX_VPTR argv[], char *) { return file_count(argv, DF24nimages); }
 
 JIX_VPTR hdf_df24_lastref(int, JIX_VPTR[], char *) { return raster_uint(DF24lastref()); }
 

@@ -90,8 +90,7 @@ void description_arg(JIX_VPTR v, Description &d) {
 
 // An annotation write, retried once after clearing the interface's cached
 // directory.
-template <class Write>
-void write_with_retry(Write write, int message) {
+template <class Write> void write_with_retry(Write write, int message) {
   if (write() >= 0) return;
   DFANclear();
   if (write() < 0) hdf_raise(message, MSG_IO_LONGJMP);
@@ -166,14 +165,16 @@ void read_description(JIX_VPTR out, bool as_string, Len len, Read read, int len_
 void hdf_dfan_putlabel(int, JIX_VPTR argv[], char *) {
   const TaggedObject o = tagged_object(argv);
   std::string label = hdf_get_string(argv[3], "Description must be a STRING");
-  write_with_retry([&] { return DFANputlabel(o.file.c_str(), o.tag, o.ref, label.data()); }, JIX_M_HDF_DFAN_PUTLABEL);
+  write_with_retry([&] { return DFANputlabel(o.file.c_str(), o.tag, o.ref, label.data()); },
+                   JIX_M_HDF_DFAN_PUTLABEL);
 }
 
 void hdf_dfan_putdesc(int, JIX_VPTR argv[], char *) {
   const TaggedObject o = tagged_object(argv);
   Description d;
   description_arg(argv[3], d);
-  write_with_retry([&] { return DFANputdesc(o.file.c_str(), o.tag, o.ref, d.data, d.length); }, JIX_M_HDF_DFAN_PUTDESC);
+  write_with_retry([&] { return DFANputdesc(o.file.c_str(), o.tag, o.ref, d.data, d.length); },
+                   JIX_M_HDF_DFAN_PUTDESC);
 }
 
 void hdf_dfan_getlabel(int argc, JIX_VPTR argv[], char *argk) {
@@ -213,8 +214,8 @@ void hdf_dfan_getdesc(int argc, JIX_VPTR argv[], char *argk) {
   require_named(plain[3]);
   read_description(
       plain[3], kw.string != 0, [&] { return DFANgetdesclen(o.file.c_str(), o.tag, o.ref); },
-      [&](char *buf, int32 n) { return DFANgetdesc(o.file.c_str(), o.tag, o.ref, buf, n); }, JIX_M_HDF_DFAN_GETDESCLEN,
-      JIX_M_HDF_DFAN_GETDESC);
+      [&](char *buf, int32 n) { return DFANgetdesc(o.file.c_str(), o.tag, o.ref, buf, n); },
+      JIX_M_HDF_DFAN_GETDESCLEN, JIX_M_HDF_DFAN_GETDESC);
   f.close();
   free_keywords(kw);
 }
@@ -293,7 +294,8 @@ JIX_VPTR hdf_dfan_lablist(int argc, JIX_VPTR argv[], char *argk) {
       hdf_store_string("", labels_out);
     } else {
       JIX_VPTR strings;
-      JIX_STRING *s = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, n, JIX_ARR_FILL_ZERO, &strings));
+      JIX_STRING *s =
+          reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, n, JIX_ARR_FILL_ZERO, &strings));
       for (intn i = 0; i < n; i++) {
         int32 len = DFANgetlablen(file.c_str(), tag, ref_data[i]);
         std::string text;
@@ -382,8 +384,10 @@ void hdf_dfan_getfid(int argc, JIX_VPTR argv[], char *argk) {
 void hdf_dfan_getfds(int argc, JIX_VPTR argv[], char *argk) {
   DescKeywords kw{};
   using K = DescKeywords;
-  static KwTable table =
-      KwTable().flag("FIRST", offsetof(K, first)).flag("NONULL", offsetof(K, nonull)).flag("STRING", offsetof(K, string));
+  static KwTable table = KwTable()
+                             .flag("FIRST", offsetof(K, first))
+                             .flag("NONULL", offsetof(K, nonull))
+                             .flag("STRING", offsetof(K, string));
   JIX_VPTR plain[2];
   process_keywords(argc, argv, argk, table, plain, kw);
   std::string file = hdf_get_filename(plain[0], 1);

@@ -85,7 +85,8 @@ JIX_VPTR raster_uint(uint16 value) {
 const JIX_KW_ITEM *raster_keyword_table() {
   using K = RasterKeywords;
   static const JIX_KW_ITEM table[] = {
-      {"FORCE_BASELINE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(K, force_given), JIX_KW_OFFSET(K, force_baseline)},
+      {"FORCE_BASELINE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(K, force_given),
+       JIX_KW_OFFSET(K, force_baseline)},
       {"IMCOMP", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(K, imcomp)},
       {"JPEG", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(K, jpeg)},
       {"PALETTE", 0, 2, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(K, palette)},
@@ -223,9 +224,7 @@ void hdf_dfr8_restart(int, JIX_VPTR[], char *) {
   if (DFR8restart() < 0) hdf_raise(JIX_M_HDF_DFR8_RESTART, MSG_IO_LONGJMP);
 }
 
-JIX_VPTR hdf_dfr8_nimages(int, JIX_VPTR argv[], char *) {
-  return file_count(argv, DFR8nimages);
-}
+JIX_VPTR hdf_dfr8_nimages(int, JIX_VPTR argv[], char *) { return file_count(argv, DFR8nimages); }
 
 JIX_VPTR hdf_dfr8_lastref(int, JIX_VPTR[], char *) { return raster_uint(DFR8lastref()); }
 
@@ -289,9 +288,7 @@ void hdf_dfp_restart(int, JIX_VPTR[], char *) {
   if (DFPrestart() < 0) hdf_raise(JIX_M_HDF_DFP_RESTART, MSG_IO_LONGJMP);
 }
 
-JIX_VPTR hdf_dfp_npals(int, JIX_VPTR argv[], char *) {
-  return file_count(argv, DFPnpals);
-}
+JIX_VPTR hdf_dfp_npals(int, JIX_VPTR argv[], char *) { return file_count(argv, DFPnpals); }
 
 JIX_VPTR hdf_dfp_lastref(int, JIX_VPTR[], char *) { return raster_uint(DFPlastref()); }
 

@@ -73,9 +73,7 @@ JIX_VPTR hdf_dfsd_convert(JIX_VPTR v) {
 }
 
 // The state's type taken from a file's number type.
-void take_file_type(int32 nt) {
-  hdf_dfsd_state().type = jix_type_to_hdf(hdf_type_to_jix_bytes(nt));
-}
+void take_file_type(int32 nt) { hdf_dfsd_state().type = jix_type_to_hdf(hdf_type_to_jix_bytes(nt)); }
 
 // The JIX type of data read.
 int read_type() { return hdf_type_to_jix_bytes(hdf_dfsd_state().type); }
@@ -160,8 +158,7 @@ JIX_VPTR int_scalar(int value) {
 // elements of the expected size are kept. -1 when the library fails or the
 // data set's elements have another size.
 constexpr int kWidest = 8;
-template <class Read>
-int read_elements(void *dest, JIX_MEMINT n, int elsize, Read read) {
+template <class Read> int read_elements(void *dest, JIX_MEMINT n, int elsize, Read read) {
   std::vector<char> scratch;
   void *buffer = dest;
   if (elsize < kWidest) {
@@ -209,7 +206,7 @@ void hdf_dfsd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
     JIX_LONG len[4];
   } kw{};
   using K = decltype(kw);
-  static const int32 kTypes[9] = {DFNT_UINT8, DFNT_INT64,  DFNT_FLOAT64, DFNT_UINT64, DFNT_FLOAT32,
+  static const int32 kTypes[9] = {DFNT_UINT8, DFNT_INT64, DFNT_FLOAT64, DFNT_UINT64, DFNT_FLOAT32,
                                   DFNT_INT16, DFNT_INT32, DFNT_UINT16,  DFNT_UINT32};
   auto type_at = [](int i) { return offsetof(K, type_flags) + sizeof(int) * static_cast<size_t>(i); };
   auto text_at = [](int i) { return offsetof(K, texts) + sizeof(JIX_VPTR) * static_cast<size_t>(i); };
@@ -379,8 +376,8 @@ void hdf_dfsd_getinfo(int argc, JIX_VPTR argv[], char *argk) {
                              .output("UNIT", offsetof(K, unit));
   JIX_VPTR plain[1];
   int n = process_keywords(argc, argv, argk, table, plain, kw);
-  for (JIX_VPTR v : {kw.caldata, kw.coordsys, kw.dims, kw.format, kw.hdf_type, kw.label, kw.lastref, kw.nsds, kw.range,
-                     kw.type, kw.unit})
+  for (JIX_VPTR v : {kw.caldata, kw.coordsys, kw.dims, kw.format, kw.hdf_type, kw.label, kw.lastref, kw.nsds,
+                     kw.range, kw.type, kw.unit})
     if (v) require_named(v);
   bool has_file = n > 0;
   std::string file = has_file ? hdf_get_filename(plain[0], 1) : std::string();
@@ -458,7 +455,8 @@ void hdf_dfsd_dimget(int argc, JIX_VPTR argv[], char *argk) {
     int32 size = s.dims[number];
     JIX_VPTR v;
     char *d = JIX_MakeTempVector(read_type(), size, JIX_ARR_FILL_ZERO, &v);
-    if (read_elements(d, size, JIX_TypeSizeFunc(v->type), [&](void *b) { return DFSDgetdimscale(dim, size, b); }) < 0) {
+    if (read_elements(d, size, JIX_TypeSizeFunc(v->type), [&](void *b) { return DFSDgetdimscale(dim, size, b); }) <
+        0) {
       JIX_Deltmp(v);
       hdf_raise(JIX_M_HDF_DFSD_GETDIMSCALE, MSG_IO_LONGJMP);
     }

@@ -169,12 +169,12 @@ intn sw_attrinfo(int32 id, char *n, int32 *nt, int32 *c) { return SWattrinfo(id,
 intn sw_readattr(int32 id, char *n, VOIDP d) { return SWreadattr(id, n, d); }
 intn sw_writeattr(int32 id, char *n, int32 nt, int32 c, VOIDP d) { return SWwriteattr(id, n, nt, c, d); }
 
-const EosInterface kSwath{sw_open,    SWclose,     sw_attach,    SWdetach,     sw_inq,       sw_attrinfo,
-                          SWinqattrs, sw_readattr, sw_writeattr, JIX_TYP_BYTE, "swath", kOpenSwFile, kOpenSwath};
-const EosInterface kGrid{GDopen,     GDclose,    GDattach,    GDdetach,     GDinqgrid,   GDattrinfo,
-                         GDinqattrs, GDreadattr, GDwriteattr, JIX_TYP_LONG, "grid",   kOpenGdFile, kOpenGrid};
-const EosInterface kPoint{PTopen,     PTclose,    PTattach,    PTdetach,     PTinqpoint,  PTattrinfo,
-                          PTinqattrs, PTreadattr, PTwriteattr, JIX_TYP_LONG, "point", kOpenPtFile, kOpenPoint};
+const EosInterface kSwath{sw_open,     SWclose,      sw_attach,    SWdetach, sw_inq,      sw_attrinfo, SWinqattrs,
+                          sw_readattr, sw_writeattr, JIX_TYP_BYTE, "swath",  kOpenSwFile, kOpenSwath};
+const EosInterface kGrid{GDopen,     GDclose,     GDattach,     GDdetach, GDinqgrid,   GDattrinfo, GDinqattrs,
+                         GDreadattr, GDwriteattr, JIX_TYP_LONG, "grid",   kOpenGdFile, kOpenGrid};
+const EosInterface kPoint{PTopen,     PTclose,     PTattach,     PTdetach, PTinqpoint,  PTattrinfo, PTinqattrs,
+                          PTreadattr, PTwriteattr, JIX_TYP_LONG, "point",  kOpenPtFile, kOpenPoint};
 
 struct OpenKeywords {
   JIX_KW_RESULT_FIRST_FIELD;
@@ -441,9 +441,15 @@ JIX_VPTR eos_sw_attrinfo(int, JIX_VPTR argv[], char *) { return eos_attrinfo(arg
 JIX_VPTR eos_gd_attrinfo(int, JIX_VPTR argv[], char *) { return eos_attrinfo(argv, kGrid); }
 JIX_VPTR eos_pt_attrinfo(int, JIX_VPTR argv[], char *) { return eos_attrinfo(argv, kPoint); }
 
-JIX_VPTR eos_sw_inqattrs(int argc, JIX_VPTR argv[], char *argk) { return eos_inqattrs(argc, argv, argk, kSwath, false); }
-JIX_VPTR eos_gd_inqattrs(int argc, JIX_VPTR argv[], char *argk) { return eos_inqattrs(argc, argv, argk, kGrid, false); }
-JIX_VPTR eos_pt_inqattrs(int argc, JIX_VPTR argv[], char *argk) { return eos_inqattrs(argc, argv, argk, kPoint, true); }
+JIX_VPTR eos_sw_inqattrs(int argc, JIX_VPTR argv[], char *argk) {
+  return eos_inqattrs(argc, argv, argk, kSwath, false);
+}
+JIX_VPTR eos_gd_inqattrs(int argc, JIX_VPTR argv[], char *argk) {
+  return eos_inqattrs(argc, argv, argk, kGrid, false);
+}
+JIX_VPTR eos_pt_inqattrs(int argc, JIX_VPTR argv[], char *argk) {
+  return eos_inqattrs(argc, argv, argk, kPoint, true);
+}
 
 JIX_VPTR eos_sw_readattr(int, JIX_VPTR argv[], char *) { return eos_readattr(argv, kSwath); }
 JIX_VPTR eos_gd_readattr(int, JIX_VPTR argv[], char *) { return eos_readattr(argv, kGrid); }
@@ -550,8 +556,10 @@ struct SlabKeywords {
 
 KwTable &slab_table() {
   using K = SlabKeywords;
-  static KwTable table =
-      KwTable().input("EDGE", offsetof(K, edge)).input("START", offsetof(K, start)).input("STRIDE", offsetof(K, stride));
+  static KwTable table = KwTable()
+                             .input("EDGE", offsetof(K, edge))
+                             .input("START", offsetof(K, start))
+                             .input("STRIDE", offsetof(K, stride));
   return table;
 }
 
@@ -636,7 +644,8 @@ JIX_VPTR eos_readfield(int argc, JIX_VPTR argv[], char *argk, FieldInfo info, Fi
   eos_reverse_ints(c.rank, s.edge, jdims);
   JIX_VPTR v;
   char *data = hdf_make_temp_array(eos_data_type(c.nt), c.rank, jdims, JIX_ARR_FILL_ZERO, &v);
-  intn status = read(c.id, c.field.c_str(), s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr, s.edge, data);
+  intn status =
+      read(c.id, c.field.c_str(), s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr, s.edge, data);
   store_value(c.plain[2], v);
   return JIX_GettmpLong(status);
 }
@@ -656,8 +665,8 @@ JIX_VPTR eos_writefield(int argc, JIX_VPTR argv[], char *argk, FieldInfo info, F
                         data->value.arr->dim))
     hdf_raise(JIX_M_HDF_DFGD_BADSUBRECT, MSG_LONGJMP);
   JIX_VPTR converted = JIX_VarTypeConvert(data, eos_data_type(c.nt));
-  intn status = write(c.id, c.field.c_str(), s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr, s.edge,
-                      converted->value.arr->data);
+  intn status = write(c.id, c.field.c_str(), s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr,
+                      s.edge, converted->value.arr->data);
   free_converted(converted, data);
   return JIX_GettmpLong(status);
 }
@@ -683,7 +692,9 @@ JIX_VPTR eos_sw_defdatafield(int argc, JIX_VPTR argv[], char *argk) {
 JIX_VPTR eos_sw_defgeofield(int argc, JIX_VPTR argv[], char *argk) {
   return eos_deffield(argc, argv, argk, SWdefgeofield);
 }
-JIX_VPTR eos_gd_deffield(int argc, JIX_VPTR argv[], char *argk) { return eos_deffield(argc, argv, argk, GDdeffield); }
+JIX_VPTR eos_gd_deffield(int argc, JIX_VPTR argv[], char *argk) {
+  return eos_deffield(argc, argv, argk, GDdeffield);
+}
 JIX_VPTR eos_sw_writedatameta(int, JIX_VPTR argv[], char *) { return eos_writemeta(argv, SWwritedatameta); }
 JIX_VPTR eos_sw_writegeometa(int, JIX_VPTR argv[], char *) { return eos_writemeta(argv, SWwritegeometa); }
 JIX_VPTR eos_gd_writefieldmeta(int, JIX_VPTR argv[], char *) { return eos_writemeta(argv, gd_writefieldmeta); }
@@ -916,7 +927,9 @@ JIX_VPTR eos_sw_inqdatafields(int, JIX_VPTR argv[], char *) {
 JIX_VPTR eos_sw_inqgeofields(int, JIX_VPTR argv[], char *) {
   return eos_inqfields(argv, false, HDFE_NENTGFLD, SWinqgeofields);
 }
-JIX_VPTR eos_gd_inqfields(int, JIX_VPTR argv[], char *) { return eos_inqfields(argv, true, HDFE_NENTDFLD, GDinqfields); }
+JIX_VPTR eos_gd_inqfields(int, JIX_VPTR argv[], char *) {
+  return eos_inqfields(argv, true, HDFE_NENTDFLD, GDinqfields);
+}
 
 // ---- Regions and periods ---------------------------------------------------------
 
@@ -1529,7 +1542,8 @@ JIX_VPTR eos_gd_getpixels(int, JIX_VPTR argv[], char *) {
   std::vector<float64> lat = double_values(argv[3]);
   eos_preset(argv[4], JIX_TYP_LONG);
   eos_preset(argv[5], JIX_TYP_LONG);
-  int32 n = static_cast<int32>(std::min<size_t>({static_cast<size_t>(std::max<int32>(nlonlat, 0)), lon.size(), lat.size()}));
+  int32 n = static_cast<int32>(
+      std::min<size_t>({static_cast<size_t>(std::max<int32>(nlonlat, 0)), lon.size(), lat.size()}));
   if (n < 1) return JIX_GettmpLong(-1);
   std::vector<int32> row(static_cast<size_t>(n), 0), col(static_cast<size_t>(n), 0);
   intn status = GDgetpixels(id, n, lon.data(), lat.data(), row.data(), col.data());
@@ -1545,7 +1559,8 @@ JIX_VPTR eos_gd_getpixvalues(int, JIX_VPTR argv[], char *) {
   std::vector<int32> col = long_values(argv[3]);
   std::string field = eos_name(argv[4]);
   eos_preset(argv[5], JIX_TYP_LONG);
-  int32 n = static_cast<int32>(std::min<size_t>({static_cast<size_t>(std::max<int32>(npixels, 0)), row.size(), col.size()}));
+  int32 n = static_cast<int32>(
+      std::min<size_t>({static_cast<size_t>(std::max<int32>(npixels, 0)), row.size(), col.size()}));
   int32 nt = 0;
   size_t per = 1;
   if (!pixel_field(id, field, &nt, &per)) return JIX_GettmpLong(-1);
@@ -1564,7 +1579,8 @@ JIX_VPTR eos_gd_interpolate(int, JIX_VPTR argv[], char *) {
   std::vector<float64> lat = double_values(argv[3]);
   std::string field = hdf_get_string(argv[4], "Supplied variable name must be a STRING");
   eos_preset(argv[5], JIX_TYP_DOUBLE);
-  int32 n = static_cast<int32>(std::min<size_t>({static_cast<size_t>(std::max<int32>(ninterp, 0)), lon.size(), lat.size()}));
+  int32 n = static_cast<int32>(
+      std::min<size_t>({static_cast<size_t>(std::max<int32>(ninterp, 0)), lon.size(), lat.size()}));
   int32 nt = 0;
   size_t per = 1;
   if (!pixel_field(id, field, &nt, &per)) return JIX_GettmpLong(-1);

@@ -35,7 +35,8 @@ std::vector<int32> long_values(JIX_VPTR v) {
 }
 
 void too_many_fields(int32 n) {
-  if (n > kEosMaxLevelFields) hdf_raise(JIX_M_HDF_VS_TOOMANYFIELDS, MSG_LONGJMP, static_cast<int>(n), kEosMaxLevelFields);
+  if (n > kEosMaxLevelFields)
+    hdf_raise(JIX_M_HDF_VS_TOOMANYFIELDS, MSG_LONGJMP, static_cast<int>(n), kEosMaxLevelFields);
 }
 
 // A level's fields as the library describes them.

@@ -92,8 +92,7 @@ int process_keywords(int argc, JIX_VPTR argv[], char *argk, KwTable &table, JIX_
   return JIX_KWProcessByOffset(argc, argv, argk, table.items(), plain, mask, &kw);
 }
 // Releases what keyword processing kept, on the normal path.
-template <class Record>
-void free_keywords(Record &kw) {
+template <class Record> void free_keywords(Record &kw) {
   if (kw._jix_kw_free) JIX_KWFree();
 }
 
@@ -212,19 +211,19 @@ int32 hdf_check_file_id(JIX_VPTR v);
 constexpr int kAttachEither = 0;
 constexpr int kAttachVgroup = 1;
 constexpr int kAttachVdata = 2;
-constexpr int kOpenHFile = 3;         // HDF_OPEN
-constexpr int kOpenGrImage = 4;       // HDF_GR_CREATE, HDF_GR_SELECT
-constexpr int kOpenGrInterface = 5;   // HDF_GR_START
-constexpr int kOpenAnInterface = 6;   // HDF_AN_START
-constexpr int kOpenSdFile = 7;        // HDF_SD_START
-constexpr int kOpenDfsdSlice = 8;     // HDF_DFSD_STARTSLICE (one at a time)
-constexpr int32 kDfsdSliceId = 1;     // its entry's identifier
-constexpr int kOpenSwFile = 9;        // EOS_SW_OPEN
-constexpr int kOpenGdFile = 10;       // EOS_GD_OPEN
-constexpr int kOpenPtFile = 11;       // EOS_PT_OPEN
-constexpr int kOpenSwath = 12;        // EOS_SW_CREATE, EOS_SW_ATTACH
-constexpr int kOpenGrid = 13;         // EOS_GD_CREATE, EOS_GD_ATTACH
-constexpr int kOpenPoint = 14;        // EOS_PT_CREATE, EOS_PT_ATTACH
+constexpr int kOpenHFile = 3;        // HDF_OPEN
+constexpr int kOpenGrImage = 4;      // HDF_GR_CREATE, HDF_GR_SELECT
+constexpr int kOpenGrInterface = 5;  // HDF_GR_START
+constexpr int kOpenAnInterface = 6;  // HDF_AN_START
+constexpr int kOpenSdFile = 7;       // HDF_SD_START
+constexpr int kOpenDfsdSlice = 8;    // HDF_DFSD_STARTSLICE (one at a time)
+constexpr int32 kDfsdSliceId = 1;    // its entry's identifier
+constexpr int kOpenSwFile = 9;       // EOS_SW_OPEN
+constexpr int kOpenGdFile = 10;      // EOS_GD_OPEN
+constexpr int kOpenPtFile = 11;      // EOS_PT_OPEN
+constexpr int kOpenSwath = 12;       // EOS_SW_CREATE, EOS_SW_ATTACH
+constexpr int kOpenGrid = 13;        // EOS_GD_CREATE, EOS_GD_ATTACH
+constexpr int kOpenPoint = 14;       // EOS_PT_CREATE, EOS_PT_ATTACH
 void hdf_attach_register(int32 id, int32 file, int kind);
 // Registers what an opening call gave unless it failed.
 void hdf_note_open(int32 id, int32 file, int kind);

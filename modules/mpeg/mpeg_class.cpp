@@ -18,7 +18,8 @@ namespace {
 constexpr uint32_t kRestoredMark = 0x10;
 int32_t g_movie_counter = 0;
 
-#define E(name, text) {const_cast<char *>(name), const_cast<char *>(text)}
+#define E(name, text) \
+  { const_cast<char *>(name), const_cast<char *>(text) }
 JIX_MSG_ENTRY g_entries[] = {
 #include "mpeg_messages.inc"
 };
@@ -119,22 +120,30 @@ void bad_value(const char *keyword) { JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET,
 // The property rules, in their order; refusals keep the old value.
 void apply_properties(const Movie &m, const PropKw &kw) {
   if (kw.n_dimensions) {
-    if (m.firstframe() < 0) apply_dimensions(m, kw.dimensions[0], kw.dimensions[1]);
-    else g_block.raise(kLateDimsChange, MSG_RET);
+    if (m.firstframe() < 0)
+      apply_dimensions(m, kw.dimensions[0], kw.dimensions[1]);
+    else
+      g_block.raise(kLateDimsChange, MSG_RET);
   }
   if (kw.filename_given) store_text(m.filename(), string_text(kw.filename));
   if (kw.format_given) {
-    if (kw.format == 0 || kw.format == 1) m.format() = kw.format;
-    else bad_value("FORMAT");
+    if (kw.format == 0 || kw.format == 1)
+      m.format() = kw.format;
+    else
+      bad_value("FORMAT");
   }
   if (kw.frame_rate_given) {
-    if (kw.frame_rate >= 1 && kw.frame_rate <= 8) m.framerate() = kw.frame_rate;
-    else g_block.raise(kBadFrameRate, MSG_RET);
+    if (kw.frame_rate >= 1 && kw.frame_rate <= 8)
+      m.framerate() = kw.frame_rate;
+    else
+      g_block.raise(kBadFrameRate, MSG_RET);
   }
   if (kw.interlaced_given) m.interlaced() = kw.interlaced;
   if (kw.quality_given) {
-    if (kw.quality >= 0 && kw.quality <= 100) m.quality() = kw.quality;
-    else bad_value("QUALITY");
+    if (kw.quality >= 0 && kw.quality <= 100)
+      m.quality() = kw.quality;
+    else
+      bad_value("QUALITY");
   }
   if (kw.n_scale) {
     m.scale()[0] = kw.scale[0];
@@ -268,12 +277,12 @@ void mpeg_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   if (!kw.all) return;
   static JIX_MEMINT pair_dims[] = {1, 2};
   JIX_STRUCT_TAG_DEF tags[] = {
-      jixmod::tag("BITRATE", JIX_TYP_DOUBLE),   jixmod::tag("DIMENSIONS", JIX_TYP_FLOAT),
-      jixmod::tag("FILENAME", JIX_TYP_STRING),  jixmod::tag("FORMAT", JIX_TYP_LONG),
-      jixmod::tag("FRAME_RATE", JIX_TYP_LONG),  jixmod::tag("IFRAME_GAP", JIX_TYP_LONG),
-      jixmod::tag("INTERLACED", JIX_TYP_LONG),  jixmod::tag("MOTION_VEC_LENGTH", JIX_TYP_LONG),
-      jixmod::tag("QUALITY", JIX_TYP_LONG),     jixmod::tag("SCALE", JIX_TYP_FLOAT),
-      jixmod::tag("STATISTICS", JIX_TYP_LONG),  jixmod::end_of_tags()};
+      jixmod::tag("BITRATE", JIX_TYP_DOUBLE),  jixmod::tag("DIMENSIONS", JIX_TYP_FLOAT),
+      jixmod::tag("FILENAME", JIX_TYP_STRING), jixmod::tag("FORMAT", JIX_TYP_LONG),
+      jixmod::tag("FRAME_RATE", JIX_TYP_LONG), jixmod::tag("IFRAME_GAP", JIX_TYP_LONG),
+      jixmod::tag("INTERLACED", JIX_TYP_LONG), jixmod::tag("MOTION_VEC_LENGTH", JIX_TYP_LONG),
+      jixmod::tag("QUALITY", JIX_TYP_LONG),    jixmod::tag("SCALE", JIX_TYP_FLOAT),
+      jixmod::tag("STATISTICS", JIX_TYP_LONG), jixmod::end_of_tags()};
   tags[1].dims = pair_dims;
   tags[9].dims = pair_dims;
   JIX_STRUCT_DEF *sdef = JIX_MakeStruct(nullptr, tags);
@@ -358,10 +367,10 @@ int load() {
   JIX_STRUCT_DEF *sdef = jixmod::define_class("JIXGRMPEG", tags);
   JIX_MEMINT top = JIX_StructTagInfoByName(sdef, "JIXGRMPEG_TOP", MSG_LONGJMP, nullptr);
   auto off = [&](const char *name) { return JIX_StructTagInfoByName(sdef, name, MSG_LONGJMP, nullptr) - top; };
-  g_layout = {off("JIXGRMPEGVERSION"), off("DIMENSIONS"),  off("FILENAME"),    off("FORMAT"),
-              off("FRAMERATE"),        off("INTERLACED"),  off("QUALITY"),     off("SCALE"),
-              off("STATISTICS"),       off("DISPLAYDIMS"), off("FIRSTFRAME"),  off("LASTFRAME"),
-              off("MPEGID"),           off("TEMPNODE"),    off("TEMP_DIRECTORY"), off("BITRATE"),
+  g_layout = {off("JIXGRMPEGVERSION"), off("DIMENSIONS"),    off("FILENAME"),       off("FORMAT"),
+              off("FRAMERATE"),        off("INTERLACED"),    off("QUALITY"),        off("SCALE"),
+              off("STATISTICS"),       off("DISPLAYDIMS"),   off("FIRSTFRAME"),     off("LASTFRAME"),
+              off("MPEGID"),           off("TEMPNODE"),      off("TEMP_DIRECTORY"), off("BITRATE"),
               off("IFRAME_GAP"),       off("MOTION_LENGTH"), off("FLAGS")};
   register_exit_handler();
   if (!g_block.define("JIX_MBLK_MPEG", g_entries, kEntryCount)) return 0;

@@ -59,9 +59,7 @@ ParamSet g_last;  // the parameter set of the latest SAVE (the test hook shows i
 
 int window_limit(int f) { return 4 * (1 << f) - 1; }
 
-int f_code_cap(double v) {
-  return v < 7 ? 1 : v < 15 ? 2 : v < 31 ? 3 : v < 63 ? 4 : v < 127 ? 5 : v < 255 ? 6 : 7;
-}
+int f_code_cap(double v) { return v < 7 ? 1 : v < 15 ? 2 : v < 31 ? 3 : v < 63 ? 4 : v < 127 ? 5 : v < 255 ? 6 : 7; }
 
 void fill_entry(MotionEntry &e, int fh, int fv, int wh, int wv) {
   for (int d = 0; d < 2; ++d) {
@@ -172,8 +170,9 @@ ParamSet fill_params(const Movie &m) {
   if (m.flags() & kFlagGap) d = mpeg_derive_params(m, m.iframe_gap());
   if (m.flags() & kFlagMotion) {
     static const int f_of[4] = {0, 1, 3, 5}, w_of[4] = {0, 7, 31, 127};
-    for (MotionEntry &e : d.motion) fill_entry(e, f_of[m.motion_length()], f_of[m.motion_length()],
-                                               w_of[m.motion_length()], w_of[m.motion_length()]);
+    for (MotionEntry &e : d.motion)
+      fill_entry(e, f_of[m.motion_length()], f_of[m.motion_length()], w_of[m.motion_length()],
+                 w_of[m.motion_length()]);
   }
   if (m.flags() & kFlagBitrate) d.bit_rate = m.bitrate();
   p.N = d.N;
@@ -246,7 +245,8 @@ int mpeg_read_frame(const std::string &name, Planes &pl) {
   char magic[2];
   if (gzread(f.get(), magic, 2) != 2 || magic[0] != 'P' || magic[1] != '6') return -1;
   long w = 0, h = 0, maxval = 0;
-  if (!read_header_int(f.get(), &w) || !read_header_int(f.get(), &h) || !read_header_int(f.get(), &maxval)) return -1;
+  if (!read_header_int(f.get(), &w) || !read_header_int(f.get(), &h) || !read_header_int(f.get(), &maxval))
+    return -1;
   if (w != pl.width || h != pl.height || maxval != 255) return -1;
   const size_t n = static_cast<size_t>(w) * h * 3;
   std::vector<unsigned char> rgb(n);

@@ -63,8 +63,13 @@ JIX_HEAPVAR *heap_or_fail(JIX_HVID id) {
 }
 
 JIX_DS_IMAGE byte_image(unsigned char *data, long w, long h, long c, long row, long interleave) {
-  return JIX_DS_IMAGE{data, static_cast<JIX_LONG>(w), static_cast<JIX_LONG>(h), static_cast<JIX_LONG>(c),
-                      static_cast<JIX_LONG>(row), static_cast<JIX_LONG>(interleave), JIX_TYP_BYTE};
+  return JIX_DS_IMAGE{data,
+                      static_cast<JIX_LONG>(w),
+                      static_cast<JIX_LONG>(h),
+                      static_cast<JIX_LONG>(c),
+                      static_cast<JIX_LONG>(row),
+                      static_cast<JIX_LONG>(interleave),
+                      JIX_TYP_BYTE};
 }
 
 // How a PUT ended: refused (FIRSTFRAME is given back), or the frame writer
@@ -182,9 +187,12 @@ Outcome object_path(const Movie &m, JIX_VPTR image, bool first, long n) {
     interleave = 0;
   } else if (a && a->n_dim == 3) {
     const JIX_MEMINT *d = a->dim;
-    if (interleave == 1) c = d[1], w = d[0], h = d[2];
-    else if (interleave == 2) c = d[2], w = d[0], h = d[1];
-    else c = d[0], w = d[1], h = d[2];
+    if (interleave == 1)
+      c = d[1], w = d[0], h = d[2];
+    else if (interleave == 2)
+      c = d[2], w = d[0], h = d[1];
+    else
+      c = d[0], w = d[1], h = d[2];
   } else {
     g_block.raise(kBadArrayDims, MSG_RET);
     return Outcome::Refused;
@@ -336,8 +344,10 @@ void put_method(int argc, JIX_VPTR argv[], char *) {
       g_block.raise(kBadFrameNum, MSG_RET, static_cast<int>(n));
       return;
     }
-    if (n < m.firstframe()) m.firstframe() = static_cast<JIX_LONG>(n);
-    else if (n >= m.lastframe()) m.lastframe() = static_cast<JIX_LONG>(n + 1);
+    if (n < m.firstframe())
+      m.firstframe() = static_cast<JIX_LONG>(n);
+    else if (n >= m.lastframe())
+      m.lastframe() = static_cast<JIX_LONG>(n + 1);
   }
   bool first = m.firstframe() < 0;
   if (first) m.firstframe() = static_cast<JIX_LONG>(n);

@@ -108,7 +108,7 @@ void put_method(int argc, JIX_VPTR argv[], char *argk);
 
 // The coding parameters QUALITY, FRAMERATE, DIMENSIONS and FORMAT give.
 struct MotionEntry {
-  int f_code[2][2];       // [forward, backward][horizontal, vertical]
+  int f_code[2][2];  // [forward, backward][horizontal, vertical]
   int search_window[2][2];
 };
 struct Derived {

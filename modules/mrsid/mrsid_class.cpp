@@ -31,14 +31,16 @@ enum : int {
 
 JIX_MSG_ENTRY g_entries[] = {
     {const_cast<char *>("JIX_M_MRSID_FATAL"), const_cast<char *>("%NMrSID fatal error: %s")},
-    {const_cast<char *>("JIX_M_MRSID_NOTARRAY"), const_cast<char *>("%NExpression must be an array in this context: %s")},
+    {const_cast<char *>("JIX_M_MRSID_NOTARRAY"),
+     const_cast<char *>("%NExpression must be an array in this context: %s")},
     {const_cast<char *>("JIX_M_MRSID_WRONGLEN"), const_cast<char *>("%NVector must have %d elements: %s")},
     {const_cast<char *>("JIX_M_MRSID_WRONGDIMS"), const_cast<char *>("%NSubRect must have greater than zero dims")},
     {const_cast<char *>("JIX_M_MRSID_OPENFAILED"), const_cast<char *>("%NFailed to open MrSID file. %s")},
     {const_cast<char *>("JIX_M_MRSID_READFAILED"), const_cast<char *>("%NFailed to read MrSID file. %s")},
     {const_cast<char *>("JIX_M_MRSID_INVALIDLVL"),
      const_cast<char *>("%NThe level specified: %d, is not valid. Using closest valid level: %d")},
-    {const_cast<char *>("JIX_M_MRSID_REQTOOLARGE"), const_cast<char *>("%NAmount of image data requested is too large.")},
+    {const_cast<char *>("JIX_M_MRSID_REQTOOLARGE"),
+     const_cast<char *>("%NAmount of image data requested is too large.")},
     {const_cast<char *>("JIX_M_MRSID_NULLFNAME"), const_cast<char *>("%NNull string passed in filename parameter.")},
 };
 
@@ -155,7 +157,8 @@ JIX_VPTR mrsid_init(int argc, JIX_VPTR argv[], char *argk) {
     kw.process(argc, argv, argk, kInitKw, 1, plain);
     JIX_LONG64 &tag = pointer_tag(plain[0]);
     JIX_VPTR name = plain[1];
-    if (name->type != JIX_TYP_STRING || (name->flags & JIX_VAR_NOSCALAR_MASK)) JIX_MessageVE_REQSTR(name, MSG_LONGJMP);
+    if (name->type != JIX_TYP_STRING || (name->flags & JIX_VAR_NOSCALAR_MASK))
+      JIX_MessageVE_REQSTR(name, MSG_LONGJMP);
     std::string path = name->value.str.slen ? std::string(name->value.str.s, name->value.str.slen) : std::string();
     destroy(tag);  // a second INIT replaces the first file
     if (path.empty()) {
@@ -278,8 +281,10 @@ JIX_VPTR mrsid_getimagedata(int argc, JIX_VPTR argv[], char *argk) {
     bool whole = cx0 == r.x && cy0 == r.y && cx1 == r.x + r.width && cy1 == r.y + r.height;
     mrsidkit::Pixel px = m.reader().default_pixel();
     if (!whole) {
-      if (bits == 16) fill_default(reinterpret_cast<JIX_INT *>(data), r.width * r.height, bands, px);
-      else fill_default(data, r.width * r.height, bands, px);
+      if (bits == 16)
+        fill_default(reinterpret_cast<JIX_INT *>(data), r.width * r.height, bands, px);
+      else
+        fill_default(data, r.width * r.height, bands, px);
     }
     if (cx0 < cx1 && cy0 < cy1) {
       std::vector<UCHAR> scratch;

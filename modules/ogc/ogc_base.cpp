@@ -25,8 +25,8 @@ namespace xc = xercesc;
 
 namespace {
 
-constexpr size_t kTextMax = 1023;    // composed status and exception texts
-constexpr size_t kParserMax = 255;   // transcoded parser messages
+constexpr size_t kTextMax = 1023;   // composed status and exception texts
+constexpr size_t kParserMax = 255;  // transcoded parser messages
 
 std::string Cut(std::string s, size_t max) {
   if (s.size() > max) s.resize(max);
@@ -40,7 +40,7 @@ bool IsSeparator(char c) { return IsBlank(c) || c == ','; }
 
 namespace jixogc {
 
-std::string Utf8(const XMLCh* text, XMLSize_t length) {
+std::string Utf8(const XMLCh *text, XMLSize_t length) {
   std::string out;
   if (!text) return out;
   out.reserve(length);
@@ -69,9 +69,9 @@ std::string Utf8(const XMLCh* text, XMLSize_t length) {
   return out;
 }
 
-std::string Utf8(const XMLCh* text) { return text ? Utf8(text, xc::XMLString::stringLen(text)) : std::string(); }
+std::string Utf8(const XMLCh *text) { return text ? Utf8(text, xc::XMLString::stringLen(text)) : std::string(); }
 
-std::string ParserMessage(const XMLCh* text) { return Cut(Utf8(text), kParserMax); }
+std::string ParserMessage(const XMLCh *text) { return Cut(Utf8(text), kParserMax); }
 
 }  // namespace jixogc
 
@@ -81,7 +81,7 @@ COgcBase::COgcBase() = default;
 
 void COgcBase::CurlDeriveFileExtension() {
   CCurl::CurlDeriveFileExtension();
-  const char* e = CurlGetFileExtension();
+  const char *e = CurlGetFileExtension();
   if (!e) return;
   size_t n = std::strlen(e);
   if (CurlFindNoCase(n, e, "xml", 0)) {
@@ -95,11 +95,11 @@ namespace {
 
 // Splits the query that starts at q into the parameters before the OGC
 // parameters (prefix) and after them (suffix), dropping the OGC ones.
-void SplitOgcQuery(const std::string& u, size_t q, std::string& prefix, std::string& suffix) {
+void SplitOgcQuery(const std::string &u, size_t q, std::string &prefix, std::string &suffix) {
   size_t len = u.size();
   // Start of a parameter; one that is absent gets an index before q, so
   // that it neither matches a parameter nor holds up the switch to suffix.
-  auto start_of = [&](const char* pattern) {
+  auto start_of = [&](const char *pattern) {
     size_t end = CCurl::CurlFindNoCase(len, u.c_str(), pattern, q);
     return end ? end - std::strlen(pattern) : q - 1;
   };
@@ -110,7 +110,7 @@ void SplitOgcQuery(const std::string& u, size_t q, std::string& prefix, std::str
     if (end == std::string::npos) end = len;
     if (inPrefix && pos >= service && pos >= request && pos >= version) inPrefix = false;
     if (pos != service && pos != request && pos != version && end > pos) {
-      std::string& part = inPrefix ? prefix : suffix;
+      std::string &part = inPrefix ? prefix : suffix;
       if (!part.empty()) part += '&';
       part.append(u, pos, end - pos);
     }
@@ -120,7 +120,7 @@ void SplitOgcQuery(const std::string& u, size_t q, std::string& prefix, std::str
 
 }  // namespace
 
-void COgcBase::ParseOgcUrl(const char* url) {
+void COgcBase::ParseOgcUrl(const char *url) {
   std::string u = url ? url : "";
   std::string prefix, suffix;
   size_t mark = u.find('?');
@@ -133,7 +133,7 @@ void COgcBase::ParseOgcUrl(const char* url) {
   CurlSetQuerySuffix(suffix.c_str());
 }
 
-void COgcBase::CheckResponseFile(const char* path, const char* message) {
+void COgcBase::CheckResponseFile(const char *path, const char *message) {
   struct stat st;
   if (path && *path && stat(path, &st) == 0 && !S_ISDIR(st.st_mode)) return;
   char text[kTextMax + 1];
@@ -143,8 +143,8 @@ void COgcBase::CheckResponseFile(const char* path, const char* message) {
 }
 
 void COgcBase::CheckServerException() {
-  const char* format = nullptr;
-  const std::string* found = nullptr;
+  const char *format = nullptr;
+  const std::string *found = nullptr;
   if (!serviceExceptionText.empty()) {
     format = "Error: Remote OGC server returned a service exception: (%s)";
     found = &serviceExceptionText;
@@ -160,14 +160,14 @@ void COgcBase::CheckServerException() {
   throw CCurlException(text);
 }
 
-void COgcBase::ParseXmlFile(xc::DefaultHandler* handler, const char* path, int schemaChecking,
-                            int validationMode) {
+void COgcBase::ParseXmlFile(xc::DefaultHandler *handler, const char *path, int schemaChecking, int validationMode) {
   try {
     if (!jixogc::g_xmlPlatformReady) {
       xc::XMLPlatformUtils::Initialize();
       jixogc::g_xmlPlatformReady = true;
     }
-    std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader(xc::XMLPlatformUtils::fgMemoryManager));
+    std::unique_ptr<xc::SAX2XMLReader> reader(
+        xc::XMLReaderFactory::createXMLReader(xc::XMLPlatformUtils::fgMemoryManager));
     jixmod::limit_entity_expansion(*reader);
     reader->setContentHandler(handler);
     reader->setErrorHandler(handler);
@@ -207,15 +207,15 @@ void COgcBase::ParseXmlFile(xc::DefaultHandler* handler, const char* path, int s
     reader->parse(path ? path : "");
     reader.reset();
     CheckServerException();
-  } catch (const jix::MessageUnwind&) {
+  } catch (const jix::MessageUnwind &) {
     throw;  // an error of the user's callback function arrives as itself
-  } catch (const CCurlException&) {
+  } catch (const CCurlException &) {
     throw;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     throw;
-  } catch (const xc::XMLException& e) {
+  } catch (const xc::XMLException &e) {
     throw CCurlException("Error: XML parse error", jixogc::ParserMessage(e.getMessage()).c_str());
-  } catch (const xc::SAXParseException& e) {
+  } catch (const xc::SAXParseException &e) {
     throw CCurlException("Error: SAX parse error", jixogc::ParserMessage(e.getMessage()).c_str());
   } catch (...) {
     throw CCurlException("Error: unknown parse error");
@@ -229,7 +229,7 @@ OgcTextItem::~OgcTextItem() {
   while (rest) rest = std::move(rest->next);
 }
 
-void COgcBase::SendQuery(const std::string& query, const std::string& file) {
+void COgcBase::SendQuery(const std::string &query, const std::string &file) {
   // A query cut to the buffer would ask for something else.
   if (query.size() > (sizeof requestBuffer - 1)) throw CCurlException("Error: Request is too long");
   CurlSetQuery(query.c_str());
@@ -242,8 +242,8 @@ void COgcBase::SendQuery(const std::string& query, const std::string& file) {
   CurlPerform(url.c_str(), kHttpGet);
 }
 
-std::string COgcBase::CheckedResponse(const char* missing, const char* notFound, const char* writtenText) {
-  const char* got = CurlGetHttpGetFilename();
+std::string COgcBase::CheckedResponse(const char *missing, const char *notFound, const char *writtenText) {
+  const char *got = CurlGetHttpGetFilename();
   if (!got || !*got) throw CCurlException(missing);
   std::string path = got;
   CheckResponseFile(path.c_str(), notFound);
@@ -254,7 +254,7 @@ std::string COgcBase::CheckedResponse(const char* missing, const char* notFound,
 }
 
 void COgcBase::FailOnHtml() {
-  const char* e = CurlGetFileExtension();
+  const char *e = CurlGetFileExtension();
   if (e && strcasecmp(e, "html") == 0) {
     char text[1024] = {};
     CurlFormatHttpError(text, sizeof text);
@@ -262,8 +262,8 @@ void COgcBase::FailOnHtml() {
   }
 }
 
-bool COgcBase::ReadCapabilities(xercesc::DefaultHandler* handler, const std::string& query,
-                                const std::string& saveName, const char* fromFile, const char* fromUrl,
+bool COgcBase::ReadCapabilities(xercesc::DefaultHandler *handler, const std::string &query,
+                                const std::string &saveName, const char *fromFile, const char *fromUrl,
                                 int schemaChecking, int validationMode) {
   requestBuffer[0] = '\0';
   responsePath[0] = '\0';
@@ -291,7 +291,7 @@ bool COgcBase::ReadCapabilities(xercesc::DefaultHandler* handler, const std::str
     std::string url = fromUrl;
     CurlPerform(url.c_str(), kHttpGet);
     ReportStatus("url response written to: ");
-    const char* got = CurlGetHttpGetFilename();
+    const char *got = CurlGetHttpGetFilename();
     ReportStatus(got ? got : "");
     return false;
   }
@@ -300,23 +300,23 @@ bool COgcBase::ReadCapabilities(xercesc::DefaultHandler* handler, const std::str
 
 // ---- COgcWcsSaxHelper ----------------------------------------------------
 
-COgcWcsSaxHelper::COgcWcsSaxHelper(COgcBase* request) : request(request) {}
+COgcWcsSaxHelper::COgcWcsSaxHelper(COgcBase *request) : request(request) {}
 
-void COgcWcsSaxHelper::ReadServiceExceptionCode(const xercesc::Attributes& attributes) {
+void COgcWcsSaxHelper::ReadServiceExceptionCode(const xercesc::Attributes &attributes) {
   AppendText(request->serviceExceptionText, std::string(" Code="));
   ReadAttribute(attributes, "code", request->serviceExceptionText);
   AppendText(request->serviceExceptionText, std::string(" Locator="));
   ReadAttribute(attributes, "locator", request->serviceExceptionText);
 }
 
-void COgcWcsSaxHelper::ReadExceptionReportCode(const xercesc::Attributes& attributes) {
+void COgcWcsSaxHelper::ReadExceptionReportCode(const xercesc::Attributes &attributes) {
   AppendText(request->exceptionReportText, std::string(" Code="));
   ReadAttribute(attributes, "exceptionCode", request->exceptionReportText);
 }
 
 namespace {
 
-std::string ComposeParserNote(const char* format, const xc::SAXParseException& e) {
+std::string ComposeParserNote(const char *format, const xc::SAXParseException &e) {
   char text[1024];
   std::snprintf(text, sizeof text, format, jixogc::Utf8(e.getMessage()).c_str(), static_cast<int>(e.getLineNumber()),
                 static_cast<int>(e.getColumnNumber()), jixogc::Utf8(e.getSystemId()).c_str());
@@ -325,25 +325,26 @@ std::string ComposeParserNote(const char* format, const xc::SAXParseException& e
 
 }  // namespace
 
-void COgcWcsSaxHelper::warning(const xc::SAXParseException& e) {
+void COgcWcsSaxHelper::warning(const xc::SAXParseException &e) {
   std::string text = ComposeParserNote("Warning: SAX Parser: Message (%s), Line (%d), Column (%d), URI (%s).", e);
   Report(text.c_str());
   jixogc::OgcInfoMessage(text.c_str());
 }
 
-void COgcWcsSaxHelper::error(const xc::SAXParseException& e) {
+void COgcWcsSaxHelper::error(const xc::SAXParseException &e) {
   std::string text = ComposeParserNote("Error SAX Parser: Message (%s), Line (%d), Column (%d), URI (%s).", e);
   Report(text.c_str());
   jixogc::OgcInfoMessage(text.c_str());
 }
 
-void COgcWcsSaxHelper::fatalError(const xc::SAXParseException& e) {
-  std::string text = ComposeParserNote("Fatal Error: SAX Parser: Message (%s), Line (%d), Column( %d), URI (%s).", e);
+void COgcWcsSaxHelper::fatalError(const xc::SAXParseException &e) {
+  std::string text =
+      ComposeParserNote("Fatal Error: SAX Parser: Message (%s), Line (%d), Column( %d), URI (%s).", e);
   Report(text.c_str());
   throw CCurlException(text.c_str());
 }
 
-void COgcWcsSaxHelper::AppendText(std::string& field, char* text, bool trim) {
+void COgcWcsSaxHelper::AppendText(std::string &field, char *text, bool trim) {
   if (!text || !*text) return;
   if (trim) TrimTrailing(text);
   if (!*text) return;
@@ -351,19 +352,19 @@ void COgcWcsSaxHelper::AppendText(std::string& field, char* text, bool trim) {
   field += text;
 }
 
-void COgcWcsSaxHelper::AppendText(std::string& field, const std::string& text) {
+void COgcWcsSaxHelper::AppendText(std::string &field, const std::string &text) {
   if (text.empty()) return;
   if (!field.empty()) field += ' ';
   field += text;
 }
 
-void COgcWcsSaxHelper::TrimTrailing(char* text) {
+void COgcWcsSaxHelper::TrimTrailing(char *text) {
   if (!text) return;
   size_t n = std::strlen(text);
   while (n > 0 && IsSeparator(text[n - 1])) text[--n] = '\0';
 }
 
-int COgcWcsSaxHelper::SplitList(const char* text) {
+int COgcWcsSaxHelper::SplitList(const char *text) {
   if (!text || !listCursor) return 0;
   size_t len = std::strlen(text);
   size_t p = 0;
@@ -390,7 +391,7 @@ int COgcWcsSaxHelper::SplitList(const char* text) {
   return added;
 }
 
-void COgcWcsSaxHelper::ReadAttribute(const xc::Attributes& attributes, const char* name, std::string& field) {
+void COgcWcsSaxHelper::ReadAttribute(const xc::Attributes &attributes, const char *name, std::string &field) {
   for (XMLSize_t i = 0; i < attributes.getLength(); i++) {
     std::string local = jixogc::Utf8(attributes.getLocalName(i));
     if (strcasecmp(local.c_str(), name) == 0) {
@@ -400,10 +401,10 @@ void COgcWcsSaxHelper::ReadAttribute(const xc::Attributes& attributes, const cha
   }
 }
 
-void COgcWcsSaxHelper::AppendListItem(OgcTextList& head, OgcTextItem*& cursor) {
+void COgcWcsSaxHelper::AppendListItem(OgcTextList &head, OgcTextItem *&cursor) {
   // Without a cursor the item ends the chain under head (its first item
   // when the list is empty), so that items already there are kept.
-  OgcTextList* link = cursor ? &cursor->next : &head;
+  OgcTextList *link = cursor ? &cursor->next : &head;
   if (!cursor)
     while (*link) link = &(*link)->next;
   auto item = std::make_unique<OgcTextItem>();

@@ -67,8 +67,8 @@ std::string OgcUserDir(const char *appDir) {
   jixmod::Temp authorDesc(JIX_StrToSTRING("OGC"));
   jixmod::Temp app(JIX_StrToSTRING(appDir));
   jixmod::Temp appDesc(JIX_StrToSTRING("ogc file store"));
-  jixmod::Temp readme(JIX_StrToSTRING(
-      "\nThis directory is used to hold ogc related files downloaded by a specific user. \n\n"));
+  jixmod::Temp readme(
+      JIX_StrToSTRING("\nThis directory is used to hold ogc related files downloaded by a specific user. \n\n"));
   jixmod::Temp readmeVersion(JIX_StrToSTRING("1.00"));
   JIX_VPTR argv[6] = {author.get(), authorDesc.get(), app.get(), appDesc.get(), readme.get(), readmeVersion.get()};
   jixmod::Temp dir(JIX_AppUserDir(6, argv, nullptr));
@@ -96,15 +96,43 @@ namespace {
 // DESCRIBE_COVERAGE_FILENAME and COVERAGE_FILENAME for the WCS class and
 // WMS_VERSION, MAP_FILENAME and FEATURE_INFO_FILENAME for the WMS class.
 enum Prop {
-  pAuthentication, pCallbackData, pCallbackFunction, pCapabilitiesFilename, pConnectTimeout, pContentType,
-  pThirdFilename, pSecondFilename, pEncode, pHeaders, pLastFile, pPassword, pProxyAuthentication,
-  pProxyHostname, pProxyPassword, pProxyPort, pProxyUsername, pResponseHeader, pSslCertificateFile,
-  pSslVerifyHost, pSslVerifyPeer, pTimeout, pUrlHostname, pUrlPath, pUrlPort, pUrlQueryPrefix, pUrlQuerySuffix,
-  pUrlScheme, pUsername, pVerbose, pVersion, pCount
+  pAuthentication,
+  pCallbackData,
+  pCallbackFunction,
+  pCapabilitiesFilename,
+  pConnectTimeout,
+  pContentType,
+  pThirdFilename,
+  pSecondFilename,
+  pEncode,
+  pHeaders,
+  pLastFile,
+  pPassword,
+  pProxyAuthentication,
+  pProxyHostname,
+  pProxyPassword,
+  pProxyPort,
+  pProxyUsername,
+  pResponseHeader,
+  pSslCertificateFile,
+  pSslVerifyHost,
+  pSslVerifyPeer,
+  pTimeout,
+  pUrlHostname,
+  pUrlPath,
+  pUrlPort,
+  pUrlQueryPrefix,
+  pUrlQuerySuffix,
+  pUrlScheme,
+  pUsername,
+  pVerbose,
+  pVersion,
+  pCount
 };
 
 using PropNames = std::array<const char *, pCount>;
 
+// clang-format off
 const PropNames kWcsNames = {
     "AUTHENTICATION", "CALLBACK_DATA", "CALLBACK_FUNCTION", "CAPABILITIES_FILENAME", "CONNECT_TIMEOUT",
     "CONTENT_TYPE", "COVERAGE_FILENAME", "DESCRIBE_COVERAGE_FILENAME", "ENCODE", "HEADERS", "LAST_FILE",
@@ -112,7 +140,9 @@ const PropNames kWcsNames = {
     "RESPONSE_HEADER", "SSL_CERTIFICATE_FILE", "SSL_VERIFY_HOST", "SSL_VERIFY_PEER", "TIMEOUT", "URL_HOSTNAME",
     "URL_PATH", "URL_PORT", "URL_QUERY_PREFIX", "URL_QUERY_SUFFIX", "URL_SCHEME", "USERNAME", "VERBOSE",
     "WCS_VERSION"};
+// clang-format on
 
+// clang-format off
 const PropNames kWmsNames = {
     "AUTHENTICATION", "CALLBACK_DATA", "CALLBACK_FUNCTION", "CAPABILITIES_FILENAME", "CONNECT_TIMEOUT",
     "CONTENT_TYPE", "FEATURE_INFO_FILENAME", "MAP_FILENAME", "ENCODE", "HEADERS", "LAST_FILE",
@@ -120,21 +150,33 @@ const PropNames kWmsNames = {
     "RESPONSE_HEADER", "SSL_CERTIFICATE_FILE", "SSL_VERIFY_HOST", "SSL_VERIFY_PEER", "TIMEOUT", "URL_HOSTNAME",
     "URL_PATH", "URL_PORT", "URL_QUERY_PREFIX", "URL_QUERY_SUFFIX", "URL_SCHEME", "USERNAME", "VERBOSE",
     "WMS_VERSION"};
+// clang-format on
 
 // The order in which SETPROPERTY (and INIT) apply what was given.
 const Prop kSetOrder[] = {
-    pCallbackFunction, pCallbackData, pHeaders, pUrlScheme, pUrlHostname, pUrlPort, pProxyHostname, pProxyPort,
-    pUrlPath, pUrlQueryPrefix, pUrlQuerySuffix, pCapabilitiesFilename, pSecondFilename, pThirdFilename, pEncode,
-    pTimeout, pConnectTimeout, pVersion, pUsername, pPassword, pAuthentication, pProxyAuthentication,
-    pProxyPassword, pProxyUsername, pVerbose, pSslVerifyPeer, pSslVerifyHost, pSslCertificateFile};
+    pCallbackFunction, pCallbackData,         pHeaders,           pUrlScheme,     pUrlHostname,
+    pUrlPort,          pProxyHostname,        pProxyPort,         pUrlPath,       pUrlQueryPrefix,
+    pUrlQuerySuffix,   pCapabilitiesFilename, pSecondFilename,    pThirdFilename, pEncode,
+    pTimeout,          pConnectTimeout,       pVersion,           pUsername,      pPassword,
+    pAuthentication,   pProxyAuthentication,  pProxyPassword,     pProxyUsername, pVerbose,
+    pSslVerifyPeer,    pSslVerifyHost,        pSslCertificateFile};
 
 // The order in which GETPROPERTY fills what was asked for.
-const Prop kGetOrder[] = {
-    pCallbackFunction, pCallbackData, pHeaders, pResponseHeader, pUrlHostname, pUrlPort, pProxyHostname,
-    pProxyPort, pUrlPath, pUrlQueryPrefix, pUrlQuerySuffix, pLastFile, pConnectTimeout, pContentType, pUrlScheme,
-    pTimeout, pVersion, pCapabilitiesFilename, pSecondFilename, pThirdFilename, pProxyUsername,
-    pProxyAuthentication, pAuthentication, pUsername, pEncode, pSslVerifyPeer, pSslVerifyHost,
-    pSslCertificateFile, pVerbose};
+const Prop kGetOrder[] = {pCallbackFunction, pCallbackData,
+                          pHeaders,          pResponseHeader,
+                          pUrlHostname,      pUrlPort,
+                          pProxyHostname,    pProxyPort,
+                          pUrlPath,          pUrlQueryPrefix,
+                          pUrlQuerySuffix,   pLastFile,
+                          pConnectTimeout,   pContentType,
+                          pUrlScheme,        pTimeout,
+                          pVersion,          pCapabilitiesFilename,
+                          pSecondFilename,   pThirdFilename,
+                          pProxyUsername,    pProxyAuthentication,
+                          pAuthentication,   pUsername,
+                          pEncode,           pSslVerifyPeer,
+                          pSslVerifyHost,    pSslCertificateFile,
+                          pVerbose};
 
 // The caller's variables, one slot per table row.
 struct PropKw {
@@ -149,8 +191,7 @@ struct PropTable {
   std::vector<Prop> rows;
   std::vector<JIX_KW_ITEM> items;
   PropTable(const PropNames &names, const Prop *order, size_t n, int kind) : rows(order, order + n) {
-    std::sort(rows.begin(), rows.end(),
-              [&](Prop a, Prop b) { return std::strcmp(names[a], names[b]) < 0; });
+    std::sort(rows.begin(), rows.end(), [&](Prop a, Prop b) { return std::strcmp(names[a], names[b]) < 0; });
     for (size_t i = 0; i < rows.size(); i++)
       items.push_back(JIX_KW_ITEM{names[rows[i]], 0, 1, kind | JIX_KW_ZERO,
                                   reinterpret_cast<void *>(offsetof(PropKw, given) + sizeof(int) * i),

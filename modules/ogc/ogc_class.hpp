@@ -41,13 +41,13 @@ template <class Body> bool OgcGuarded(int action, Body &&body) {
 // object runs (a status callback may ask for one) and while any transfer
 // runs (the module's libcurl handle serves one transfer at a time).
 class RequestRun {
-public:
+ public:
   explicit RequestRun(COgcBase &request);
   ~RequestRun() { request_.requestsRunning--; }
   RequestRun(const RequestRun &) = delete;
   RequestRun &operator=(const RequestRun &) = delete;
 
-private:
+ private:
   COgcBase &request_;
 };
 

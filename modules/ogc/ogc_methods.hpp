@@ -128,7 +128,7 @@ inline std::vector<std::string> TextsOf(JIX_VPTR v) {
 // The definitions made for one result: each value holds its own
 // reference, the one of the maker is given back when the result is built.
 class Defs {
-public:
+ public:
   Defs() = default;
   Defs(const Defs &) = delete;
   Defs &operator=(const Defs &) = delete;
@@ -140,14 +140,16 @@ public:
     return d;
   }
 
-private:
+ private:
   std::vector<JIX_STRUCT_DEF *> made_;
 };
 
 // The tags of one structure definition; dims live as long as the builder.
 class Layout {
-public:
-  void Text(const char *name) { Add(name, 0, reinterpret_cast<void *>(static_cast<intptr_t>(JIX_TYP_STRING)), false); }
+ public:
+  void Text(const char *name) {
+    Add(name, 0, reinterpret_cast<void *>(static_cast<intptr_t>(JIX_TYP_STRING)), false);
+  }
   // A string array of n, a plain string when n is 0.
   void Texts(const char *name, int n) {
     Add(name, n, reinterpret_cast<void *>(static_cast<intptr_t>(JIX_TYP_STRING)), false);
@@ -167,7 +169,7 @@ public:
     return l.Make(defs);
   }
 
-private:
+ private:
   void Add(const char *name, int n, void *type, bool asArray) {
     JIX_MEMINT *dims = nullptr;
     if (n > 0 || asArray) {

@@ -58,8 +58,8 @@ int OgcStatusCallback(const char *callbackName, uint32_t callbackDataId, const c
   if (!r || r->type == JIX_TYP_UNDEF) return 1;
   jixmod::Temp converted = jixmod::Temp::if_temp(JIX_CvtLng64(1, &r), r);
   JIX_VPTR c = converted.get() ? converted.get() : r;
-  JIX_LONG64 answer =
-      (c->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<const JIX_LONG64 *>(c->value.arr->data) : c->value.l64;
+  JIX_LONG64 answer = (c->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<const JIX_LONG64 *>(c->value.arr->data)
+                                                 : c->value.l64;
   return answer != 0 ? 1 : 0;
 }
 

@@ -22,7 +22,8 @@ JIX_VPTR Briefs(COgcWcs &w, long index, long number, bool haveNumber, JIX_VPTR c
   if (total == 0) return JIX_GettmpInt(0);
   long n = haveNumber ? number : total;
   if (n == 0) return JIX_GettmpInt(0);
-  if (total - index < 1) OgcFail("Error: Invalid Index keyword value. Index is greater than the total available briefs.");
+  if (total - index < 1)
+    OgcFail("Error: Invalid Index keyword value. Index is greater than the total available briefs.");
   n = std::min(n, total - index);
   SetCount(count, n);
   w.WcsSkipBriefs(index);
@@ -37,7 +38,8 @@ JIX_VPTR Briefs(COgcWcs &w, long index, long number, bool haveNumber, JIX_VPTR c
   w.WcsSkipBriefs(index);
   Defs defs;
   Layout l;
-  for (const char *t : {"INDEX", "NAME", "LABEL", "SRS_NAME", "POS1", "DIMS1", "POS2", "DIMS2", "TM_POS1", "TM_POS2"})
+  for (const char *t :
+       {"INDEX", "NAME", "LABEL", "SRS_NAME", "POS1", "DIMS1", "POS2", "DIMS2", "TM_POS1", "TM_POS2"})
     l.Text(t);
   l.Texts("KEYWORDS", k);
   for (const char *t : {"DESCRIPTION", "VERSION", "UPDATE_SEQ"}) l.Text(t);
@@ -47,12 +49,14 @@ JIX_VPTR Briefs(COgcWcs &w, long index, long number, bool haveNumber, JIX_VPTR c
   for (size_t j = 0; j < picked.size(); j++) {
     const WcsBrief &b = *picked[j];
     Element e{sdef, data + static_cast<JIX_MEMINT>(j) * sdef->length};
-    const std::string *texts[] = {&b.index,          &b.name,           &b.label,           &b.srsName,
-                                  &b.firstPosition,  &b.firstDimension, &b.secondPosition,  &b.secondDimension,
-                                  &b.firstTimePosition, &b.secondTimePosition};
+    const std::string *texts[] = {
+        &b.index,          &b.name,           &b.label,           &b.srsName,           &b.firstPosition,
+        &b.firstDimension, &b.secondPosition, &b.secondDimension, &b.firstTimePosition, &b.secondTimePosition};
     for (int t = 0; t < 10; t++) e.Text(t, *texts[t]);
-    if (k > 0) e.Texts(10, b.keywords);
-    else if (b.keywords) e.Text(10, b.keywords->text);
+    if (k > 0)
+      e.Texts(10, b.keywords);
+    else if (b.keywords)
+      e.Text(10, b.keywords->text);
     e.Text(11, b.description);
     e.Text(12, b.version);
     e.Text(13, b.updateSequence);
@@ -81,10 +85,20 @@ JIX_VPTR ServiceSection(const COgcWcs &w) {
   e.Text(1, s.label);
   e.Text(2, s.description);
   e.Texts(3, s.keywords);
-  const std::string *rest[] = {&s.individualName, &s.organisationName, &s.positionName, &s.voice,
-                               &s.facsimile,      &s.deliveryPoint,    &s.city,         &s.administrativeArea,
-                               &s.postalCode,     &s.country,          &s.electronicMailAddress,
-                               &s.onlineResource, &s.fees,             &s.accessConstraints};
+  const std::string *rest[] = {&s.individualName,
+                               &s.organisationName,
+                               &s.positionName,
+                               &s.voice,
+                               &s.facsimile,
+                               &s.deliveryPoint,
+                               &s.city,
+                               &s.administrativeArea,
+                               &s.postalCode,
+                               &s.country,
+                               &s.electronicMailAddress,
+                               &s.onlineResource,
+                               &s.fees,
+                               &s.accessConstraints};
   for (int t = 0; t < 14; t++) e.Text(4 + t, *rest[t]);
   return out;
 }
@@ -216,8 +230,8 @@ JIX_VPTR Offering(const WcsOffering &o) {
   for (size_t j = 0; j < o.timePeriods.size(); j++) {
     const WcsTimePeriod &t = o.timePeriods[j];
     Element x = e.Sub(14, timePeriod, j);
-    const std::string *texts[] = {&t.begin, &t.end, &t.resolution, &t.frame, &t.calendarEraName,
-                                  &t.indeterminatePosition};
+    const std::string *texts[] = {
+        &t.begin, &t.end, &t.resolution, &t.frame, &t.calendarEraName, &t.indeterminatePosition};
     for (int k = 0; k < 6; k++) x.Text(k, *texts[k]);
   }
   {

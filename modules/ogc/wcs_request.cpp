@@ -11,9 +11,9 @@
 #include "wcs_sax_cap.hpp"
 #include "wcs_sax_descov.hpp"
 
-int OgcListCount(const OgcTextList& list) {
+int OgcListCount(const OgcTextList &list) {
   int n = 0;
-  for (const OgcTextItem* i = list.get(); i; i = i->next.get()) n++;
+  for (const OgcTextItem *i = list.get(); i; i = i->next.get()) n++;
   return n;
 }
 
@@ -34,24 +34,24 @@ void COgcWcs::WcsReset() {
 }
 
 namespace {
-void SetName(std::string& field, const char* name, const char* refusal) {
+void SetName(std::string &field, const char *name, const char *refusal) {
   if (!name || !*name) throw CCurlException(refusal);
   field = name;
 }
 constexpr size_t kNamesMax = 2047;
 }  // namespace
 
-void COgcWcs::WcsSetCapabilitiesFilename(const char* name) {
+void COgcWcs::WcsSetCapabilitiesFilename(const char *name) {
   SetName(capabilitiesFile, name, "Error: Capabilities Filename can not be null");
 }
-void COgcWcs::WcsSetDescribeCoverageFilename(const char* name) {
+void COgcWcs::WcsSetDescribeCoverageFilename(const char *name) {
   SetName(describeCoverageFile, name, "Error: Describe Coverage Filename can not be null");
 }
-void COgcWcs::WcsSetCoverageFilename(const char* name) {
+void COgcWcs::WcsSetCoverageFilename(const char *name) {
   SetName(coverageFile, name, "Error: Coverage Filename can not be null");
 }
 
-void COgcWcs::WcsSetVersion(const char* text) { version = text ? text : ""; }
+void COgcWcs::WcsSetVersion(const char *text) { version = text ? text : ""; }
 
 void COgcWcs::WcsClearExceptionTexts() {
   serviceExceptionText.clear();
@@ -72,12 +72,12 @@ void COgcWcs::WcsClearCoverageDescriptions() {
   offeringCount = 0;
 }
 
-void COgcWcs::WcsGetCapabilities(const char* fromFile, const char* fromUrl, int schemaChecking,
-                                 int validationMode) {
+void COgcWcs::WcsGetCapabilities(const char *fromFile, const char *fromUrl, int schemaChecking, int validationMode) {
   WcsClearCapabilities();
   const std::string query = "Version=" + version + "&Service=WCS&Request=GetCapabilities";
   COgcWcsSaxCapHandler handler(this);
-  if (!ReadCapabilities(&handler, query, capabilitiesFile, fromFile, fromUrl, schemaChecking, validationMode)) return;
+  if (!ReadCapabilities(&handler, query, capabilitiesFile, fromFile, fromUrl, schemaChecking, validationMode))
+    return;
   briefCursor = 0;
   char text[128];
   std::snprintf(text, sizeof text, "Number of brief coverage decriptions found: %d.", briefCount);
@@ -85,8 +85,8 @@ void COgcWcs::WcsGetCapabilities(const char* fromFile, const char* fromUrl, int 
   ReportStatus("Get Capabilites request completed.");
 }
 
-void COgcWcs::WcsDescribeCoverage(const char* const* names, int nameCount, const char* fromFile,
-                                  int schemaChecking, int validationMode) {
+void COgcWcs::WcsDescribeCoverage(const char *const *names, int nameCount, const char *fromFile, int schemaChecking,
+                                  int validationMode) {
   WcsClearCoverageDescriptions();
   requestBuffer[0] = '\0';
   responsePath[0] = '\0';
@@ -120,7 +120,7 @@ void COgcWcs::WcsDescribeCoverage(const char* const* names, int nameCount, const
   ReportStatus("Get DescribeCoverage request completed.");
 }
 
-const WcsBrief* COgcWcs::WcsNextBrief() {
+const WcsBrief *COgcWcs::WcsNextBrief() {
   if (briefCursor >= briefs.size()) return nullptr;
   return &briefs[briefCursor++];
 }
@@ -132,48 +132,48 @@ void COgcWcs::WcsSkipBriefs(long n) {
   briefCursor = static_cast<size_t>(n);
 }
 
-const WcsOffering& COgcWcs::WcsGetCoverageOffering(long i) const {
+const WcsOffering &COgcWcs::WcsGetCoverageOffering(long i) const {
   if (i < 0 || i >= offeringCount || static_cast<size_t>(i) >= offerings.size())
     throw CCurlException("Error: Invalid index in OgcWcsGetCO call");
   return offerings[static_cast<size_t>(i)];
 }
 
 namespace {
-template <class T, class F> int Largest(const std::vector<T>& items, int which, F count) {
+template <class T, class F> int Largest(const std::vector<T> &items, int which, F count) {
   if (which >= 0) return static_cast<size_t>(which) < items.size() ? count(items[static_cast<size_t>(which)]) : 0;
   int best = 0;
-  for (const T& t : items) best = std::max(best, count(t));
+  for (const T &t : items) best = std::max(best, count(t));
   return best;
 }
 }  // namespace
 
-int COgcWcs::WcsMaxAxisNames(const WcsOffering& o, int grid) {
-  return Largest(o.grids, grid, [](const WcsGrid& g) { return OgcListCount(g.axisNames); });
+int COgcWcs::WcsMaxAxisNames(const WcsOffering &o, int grid) {
+  return Largest(o.grids, grid, [](const WcsGrid &g) { return OgcListCount(g.axisNames); });
 }
-int COgcWcs::WcsMaxOffsetVectors(const WcsOffering& o, int grid) {
-  return Largest(o.grids, grid, [](const WcsGrid& g) { return OgcListCount(g.offsetVectors); });
+int COgcWcs::WcsMaxOffsetVectors(const WcsOffering &o, int grid) {
+  return Largest(o.grids, grid, [](const WcsGrid &g) { return OgcListCount(g.offsetVectors); });
 }
-int COgcWcs::WcsMaxSingleValues(const WcsOffering& o, int axis) {
-  return Largest(o.axisDescriptions, axis, [](const WcsAxisDescription& a) { return OgcListCount(a.singleValues); });
+int COgcWcs::WcsMaxSingleValues(const WcsOffering &o, int axis) {
+  return Largest(o.axisDescriptions, axis, [](const WcsAxisDescription &a) { return OgcListCount(a.singleValues); });
 }
-int COgcWcs::WcsMaxIntervals(const WcsOffering& o, int axis) {
+int COgcWcs::WcsMaxIntervals(const WcsOffering &o, int axis) {
   return Largest(o.axisDescriptions, axis,
-                 [](const WcsAxisDescription& a) { return static_cast<int>(a.intervals.size()); });
+                 [](const WcsAxisDescription &a) { return static_cast<int>(a.intervals.size()); });
 }
 
-const char* COgcWcs::WcsGetCoverage(const char* parameters) {
+const char *COgcWcs::WcsGetCoverage(const char *parameters) {
   WcsClearExceptionTexts();
   coveragesRetrieved = 0;
   requestBuffer[0] = '\0';
   responsePath[0] = '\0';
-  const std::string query =
-      "Version=" + version + "&Service=WCS&Request=GetCoverage&" + std::string(parameters ? parameters : "");
+  const std::string query = "Version=" + version + "&Service=WCS&Request=GetCoverage&" +
+                            std::string(parameters ? parameters : "");
   SendQuery(query, coverageFile);
   coveragesRetrieved++;
   std::string path = CheckedResponse("Error: failed to get a coverage.",
                                      "Error: Get Coverage request failed to retrieve a data file.",
                                      "Coverage file written to: ");
-  const char* e = CurlGetFileExtension();
+  const char *e = CurlGetFileExtension();
   std::string extension = e ? e : "";
   if (CurlFindNoCase(extension.size(), extension.c_str(), "xml", 0)) {
     COgcWcsSaxCapHandler handler(this);

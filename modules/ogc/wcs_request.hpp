@@ -13,7 +13,7 @@
 #include "ogc_base.hpp"
 
 // Items of a text list (the count of its items).
-int OgcListCount(const OgcTextList& list);
+int OgcListCount(const OgcTextList &list);
 
 struct WcsService {
   std::string name, label, description;
@@ -86,7 +86,7 @@ struct WcsOffering {
 };
 
 class COgcWcs : public COgcBase {
-public:
+ public:
   COgcWcs();
   ~COgcWcs() override;
 
@@ -95,10 +95,10 @@ public:
   void WcsReset();
 
   // An empty or absent name is refused (the old one stays).
-  void WcsSetCapabilitiesFilename(const char* name);
-  void WcsSetDescribeCoverageFilename(const char* name);
-  void WcsSetCoverageFilename(const char* name);
-  void WcsSetVersion(const char* text);
+  void WcsSetCapabilitiesFilename(const char *name);
+  void WcsSetDescribeCoverageFilename(const char *name);
+  void WcsSetCoverageFilename(const char *name);
+  void WcsSetVersion(const char *text);
 
   void WcsClearCapabilities();
   void WcsClearCoverageDescriptions();
@@ -106,40 +106,38 @@ public:
 
   // fromFile: parse that file instead of asking the server; fromUrl: only
   // download that URL to the capabilities file. Null for not given.
-  void WcsGetCapabilities(const char* fromFile, const char* fromUrl, int schemaChecking, int validationMode);
+  void WcsGetCapabilities(const char *fromFile, const char *fromUrl, int schemaChecking, int validationMode);
   // names: nameCount coverage names (null for none); fromFile: parse that
   // file instead of asking the server.
-  void WcsDescribeCoverage(const char* const* names, int nameCount, const char* fromFile, int schemaChecking,
+  void WcsDescribeCoverage(const char *const *names, int nameCount, const char *fromFile, int schemaChecking,
                            int validationMode);
   // The brief under the cursor (the cursor moves on); null at the end.
-  const WcsBrief* WcsNextBrief();
+  const WcsBrief *WcsNextBrief();
   // The cursor on the first brief, then n briefs further.
   void WcsSkipBriefs(long n);
   // The i-th coverage offering of the last description.
-  const WcsOffering& WcsGetCoverageOffering(long i) const;
+  const WcsOffering &WcsGetCoverageOffering(long i) const;
   // The caller's GetCoverage parameters as they stand; the path of the
   // coverage file written.
-  const char* WcsGetCoverage(const char* parameters);
+  const char *WcsGetCoverage(const char *parameters);
 
   // Lengths of an offering's lists.
-  static int WcsEnvelopeCount(const WcsOffering& o) { return static_cast<int>(o.envelopes.size()); }
-  static int WcsGridCount(const WcsOffering& o) { return static_cast<int>(o.grids.size()); }
-  static int WcsTimePositionCount(const WcsOffering& o) { return static_cast<int>(o.timePositions.size()); }
-  static int WcsTimePeriodCount(const WcsOffering& o) { return static_cast<int>(o.timePeriods.size()); }
-  static int WcsNullIntervalCount(const WcsOffering& o) { return static_cast<int>(o.rangeSet.nullIntervals.size()); }
-  static int WcsAxisDescriptionCount(const WcsOffering& o) {
-    return static_cast<int>(o.axisDescriptions.size());
-  }
+  static int WcsEnvelopeCount(const WcsOffering &o) { return static_cast<int>(o.envelopes.size()); }
+  static int WcsGridCount(const WcsOffering &o) { return static_cast<int>(o.grids.size()); }
+  static int WcsTimePositionCount(const WcsOffering &o) { return static_cast<int>(o.timePositions.size()); }
+  static int WcsTimePeriodCount(const WcsOffering &o) { return static_cast<int>(o.timePeriods.size()); }
+  static int WcsNullIntervalCount(const WcsOffering &o) { return static_cast<int>(o.rangeSet.nullIntervals.size()); }
+  static int WcsAxisDescriptionCount(const WcsOffering &o) { return static_cast<int>(o.axisDescriptions.size()); }
   // Largest list lengths of one grid or axis description (index), or of
   // all of them (-1).
-  static int WcsMaxAxisNames(const WcsOffering& o, int grid);
-  static int WcsMaxOffsetVectors(const WcsOffering& o, int grid);
-  static int WcsMaxSingleValues(const WcsOffering& o, int axis);
-  static int WcsMaxIntervals(const WcsOffering& o, int axis);
+  static int WcsMaxAxisNames(const WcsOffering &o, int grid);
+  static int WcsMaxOffsetVectors(const WcsOffering &o, int grid);
+  static int WcsMaxSingleValues(const WcsOffering &o, int axis);
+  static int WcsMaxIntervals(const WcsOffering &o, int axis);
 
-  const std::string& CapabilitiesFilename() const { return capabilitiesFile; }
-  const std::string& DescribeCoverageFilename() const { return describeCoverageFile; }
-  const std::string& CoverageFilename() const { return coverageFile; }
+  const std::string &CapabilitiesFilename() const { return capabilitiesFile; }
+  const std::string &DescribeCoverageFilename() const { return describeCoverageFile; }
+  const std::string &CoverageFilename() const { return coverageFile; }
 
   std::string capabilitiesFile = "cap";
   std::string describeCoverageFile = "descov";
@@ -151,5 +149,4 @@ public:
   std::vector<WcsOffering> offerings;
   int offeringCount = 0;
   int coveragesRetrieved = 0;
-
 };

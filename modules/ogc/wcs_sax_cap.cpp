@@ -16,19 +16,40 @@ enum Section { sNone, sRoot, sService, sContent, sServiceException, sExceptionRe
 enum Element {
   eNone,
   // brief members
-  eBriefName, eBriefLabel, eBriefDescription, eBriefPos, eBriefTime, eBriefKeyword,
+  eBriefName,
+  eBriefLabel,
+  eBriefDescription,
+  eBriefPos,
+  eBriefTime,
+  eBriefKeyword,
   // service members
-  eName, eLabel, eDescription, eKeyword, eIndividualName, eOrganisationName, ePositionName, eVoice, eFacsimile,
-  eDeliveryPoint, eCity, eAdministrativeArea, ePostalCode, eCountry, eEmail, eOnlineResource, eFees,
+  eName,
+  eLabel,
+  eDescription,
+  eKeyword,
+  eIndividualName,
+  eOrganisationName,
+  ePositionName,
+  eVoice,
+  eFacsimile,
+  eDeliveryPoint,
+  eCity,
+  eAdministrativeArea,
+  ePostalCode,
+  eCountry,
+  eEmail,
+  eOnlineResource,
+  eFees,
   eAccessConstraints,
   // report texts
-  eServiceExceptionText, eExceptionText
+  eServiceExceptionText,
+  eExceptionText
 };
 
-bool Is(const std::string& name, const char* want) { return strcasecmp(name.c_str(), want) == 0; }
+bool Is(const std::string &name, const char *want) { return strcasecmp(name.c_str(), want) == 0; }
 
 struct ServiceRow {
-  const char* name;
+  const char *name;
   Element element;
 };
 const ServiceRow kServiceRows[] = {
@@ -54,7 +75,7 @@ const ServiceRow kServiceRows[] = {
 
 }  // namespace
 
-void WcsCheckVersion(COgcWcsSaxHelper& helper, const xercesc::Attributes& attributes) {
+void WcsCheckVersion(COgcWcsSaxHelper &helper, const xercesc::Attributes &attributes) {
   COgcWcsSaxHelper::ReadAttribute(attributes, "version", helper.docVersion);
   COgcWcsSaxHelper::ReadAttribute(attributes, "updatesequence", helper.docUpdateSequence);
   char text[1024];
@@ -73,10 +94,10 @@ void WcsCheckVersion(COgcWcsSaxHelper& helper, const xercesc::Attributes& attrib
   throw CCurlException(text);
 }
 
-COgcWcsSaxCapHandler::COgcWcsSaxCapHandler(COgcWcs* wcs) : COgcWcsSaxHelper(wcs), wcs_(wcs) {}
+COgcWcsSaxCapHandler::COgcWcsSaxCapHandler(COgcWcs *wcs) : COgcWcsSaxHelper(wcs), wcs_(wcs) {}
 
-void COgcWcsSaxCapHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh*,
-                                        const xercesc::Attributes& attributes) {
+void COgcWcsSaxCapHandler::startElement(const XMLCh *, const XMLCh *localName, const XMLCh *,
+                                        const xercesc::Attributes &attributes) {
   const std::string name = jixogc::Utf8(localName);
   text_.clear();
   element = eNone;
@@ -119,8 +140,10 @@ void COgcWcsSaxCapHandler::startElement(const XMLCh*, const XMLCh* localName, co
       } else if (Is(name, "pos")) {
         element = eBriefPos;
         if (currentBrief) {
-          if (firstCounter == 0) ReadAttribute(attributes, "dimension", currentBrief->firstDimension);
-          else if (firstCounter == 1) ReadAttribute(attributes, "dimension", currentBrief->secondDimension);
+          if (firstCounter == 0)
+            ReadAttribute(attributes, "dimension", currentBrief->firstDimension);
+          else if (firstCounter == 1)
+            ReadAttribute(attributes, "dimension", currentBrief->secondDimension);
         }
       } else if (Is(name, "timePosition")) {
         element = eBriefTime;
@@ -133,7 +156,7 @@ void COgcWcsSaxCapHandler::startElement(const XMLCh*, const XMLCh* localName, co
       break;
     case sService:
       if (!wcs_->serviceSection && !Is(name, "Service")) wcs_->serviceSection = std::make_unique<WcsService>();
-      for (const ServiceRow& row : kServiceRows) {
+      for (const ServiceRow &row : kServiceRows) {
         if (!Is(name, row.name)) continue;
         element = row.element;
         if (element == eKeyword) AppendListItem(wcs_->serviceSection->keywords, listCursor);
@@ -158,9 +181,9 @@ void COgcWcsSaxCapHandler::startElement(const XMLCh*, const XMLCh* localName, co
   }
 }
 
-std::string* COgcWcsSaxCapHandler::Target() {
-  WcsService* s = wcs_->serviceSection.get();
-  WcsBrief* b = currentBrief;
+std::string *COgcWcsSaxCapHandler::Target() {
+  WcsService *s = wcs_->serviceSection.get();
+  WcsBrief *b = currentBrief;
   switch (element) {
     case eBriefName: return b ? &b->name : nullptr;
     case eBriefLabel: return b ? &b->label : nullptr;
@@ -194,20 +217,20 @@ std::string* COgcWcsSaxCapHandler::Target() {
   }
 }
 
-void COgcWcsSaxCapHandler::characters(const XMLCh* chars, XMLSize_t length) {
+void COgcWcsSaxCapHandler::characters(const XMLCh *chars, XMLSize_t length) {
   // The parser may hand one element's text over in several pieces: they
   // are joined as they are and stored once, at the element's end.
   if (element != eNone) text_ += jixogc::Utf8(chars, length);
 }
 
-void COgcWcsSaxCapHandler::endElement(const XMLCh*, const XMLCh* localName, const XMLCh*) {
+void COgcWcsSaxCapHandler::endElement(const XMLCh *, const XMLCh *localName, const XMLCh *) {
   const std::string name = jixogc::Utf8(localName);
   if (element != eNone && !text_.empty()) {
     if (element == eServiceExceptionText) {
       AppendText(request->serviceExceptionText, "Service Exception Text=" + text_);
     } else if (element == eExceptionText) {
       AppendText(request->exceptionReportText, "Exception Text=" + text_);
-    } else if (std::string* field = Target()) {
+    } else if (std::string *field = Target()) {
       AppendText(*field, text_);
     }
     // The position counters count elements with text, not pieces of it.

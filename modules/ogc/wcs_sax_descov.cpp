@@ -9,28 +9,75 @@
 namespace {
 
 enum Section {
-  sNone, sDescription, sOffering, sLonLat, sSpatial, sTemporal, sRangeSet, sCrss, sFormats, sInterpolations,
-  sServiceException, sExceptionReport
+  sNone,
+  sDescription,
+  sOffering,
+  sLonLat,
+  sSpatial,
+  sTemporal,
+  sRangeSet,
+  sCrss,
+  sFormats,
+  sInterpolations,
+  sServiceException,
+  sExceptionReport
 };
 enum SubSection {
-  uNone, uEnvelope, uEnvelopeTime, uGrid, uTimePosition, uNullValues, uAxis, uRequestResponse, uRequest,
-  uResponse, uNative
+  uNone,
+  uEnvelope,
+  uEnvelopeTime,
+  uGrid,
+  uTimePosition,
+  uNullValues,
+  uAxis,
+  uRequestResponse,
+  uRequest,
+  uResponse,
+  uNative
 };
 enum ListKind { lNone, lAxisNames, lOffsetVectors };
 enum Element {
-  eNone, eName, eLabel, eDescription, ePos, eTime, eLow, eHigh, eAxisName, eOrigin, eOffsetVector, eTpPosition,
-  eBegin, eEnd, eResolution, eRsDescription, eRsName, eRsLabel, eSingleValue, eMin, eMax, eRes, eAxisDescription,
-  eAxisName2, eAxisLabel, eDefault, eAxisSingleValue, eCrs, eFormat, eInterpolation, eServiceExceptionText,
+  eNone,
+  eName,
+  eLabel,
+  eDescription,
+  ePos,
+  eTime,
+  eLow,
+  eHigh,
+  eAxisName,
+  eOrigin,
+  eOffsetVector,
+  eTpPosition,
+  eBegin,
+  eEnd,
+  eResolution,
+  eRsDescription,
+  eRsName,
+  eRsLabel,
+  eSingleValue,
+  eMin,
+  eMax,
+  eRes,
+  eAxisDescription,
+  eAxisName2,
+  eAxisLabel,
+  eDefault,
+  eAxisSingleValue,
+  eCrs,
+  eFormat,
+  eInterpolation,
+  eServiceExceptionText,
   eExceptionText
 };
 
-bool Is(const std::string& name, const char* want) { return strcasecmp(name.c_str(), want) == 0; }
+bool Is(const std::string &name, const char *want) { return strcasecmp(name.c_str(), want) == 0; }
 
 }  // namespace
 
-COgcWcsSaxDesCovHandler::COgcWcsSaxDesCovHandler(COgcWcs* wcs) : COgcWcsSaxHelper(wcs), wcs_(wcs) {}
+COgcWcsSaxDesCovHandler::COgcWcsSaxDesCovHandler(COgcWcs *wcs) : COgcWcsSaxHelper(wcs), wcs_(wcs) {}
 
-void COgcWcsSaxDesCovHandler::Section(const std::string& n) {
+void COgcWcsSaxDesCovHandler::Section(const std::string &n) {
   auto to = [&](int s) {
     section = s;
     listCursor = nullptr;
@@ -93,9 +140,9 @@ void COgcWcsSaxDesCovHandler::Section(const std::string& n) {
   }
 }
 
-void COgcWcsSaxDesCovHandler::Actions(const std::string& n, const xercesc::Attributes& a) {
-  WcsOffering* o = offering_ >= 0 ? &wcs_->offerings[static_cast<size_t>(offering_)] : nullptr;
-  auto newItem = [&](OgcTextList& list) { AppendListItem(list, listCursor); };
+void COgcWcsSaxDesCovHandler::Actions(const std::string &n, const xercesc::Attributes &a) {
+  WcsOffering *o = offering_ >= 0 ? &wcs_->offerings[static_cast<size_t>(offering_)] : nullptr;
+  auto newItem = [&](OgcTextList &list) { AppendListItem(list, listCursor); };
   switch (section) {
     case sDescription:
       if (Is(n, "CoverageDescription")) WcsCheckVersion(*this, a);
@@ -104,7 +151,7 @@ void COgcWcsSaxDesCovHandler::Actions(const std::string& n, const xercesc::Attri
       if (Is(n, "CoverageOffering")) {
         wcs_->offerings.emplace_back();
         offering_ = static_cast<long>(wcs_->offerings.size()) - 1;
-        WcsOffering& made = wcs_->offerings.back();
+        WcsOffering &made = wcs_->offerings.back();
         made.index = std::to_string(wcs_->offeringCount).substr(0, 7);
         wcs_->offeringCount++;
         listCursor = nullptr;
@@ -123,8 +170,10 @@ void COgcWcsSaxDesCovHandler::Actions(const std::string& n, const xercesc::Attri
     case sLonLat:
       if (!o) break;
       if (Is(n, "pos")) {
-        if (firstCounter == 0) ReadAttribute(a, "dimension", o->lonLatEnvelope.firstDimension);
-        else if (firstCounter == 1) ReadAttribute(a, "dimension", o->lonLatEnvelope.secondDimension);
+        if (firstCounter == 0)
+          ReadAttribute(a, "dimension", o->lonLatEnvelope.firstDimension);
+        else if (firstCounter == 1)
+          ReadAttribute(a, "dimension", o->lonLatEnvelope.secondDimension);
         element = ePos;
       } else if (Is(n, "timePosition")) {
         element = eTime;
@@ -140,9 +189,11 @@ void COgcWcsSaxDesCovHandler::Actions(const std::string& n, const xercesc::Attri
           envelope_ = static_cast<long>(o->envelopes.size()) - 1;
           ReadAttribute(a, "srsname", o->envelopes.back().srsName);
         } else if (Is(n, "pos") && envelope_ >= 0) {
-          WcsEnvelope& e = o->envelopes[static_cast<size_t>(envelope_)];
-          if (firstCounter == 0) ReadAttribute(a, "dimension", e.firstDimension);
-          else if (firstCounter == 1) ReadAttribute(a, "dimension", e.secondDimension);
+          WcsEnvelope &e = o->envelopes[static_cast<size_t>(envelope_)];
+          if (firstCounter == 0)
+            ReadAttribute(a, "dimension", e.firstDimension);
+          else if (firstCounter == 1)
+            ReadAttribute(a, "dimension", e.secondDimension);
           element = ePos;
         } else if (Is(n, "timeposition")) {
           element = eTime;
@@ -152,12 +203,12 @@ void COgcWcsSaxDesCovHandler::Actions(const std::string& n, const xercesc::Attri
           o->grids.emplace_back();
           grid_ = static_cast<long>(o->grids.size()) - 1;
           listCursor = nullptr;  // a grid opened inside another starts lists of its own
-          WcsGrid& g = o->grids.back();
+          WcsGrid &g = o->grids.back();
           ReadAttribute(a, "dimension", g.dimension);
           ReadAttribute(a, "srsname", g.srsName);
           g.rectified = Is(n, "rectifiedgrid") ? "Yes" : "No";
         } else if (grid_ >= 0) {
-          WcsGrid& g = o->grids[static_cast<size_t>(grid_)];
+          WcsGrid &g = o->grids[static_cast<size_t>(grid_)];
           if (Is(n, "low")) {
             element = eLow;
           } else if (Is(n, "high")) {
@@ -179,7 +230,7 @@ void COgcWcsSaxDesCovHandler::Actions(const std::string& n, const xercesc::Attri
       if (Is(n, "TimePosition")) {
         o->timePositions.emplace_back();
         timePosition_ = static_cast<long>(o->timePositions.size()) - 1;
-        WcsTimePosition& t = o->timePositions.back();
+        WcsTimePosition &t = o->timePositions.back();
         ReadAttribute(a, "frame", t.frame);
         ReadAttribute(a, "calendarEraName", t.calendarEraName);
         ReadAttribute(a, "indeterminatePosition", t.indeterminatePosition);
@@ -188,7 +239,7 @@ void COgcWcsSaxDesCovHandler::Actions(const std::string& n, const xercesc::Attri
         o->timePeriods.emplace_back();
         timePeriod_ = static_cast<long>(o->timePeriods.size()) - 1;
       } else if (timePeriod_ >= 0) {
-        WcsTimePeriod& p = o->timePeriods[static_cast<size_t>(timePeriod_)];
+        WcsTimePeriod &p = o->timePeriods[static_cast<size_t>(timePeriod_)];
         if (Is(n, "beginPosition")) {
           ReadAttribute(a, "frame", p.frame);
           ReadAttribute(a, "calendarEraName", p.calendarEraName);
@@ -204,9 +255,12 @@ void COgcWcsSaxDesCovHandler::Actions(const std::string& n, const xercesc::Attri
     case sRangeSet:
       if (!o) break;
       if (subSection == uNone) {
-        if (Is(n, "description")) element = eRsDescription;
-        else if (Is(n, "name")) element = eRsName;
-        else if (Is(n, "label")) element = eRsLabel;
+        if (Is(n, "description"))
+          element = eRsDescription;
+        else if (Is(n, "name"))
+          element = eRsName;
+        else if (Is(n, "label"))
+          element = eRsLabel;
       } else if (subSection == uNullValues) {
         if (Is(n, "singlevalue")) {
           newItem(o->rangeSet.nullSingleValues);
@@ -228,7 +282,7 @@ void COgcWcsSaxDesCovHandler::Actions(const std::string& n, const xercesc::Attri
           listCursor = nullptr;
           interval_ = nullptr;
         } else if (axis_ >= 0) {
-          WcsAxisDescription& d = o->axisDescriptions[static_cast<size_t>(axis_)];
+          WcsAxisDescription &d = o->axisDescriptions[static_cast<size_t>(axis_)];
           if (Is(n, "interval")) {
             d.intervals.emplace_back();
             interval_ = &d.intervals.back();
@@ -256,11 +310,11 @@ void COgcWcsSaxDesCovHandler::Actions(const std::string& n, const xercesc::Attri
     case sCrss:
       if (!o) break;
       if (Is(n, "requestresponsecrss") || Is(n, "requestcrss") || Is(n, "responsecrss") || Is(n, "nativecrss")) {
-        WcsCrs& c = o->supportedCrss;
-        OgcTextList* list = subSection == uRequestResponse ? &c.requestResponse
-                     : subSection == uRequest       ? &c.request
-                     : subSection == uResponse      ? &c.response
-                                                    : &c.native;
+        WcsCrs &c = o->supportedCrss;
+        OgcTextList *list = subSection == uRequestResponse ? &c.requestResponse
+                            : subSection == uRequest       ? &c.request
+                            : subSection == uResponse      ? &c.response
+                                                           : &c.native;
         newItem(*list);
         element = eCrs;
         split_ = true;
@@ -302,8 +356,8 @@ void COgcWcsSaxDesCovHandler::Actions(const std::string& n, const xercesc::Attri
   }
 }
 
-void COgcWcsSaxDesCovHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh*,
-                                           const xercesc::Attributes& attributes) {
+void COgcWcsSaxDesCovHandler::startElement(const XMLCh *, const XMLCh *localName, const XMLCh *,
+                                           const xercesc::Attributes &attributes) {
   const std::string name = jixogc::Utf8(localName);
   text_.clear();
   element = eNone;
@@ -312,15 +366,17 @@ void COgcWcsSaxDesCovHandler::startElement(const XMLCh*, const XMLCh* localName,
   Actions(name, attributes);
 }
 
-std::string* COgcWcsSaxDesCovHandler::Target() {
+std::string *COgcWcsSaxDesCovHandler::Target() {
   if (offering_ < 0) return nullptr;
-  WcsOffering& o = wcs_->offerings[static_cast<size_t>(offering_)];
-  WcsEnvelope* env = nullptr;
-  if (section == sLonLat) env = &o.lonLatEnvelope;
-  else if (section == sSpatial && envelope_ >= 0) env = &o.envelopes[static_cast<size_t>(envelope_)];
-  WcsGrid* g = grid_ >= 0 ? &o.grids[static_cast<size_t>(grid_)] : nullptr;
-  WcsTimePeriod* p = timePeriod_ >= 0 ? &o.timePeriods[static_cast<size_t>(timePeriod_)] : nullptr;
-  WcsAxisDescription* d = axis_ >= 0 ? &o.axisDescriptions[static_cast<size_t>(axis_)] : nullptr;
+  WcsOffering &o = wcs_->offerings[static_cast<size_t>(offering_)];
+  WcsEnvelope *env = nullptr;
+  if (section == sLonLat)
+    env = &o.lonLatEnvelope;
+  else if (section == sSpatial && envelope_ >= 0)
+    env = &o.envelopes[static_cast<size_t>(envelope_)];
+  WcsGrid *g = grid_ >= 0 ? &o.grids[static_cast<size_t>(grid_)] : nullptr;
+  WcsTimePeriod *p = timePeriod_ >= 0 ? &o.timePeriods[static_cast<size_t>(timePeriod_)] : nullptr;
+  WcsAxisDescription *d = axis_ >= 0 ? &o.axisDescriptions[static_cast<size_t>(axis_)] : nullptr;
   switch (element) {
     case eName: return &o.name;
     case eLabel: return &o.label;
@@ -358,12 +414,12 @@ std::string* COgcWcsSaxDesCovHandler::Target() {
   }
 }
 
-void COgcWcsSaxDesCovHandler::characters(const XMLCh* chars, XMLSize_t length) {
+void COgcWcsSaxDesCovHandler::characters(const XMLCh *chars, XMLSize_t length) {
   // One element's text pieces are joined as they are and stored at its end.
   if (element != eNone) text_ += jixogc::Utf8(chars, length);
 }
 
-void COgcWcsSaxDesCovHandler::endElement(const XMLCh*, const XMLCh* localName, const XMLCh*) {
+void COgcWcsSaxDesCovHandler::endElement(const XMLCh *, const XMLCh *localName, const XMLCh *) {
   const std::string n = jixogc::Utf8(localName);
   if (element != eNone && !text_.empty()) {
     if (element == eServiceExceptionText) {
@@ -372,7 +428,7 @@ void COgcWcsSaxDesCovHandler::endElement(const XMLCh*, const XMLCh* localName, c
       AppendText(request->exceptionReportText, "Exception Text=" + text_);
     } else if (split_) {
       SplitList(text_.c_str());
-    } else if (std::string* field = Target()) {
+    } else if (std::string *field = Target()) {
       AppendText(*field, text_);
     }
     // The position counters count elements with text, not its pieces.
@@ -393,16 +449,17 @@ void COgcWcsSaxDesCovHandler::endElement(const XMLCh*, const XMLCh* localName, c
     listKind = lNone;
     listCursor = nullptr;
   };
-  if ((section == sDescription && Is(n, "CoverageDescription")) || (section == sOffering && Is(n, "CoverageOffering")) ||
-      (section == sLonLat && Is(n, "lonlatenvelope")) || (section == sSpatial && Is(n, "spatialDomain")) ||
-      (section == sTemporal && Is(n, "TemporalDomain")) || (section == sRangeSet && n == "RangeSet") ||
-      (section == sCrss && Is(n, "supportedcrss")) || (section == sFormats && Is(n, "supportedformats")) ||
+  if ((section == sDescription && Is(n, "CoverageDescription")) ||
+      (section == sOffering && Is(n, "CoverageOffering")) || (section == sLonLat && Is(n, "lonlatenvelope")) ||
+      (section == sSpatial && Is(n, "spatialDomain")) || (section == sTemporal && Is(n, "TemporalDomain")) ||
+      (section == sRangeSet && n == "RangeSet") || (section == sCrss && Is(n, "supportedcrss")) ||
+      (section == sFormats && Is(n, "supportedformats")) ||
       (section == sInterpolations && Is(n, "supportedinterpolations")) ||
       (section == sServiceException && Is(n, "ServiceExceptionReport")) ||
       (section == sExceptionReport && Is(n, "ExceptionReport"))) {
     closeAll();
-  } else if ((section == sSpatial && (Is(n, "envelope") || Is(n, "envelopewithtimeperiod") || Is(n, "grid") ||
-                                      Is(n, "rectifiedgrid"))) ||
+  } else if ((section == sSpatial &&
+              (Is(n, "envelope") || Is(n, "envelopewithtimeperiod") || Is(n, "grid") || Is(n, "rectifiedgrid"))) ||
              (section == sTemporal && Is(n, "TimePeriod")) ||
              (section == sRangeSet && (n == "AxisDescription" || Is(n, "nullvalues")))) {
     closeSub();

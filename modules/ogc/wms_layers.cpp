@@ -16,15 +16,38 @@ namespace {
 
 // The fourteen lists of a layer, in the order of the layer structure.
 enum List {
-  lMapFormat, lFeatureFormat, lKeyword, lSrs, lCrs, lBoundingBox, lExtent, lDimension, lAuthority, lIdentifier,
-  lMetadataUrl, lDataUrl, lFeatureUrl, lStyle, lCount
+  lMapFormat,
+  lFeatureFormat,
+  lKeyword,
+  lSrs,
+  lCrs,
+  lBoundingBox,
+  lExtent,
+  lDimension,
+  lAuthority,
+  lIdentifier,
+  lMetadataUrl,
+  lDataUrl,
+  lFeatureUrl,
+  lStyle,
+  lCount
 };
 
 std::array<int, lCount> Counts(const WmsLayer &l) {
-  return {l.mapFormatCount,      l.featureFormatCount, l.keywordCount,        l.srsCount,
-          l.crsCount,            l.BoundingBoxCount(), l.ExtentCount(),       l.DimensionCount(),
-          l.AuthorityUrlCount(), l.IdentifierCount(),  l.MetadataUrlCount(),  l.DataUrlCount(),
-          l.FeatureListUrlCount(), l.StyleCount()};
+  return {l.mapFormatCount,
+          l.featureFormatCount,
+          l.keywordCount,
+          l.srsCount,
+          l.crsCount,
+          l.BoundingBoxCount(),
+          l.ExtentCount(),
+          l.DimensionCount(),
+          l.AuthorityUrlCount(),
+          l.IdentifierCount(),
+          l.MetadataUrlCount(),
+          l.DataUrlCount(),
+          l.FeatureListUrlCount(),
+          l.StyleCount()};
 }
 
 // The nested structure definitions of one result.
@@ -83,8 +106,8 @@ Shapes Define(Defs &defs, const std::array<int, lCount> &m) {
   l.Structs("FEATURE_URL", m[lFeatureUrl], s.featureUrl);
   l.Text("NUM_STYLE");
   l.Structs("STYLE", m[lStyle], s.style);
-  for (const char *t : {"MIN_SCALE", "MAX_SCALE", "QUERYABLE", "CASCADED", "OPAQUE", "NO_SUBSETS", "FIXED_WIDTH",
-                        "FIXED_HEIGHT"})
+  for (const char *t :
+       {"MIN_SCALE", "MAX_SCALE", "QUERYABLE", "CASCADED", "OPAQUE", "NO_SUBSETS", "FIXED_WIDTH", "FIXED_HEIGHT"})
     l.Text(t);
   s.layer = l.Make(defs);
   return s;
@@ -136,7 +159,9 @@ void FillLayer(const COgcWms &w, const Shapes &s, const Element &e, const WmsLay
   e.Number(22, l.ExtentCount());
   Entries<WmsExtent>(
       e, 23, s.extent, l.ExtentCount(), [&](int i) { return w.WmsGetExtent(at, i); },
-      [](const Element &x, const WmsExtent &v) { Fill(x, {&v.name, &v.defaultValue, &v.nearestValue, &v.values}); });
+      [](const Element &x, const WmsExtent &v) {
+        Fill(x, {&v.name, &v.defaultValue, &v.nearestValue, &v.values});
+      });
   e.Number(24, l.DimensionCount());
   Entries<WmsDimension>(
       e, 25, s.dimension, l.DimensionCount(), [&](int i) { return w.WmsGetDimension(at, i); },
@@ -150,23 +175,33 @@ void FillLayer(const COgcWms &w, const Shapes &s, const Element &e, const WmsLay
   e.Number(27, l.AuthorityUrlCount());
   Entries<WmsAuthorityUrl>(
       e, 28, s.authority, l.AuthorityUrlCount(), [&](int i) { return w.WmsGetAuthorityUrl(at, i); },
-      [](const Element &x, const WmsAuthorityUrl &v) { Fill(x, {&v.name, &v.onlineResource}); });
+      [](const Element &x, const WmsAuthorityUrl &v) {
+        Fill(x, {&v.name, &v.onlineResource});
+      });
   e.Number(29, l.IdentifierCount());
   Entries<WmsIdentifier>(
       e, 30, s.identifier, l.IdentifierCount(), [&](int i) { return w.WmsGetIdentifier(at, i); },
-      [](const Element &x, const WmsIdentifier &v) { Fill(x, {&v.value, &v.authority}); });
+      [](const Element &x, const WmsIdentifier &v) {
+        Fill(x, {&v.value, &v.authority});
+      });
   e.Number(31, l.MetadataUrlCount());
   Entries<WmsMetadataUrl>(
       e, 32, s.metadataUrl, l.MetadataUrlCount(), [&](int i) { return w.WmsGetMetadataUrl(at, i); },
-      [](const Element &x, const WmsMetadataUrl &v) { Fill(x, {&v.type, &v.format, &v.onlineResource}); });
+      [](const Element &x, const WmsMetadataUrl &v) {
+        Fill(x, {&v.type, &v.format, &v.onlineResource});
+      });
   e.Number(33, l.DataUrlCount());
   Entries<WmsDataUrl>(
       e, 34, s.dataUrl, l.DataUrlCount(), [&](int i) { return w.WmsGetDataUrl(at, i); },
-      [](const Element &x, const WmsDataUrl &v) { Fill(x, {&v.format, &v.onlineResource}); });
+      [](const Element &x, const WmsDataUrl &v) {
+        Fill(x, {&v.format, &v.onlineResource});
+      });
   e.Number(35, l.FeatureListUrlCount());
   Entries<WmsFeatureListUrl>(
       e, 36, s.featureUrl, l.FeatureListUrlCount(), [&](int i) { return w.WmsGetFeatureListUrl(at, i); },
-      [](const Element &x, const WmsFeatureListUrl &v) { Fill(x, {&v.format, &v.onlineResource}); });
+      [](const Element &x, const WmsFeatureListUrl &v) {
+        Fill(x, {&v.format, &v.onlineResource});
+      });
   e.Number(37, l.StyleCount());
   Entries<WmsStyle>(
       e, 38, s.style, l.StyleCount(), [&](int i) { return w.WmsGetStyle(at, i); },
@@ -176,8 +211,8 @@ void FillLayer(const COgcWms &w, const Shapes &s, const Element &e, const WmsLay
                  &v.styleUrlOnlineResource});
       });
   int t = 39;
-  for (const WmsFlaggedText *f : {&l.minScale, &l.maxScale, &l.queryable, &l.cascaded, &l.opaque, &l.noSubsets,
-                                  &l.fixedWidth, &l.fixedHeight})
+  for (const WmsFlaggedText *f :
+       {&l.minScale, &l.maxScale, &l.queryable, &l.cascaded, &l.opaque, &l.noSubsets, &l.fixedWidth, &l.fixedHeight})
     e.Text(t++, f->text);
 }
 

@@ -20,9 +20,9 @@ JIX_VPTR ServiceSection(const COgcWms &w) {
   Layout l;
   for (const char *t : {"NAME", "TITLE", "ABSTRACT", "NUM_KEYWORD"}) l.Text(t);
   l.Texts("KEYWORD", OgcListCount(s.keywords));
-  for (const char *t : {"ONLINE", "PERSON", "ORGANIZATION", "POSITION", "ADDRESS_TYPE", "ADDRESS", "CITY", "STATE",
-                        "POSTAL_CODE", "COUNTRY", "VOICE", "FAX", "EMAIL", "FEES", "ACCESS", "LAYER_LIMIT",
-                        "MAX_WIDTH", "MAX_HEIGHT"})
+  for (const char *t :
+       {"ONLINE", "PERSON", "ORGANIZATION", "POSITION", "ADDRESS_TYPE", "ADDRESS", "CITY", "STATE", "POSTAL_CODE",
+        "COUNTRY", "VOICE", "FAX", "EMAIL", "FEES", "ACCESS", "LAYER_LIMIT", "MAX_WIDTH", "MAX_HEIGHT"})
     l.Text(t);
   JIX_STRUCT_DEF *sdef = l.Make(defs);
   JIX_VPTR out = nullptr;
@@ -33,19 +33,20 @@ JIX_VPTR ServiceSection(const COgcWms &w) {
   e.Text(2, s.abstract);
   e.Number(3, s.keywordCount);
   e.Texts(4, s.keywords);
+  // clang-format off
   const std::string *rest[] = {&s.onlineResource, &s.contactPerson,  &s.contactOrganization,
                                &s.contactPosition, &s.addressType,   &s.address,
                                &s.city,            &s.stateOrProvince, &s.postCode,
                                &s.country,         &s.voiceTelephone, &s.facsimileTelephone,
                                &s.electronicMailAddress, &s.fees,    &s.accessConstraints,
                                &s.layerLimit,      &s.maxWidth,       &s.maxHeight};
+  // clang-format on
   for (int t = 0; t < 18; t++) e.Text(5 + t, *rest[t]);
   return out;
 }
 
 // GETMAP and GETFEATUREINFO: the caller's query text, sent as it stands.
-template <class Send>
-JIX_VPTR Download(int argc, JIX_VPTR argv[], char *argk, const char *emptyText, Send &&send) {
+template <class Send> JIX_VPTR Download(int argc, JIX_VPTR argv[], char *argk, const char *emptyText, Send &&send) {
   static const std::vector<JIX_KW_ITEM> t = Table({});
   jixmod::Keywords<Kw> kw;
   JIX_VPTR plain[2] = {nullptr, nullptr};

@@ -11,7 +11,7 @@
 #include "wms_store.hpp"
 
 namespace {
-void SetName(std::string& field, const char* name, const char* refusal) {
+void SetName(std::string &field, const char *name, const char *refusal) {
   if (!name || !*name) throw CCurlException(refusal);
   field = name;
 }
@@ -35,15 +35,17 @@ int COgcWms::WmsRelease() {
   return 1;
 }
 
-void COgcWms::WmsSetCapabilitiesFilename(const char* name) {
+void COgcWms::WmsSetCapabilitiesFilename(const char *name) {
   SetName(capabilitiesFilename, name, "Error: Capabilities Filename can not be null.");
 }
-void COgcWms::WmsSetMapFilename(const char* name) { SetName(mapFilename, name, "Error: Map Filename can not be null."); }
-void COgcWms::WmsSetFeatureInfoFilename(const char* name) {
+void COgcWms::WmsSetMapFilename(const char *name) {
+  SetName(mapFilename, name, "Error: Map Filename can not be null.");
+}
+void COgcWms::WmsSetFeatureInfoFilename(const char *name) {
   SetName(featureInfoFilename, name, "Error: Feature Info Filename can not be null.");
 }
 
-void COgcWms::WmsGetCapabilities(const char* fromFile, const char* fromUrl, int schemaChecking, int validationMode,
+void COgcWms::WmsGetCapabilities(const char *fromFile, const char *fromUrl, int schemaChecking, int validationMode,
                                  int disableInheritance) {
   WmsClearCapabilities();
   if (!layerTable) WmsAllocLayerTable();
@@ -59,14 +61,16 @@ void COgcWms::WmsGetCapabilities(const char* fromFile, const char* fromUrl, int 
   ReportStatus("Get Capabilites request completed.");
 }
 
-void COgcWms::WmsGetMap(const char* request) {
+void COgcWms::WmsGetMap(const char *request) {
   WmsClearExceptionTexts();
   requestBuffer[0] = '\0';
   responsePath[0] = '\0';
-  SendQuery("Version=" + version + "&Service=WMS&Request=GetMap&" + std::string(request ? request : ""), mapFilename);
-  std::string path = CheckedResponse("Error: failed to get a Map.", "Error: Get Map request failed to retrieve a data file.",
+  SendQuery("Version=" + version + "&Service=WMS&Request=GetMap&" + std::string(request ? request : ""),
+            mapFilename);
+  std::string path = CheckedResponse("Error: failed to get a Map.",
+                                     "Error: Get Map request failed to retrieve a data file.",
                                      "Map file written to: ");
-  const char* e = CurlGetFileExtension();
+  const char *e = CurlGetFileExtension();
   std::string extension = e ? e : "";
   if (CurlFindNoCase(extension.size(), extension.c_str(), "xml", 0)) {
     COgcWmsSaxCapHandler handler(this);
@@ -77,13 +81,13 @@ void COgcWms::WmsGetMap(const char* request) {
   ReportStatus("Get Map request completed.");
 }
 
-void COgcWms::WmsGetFeatureInfo(const char* request) {
+void COgcWms::WmsGetFeatureInfo(const char *request) {
   WmsClearExceptionTexts();
   requestBuffer[0] = '\0';
   responsePath[0] = '\0';
   SendQuery("Version=" + version + "&Service=WMS&Request=GetFeatureInfo&" + std::string(request ? request : ""),
             featureInfoFilename);
-  CheckedResponse("Error: failed to get a Feature Info.", "Error: GetFeatureInfo request failed to retrieve a data file.",
-                  "Feature Info file written to: ");
+  CheckedResponse("Error: failed to get a Feature Info.",
+                  "Error: GetFeatureInfo request failed to retrieve a data file.", "Feature Info file written to: ");
   ReportStatus("Get Feature Info request completed.");
 }

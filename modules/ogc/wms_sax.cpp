@@ -12,41 +12,108 @@
 namespace {
 
 enum : int32_t {
-  kRoot = 1001, kRequest = 1002, kGetMap = 1003, kMapFormat = 1004, kGetFeatureInfo = 1005, kFeatureFormat = 1006,
-  kService = 1007, kServiceName = 1008, kServiceTitle = 1009, kServiceAbstract = 1010, kServiceKeyword = 1011,
-  kServiceOnline = 1012, kContactPerson = 1013, kMaxHeight = 1029,
-  kLayer = 1038, kLayerName = 1039, kLayerTitle = 1040, kLayerAbstract = 1041, kMinScale = 1042, kMaxScale = 1043,
-  kKeywordList = 1044, kLayerKeyword = 1045, kCrsBlock = 1046, kCrs = 1047, kSrsBlock = 1048, kSrs = 1049,
-  kGeoBox = 1050, kWest = 1051, kEast = 1052, kSouth = 1053, kNorth = 1054, kLatLonBox = 1055, kBoundingBox = 1056,
-  kDimensionBlock = 1057, kDimension = 1058, kExtentBlock = 1059, kExtent = 1060, kAttribution = 1061,
-  kAttributionTitle = 1062, kLogoUrl = 1064, kLogoFormat = 1065, kAuthorityUrl = 1066, kIdentifierBlock = 1067,
-  kIdentifier = 1068, kMetadataUrl = 1069, kMetadataFormat = 1070, kDataUrl = 1071, kDataFormat = 1072,
-  kFeatureListUrl = 1073, kFeatureListFormat = 1074, kStyle = 1075, kStyleName = 1076, kStyleTitle = 1077,
-  kStyleAbstract = 1078, kLegendUrl = 1079, kLegendFormat = 1080, kStyleSheetUrl = 1081, kStyleSheetFormat = 1082,
-  kStyleUrl = 1083, kStyleUrlFormat = 1084,
-  kServiceExceptionReport = 13, kServiceException = 14, kExceptionReport = 15, kException = 16, kExceptionText = 17
+  kRoot = 1001,
+  kRequest = 1002,
+  kGetMap = 1003,
+  kMapFormat = 1004,
+  kGetFeatureInfo = 1005,
+  kFeatureFormat = 1006,
+  kService = 1007,
+  kServiceName = 1008,
+  kServiceTitle = 1009,
+  kServiceAbstract = 1010,
+  kServiceKeyword = 1011,
+  kServiceOnline = 1012,
+  kContactPerson = 1013,
+  kMaxHeight = 1029,
+  kLayer = 1038,
+  kLayerName = 1039,
+  kLayerTitle = 1040,
+  kLayerAbstract = 1041,
+  kMinScale = 1042,
+  kMaxScale = 1043,
+  kKeywordList = 1044,
+  kLayerKeyword = 1045,
+  kCrsBlock = 1046,
+  kCrs = 1047,
+  kSrsBlock = 1048,
+  kSrs = 1049,
+  kGeoBox = 1050,
+  kWest = 1051,
+  kEast = 1052,
+  kSouth = 1053,
+  kNorth = 1054,
+  kLatLonBox = 1055,
+  kBoundingBox = 1056,
+  kDimensionBlock = 1057,
+  kDimension = 1058,
+  kExtentBlock = 1059,
+  kExtent = 1060,
+  kAttribution = 1061,
+  kAttributionTitle = 1062,
+  kLogoUrl = 1064,
+  kLogoFormat = 1065,
+  kAuthorityUrl = 1066,
+  kIdentifierBlock = 1067,
+  kIdentifier = 1068,
+  kMetadataUrl = 1069,
+  kMetadataFormat = 1070,
+  kDataUrl = 1071,
+  kDataFormat = 1072,
+  kFeatureListUrl = 1073,
+  kFeatureListFormat = 1074,
+  kStyle = 1075,
+  kStyleName = 1076,
+  kStyleTitle = 1077,
+  kStyleAbstract = 1078,
+  kLegendUrl = 1079,
+  kLegendFormat = 1080,
+  kStyleSheetUrl = 1081,
+  kStyleSheetFormat = 1082,
+  kStyleUrl = 1083,
+  kStyleUrlFormat = 1084,
+  kServiceExceptionReport = 13,
+  kServiceException = 14,
+  kExceptionReport = 15,
+  kException = 16,
+  kExceptionText = 17
 };
 
-bool Is(const std::string& name, const char* want) { return strcasecmp(name.c_str(), want) == 0; }
+bool Is(const std::string &name, const char *want) { return strcasecmp(name.c_str(), want) == 0; }
 
 // Service members in the order of their codes from ContactPerson on.
+// clang-format off
 const char* const kServiceNames[] = {"contactperson", "contactorganization", "contactposition",
                                      "addresstype", "address", "city", "stateorprovince", "postcode", "country",
                                      "contactvoicetelephone", "contactfacsimiletelephone",
                                      "contactelectronicmailaddress", "fees", "accessconstraints", "layerlimit",
                                      "maxwidth", "maxheight"};
+// clang-format on
 
-std::string* ServiceField(WmsService& s, int32_t code) {
-  std::string* const fields[] = {&s.contactPerson, &s.contactOrganization, &s.contactPosition, &s.addressType,
-                                 &s.address, &s.city, &s.stateOrProvince, &s.postCode, &s.country,
-                                 &s.voiceTelephone, &s.facsimileTelephone, &s.electronicMailAddress, &s.fees,
-                                 &s.accessConstraints, &s.layerLimit, &s.maxWidth, &s.maxHeight};
+std::string *ServiceField(WmsService &s, int32_t code) {
+  std::string *const fields[] = {&s.contactPerson,
+                                 &s.contactOrganization,
+                                 &s.contactPosition,
+                                 &s.addressType,
+                                 &s.address,
+                                 &s.city,
+                                 &s.stateOrProvince,
+                                 &s.postCode,
+                                 &s.country,
+                                 &s.voiceTelephone,
+                                 &s.facsimileTelephone,
+                                 &s.electronicMailAddress,
+                                 &s.fees,
+                                 &s.accessConstraints,
+                                 &s.layerLimit,
+                                 &s.maxWidth,
+                                 &s.maxHeight};
   return fields[code - kContactPerson];
 }
 
-template <typename Entry> Entry* Last(std::vector<Entry>& chain) { return chain.empty() ? nullptr : &chain.back(); }
+template <typename Entry> Entry *Last(std::vector<Entry> &chain) { return chain.empty() ? nullptr : &chain.back(); }
 
-void ReadFlag(const xercesc::Attributes& attributes, const char* name, WmsFlaggedText& value) {
+void ReadFlag(const xercesc::Attributes &attributes, const char *name, WmsFlaggedText &value) {
   const size_t before = value.text.size();
   bool found = false;
   for (XMLSize_t i = 0; i < attributes.getLength(); i++)
@@ -57,7 +124,7 @@ void ReadFlag(const xercesc::Attributes& attributes, const char* name, WmsFlagge
 
 }  // namespace
 
-void COgcWmsSaxHelper::WmsCheckVersion(const xercesc::Attributes& attributes) {
+void COgcWmsSaxHelper::WmsCheckVersion(const xercesc::Attributes &attributes) {
   ReadAttribute(attributes, "version", docVersion);
   ReadAttribute(attributes, "updatesequence", docUpdateSequence);
   char text[512];
@@ -75,7 +142,7 @@ void COgcWmsSaxHelper::WmsCheckVersion(const xercesc::Attributes& attributes) {
   throw CCurlException(text);
 }
 
-void COgcWmsSaxCapHandler::AppendAt(OgcTextList& list, ListPlace& place) {
+void COgcWmsSaxCapHandler::AppendAt(OgcTextList &list, ListPlace &place) {
   // A place of another list (the previous layer's, say) counts for
   // nothing: the item then goes after the last one already in list.
   if (place.list != &list) place.item = nullptr;
@@ -83,7 +150,7 @@ void COgcWmsSaxCapHandler::AppendAt(OgcTextList& list, ListPlace& place) {
   AppendListItem(list, place.item);
 }
 
-std::string* COgcWmsSaxCapHandler::TextAt(const OgcTextList& list, const ListPlace& place) {
+std::string *COgcWmsSaxCapHandler::TextAt(const OgcTextList &list, const ListPlace &place) {
   return place.list == &list && place.item ? &place.item->text : nullptr;
 }
 
@@ -94,13 +161,13 @@ int32_t COgcWmsSaxCapHandler::WmsFindParentLayer(int32_t level) const {
   return found;
 }
 
-void COgcWmsSaxCapHandler::StartLayer(const xercesc::Attributes& attributes) {
+void COgcWmsSaxCapHandler::StartLayer(const xercesc::Attributes &attributes) {
   element = 0;
   auto made = std::make_unique<WmsLayer>();
   made->parent = openLayers_.empty() ? -1 : WmsFindParentLayer(depth);
   depth++;
   made->level = depth;
-  WmsLayer* layer = wms->WmsAddLayer(std::move(made));
+  WmsLayer *layer = wms->WmsAddLayer(std::move(made));
   openLayers_.push_back(layer);
   currentLayer = layer;
   layer->version = docVersion;
@@ -117,12 +184,15 @@ void COgcWmsSaxCapHandler::StartLayer(const xercesc::Attributes& attributes) {
   layer->featureFormats = featureFormats ? featureFormats->get() : nullptr;
 }
 
-void COgcWmsSaxCapHandler::LayerElement(const std::string& n, const xercesc::Attributes& a) {
-  WmsLayer& l = *currentLayer;
+void COgcWmsSaxCapHandler::LayerElement(const std::string &n, const xercesc::Attributes &a) {
+  WmsLayer &l = *currentLayer;
   if (subSection == kLayer) {
-    if (Is(n, "name")) element = kLayerName;
-    else if (Is(n, "title")) element = kLayerTitle;
-    else if (Is(n, "abstract")) element = kLayerAbstract;
+    if (Is(n, "name"))
+      element = kLayerName;
+    else if (Is(n, "title"))
+      element = kLayerTitle;
+    else if (Is(n, "abstract"))
+      element = kLayerAbstract;
     else if (Is(n, "minscaledenominator")) {
       element = kMinScale;
       l.minScale.present = 1;
@@ -157,14 +227,19 @@ void COgcWmsSaxCapHandler::LayerElement(const std::string& n, const xercesc::Att
     if (Is(n, "latlonboundingbox")) l.latLonBoxCount++;
   }
   if (subSection == kGeoBox) {
-    if (Is(n, "westboundlongitude")) element = kWest;
-    else if (Is(n, "eastboundlongitude")) element = kEast;
-    else if (Is(n, "southboundlatitude")) element = kSouth;
-    else if (Is(n, "northboundlatitude")) element = kNorth;
-    else if (Is(n, "ex_geographicboundingbox")) l.geographicBoxCount++;
+    if (Is(n, "westboundlongitude"))
+      element = kWest;
+    else if (Is(n, "eastboundlongitude"))
+      element = kEast;
+    else if (Is(n, "southboundlatitude"))
+      element = kSouth;
+    else if (Is(n, "northboundlatitude"))
+      element = kNorth;
+    else if (Is(n, "ex_geographicboundingbox"))
+      l.geographicBoxCount++;
   }
   if (subSection == kBoundingBox && Is(n, "boundingbox")) {
-    WmsBoundingBox& b = l.boundingBoxes.emplace_back();
+    WmsBoundingBox &b = l.boundingBoxes.emplace_back();
     ReadAttribute(a, "crs", b.crs);
     ReadAttribute(a, "srs", b.srs);
     ReadAttribute(a, "minx", b.minx);
@@ -174,13 +249,13 @@ void COgcWmsSaxCapHandler::LayerElement(const std::string& n, const xercesc::Att
     ReadAttribute(a, "resx", b.resx);
     ReadAttribute(a, "resy", b.resy);
   } else if (subSection == kExtentBlock && Is(n, "extent")) {
-    WmsExtent& e = l.extents.emplace_back();
+    WmsExtent &e = l.extents.emplace_back();
     element = kExtent;
     ReadAttribute(a, "name", e.name);
     ReadAttribute(a, "default", e.defaultValue);
     ReadAttribute(a, "nearestvalue", e.nearestValue);
   } else if (subSection == kDimensionBlock && Is(n, "dimension")) {
-    WmsDimension& d = l.dimensions.emplace_back();
+    WmsDimension &d = l.dimensions.emplace_back();
     element = kDimension;
     ReadAttribute(a, "name", d.name);
     ReadAttribute(a, "units", d.units);
@@ -193,8 +268,10 @@ void COgcWmsSaxCapHandler::LayerElement(const std::string& n, const xercesc::Att
   if (subSection == kAttribution) {
     if (Is(n, "attribution")) l.attributionCount++;
     if (urlKind == kLogoUrl) {
-      if (Is(n, "format")) element = kLogoFormat;
-      else if (Is(n, "onlineresource")) ReadAttribute(a, "href", l.attribution.logoOnlineResource);
+      if (Is(n, "format"))
+        element = kLogoFormat;
+      else if (Is(n, "onlineresource"))
+        ReadAttribute(a, "href", l.attribution.logoOnlineResource);
       else if (Is(n, "logourl")) {
         ReadAttribute(a, "width", l.attribution.logoWidth);
         ReadAttribute(a, "height", l.attribution.logoHeight);
@@ -206,25 +283,29 @@ void COgcWmsSaxCapHandler::LayerElement(const std::string& n, const xercesc::Att
     }
   }
   if (subSection == kAuthorityUrl) {
-    if (Is(n, "authorityurl")) ReadAttribute(a, "name", l.authorityUrls.emplace_back().name);
+    if (Is(n, "authorityurl"))
+      ReadAttribute(a, "name", l.authorityUrls.emplace_back().name);
     else if (Is(n, "onlineresource") && Last(l.authorityUrls))
       ReadAttribute(a, "href", Last(l.authorityUrls)->onlineResource);
   } else if (subSection == kIdentifierBlock && Is(n, "identifier")) {
     ReadAttribute(a, "authority", l.identifiers.emplace_back().authority);
     element = kIdentifier;
   }
-  auto urlEntry = [&](auto& chain, const char* tag, int32_t formatCode) {
+  auto urlEntry = [&](auto &chain, const char *tag, int32_t formatCode) {
     if (Is(n, tag)) {
       chain.emplace_back();
       return true;
     }
     if (!Last(chain)) return false;
-    if (Is(n, "onlineresource")) ReadAttribute(a, "href", Last(chain)->onlineResource);
-    else if (Is(n, "format")) element = formatCode;
+    if (Is(n, "onlineresource"))
+      ReadAttribute(a, "href", Last(chain)->onlineResource);
+    else if (Is(n, "format"))
+      element = formatCode;
     return false;
   };
   if (subSection == kMetadataUrl) {
-    if (urlEntry(l.metadataUrls, "metadataurl", kMetadataFormat)) ReadAttribute(a, "type", l.metadataUrls.back().type);
+    if (urlEntry(l.metadataUrls, "metadataurl", kMetadataFormat))
+      ReadAttribute(a, "type", l.metadataUrls.back().type);
   } else if (subSection == kDataUrl) {
     urlEntry(l.dataUrls, "dataurl", kDataFormat);
   } else if (subSection == kFeatureListUrl) {
@@ -235,21 +316,27 @@ void COgcWmsSaxCapHandler::LayerElement(const std::string& n, const xercesc::Att
       l.styles.emplace_back();
       return;
     }
-    WmsStyle* s = Last(l.styles);
+    WmsStyle *s = Last(l.styles);
     if (!s) return;
     if (urlKind == kLegendUrl) {
-      if (Is(n, "format")) element = kLegendFormat;
-      else if (Is(n, "onlineresource")) ReadAttribute(a, "href", s->legendOnlineResource);
+      if (Is(n, "format"))
+        element = kLegendFormat;
+      else if (Is(n, "onlineresource"))
+        ReadAttribute(a, "href", s->legendOnlineResource);
       else if (Is(n, "legendurl")) {
         ReadAttribute(a, "width", s->legendWidth);
         ReadAttribute(a, "height", s->legendHeight);
       }
     } else if (urlKind == kStyleSheetUrl) {
-      if (Is(n, "format")) element = kStyleSheetFormat;
-      else if (Is(n, "onlineresource")) ReadAttribute(a, "href", s->styleSheetOnlineResource);
+      if (Is(n, "format"))
+        element = kStyleSheetFormat;
+      else if (Is(n, "onlineresource"))
+        ReadAttribute(a, "href", s->styleSheetOnlineResource);
     } else if (urlKind == kStyleUrl) {
-      if (Is(n, "format")) element = kStyleUrlFormat;
-      else if (Is(n, "onlineresource")) ReadAttribute(a, "href", s->styleUrlOnlineResource);
+      if (Is(n, "format"))
+        element = kStyleUrlFormat;
+      else if (Is(n, "onlineresource"))
+        ReadAttribute(a, "href", s->styleUrlOnlineResource);
     } else {
       if (Is(n, "name")) element = kStyleName;
       if (Is(n, "title")) element = kStyleTitle;
@@ -258,12 +345,15 @@ void COgcWmsSaxCapHandler::LayerElement(const std::string& n, const xercesc::Att
   }
 }
 
-void COgcWmsSaxCapHandler::ServiceElement(const std::string& n, const xercesc::Attributes& a) {
+void COgcWmsSaxCapHandler::ServiceElement(const std::string &n, const xercesc::Attributes &a) {
   if (Is(n, "service")) return;
-  WmsService& s = wms->WmsServiceRecord();
-  if (Is(n, "name")) element = kServiceName;
-  else if (Is(n, "title")) element = kServiceTitle;
-  else if (Is(n, "abstract")) element = kServiceAbstract;
+  WmsService &s = wms->WmsServiceRecord();
+  if (Is(n, "name"))
+    element = kServiceName;
+  else if (Is(n, "title"))
+    element = kServiceTitle;
+  else if (Is(n, "abstract"))
+    element = kServiceAbstract;
   else if (Is(n, "onlineresource")) {
     element = kServiceOnline;
     ReadAttribute(a, "href", s.onlineResource);
@@ -280,8 +370,8 @@ void COgcWmsSaxCapHandler::ServiceElement(const std::string& n, const xercesc::A
   }
 }
 
-void COgcWmsSaxCapHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh*,
-                                        const xercesc::Attributes& a) {
+void COgcWmsSaxCapHandler::startElement(const XMLCh *, const XMLCh *localName, const XMLCh *,
+                                        const xercesc::Attributes &a) {
   const std::string n = jixogc::Utf8(localName);
   text_.clear();
   if (section != kRoot && (Is(n, "WMS_Capabilities") || Is(n, "WMT_MS_Capabilities"))) {
@@ -307,24 +397,26 @@ void COgcWmsSaxCapHandler::startElement(const XMLCh*, const XMLCh* localName, co
   if (section == kLayer && subSection != kKeywordList && Is(n, "keywordlist")) subSection = kKeywordList;
   if (subSection != kSrsBlock && subSection != kBoundingBox && Is(n, "srs")) subSection = kSrsBlock;
   struct Block {
-    const char* name;
+    const char *name;
     int32_t code;
   };
-  auto open = [&](const Block& b) {
+  auto open = [&](const Block &b) {
     if (subSection != b.code && Is(n, b.name)) subSection = b.code;
   };
-  for (const Block& b : {Block{"crs", kCrsBlock}, Block{"latlonboundingbox", kLatLonBox},
-                         Block{"ex_geographicboundingbox", kGeoBox}, Block{"boundingbox", kBoundingBox},
-                         Block{"extent", kExtentBlock}, Block{"dimension", kDimensionBlock}})
+  for (const Block &b :
+       {Block{"crs", kCrsBlock}, Block{"latlonboundingbox", kLatLonBox}, Block{"ex_geographicboundingbox", kGeoBox},
+        Block{"boundingbox", kBoundingBox}, Block{"extent", kExtentBlock}, Block{"dimension", kDimensionBlock}})
     open(b);
   if (subSection == kAttribution && Is(n, "logourl")) urlKind = kLogoUrl;
-  for (const Block& b : {Block{"attribution", kAttribution}, Block{"authorityurl", kAuthorityUrl},
+  for (const Block &b : {Block{"attribution", kAttribution}, Block{"authorityurl", kAuthorityUrl},
                          Block{"identifier", kIdentifierBlock}, Block{"metadataurl", kMetadataUrl},
                          Block{"dataurl", kDataUrl}, Block{"featurelisturl", kFeatureListUrl}})
     open(b);
   if (subSection == kStyle) {
-    int32_t kind = Is(n, "legendurl") ? kLegendUrl : Is(n, "stylesheeturl") ? kStyleSheetUrl
-                                                    : Is(n, "styleurl")    ? kStyleUrl : 0;
+    int32_t kind = Is(n, "legendurl")       ? kLegendUrl
+                   : Is(n, "stylesheeturl") ? kStyleSheetUrl
+                   : Is(n, "styleurl")      ? kStyleUrl
+                                            : 0;
     if (kind) urlKind = kind;
   }
   open(Block{"style", kStyle});
@@ -342,8 +434,10 @@ void COgcWmsSaxCapHandler::startElement(const XMLCh*, const XMLCh* localName, co
   if (section != kExceptionReport && Is(n, "exceptionreport")) section = kExceptionReport;
   // Inside a Service element the service owns what comes, even where a
   // layer is still open around it.
-  if (Is(n, "layer")) StartLayer(a);
-  else if (currentLayer && section != kService) LayerElement(n, a);
+  if (Is(n, "layer"))
+    StartLayer(a);
+  else if (currentLayer && section != kService)
+    LayerElement(n, a);
   if (section == kServiceExceptionReport && Is(n, "serviceexception")) {
     element = kServiceException;
     ReadServiceExceptionCode(a);
@@ -359,9 +453,9 @@ void COgcWmsSaxCapHandler::startElement(const XMLCh*, const XMLCh* localName, co
   if (section == kService) ServiceElement(n, a);
 }
 
-std::string* COgcWmsSaxCapHandler::Target() {
-  WmsLayer* l = currentLayer;
-  WmsService* s = wms->WmsGetService();
+std::string *COgcWmsSaxCapHandler::Target() {
+  WmsLayer *l = currentLayer;
+  WmsService *s = wms->WmsGetService();
   if (element >= kServiceName && element <= kMaxHeight) {
     if (!s) return nullptr;
     switch (element) {
@@ -398,7 +492,7 @@ std::string* COgcWmsSaxCapHandler::Target() {
     case kFeatureListFormat: return Last(l->featureListUrls) ? &l->featureListUrls.back().format : nullptr;
     default: break;
   }
-  WmsStyle* st = Last(l->styles);
+  WmsStyle *st = Last(l->styles);
   if (!st) return nullptr;
   switch (element) {
     case kStyleName: return &st->name;
@@ -411,7 +505,7 @@ std::string* COgcWmsSaxCapHandler::Target() {
   }
 }
 
-void COgcWmsSaxCapHandler::characters(const XMLCh* chars, XMLSize_t length) {
+void COgcWmsSaxCapHandler::characters(const XMLCh *chars, XMLSize_t length) {
   // One element's text may come in several pieces; they are joined as
   // they are and stored once, at the element's end.
   if (element != 0) text_ += jixogc::Utf8(chars, length);
@@ -435,7 +529,7 @@ void COgcWmsSaxCapHandler::Deliver() {
       srs_.item = listCursor;
       listCursor = nullptr;
     }
-  } else if (std::string* field = Target()) {
+  } else if (std::string *field = Target()) {
     AppendText(*field, text_);
   }
 }
@@ -445,7 +539,7 @@ void COgcWmsSaxCapHandler::EndBlock() {
   urlKind = 0;
 }
 
-void COgcWmsSaxCapHandler::endElement(const XMLCh*, const XMLCh* localName, const XMLCh*) {
+void COgcWmsSaxCapHandler::endElement(const XMLCh *, const XMLCh *localName, const XMLCh *) {
   const std::string n = jixogc::Utf8(localName);
   Deliver();
   text_.clear();
@@ -466,17 +560,17 @@ void COgcWmsSaxCapHandler::endElement(const XMLCh*, const XMLCh* localName, cons
   }
   struct Close {
     int32_t code;
-    const char* name;
+    const char *name;
   };
   // An SRS element ends its block too, so that what follows it (a
   // ScaleHint, say) is read as the layer's again.
-  for (const Close& c : {Close{kKeywordList, "keywordlist"}, Close{kSrsBlock, "srs"}, Close{kCrsBlock, "crs"},
-                         Close{kLatLonBox, "latlonboundingbox"}, Close{kGeoBox, "ex_geographicboundingbox"},
-                         Close{kBoundingBox, "boundingbox"}, Close{kExtentBlock, "extent"},
-                         Close{kDimensionBlock, "dimension"}, Close{kAttribution, "attribution"},
-                         Close{kAuthorityUrl, "authorityurl"}, Close{kIdentifierBlock, "identifier"},
-                         Close{kMetadataUrl, "metadataurl"}, Close{kDataUrl, "dataurl"},
-                         Close{kFeatureListUrl, "featurelisturl"}, Close{kStyle, "style"}})
+  for (const Close &c :
+       {Close{kKeywordList, "keywordlist"}, Close{kSrsBlock, "srs"}, Close{kCrsBlock, "crs"},
+        Close{kLatLonBox, "latlonboundingbox"}, Close{kGeoBox, "ex_geographicboundingbox"},
+        Close{kBoundingBox, "boundingbox"}, Close{kExtentBlock, "extent"}, Close{kDimensionBlock, "dimension"},
+        Close{kAttribution, "attribution"}, Close{kAuthorityUrl, "authorityurl"},
+        Close{kIdentifierBlock, "identifier"}, Close{kMetadataUrl, "metadataurl"}, Close{kDataUrl, "dataurl"},
+        Close{kFeatureListUrl, "featurelisturl"}, Close{kStyle, "style"}})
     if (subSection == c.code && Is(n, c.name)) {
       EndBlock();
       return;

@@ -67,8 +67,8 @@ struct WmsDataUrl {
 using WmsFeatureListUrl = WmsDataUrl;
 
 struct WmsStyle {
-  std::string name, title, abstract, legendFormat, legendOnlineResource, legendWidth, legendHeight,
-      styleSheetFormat, styleSheetOnlineResource, styleUrlFormat, styleUrlOnlineResource;
+  std::string name, title, abstract, legendFormat, legendOnlineResource, legendWidth, legendHeight, styleSheetFormat,
+      styleSheetOnlineResource, styleUrlFormat, styleUrlOnlineResource;
 };
 
 struct WmsFlaggedText {
@@ -86,9 +86,9 @@ struct WmsLayer {
   std::string version, updateSequence;
   std::string name, title, abstract;
   int32_t mapFormatCount = 0;
-  const OgcTextItem* mapFormats = nullptr;
+  const OgcTextItem *mapFormats = nullptr;
   int32_t featureFormatCount = 0;
-  const OgcTextItem* featureFormats = nullptr;
+  const OgcTextItem *featureFormats = nullptr;
   int32_t keywordCount = 0;
   OgcTextList keywords;
   int32_t srsCount = 0;
@@ -115,8 +115,8 @@ struct WmsLayer {
   std::unique_ptr<WmsLayer> next;
 
   WmsLayer() = default;
-  WmsLayer(const WmsLayer&) = delete;
-  WmsLayer& operator=(const WmsLayer&) = delete;
+  WmsLayer(const WmsLayer &) = delete;
+  WmsLayer &operator=(const WmsLayer &) = delete;
   ~WmsLayer();  // unlinks the rest of the chain without recursion
 
   int32_t BoundingBoxCount() const { return static_cast<int32_t>(boundingBoxes.size()); }
@@ -132,10 +132,10 @@ struct WmsLayer {
 
 // 1 when an item of list equals text without regard to case; 0 for a null
 // text.
-int ListContains(const OgcTextItem* list, const char* text);
+int ListContains(const OgcTextItem *list, const char *text);
 
 class COgcWms : public COgcBase {
-public:
+ public:
   static constexpr int32_t kFirstLayerCapacity = 2000;
   static constexpr int32_t kLayerCapacityStep = 4000;
 
@@ -147,27 +147,27 @@ public:
   // Returns 1.
   int WmsRelease();
   // An empty or absent name is refused (the old one stays).
-  void WmsSetCapabilitiesFilename(const char* name);
-  void WmsSetMapFilename(const char* name);
-  void WmsSetFeatureInfoFilename(const char* name);
-  void WmsSetVersion(const char* text) { version = text ? text : ""; }
-  const std::string& WmsGetCapabilitiesFilename() const { return capabilitiesFilename; }
-  const std::string& WmsGetMapFilename() const { return mapFilename; }
-  const std::string& WmsGetFeatureInfoFilename() const { return featureInfoFilename; }
-  const std::string& WmsGetVersion() const { return version; }
+  void WmsSetCapabilitiesFilename(const char *name);
+  void WmsSetMapFilename(const char *name);
+  void WmsSetFeatureInfoFilename(const char *name);
+  void WmsSetVersion(const char *text) { version = text ? text : ""; }
+  const std::string &WmsGetCapabilitiesFilename() const { return capabilitiesFilename; }
+  const std::string &WmsGetMapFilename() const { return mapFilename; }
+  const std::string &WmsGetFeatureInfoFilename() const { return featureInfoFilename; }
+  const std::string &WmsGetVersion() const { return version; }
 
   // fromFile: parse that file instead of asking the server; fromUrl: only
   // download that URL to the capabilities file. Null for not given.
-  void WmsGetCapabilities(const char* fromFile, const char* fromUrl, int schemaChecking, int validationMode,
+  void WmsGetCapabilities(const char *fromFile, const char *fromUrl, int schemaChecking, int validationMode,
                           int disableInheritance);
   // The caller's query parameters as they stand; the answer's file is
   // read afterwards with CurlGetHttpGetFilename.
-  void WmsGetMap(const char* request);
-  void WmsGetFeatureInfo(const char* request);
+  void WmsGetMap(const char *request);
+  void WmsGetFeatureInfo(const char *request);
 
   int32_t WmsGetLayerCount() const { return layerCount; }
   int32_t WmsGetLayerCapacity() const { return layerCapacity; }
-  WmsService* WmsGetService() const { return service.get(); }
+  WmsService *WmsGetService() const { return service.get(); }
 
   // A fresh table of 2000 null slots. Returns 1.
   int WmsAllocLayerTable();
@@ -175,23 +175,23 @@ public:
   // The old table goes only once the new one exists.
   void WmsGrowLayerTable(int32_t capacity, int keep);
   // The layer of index i; i must be below the layer count.
-  WmsLayer* WmsGetLayer(int32_t i) const;
+  WmsLayer *WmsGetLayer(int32_t i) const;
   // The cursor on the first layer, then skip layers further; fails when the
   // chain is shorter.
   void WmsRewindLayers(int32_t skip);
   // The layer under the cursor (null at the end); the cursor moves on.
-  WmsLayer* WmsNextLayer();
+  WmsLayer *WmsNextLayer();
 
   // Entry n of a layer's chain, null when the chain is shorter.
-  const WmsBoundingBox* WmsGetBoundingBox(int32_t layer, int32_t n) const;
-  const WmsExtent* WmsGetExtent(int32_t layer, int32_t n) const;
-  const WmsDimension* WmsGetDimension(int32_t layer, int32_t n) const;
-  const WmsAuthorityUrl* WmsGetAuthorityUrl(int32_t layer, int32_t n) const;
-  const WmsIdentifier* WmsGetIdentifier(int32_t layer, int32_t n) const;
-  const WmsMetadataUrl* WmsGetMetadataUrl(int32_t layer, int32_t n) const;
-  const WmsDataUrl* WmsGetDataUrl(int32_t layer, int32_t n) const;
-  const WmsFeatureListUrl* WmsGetFeatureListUrl(int32_t layer, int32_t n) const;
-  const WmsStyle* WmsGetStyle(int32_t layer, int32_t n) const;
+  const WmsBoundingBox *WmsGetBoundingBox(int32_t layer, int32_t n) const;
+  const WmsExtent *WmsGetExtent(int32_t layer, int32_t n) const;
+  const WmsDimension *WmsGetDimension(int32_t layer, int32_t n) const;
+  const WmsAuthorityUrl *WmsGetAuthorityUrl(int32_t layer, int32_t n) const;
+  const WmsIdentifier *WmsGetIdentifier(int32_t layer, int32_t n) const;
+  const WmsMetadataUrl *WmsGetMetadataUrl(int32_t layer, int32_t n) const;
+  const WmsDataUrl *WmsGetDataUrl(int32_t layer, int32_t n) const;
+  const WmsFeatureListUrl *WmsGetFeatureListUrl(int32_t layer, int32_t n) const;
+  const WmsStyle *WmsGetStyle(int32_t layer, int32_t n) const;
 
   // Empties the store; the layer table keeps its capacity.
   void WmsClearCapabilities();
@@ -202,23 +202,23 @@ public:
 
   // The store's side of a new layer: it takes the next index and slot, is
   // linked after the last layer, and the table grows when it fills.
-  WmsLayer* WmsAddLayer(std::unique_ptr<WmsLayer> layer);
+  WmsLayer *WmsAddLayer(std::unique_ptr<WmsLayer> layer);
   // A new, empty format list kept by the store until it is emptied; the
   // parser fills it and the layers share its items.
-  OgcTextList& WmsNewFormatList();
+  OgcTextList &WmsNewFormatList();
   // The service record, made when first asked for.
-  WmsService& WmsServiceRecord();
+  WmsService &WmsServiceRecord();
 
-protected:
+ protected:
   std::string capabilitiesFilename = "cap";
   std::string mapFilename = "map";
   std::string featureInfoFilename = "feature";
   std::unique_ptr<WmsService> service;
   std::unique_ptr<WmsLayer> firstLayer;
-  WmsLayer* lastLayer = nullptr;
-  WmsLayer* layerCursor = nullptr;
+  WmsLayer *lastLayer = nullptr;
+  WmsLayer *layerCursor = nullptr;
   int32_t layerCount = 0;
   int32_t layerCapacity = 0;
-  std::unique_ptr<WmsLayer*[]> layerTable;
+  std::unique_ptr<WmsLayer *[]> layerTable;
   std::vector<std::unique_ptr<OgcTextList>> formatLists;
 };

@@ -25,8 +25,7 @@ void defaultFree(void *p) { std::free(p); }
 ClipAllocFn g_alloc = defaultAlloc;
 ClipFreeFn g_free = defaultFree;
 
-template <typename T>
-T *allocArray(ClipOwner &owner, size_t n, const char *context) {
+template <typename T> T *allocArray(ClipOwner &owner, size_t n, const char *context) {
   return static_cast<T *>(owner.alloc(n * sizeof(T), context));
 }
 
@@ -436,12 +435,9 @@ const int kNextHorizontal[3][6] = {
 
 inline int combine(ClipOperation op, int a, int b) {
   switch (op) {
-    case CLIP_XOR:
-      return a ^ b;
-    case CLIP_UNION:
-      return a | b;
-    default:
-      return a & b;
+    case CLIP_XOR: return a ^ b;
+    case CLIP_UNION: return a | b;
+    default: return a & b;
   }
 }
 
@@ -538,8 +534,8 @@ void clipPolygons(ClipOperation op, ClipPolygon *subject, ClipPolygon *clip, Cli
       n->above[o] = 0;
       n->state_above = 0;
       if (n->above[s]) {
-        if (e0 != n && std::fabs(e0->x_bottom - n->x_bottom) <= kEpsilon && std::fabs(e0->slope - n->slope) <= kEpsilon &&
-            e0->top.y != yb) {
+        if (e0 != n && std::fabs(e0->x_bottom - n->x_bottom) <= kEpsilon &&
+            std::fabs(e0->slope - n->slope) <= kEpsilon && e0->top.y != yb) {
           n->above[s] ^= e0->above[s];
           n->above[o] = e0->above[o];
           n->state_above = 1;
@@ -663,8 +659,7 @@ void clipPolygons(ClipOperation op, ClipPolygon *subject, ClipPolygon *clip, Cli
           current = nullptr;
           edge->out_below = nullptr;
           break;
-        default:
-          break;
+        default: break;
       }
     }
 
@@ -771,8 +766,7 @@ void clipPolygons(ClipOperation op, ClipPolygon *subject, ClipPolygon *clip, Cli
               ea->out_above = eb->out_above = nullptr;
             }
             break;
-          default:
-            break;
+          default: break;
         }
       }
       for (int k = 0; k < 2; ++k) {

@@ -15,7 +15,8 @@ jixmod::MessageBlock g_block;
 const char *const kBadPartsProperty = "Illegal Value in PARTS property";
 const char *const kBadPartsArgument = "Illegal Value in PARTS argument";
 const char *const kBadHoleCount = "Incorrect number of hole flags";
-const char *const kBadKeywordCombination = "Illegal keyword combination: set either INNERONLY or OUTERONLY, not both.";
+const char *const kBadKeywordCombination =
+    "Illegal keyword combination: set either INNERONLY or OUTERONLY, not both.";
 const char *const kStackPush = "__polyclip2dIndexStackPush:attempt to index outside of range";
 const char *const kStackPop = "__polyclip2dIndexStackPop:attempt to pop on zero length stack";
 const char *const kGrahamStack = "__polyclip2dGrahamScan:error:stack has less than two elements";
@@ -88,7 +89,8 @@ PolygonData read_data(const Instance &in) {
     d.parts = kOnePart;
     d.n_parts = 1;
   }
-  if (JIX_VPTR h = property_value(in.holes()); h && h->type == JIX_TYP_LONG) d.holes = elements<JIX_LONG>(h, &d.n_holes);
+  if (JIX_VPTR h = property_value(in.holes()); h && h->type == JIX_TYP_LONG)
+    d.holes = elements<JIX_LONG>(h, &d.n_holes);
   return d;
 }
 
@@ -313,7 +315,8 @@ void add_parts(EnginePolygon &poly, const double *xy, JIX_MEMINT n, const JIX_LO
     JIX_MEMINT first = parts[i], last = i + 1 < n_parts ? parts[i + 1] - 1 : n - 1;
     JIX_MEMINT count = last - first + 1;
     if (count <= 0) continue;
-    for (JIX_MEMINT k = 0; k < count; ++k) pts[static_cast<size_t>(k)] = {xy[2 * (first + k)], xy[2 * (first + k) + 1]};
+    for (JIX_MEMINT k = 0; k < count; ++k)
+      pts[static_cast<size_t>(k)] = {xy[2 * (first + k)], xy[2 * (first + k) + 1]};
     polyclip::ClipContour c{static_cast<int32_t>(count), pts.data()};
     polyclip::clipAddContour(&poly.p, &c, holes && holes[i] ? 1 : 0);
   }
@@ -391,7 +394,9 @@ void polyclip2dSetOperation(int kind, int argc, JIX_VPTR argv[]) {
   out.store(in);
 }
 
-template <int Kind> void polyclip2d_setop(int argc, JIX_VPTR argv[], char *) { polyclip2dSetOperation(Kind, argc, argv); }
+template <int Kind> void polyclip2d_setop(int argc, JIX_VPTR argv[], char *) {
+  polyclip2dSetOperation(Kind, argc, argv);
+}
 
 // ---- Tables and load ----------------------------------------------------------------
 

@@ -21,18 +21,20 @@ struct MeasureKw {
   JIX_VPTR min_points;
 };
 const JIX_KW_ITEM kAreaKw[] = {
-    {"INNERONLY", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(MeasureKw, inner_given), JIX_KW_OFFSET(MeasureKw, inner)},
-    {"OUTERONLY", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(MeasureKw, outer_given), JIX_KW_OFFSET(MeasureKw, outer)},
+    {"INNERONLY", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(MeasureKw, inner_given),
+     JIX_KW_OFFSET(MeasureKw, inner)},
+    {"OUTERONLY", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(MeasureKw, outer_given),
+     JIX_KW_OFFSET(MeasureKw, outer)},
     {"SIGNED", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(MeasureKw, signed_given), JIX_KW_OFFSET(MeasureKw, sgn)},
     {nullptr, 0, 0, 0, nullptr, nullptr}};
-const JIX_KW_ITEM kLengthKw[] = {
-    {"INNERONLY", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(MeasureKw, inner_given), JIX_KW_OFFSET(MeasureKw, inner)},
-    {"OUTERONLY", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(MeasureKw, outer_given), JIX_KW_OFFSET(MeasureKw, outer)},
-    {nullptr, 0, 0, 0, nullptr, nullptr}};
-const JIX_KW_ITEM kSimplifyKw[] = {
-    {"MIN_NUM_POINTS", 0, 1, JIX_KW_VIN, JIX_KW_OFFSET(MeasureKw, min_points_given),
-     JIX_KW_OFFSET(MeasureKw, min_points)},
-    {nullptr, 0, 0, 0, nullptr, nullptr}};
+const JIX_KW_ITEM kLengthKw[] = {{"INNERONLY", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(MeasureKw, inner_given),
+                                  JIX_KW_OFFSET(MeasureKw, inner)},
+                                 {"OUTERONLY", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(MeasureKw, outer_given),
+                                  JIX_KW_OFFSET(MeasureKw, outer)},
+                                 {nullptr, 0, 0, 0, nullptr, nullptr}};
+const JIX_KW_ITEM kSimplifyKw[] = {{"MIN_NUM_POINTS", 0, 1, JIX_KW_VIN, JIX_KW_OFFSET(MeasureKw, min_points_given),
+                                    JIX_KW_OFFSET(MeasureKw, min_points)},
+                                   {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 bool set(int given, JIX_LONG value) { return given && value; }
 
@@ -232,8 +234,10 @@ void polyclip2dMarkAdjacent(HullCandidate *c, JIX_MEMINT n) {
       (a.index < b.index ? a : b).keep = 0;
     } else if (std::fabs(pivot_cross(a, b, p)) < kTiny) {
       int w = nearer(a, b, p);
-      if (w < 0) a.keep = 0;
-      else if (w > 0) b.keep = 0;
+      if (w < 0)
+        a.keep = 0;
+      else if (w > 0)
+        b.keep = 0;
     }
   }
 }
@@ -253,8 +257,10 @@ void polyclip2dMarkDuplicates(HullCandidate *c, JIX_MEMINT n) {
     bool kept = false;
     for (JIX_MEMINT k = r; k < e; ++k) {
       HullCandidate &h = c[order[static_cast<size_t>(k)]];
-      if (kept) h.keep = 0;
-      else if (h.keep) kept = true;
+      if (kept)
+        h.keep = 0;
+      else if (h.keep)
+        kept = true;
     }
     r = e;
   }
@@ -269,7 +275,8 @@ JIX_MEMINT polyclip2dCompactPoints(HullCandidate *c, JIX_MEMINT n) {
 
 JIX_VPTR __polyclip2dGrahamScan(const double *xy, JIX_MEMINT n) {
   WorkArray<HullCandidate> c(static_cast<size_t>(n));
-  for (JIX_MEMINT i = 0; i < n; ++i) c[static_cast<size_t>(i)] = {xy[2 * i], xy[2 * i + 1], 1, static_cast<int32_t>(i)};
+  for (JIX_MEMINT i = 0; i < n; ++i)
+    c[static_cast<size_t>(i)] = {xy[2 * i], xy[2 * i + 1], 1, static_cast<int32_t>(i)};
   std::swap(c[0], c[static_cast<size_t>(polyclip2dLowestPoint(c.data(), n))]);
   if (n > 2) {
     // A heap sort stays inside the range whatever the tolerance does to
@@ -331,7 +338,8 @@ JIX_VPTR polyclip2d_simplify(int argc, JIX_VPTR argv[], char *argk) {
   jixmod::Temp t_hold, m_hold;
   const double tolerance = scalar_converted(plain[1], JIX_CvtDbl, t_hold)->value.d;
   JIX_LONG min_points = 0;
-  if (kw.min_points_given && kw.min_points) min_points = scalar_converted(kw.min_points, JIX_CvtLng, m_hold)->value.l;
+  if (kw.min_points_given && kw.min_points)
+    min_points = scalar_converted(kw.min_points, JIX_CvtLng, m_hold)->value.l;
   if (!(in.flags() & kHasData) || !property_value(in.vertices())) return JIX_GettmpLong(1);
   PolygonData d = read_data(in);
   if (!parts_valid(d.parts, d.n_parts, d.n)) fail(kBadPartsProperty);

@@ -161,8 +161,10 @@ void shape_addattribute(int argc, JIX_VPTR argv[], char *argk) {
     case JIX_TYP_LONG: field = FTInteger; break;
     case JIX_TYP_DOUBLE:
       field = FTDouble;
-      if (!kw.precision_given) decimals = 8;
-      else if (kw.precision < 1 || kw.precision > 39) g_block.fail(M_BADPREC);
+      if (!kw.precision_given)
+        decimals = 8;
+      else if (kw.precision < 1 || kw.precision > 39)
+        g_block.fail(M_BADPREC);
       break;
     case JIX_TYP_STRING: field = FTString; break;
     default: g_block.fail(M_BADATTRTYPE, JIX_TYP_LONG, JIX_TYP_DOUBLE, JIX_TYP_STRING);
@@ -221,8 +223,9 @@ void shape_setattributes(int argc, JIX_VPTR argv[], char *) {
     JIX_MEMINT count = 0;
     char *data = nullptr;
     JIX_VarGetData(v, &count, &data, 0);
-    JIX_MEMINT size = type == JIX_TYP_STRING ? sizeof(JIX_STRING) : type == JIX_TYP_LONG ? sizeof(JIX_LONG)
-                                                                                          : sizeof(double);
+    JIX_MEMINT size = type == JIX_TYP_STRING ? sizeof(JIX_STRING)
+                      : type == JIX_TYP_LONG ? sizeof(JIX_LONG)
+                                             : sizeof(double);
     for (size_t i = 0; i < index.size() && static_cast<JIX_MEMINT>(i) < count; ++i)
       if (!write_value(dbf, index[i], field, type, data + static_cast<JIX_MEMINT>(i) * size))
         g_block.fail(M_ATTRSETERR);

@@ -17,7 +17,8 @@ AttributeInfoLayout g_attr_info;
 
 namespace {
 
-#define ENTRY(name, text) {const_cast<char *>(name), const_cast<char *>(text)}
+#define ENTRY(name, text) \
+  { const_cast<char *>(name), const_cast<char *>(text) }
 JIX_MSG_ENTRY g_entries[] = {
     ENTRY("JIX_M_SHAPE_FATAL", "%NShape fatal error: %s"),
     ENTRY("JIX_M_SHAPE_NOTOPEN", "%NA shapefile is not currently open."),
@@ -80,7 +81,8 @@ void hold_to_file(DBFHandle dbf) {
   if (!dbf || dbf->nRecordLength <= 0 || dbf->sHooks.FSeek(dbf->fp, 0, SEEK_END) != 0) return;
   SAOffset size = dbf->sHooks.FTell(dbf->fp);
   SAOffset held = size > static_cast<SAOffset>(dbf->nHeaderLength)
-                      ? (size - static_cast<SAOffset>(dbf->nHeaderLength)) / static_cast<SAOffset>(dbf->nRecordLength)
+                      ? (size - static_cast<SAOffset>(dbf->nHeaderLength)) /
+                            static_cast<SAOffset>(dbf->nRecordLength)
                       : 0;
   if (static_cast<SAOffset>(dbf->nRecords) > held) dbf->nRecords = static_cast<int>(held);
 }
@@ -180,8 +182,8 @@ struct PropKw {
   JIX_VPTR entity_type, filename, is_open, dbf_only, n_entities, n_attributes, attribute_names, attribute_info,
       n_records;
 };
-#define OUT_KW(NAME, field)                                                                        \
-  {NAME, 0, 1, JIX_KW_OUT | JIX_KW_ZERO, JIX_KW_OFFSET(PropKw, field##_given), JIX_KW_OFFSET(PropKw, field)}
+#define OUT_KW(NAME, field) \
+  { NAME, 0, 1, JIX_KW_OUT | JIX_KW_ZERO, JIX_KW_OFFSET(PropKw, field##_given), JIX_KW_OFFSET(PropKw, field) }
 const JIX_KW_ITEM kPropKw[] = {OUT_KW("ATTRIBUTE_INFO", attribute_info),
                                OUT_KW("ATTRIBUTE_NAMES", attribute_names),
                                OUT_KW("DBF_ONLY", dbf_only),
@@ -229,7 +231,8 @@ void shape_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   if (kw.attribute_names_given) {
     if (n_fields < 1) g_block.fail(M_NOATTRIBS);
     JIX_VPTR out = nullptr;
-    auto *names = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, n_fields, JIX_ARR_FILL_ZERO, &out));
+    auto *names =
+        reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, n_fields, JIX_ARR_FILL_ZERO, &out));
     jixmod::Temp hold(out);
     for (int i = 0; i < n_fields; ++i) {
       char name[XBASE_FLDNAME_LEN_READ + 1] = {};
@@ -268,11 +271,16 @@ int load() {
   using jixmod::end_of_tags;
   using jixmod::tag;
   // 1. The instance structure and its class.
-  JIX_STRUCT_TAG_DEF inst_tags[] = {tag("JIXFFSHAPE_TOP", JIX_TYP_LONG64), tag("JIXFFSHAPEVERSION", JIX_TYP_INT),
-                                    tag("FILENAME", JIX_TYP_STRING),       tag("ISOPEN", JIX_TYP_INT),
-                                    tag("SHPTYPE", JIX_TYP_INT),           tag("PATTRIBUTE", JIX_TYP_PTR),
-                                    tag("SHAPEHANDLE", JIX_TYP_LONG64),    tag("DBFHANDLE", JIX_TYP_LONG64),
-                                    tag("JIXFFSHAPE_BOTTOM", JIX_TYP_LONG64), end_of_tags()};
+  JIX_STRUCT_TAG_DEF inst_tags[] = {tag("JIXFFSHAPE_TOP", JIX_TYP_LONG64),
+                                    tag("JIXFFSHAPEVERSION", JIX_TYP_INT),
+                                    tag("FILENAME", JIX_TYP_STRING),
+                                    tag("ISOPEN", JIX_TYP_INT),
+                                    tag("SHPTYPE", JIX_TYP_INT),
+                                    tag("PATTRIBUTE", JIX_TYP_PTR),
+                                    tag("SHAPEHANDLE", JIX_TYP_LONG64),
+                                    tag("DBFHANDLE", JIX_TYP_LONG64),
+                                    tag("JIXFFSHAPE_BOTTOM", JIX_TYP_LONG64),
+                                    end_of_tags()};
   JIX_STRUCT_DEF *inst = jixmod::define_class("JIXFFSHAPE", inst_tags);
   const char *top = "JIXFFSHAPE_TOP";
   g_inst.version = jixmod::tag_offset(inst, top, "JIXFFSHAPEVERSION");
@@ -284,11 +292,16 @@ int load() {
   g_inst.dbf = jixmod::tag_offset(inst, top, "DBFHANDLE");
   // 2. The entity and attribute-description structures.
   static JIX_MEMINT bounds_dims[] = {1, 8};
-  JIX_STRUCT_TAG_DEF ent_tags[] = {tag("SHAPE_TYPE", JIX_TYP_LONG), tag("ISHAPE", JIX_TYP_LONG),
-                                   tag("BOUNDS", JIX_TYP_DOUBLE),   tag("N_VERTICES", JIX_TYP_LONG),
-                                   tag("VERTICES", JIX_TYP_PTR),    tag("MEASURE", JIX_TYP_PTR),
-                                   tag("N_PARTS", JIX_TYP_LONG),    tag("PARTS", JIX_TYP_PTR),
-                                   tag("PART_TYPES", JIX_TYP_PTR),  tag("ATTRIBUTES", JIX_TYP_PTR),
+  JIX_STRUCT_TAG_DEF ent_tags[] = {tag("SHAPE_TYPE", JIX_TYP_LONG),
+                                   tag("ISHAPE", JIX_TYP_LONG),
+                                   tag("BOUNDS", JIX_TYP_DOUBLE),
+                                   tag("N_VERTICES", JIX_TYP_LONG),
+                                   tag("VERTICES", JIX_TYP_PTR),
+                                   tag("MEASURE", JIX_TYP_PTR),
+                                   tag("N_PARTS", JIX_TYP_LONG),
+                                   tag("PARTS", JIX_TYP_PTR),
+                                   tag("PART_TYPES", JIX_TYP_PTR),
+                                   tag("ATTRIBUTES", JIX_TYP_PTR),
                                    end_of_tags()};
   ent_tags[2].dims = bounds_dims;
   JIX_STRUCT_DEF *ent = JIX_MakeStructInternal("JIX_SHAPE_ENTITY", 0, ent_tags, MSG_LONGJMP);
@@ -359,9 +372,18 @@ Instance self_of(JIX_VPTR self) {
 
 bool is_valid_type(int t) {
   switch (t) {
-    case SHPT_POINT: case SHPT_ARC: case SHPT_POLYGON: case SHPT_MULTIPOINT:
-    case SHPT_POINTZ: case SHPT_ARCZ: case SHPT_POLYGONZ: case SHPT_MULTIPOINTZ:
-    case SHPT_POINTM: case SHPT_ARCM: case SHPT_POLYGONM: case SHPT_MULTIPOINTM:
+    case SHPT_POINT:
+    case SHPT_ARC:
+    case SHPT_POLYGON:
+    case SHPT_MULTIPOINT:
+    case SHPT_POINTZ:
+    case SHPT_ARCZ:
+    case SHPT_POLYGONZ:
+    case SHPT_MULTIPOINTZ:
+    case SHPT_POINTM:
+    case SHPT_ARCM:
+    case SHPT_POLYGONM:
+    case SHPT_MULTIPOINTM:
     case SHPT_MULTIPATCH: return true;
     default: return false;
   }

@@ -44,8 +44,7 @@ class MadeHeapVars {
 };
 
 // A new heap variable holding a DOUBLE or LONG array of the given shape.
-template <class T>
-JIX_HVID heap_array(int type, int n_dim, JIX_MEMINT *dims, const T *src, MadeHeapVars &made) {
+template <class T> JIX_HVID heap_array(int type, int n_dim, JIX_MEMINT *dims, const T *src, MadeHeapVars &made) {
   JIX_VPTR out = nullptr;
   T *data = reinterpret_cast<T *>(JIX_MakeTempArray(type, n_dim, dims, JIX_ARR_FILL_NONE, &out));
   JIX_MEMINT n = 1;
@@ -120,7 +119,8 @@ void fill_entity(const Instance &in, UCHAR *e, const SHPObject &o, JIX_LONG reco
   }
   // The attribute record of the same index as the entity.
   if (attributes && in.dbf()) {
-    if (JIX_VPTR rec = read_records(in, &record, 1)) field<JIX_HVID>(e, L.attributes) = made.add(new_heap_pointer(rec));
+    if (JIX_VPTR rec = read_records(in, &record, 1))
+      field<JIX_HVID>(e, L.attributes) = made.add(new_heap_pointer(rec));
   }
 }
 
@@ -221,8 +221,8 @@ void put_one(const Instance &in, UCHAR *e) {
       m = static_cast<const double *>(measure.data);
     }
     o.reset(SHPCreateObject(type, -1, np > 0 ? np : 0, np > 0 ? starts.data() : nullptr,
-                            types.empty() ? nullptr : types.data(), nv, x.data(), y.data(),
-                            z ? zs.data() : nullptr, m));
+                            types.empty() ? nullptr : types.data(), nv, x.data(), y.data(), z ? zs.data() : nullptr,
+                            m));
   }
   if (!o) g_block.fail(M_CREATEERR);
   // shapelib asserts that a record matches the file's type; a record of
@@ -264,7 +264,8 @@ void shape_destroyentity(int, JIX_VPTR argv[], char *) {
   const EntityLayout &L = g_entity;
   for (JIX_MEMINT i = 0; i < a->n_elts; ++i) {
     UCHAR *e = a->data + i * L.sdef->length;
-    for (JIX_MEMINT off : {L.vertices, L.measure, L.parts, L.part_types, L.attributes}) delete_heap(field<JIX_HVID>(e, off));
+    for (JIX_MEMINT off : {L.vertices, L.measure, L.parts, L.part_types, L.attributes})
+      delete_heap(field<JIX_HVID>(e, off));
   }
   JIX_Delvar(v);
 }

@@ -13,13 +13,13 @@
 namespace {
 
 // Each module library that links this class has its own copy.
-CURL* g_moduleHandle = nullptr;
+CURL *g_moduleHandle = nullptr;
 
 constexpr size_t kPartMax = 1023;     // URL parts being composed
 constexpr size_t kHostPartMax = 255;  // host with port
 constexpr size_t kHtmlScan = 8192;    // bytes of an answer searched for its page
 
-void CopyCut(char* dest, size_t size, const std::string& s) {
+void CopyCut(char *dest, size_t size, const std::string &s) {
   if (!dest || size == 0) return;
   size_t n = s.size() < size - 1 ? s.size() : size - 1;
   std::memcpy(dest, s.data(), n);
@@ -31,10 +31,10 @@ std::string Cut(std::string s) {
   return s;
 }
 
-bool PortIsDefault(const std::string& port) { return port.empty() || strcasecmp(port.c_str(), "80") == 0; }
+bool PortIsDefault(const std::string &port) { return port.empty() || strcasecmp(port.c_str(), "80") == 0; }
 
 // Integer value of the leading decimal digits (0 when there are none).
-long LeadingInteger(const char* s) {
+long LeadingInteger(const char *s) {
   if (!s) return 0;
   long v = 0;
   for (; *s >= '0' && *s <= '9'; ++s) {
@@ -46,7 +46,7 @@ long LeadingInteger(const char* s) {
 
 }  // namespace
 
-CCurlException::CCurlException(const char* text, const char* detail) {
+CCurlException::CCurlException(const char *text, const char *detail) {
   if (detail)
     std::snprintf(m_message, sizeof m_message, "%s %s.", text ? text : "", detail);
   else
@@ -79,7 +79,7 @@ void CurlCloseConnections() {
   if (!g_moduleHandle) curl_global_cleanup();
 }
 
-CURL* CurlModuleHandle() { return g_moduleHandle; }
+CURL *CurlModuleHandle() { return g_moduleHandle; }
 
 CCurl::CCurl() {
   if (!g_moduleHandle) CurlGlobalInit();
@@ -93,74 +93,73 @@ CCurl::~CCurl() {
   // runs on it (this one destroyed from a callback), its options are that
   // transfer's and stay as they are.
   if (g_moduleHandle && !CurlTransferRunning()) {
-    CURL* h = g_moduleHandle;
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+    CURL *h = g_moduleHandle;
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char *>(nullptr));
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(nullptr));
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, static_cast<void *>(nullptr));
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, static_cast<curl_xferinfo_callback>(nullptr));
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, static_cast<void*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, static_cast<void *>(nullptr));
     curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, static_cast<curl_debug_callback>(nullptr));
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, static_cast<void*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, static_cast<void *>(nullptr));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(nullptr));
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
     curl_easy_setopt(h, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
-    curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(nullptr));
-    curl_easy_setopt(h, CURLOPT_CAINFO, static_cast<char*>(nullptr));
-    curl_easy_setopt(h, CURLOPT_CAPATH, static_cast<char*>(nullptr));
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-    curl_easy_setopt(h, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void *>(nullptr));
+    curl_easy_setopt(h, CURLOPT_CAINFO, static_cast<char *>(nullptr));
+    curl_easy_setopt(h, CURLOPT_CAPATH, static_cast<char *>(nullptr));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
+    curl_easy_setopt(h, CURLOPT_QUOTE, static_cast<curl_slist *>(nullptr));
   }
-  curl_slist_free_all(static_cast<curl_slist*>(m_curlHeaderList));
+  curl_slist_free_all(static_cast<curl_slist *>(m_curlHeaderList));
   m_curlHeaderList = nullptr;
   CurlCloseConnections();
 }
 
-void CCurl::SetText(std::string& field, const char* s) {
+void CCurl::SetText(std::string &field, const char *s) {
   try {
     if (!s || !*s)
       field.clear();
     else
       field.assign(s);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     field.clear();
     throw CCurlException("Error: failed to allocate memory");
   }
 }
 
-void CCurl::RebuildCredentials(std::string& out, const std::string& user, const std::string& pass) {
+void CCurl::RebuildCredentials(std::string &out, const std::string &user, const std::string &pass) {
   if (user.empty() && pass.empty())
     out.clear();
   else
     out = user + ":" + pass;
 }
 
-void CCurl::CurlSetUsername(const char* s) {
+void CCurl::CurlSetUsername(const char *s) {
   SetText(m_username, s);
   RebuildCredentials(m_credentials, m_username, m_password);
 }
-void CCurl::CurlSetPassword(const char* s) {
+void CCurl::CurlSetPassword(const char *s) {
   SetText(m_password, s);
   RebuildCredentials(m_credentials, m_username, m_password);
 }
-void CCurl::CurlSetProxyUsername(const char* s) {
+void CCurl::CurlSetProxyUsername(const char *s) {
   SetText(m_proxyUsername, s);
   RebuildCredentials(m_proxyCredentials, m_proxyUsername, m_proxyPassword);
 }
-void CCurl::CurlSetProxyPassword(const char* s) {
+void CCurl::CurlSetProxyPassword(const char *s) {
   SetText(m_proxyPassword, s);
   RebuildCredentials(m_proxyCredentials, m_proxyUsername, m_proxyPassword);
 }
 
-int CCurl::CurlSetPort(const char* s) {
+int CCurl::CurlSetPort(const char *s) {
   if (!s || !*s) throw CCurlException("Error: CurlSetPort failed. Port Number can not be set to a null string.");
   SetText(m_port, s);
   long v = LeadingInteger(s);
-  if (v <= 0)
-    throw CCurlException("Error: CurlSetPort failed to convert port value from string to integer: ", s);
+  if (v <= 0) throw CCurlException("Error: CurlSetPort failed to convert port value from string to integer: ", s);
   return static_cast<int>(v);
 }
 
-int CCurl::CurlSetProxyPort(const char* s) {
+int CCurl::CurlSetProxyPort(const char *s) {
   SetText(m_proxyPort, s);
   long v = LeadingInteger(Text(m_proxyPort));
   if (v <= 0)
@@ -171,7 +170,7 @@ int CCurl::CurlSetProxyPort(const char* s) {
 
 namespace {
 // Every small-choice setter: store v if it lies in 0..hi, else refuse with text.
-void SetChoice(int& field, int v, int hi, const char* text) {
+void SetChoice(int &field, int v, int hi, const char *text) {
   if (v < 0 || v > hi) throw CCurlException(text);
   field = v;
 }
@@ -183,9 +182,7 @@ void CCurl::CurlSetAuthentication(int v) {
 void CCurl::CurlSetProxyAuthentication(int v) {
   SetChoice(m_proxyAuthentication, v, 3, "Error: Failed to set ProxyAuthentictation. Value is not valid.");
 }
-void CCurl::CurlSetEncode(int v) {
-  SetChoice(m_encode, v, 3, "Error: Failed to set Encode. Value is not valid.");
-}
+void CCurl::CurlSetEncode(int v) { SetChoice(m_encode, v, 3, "Error: Failed to set Encode. Value is not valid."); }
 void CCurl::CurlSetFtpDirListType(int v) {
   SetChoice(m_ftpDirListType, v, 1, "Error: Failed to set FtpDirListType. Value is not valid.");
 }
@@ -199,32 +196,32 @@ void CCurl::CurlSetKeepFilename(int v) {
   SetChoice(m_keepFilename, v, 1, "Error: Failed to set filename extension version. Value is not valid.");
 }
 
-void CCurl::CurlSetUploadBuffer(int flag, const void* data, uint64_t length) {
+void CCurl::CurlSetUploadBuffer(int flag, const void *data, uint64_t length) {
   m_uploadFromBuffer = flag != 0;
   m_uploadBuffer = data;
   m_uploadBufferLength = length;
 }
 
-void CCurl::CurlAddHeader(const char* text) {
+void CCurl::CurlAddHeader(const char *text) {
   try {
     m_headers.emplace_back(text ? text : "");
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     throw CCurlException("Error: failed to allocate memory");
   }
 }
 
-const char* CCurl::CurlGetHeader(int i) const {
+const char *CCurl::CurlGetHeader(int i) const {
   if (i < 0 || i >= CurlGetHeaderCount()) return nullptr;
   return m_headers[static_cast<size_t>(i)].c_str();
 }
 
-void CCurl::SetResponseHeaderText(const char* s) {
+void CCurl::SetResponseHeaderText(const char *s) {
   std::memset(m_responseHeader, 0, sizeof m_responseHeader);
   if (s) std::strncpy(m_responseHeader, s, sizeof m_responseHeader - 1);
   m_headerLength = static_cast<int32_t>(std::strlen(m_responseHeader));
 }
 
-void CCurl::CurlBuildUrl(char* dest, size_t size) const {
+void CCurl::CurlBuildUrl(char *dest, size_t size) const {
   if (m_scheme.empty())
     throw CCurlException("Error: Request can not be processed until the Scheme property has been set.");
   if (m_host.empty())
@@ -236,13 +233,13 @@ void CCurl::CurlBuildUrl(char* dest, size_t size) const {
   CopyCut(dest, size, url);
 }
 
-void CCurl::CurlBuildRequestUrl(char* dest, size_t size) const {
-  static const char* const kMissing[] = {
+void CCurl::CurlBuildRequestUrl(char *dest, size_t size) const {
+  static const char *const kMissing[] = {
       "Error: Request can not be processed until the Scheme property has been set.",
       "Error: Request can not be processed until the Host property has been set.",
       "Error: Request can not be processed until the Path property has been set.",
       "Error: Request can not be processed until the Query property has been set."};
-  const std::string* parts[] = {&m_scheme, &m_host, &m_path, &m_query};
+  const std::string *parts[] = {&m_scheme, &m_host, &m_path, &m_query};
   for (int i = 0; i < 4; ++i)
     if (parts[i]->empty()) throw CCurlException(kMissing[i]);
   std::string base = PortIsDefault(m_port) ? Cut(m_scheme + "://" + m_host + "/" + m_path)
@@ -264,7 +261,7 @@ namespace {
 // The common first steps of both parsers: scheme, "//", the host part (user
 // information skipped) and the port. Returns the index that ended the host
 // part (a '/' or the end).
-size_t ParseHostPart(CCurl& c, const std::string& u) {
+size_t ParseHostPart(CCurl &c, const std::string &u) {
   size_t colon = u.find(':');
   if (colon == std::string::npos)
     throw CCurlException("Error: url does not contain a : cannot locate scheme in url (typically http:).");
@@ -296,7 +293,7 @@ size_t ParseHostPart(CCurl& c, const std::string& u) {
 
 }  // namespace
 
-void CCurl::CurlParseUrl(const char* url) {
+void CCurl::CurlParseUrl(const char *url) {
   std::string u = url ? url : "";
   size_t end = ParseHostPart(*this, u);
   if (end >= u.size()) return;
@@ -309,7 +306,7 @@ void CCurl::CurlParseUrl(const char* url) {
   }
 }
 
-size_t CCurl::CurlParseRequestUrl(const char* url) {
+size_t CCurl::CurlParseRequestUrl(const char *url) {
   std::string u = url ? url : "";
   size_t end = ParseHostPart(*this, u);
   if (end >= u.size()) throw CCurlException("Error: url does not contain a / cannot locate a host in url");
@@ -320,7 +317,7 @@ size_t CCurl::CurlParseRequestUrl(const char* url) {
 }
 
 namespace {
-int CopyEscaped(char* got, char* dest, size_t size) {
+int CopyEscaped(char *got, char *dest, size_t size) {
   if (!got) return 0;
   size_t n = std::strlen(got);
   int ok = 0;
@@ -331,25 +328,25 @@ int CopyEscaped(char* got, char* dest, size_t size) {
   curl_free(got);
   return ok;
 }
-CURL* EscapeHandle() {
+CURL *EscapeHandle() {
   if (!g_moduleHandle) CurlGlobalInit();
   return g_moduleHandle;
 }
 }  // namespace
 
-int CCurl::CurlUrlEncode(const char* text, char* dest, size_t size) {
+int CCurl::CurlUrlEncode(const char *text, char *dest, size_t size) {
   if (!text || !*text || !dest) return 0;
-  CURL* h = EscapeHandle();
+  CURL *h = EscapeHandle();
   if (!h) return 0;
   return CopyEscaped(curl_easy_escape(h, text, 0), dest, size);
 }
 
-int CCurl::CurlUrlDecode(const char* text, char* dest, size_t size) {
+int CCurl::CurlUrlDecode(const char *text, char *dest, size_t size) {
   if (!text || !*text || !dest) return 0;
-  CURL* h = EscapeHandle();
+  CURL *h = EscapeHandle();
   if (!h) return 0;
   int outlen = 0;
-  char* got = curl_easy_unescape(h, text, 0, &outlen);
+  char *got = curl_easy_unescape(h, text, 0, &outlen);
   if (!got) return 0;
   // A decoded zero byte would end the text early; the whole result counts.
   size_t n = static_cast<size_t>(outlen);
@@ -362,7 +359,7 @@ int CCurl::CurlUrlDecode(const char* text, char* dest, size_t size) {
   return ok;
 }
 
-bool CCurl::CurlIsValidFilename(const char* text) {
+bool CCurl::CurlIsValidFilename(const char *text) {
   if (!text) return false;
   size_t n = std::strlen(text);
   if (n < 2) return false;
@@ -370,7 +367,7 @@ bool CCurl::CurlIsValidFilename(const char* text) {
   return last != '\\' && last != '/' && last != ':';
 }
 
-int CCurl::CurlReportStatus(const char* message, const CurlProgress* progress) {
+int CCurl::CurlReportStatus(const char *message, const CurlProgress *progress) {
   if (!m_statusFunction || m_callbackFunction.empty()) return 1;
   int r = m_statusFunction(m_callbackFunction.c_str(), m_callbackData, message, progress);
   if (r == 0) m_cancel = 1;
@@ -382,7 +379,7 @@ void CCurl::CurlFreeResponseBuffer() {
   m_responseLength = 0;
 }
 
-size_t CCurl::CurlFindNoCase(size_t limit, const char* text, const char* pattern, size_t start) {
+size_t CCurl::CurlFindNoCase(size_t limit, const char *text, const char *pattern, size_t start) {
   if (!text || !pattern || !*pattern) return 0;
   auto fold = [](unsigned char c) -> unsigned char { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
   size_t plen = std::strlen(pattern);
@@ -400,7 +397,7 @@ size_t CCurl::CurlFindNoCase(size_t limit, const char* text, const char* pattern
 
 void CCurl::CurlDeriveFileExtension() {
   if (m_contentType.empty()) return;
-  const char* ct = m_contentType.c_str();
+  const char *ct = m_contentType.c_str();
   size_t len = m_contentType.size();
   size_t a = CurlFindNoCase(len, ct, "/", 0);
   if (a == 0) return;
@@ -416,7 +413,7 @@ void CCurl::CurlDeriveFileExtension() {
   }
 }
 
-void CCurl::CurlApplyFilenameExtension(std::string& name) {
+void CCurl::CurlApplyFilenameExtension(std::string &name) {
   if (!name.empty() && !m_fileExtension.empty()) {
     size_t dot = name.rfind('.');
     if (dot == std::string::npos) {
@@ -428,11 +425,11 @@ void CCurl::CurlApplyFilenameExtension(std::string& name) {
   if (!name.empty()) std::remove(name.c_str());
 }
 
-void CCurl::CurlExtractHtml(const char* text, char* dest, size_t size) {
+void CCurl::CurlExtractHtml(const char *text, char *dest, size_t size) {
   CurlExtractHtml(text, text ? strnlen(text, kHtmlScan) : 0, dest, size);
 }
 
-bool CCurl::CurlExtractHtml(const char* text, size_t length, char* dest, size_t size) {
+bool CCurl::CurlExtractHtml(const char *text, size_t length, char *dest, size_t size) {
   if (!dest || size == 0) return false;
   dest[0] = '\0';
   const size_t limit = text ? (length < kHtmlScan ? length : kHtmlScan) : 0;
@@ -442,8 +439,8 @@ bool CCurl::CurlExtractHtml(const char* text, size_t length, char* dest, size_t 
   for (size_t at = 0; text && (at = CurlFindNoCase(limit, text, "<html", at)) != 0;) {
     const char next = at < limit ? text[at] : '\0';
     if (next == '>' || next == ' ' || next == '\t' || next == '\r' || next == '\n') {
-      const void* close = std::memchr(text + at, '>', limit - at);
-      if (close) p = static_cast<size_t>(static_cast<const char*>(close) - text) + 1;
+      const void *close = std::memchr(text + at, '>', limit - at);
+      if (close) p = static_cast<size_t>(static_cast<const char *>(close) - text) + 1;
       break;
     }
   }
@@ -456,17 +453,17 @@ bool CCurl::CurlExtractHtml(const char* text, size_t length, char* dest, size_t 
   return false;
 }
 
-void CCurl::CurlResponseHtml(char* dest, size_t size) const {
+void CCurl::CurlResponseHtml(char *dest, size_t size) const {
   if (!dest || size == 0) return;
   dest[0] = '\0';
   if (!m_responseBuffer.empty() && m_responseLength > 0) {
-    if (CurlExtractHtml(reinterpret_cast<const char*>(m_responseBuffer.data()),
+    if (CurlExtractHtml(reinterpret_cast<const char *>(m_responseBuffer.data()),
                         static_cast<size_t>(m_responseLength), dest, size))
       return;
   } else if (m_fileOpened && !m_bodyFile.empty()) {
     // Only the start of the page is read, as much as the search looks at.
     if (m_responseFile) std::fflush(m_responseFile);
-    if (FILE* f = std::fopen(m_bodyFile.c_str(), "rb")) {
+    if (FILE *f = std::fopen(m_bodyFile.c_str(), "rb")) {
       std::string head(kHtmlScan, '\0');
       head.resize(std::fread(head.data(), 1, head.size(), f));
       std::fclose(f);
@@ -476,7 +473,7 @@ void CCurl::CurlResponseHtml(char* dest, size_t size) const {
   CurlExtractHtml(m_responseHeader, dest, size);
 }
 
-size_t CCurl::CurlFormatHttpError(char* dest, size_t size) const {
+size_t CCurl::CurlFormatHttpError(char *dest, size_t size) const {
   if (!dest || size == 0) return 0;
   char html[512];
   CurlResponseHtml(html, sizeof html);

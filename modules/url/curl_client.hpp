@@ -17,11 +17,11 @@ using CURL = void;
 // The text of a failure, at most 1023 characters, always ending with the
 // period this constructor adds.
 class CCurlException {
-public:
-  explicit CCurlException(const char* text, const char* detail = nullptr);
-  const char* Message() const { return m_message; }
+ public:
+  explicit CCurlException(const char *text, const char *detail = nullptr);
+  const char *Message() const { return m_message; }
 
-private:
+ private:
   char m_message[1024];
 };
 
@@ -36,49 +36,49 @@ struct CurlProgress {
 
 // Status function: (callback function name, callback-data identifier,
 // message, progress record or null); 0 asks the running transfer to stop.
-using CurlStatusFunction = int (*)(const char* name, uint32_t data, const char* message,
-                                   const CurlProgress* progress);
+using CurlStatusFunction = int (*)(const char *name, uint32_t data, const char *message,
+                                   const CurlProgress *progress);
 
 // Module-wide libcurl handle.
 int CurlGlobalInit();
 void CurlGlobalCleanup();
 void CurlCloseConnections();
-CURL* CurlModuleHandle();
+CURL *CurlModuleHandle();
 // True while a transfer of this module runs (callbacks may not start another).
 bool CurlTransferRunning();
 
 class CCurl {
-public:
+ public:
   CCurl();
   virtual ~CCurl();
-  CCurl(const CCurl&) = delete;
-  CCurl& operator=(const CCurl&) = delete;
+  CCurl(const CCurl &) = delete;
+  CCurl &operator=(const CCurl &) = delete;
 
   // Texts: an absent or empty argument leaves the field absent.
-  void CurlSetScheme(const char* s) { SetText(m_scheme, s); }
-  void CurlSetHost(const char* s) { SetText(m_host, s); }
-  void CurlSetPath(const char* s) { SetText(m_path, s); }
-  void CurlSetQueryPrefix(const char* s) { SetText(m_queryPrefix, s); }
-  void CurlSetQuery(const char* s) { SetText(m_query, s); }
-  void CurlSetQuerySuffix(const char* s) { SetText(m_querySuffix, s); }
-  void CurlSetProxyHost(const char* s) { SetText(m_proxyHost, s); }
-  void CurlSetSslCertificateFile(const char* s) { SetText(m_sslCertificateFile, s); }
-  void CurlSetUploadFilename(const char* s) { SetText(m_uploadFilename, s); }
-  void CurlSetHttpGetFilename(const char* s) { SetText(m_httpGetFilename, s); }
-  void CurlSetHttpPutFilename(const char* s) { SetText(m_httpPutFilename, s); }
-  void CurlSetFtpGetFilename(const char* s) { SetText(m_ftpGetFilename, s); }
-  void CurlSetFtpPutFilename(const char* s) { SetText(m_ftpPutFilename, s); }
-  void CurlSetCallbackFunction(const char* s) { SetText(m_callbackFunction, s); }
-  void CurlSetFileExtension(const char* s) { SetText(m_fileExtension, s); }
-  void CurlSetUsername(const char* s);
-  void CurlSetPassword(const char* s);
-  void CurlSetProxyUsername(const char* s);
-  void CurlSetProxyPassword(const char* s);
+  void CurlSetScheme(const char *s) { SetText(m_scheme, s); }
+  void CurlSetHost(const char *s) { SetText(m_host, s); }
+  void CurlSetPath(const char *s) { SetText(m_path, s); }
+  void CurlSetQueryPrefix(const char *s) { SetText(m_queryPrefix, s); }
+  void CurlSetQuery(const char *s) { SetText(m_query, s); }
+  void CurlSetQuerySuffix(const char *s) { SetText(m_querySuffix, s); }
+  void CurlSetProxyHost(const char *s) { SetText(m_proxyHost, s); }
+  void CurlSetSslCertificateFile(const char *s) { SetText(m_sslCertificateFile, s); }
+  void CurlSetUploadFilename(const char *s) { SetText(m_uploadFilename, s); }
+  void CurlSetHttpGetFilename(const char *s) { SetText(m_httpGetFilename, s); }
+  void CurlSetHttpPutFilename(const char *s) { SetText(m_httpPutFilename, s); }
+  void CurlSetFtpGetFilename(const char *s) { SetText(m_ftpGetFilename, s); }
+  void CurlSetFtpPutFilename(const char *s) { SetText(m_ftpPutFilename, s); }
+  void CurlSetCallbackFunction(const char *s) { SetText(m_callbackFunction, s); }
+  void CurlSetFileExtension(const char *s) { SetText(m_fileExtension, s); }
+  void CurlSetUsername(const char *s);
+  void CurlSetPassword(const char *s);
+  void CurlSetProxyUsername(const char *s);
+  void CurlSetProxyPassword(const char *s);
 
   // Checked setters: a failed check throws and leaves the field as it was
   // (the ports keep a text that does not convert).
-  int CurlSetPort(const char* s);
-  int CurlSetProxyPort(const char* s);
+  int CurlSetPort(const char *s);
+  int CurlSetProxyPort(const char *s);
   void CurlSetAuthentication(int v);
   void CurlSetProxyAuthentication(int v);
   void CurlSetEncode(int v);
@@ -96,22 +96,22 @@ public:
   void CurlSetFtpConnectionMode(int n) { m_ftpConnectionMode = n != 0; }
   void CurlSetFtpExplicitSsl(int n) { m_ftpExplicitSsl = n != 0; }
   void CurlSetWriteToBuffer(int n) { m_writeToBuffer = n != 0; }
-  void CurlSetUploadBuffer(int flag, const void* data, uint64_t length);
+  void CurlSetUploadBuffer(int flag, const void *data, uint64_t length);
   void CurlSetCallbackData(uint32_t id) { m_callbackData = id; }
   void CurlSetStatusCallback(CurlStatusFunction f) { m_statusFunction = f; }
 
   // Custom headers (HTTP) or commands (FTP) for the next transfer.
-  void CurlAddHeader(const char* text);
+  void CurlAddHeader(const char *text);
   void CurlClearHeaders() { m_headers.clear(); }
   int CurlGetHeaderCount() const { return static_cast<int>(m_headers.size()); }
-  const char* CurlGetHeader(int i) const;
+  const char *CurlGetHeader(int i) const;
 
   // Getters: null for an absent text.
-  const char* CurlGetScheme() const { return Text(m_scheme); }
-  const char* CurlGetPath() const { return Text(m_path); }
-  const char* CurlGetProxyHost() const { return Text(m_proxyHost); }
-  const char* CurlGetProxyPort() const { return Text(m_proxyPort); }
-  const char* CurlGetProxyUsername() const { return Text(m_proxyUsername); }
+  const char *CurlGetScheme() const { return Text(m_scheme); }
+  const char *CurlGetPath() const { return Text(m_path); }
+  const char *CurlGetProxyHost() const { return Text(m_proxyHost); }
+  const char *CurlGetProxyPort() const { return Text(m_proxyPort); }
+  const char *CurlGetProxyUsername() const { return Text(m_proxyUsername); }
   int CurlGetAuthentication() const { return m_authentication; }
   int CurlGetProxyAuthentication() const { return m_proxyAuthentication; }
   int CurlGetEncode() const { return m_encode; }
@@ -121,100 +121,102 @@ public:
   uint32_t CurlGetSslVerifyPeer() const { return m_sslVerifyPeer; }
   uint32_t CurlGetSslVerifyHost() const { return m_sslVerifyHost; }
   int CurlGetSslVersion() const { return m_sslVersion; }
-  const char* CurlGetSslCertificateFile() const { return Text(m_sslCertificateFile); }
+  const char *CurlGetSslCertificateFile() const { return Text(m_sslCertificateFile); }
   uint32_t CurlGetFtpConnectionMode() const { return m_ftpConnectionMode; }
-  const char* CurlGetCallbackFunction() const { return Text(m_callbackFunction); }
+  const char *CurlGetCallbackFunction() const { return Text(m_callbackFunction); }
   uint32_t CurlGetCallbackData() const { return m_callbackData; }
-  const char* CurlGetHttpGetFilename() const { return Text(m_httpGetFilename); }
-  const char* CurlGetHttpPutFilename() const { return Text(m_httpPutFilename); }
-  const char* CurlGetFtpGetFilename() const { return Text(m_ftpGetFilename); }
-  const char* CurlGetFtpPutFilename() const { return Text(m_ftpPutFilename); }
-  const char* CurlGetFileExtension() const { return Text(m_fileExtension); }
+  const char *CurlGetHttpGetFilename() const { return Text(m_httpGetFilename); }
+  const char *CurlGetHttpPutFilename() const { return Text(m_httpPutFilename); }
+  const char *CurlGetFtpGetFilename() const { return Text(m_ftpGetFilename); }
+  const char *CurlGetFtpPutFilename() const { return Text(m_ftpPutFilename); }
+  const char *CurlGetFileExtension() const { return Text(m_fileExtension); }
   int CurlGetResponseCode() const { return m_responseCode; }
-  const char* CurlGetResponseHeader() const { return m_responseHeader; }
-  const char* CurlGetResponseFilename() const { return Text(m_responseFilename); }
-  const unsigned char* CurlGetResponseBuffer() const {
+  const char *CurlGetResponseHeader() const { return m_responseHeader; }
+  const char *CurlGetResponseFilename() const { return Text(m_responseFilename); }
+  const unsigned char *CurlGetResponseBuffer() const {
     return m_responseBuffer.empty() ? nullptr : m_responseBuffer.data();
   }
   int64_t CurlGetResponseLength() const { return m_responseLength; }
 
   // URLs.
-  void CurlBuildUrl(char* dest, size_t size) const;
-  void CurlBuildRequestUrl(char* dest, size_t size) const;
-  void CurlParseUrl(const char* url);
-  size_t CurlParseRequestUrl(const char* url);
+  void CurlBuildUrl(char *dest, size_t size) const;
+  void CurlBuildRequestUrl(char *dest, size_t size) const;
+  void CurlParseUrl(const char *url);
+  size_t CurlParseRequestUrl(const char *url);
 
-  static int CurlUrlEncode(const char* text, char* dest, size_t size);
-  static int CurlUrlDecode(const char* text, char* dest, size_t size);
-  static bool CurlIsValidFilename(const char* text);
+  static int CurlUrlEncode(const char *text, char *dest, size_t size);
+  static int CurlUrlDecode(const char *text, char *dest, size_t size);
+  static bool CurlIsValidFilename(const char *text);
 
-  int CurlReportStatus(const char* message, const CurlProgress* progress);
+  int CurlReportStatus(const char *message, const CurlProgress *progress);
   void CurlFreeResponseBuffer();
 
   virtual void CurlDeriveFileExtension();
   // which: the response file-name field to adjust (the HTTP GET file).
-  void CurlApplyFilenameExtension(std::string& name);
+  void CurlApplyFilenameExtension(std::string &name);
   void CurlApplyHttpGetFilenameExtension() { CurlApplyFilenameExtension(m_httpGetFilename); }
 
-  static size_t CurlFindNoCase(size_t limit, const char* text, const char* pattern, size_t start);
+  static size_t CurlFindNoCase(size_t limit, const char *text, const char *pattern, size_t start);
   // The page between the opening html tag (attributes allowed) and the end
   // of "</html>" in the first 8192 bytes of text; "No HTML found" without one
   // (the longer form then gives false).
-  static void CurlExtractHtml(const char* text, char* dest, size_t size);
-  static bool CurlExtractHtml(const char* text, size_t length, char* dest, size_t size);
-  size_t CurlFormatHttpError(char* dest, size_t size) const;
+  static void CurlExtractHtml(const char *text, char *dest, size_t size);
+  static bool CurlExtractHtml(const char *text, size_t length, char *dest, size_t size);
+  size_t CurlFormatHttpError(char *dest, size_t size) const;
 
   // Test and derived-class access to fields read only inside the class.
-  const char* HostText() const { return Text(m_host); }
-  const char* PortText() const { return Text(m_port); }
-  const char* QueryText() const { return Text(m_query); }
-  const char* QueryPrefixText() const { return Text(m_queryPrefix); }
-  const char* QuerySuffixText() const { return Text(m_querySuffix); }
-  const char* CredentialsText() const { return Text(m_credentials); }
-  const char* ProxyCredentialsText() const { return Text(m_proxyCredentials); }
-  void SetContentType(const char* s) { SetText(m_contentType, s); }
-  void SetReasonPhrase(const char* s) { SetText(m_reasonPhrase, s); }
+  const char *HostText() const { return Text(m_host); }
+  const char *PortText() const { return Text(m_port); }
+  const char *QueryText() const { return Text(m_query); }
+  const char *QueryPrefixText() const { return Text(m_queryPrefix); }
+  const char *QuerySuffixText() const { return Text(m_querySuffix); }
+  const char *CredentialsText() const { return Text(m_credentials); }
+  const char *ProxyCredentialsText() const { return Text(m_proxyCredentials); }
+  void SetContentType(const char *s) { SetText(m_contentType, s); }
+  void SetReasonPhrase(const char *s) { SetText(m_reasonPhrase, s); }
   void SetResponseCode(int c) { m_responseCode = c; }
-  void SetResponseHeaderText(const char* s);
+  void SetResponseHeaderText(const char *s);
   bool Cancelled() const { return m_cancel != 0; }
 
   // One transfer (operation codes below); throws CCurlException.
-  void CurlPerform(const char* url, uint32_t operation);
+  void CurlPerform(const char *url, uint32_t operation);
   void CurlResetResponse();
 
   // libcurl callbacks; none lets an exception reach libcurl's frames.
-  static size_t CurlWriteCallback(char* data, size_t size, size_t count, void* object);
-  static size_t CurlReadCallback(char* buffer, size_t size, size_t count, void* object);
-  static int CurlSeekCallback(void* object, int64_t offset, int origin);
-  static size_t CurlHeaderCallback(char* data, size_t size, size_t count, void* object);
-  static int CurlHttpProgressCallback(void* object, int64_t dltotal, int64_t dlnow, int64_t ultotal,
-                                      int64_t ulnow);
-  static int CurlDebugCallback(void* handle, int type, char* data, size_t size, void* object);
+  static size_t CurlWriteCallback(char *data, size_t size, size_t count, void *object);
+  static size_t CurlReadCallback(char *buffer, size_t size, size_t count, void *object);
+  static int CurlSeekCallback(void *object, int64_t offset, int origin);
+  static size_t CurlHeaderCallback(char *data, size_t size, size_t count, void *object);
+  static int CurlHttpProgressCallback(void *object, int64_t dltotal, int64_t dlnow, int64_t ultotal, int64_t ulnow);
+  static int CurlDebugCallback(void *handle, int type, char *data, size_t size, void *object);
 
   static constexpr uint32_t kHttpGet = 0x41, kHttpPut = 0x42, kHttpPost = 0x43, kHttpDelete = 0x44;
   static constexpr uint32_t kFtpGet = 0x81, kFtpPut = 0x82, kFtpDir = 0x83, kFtpCommand = 0x84;
 
   // Test access to the upload position.
   int64_t UploadPosition() const { return m_uploadPosition; }
-  void SetUploadSizeForTest(int64_t n) { m_uploadSize = n; m_uploadPosition = 0; }
+  void SetUploadSizeForTest(int64_t n) {
+    m_uploadSize = n;
+    m_uploadPosition = 0;
+  }
 
-protected:
+ protected:
   void CurlOpenResponse();
   void CurlParseResponseHeader();
   void CurlReportHttpStatus();
-  int CurlParseFtpResponse(const char* line, size_t n);
-  void Report(const char* text) { CurlReportStatus(text, nullptr); }
-  [[noreturn]] void ReportAndThrow(const char* text);
-  std::string* OperationFile();
+  int CurlParseFtpResponse(const char *line, size_t n);
+  void Report(const char *text) { CurlReportStatus(text, nullptr); }
+  [[noreturn]] void ReportAndThrow(const char *text);
+  std::string *OperationFile();
   // The HTML of the last answer: from its body (the response buffer, or the
   // start of the response file written), else from the response header.
-  void CurlResponseHtml(char* dest, size_t size) const;
+  void CurlResponseHtml(char *dest, size_t size) const;
   bool IsHttp() const { return (m_operation & 0x40) != 0; }
   void KeepPending(std::exception_ptr e);
 
-  static void SetText(std::string& field, const char* s);
-  static const char* Text(const std::string& field) { return field.empty() ? nullptr : field.c_str(); }
-  static void RebuildCredentials(std::string& out, const std::string& user, const std::string& pass);
+  static void SetText(std::string &field, const char *s);
+  static const char *Text(const std::string &field) { return field.empty() ? nullptr : field.c_str(); }
+  static void RebuildCredentials(std::string &out, const std::string &user, const std::string &pass);
 
   CurlStatusFunction m_statusFunction = nullptr;
   std::string m_callbackFunction;
@@ -261,15 +263,15 @@ protected:
   std::vector<unsigned char> m_responseBuffer;  // length bytes and a zero byte
   uint32_t m_uploadFromBuffer = 0;
   uint64_t m_uploadBufferLength = 0;
-  const void* m_uploadBuffer = nullptr;
+  const void *m_uploadBuffer = nullptr;
   int m_verbose = 0;
   int64_t m_uploadSize = 0;
   int64_t m_uploadPosition = 0;
-  FILE* m_responseFile = nullptr;
-  FILE* m_uploadFile = nullptr;
-  bool m_responseOpened = false;  // the first body bytes arrived
-  bool m_fileOpened = false;      // a response file was opened
-  std::string m_bodyFile;         // the path of that file
-  void* m_curlHeaderList = nullptr;  // libcurl's string list of the headers
-  std::exception_ptr m_pending;       // thrown in a callback, rethrown after the transfer
+  FILE *m_responseFile = nullptr;
+  FILE *m_uploadFile = nullptr;
+  bool m_responseOpened = false;     // the first body bytes arrived
+  bool m_fileOpened = false;         // a response file was opened
+  std::string m_bodyFile;            // the path of that file
+  void *m_curlHeaderList = nullptr;  // libcurl's string list of the headers
+  std::exception_ptr m_pending;      // thrown in a callback, rethrown after the transfer
 };

@@ -20,12 +20,12 @@ bool g_transferRunning = false;
 struct RunningMark {
   RunningMark() { g_transferRunning = true; }
   ~RunningMark() { g_transferRunning = false; }
-  RunningMark(const RunningMark&) = delete;
-  RunningMark& operator=(const RunningMark&) = delete;
+  RunningMark(const RunningMark &) = delete;
+  RunningMark &operator=(const RunningMark &) = delete;
 };
 
-std::string Compose(size_t max, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-std::string Compose(size_t max, const char* fmt, ...) {
+std::string Compose(size_t max, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+std::string Compose(size_t max, const char *fmt, ...) {
   std::string out(max + 1, '\0');
   va_list ap;
   va_start(ap, fmt);
@@ -35,7 +35,7 @@ std::string Compose(size_t max, const char* fmt, ...) {
   return out;
 }
 
-std::string ValueAfter(const char* header, const char* key) {
+std::string ValueAfter(const char *header, const char *key) {
   size_t at = CCurl::CurlFindNoCase(8192, header, key, 0);
   if (!at) return {};
   std::string v;
@@ -52,12 +52,12 @@ void CCurl::KeepPending(std::exception_ptr e) {
   m_cancel = 1;
 }
 
-void CCurl::ReportAndThrow(const char* text) {
+void CCurl::ReportAndThrow(const char *text) {
   Report(text);
   throw CCurlException(text);
 }
 
-std::string* CCurl::OperationFile() {
+std::string *CCurl::OperationFile() {
   switch (m_operation) {
     case kHttpGet: return &m_httpGetFilename;
     case kHttpPut:
@@ -71,7 +71,7 @@ std::string* CCurl::OperationFile() {
 }
 
 void CCurl::CurlResetResponse() {
-  for (std::string* s : {&m_reasonPhrase, &m_date, &m_server, &m_lastModified, &m_contentType, &m_contentLengthText,
+  for (std::string *s : {&m_reasonPhrase, &m_date, &m_server, &m_lastModified, &m_contentType, &m_contentLengthText,
                          &m_fileExtension, &m_transferEncoding, &m_contentEncoding, &m_responseFilename})
     s->clear();
   m_responseCode = 0;
@@ -140,17 +140,17 @@ void CCurl::CurlParseResponseHeader() {
 void CCurl::CurlReportHttpStatus() {
   int c = m_responseCode;
   if (c >= 200 && c <= 299) return;
-  const char* cls = c >= 100 && c <= 199   ? "http: Informational Status."
+  const char *cls = c >= 100 && c <= 199   ? "http: Informational Status."
                     : c >= 300 && c <= 399 ? "http: Redirection Status."
                     : c >= 400 && c <= 499 ? "http: Client Error."
                     : c >= 500 && c <= 599 ? "http: Server Error."
                                            : "http: Unknown Status.";
   char html[512];
   CurlResponseHtml(html, sizeof html);
-  const char* msg = html;
+  const char *msg = html;
   std::string body;
   if (m_operation == kHttpDelete && !m_responseBuffer.empty()) {
-    body.assign(reinterpret_cast<const char*>(m_responseBuffer.data()));
+    body.assign(reinterpret_cast<const char *>(m_responseBuffer.data()));
     msg = body.c_str();
   }
   std::snprintf(m_statusText, 1024, "%s Remote Host(%s), Http ErrCode(%d), Http Err(%s) Http ErrMsg(%s)", cls,
@@ -158,7 +158,7 @@ void CCurl::CurlReportHttpStatus() {
   Report(m_statusText);
 }
 
-int CCurl::CurlParseFtpResponse(const char* line, size_t n) {
+int CCurl::CurlParseFtpResponse(const char *line, size_t n) {
   if (n < 3) {
     m_responseCode = 0;
     return 0;
@@ -180,7 +180,7 @@ void CCurl::CurlOpenResponse() {
   // page it carries has arrived.
   if (IsHttp()) CurlParseResponseHeader();
   if (!m_writeToBuffer) {
-    std::string* name = OperationFile();
+    std::string *name = OperationFile();
     if (!name || name->empty()) return;
     if (m_operation == kHttpGet && !m_keepFilename)
       CurlApplyFilenameExtension(*name);
@@ -199,15 +199,15 @@ void CCurl::CurlOpenResponse() {
   int64_t want = m_contentLength > 0 ? m_contentLength : 16384;
   try {
     m_responseBuffer.reserve(static_cast<size_t>(want) + 1);
-  } catch (const std::exception&) {
+  } catch (const std::exception &) {
     throw CCurlException("Error: http request failed to get data. Response buffer is null.");
   }
   m_responseBuffer.assign(1, 0);
   m_responseLength = 0;
 }
 
-size_t CCurl::CurlWriteCallback(char* data, size_t size, size_t count, void* object) {
-  auto* c = static_cast<CCurl*>(object);
+size_t CCurl::CurlWriteCallback(char *data, size_t size, size_t count, void *object) {
+  auto *c = static_cast<CCurl *>(object);
   try {
     if (c->m_cancel) return count;
     if (!c->m_responseOpened) c->CurlOpenResponse();
@@ -216,7 +216,7 @@ size_t CCurl::CurlWriteCallback(char* data, size_t size, size_t count, void* obj
       if (!c->m_responseFile) return 0;
       size_t w = std::fwrite(data, size, count, c->m_responseFile);
       if (w < count) {
-        std::string* name = c->OperationFile();
+        std::string *name = c->OperationFile();
         std::snprintf(c->m_statusText, 1024, "Error: Failed to write the data into file, (%s)",
                       name ? name->c_str() : "");
         c->Report(c->m_statusText);
@@ -228,7 +228,7 @@ size_t CCurl::CurlWriteCallback(char* data, size_t size, size_t count, void* obj
       c->m_responseBuffer.pop_back();
       c->m_responseBuffer.insert(c->m_responseBuffer.end(), data, data + n);
       c->m_responseBuffer.push_back(0);
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
       throw CCurlException("Error: http request failed to get data. Response buffer is null.");
     }
     c->m_responseLength += static_cast<int64_t>(n);
@@ -239,8 +239,8 @@ size_t CCurl::CurlWriteCallback(char* data, size_t size, size_t count, void* obj
   }
 }
 
-size_t CCurl::CurlReadCallback(char* buffer, size_t size, size_t count, void* object) {
-  auto* c = static_cast<CCurl*>(object);
+size_t CCurl::CurlReadCallback(char *buffer, size_t size, size_t count, void *object) {
+  auto *c = static_cast<CCurl *>(object);
   try {
     if (c->m_uploadPosition >= c->m_uploadSize) return 0;
     if (c->m_cancel) {
@@ -254,7 +254,7 @@ size_t CCurl::CurlReadCallback(char* buffer, size_t size, size_t count, void* ob
       uint64_t want = static_cast<uint64_t>(size) * count;
       got = static_cast<size_t>(want < left ? want : left);
       if (c->m_uploadBuffer)
-        std::memcpy(buffer, static_cast<const char*>(c->m_uploadBuffer) + c->m_uploadPosition, got);
+        std::memcpy(buffer, static_cast<const char *>(c->m_uploadBuffer) + c->m_uploadPosition, got);
     } else if (c->m_uploadFile) {
       got = std::fread(buffer, 1, size * count, c->m_uploadFile);
     }
@@ -268,8 +268,8 @@ size_t CCurl::CurlReadCallback(char* buffer, size_t size, size_t count, void* ob
 
 // Moves the upload for real: libcurl rewinds before it sends a body again
 // (an authentication round, a 307 or 308 redirect).
-int CCurl::CurlSeekCallback(void* object, int64_t offset, int origin) {
-  auto* c = static_cast<CCurl*>(object);
+int CCurl::CurlSeekCallback(void *object, int64_t offset, int origin) {
+  auto *c = static_cast<CCurl *>(object);
   if (!c) return CURL_SEEKFUNC_CANTSEEK;
   int64_t base = origin == SEEK_CUR ? c->m_uploadPosition : origin == SEEK_END ? c->m_uploadSize : 0;
   int64_t to = base + offset;
@@ -283,15 +283,15 @@ int CCurl::CurlSeekCallback(void* object, int64_t offset, int origin) {
   return CURL_SEEKFUNC_OK;
 }
 
-size_t CCurl::CurlHeaderCallback(char* data, size_t size, size_t count, void* object) {
-  auto* c = static_cast<CCurl*>(object);
+size_t CCurl::CurlHeaderCallback(char *data, size_t size, size_t count, void *object) {
+  auto *c = static_cast<CCurl *>(object);
   size_t n = size * count;
   try {
     if (c->IsHttp() && c->m_headerBlockComplete) {
       c->m_headerBlockComplete = 0;
       if (c->m_responseFile) std::fclose(c->m_responseFile);
       c->m_responseFile = nullptr;
-      FILE* up = c->m_uploadFile;
+      FILE *up = c->m_uploadFile;
       c->CurlResetResponse();
       c->m_uploadFile = up;
     }
@@ -318,8 +318,8 @@ size_t CCurl::CurlHeaderCallback(char* data, size_t size, size_t count, void* ob
   }
 }
 
-int CCurl::CurlHttpProgressCallback(void* object, int64_t dltotal, int64_t dlnow, int64_t ultotal, int64_t ulnow) {
-  auto* c = static_cast<CCurl*>(object);
+int CCurl::CurlHttpProgressCallback(void *object, int64_t dltotal, int64_t dlnow, int64_t ultotal, int64_t ulnow) {
+  auto *c = static_cast<CCurl *>(object);
   try {
     double dt = static_cast<double>(dltotal), dn = static_cast<double>(dlnow);
     double ut = static_cast<double>(ultotal), un = static_cast<double>(ulnow);
@@ -331,14 +331,17 @@ int CCurl::CurlHttpProgressCallback(void* object, int64_t dltotal, int64_t dlnow
                          : Compose(255, "Http: get: received (%.0f), total expected (%.0f)", dn, dt);
         break;
       case kHttpPut:
-        t = sent ? Compose(255, "Http: put: sent (%.0f), total to send (%.0f)", un, ut) : "Http: put: sending file data...";
+        t = sent ? Compose(255, "Http: put: sent (%.0f), total to send (%.0f)", un, ut)
+                 : "Http: put: sending file data...";
         break;
       case kHttpPost:
-        t = sent ? Compose(255, "Http: post: sent (%.0f), total to send (%.0f)", un, ut) : "Http: post: sending data...";
+        t = sent ? Compose(255, "Http: post: sent (%.0f), total to send (%.0f)", un, ut)
+                 : "Http: post: sending data...";
         break;
       case kFtpGet: t = Compose(255, "Ftp: get: received (%.0f), total expected (%.0f)", dn, dt); break;
       case kFtpPut:
-        t = sent ? Compose(255, "Ftp: put: sent (%.0f), total to send (%.0f)", un, ut) : "Ftp: put: sending file data...";
+        t = sent ? Compose(255, "Ftp: put: sent (%.0f), total to send (%.0f)", un, ut)
+                 : "Ftp: put: sending file data...";
         break;
       case kFtpDir: t = "Ftp: dir: receiving directory data..."; break;
       case kFtpCommand: t = "Ftp: cmd: processing..."; break;
@@ -357,10 +360,10 @@ int CCurl::CurlHttpProgressCallback(void* object, int64_t dltotal, int64_t dlnow
   return 0;
 }
 
-int CCurl::CurlDebugCallback(void*, int type, char* data, size_t size, void* object) {
-  auto* c = static_cast<CCurl*>(object);
+int CCurl::CurlDebugCallback(void *, int type, char *data, size_t size, void *object) {
+  auto *c = static_cast<CCurl *>(object);
   try {
-    const char* label = type == 0 ? "Info:      " : type == 1 ? "Header In: " : type == 2 ? "Header Out:" : nullptr;
+    const char *label = type == 0 ? "Info:      " : type == 1 ? "Header In: " : type == 2 ? "Header Out:" : nullptr;
     if (!label) return 0;
     bool cut = size > 511;
     std::string text(data, cut ? 511 : size);
@@ -374,18 +377,18 @@ int CCurl::CurlDebugCallback(void*, int type, char* data, size_t size, void* obj
   return 0;
 }
 
-void CCurl::CurlPerform(const char* url, uint32_t operation) {
+void CCurl::CurlPerform(const char *url, uint32_t operation) {
   // The module handle is shared: a callback may not reconfigure it mid-transfer.
   if (g_transferRunning) throw CCurlException("Error: A request is already in progress");
   m_operation = operation;
   if (!url) ReportAndThrow("Error: Url request ptr is null.");
   if (!*url) ReportAndThrow("Error: Url request is empty.");
-  CURL* h = CurlModuleHandle();
+  CURL *h = CurlModuleHandle();
   if (!h && (!CurlGlobalInit() || !(h = CurlModuleHandle())))
     throw CCurlException("Error: failed to allocate memory");
   if (m_writeToBuffer && operation == kFtpPut)
     ReportAndThrow("Error: Writing to a buffer is not supported for this operation.");
-  auto named = [](const std::string& s) { return !s.empty(); };
+  auto named = [](const std::string &s) { return !s.empty(); };
   if (!m_writeToBuffer) {
     if (operation == kHttpGet && !named(m_httpGetFilename))
       ReportAndThrow("Error: Http Filename for Get Response is not set.");
@@ -401,13 +404,14 @@ void CCurl::CurlPerform(const char* url, uint32_t operation) {
 
   const size_t workSize = 3 * std::strlen(url) + 1;
   std::string work;
-  for (const char* p = url; *p; ++p) {
+  for (const char *p = url; *p; ++p) {
     if (IsHttp() && *p == ' ')
       work += "%20";
     else
       work += *p;
   }
-  if (IsHttp() && work.size() + 4 >= workSize && std::strchr(url, ' ')) throw CCurlException("Error: Request is too long");
+  if (IsHttp() && work.size() + 4 >= workSize && std::strchr(url, ' '))
+    throw CCurlException("Error: Request is too long");
 
   curl_easy_reset(h);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_errorBuffer);
@@ -426,7 +430,7 @@ void CCurl::CurlPerform(const char* url, uint32_t operation) {
     if (!m_credentials.empty()) curl_easy_setopt(h, CURLOPT_USERPWD, m_credentials.c_str());
     curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 0L);
     curl_easy_setopt(h, CURLOPT_FTP_USE_EPRT, 0L);
-    curl_easy_setopt(h, CURLOPT_FTPPORT, m_ftpConnectionMode ? "-" : static_cast<const char*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_FTPPORT, m_ftpConnectionMode ? "-" : static_cast<const char *>(nullptr));
     if (operation == kFtpPut) curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, 1L);
     if (operation == kFtpDir) curl_easy_setopt(h, CURLOPT_DIRLISTONLY, static_cast<long>(m_ftpDirListType));
     if (operation == kFtpCommand) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
@@ -455,7 +459,7 @@ void CCurl::CurlPerform(const char* url, uint32_t operation) {
     curl_easy_setopt(h, CURLOPT_PROXY, m_proxyHost.c_str());
     curl_easy_setopt(h, CURLOPT_PROXYPORT, static_cast<long>(std::atol(m_proxyPort.c_str())));
   }
-  static const char* const kEncodings[] = {nullptr, "deflate", "gzip", ""};
+  static const char *const kEncodings[] = {nullptr, "deflate", "gzip", ""};
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, kEncodings[m_encode & 3]);
   static const long kAuth[] = {0, CURLAUTH_BASIC, CURLAUTH_DIGEST, CURLAUTH_BASIC | CURLAUTH_DIGEST};
   if (IsHttp() && !m_credentials.empty() && m_authentication != 0) {
@@ -466,39 +470,41 @@ void CCurl::CurlPerform(const char* url, uint32_t operation) {
     curl_easy_setopt(h, CURLOPT_PROXYAUTH, kAuth[m_proxyAuthentication & 3]);
     curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, m_proxyCredentials.c_str());
   }
-  curl_slist_free_all(static_cast<curl_slist*>(m_curlHeaderList));
+  curl_slist_free_all(static_cast<curl_slist *>(m_curlHeaderList));
   m_curlHeaderList = nullptr;
-  for (const std::string& t : m_headers) {
+  for (const std::string &t : m_headers) {
     if (t.empty()) continue;  // a node without text is not sent
-    curl_slist* l = curl_slist_append(static_cast<curl_slist*>(m_curlHeaderList), t.c_str());
+    curl_slist *l = curl_slist_append(static_cast<curl_slist *>(m_curlHeaderList), t.c_str());
     if (!l) throw CCurlException("Error: failed to allocate memory");
     m_curlHeaderList = l;
   }
   if (m_curlHeaderList) {
     if (IsHttp())
-      curl_easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(m_curlHeaderList));
+      curl_easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(m_curlHeaderList));
     else if (operation == kFtpCommand)
-      curl_easy_setopt(h, CURLOPT_QUOTE, static_cast<curl_slist*>(m_curlHeaderList));
+      curl_easy_setopt(h, CURLOPT_QUOTE, static_cast<curl_slist *>(m_curlHeaderList));
   }
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CurlWriteCallback);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
   if (operation == kHttpGet) curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  FILE* upload = nullptr;
+  FILE *upload = nullptr;
   if (operation == kHttpPut || operation == kHttpPost || operation == kFtpPut) {
     m_uploadSize = 0;
     m_uploadPosition = 0;
     if (!m_uploadFilename.empty()) {
       upload = std::fopen(m_uploadFilename.c_str(), "rb");
       if (!upload) {
-        std::string t = Compose(511, "Error: The file to send (http put/post) to the remote server failed to open: %s",
+        std::string t = Compose(511,
+                                "Error: The file to send (http put/post) to the remote server failed to open: %s",
                                 m_uploadFilename.c_str());
         ReportAndThrow(t.c_str());
       }
       struct stat st {};
       if (fstat(fileno(upload), &st) != 0) {
         std::fclose(upload);
-        std::string t = Compose(511, "Error: Failed to get file stats on file to send (http put/post) to the remote server: %s",
-                                m_uploadFilename.c_str());
+        std::string t =
+            Compose(511, "Error: Failed to get file stats on file to send (http put/post) to the remote server: %s",
+                    m_uploadFilename.c_str());
         ReportAndThrow(t.c_str());
       }
       m_uploadSize = static_cast<int64_t>(st.st_size);
@@ -556,8 +562,8 @@ void CCurl::CurlPerform(const char* url, uint32_t operation) {
     }
     if (m_responseCode >= 200 && m_responseCode <= 299) return;
     CurlFreeResponseBuffer();
-    std::string* file = OperationFile();
-    auto failed = [&](const char* seeFmt, const char* text) {
+    std::string *file = OperationFile();
+    auto failed = [&](const char *seeFmt, const char *text) {
       if (m_fileOpened && file && !file->empty()) {
         m_responseFilename = *file;
         std::string t = Compose(1023, seeFmt, file->c_str());
@@ -585,26 +591,33 @@ void CCurl::CurlPerform(const char* url, uint32_t operation) {
     Report("Cancel Request Detected...Operation Cancelled.");
     throw CCurlException("Cancel request detected...Operation canceled.");
   }
-  const char* err = m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(rc);
+  const char *err = m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(rc);
   std::string t;
-  std::string* file = OperationFile();
+  std::string *file = OperationFile();
   switch (operation) {
-    case kHttpGet: t = Compose(511, "Error: Http Get Request Failed. Error = %s, Curl Error Code = %d.", err, rc); break;
-    case kHttpPut: t = Compose(511, "Error: Http Put Request Failed. Error = %s, Curl Error Code = %d.", err, rc); break;
-    case kHttpPost: t = Compose(511, "Error: Http Post Request Failed. Error = %s, Curl Error Code = %d.", err, rc); break;
+    case kHttpGet:
+      t = Compose(511, "Error: Http Get Request Failed. Error = %s, Curl Error Code = %d.", err, rc);
+      break;
+    case kHttpPut:
+      t = Compose(511, "Error: Http Put Request Failed. Error = %s, Curl Error Code = %d.", err, rc);
+      break;
+    case kHttpPost:
+      t = Compose(511, "Error: Http Post Request Failed. Error = %s, Curl Error Code = %d.", err, rc);
+      break;
     case kHttpDelete:
-      throw CCurlException(Compose(511, "Error: Http Delete Request Failed. Error = %s, Curl Error Code = %d", err, rc).c_str());
+      throw CCurlException(
+          Compose(511, "Error: Http Delete Request Failed. Error = %s, Curl Error Code = %d", err, rc).c_str());
     case kFtpGet:
-      t = Compose(511, "Error: Ftp Get Request Failed. Error = %s, Curl Error Code = %d. Last Ftp Response = %s", err, rc,
-                  m_lastFtpResponse);
+      t = Compose(511, "Error: Ftp Get Request Failed. Error = %s, Curl Error Code = %d. Last Ftp Response = %s",
+                  err, rc, m_lastFtpResponse);
       break;
     case kFtpPut:
-      t = Compose(511, "Error: Ftp Put Request Failed. Error = %s, Curl Error Code = %d. Last Ftp Response = %s", err, rc,
-                  m_lastFtpResponse);
+      t = Compose(511, "Error: Ftp Put Request Failed. Error = %s, Curl Error Code = %d. Last Ftp Response = %s",
+                  err, rc, m_lastFtpResponse);
       break;
     case kFtpDir:
-      t = Compose(511, "Error: Ftp Dir Request Failed. Error = %s, Curl Error Code = %d. Last Ftp Response = %s", err, rc,
-                  m_lastFtpResponse);
+      t = Compose(511, "Error: Ftp Dir Request Failed. Error = %s, Curl Error Code = %d. Last Ftp Response = %s",
+                  err, rc, m_lastFtpResponse);
       break;
     default: return;  // FTP command: the caller reads the replies
   }

@@ -30,7 +30,8 @@ const JIX_KW_ITEM kTransferKw[] = {
      JIX_KW_OFFSET(TransferKw, filename)},
     {"FTP_EXPLICIT_SSL", 0, kGet | kPut | kDir | kCmd, JIX_KW_VIN | JIX_KW_ZERO,
      JIX_KW_OFFSET(TransferKw, explicit_given), JIX_KW_OFFSET(TransferKw, explicit_ssl)},
-    {"POST", 0, kPut, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(TransferKw, post_given), JIX_KW_OFFSET(TransferKw, post)},
+    {"POST", 0, kPut, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(TransferKw, post_given),
+     JIX_KW_OFFSET(TransferKw, post)},
     {"SHORT", 0, kDir, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(TransferKw, short_given),
      JIX_KW_OFFSET(TransferKw, short_list)},
     {"STRING_ARRAY", 0, kGet | kPut, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(TransferKw, string_array_given),
@@ -259,202 +260,206 @@ JIX_VPTR or_empty(JIX_VPTR result) { return result ? result : string_result("");
 // ---- GET --------------------------------------------------------------------------
 
 JIX_VPTR url_get(int argc, JIX_VPTR argv[], char *argk) {
-  return or_empty(transfer<1>(argc, argv, argk, kGet,
-                   [&](TransferKeywords &kw, JIX_VPTR *, UrlSelf &s, CCurl &c, JIX_VPTR &result) {
-    prepare(c, false);
-    if (flag(kw.explicit_given, kw.explicit_ssl)) c.CurlSetFtpExplicitSsl(1);
-    else c.CurlSetFtpExplicitSsl(0);
-    const bool lines = flag(kw.string_array_given, kw.string_array);
-    const bool buffer = lines || flag(kw.buffer_given, kw.buffer);
-    c.CurlSetWriteToBuffer(buffer ? 1 : 0);
-    if (!buffer) {
-      std::string name = "jix.dat";
-      if (kw.filename_given && kw.filename) {
-        std::string f = cut(string_keyword(kw.filename, false));
-        if (!f.empty()) name = f;
-      }
-      if (!CCurl::CurlIsValidFilename(name.c_str()))
-        Fail("Error: Filename does not appear to end with a valid filename.");
-      std::string full = expanded(name);
-      c.CurlSetHttpGetFilename(full.c_str());
-      c.CurlSetFtpGetFilename(full.c_str());
-    }
-    std::string given;
-    if (kw.url_given && kw.url) given = string_keyword(kw.url, true);
-    std::string url = request_url(s, c, kw.url_given && kw.url ? &given : nullptr, true);
-    Kind kind = scheme_kind(c);
-    if (kind == Kind::Neither) throw CCurlException("Error: Scheme must be HTTP, HTTPS, FTP or FTPS.");
-    const bool http = kind == Kind::Http;
-    const char *who = http ? "Http" : "Ftp";
-    const char *low = http ? "http" : "ftp";
-    report(c, std::string("Sending ") + who + " Get Request: ");
-    report(c, url);
-    c.CurlPerform(url.c_str(), http ? CCurl::kHttpGet : CCurl::kFtpGet);
-    if (!buffer) {
-      const char *file = http ? c.CurlGetHttpGetFilename() : c.CurlGetFtpGetFilename();
-      if (!file || !*file) throw CCurlException((std::string("Error: ") + low + " request failed to get a file.").c_str());
-      result = string_result(file);
-      report(c, std::string(who) + " Get response written to: ");
-      report(c, file);
-    } else {
-      if (c.CurlGetResponseLength() == 0)
-        throw CCurlException(
-            (std::string("Error: ") + low + " request failed to get data. Response buffer is empty.").c_str());
-      if (!c.CurlGetResponseBuffer())
-        throw CCurlException(
-            (std::string("Error: ") + low + " request failed to get data. Response buffer is null.").c_str());
-      const int64_t n = c.CurlGetResponseLength();
-      std::string text;
-      if (lines) {
-        result = JIXnetURLSplitLines(c.CurlGetResponseBuffer(), n);
-        text = std::string(who) + " Get response written to a string array.";
-      } else {
-        char *data = JIX_MakeTempVector(JIX_TYP_BYTE, static_cast<JIX_MEMINT>(n), JIX_ARR_FILL_NONE, &result);
-        std::memcpy(data, c.CurlGetResponseBuffer(), static_cast<size_t>(n));
-        text = cut(std::string(who) + " Get response written to a buffer. Buffer Length = " + std::to_string(n), 255);
-      }
-      c.CurlFreeResponseBuffer();
-      report(c, text);
-    }
-    report(c, std::string(who) + " Get completed.");
-  }));
+  return or_empty(transfer<1>(
+      argc, argv, argk, kGet, [&](TransferKeywords &kw, JIX_VPTR *, UrlSelf &s, CCurl &c, JIX_VPTR &result) {
+        prepare(c, false);
+        if (flag(kw.explicit_given, kw.explicit_ssl))
+          c.CurlSetFtpExplicitSsl(1);
+        else
+          c.CurlSetFtpExplicitSsl(0);
+        const bool lines = flag(kw.string_array_given, kw.string_array);
+        const bool buffer = lines || flag(kw.buffer_given, kw.buffer);
+        c.CurlSetWriteToBuffer(buffer ? 1 : 0);
+        if (!buffer) {
+          std::string name = "jix.dat";
+          if (kw.filename_given && kw.filename) {
+            std::string f = cut(string_keyword(kw.filename, false));
+            if (!f.empty()) name = f;
+          }
+          if (!CCurl::CurlIsValidFilename(name.c_str()))
+            Fail("Error: Filename does not appear to end with a valid filename.");
+          std::string full = expanded(name);
+          c.CurlSetHttpGetFilename(full.c_str());
+          c.CurlSetFtpGetFilename(full.c_str());
+        }
+        std::string given;
+        if (kw.url_given && kw.url) given = string_keyword(kw.url, true);
+        std::string url = request_url(s, c, kw.url_given && kw.url ? &given : nullptr, true);
+        Kind kind = scheme_kind(c);
+        if (kind == Kind::Neither) throw CCurlException("Error: Scheme must be HTTP, HTTPS, FTP or FTPS.");
+        const bool http = kind == Kind::Http;
+        const char *who = http ? "Http" : "Ftp";
+        const char *low = http ? "http" : "ftp";
+        report(c, std::string("Sending ") + who + " Get Request: ");
+        report(c, url);
+        c.CurlPerform(url.c_str(), http ? CCurl::kHttpGet : CCurl::kFtpGet);
+        if (!buffer) {
+          const char *file = http ? c.CurlGetHttpGetFilename() : c.CurlGetFtpGetFilename();
+          if (!file || !*file)
+            throw CCurlException((std::string("Error: ") + low + " request failed to get a file.").c_str());
+          result = string_result(file);
+          report(c, std::string(who) + " Get response written to: ");
+          report(c, file);
+        } else {
+          if (c.CurlGetResponseLength() == 0)
+            throw CCurlException(
+                (std::string("Error: ") + low + " request failed to get data. Response buffer is empty.").c_str());
+          if (!c.CurlGetResponseBuffer())
+            throw CCurlException(
+                (std::string("Error: ") + low + " request failed to get data. Response buffer is null.").c_str());
+          const int64_t n = c.CurlGetResponseLength();
+          std::string text;
+          if (lines) {
+            result = JIXnetURLSplitLines(c.CurlGetResponseBuffer(), n);
+            text = std::string(who) + " Get response written to a string array.";
+          } else {
+            char *data = JIX_MakeTempVector(JIX_TYP_BYTE, static_cast<JIX_MEMINT>(n), JIX_ARR_FILL_NONE, &result);
+            std::memcpy(data, c.CurlGetResponseBuffer(), static_cast<size_t>(n));
+            text = cut(std::string(who) + " Get response written to a buffer. Buffer Length = " + std::to_string(n),
+                       255);
+          }
+          c.CurlFreeResponseBuffer();
+          report(c, text);
+        }
+        report(c, std::string(who) + " Get completed.");
+      }));
 }
 
 // ---- PUT --------------------------------------------------------------------------
 
 JIX_VPTR url_put(int argc, JIX_VPTR argv[], char *argk) {
-  return or_empty(transfer<2>(argc, argv, argk, kPut,
-                   [&](TransferKeywords &kw, JIX_VPTR *plain, UrlSelf &s, CCurl &c, JIX_VPTR &result) {
-    std::vector<unsigned char> data;  // the upload, owned here for the transfer
-    // The client never keeps the address of data past this method (and is
-    // still alive here when its object was destroyed meanwhile).
-    struct ForgetUpload {
-      CCurl &c;
-      ~ForgetUpload() { c.CurlSetUploadBuffer(0, nullptr, 0); }
-    } forget{c};
-    prepare(c, false);
-    c.CurlSetFtpExplicitSsl(flag(kw.explicit_given, kw.explicit_ssl) ? 1 : 0);
-    const bool buffer = flag(kw.buffer_given, kw.buffer);
-    std::string upload;
-    if (buffer) {
-      if (!JIXnetURLPutData(plain[1], data))
-        Fail("Error: Passed in data buffer is not a supported data type or is empty.");
-      c.CurlSetUploadBuffer(1, data.data(), data.size());
-    } else {
-      JIX_VPTR tmp = nullptr;
-      JIX_STRING *f = JIX_VarGet1EltStringDesc(plain[1], &tmp, 0);
-      jixmod::Temp held = jixmod::Temp::if_temp(tmp, plain[1]);
-      upload = cut(f ? string_text(*f) : std::string());
-      if (upload.empty()) Fail("Error: Passed in Filename arguement is empty.");
-      c.CurlSetUploadFilename(upload.c_str());
-    }
-    const bool lines = flag(kw.string_array_given, kw.string_array);
-    c.CurlSetWriteToBuffer(lines ? 1 : 0);
-    if (!lines) {
-      std::string name = "PutRsp.dat";
-      if (kw.filename_given && kw.filename) {
-        std::string f = cut(string_keyword(kw.filename, false));
-        if (!f.empty()) {
-          if (!CCurl::CurlIsValidFilename(f.c_str()))
-            Fail("Error: Response_Filename does not appear to end with a valid filename.");
-          name = f;
+  return or_empty(transfer<2>(
+      argc, argv, argk, kPut, [&](TransferKeywords &kw, JIX_VPTR *plain, UrlSelf &s, CCurl &c, JIX_VPTR &result) {
+        std::vector<unsigned char> data;  // the upload, owned here for the transfer
+        // The client never keeps the address of data past this method (and is
+        // still alive here when its object was destroyed meanwhile).
+        struct ForgetUpload {
+          CCurl &c;
+          ~ForgetUpload() { c.CurlSetUploadBuffer(0, nullptr, 0); }
+        } forget{c};
+        prepare(c, false);
+        c.CurlSetFtpExplicitSsl(flag(kw.explicit_given, kw.explicit_ssl) ? 1 : 0);
+        const bool buffer = flag(kw.buffer_given, kw.buffer);
+        std::string upload;
+        if (buffer) {
+          if (!JIXnetURLPutData(plain[1], data))
+            Fail("Error: Passed in data buffer is not a supported data type or is empty.");
+          c.CurlSetUploadBuffer(1, data.data(), data.size());
+        } else {
+          JIX_VPTR tmp = nullptr;
+          JIX_STRING *f = JIX_VarGet1EltStringDesc(plain[1], &tmp, 0);
+          jixmod::Temp held = jixmod::Temp::if_temp(tmp, plain[1]);
+          upload = cut(f ? string_text(*f) : std::string());
+          if (upload.empty()) Fail("Error: Passed in Filename arguement is empty.");
+          c.CurlSetUploadFilename(upload.c_str());
         }
-      }
-      std::string full = expanded(name);
-      c.CurlSetHttpPutFilename(full.c_str());
-      c.CurlSetFtpPutFilename(full.c_str());
-    }
-    std::string given;
-    if (kw.url_given && kw.url) given = string_keyword(kw.url, false);
-    std::string url = request_url(s, c, kw.url_given && kw.url ? &given : nullptr, false);
-    Kind kind = scheme_kind(c);
-    auto pushing = [&](const char *where) {
-      if (buffer)
-        report(c, std::string("Pushing data buffer to ") + where + " server.");
-      else {
-        report(c, std::string("Pushing file to ") + where + " server: ");
-        report(c, upload);
-      }
-    };
-    if (kind == Kind::Ftp) {
-      report(c, "Sending Ftp Put Request. URL used: ");
-      report(c, url);
-      pushing("Ftp");
-      c.CurlPerform(url.c_str(), CCurl::kFtpPut);
-      if (const char *file = c.CurlGetFtpPutFilename()) {
-        report(c, "A response to the Ftp Put request was written to:");
-        report(c, file);
-        result = string_result(file);
-      }
-      report(c, "Ftp Put completed.");
-    } else if (kind == Kind::Http) {
-      const bool post = flag(kw.post_given, kw.post);
-      const char *verb = post ? "Post" : "Put";
-      report(c, std::string("Sending Http ") + verb + " Request. URL used: ");
-      report(c, url);
-      pushing("Http");
-      c.CurlPerform(url.c_str(), post ? CCurl::kHttpPost : CCurl::kHttpPut);
-      if (lines) {
-        result = JIXnetURLSplitLines(c.CurlGetResponseBuffer(), c.CurlGetResponseLength());
-        report(c, "Http Get response written to a string array.");
-        c.CurlFreeResponseBuffer();
-      } else if (const char *file = c.CurlGetHttpPutFilename()) {
-        report(c, std::string("A response to the Http ") + verb + " request was written to:");
-        report(c, file);
-        result = string_result(file);
-      }
-      report(c, std::string("Http ") + verb + " completed.");
-    } else {
-      throw CCurlException("Error: Scheme must be HTTP, HTTPS, FTP or FTPS.");
-    }
-  }));
+        const bool lines = flag(kw.string_array_given, kw.string_array);
+        c.CurlSetWriteToBuffer(lines ? 1 : 0);
+        if (!lines) {
+          std::string name = "PutRsp.dat";
+          if (kw.filename_given && kw.filename) {
+            std::string f = cut(string_keyword(kw.filename, false));
+            if (!f.empty()) {
+              if (!CCurl::CurlIsValidFilename(f.c_str()))
+                Fail("Error: Response_Filename does not appear to end with a valid filename.");
+              name = f;
+            }
+          }
+          std::string full = expanded(name);
+          c.CurlSetHttpPutFilename(full.c_str());
+          c.CurlSetFtpPutFilename(full.c_str());
+        }
+        std::string given;
+        if (kw.url_given && kw.url) given = string_keyword(kw.url, false);
+        std::string url = request_url(s, c, kw.url_given && kw.url ? &given : nullptr, false);
+        Kind kind = scheme_kind(c);
+        auto pushing = [&](const char *where) {
+          if (buffer)
+            report(c, std::string("Pushing data buffer to ") + where + " server.");
+          else {
+            report(c, std::string("Pushing file to ") + where + " server: ");
+            report(c, upload);
+          }
+        };
+        if (kind == Kind::Ftp) {
+          report(c, "Sending Ftp Put Request. URL used: ");
+          report(c, url);
+          pushing("Ftp");
+          c.CurlPerform(url.c_str(), CCurl::kFtpPut);
+          if (const char *file = c.CurlGetFtpPutFilename()) {
+            report(c, "A response to the Ftp Put request was written to:");
+            report(c, file);
+            result = string_result(file);
+          }
+          report(c, "Ftp Put completed.");
+        } else if (kind == Kind::Http) {
+          const bool post = flag(kw.post_given, kw.post);
+          const char *verb = post ? "Post" : "Put";
+          report(c, std::string("Sending Http ") + verb + " Request. URL used: ");
+          report(c, url);
+          pushing("Http");
+          c.CurlPerform(url.c_str(), post ? CCurl::kHttpPost : CCurl::kHttpPut);
+          if (lines) {
+            result = JIXnetURLSplitLines(c.CurlGetResponseBuffer(), c.CurlGetResponseLength());
+            report(c, "Http Get response written to a string array.");
+            c.CurlFreeResponseBuffer();
+          } else if (const char *file = c.CurlGetHttpPutFilename()) {
+            report(c, std::string("A response to the Http ") + verb + " request was written to:");
+            report(c, file);
+            result = string_result(file);
+          }
+          report(c, std::string("Http ") + verb + " completed.");
+        } else {
+          throw CCurlException("Error: Scheme must be HTTP, HTTPS, FTP or FTPS.");
+        }
+      }));
 }
 
 // ---- GETFTPDIRLIST ----------------------------------------------------------------
 
 JIX_VPTR url_getftpdirlist(int argc, JIX_VPTR argv[], char *argk) {
-  return or_empty(transfer<1>(argc, argv, argk, kDir,
-                   [&](TransferKeywords &kw, JIX_VPTR *, UrlSelf &s, CCurl &c, JIX_VPTR &result) {
-    prepare(c, true);
-    c.CurlSetFtpGetFilename("DirRsp.dat");
-    const bool names = flag(kw.short_given, kw.short_list);
-    c.CurlSetFtpExplicitSsl(flag(kw.explicit_given, kw.explicit_ssl) ? 1 : 0);
-    c.CurlSetWriteToBuffer(1);
-    c.CurlSetFtpDirListType(names ? 1 : 0);
-    std::string url;
-    if (kw.url_given && kw.url) {
-      std::string given = string_keyword(kw.url, false);
-      if (given.empty()) Fail("Error: Passed in URL is empty.");
-      c.CurlParseUrl(given.c_str());
-      url = cut(given.back() == '/' ? given : given + "/");
-    } else {
-      copy_properties(s, c, true, false);
-      std::string path = s.text(g_layout.path);
-      if (path.empty()) {
-        // The root directory: the URL of scheme, host and port and a "/".
-        c.CurlSetPath(nullptr);
-        c.CurlSetQuery(nullptr);
-        url = cut(built_url(c) + "/");
-      } else {
-        c.CurlSetPath((path.back() != '/' ? path + "/" : path).c_str());
-        url = built_url(c);
-      }
-    }
-    if (scheme_kind(c) != Kind::Ftp)
-      throw CCurlException("Error: Scheme must be FTP or FTPS when calling the Directory method.");
-    report(c, "Sending Ftp Dir Request: ");
-    report(c, url);
-    c.CurlPerform(url.c_str(), CCurl::kFtpDir);
-    if (c.CurlGetResponseLength() == 0) {
-      result = string_result("");
-    } else {
-      if (!c.CurlGetResponseBuffer())
-        throw CCurlException("Error: failed to get directory info. Response buffer is null.");
-      result = JIXnetURLSplitLines(c.CurlGetResponseBuffer(), c.CurlGetResponseLength());
-    }
-    c.CurlFreeResponseBuffer();
-    report(c, "Ftp Dir completed.");
-  }));
+  return or_empty(transfer<1>(
+      argc, argv, argk, kDir, [&](TransferKeywords &kw, JIX_VPTR *, UrlSelf &s, CCurl &c, JIX_VPTR &result) {
+        prepare(c, true);
+        c.CurlSetFtpGetFilename("DirRsp.dat");
+        const bool names = flag(kw.short_given, kw.short_list);
+        c.CurlSetFtpExplicitSsl(flag(kw.explicit_given, kw.explicit_ssl) ? 1 : 0);
+        c.CurlSetWriteToBuffer(1);
+        c.CurlSetFtpDirListType(names ? 1 : 0);
+        std::string url;
+        if (kw.url_given && kw.url) {
+          std::string given = string_keyword(kw.url, false);
+          if (given.empty()) Fail("Error: Passed in URL is empty.");
+          c.CurlParseUrl(given.c_str());
+          url = cut(given.back() == '/' ? given : given + "/");
+        } else {
+          copy_properties(s, c, true, false);
+          std::string path = s.text(g_layout.path);
+          if (path.empty()) {
+            // The root directory: the URL of scheme, host and port and a "/".
+            c.CurlSetPath(nullptr);
+            c.CurlSetQuery(nullptr);
+            url = cut(built_url(c) + "/");
+          } else {
+            c.CurlSetPath((path.back() != '/' ? path + "/" : path).c_str());
+            url = built_url(c);
+          }
+        }
+        if (scheme_kind(c) != Kind::Ftp)
+          throw CCurlException("Error: Scheme must be FTP or FTPS when calling the Directory method.");
+        report(c, "Sending Ftp Dir Request: ");
+        report(c, url);
+        c.CurlPerform(url.c_str(), CCurl::kFtpDir);
+        if (c.CurlGetResponseLength() == 0) {
+          result = string_result("");
+        } else {
+          if (!c.CurlGetResponseBuffer())
+            throw CCurlException("Error: failed to get directory info. Response buffer is null.");
+          result = JIXnetURLSplitLines(c.CurlGetResponseBuffer(), c.CurlGetResponseLength());
+        }
+        c.CurlFreeResponseBuffer();
+        report(c, "Ftp Dir completed.");
+      }));
 }
 
 // ---- FTPCOMMAND -------------------------------------------------------------------
@@ -471,72 +476,74 @@ bool accepted_command(const std::string &t) {
 
 JIX_VPTR url_ftpcommand(int argc, JIX_VPTR argv[], char *argk) {
   return or_empty(transfer<2>(argc, argv, argk, kCmd,
-                   [&](TransferKeywords &kw, JIX_VPTR *plain, UrlSelf &s, CCurl &c, JIX_VPTR &result) {
-    prepare(c, false);
-    c.CurlSetFtpExplicitSsl(flag(kw.explicit_given, kw.explicit_ssl) ? 1 : 0);
-    c.CurlSetHttpPutFilename("FtpCmdRsp.dat");
-    c.CurlSetFtpPutFilename("FtpCmdRsp.dat");
-    std::string url, path;
-    if (kw.url_given && kw.url) {
-      std::string given = string_keyword(kw.url, false);
-      if (given.empty()) Fail("Error: Passed in URL is empty.");
-      c.CurlParseUrl(given.c_str());
-      size_t third = std::string::npos;
-      for (size_t i = 0, seen = 0; i < given.size(); i++)
-        if (given[i] == '/' && ++seen == 3) {
-          third = i;
-          break;
-        }
-      url = third == std::string::npos ? given : given.substr(0, third);
-      if (third != std::string::npos && c.CurlGetPath()) path = c.CurlGetPath();
-    } else {
-      copy_properties(s, c, false, false);
-      url = built_url(c);
-      path = s.text(g_layout.path);
-      if (!path.empty() && path[0] == '/') path.erase(0, 1);
-    }
-    // A line end would let the text carry further commands.
-    if (has_line_end(path)) Fail("Error: Passed in Ftp Command arguement is not valid.");
-    std::string first = cut(path.empty() ? std::string("cwd /") : "cwd /" + path);
-    c.CurlClearHeaders();
-    c.CurlAddHeader(first.c_str());
-    JIX_VPTR cmd = plain[1];
-    if (cmd->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(cmd, MSG_LONGJMP);
-    if (!(cmd->flags & JIX_VAR_ARRAY)) {
-      std::string t = string_text(cmd->value.str);
-      if (t.empty()) Fail("Error: Passed in Ftp Command arguement is empty.");
-      if (has_line_end(t)) Fail("Error: Passed in Ftp Command arguement is not valid.");
-      if (!accepted_command(t)) Fail("Error: Passed in Ftp Command is not supported.");
-      c.CurlAddHeader(t.c_str());
-    } else {
-      JIX_ARRAY *a = cmd->value.arr;
-      auto *e = reinterpret_cast<JIX_STRING *>(a->data);
-      for (JIX_MEMINT i = 0; i < a->n_elts; i++) {
-        std::string t = string_text(e[i]);
-        if (t.empty()) Fail("Error: Passed in Ftp Command array contains an empty string.");
-        if (t.size() < 4 || has_line_end(t)) Fail("Error: Passed in Ftp Command arguement is not valid.");
-        if (!accepted_command(t)) Fail("Error: Passed in Ftp Command is not supported.");
-        c.CurlAddHeader(t.c_str());
-      }
-    }
-    if (scheme_kind(c) != Kind::Ftp) throw CCurlException("Error: Scheme must be FTP or FTPS.");
-    report(c, "Sending Ftp Cmd Request. URL used: ");
-    report(c, url);
-    c.CurlPerform(url.c_str(), CCurl::kFtpCommand);
-    if (const char *file = c.CurlGetFtpPutFilename()) {
-      report(c, "A response to the Ftp Cmd request was written to:");
-      report(c, file);
-    }
-    report(c, "Ftp Cmd completed, check return value for status.");
-    result = string_result(c.CurlGetResponseHeader());
-  }));
+                              [&](TransferKeywords &kw, JIX_VPTR *plain, UrlSelf &s, CCurl &c, JIX_VPTR &result) {
+                                prepare(c, false);
+                                c.CurlSetFtpExplicitSsl(flag(kw.explicit_given, kw.explicit_ssl) ? 1 : 0);
+                                c.CurlSetHttpPutFilename("FtpCmdRsp.dat");
+                                c.CurlSetFtpPutFilename("FtpCmdRsp.dat");
+                                std::string url, path;
+                                if (kw.url_given && kw.url) {
+                                  std::string given = string_keyword(kw.url, false);
+                                  if (given.empty()) Fail("Error: Passed in URL is empty.");
+                                  c.CurlParseUrl(given.c_str());
+                                  size_t third = std::string::npos;
+                                  for (size_t i = 0, seen = 0; i < given.size(); i++)
+                                    if (given[i] == '/' && ++seen == 3) {
+                                      third = i;
+                                      break;
+                                    }
+                                  url = third == std::string::npos ? given : given.substr(0, third);
+                                  if (third != std::string::npos && c.CurlGetPath()) path = c.CurlGetPath();
+                                } else {
+                                  copy_properties(s, c, false, false);
+                                  url = built_url(c);
+                                  path = s.text(g_layout.path);
+                                  if (!path.empty() && path[0] == '/') path.erase(0, 1);
+                                }
+                                // A line end would let the text carry further commands.
+                                if (has_line_end(path)) Fail("Error: Passed in Ftp Command arguement is not valid.");
+                                std::string first = cut(path.empty() ? std::string("cwd /") : "cwd /" + path);
+                                c.CurlClearHeaders();
+                                c.CurlAddHeader(first.c_str());
+                                JIX_VPTR cmd = plain[1];
+                                if (cmd->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(cmd, MSG_LONGJMP);
+                                if (!(cmd->flags & JIX_VAR_ARRAY)) {
+                                  std::string t = string_text(cmd->value.str);
+                                  if (t.empty()) Fail("Error: Passed in Ftp Command arguement is empty.");
+                                  if (has_line_end(t)) Fail("Error: Passed in Ftp Command arguement is not valid.");
+                                  if (!accepted_command(t)) Fail("Error: Passed in Ftp Command is not supported.");
+                                  c.CurlAddHeader(t.c_str());
+                                } else {
+                                  JIX_ARRAY *a = cmd->value.arr;
+                                  auto *e = reinterpret_cast<JIX_STRING *>(a->data);
+                                  for (JIX_MEMINT i = 0; i < a->n_elts; i++) {
+                                    std::string t = string_text(e[i]);
+                                    if (t.empty())
+                                      Fail("Error: Passed in Ftp Command array contains an empty string.");
+                                    if (t.size() < 4 || has_line_end(t))
+                                      Fail("Error: Passed in Ftp Command arguement is not valid.");
+                                    if (!accepted_command(t)) Fail("Error: Passed in Ftp Command is not supported.");
+                                    c.CurlAddHeader(t.c_str());
+                                  }
+                                }
+                                if (scheme_kind(c) != Kind::Ftp)
+                                  throw CCurlException("Error: Scheme must be FTP or FTPS.");
+                                report(c, "Sending Ftp Cmd Request. URL used: ");
+                                report(c, url);
+                                c.CurlPerform(url.c_str(), CCurl::kFtpCommand);
+                                if (const char *file = c.CurlGetFtpPutFilename()) {
+                                  report(c, "A response to the Ftp Cmd request was written to:");
+                                  report(c, file);
+                                }
+                                report(c, "Ftp Cmd completed, check return value for status.");
+                                result = string_result(c.CurlGetResponseHeader());
+                              }));
 }
 
 // ---- DELETE -----------------------------------------------------------------------
 
 void url_delete(int argc, JIX_VPTR argv[], char *argk) {
-  transfer<1>(argc, argv, argk, kDelete,
-              [&](TransferKeywords &kw, JIX_VPTR *, UrlSelf &s, CCurl &c, JIX_VPTR &) {
+  transfer<1>(argc, argv, argk, kDelete, [&](TransferKeywords &kw, JIX_VPTR *, UrlSelf &s, CCurl &c, JIX_VPTR &) {
     prepare(c, true);
     std::string given;
     if (kw.url_given && kw.url) given = converted_keyword(kw.url);

@@ -29,9 +29,7 @@ JIX_MSG_ENTRY g_entries[] = {
 
 }  // namespace
 
-void Fail(const char *text) {
-  g_block.fail(kErrs1, text);
-}
+void Fail(const char *text) { g_block.fail(kErrs1, text); }
 
 void RefuseNested() {
   if (CurlTransferRunning()) Fail("Error: A request is already in progress.");
@@ -59,7 +57,8 @@ std::string UrlSelf::text(JIX_MEMINT offset) const {
 }
 
 UrlSelf JIXnetURLGetCurl(JIX_VPTR self) {
-  if (self->type != JIX_TYP_OBJREF || (self->flags & JIX_VAR_NOSCALAR_MASK)) JIX_MessageVE_REQOBJREF(self, MSG_LONGJMP);
+  if (self->type != JIX_TYP_OBJREF || (self->flags & JIX_VAR_NOSCALAR_MASK))
+    JIX_MessageVE_REQOBJREF(self, MSG_LONGJMP);
   JIX_VPTR inst = JIX_ObjReference(self);
   JIX_STRUCT_DEF *sdef = inst->value.s.sdef;
   if (!sdef || !sdef->object || !JIX_ObjContainsClassByStr(sdef->object, "JIXnetURL", 9, 1, MSG_RET))
@@ -111,7 +110,8 @@ int JIXnetURLStatusCallback(const char *name, uint32_t data, const char *message
   if (!r || r->type == JIX_TYP_UNDEF) return 1;
   jixmod::Temp conv = jixmod::Temp::if_temp(JIX_CvtLng64(1, &r), r);
   JIX_VPTR c = conv.get() ? conv.get() : r;
-  JIX_LONG64 answer = (c->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<JIX_LONG64 *>(c->value.arr->data) : c->value.l64;
+  JIX_LONG64 answer = (c->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<JIX_LONG64 *>(c->value.arr->data)
+                                                 : c->value.l64;
   return answer != 0 ? 1 : 0;
 }
 
@@ -119,29 +119,79 @@ int JIXnetURLStatusCallback(const char *name, uint32_t data, const char *message
 
 // The settable properties, in the order SETPROPERTY applies them.
 enum SetProp {
-  kCallbackFunction, kCallbackData, kHeaders, kUrlScheme, kUrlHostname, kUrlPort, kUrlPath, kUrlQuery,
-  kUrlUsername, kUrlPassword, kProxyHostname, kProxyPort, kEncode, kTimeout, kConnectTimeout, kAuthentication,
-  kProxyAuthentication, kProxyPassword, kProxyUsername, kVerbose, kSslVerifyPeer, kSslVerifyHost,
-  kSslCertificateFile, kSslVersion, kFtpConnectionMode, kSetCount
+  kCallbackFunction,
+  kCallbackData,
+  kHeaders,
+  kUrlScheme,
+  kUrlHostname,
+  kUrlPort,
+  kUrlPath,
+  kUrlQuery,
+  kUrlUsername,
+  kUrlPassword,
+  kProxyHostname,
+  kProxyPort,
+  kEncode,
+  kTimeout,
+  kConnectTimeout,
+  kAuthentication,
+  kProxyAuthentication,
+  kProxyPassword,
+  kProxyUsername,
+  kVerbose,
+  kSslVerifyPeer,
+  kSslVerifyHost,
+  kSslCertificateFile,
+  kSslVersion,
+  kFtpConnectionMode,
+  kSetCount
 };
+// clang-format off
 const char *const kSetNames[kSetCount] = {
     "CALLBACK_FUNCTION", "CALLBACK_DATA", "HEADERS", "URL_SCHEME", "URL_HOSTNAME", "URL_PORT", "URL_PATH",
     "URL_QUERY", "URL_USERNAME", "URL_PASSWORD", "PROXY_HOSTNAME", "PROXY_PORT", "ENCODE", "TIMEOUT",
     "CONNECT_TIMEOUT", "AUTHENTICATION", "PROXY_AUTHENTICATION", "PROXY_PASSWORD", "PROXY_USERNAME", "VERBOSE",
     "SSL_VERIFY_PEER", "SSL_VERIFY_HOST", "SSL_CERTIFICATE_FILE", "SSL_VERSION", "FTP_CONNECTION_MODE"};
+// clang-format on
 
 enum GetProp {
-  gAuthentication, gCallbackData, gCallbackFunction, gConnectTimeout, gContentType, gEncode, gFtpConnectionMode,
-  gHeaders, gProxyAuthentication, gProxyHostname, gProxyPort, gProxyUsername, gResponseCode, gResponseFilename,
-  gResponseHeader, gSslCertificateFile, gSslVerifyHost, gSslVerifyPeer, gSslVersion, gTimeout, gUrlHostname,
-  gUrlPath, gUrlPort, gUrlQuery, gUrlScheme, gUrlUsername, gVerbose, gGetCount
+  gAuthentication,
+  gCallbackData,
+  gCallbackFunction,
+  gConnectTimeout,
+  gContentType,
+  gEncode,
+  gFtpConnectionMode,
+  gHeaders,
+  gProxyAuthentication,
+  gProxyHostname,
+  gProxyPort,
+  gProxyUsername,
+  gResponseCode,
+  gResponseFilename,
+  gResponseHeader,
+  gSslCertificateFile,
+  gSslVerifyHost,
+  gSslVerifyPeer,
+  gSslVersion,
+  gTimeout,
+  gUrlHostname,
+  gUrlPath,
+  gUrlPort,
+  gUrlQuery,
+  gUrlScheme,
+  gUrlUsername,
+  gVerbose,
+  gGetCount
 };
+// clang-format off
 const char *const kGetNames[gGetCount] = {
     "AUTHENTICATION", "CALLBACK_DATA", "CALLBACK_FUNCTION", "CONNECT_TIMEOUT", "CONTENT_TYPE", "ENCODE",
     "FTP_CONNECTION_MODE", "HEADERS", "PROXY_AUTHENTICATION", "PROXY_HOSTNAME", "PROXY_PORT", "PROXY_USERNAME",
     "RESPONSE_CODE", "RESPONSE_FILENAME", "RESPONSE_HEADER", "SSL_CERTIFICATE_FILE", "SSL_VERIFY_HOST",
     "SSL_VERIFY_PEER", "SSL_VERSION", "TIMEOUT", "URL_HOSTNAME", "URL_PATH", "URL_PORT", "URL_QUERY", "URL_SCHEME",
     "URL_USERNAME", "VERBOSE"};
+// clang-format on
 
 // One record serves both tables: the caller's variables themselves.
 struct PropKw {
@@ -153,9 +203,10 @@ struct PropKw {
 std::vector<JIX_KW_ITEM> make_table(const char *const *names, int n, int kind) {
   std::vector<JIX_KW_ITEM> t;
   for (int i = 0; i < n; i++)
-    t.push_back(JIX_KW_ITEM{names[i], 0, 1, kind | JIX_KW_ZERO,
-                            reinterpret_cast<void *>(offsetof(PropKw, given) + sizeof(int) * static_cast<size_t>(i)),
-                            reinterpret_cast<void *>(offsetof(PropKw, value) + sizeof(JIX_VPTR) * static_cast<size_t>(i))});
+    t.push_back(
+        JIX_KW_ITEM{names[i], 0, 1, kind | JIX_KW_ZERO,
+                    reinterpret_cast<void *>(offsetof(PropKw, given) + sizeof(int) * static_cast<size_t>(i)),
+                    reinterpret_cast<void *>(offsetof(PropKw, value) + sizeof(JIX_VPTR) * static_cast<size_t>(i))});
   t.push_back(JIX_KW_ITEM{nullptr, 0, 0, 0, nullptr, nullptr});
   return t;
 }
@@ -195,7 +246,8 @@ void store_tag(const UrlSelf &s, JIX_MEMINT offset, const std::string &text) {
 }
 
 // A part of the URL: given to the client and kept in the object's field.
-template <class Set> void keep_part(const UrlSelf &s, CCurl &c, Set set, JIX_MEMINT offset, const std::string &text) {
+template <class Set>
+void keep_part(const UrlSelf &s, CCurl &c, Set set, JIX_MEMINT offset, const std::string &text) {
   (c.*set)(text.c_str());
   store_tag(s, offset, text);
 }
@@ -501,18 +553,22 @@ JIX_SYSFUN_DEF2 g_procedures[5];
 
 int load() {
   jixmod::note_load();
-  static JIX_STRUCT_TAG_DEF tags[] = {
-      jixmod::tag("JIXNETURL_TOP", JIX_TYP_LONG64), jixmod::tag("CURLPTR", JIX_TYP_LONG64),
-      jixmod::tag("URL_SCHEME", JIX_TYP_STRING),    jixmod::tag("URL_HOSTNAME", JIX_TYP_STRING),
-      jixmod::tag("URL_PATH", JIX_TYP_STRING),      jixmod::tag("URL_PORT", JIX_TYP_STRING),
-      jixmod::tag("URL_QUERY", JIX_TYP_STRING),     jixmod::tag("URL_USERNAME", JIX_TYP_STRING),
-      jixmod::tag("URL_PASSWORD", JIX_TYP_STRING),  jixmod::tag("JIXNETURL_BOTTOM", JIX_TYP_LONG64),
-      jixmod::end_of_tags()};
+  static JIX_STRUCT_TAG_DEF tags[] = {jixmod::tag("JIXNETURL_TOP", JIX_TYP_LONG64),
+                                      jixmod::tag("CURLPTR", JIX_TYP_LONG64),
+                                      jixmod::tag("URL_SCHEME", JIX_TYP_STRING),
+                                      jixmod::tag("URL_HOSTNAME", JIX_TYP_STRING),
+                                      jixmod::tag("URL_PATH", JIX_TYP_STRING),
+                                      jixmod::tag("URL_PORT", JIX_TYP_STRING),
+                                      jixmod::tag("URL_QUERY", JIX_TYP_STRING),
+                                      jixmod::tag("URL_USERNAME", JIX_TYP_STRING),
+                                      jixmod::tag("URL_PASSWORD", JIX_TYP_STRING),
+                                      jixmod::tag("JIXNETURL_BOTTOM", JIX_TYP_LONG64),
+                                      jixmod::end_of_tags()};
   JIX_STRUCT_DEF *sdef = jixmod::define_class("JIXNETURL", tags);
   JIX_MEMINT top = JIX_StructTagInfoByName(sdef, "JIXNETURL_TOP", MSG_LONGJMP, nullptr);
   auto off = [&](const char *n) { return JIX_StructTagInfoByName(sdef, n, MSG_LONGJMP, nullptr) - top; };
-  g_layout = UrlLayout{off("URL_SCHEME"),   off("URL_HOSTNAME"), off("URL_PATH"),    off("URL_PORT"),
-                       off("URL_QUERY"),    off("URL_USERNAME"), off("URL_PASSWORD")};
+  g_layout = UrlLayout{off("URL_SCHEME"), off("URL_HOSTNAME"), off("URL_PATH"),    off("URL_PORT"),
+                       off("URL_QUERY"),  off("URL_USERNAME"), off("URL_PASSWORD")};
   JIX_ObjSetSessionResetFunc(sdef, url_session_reset);
   if (!CurlModuleHandle() && !CurlGlobalInit()) return 0;
   if (!g_block.define("JIX_MBLK_URL", g_entries, static_cast<int>(sizeof g_entries / sizeof g_entries[0]))) return 0;

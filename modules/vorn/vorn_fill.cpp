@@ -140,8 +140,16 @@ void VORN_RESIZE_WITH_AGGREGATE(int, JIX_VPTR argv[], char *) {
   JIX_VarGetData(argv[0], &n_src, &src, 1);
   int type = argv[0]->type;
   switch (type) {
-    case JIX_TYP_BYTE: case JIX_TYP_INT: case JIX_TYP_LONG: case JIX_TYP_FLOAT: case JIX_TYP_DOUBLE:
-    case JIX_TYP_COMPLEX: case JIX_TYP_DCOMPLEX: case JIX_TYP_UINT: case JIX_TYP_ULONG: case JIX_TYP_LONG64:
+    case JIX_TYP_BYTE:
+    case JIX_TYP_INT:
+    case JIX_TYP_LONG:
+    case JIX_TYP_FLOAT:
+    case JIX_TYP_DOUBLE:
+    case JIX_TYP_COMPLEX:
+    case JIX_TYP_DCOMPLEX:
+    case JIX_TYP_UINT:
+    case JIX_TYP_ULONG:
+    case JIX_TYP_LONG64:
     case JIX_TYP_ULONG64: break;
     default: JIX_Message(JIX_M_NAMED_GENERIC, MSG_LONGJMP, "unexpected type");
   }
@@ -153,8 +161,7 @@ void VORN_RESIZE_WITH_AGGREGATE(int, JIX_VPTR argv[], char *) {
   z.F = double_arg(argv[8]);
   const bool complex = type == JIX_TYP_COMPLEX || type == JIX_TYP_DCOMPLEX;
   const int64_t K = std::max<int32_t>(z.K, 0), R = std::max<int32_t>(z.R, 0), C = std::max<int32_t>(z.C, 0);
-  if (R > 0 && C > 0 && n_src < R * C)
-    fail("Error: Argument 1 must be an array of at least R*C elements.");
+  if (R > 0 && C > 0 && n_src < R * C) fail("Error: Argument 1 must be an array of at least R*C elements.");
   z.results = array_of<double>(argv[1], 2, JIX_TYP_DOUBLE, complex ? 2 * K : K, complex ? "2*K" : "K");
   // Weights are written up to index ceil(F) (at least index 1).
   double top = std::isfinite(z.F) ? std::max(std::ceil(z.F), 1.0) + 1 : (std::isnan(z.F) ? 2.0 : HUGE_VAL);

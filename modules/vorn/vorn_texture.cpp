@@ -165,7 +165,8 @@ void VORN_CLASS_MAJORITY(int argc, JIX_VPTR argv[], char *) {
   const int64_t w = window_count(kx, ky);
   const int32_t n_change = long_arg(argv[2]);
   const int32_t *image = array_of<int32_t>(argv[0], 1, JIX_TYP_LONG, npix, "ns*nl");
-  const int32_t *change = array_of<int32_t>(argv[1], 2, JIX_TYP_LONG, std::max(n_change, 0), "the count of argument 3");
+  const int32_t *change =
+      array_of<int32_t>(argv[1], 2, JIX_TYP_LONG, std::max(n_change, 0), "the count of argument 3");
   int32_t *result = array_of<int32_t>(argv[3], 4, JIX_TYP_LONG, npix, "ns*nl");
   int32_t *values = array_of<int32_t>(argv[4], 5, JIX_TYP_LONG, w, "kx*ky");
   int32_t *distinct = array_of<int32_t>(argv[5], 6, JIX_TYP_LONG, w, "kx*ky");
@@ -183,8 +184,10 @@ void VORN_CLASS_MAJORITY(int argc, JIX_VPTR argv[], char *) {
     if (bytes < 4) fail("Error: Argument 14 must be an array of at least 4 bytes.");
     progress = reinterpret_cast<UCHAR *>(data);
     // The abort flag lives in memory the caller may write while this runs.
-    if (n == 1034) abort_byte = progress + 1033;
-    else if (n == 4241) abort_byte = progress + 4240;
+    if (n == 1034)
+      abort_byte = progress + 1033;
+    else if (n == 4241)
+      abort_byte = progress + 4240;
   }
   float start = 0, end = 100;
   if (argc > 14) start = float_of(argv[14]);
@@ -206,7 +209,8 @@ void VORN_CLASS_MAJORITY(int argc, JIX_VPTR argv[], char *) {
         int64_t nw = 0;
         for (int64_t dy = dy0; dy <= dy1; ++dy) {
           const int64_t yy = std::clamp<int64_t>(y + dy, 0, nl - 1);
-          for (int64_t dx = dx0; dx <= dx1; ++dx) values[nw++] = image[yy * ns + std::clamp<int64_t>(x + dx, 0, ns - 1)];
+          for (int64_t dx = dx0; dx <= dx1; ++dx)
+            values[nw++] = image[yy * ns + std::clamp<int64_t>(x + dx, 0, ns - 1)];
         }
         int64_t nd = 0;
         for (int64_t k = 0; k < nw; ++k) {

@@ -93,10 +93,14 @@ void VORN_TOPO_FEATURE(int, JIX_VPTR argv[], char *) {
   auto lt = [](float a, float b) { return std::isless(a, b); };
   for (int64_t i = 0; i < n; ++i) {
     UCHAR k;
-    if (gt(slope[i], ts)) k = gt(cross[i], tc) ? 2 : lt(cross[i], -tc) ? 5 : 4;
-    else if (gt(maxc[i], tc)) k = gt(minc[i], tc) ? 1 : lt(minc[i], -tc) ? 3 : 2;
-    else if (lt(minc[i], -tc)) k = lt(maxc[i], -tc) ? 6 : 5;
-    else k = 4;
+    if (gt(slope[i], ts))
+      k = gt(cross[i], tc) ? 2 : lt(cross[i], -tc) ? 5 : 4;
+    else if (gt(maxc[i], tc))
+      k = gt(minc[i], tc) ? 1 : lt(minc[i], -tc) ? 3 : 2;
+    else if (lt(minc[i], -tc))
+      k = lt(maxc[i], -tc) ? 6 : 5;
+    else
+      k = 4;
     cls[i] = k;
   }
 }

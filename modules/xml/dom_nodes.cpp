@@ -122,12 +122,19 @@ template <class C> JIX_VPTR item_result(C *c, JIX_VPTR index, JIX_VPTR self) {
   return node_result(i < 0 ? nullptr : c->item(static_cast<XMLSize_t>(i)), self);
 }
 
-#define FN(...) +[](int argc, JIX_VPTR argv[], char *argk) -> JIX_VPTR { \
-    (void)argc; (void)argv; (void)argk;                                   \
-    return guarded([&]() -> JIX_VPTR { __VA_ARGS__ }); }
-#define PRO(...) +[](int argc, JIX_VPTR argv[], char *argk) { \
-    (void)argc; (void)argk;                                    \
-    guarded([&] { __VA_ARGS__ }); }
+#define FN(...) \
+  +[](int argc, JIX_VPTR argv[], char *argk) -> JIX_VPTR { \
+    (void)argc; \
+    (void)argv; \
+    (void)argk; \
+    return guarded([&]() -> JIX_VPTR { __VA_ARGS__ }); \
+  }
+#define PRO(...) \
+  +[](int argc, JIX_VPTR argv[], char *argk) { \
+    (void)argc; \
+    (void)argk; \
+    guarded([&] { __VA_ARGS__ }); \
+  }
 
 struct Row {
   bool function;
@@ -171,7 +178,8 @@ std::vector<Row> rows() {
             jixmod::Keywords<CloneKw> kw;
             kw.process(argc, argv, argk, table);
             return node_result(Dom::self(argv[0]).need_node()->cloneNode(kw.deep != 0), argv[0]);
-          }), jixmod::kKeywords),
+          }),
+          jixmod::kKeywords),
       row(true, "JIXFFXMLDOMNODE::GETATTRIBUTES", 1, 1, query<DOMNode, &DOMNode::getAttributes, map_result>),
       row(true, "JIXFFXMLDOMNODE::GETCHILDNODES", 1, 1, query<DOMNode, &DOMNode::getChildNodes, list_result>),
       row(true, "JIXFFXMLDOMNODE::GETFIRSTCHILD", 1, 1, query<DOMNode, &DOMNode::getFirstChild, node_result>),
@@ -282,11 +290,12 @@ std::vector<Row> rows() {
       row(false, "JIXFFXMLDOMATTR::SETVALUE", 2, 2, set_text<DOMAttr, &DOMAttr::setValue>),
 
       // JIXffXMLDOMCharacterData
-      row(false, "JIXFFXMLDOMCHARACTERDATA::APPENDDATA", 2, 2, set_text<DOMCharacterData, &DOMCharacterData::appendData>),
+      row(false, "JIXFFXMLDOMCHARACTERDATA::APPENDDATA", 2, 2,
+          set_text<DOMCharacterData, &DOMCharacterData::appendData>),
       row(false, "JIXFFXMLDOMCHARACTERDATA::DELETEDATA", 3, 3, PRO({
             JIX_LONG offset = long_arg(argv[1]), count = long_arg(argv[2]);
             native_as<xc::DOMCharacterData>(argv[0])->deleteData(static_cast<XMLSize_t>(offset),
-                                                                  static_cast<XMLSize_t>(count));
+                                                                 static_cast<XMLSize_t>(count));
           })),
       row(true, "JIXFFXMLDOMCHARACTERDATA::GETDATA", 1, 1,
           query<DOMCharacterData, &DOMCharacterData::getData, text_result>),
@@ -301,19 +310,18 @@ std::vector<Row> rows() {
             JIX_LONG offset = long_arg(argv[1]), count = long_arg(argv[2]);
             std::u16string v = text_arg(argv[3]);
             native_as<xc::DOMCharacterData>(argv[0])->replaceData(static_cast<XMLSize_t>(offset),
-                                                                   static_cast<XMLSize_t>(count), xp(v));
+                                                                  static_cast<XMLSize_t>(count), xp(v));
           })),
       row(false, "JIXFFXMLDOMCHARACTERDATA::SETDATA", 2, 2, set_text<DOMCharacterData, &DOMCharacterData::setData>),
       row(true, "JIXFFXMLDOMCHARACTERDATA::SUBSTRINGDATA", 3, 3, FN({
             JIX_LONG offset = long_arg(argv[1]), count = long_arg(argv[2]);
-            return string_of(native_as<xc::DOMCharacterData>(argv[0])->substringData(
-                static_cast<XMLSize_t>(offset), static_cast<XMLSize_t>(count)));
+            return string_of(native_as<xc::DOMCharacterData>(argv[0])->substringData(static_cast<XMLSize_t>(offset),
+                                                                                     static_cast<XMLSize_t>(count)));
           })),
 
       // JIXffXMLDOMText
-      row(true, "JIXFFXMLDOMTEXT::ISIGNORABLEWHITESPACE", 1, 1, FN({
-            return JIX_GettmpLong(native_as<xc::DOMText>(argv[0])->isIgnorableWhitespace() ? 1 : 0);
-          })),
+      row(true, "JIXFFXMLDOMTEXT::ISIGNORABLEWHITESPACE", 1, 1,
+          FN({ return JIX_GettmpLong(native_as<xc::DOMText>(argv[0])->isIgnorableWhitespace() ? 1 : 0); })),
       row(true, "JIXFFXMLDOMTEXT::SPLITTEXT", 2, 2, FN({
             JIX_LONG offset = long_arg(argv[1]);
             return node_result(native_as<xc::DOMText>(argv[0])->splitText(static_cast<XMLSize_t>(offset)), argv[0]);
@@ -330,16 +338,20 @@ std::vector<Row> rows() {
       // JIXffXMLDOMDocumentType
       row(true, "JIXFFXMLDOMDOCUMENTTYPE::GETENTITIES", 1, 1,
           query<DOMDocumentType, &DOMDocumentType::getEntities, map_result>),
-      row(true, "JIXFFXMLDOMDOCUMENTTYPE::GETNAME", 1, 1, query<DOMDocumentType, &DOMDocumentType::getName, text_result>),
+      row(true, "JIXFFXMLDOMDOCUMENTTYPE::GETNAME", 1, 1,
+          query<DOMDocumentType, &DOMDocumentType::getName, text_result>),
       row(true, "JIXFFXMLDOMDOCUMENTTYPE::GETNOTATIONS", 1, 1,
           query<DOMDocumentType, &DOMDocumentType::getNotations, map_result>),
 
       // JIXffXMLDOMEntity, JIXffXMLDOMNotation
-      row(true, "JIXFFXMLDOMENTITY::GETNOTATIONNAME", 1, 1, query<DOMEntity, &DOMEntity::getNotationName, text_result>),
+      row(true, "JIXFFXMLDOMENTITY::GETNOTATIONNAME", 1, 1,
+          query<DOMEntity, &DOMEntity::getNotationName, text_result>),
       row(true, "JIXFFXMLDOMENTITY::GETPUBLICID", 1, 1, query<DOMEntity, &DOMEntity::getPublicId, text_result>),
       row(true, "JIXFFXMLDOMENTITY::GETSYSTEMID", 1, 1, query<DOMEntity, &DOMEntity::getSystemId, text_result>),
-      row(true, "JIXFFXMLDOMNOTATION::GETPUBLICID", 1, 1, query<DOMNotation, &DOMNotation::getPublicId, text_result>),
-      row(true, "JIXFFXMLDOMNOTATION::GETSYSTEMID", 1, 1, query<DOMNotation, &DOMNotation::getSystemId, text_result>),
+      row(true, "JIXFFXMLDOMNOTATION::GETPUBLICID", 1, 1,
+          query<DOMNotation, &DOMNotation::getPublicId, text_result>),
+      row(true, "JIXFFXMLDOMNOTATION::GETSYSTEMID", 1, 1,
+          query<DOMNotation, &DOMNotation::getSystemId, text_result>),
 
       // JIXffXMLDOMNodeList
       row(true, "JIXFFXMLDOMNODELIST::GETLENGTH", 1, 1, FN({ return length_result(list_of(argv[0])); })),
@@ -352,7 +364,8 @@ std::vector<Row> rows() {
             std::u16string n = text_arg(argv[1]);
             return node_result(m->getNamedItem(xp(n)), argv[0]);
           })),
-      row(true, "JIXFFXMLDOMNAMEDNODEMAP::ITEM", 2, 2, FN({ return item_result(map_of(argv[0]), argv[1], argv[0]); })),
+      row(true, "JIXFFXMLDOMNAMEDNODEMAP::ITEM", 2, 2,
+          FN({ return item_result(map_of(argv[0]), argv[1], argv[0]); })),
       row(true, "JIXFFXMLDOMNAMEDNODEMAP::REMOVENAMEDITEM", 2, 2, FN({
             xc::DOMNamedNodeMap *m = map_of(argv[0]);
             std::u16string n = text_arg(argv[1]);
@@ -373,7 +386,8 @@ std::vector<Row> rows() {
 void add_node_routines(std::vector<JIX_SYSFUN_DEF2> &f, std::vector<JIX_SYSFUN_DEF2> &p) {
   static const std::vector<Row> table = rows();
   for (const Row &r : table)
-    (r.function ? f : p).push_back(JIX_SYSFUN_DEF2{r.code, const_cast<char *>(r.name), r.min, r.max, r.flags, nullptr});
+    (r.function ? f : p)
+        .push_back(JIX_SYSFUN_DEF2{r.code, const_cast<char *>(r.name), r.min, r.max, r.flags, nullptr});
 }
 
 }  // namespace jixxml

@@ -44,18 +44,12 @@ void container_call(JIX_HVID container, const char *method, JIX_HVID object) {
 }  // namespace
 
 const char *class_for_type(int type) {
-  static const char *const names[] = {"JIXffXMLDOMNode",
-                                      "JIXffXMLDOMElement",
-                                      "JIXffXMLDOMAttr",
-                                      "JIXffXMLDOMText",
-                                      "JIXffXMLDOMCDATASection",
-                                      "JIXffXMLDOMEntityReference",
-                                      "JIXffXMLDOMEntity",
-                                      "JIXffXMLDOMProcessingInstruction",
-                                      "JIXffXMLDOMComment",
-                                      "JIXffXMLDOMDocument",
-                                      "JIXffXMLDOMDocumentType",
-                                      "JIXffXMLDOMDocumentFragment",
+  static const char *const names[] = {"JIXffXMLDOMNode",         "JIXffXMLDOMElement",
+                                      "JIXffXMLDOMAttr",         "JIXffXMLDOMText",
+                                      "JIXffXMLDOMCDATASection", "JIXffXMLDOMEntityReference",
+                                      "JIXffXMLDOMEntity",       "JIXffXMLDOMProcessingInstruction",
+                                      "JIXffXMLDOMComment",      "JIXffXMLDOMDocument",
+                                      "JIXffXMLDOMDocumentType", "JIXffXMLDOMDocumentFragment",
                                       "JIXffXMLDOMNotation"};
   return type >= 0 && type <= 12 ? names[type] : names[0];
 }
@@ -264,10 +258,9 @@ void add_object_routines(std::vector<JIX_SYSFUN_DEF2> &f, std::vector<JIX_SYSFUN
   using jixmod::routine;
   f.push_back(routine(abstract_init, "JIXFFXMLDOMNODE::INIT", 1, 1, kKeywords));
   p.push_back(routine(node_cleanup_method, "JIXFFXMLDOMNODE::CLEANUP", 1, 1));
-  static const char *const concrete[] = {"ATTR",          "CDATASECTION", "CHARACTERDATA",
-                                         "COMMENT",       "DOCUMENTFRAGMENT", "DOCUMENTTYPE",
-                                         "ELEMENT",       "ENTITY",       "ENTITYREFERENCE",
-                                         "NOTATION",      "PROCESSINGINSTRUCTION", "TEXT"};
+  static const char *const concrete[] = {
+      "ATTR",    "CDATASECTION", "CHARACTERDATA",   "COMMENT",  "DOCUMENTFRAGMENT",      "DOCUMENTTYPE",
+      "ELEMENT", "ENTITY",       "ENTITYREFERENCE", "NOTATION", "PROCESSINGINSTRUCTION", "TEXT"};
   static std::vector<std::string> names;
   if (names.empty())
     for (const char *c : concrete) {

@@ -92,14 +92,17 @@ const JIX_KW_ITEM kFactoryKeywords[] = {
     {"ENTITY_REFERENCE_EXPANSION", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(FactoryKw, expansion)},
     {"FILTER_NAME", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(FactoryKw, filter_name)},
     {"FILTER_USERDATA", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(FactoryKw, userdata)},
-    {"WHAT_TO_SHOW", JIX_TYP_ULONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(FactoryKw, show_given), JIX_KW_OFFSET(FactoryKw, show)},
+    {"WHAT_TO_SHOW", JIX_TYP_ULONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(FactoryKw, show_given),
+     JIX_KW_OFFSET(FactoryKw, show)},
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 struct Kind {
   const char *class_name;
   JIX_MEMINT native, current, filter;
 };
-Kind iterator_kind() { return {"JIXffXMLDOMNodeIterator", g_layout.it_native, g_layout.it_current, g_layout.it_filter}; }
+Kind iterator_kind() {
+  return {"JIXffXMLDOMNodeIterator", g_layout.it_native, g_layout.it_current, g_layout.it_filter};
+}
 Kind walker_kind() { return {"JIXffXMLDOMTreeWalker", g_layout.tw_native, g_layout.tw_current, g_layout.tw_filter}; }
 
 JIX_VPTR factory(int argc, JIX_VPTR argv[], char *argk, bool walker) {
@@ -127,8 +130,9 @@ JIX_VPTR factory(int argc, JIX_VPTR argv[], char *argk, bool walker) {
     }
     JIX_ULONG show = kw.show_given ? (kw.show & 0xFFF) : 0xFFFF;
     const Kind k = walker ? walker_kind() : iterator_kind();
-    void *native = walker ? static_cast<void *>(doc->createTreeWalker(root, show, filter.get(), kw.expansion != 0))
-                          : static_cast<void *>(doc->createNodeIterator(root, show, filter.get(), kw.expansion != 0));
+    void *native = walker
+                       ? static_cast<void *>(doc->createTreeWalker(root, show, filter.get(), kw.expansion != 0))
+                       : static_cast<void *>(doc->createNodeIterator(root, show, filter.get(), kw.expansion != 0));
     jixmod::Temp made = jixmod::new_object(k.class_name);
     JIX_HVID id = made.get()->value.hvid;
     if (!id) return made.release();
@@ -192,10 +196,14 @@ void traversal_cleanup(JIX_VPTR self_ref, const Kind &k) {
 using Iter = xc::DOMNodeIterator;
 using Walk = xc::DOMTreeWalker;
 
-#define ITER_STEP(op) +[](int, JIX_VPTR argv[], char *) -> JIX_VPTR { \
-    return step(argv[0], iterator_kind(), [](void *n) { return static_cast<Iter *>(n)->op(); }); }
-#define WALK_STEP(op) +[](int, JIX_VPTR argv[], char *) -> JIX_VPTR { \
-    return step(argv[0], walker_kind(), [](void *n) { return static_cast<Walk *>(n)->op(); }); }
+#define ITER_STEP(op) \
+  +[](int, JIX_VPTR argv[], char *) -> JIX_VPTR { \
+    return step(argv[0], iterator_kind(), [](void *n) { return static_cast<Iter *>(n)->op(); }); \
+  }
+#define WALK_STEP(op) \
+  +[](int, JIX_VPTR argv[], char *) -> JIX_VPTR { \
+    return step(argv[0], walker_kind(), [](void *n) { return static_cast<Walk *>(n)->op(); }); \
+  }
 
 }  // namespace
 
@@ -209,16 +217,20 @@ void free_filters_of(JIX_HVID document) {
 void add_traversal_routines(std::vector<JIX_SYSFUN_DEF2> &f, std::vector<JIX_SYSFUN_DEF2> &p) {
   using jixmod::kKeywords;
   using jixmod::routine;
-  f.push_back(routine(+[](int argc, JIX_VPTR argv[], char *argk) { return factory(argc, argv, argk, false); },
-                      "JIXFFXMLDOMDOCUMENT::CREATENODEITERATOR", 2, 2, kKeywords));
-  f.push_back(routine(+[](int argc, JIX_VPTR argv[], char *argk) { return factory(argc, argv, argk, true); },
-                      "JIXFFXMLDOMDOCUMENT::CREATETREEWALKER", 2, 2, kKeywords));
+  f.push_back(routine(
+      +[](int argc, JIX_VPTR argv[], char *argk) { return factory(argc, argv, argk, false); },
+      "JIXFFXMLDOMDOCUMENT::CREATENODEITERATOR", 2, 2, kKeywords));
+  f.push_back(routine(
+      +[](int argc, JIX_VPTR argv[], char *argk) { return factory(argc, argv, argk, true); },
+      "JIXFFXMLDOMDOCUMENT::CREATETREEWALKER", 2, 2, kKeywords));
   f.push_back(routine(dom_init, "JIXFFXMLDOMNODEITERATOR::INIT", 1, 1, kKeywords));
   f.push_back(routine(dom_init, "JIXFFXMLDOMTREEWALKER::INIT", 1, 1, kKeywords));
-  p.push_back(routine(+[](int, JIX_VPTR argv[], char *) { traversal_cleanup(argv[0], iterator_kind()); },
-                      "JIXFFXMLDOMNODEITERATOR::CLEANUP", 1, 1));
-  p.push_back(routine(+[](int, JIX_VPTR argv[], char *) { traversal_cleanup(argv[0], walker_kind()); },
-                      "JIXFFXMLDOMTREEWALKER::CLEANUP", 1, 1));
+  p.push_back(routine(
+      +[](int, JIX_VPTR argv[], char *) { traversal_cleanup(argv[0], iterator_kind()); },
+      "JIXFFXMLDOMNODEITERATOR::CLEANUP", 1, 1));
+  p.push_back(routine(
+      +[](int, JIX_VPTR argv[], char *) { traversal_cleanup(argv[0], walker_kind()); },
+      "JIXFFXMLDOMTREEWALKER::CLEANUP", 1, 1));
   f.push_back(routine(ITER_STEP(nextNode), "JIXFFXMLDOMNODEITERATOR::NEXTNODE", 1, 1));
   f.push_back(routine(ITER_STEP(previousNode), "JIXFFXMLDOMNODEITERATOR::PREVIOUSNODE", 1, 1));
   f.push_back(routine(WALK_STEP(getCurrentNode), "JIXFFXMLDOMTREEWALKER::GETCURRENTNODE", 1, 1));
@@ -229,17 +241,19 @@ void add_traversal_routines(std::vector<JIX_SYSFUN_DEF2> &f, std::vector<JIX_SYS
   f.push_back(routine(WALK_STEP(nextSibling), "JIXFFXMLDOMTREEWALKER::NEXTSIBLING", 1, 1));
   f.push_back(routine(WALK_STEP(previousNode), "JIXFFXMLDOMTREEWALKER::PREVIOUSNODE", 1, 1));
   f.push_back(routine(WALK_STEP(nextNode), "JIXFFXMLDOMTREEWALKER::NEXTNODE", 1, 1));
-  p.push_back(routine(+[](int, JIX_VPTR argv[], char *) {
-    guarded([&] {
-      JIX_VPTR arg = argv[1];
-      if (arg->flags & JIX_VAR_NOSCALAR_MASK) JIX_MessageVE_NOTSCALAR(arg, MSG_LONGJMP);
-      if (arg->type != JIX_TYP_OBJREF) JIX_MessageVE_REQOBJREF(arg, MSG_LONGJMP);
-      xc::DOMNode *node = Dom::node_arg(arg).need_node();
-      auto *w = Dom::self(argv[0]).ptr<Walk>(g_layout.tw_native);
-      if (!w) report_dom_exception(xc::DOMException::INVALID_STATE_ERR);
-      w->setCurrentNode(node);
-    });
-  }, "JIXFFXMLDOMTREEWALKER::SETCURRENTNODE", 2, 2));
+  p.push_back(routine(
+      +[](int, JIX_VPTR argv[], char *) {
+        guarded([&] {
+          JIX_VPTR arg = argv[1];
+          if (arg->flags & JIX_VAR_NOSCALAR_MASK) JIX_MessageVE_NOTSCALAR(arg, MSG_LONGJMP);
+          if (arg->type != JIX_TYP_OBJREF) JIX_MessageVE_REQOBJREF(arg, MSG_LONGJMP);
+          xc::DOMNode *node = Dom::node_arg(arg).need_node();
+          auto *w = Dom::self(argv[0]).ptr<Walk>(g_layout.tw_native);
+          if (!w) report_dom_exception(xc::DOMException::INVALID_STATE_ERR);
+          w->setCurrentNode(node);
+        });
+      },
+      "JIXFFXMLDOMTREEWALKER::SETCURRENTNODE", 2, 2));
 }
 
 #undef ITER_STEP

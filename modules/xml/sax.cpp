@@ -123,7 +123,8 @@ const JIX_KW_ITEM kPropKeywords[] = {
     {"PARSER_LOCATION", 0, 4, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(PropKw, out_location)},
     {"PARSER_PUBLICID", 0, 4, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(PropKw, out_publicid)},
     {"PARSER_URI", 0, 4, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(PropKw, out_uri)},
-    {"SCHEMA_CHECKING", JIX_TYP_LONG, 3, JIX_KW_ZERO, JIX_KW_OFFSET(PropKw, schema_given), JIX_KW_OFFSET(PropKw, schema)},
+    {"SCHEMA_CHECKING", JIX_TYP_LONG, 3, JIX_KW_ZERO, JIX_KW_OFFSET(PropKw, schema_given),
+     JIX_KW_OFFSET(PropKw, schema)},
     {"SCHEMA_CHECKING_MODE", 0, 4, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(PropKw, out_schema)},
     {"VALIDATION_MODE", JIX_TYP_LONG, 3, JIX_KW_ZERO, JIX_KW_OFFSET(PropKw, validation_given),
      JIX_KW_OFFSET(PropKw, validation)},
@@ -167,7 +168,9 @@ class JIXSAX2Handlers : public xc::DefaultHandler {
  public:
   explicit JIXSAX2Handlers(JIX_HVID self) : self_(self) {}
 
-  void characters(const XMLCh *const chars, const XMLSize_t length) override { call("CHARACTERS", text(chars, length)); }
+  void characters(const XMLCh *const chars, const XMLSize_t length) override {
+    call("CHARACTERS", text(chars, length));
+  }
   void endDocument() override { call("ENDDOCUMENT"); }
   void endElement(const XMLCh *const uri, const XMLCh *const local, const XMLCh *const qname) override {
     call("ENDELEMENT", text(uri), text(local), text(qname));
@@ -325,8 +328,8 @@ void sax_getproperty(int argc, JIX_VPTR argv[], char *argk) {
       have = true;
     }
     if (kw.out_filename)
-      store_string(kw.out_filename, std::string(s.filename().s ? s.filename().s : "",
-                                                static_cast<size_t>(s.filename().slen)));
+      store_string(kw.out_filename,
+                   std::string(s.filename().s ? s.filename().s : "", static_cast<size_t>(s.filename().slen)));
     if (kw.out_prefixes) {
       JIX_LONG v = r->getFeature(xc::XMLUni::fgSAX2CoreNameSpacePrefixes) ? 1 : 0;
       JIX_StoreScalar(kw.out_prefixes, JIX_TYP_LONG, &v);
@@ -344,8 +347,8 @@ void sax_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     if (kw.out_uri) store_string(kw.out_uri, pos.system_id);
     if (kw.out_schema) {
       JIX_LONG v = r->getFeature(xc::XMLUni::fgXercesSchemaFullChecking) ? 2
-                   : r->getFeature(xc::XMLUni::fgXercesSchema)          ? 1
-                                                                        : 0;
+                   : r->getFeature(xc::XMLUni::fgXercesSchema)           ? 1
+                                                                         : 0;
       JIX_StoreScalar(kw.out_schema, JIX_TYP_LONG, &v);
     }
     if (kw.out_validation) {
@@ -449,8 +452,8 @@ void sax_parsefile(int argc, JIX_VPTR argv[], char *argk) {
         r->parse(xp(wide));
       } else {
         const char *bytes = source->value.str.s ? source->value.str.s : "";
-        xc::MemBufInputSource input(reinterpret_cast<const XMLByte *>(bytes), std::strlen(bytes), "JIX STRING", false,
-                                    xc::XMLPlatformUtils::fgMemoryManager);
+        xc::MemBufInputSource input(reinterpret_cast<const XMLByte *>(bytes), std::strlen(bytes), "JIX STRING",
+                                    false, xc::XMLPlatformUtils::fgMemoryManager);
         r->parse(input);
       }
     } catch (const jix::MessageUnwind &) {
@@ -477,7 +480,9 @@ template <int Code> void sax_report(int, JIX_VPTR argv[], char *) {
   if (argv[4]->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(argv[4], MSG_LONGJMP);
   JIX_VarEnsureSimple(argv[2]);
   JIX_VarEnsureSimple(argv[3]);
-  auto text = [](JIX_VPTR v) { return std::string(v->value.str.s ? v->value.str.s : "", static_cast<size_t>(v->value.str.slen)); };
+  auto text = [](JIX_VPTR v) {
+    return std::string(v->value.str.s ? v->value.str.s : "", static_cast<size_t>(v->value.str.slen));
+  };
   g_block.raise(Code, MSG_RET, text(argv[1]).c_str(), static_cast<int>(JIX_LongScalar(argv[2])),
                 static_cast<int>(JIX_LongScalar(argv[3])), text(argv[4]).c_str());
 }
@@ -510,18 +515,30 @@ void add_sax_routines(std::vector<JIX_SYSFUN_DEF2> &f, std::vector<JIX_SYSFUN_DE
   static const struct {
     const char *name;
     uint16_t min, max;
-  } callbacks[] = {{"JIXFFXMLSAX::ATTRIBUTEDECL", 6, 6},     {"JIXFFXMLSAX::CHARACTERS", 2, 2},
-                   {"JIXFFXMLSAX::COMMENT", 2, 2},           {"JIXFFXMLSAX::ELEMENTDECL", 3, 3},
-                   {"JIXFFXMLSAX::ENDCDATA", 1, 1},          {"JIXFFXMLSAX::ENDDOCUMENT", 1, 1},
-                   {"JIXFFXMLSAX::ENDDTD", 1, 1},            {"JIXFFXMLSAX::ENDELEMENT", 4, 4},
-                   {"JIXFFXMLSAX::ENDENTITY", 2, 2},         {"JIXFFXMLSAX::ENDPREFIXMAPPING", 2, 2},
-                   {"JIXFFXMLSAX::EXTERNALENTITYDECL", 4, 4}, {"JIXFFXMLSAX::IGNORABLEWHITESPACE", 2, 2},
-                   {"JIXFFXMLSAX::INTERNALENTITYDECL", 3, 3}, {"JIXFFXMLSAX::NOTATIONDECL", 4, 4},
-                   {"JIXFFXMLSAX::PROCESSINGINSTRUCTION", 3, 3}, {"JIXFFXMLSAX::SETDOCUMENTLOCATOR", 5, 5},
-                   {"JIXFFXMLSAX::SKIPPEDENTITY", 2, 2},     {"JIXFFXMLSAX::STARTCDATA", 1, 1},
-                   {"JIXFFXMLSAX::STARTDOCUMENT", 1, 1},     {"JIXFFXMLSAX::STARTDTD", 4, 4},
-                   {"JIXFFXMLSAX::STARTELEMENT", 4, 6},      {"JIXFFXMLSAX::STARTENTITY", 2, 2},
-                   {"JIXFFXMLSAX::STARTPREFIXMAPPING", 3, 3}, {"JIXFFXMLSAX::UNPARSEDENTITYDECL", 5, 5}};
+  } callbacks[] = {{"JIXFFXMLSAX::ATTRIBUTEDECL", 6, 6},
+                   {"JIXFFXMLSAX::CHARACTERS", 2, 2},
+                   {"JIXFFXMLSAX::COMMENT", 2, 2},
+                   {"JIXFFXMLSAX::ELEMENTDECL", 3, 3},
+                   {"JIXFFXMLSAX::ENDCDATA", 1, 1},
+                   {"JIXFFXMLSAX::ENDDOCUMENT", 1, 1},
+                   {"JIXFFXMLSAX::ENDDTD", 1, 1},
+                   {"JIXFFXMLSAX::ENDELEMENT", 4, 4},
+                   {"JIXFFXMLSAX::ENDENTITY", 2, 2},
+                   {"JIXFFXMLSAX::ENDPREFIXMAPPING", 2, 2},
+                   {"JIXFFXMLSAX::EXTERNALENTITYDECL", 4, 4},
+                   {"JIXFFXMLSAX::IGNORABLEWHITESPACE", 2, 2},
+                   {"JIXFFXMLSAX::INTERNALENTITYDECL", 3, 3},
+                   {"JIXFFXMLSAX::NOTATIONDECL", 4, 4},
+                   {"JIXFFXMLSAX::PROCESSINGINSTRUCTION", 3, 3},
+                   {"JIXFFXMLSAX::SETDOCUMENTLOCATOR", 5, 5},
+                   {"JIXFFXMLSAX::SKIPPEDENTITY", 2, 2},
+                   {"JIXFFXMLSAX::STARTCDATA", 1, 1},
+                   {"JIXFFXMLSAX::STARTDOCUMENT", 1, 1},
+                   {"JIXFFXMLSAX::STARTDTD", 4, 4},
+                   {"JIXFFXMLSAX::STARTELEMENT", 4, 6},
+                   {"JIXFFXMLSAX::STARTENTITY", 2, 2},
+                   {"JIXFFXMLSAX::STARTPREFIXMAPPING", 3, 3},
+                   {"JIXFFXMLSAX::UNPARSEDENTITYDECL", 5, 5}};
   for (const auto &c : callbacks) p.push_back(routine(nothing, c.name, c.min, c.max));
 }
 

@@ -20,7 +20,8 @@ namespace {
 
 JIX_MSG_ENTRY g_entries[] = {
     {const_cast<char *>("JIX_M_XMLSAX_FATAL"), const_cast<char *>("%NXMLSAX fatal error: %s")},
-    {const_cast<char *>("JIX_M_XMLSAX_BADPARSE"), const_cast<char *>("%NError encountered during the parse operation.")},
+    {const_cast<char *>("JIX_M_XMLSAX_BADPARSE"),
+     const_cast<char *>("%NError encountered during the parse operation.")},
     {const_cast<char *>("JIX_M_XMLSAX_PARSERWARNING"),
      const_cast<char *>("%NParser SAX warning: File: %s, line: %d, column: %d : %s")},
     {const_cast<char *>("JIX_M_XMLSAX_PARSERERROR"),
@@ -38,7 +39,8 @@ JIX_MSG_ENTRY g_entries[] = {
      const_cast<char *>("%NParser error: File: %s, line: %d, column: %d : %s")},
     {const_cast<char *>("JIX_M_XML_PARSERWARNING"),
      const_cast<char *>("%NParser warning: File: %s, line: %d, column: %d : %s")},
-    {const_cast<char *>("JIX_M_XML_BADPARSE"), const_cast<char *>("%NError encountered during the parse operation.")},
+    {const_cast<char *>("JIX_M_XML_BADPARSE"),
+     const_cast<char *>("%NError encountered during the parse operation.")},
     {const_cast<char *>("JIX_M_XMLDOM_ABSTRACTCLASS"),
      const_cast<char *>("%NCannot instantiate or subclass abstract class JIXffXMLDOMNode.")},
     {const_cast<char *>("JIX_M_XMLDOM_EXCEPTION"), const_cast<char *>("%NDOM Exception: %s: %s")},
@@ -77,7 +79,8 @@ std::vector<ClassDef> class_table() {
         tag("_JIXFFXMLDOMDOCUMENT", JIX_TYP_ULONG), tag("JIXFFXMLDOMOBJECT_BOTTOM", JIX_TYP_LONG64), end_of_tags()}},
       {"JIXFFXMLDOMNODE",
        {inherits("JIXFFXMLDOMOBJECT"), tag("JIXFFXMLDOMNODE_TOP", JIX_TYP_LONG64),
-        tag("_JIXFFXMLDOMNODEDOMNODE", JIX_TYP_LONG64), tag("JIXFFXMLDOMNODE_BOTTOM", JIX_TYP_LONG64), end_of_tags()}},
+        tag("_JIXFFXMLDOMNODEDOMNODE", JIX_TYP_LONG64), tag("JIXFFXMLDOMNODE_BOTTOM", JIX_TYP_LONG64),
+        end_of_tags()}},
       node_class("JIXFFXMLDOMCHARACTERDATA", "JIXFFXMLDOMNODE"),
       node_class("JIXFFXMLDOMATTR", "JIXFFXMLDOMNODE"),
       node_class("JIXFFXMLDOMCOMMENT", "JIXFFXMLDOMCHARACTERDATA"),
@@ -102,9 +105,9 @@ std::vector<ClassDef> class_table() {
         end_of_tags()}},
       {"JIXFFXMLDOMNODEITERATOR",
        {inherits("JIXFFXMLDOMOBJECT"), tag("JIXFFXMLDOMNODEITERATOR_TOP", JIX_TYP_LONG64),
-        tag("_JIXFFXMLDOMNODEITERATORNODE", JIX_TYP_LONG64), tag("_JIXFFXMLDOMNODEITERATORCURRENTNODE", JIX_TYP_ULONG),
-        tag("_JIXFFXMLDOMNODEFILTER", JIX_TYP_LONG64), tag("JIXFFXMLDOMNODEITERATOR_BOTTOM", JIX_TYP_LONG64),
-        end_of_tags()}},
+        tag("_JIXFFXMLDOMNODEITERATORNODE", JIX_TYP_LONG64),
+        tag("_JIXFFXMLDOMNODEITERATORCURRENTNODE", JIX_TYP_ULONG), tag("_JIXFFXMLDOMNODEFILTER", JIX_TYP_LONG64),
+        tag("JIXFFXMLDOMNODEITERATOR_BOTTOM", JIX_TYP_LONG64), end_of_tags()}},
       {"JIXFFXMLDOMNODELIST",
        {inherits("JIXFFXMLDOMOBJECT"), tag("JIXFFXMLDOMNODELIST_TOP", JIX_TYP_LONG64),
         tag("_JIXFFXMLDOMNODELISTNODE", JIX_TYP_LONG64), tag("JIXFFXMLDOMNODELIST_BOTTOM", JIX_TYP_LONG64),
@@ -117,14 +120,15 @@ std::vector<ClassDef> class_table() {
       {"JIXFFXMLSAX",
        {tag("JIXFFXMLSAX_TOP", JIX_TYP_LONG64), tag("JIXFFXMLSAXVERSION", JIX_TYP_INT),
         tag("VALIDATION_MODE", JIX_TYP_INT), tag("HALT_PROCESSING", JIX_TYP_INT), tag("FILENAME", JIX_TYP_STRING),
-        tag("_XML_PARSER", JIX_TYP_LONG64), tag("_XML_LOCATOR", JIX_TYP_LONG64), tag("JIXFFXMLSAX_BOTTOM", JIX_TYP_LONG64),
-        end_of_tags()}},
+        tag("_XML_PARSER", JIX_TYP_LONG64), tag("_XML_LOCATOR", JIX_TYP_LONG64),
+        tag("JIXFFXMLSAX_BOTTOM", JIX_TYP_LONG64), end_of_tags()}},
   };
 }
 
 // A tag's offset from the class's base marker.
 JIX_MEMINT offset(JIX_STRUCT_DEF *sdef, const char *base, const char *name) {
-  return JIX_StructTagInfoByName(sdef, name, MSG_LONGJMP, nullptr) - JIX_StructTagInfoByName(sdef, base, MSG_LONGJMP, nullptr);
+  return JIX_StructTagInfoByName(sdef, name, MSG_LONGJMP, nullptr) -
+         JIX_StructTagInfoByName(sdef, base, MSG_LONGJMP, nullptr);
 }
 
 void find_layout() {
@@ -314,7 +318,9 @@ std::string to_utf8(const XMLCh *text, XMLSize_t length) {
   return out;
 }
 
-std::string to_utf8(const XMLCh *text) { return text ? to_utf8(text, xc::XMLString::stringLen(text)) : std::string(); }
+std::string to_utf8(const XMLCh *text) {
+  return text ? to_utf8(text, xc::XMLString::stringLen(text)) : std::string();
+}
 
 JIX_VPTR string_result(const XMLCh *text) { return JIX_StrToSTRING(to_utf8(text).c_str()); }
 
@@ -322,23 +328,12 @@ JIX_VPTR string_result(const XMLCh *text) { return JIX_StrToSTRING(to_utf8(text)
 
 namespace {
 
-const char *const kExceptionNames[] = {"UNKNOWN_ERR",
-                                       "INDEX_SIZE_ERR",
-                                       "DOMSTRING_SIZE_ERR",
-                                       "HIERARCHY_REQUEST_ERR",
-                                       "WRONG_DOCUMENT_ERR",
-                                       "INVALID_CHARACTER_ERR",
-                                       "NO_DATA_ALLOWED_ERR",
-                                       "NO_MODIFICATION_ALLOWED_ERR",
-                                       "NOT_FOUND_ERR",
-                                       "NOT_SUPPORTED_ERR",
-                                       "INUSE_ATTRIBUTE_ERR",
-                                       "INVALID_STATE_ERR",
-                                       "SYNTAX_ERR",
-                                       "INVALID_MODIFICATION_ERR",
-                                       "NAMESPACE_ERR",
-                                       "INVALID_ACCESS_ERR",
-                                       "VALIDATION_ERR"};
+const char *const kExceptionNames[] = {
+    "UNKNOWN_ERR",        "INDEX_SIZE_ERR",           "DOMSTRING_SIZE_ERR",  "HIERARCHY_REQUEST_ERR",
+    "WRONG_DOCUMENT_ERR", "INVALID_CHARACTER_ERR",    "NO_DATA_ALLOWED_ERR", "NO_MODIFICATION_ALLOWED_ERR",
+    "NOT_FOUND_ERR",      "NOT_SUPPORTED_ERR",        "INUSE_ATTRIBUTE_ERR", "INVALID_STATE_ERR",
+    "SYNTAX_ERR",         "INVALID_MODIFICATION_ERR", "NAMESPACE_ERR",       "INVALID_ACCESS_ERR",
+    "VALIDATION_ERR"};
 
 }  // namespace
 

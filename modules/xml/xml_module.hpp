@@ -73,13 +73,13 @@ class FFDOMMemoryManager : public xc::MemoryManager {
 // Offsets of the tags, relative to JIXFFXMLDOMOBJECT_TOP (or JIXFFXMLSAX_TOP),
 // found from the structure definitions at load.
 struct Layout {
-  JIX_MEMINT version, owned, owner, document;   // JIXFFXMLDOMOBJECT
-  JIX_MEMINT node;                               // _JIXFFXMLDOMNODEDOMNODE
+  JIX_MEMINT version, owned, owner, document;         // JIXFFXMLDOMOBJECT
+  JIX_MEMINT node;                                    // _JIXFFXMLDOMNODEDOMNODE
   JIX_MEMINT impl, parser, reporter, memory, policy;  // document
-  JIX_MEMINT list, map;                          // list, map natives
-  JIX_MEMINT it_native, it_current, it_filter;   // iterator
-  JIX_MEMINT tw_native, tw_current, tw_filter;   // walker
-  JIX_MEMINT doc_top, sax_top;  // the markers' offsets in their instances
+  JIX_MEMINT list, map;                               // list, map natives
+  JIX_MEMINT it_native, it_current, it_filter;        // iterator
+  JIX_MEMINT tw_native, tw_current, tw_filter;        // walker
+  JIX_MEMINT doc_top, sax_top;                        // the markers' offsets in their instances
   JIX_MEMINT sax_version, sax_validation, sax_halt, sax_filename, sax_parser, sax_locator;
 };
 extern Layout g_layout;

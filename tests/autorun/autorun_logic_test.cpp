@@ -19,55 +19,60 @@ namespace fs = std::filesystem;
 
 TEST(MenuSettings, IniReaderReadsAsTheProfileFunctionsDo) {
   const std::string long_value(300, 'v');
-  const IniFile ini("\xEF\xBB\xBF" "key=before any section\r\n"
-                    "[Dialog]\r\n"
-                    "  Show = True  \r\n"
-                    "show=False\r\n"
-                    "; a comment=1\r\n"
-                    "Caption=\"  Quoted  \"\r\n"
-                    "Empty=\r\n"
-                    "Long=" + long_value + "\n"
-                    "[ button1 ]\n"
-                    "caption=Install\n"
-                    "noequals\n");
+  const IniFile ini(
+      "\xEF\xBB\xBF"
+      "key=before any section\r\n"
+      "[Dialog]\r\n"
+      "  Show = True  \r\n"
+      "show=False\r\n"
+      "; a comment=1\r\n"
+      "Caption=\"  Quoted  \"\r\n"
+      "Empty=\r\n"
+      "Long=" +
+      long_value +
+      "\n"
+      "[ button1 ]\n"
+      "caption=Install\n"
+      "noequals\n");
   struct Case {
     const char *section, *key, *fallback;
     std::string want;
   } cases[] = {
-      {"DIALOG", "SHOW", "", "True"},             // names in any case; the first of a key counts
-      {"dialog", "caption", "", "  Quoted  "},    // quotes come off, what they hold stays
-      {"DIALOG", "Empty", "x", ""},                // present and empty is not missing
-      {"DIALOG", "Missing", "", ""},               // the empty default
+      {"DIALOG", "SHOW", "", "True"},           // names in any case; the first of a key counts
+      {"dialog", "caption", "", "  Quoted  "},  // quotes come off, what they hold stays
+      {"DIALOG", "Empty", "x", ""},             // present and empty is not missing
+      {"DIALOG", "Missing", "", ""},            // the empty default
       {"DIALOG", "Missing", "dflt", "dflt"},
       {"DIALOG", "Long", "", std::string(255, 'v')},  // cut at 255 characters
       {"DIALOG", "; a comment", "", ""},
       {"BUTTON1", "Caption", "", "Install"},
-      {"", "key", "", ""},                         // no section, no value
+      {"", "key", "", ""},  // no section, no value
       {"BUTTON2", "Caption", "", ""},
   };
-  for (const Case &c : cases) EXPECT_EQ(ini.Value(c.section, c.key, c.fallback), c.want) << c.section << "/" << c.key;
+  for (const Case &c : cases)
+    EXPECT_EQ(ini.Value(c.section, c.key, c.fallback), c.want) << c.section << "/" << c.key;
   EXPECT_EQ(ReadIniValue("/nonexistent/menu.ini", "DIALOG", "Show", "fallback"), "fallback");
 }
 
 TEST(MenuSettings, Colours) {
   const std::pair<const char *, const char *> parsed[] = {
-      {"47,31,107", "&H6B1F2F"},   {"255,128,0", "&H0080FF"},  {"&H00FFFFFF&", "&H00FFFFFF&"},
+      {"47,31,107", "&H6B1F2F"},   {"255,128,0", "&H0080FF"}, {"&H00FFFFFF&", "&H00FFFFFF&"},
       {"300,-5,12.6", "&H0D00FF"},  // each part clamped to 0..255 before its two digits
-      {" 1 , 2 ", "&H000201"},      {"a,b,c", "&H000000"},     {"16777215", "16777215"},
+      {" 1 , 2 ", "&H000201"},     {"a,b,c", "&H000000"},     {"16777215", "16777215"},
   };
   for (auto [text, want] : parsed) EXPECT_EQ(ParseColor(text), want) << text;
   const std::pair<const char *, std::optional<uint32_t>> values[] = {
-      {"&H6B1F2F", 0x6B1F2F}, {"&H00FFFFFF&", 0xFFFFFF}, {"&h10", 0x10}, {"255", 255},
-      {"red", std::nullopt},  {"", std::nullopt},        {"&Hzz", std::nullopt}, {"-1", std::nullopt},
-      {"&H1FFFFFFFF", std::nullopt},
+      {"&H6B1F2F", 0x6B1F2F}, {"&H00FFFFFF&", 0xFFFFFF}, {"&h10", 0x10},
+      {"255", 255},           {"red", std::nullopt},     {"", std::nullopt},
+      {"&Hzz", std::nullopt}, {"-1", std::nullopt},      {"&H1FFFFFFFF", std::nullopt},
   };
   for (auto [text, want] : values) EXPECT_EQ(ColorValue(text), want) << text;
 }
 
 TEST(MenuSettings, Booleans) {
-  const std::pair<const char *, bool> cases[] = {{"True", true},  {"true", true},   {" TRUE ", true}, {"False", false},
-                                                 {"1", true},     {"-1", true},     {"2.5", true},    {"0", false},
-                                                 {"0.0", false},  {"yes", false},   {"", false},      {"1x", false}};
+  const std::pair<const char *, bool> cases[] = {{"True", true}, {"true", true}, {" TRUE ", true}, {"False", false},
+                                                 {"1", true},    {"-1", true},   {"2.5", true},    {"0", false},
+                                                 {"0.0", false}, {"yes", false}, {"", false},      {"1x", false}};
   for (auto [text, want] : cases) EXPECT_EQ(ParseBoolean(text), want) << text;
 }
 
@@ -97,10 +102,11 @@ TEST(MenuSettings, LayoutTable) {
 }
 
 TEST(MenuSettings, ButtonsOfTheEntriesShown) {
-  const IniFile ini("[BUTTON1]\nShow=False\nCaption=One\nAction=one\n"
-                    "[BUTTON2]\nShow=True\nCaption=Two\nAction=two --x\n"
-                    "[BUTTON3]\nShow=0\nCaption=Three\n"
-                    "[BUTTON4]\nShow=1\nCaption=Four\nAction=exit\n");
+  const IniFile ini(
+      "[BUTTON1]\nShow=False\nCaption=One\nAction=one\n"
+      "[BUTTON2]\nShow=True\nCaption=Two\nAction=two --x\n"
+      "[BUTTON3]\nShow=0\nCaption=Three\n"
+      "[BUTTON4]\nShow=1\nCaption=Four\nAction=exit\n");
   const std::vector<MenuButton> buttons = LoadButtons(ini);
   ASSERT_EQ(buttons.size(), 2u);
   EXPECT_EQ(buttons[0].caption, "Two");
@@ -191,8 +197,9 @@ TEST_F(MenuPlanTest, TheStartDecision) {
   EXPECT_EQ(p.message, "Couldn't find splash screen picture - " + dir_ + "/splash.ppm");
 
   write("splash.ppm", "P6\n1 1\n255\nabc");
-  write("menu.ini", "[DIALOG]\nShow=True\nPicture=splash.ppm\nCaption=Disc\nBackColor=47,31,107\n"
-                    "[BUTTON3]\nShow=True\nCaption=Go\nAction=go\n");
+  write("menu.ini",
+        "[DIALOG]\nShow=True\nPicture=splash.ppm\nCaption=Disc\nBackColor=47,31,107\n"
+        "[BUTTON3]\nShow=True\nCaption=Go\nAction=go\n");
   p = PlanMenu(ini, dir_);
   EXPECT_EQ(p.kind, MenuPlan::kShow);
   EXPECT_EQ(p.caption, "Disc");

@@ -39,8 +39,8 @@ class MenuProgram : public ::testing::Test {
     // (renamed once written): the shell makes the file it writes before it
     // writes to it.
     const std::string part = (dir_ / "recorded.part").string();
-    write("record", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > " + part + " && mv " + part + " " +
-                        (dir_ / "recorded").string() + "\n");
+    write("record", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > " + part + " && mv " + part +
+                        " " + (dir_ / "recorded").string() + "\n");
     fs::permissions(dir_ / "record", fs::perms::owner_all);
     write("splash.ppm", "P6\n2 2\n255\n" + std::string(12, '\x40'));
   }
@@ -88,7 +88,8 @@ class MenuProgram : public ::testing::Test {
 };
 
 TEST_F(MenuProgram, ShowFalseRunsTheDefaultActionWithoutAWindow) {
-  write("pyxautorun.ini", "[DIALOG]\nShow=False\nDefaultAction=" + (dir_ / "record").string() + " /S \"two words\"\n");
+  write("pyxautorun.ini",
+        "[DIALOG]\nShow=False\nDefaultAction=" + (dir_ / "record").string() + " /S \"two words\"\n");
   const Result r = run();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(recorded(), "[/S]\n[two words]\n");
@@ -104,7 +105,8 @@ TEST_F(MenuProgram, ExitAsTheDefaultActionEndsAtOnce) {
 TEST_F(MenuProgram, MissingFilesAndCommandsAreReported) {
   Result r = run();
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, (dir_ / "pyxautorun.ini").string() + " doesn't exist. INI filename must be the same as EXE filename.\n");
+  EXPECT_EQ(r.err,
+            (dir_ / "pyxautorun.ini").string() + " doesn't exist. INI filename must be the same as EXE filename.\n");
   write("pyxautorun.ini", "[DIALOG]\nShow=True\nPicture=none.bmp\n");
   r = run();
   EXPECT_EQ(r.status, 1);
@@ -116,7 +118,8 @@ TEST_F(MenuProgram, MissingFilesAndCommandsAreReported) {
 }
 
 TEST_F(MenuProgram, AMenuToShowWithoutADisplayEndsWithItsMessage) {
-  write("pyxautorun.ini", "[DIALOG]\nShow=True\nPicture=splash.ppm\n[BUTTON1]\nShow=True\nCaption=Go\nAction=exit\n");
+  write("pyxautorun.ini",
+        "[DIALOG]\nShow=True\nPicture=splash.ppm\n[BUTTON1]\nShow=True\nCaption=Go\nAction=exit\n");
   const Result r = run();
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no display to show the menu on."), std::string::npos) << r.err;
@@ -125,13 +128,16 @@ TEST_F(MenuProgram, AMenuToShowWithoutADisplayEndsWithItsMessage) {
 // The window on a virtual X server: xdotool finds it by its caption and
 // clicks the second of two buttons, whose command records its arguments.
 TEST_F(MenuProgram, AClickOnAVirtualDisplay) {
-  if (!jixtest::XvfbServer::installed() || access("/usr/bin/xdotool", X_OK) != 0) FAIL() << "no Xvfb or xdotool (scripts/setup.sh installs it)";
+  if (!jixtest::XvfbServer::installed() || access("/usr/bin/xdotool", X_OK) != 0)
+    FAIL() << "no Xvfb or xdotool (scripts/setup.sh installs it)";
   jixtest::XvfbServer x;
   const std::string display = x.start();
   ASSERT_FALSE(display.empty());
-  write("pyxautorun.ini", "[DIALOG]\nShow=True\nPicture=splash.ppm\nCaption=Smoke menu\nBackColor=47,31,107\n"
-                          "[BUTTON2]\nShow=True\nCaption=Quit\nAction=exit\n"
-                          "[BUTTON4]\nShow=True\nCaption=Record\nAction=" + (dir_ / "record").string() + " clicked\n");
+  write("pyxautorun.ini",
+        "[DIALOG]\nShow=True\nPicture=splash.ppm\nCaption=Smoke menu\nBackColor=47,31,107\n"
+        "[BUTTON2]\nShow=True\nCaption=Quit\nAction=exit\n"
+        "[BUTTON4]\nShow=True\nCaption=Record\nAction=" +
+            (dir_ / "record").string() + " clicked\n");
   const std::string xdotool = "DISPLAY=" + display + " /usr/bin/xdotool";
   const Result r = run(display, [&](pid_t) {
     std::string window;

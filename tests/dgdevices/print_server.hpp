@@ -30,8 +30,8 @@ class PrintServer {
       : dir_(fs::temp_directory_path() / ("jix_print_server_" + std::to_string(getpid()))) {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home");
-    const std::string cmd =
-        std::string("bash '") + kScript + "' start '" + dir_.string() + "' " + paper + " >/dev/null";
+    const std::string cmd = std::string("bash '") + kScript + "' start '" + dir_.string() + "' " + paper +
+                            " >/dev/null";
     const int rc = std::system(cmd.c_str());
     status_ = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     if (status_ != 0) return;

@@ -104,8 +104,8 @@ class RecordingContext final : public JIX_PRINTER_CONTEXT {
     return !log_.fail_fill;
   }
   bool stretch_image(const JIX_PRINTER_IMAGE &image, int left, int top, int w, int h) override {
-    log_.calls.push_back(
-        cat("image ", std::to_string(left), ",", std::to_string(top), " ", std::to_string(w), "x", std::to_string(h)));
+    log_.calls.push_back(cat("image ", std::to_string(left), ",", std::to_string(top), " ", std::to_string(w), "x",
+                             std::to_string(h)));
     log_.images.push_back(image);
     return true;
   }

@@ -125,11 +125,8 @@ TEST_F(DeviceTable, LoadableDriversAreKeptUnderTheirBaseNames) {
     const char *name;  // null: not recorded
   };
   const Case cases[] = {
-      {"/opt/drivers/mydev.so", "MYDEV"},
-      {"C:yourdev.so", "YOURDEV"},
-      {"d\\win\\thirddev.so", "THIRDDEV"},
-      {"/x/y/name.with.dots.so", "NAME.WITH.DOTS"},
-      {"baredev.so", nullptr},
+      {"/opt/drivers/mydev.so", "MYDEV"},           {"C:yourdev.so", "YOURDEV"}, {"d\\win\\thirddev.so", "THIRDDEV"},
+      {"/x/y/name.with.dots.so", "NAME.WITH.DOTS"}, {"baredev.so", nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path);

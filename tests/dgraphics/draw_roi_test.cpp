@@ -164,7 +164,8 @@ TEST_F(DrawRoiRecordTest, PointAndPolylineRegions) {
       // Per-point colours follow the vertices.
       {"draw_roi, l, /device, color=[1, 2, 3]", {"draw 1000,2000 5000,2000 c2", "draw 5000,2000 5000,6000 c3"}},
       // Normal and data coordinates.
-      {"draw_roi, make_roi([0.1, 0.2], [0.3, 0.3], type=1, /double), /normal", {"draw 10000,30000 20000,30000 c255"}},
+      {"draw_roi, make_roi([0.1, 0.2], [0.3, 0.3], type=1, /double), /normal",
+       {"draw 10000,30000 20000,30000 c255"}},
       {"draw_roi, make_roi([0.1, 0.2], [0.3, 0.3], type=1)", {"draw 10000,30000 20000,30000 c255"}},
   };
   for (const Case &c : cases) EXPECT_EQ(draws(c.statement), c.expect) << c.statement;
@@ -174,9 +175,10 @@ TEST_F(DrawRoiRecordTest, PointAndPolylineRegions) {
   EXPECT_EQ(jixtest::last_message_code(), JIX_M_PLOT_PSYMBAD);
   // A group draws its members in list order, also members of different
   // types (which only the container's own ADD puts together).
-  EXPECT_EQ(draws("g = obj_new('JIXanROIGroup') & g->add, l & g->JIX_CONTAINER::add, p & draw_roi, g, /device, psym=-3"),
-            (Log{"draw 1000,2000 5000,2000 c255", "draw 5000,2000 5000,6000 c255", "draw 1000,2000 1000,2000 c255",
-                 "draw 5000,6000 5000,6000 c255"}));
+  EXPECT_EQ(
+      draws("g = obj_new('JIXanROIGroup') & g->add, l & g->JIX_CONTAINER::add, p & draw_roi, g, /device, psym=-3"),
+      (Log{"draw 1000,2000 5000,2000 c255", "draw 5000,2000 5000,6000 c255", "draw 1000,2000 1000,2000 c255",
+           "draw 5000,6000 5000,6000 c255"}));
 }
 
 // The columns each line drawn covers, by scan line.
@@ -275,12 +277,14 @@ TEST_F(DrawRoiRecordTest, Errors) {
   EXPECT_EQ(error_of("draw_roi, obj_new()"), JIX_M_OBJREF_BAD);
   EXPECT_EQ(error_of("draw_roi, [make_roi([1, 2], [1, 2]), make_roi([1, 2], [1, 2])]"), JIX_M_NOT1ELT);
   EXPECT_EQ(error_of("draw_roi, obj_new('JIX_CONTAINER')"), JIX_M_NOTCLASS);
-  EXPECT_NE(run("draw_roi, obj_new('JIX_CONTAINER')").find("Argument 1 should be of class type JIXanROI or JIXanROIGroup"),
-            std::string::npos);
+  EXPECT_NE(
+      run("draw_roi, obj_new('JIX_CONTAINER')").find("Argument 1 should be of class type JIXanROI or JIXanROIGroup"),
+      std::string::npos);
   // A vertex buffer that is gone, or smaller than the vertices claimed.
   EXPECT_EQ(error_of("r = make_roi([1, 5, 5], [1, 1, 5]) & r->drop & draw_roi, r, /device"), JIX_M_PTR_BAD);
   EXPECT_EQ(error_of("r = obj_new('JIXanROI') & r->claim, 3 & draw_roi, r, /device"), JIX_M_PTR_BAD);
-  EXPECT_EQ(error_of("r = make_roi([1, 5, 5], [1, 1, 5]) & r->claim, 1000 & draw_roi, r, /device"), JIX_M_TOOFEWELTS);
+  EXPECT_EQ(error_of("r = make_roi([1, 5, 5], [1, 1, 5]) & r->claim, 1000 & draw_roi, r, /device"),
+            JIX_M_TOOFEWELTS);
   // In a group the error stops the call before anything is filled.
   jixtest::recording().clear();
   EXPECT_EQ(error_of("g = obj_new('JIXanROIGroup') & g->add, make_roi([0, 9, 9], [0, 0, 9]) & "
@@ -418,8 +422,8 @@ TEST_F(DrawRoiRecordTest, LabelsTurnWithThePath) {
   // Round a corner 50 points along: the labels before it run along x, those
   // after along y; the one on the corner takes the chord across it, from 10
   // points before to 10 after.
-  const std::vector<Plus> p = pluses(
-      lines("label_plots, [10000, 22700, 22700], [10000, 10000, 27780], /device, psym=1, label_delta=20"));
+  const std::vector<Plus> p =
+      pluses(lines("label_plots, [10000, 22700, 22700], [10000, 10000, 27780], /device, psym=1, label_delta=20"));
   ASSERT_EQ(p.size(), 6u);
   EXPECT_EQ(std::pair(p[1].dx, p[1].dy), std::pair(1, 0));
   EXPECT_EQ(std::pair(p[2].dx, p[2].dy), std::pair(1, 1));
@@ -437,9 +441,9 @@ TEST_F(DrawRoiRecordTest, LabelDistancesAndExcess) {
   };
   // The path is 100 points long.
   const Case cases[] = {
-      {"", 13, 0},                      // 4, then every 8: the last at 100
-      {", label_delta=20", 5, 10},      // 10, 30, ... 90
-      {", label_delta=[5, 30]", 4, 5},  // 5, 35, 65, 95
+      {"", 13, 0},                        // 4, then every 8: the last at 100
+      {", label_delta=20", 5, 10},        // 10, 30, ... 90
+      {", label_delta=[5, 30]", 4, 5},    // 5, 35, 65, 95
       {", label_delta=[-7, 40]", 3, 20},  // a negative first distance is 0
       {", label_delta=-3", 201, 0},       // the repeat is at least 0.5
       {", label_delta=[120, 5]", 0, 100},
@@ -484,8 +488,8 @@ TEST(TextOrientTest, PerpendicularDirections) {
     float dir[3], expect[3];
   };
   const Case cases[] = {
-      {{0, 0, 5}, {0, 1, 0}},   {{-2, 1, 0}, {0, -1, 0}}, {{1, 0, 0}, {0, 1, 0}},  {{1, -1, 0}, {0, 1, 0}},
-      {{0, 3, 1}, {-1, 0, 0}},  {{0, -3, 0}, {1, 0, 0}},  {{0, 0, -2}, {0, 1, 0}}, {{0, 0, 0}, {0, -1, 0}},
+      {{0, 0, 5}, {0, 1, 0}},  {{-2, 1, 0}, {0, -1, 0}}, {{1, 0, 0}, {0, 1, 0}},  {{1, -1, 0}, {0, 1, 0}},
+      {{0, 3, 1}, {-1, 0, 0}}, {{0, -3, 0}, {1, 0, 0}},  {{0, 0, -2}, {0, 1, 0}}, {{0, 0, 0}, {0, -1, 0}},
   };
   for (const Case &c : cases) {
     float out[3] = {9, 9, 9};
@@ -513,13 +517,11 @@ TEST_F(TextOrientMessageTest, OrientationMatrices) {
   const float back[3] = {-1, 0, 0}, up[3] = {0, 1, 0};
   double m[16];
   JIX_igTextOrientMatrix(back, up, 0, 0, m);
-  EXPECT_EQ(std::vector<double>(m, m + 16),
-            (std::vector<double>{-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(std::vector<double>(m, m + 16), (std::vector<double>{-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}));
   // On glass the z parts are dropped.
   const float tilted[3] = {0, 1, 7}, any[3] = {-1, 0, 3};
   JIX_igTextOrientMatrix(tilted, any, 0, 1, m);
-  EXPECT_EQ(std::vector<double>(m, m + 16),
-            (std::vector<double>{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(std::vector<double>(m, m + 16), (std::vector<double>{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
   // Coincident directions: -822 and the identity.
   const float z[3] = {0, 0, 1};
   const std::string said = [&] {

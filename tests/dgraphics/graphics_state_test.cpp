@@ -38,7 +38,9 @@ JIX_DEVICE make_recorder() {
   d.erase = [](JIX_GR_ATTR *a) { log_call("erase " + std::to_string(a->color)); };
   d.leave_graphics = [](int keep) { log_call("leave " + std::to_string(keep)); };
   d.empty = [] { log_call("empty"); };
-  d.load_colors = [](int first, int n) { log_call("load_colors " + std::to_string(first) + " " + std::to_string(n)); };
+  d.load_colors = [](int first, int n) {
+    log_call("load_colors " + std::to_string(first) + " " + std::to_string(n));
+  };
   d.device = [](int argc, JIX_VPTR *, char *) { log_call("device " + std::to_string(argc)); };
   d.help = [](int, JIX_VPTR *) { JIX_ToutPrintf(JIX_TOUT_F_NLPOST, "    recorder report"); };
   d.init = [] { log_call("init"); };
@@ -197,8 +199,8 @@ TEST_F(GraphicsState, DeviceLevelRoutinesReachTheirSlots) {
   EXPECT_EQ(run("print, wmenu(['a'])"), "           5\n");
   run("tvset, 6");
   // Printing at the terminal ran the hook that WINDOW and WMENU armed.
-  EXPECT_EQ(calls(), (std::vector<std::string>{"device 0", "window 1", "leave 0", "wset 1 0 ro", "wset 1 2",
-                                               "wmenu", "leave 0", "wset 1 6 ro"}));
+  EXPECT_EQ(calls(), (std::vector<std::string>{"device 0", "window 1", "leave 0", "wset 1 0 ro", "wset 1 2", "wmenu",
+                                               "leave 0", "wset 1 6 ro"}));
   // Slots the recorder lacks.
   for (const char *s : {"wshow", "wdelete, 1", "tvshow", "tvdelete"})
     EXPECT_NE(run(s).find("Routine is not defined for current graphics device."), std::string::npos) << s;

@@ -17,8 +17,8 @@ namespace {
 std::string run_program(const std::string &env, const std::string &arguments, const std::string &input,
                         bool stderr_apart = false) {
   const std::string err_file = "/tmp/jix_selection_err_" + std::to_string(::getpid());
-  const std::string command = "printf '" + input + "' | env " + env + " '" + JIX_TEST_PROGRAM + "' " +
-                              arguments + (stderr_apart ? " 2>" + err_file : " 2>&1");
+  const std::string command = "printf '" + input + "' | env " + env + " '" + JIX_TEST_PROGRAM + "' " + arguments +
+                              (stderr_apart ? " 2>" + err_file : " 2>&1");
   std::string out;
   FILE *p = popen(command.c_str(), "r");
   if (!p) return out;

@@ -194,8 +194,9 @@ TEST_F(FileOps, CopyOutcomes) {
   };
   for (const Case &c : cases) {
     std::string dst = *c.dst ? p(c.dst) : std::string();
-    EXPECT_EQ(code_of([&] { JIX_FileOpCopyMove(0, c.options, p(c.src).c_str(), dst.c_str(), MSG_LONGJMP, nullptr); }),
-              c.code)
+    EXPECT_EQ(
+        code_of([&] { JIX_FileOpCopyMove(0, c.options, p(c.src).c_str(), dst.c_str(), MSG_LONGJMP, nullptr); }),
+        c.code)
         << c.src << " -> " << c.dst;
   }
   EXPECT_EQ(read_file(p("dst/a.txt")), "one\ntwo\n");
@@ -227,9 +228,9 @@ TEST_F(FileOps, MoveRenamesAndRefusesAnExistingTarget) {
             }),
             JIX_M_FILE_CP_DSTEXISTS);
   // Into a directory under the source's name; RECURSIVE is no option of a move.
-  ASSERT_EQ(JIX_FileOpCopyMove(1, JIX_FILEOP_CP_RECURSIVE, p("moved.txt").c_str(), p("sub").c_str(), MSG_LONGJMP,
-                               nullptr),
-            1);
+  ASSERT_EQ(
+      JIX_FileOpCopyMove(1, JIX_FILEOP_CP_RECURSIVE, p("moved.txt").c_str(), p("sub").c_str(), MSG_LONGJMP, nullptr),
+      1);
   EXPECT_TRUE(exists(p("sub/moved.txt")));
 }
 
@@ -239,8 +240,8 @@ TEST_F(FileOps, CountLinesByLineEnds) {
   struct Case {
     const char *bytes;
     JIX_LONG64 lines;
-  } cases[] = {{"a\nb", 2},       {"a\nb\n", 2}, {"a\r\nb\r\n", 2}, {"a\rb", 2}, {"a\r\r", 2},
-               {"\r", 1},         {"\n\n", 2},   {"", 0},           {"x", 1}};
+  } cases[] = {{"a\nb", 2}, {"a\nb\n", 2}, {"a\r\nb\r\n", 2}, {"a\rb", 2}, {"a\r\r", 2},
+               {"\r", 1},   {"\n\n", 2},   {"", 0},           {"x", 1}};
   for (const Case &c : cases) {
     write_file(p("lines"), c.bytes);
     JIX_LONG64 n = -1;
@@ -302,8 +303,7 @@ TEST_F(FileOps, ChangeDirectoryExpandsAndReports) {
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(JIX_FileOpChangeDir(p("sub/../sub").c_str(), buf, MSG_LONGJMP, nullptr), 1);
   EXPECT_EQ(std::string(buf), p("sub"));
-  EXPECT_EQ(code_of([&] { JIX_FileOpChangeDir(p("nothing").c_str(), buf, MSG_LONGJMP, nullptr); }),
-            JIX_M_CNTCNGDIR);
+  EXPECT_EQ(code_of([&] { JIX_FileOpChangeDir(p("nothing").c_str(), buf, MSG_LONGJMP, nullptr); }), JIX_M_CNTCNGDIR);
   ASSERT_EQ(chdir(old), 0);
 }
 

@@ -54,11 +54,9 @@ TEST_F(ConsoleEditor, ResultCodesTellHowTheReadEnded) {
     int code;
     const char *line;
   } cases[] = {
-      {"abc\r", kLineRead, "abc"},
-      {"abc\n", kLineRead, "abc"},
-      {"abc\x04", kLineRead, "abc"},  // Ctrl+D with text enters it
-      {"abc\x03", kLineCancelled, ""},
-      {"\x04", kInputEnded, ""},      // Ctrl+D on an empty line
+      {"abc\r", kLineRead, "abc"},     {"abc\n", kLineRead, "abc"},
+      {"abc\x04", kLineRead, "abc"},                               // Ctrl+D with text enters it
+      {"abc\x03", kLineCancelled, ""}, {"\x04", kInputEnded, ""},  // Ctrl+D on an empty line
   };
   for (const Case &c : cases) {
     auto f = read_async();
@@ -109,8 +107,7 @@ TEST_F(ConsoleEditor, HistoryOfTheFrontEndsOwn) {
     const char *keys;
     const char *row;
   } steps[] = {
-      {"\x1b[A", "> second"}, {"\x1b[A", "> first"}, {"\x1b[A", "> first"},
-      {"\x1b[B", "> second"}, {"\x1b[B", ">"},
+      {"\x1b[A", "> second"}, {"\x1b[A", "> first"}, {"\x1b[A", "> first"}, {"\x1b[B", "> second"}, {"\x1b[B", ">"},
   };
   auto f = read_async();
   ASSERT_TRUE(pty_.wait_for_cursor_row(">")) << pty_.report();
@@ -135,7 +132,7 @@ TEST_F(ConsoleEditor, HistoryOfTheFrontEndsOwn) {
 // last column of a row begins the next one.
 TEST_F(ConsoleEditor, WideAndCombiningCharactersPlaceTheCursor) {
   const std::string kan = "\xe6\xbc\xa2", ji = "\xe5\xad\x97";  // two double-width characters
-  const std::string acute = "\xcc\x81";                          // a combining mark
+  const std::string acute = "\xcc\x81";                         // a combining mark
   const std::string left = "\x1b[D", backspace = "\x7f";
   struct Step {
     std::string keys;

@@ -42,8 +42,8 @@ class ConsoleSession : public ::testing::Test {
     return start_program({JIX_TEST_PROGRAM, "-quiet"}, width);
   }
   std::unique_ptr<jixtest::ProgramOnPty> start_program(const std::vector<std::string> &argv, int width = 80) {
-    auto t = std::make_unique<jixtest::ProgramOnPty>(argv, std::vector<std::pair<std::string, std::string>>{{"HOME", home_}},
-                                                     width, 24);
+    auto t = std::make_unique<jixtest::ProgramOnPty>(
+        argv, std::vector<std::pair<std::string, std::string>>{{"HOME", home_}}, width, 24);
     return t;
   }
   // Sends the keys of a step one group after the other, as typed, with a
@@ -91,7 +91,9 @@ TEST_F(ConsoleSession, EditingKeysChangeTheLineWhereTheCursorIs) {
       {"insert in the middle", {"print, strupcase('ac')", times(3, kLeft), "b" + kEnter}, "ABC"},
       {"Home and End", {"rint, strupcase('d1')", kHome, "p", kEnd, kEnter}, "D1"},
       {"Home and End, VT220 forms", {"rint, strupcase('d2", "\x1b[1~", "p", "\x1b[4~", "')" + kEnter}, "D2"},
-      {"Home, End and Left, SS3 forms", {"rint, strupcase('d3x')", "\x1bOH", "p", "\x1bOF", times(2, "\x1bOD"), "\x7f" + kEnter}, "D3"},
+      {"Home, End and Left, SS3 forms",
+       {"rint, strupcase('d3x')", "\x1bOH", "p", "\x1bOF", times(2, "\x1bOD"), "\x7f" + kEnter},
+       "D3"},
       {"Ctrl+A and Ctrl+E", {"rint, strupcase('d4", "\x01", "p", "\x05", "')" + kEnter}, "D4"},
       {"Right", {"print, strupcase('rt')", kHome, times(19, kRight), "x" + kEnter}, "RXT"},
       {"Delete", {"print, strupcase('dxel')", times(5, kLeft), kDelete, kEnter}, "DEL"},
@@ -102,14 +104,21 @@ TEST_F(ConsoleSession, EditingKeysChangeTheLineWhereTheCursorIs) {
       {"overwrite", {"print, strupcase('ovxx')", times(4, kLeft), kInsert, "er", kInsert, kEnter}, "OVER"},
       {"Ctrl+Left to the last word start", {"print, strupcase('a.b')", kCtrlLeft, "x" + kEnter}, "A.XB"},
       {"Ctrl+Left, older form", {"print, strupcase('c.d')", "\x1b[5D", "x" + kEnter}, "C.XD"},
-      {"Ctrl+Right to the next word start", {"print, strupcase('w')", kHome, kCtrlRight, kCtrlRight, "x" + kEnter}, "XW"},
+      {"Ctrl+Right to the next word start",
+       {"print, strupcase('w')", kHome, kCtrlRight, kCtrlRight, "x" + kEnter},
+       "XW"},
       {"Ctrl+K deletes to the end", {"print, strupcase('ck')junk", times(4, kLeft), "\x0b" + kEnter}, "CK"},
-      {"Ctrl+U deletes to the start", {"junk print, strupcase('cu')", kHome, times(5, kRight), "\x15" + kEnter}, "CU"},
+      {"Ctrl+U deletes to the start",
+       {"junk print, strupcase('cu')", kHome, times(5, kRight), "\x15" + kEnter},
+       "CU"},
       {"Ctrl+W deletes the word before", {"print, strupcase('cw') junk", "\x17" + kEnter}, "CW"},
       {"Esc on its own clears the line", {"junk", "\x1b", "print, strupcase('esc')" + kEnter}, "ESC"},
-      {"a character of two bytes moves as one", {"print, strupcase('\xc3\xa9')", times(3, kLeft), "x" + kEnter}, "X\xc3\xa9"},
+      {"a character of two bytes moves as one",
+       {"print, strupcase('\xc3\xa9')", times(3, kLeft), "x" + kEnter},
+       "X\xc3\xa9"},
       {"a character of two bytes is deleted as one",
-       {"x = 'u\xc3\xa9v'", times(2, kLeft), "\x7f" + kEnter, "print, strupcase(x) + strtrim(strlen(x), 2)" + kEnter},
+       {"x = 'u\xc3\xa9v'", times(2, kLeft), "\x7f" + kEnter,
+        "print, strupcase(x) + strtrim(strlen(x), 2)" + kEnter},
        "UV2"},
   };
   auto t = start();
@@ -237,7 +246,8 @@ TEST_F(ConsoleSession, KeysDefinedWithDefineKeyActAtThePrompt) {
 // The terminal is key-at-a-time only while a line is edited: a statement,
 // a spawned program and whatever runs after jix find it as it was.
 TEST_F(ConsoleSession, TerminalModeIsRestoredForSpawnAndAfterExit) {
-  auto t = start_program({"/bin/sh", "-c", std::string("'") + JIX_TEST_PROGRAM + "' -quiet; stty -a; echo after-jix"});
+  auto t =
+      start_program({"/bin/sh", "-c", std::string("'") + JIX_TEST_PROGRAM + "' -quiet; stty -a; echo after-jix"});
   if (!t->started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t->wait_for_cursor_row("JIX>")) << t->report();
   const termios editing = t->mode();

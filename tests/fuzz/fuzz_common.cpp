@@ -31,6 +31,7 @@ void output(int flags, char *buf, int n) {
 // The built-in routines a random program may call: computation, strings,
 // heap variables, structures, containers and error handling. Nothing that
 // opens files, runs processes, waits, or ends the session.
+// clang-format off
 const char *const kProcedures[] = {
     "PRINT", "READS", "MESSAGE", "ON_ERROR", "CATCH", "PTR_FREE", "OBJ_DESTROY", "HEAP_GC", "HEAP_FREE",
     "STRUCT_ASSIGN", "REPLICATE_INPLACE", "STRPUT", "DEFSYSV", "HELP", "DEFINE_MSGBLK",
@@ -38,6 +39,8 @@ const char *const kProcedures[] = {
     "LIST::REMOVE", "LIST::_OVERLOADBRACKETSLEFTSIDE", "HASH__DEFINE", "HASH::CLEANUP", "HASH::RECONCILE",
     "HASH::REHASH", "HASH::VALIDATE", "HASH::SET", "HASH::REMOVE", "HASH::_OVERLOADBRACKETSLEFTSIDE",
 };
+// clang-format on
+// clang-format off
 const char *const kFunctions[] = {
     "BYTARR", "INTARR", "LONARR", "FLTARR", "DBLARR", "COMPLEXARR", "DCOMPLEXARR", "UINTARR", "ULONARR",
     "LON64ARR", "ULON64ARR", "STRARR", "BOOLARR", "PTRARR", "OBJARR", "BINDGEN", "INDGEN", "LINDGEN", "FINDGEN",
@@ -58,6 +61,7 @@ const char *const kFunctions[] = {
     "HASH::VALUES", "HASH::WHERE", "HASH::TOSTRUCT", "HASH::REMOVE", "HASH::_OVERLOADBRACKETSRIGHTSIDE",
     "HASH::_OVERLOADPRINT", "HASH::_OVERLOADPLUS", "HASH::_OVERLOADFOREACH",
 };
+// clang-format on
 
 template <size_t N> void enable_only(bool functions, const char *const (&names)[N]) {
   std::vector<JIX_STRING> list;

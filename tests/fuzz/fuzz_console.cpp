@@ -53,7 +53,9 @@ class Bridge final : public IJIXInteractive {
   int32_t AnswerReadIOLine(int32_t, const char *) override { return 0; }
   int32_t AnswerReadProgramLine(int32_t, const char *) override { return 0; }
   int32_t AnswerModalMessage(int32_t) override { return 0; }
-  int32_t DbgUpdateBreakpoints(int32_t, const char *, const BmlDbgBreakpoint *, int32_t, int32_t) override { return 0; }
+  int32_t DbgUpdateBreakpoints(int32_t, const char *, const BmlDbgBreakpoint *, int32_t, int32_t) override {
+    return 0;
+  }
   int32_t DbgGetStackInfo(int32_t, void **, int32_t, int32_t) override { return 0; }
   int32_t DbgGetVarInfoSysv(int32_t, void **, int32_t) override { return 0; }
   int32_t DbgGetVarInfoHeap(int32_t, void **, int32_t) override { return 0; }
@@ -143,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::memset(&body, 0, sizeof body);
       body.notify.name = name.c_str();
       body.notify.value1.type = JIX_TYP_STRING;
-      body.notify.value1.value.str = JIX_STRING{static_cast<int32_t>(value.size()), 0, const_cast<char *>(value.c_str())};
+      body.notify.value1.value.str =
+          JIX_STRING{static_cast<int32_t>(value.size()), 0, const_cast<char *>(value.c_str())};
       jixcl::InteractiveCallback(cookie, JIX_VIZ_RESP_NOTIFY, &body, nullptr);
       break;
     }
@@ -154,7 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       // notification, whose record holds an address; not session 0's exit
       // or death, which end the process).
       const int32_t code = 20 + static_cast<int32_t>(text.size() % 30);
-      if (code == JIX_VIZ_RESP_NOTIFY || (cookie == 1 && (code == JIX_VIZ_RESP_EXIT_DONE || code == JIX_VIZ_RESP_DEATH_HINT)))
+      if (code == JIX_VIZ_RESP_NOTIFY ||
+          (cookie == 1 && (code == JIX_VIZ_RESP_EXIT_DONE || code == JIX_VIZ_RESP_DEATH_HINT)))
         break;
       JIX_VIZ_RESPONSE_BODY body;
       std::memset(&body, 0, sizeof body);

@@ -53,6 +53,7 @@ const char *const kDevices[] = {"Z", "PS", "CGM", "HP", "PCL", "METAFILE", "NULL
 const char *const kFileDevices[] = {"PS", "CGM", "HP", "PCL", "METAFILE"};
 
 // Values at the ends of the ranges the routines convert to.
+// clang-format off
 const char *const kExtremes[] = {
     "0",          "1",           "-1",          "2",            "3",           "8",          "9",
     "10",         "-8",          "-9",          "255",          "256",         "-256",       "32767",
@@ -64,47 +65,58 @@ const char *const kExtremes[] = {
     "-1e6",       "0.0001",      "100",         "1000",         "60",           "59",          "61",
     "1d-300",     "complex(1,2)", "dcomplex(!values.d_nan, 1)",
 };
+// clang-format on
 
 // Strings with the vector fonts' embedded commands, and some that are not.
+// clang-format off
 const char *const kStrings[] = {
     "",        "abc",       "!3abc!N",   "!Uup!Ndown!Dlow", "!Z(00e9,263a)", "!!",    "!",     "!E!E!E!E!E!Ex",
     "!I!I!I!I!I!Ix", "!A!B!C!R!S!X", "!20!Ka", "!Z(",       "!Z(ffffffff)", "12:34", "%d",    "(I5)",
     "(F1000.3)", "!M!7!8!9!10", "!Lx!Ly",   "!Cab!Q",   "Helvetica",  "Times*Bold", "*",      "!z(41)",
 };
+// clang-format on
 
 const char *const kFileNames[] = {"f1.out", "f2.out", "f1.out"};
 
 const char *const kPlotKeywords[] = {
-    "BACKGROUND", "CHANNEL",   "CHARSIZE",   "CHARTHICK", "CLIP",      "COLOR",     "DATA",      "DEVICE",
-    "FONT",       "ISOTROPIC", "LINESTYLE",  "MAX_VALUE", "MIN_VALUE", "NOCLIP",    "NODATA",    "NOERASE",
-    "NORMAL",     "NSUM",      "POLAR",      "POSITION",  "PSYM",      "SUBTITLE",  "SYMSIZE",   "T3D",
-    "THICK",      "TICKLEN",   "TITLE",      "YNOZERO",   "ZVALUE",    "XCHARSIZE", "XGRIDSTYLE", "XLOG",
-    "XMARGIN",    "XMINOR",    "XRANGE",     "XSTYLE",    "XTHICK",    "XTICKFORMAT", "XTICKINTERVAL",
-    "XTICKLAYOUT", "XTICKLEN", "XTICKNAME",  "XTICKS",    "XTICKUNITS", "XTICKV",   "XTICK_GET", "XTITLE",
-    "XTYPE",      "YCHARSIZE", "YGRIDSTYLE", "YLOG",      "YMARGIN",   "YMINOR",    "YRANGE",    "YSTYLE",
-    "YTHICK",     "YTICKFORMAT", "YTICKINTERVAL", "YTICKLAYOUT", "YTICKLEN", "YTICKNAME", "YTICKS", "YTICKUNITS",
-    "YTICKV",     "YTICK_GET", "YTITLE",     "YTYPE",     "ZCHARSIZE", "ZGRIDSTYLE", "ZLOG",     "ZMARGIN",
-    "ZMINOR",     "ZRANGE",    "ZSTYLE",     "ZTHICK",    "ZTICKS",    "ZTICKV",    "ZTITLE",    "ZTICKLEN",
-    "AX",         "AZ",        "BOTTOM",     "HORIZONTAL", "LEGO",     "LOWER_ONLY", "UPPER_ONLY", "SAVE",
-    "SHADES",     "SKIRT",     "PIXELS",     "IMAGE",     "ZAXIS",     "XAXIS",     "YAXIS",
+    "BACKGROUND", "CHANNEL",     "CHARSIZE",      "CHARTHICK",     "CLIP",
+    "COLOR",      "DATA",        "DEVICE",        "FONT",          "ISOTROPIC",
+    "LINESTYLE",  "MAX_VALUE",   "MIN_VALUE",     "NOCLIP",        "NODATA",
+    "NOERASE",    "NORMAL",      "NSUM",          "POLAR",         "POSITION",
+    "PSYM",       "SUBTITLE",    "SYMSIZE",       "T3D",           "THICK",
+    "TICKLEN",    "TITLE",       "YNOZERO",       "ZVALUE",        "XCHARSIZE",
+    "XGRIDSTYLE", "XLOG",        "XMARGIN",       "XMINOR",        "XRANGE",
+    "XSTYLE",     "XTHICK",      "XTICKFORMAT",   "XTICKINTERVAL", "XTICKLAYOUT",
+    "XTICKLEN",   "XTICKNAME",   "XTICKS",        "XTICKUNITS",    "XTICKV",
+    "XTICK_GET",  "XTITLE",      "XTYPE",         "YCHARSIZE",     "YGRIDSTYLE",
+    "YLOG",       "YMARGIN",     "YMINOR",        "YRANGE",        "YSTYLE",
+    "YTHICK",     "YTICKFORMAT", "YTICKINTERVAL", "YTICKLAYOUT",   "YTICKLEN",
+    "YTICKNAME",  "YTICKS",      "YTICKUNITS",    "YTICKV",        "YTICK_GET",
+    "YTITLE",     "YTYPE",       "ZCHARSIZE",     "ZGRIDSTYLE",    "ZLOG",
+    "ZMARGIN",    "ZMINOR",      "ZRANGE",        "ZSTYLE",        "ZTHICK",
+    "ZTICKS",     "ZTICKV",      "ZTITLE",        "ZTICKLEN",      "AX",
+    "AZ",         "BOTTOM",      "HORIZONTAL",    "LEGO",          "LOWER_ONLY",
+    "UPPER_ONLY", "SAVE",        "SHADES",        "SKIRT",         "PIXELS",
+    "IMAGE",      "ZAXIS",       "XAXIS",         "YAXIS",
 };
 const char *const kContourKeywords[] = {
-    "C_ANNOTATION", "C_CHARSIZE", "C_CHARTHICK", "C_COLORS", "C_LABELS", "C_LINESTYLE", "C_ORIENTATION",
-    "C_SPACING",    "C_THICK",    "CELL_FILL",   "CLOSED",   "DOWNHILL", "FILL",        "FOLLOW",
-    "IRREGULAR",    "LEVELS",     "NLEVELS",     "OVERPLOT", "PATH_DATA_COORDS", "PATH_DOUBLE", "PATH_INFO",
-    "PATH_XY",      "SPLINE",     "TRIANGULATION", "ZAXIS",  "ISOTROPIC", "MAX_VALUE", "MIN_VALUE",
+    "C_ANNOTATION", "C_CHARSIZE", "C_CHARTHICK",   "C_COLORS", "C_LABELS",         "C_LINESTYLE", "C_ORIENTATION",
+    "C_SPACING",    "C_THICK",    "CELL_FILL",     "CLOSED",   "DOWNHILL",         "FILL",        "FOLLOW",
+    "IRREGULAR",    "LEVELS",     "NLEVELS",       "OVERPLOT", "PATH_DATA_COORDS", "PATH_DOUBLE", "PATH_INFO",
+    "PATH_XY",      "SPLINE",     "TRIANGULATION", "ZAXIS",    "ISOTROPIC",        "MAX_VALUE",   "MIN_VALUE",
 };
 const char *const kGrKeywords[] = {
-    "ALIGNMENT", "CHANNEL",  "CHARSIZE",   "CHARTHICK",    "CLIP",         "COLOR",   "CONTINUE",  "DATA",
-    "DEVICE",    "DOUBLE",   "FILL_PATTERN", "FONT",       "IMAGE_COORD",  "IMAGE_INTERP", "LABEL_DELTA",
-    "LABEL_EXCESS", "LINESTYLE", "LINE_FILL", "NOCLIP",    "NORMAL",       "ORIENTATION", "PATTERN", "PSYM",
-    "SIZE",      "SPACING",  "SYMSIZE",    "T3D",          "TEXT_AXES",    "THICK",   "TO_DATA",   "TO_DEVICE",
-    "TO_NORMAL", "TRANSPARENT", "WIDTH",   "Z",
+    "ALIGNMENT",   "CHANNEL",      "CHARSIZE",  "CHARTHICK",    "CLIP",        "COLOR",       "CONTINUE",
+    "DATA",        "DEVICE",       "DOUBLE",    "FILL_PATTERN", "FONT",        "IMAGE_COORD", "IMAGE_INTERP",
+    "LABEL_DELTA", "LABEL_EXCESS", "LINESTYLE", "LINE_FILL",    "NOCLIP",      "NORMAL",      "ORIENTATION",
+    "PATTERN",     "PSYM",         "SIZE",      "SPACING",      "SYMSIZE",     "T3D",         "TEXT_AXES",
+    "THICK",       "TO_DATA",      "TO_DEVICE", "TO_NORMAL",    "TRANSPARENT", "WIDTH",       "Z",
 };
 const char *const kTvKeywords[] = {
-    "CENTIMETERS", "CHANNEL", "DATA", "DEVICE", "INCHES", "NAN", "NORMAL", "ORDER", "T3D", "TOP",
-    "TRUE",        "WORDS",   "XSIZE", "YSIZE", "Z",      "TPOOL_NOTHREAD",
+    "CENTIMETERS", "CHANNEL", "DATA", "DEVICE", "INCHES", "NAN",   "NORMAL", "ORDER",
+    "T3D",         "TOP",     "TRUE", "WORDS",  "XSIZE",  "YSIZE", "Z",      "TPOOL_NOTHREAD",
 };
+// clang-format off
 const char *const kDeviceKeywords[] = {
     // Z
     "CLOSE", "DECOMPOSED", "SET_CHARACTER_SIZE", "SET_COLORS", "SET_GRAPHICS_FUNCTION", "SET_PIXEL_DEPTH",
@@ -120,20 +132,23 @@ const char *const kDeviceKeywords[] = {
     "FLOYD", "OPTIMIZE", "ORDERED", "PIXELS", "RESOLUTION", "THRESHOLD", "SET_COLORMAP", "INDEX_COLOR",
     "TRUE_COLOR", "GET_FONTNAMES", "GET_FONTNUM", "GET_CURRENT_FONT", "FONT",
 };
+// clang-format on
+// clang-format off
 const char *const kOutputKeywords[] = {
     "XTICK_GET", "YTICK_GET", "ZTICK_GET", "IMAGE", "PATH_INFO", "PATH_XY", "LABEL_EXCESS", "WIDTH",
     "GET_DECOMPOSED", "GET_PIXEL_DEPTH", "GET_FONTNAMES", "GET_FONTNUM", "GET_CURRENT_FONT", "ZBUFFER",
     "ZPIXELS", "GET_TRANSLATION", "ERROR", "GET_WRITE_MASK", "GET_GRAPHICS_FUNCTION",
 };
+// clang-format on
 const char *const kPlotTags[] = {
-    "BACKGROUND", "CHARSIZE", "CHARTHICK", "CLIP", "COLOR", "FONT", "LINESTYLE", "MULTI", "NOCLIP", "NOERASE",
-    "NSUM", "POSITION", "PSYM", "REGION", "SUBTITLE", "SYMSIZE", "T", "T3D", "THICK", "TITLE", "TICKLEN",
-    "CHANNEL", "MULTI", "PSYM", "T",
+    "BACKGROUND", "CHARSIZE", "CHARTHICK", "CLIP",    "COLOR",  "FONT",     "LINESTYLE", "MULTI", "NOCLIP",
+    "NOERASE",    "NSUM",     "POSITION",  "PSYM",    "REGION", "SUBTITLE", "SYMSIZE",   "T",     "T3D",
+    "THICK",      "TITLE",    "TICKLEN",   "CHANNEL", "MULTI",  "PSYM",     "T",
 };
 const char *const kAxisTags[] = {
-    "TITLE", "TYPE", "STYLE", "TICKS", "TICKLEN", "THICK", "RANGE", "CRANGE", "S", "MARGIN", "OMARGIN", "WINDOW",
-    "REGION", "CHARSIZE", "MINOR", "TICKV", "TICKNAME", "GRIDSTYLE", "TICKFORMAT", "TICKINTERVAL", "TICKLAYOUT",
-    "TICKUNITS",
+    "TITLE",    "TYPE",      "STYLE",      "TICKS",        "TICKLEN",    "THICK",     "RANGE", "CRANGE",
+    "S",        "MARGIN",    "OMARGIN",    "WINDOW",       "REGION",     "CHARSIZE",  "MINOR", "TICKV",
+    "TICKNAME", "GRIDSTYLE", "TICKFORMAT", "TICKINTERVAL", "TICKLAYOUT", "TICKUNITS",
 };
 
 bool is_output(const char *name) {
@@ -187,10 +202,8 @@ std::string Program::number() {
   char buf[64];
   switch (in_.pick(6)) {
     case 0:
-    case 1:
-      return kExtremes[in_.pick(std::size(kExtremes))];
-    case 2:
-      return std::to_string(static_cast<int>(static_cast<int8_t>(in_.byte())));
+    case 1: return kExtremes[in_.pick(std::size(kExtremes))];
+    case 2: return std::to_string(static_cast<int>(static_cast<int8_t>(in_.byte())));
     case 3: {
       const int32_t v = static_cast<int32_t>(in_.u32());
       return v == INT32_MIN ? "(-2147483647L-1)" : std::to_string(v) + "L";
@@ -206,25 +219,18 @@ std::string Program::number() {
       if (s.find_first_of(".e") == std::string::npos) s += ".0";
       return "(" + s + ")";
     }
-    default:
-      std::snprintf(buf, sizeof buf, "%.3f", (in_.byte() - 128) / 16.0);
-      return buf;
+    default: std::snprintf(buf, sizeof buf, "%.3f", (in_.byte() - 128) / 16.0); return buf;
   }
 }
 
 std::string Program::scalar() {
   const std::string n = number();
   switch (in_.pick(8)) {
-    case 0:
-      return "byte(" + n + ")";
-    case 1:
-      return "fix(" + n + ")";
-    case 2:
-      return "double(" + n + ")";
-    case 3:
-      return "long64(" + n + ")";
-    default:
-      return n;
+    case 0: return "byte(" + n + ")";
+    case 1: return "fix(" + n + ")";
+    case 2: return "double(" + n + ")";
+    case 3: return "long64(" + n + ")";
+    default: return n;
   }
 }
 
@@ -247,44 +253,28 @@ std::string Program::vector() {
       for (size_t i = 0, m = 1 + in_.pick(8); i < m; i++) v += (i ? "," : "") + number();
       return v + "]";
     }
-    case 1:
-      return "findgen(" + count + ")";
-    case 2:
-      return "findgen(" + count + ")*" + number() + "+" + number();
-    case 3:
-      return "randomu(" + std::to_string(in_.byte()) + "," + count + ")*" + number();
-    case 4:
-      return "replicate(" + number() + "," + count + ")";
-    case 5:
-      return "[findgen(" + count + "), " + number() + ", findgen(" + std::to_string(1 + in_.pick(9)) + ")]";
-    case 6:
-      return "sin(findgen(" + count + ")/" + std::to_string(1 + in_.pick(7)) + ")*" + number();
-    case 7:
-      return "lindgen(" + count + ") mod " + std::to_string(1 + in_.pick(9));
-    default:
-      return "[" + number() + "]";
+    case 1: return "findgen(" + count + ")";
+    case 2: return "findgen(" + count + ")*" + number() + "+" + number();
+    case 3: return "randomu(" + std::to_string(in_.byte()) + "," + count + ")*" + number();
+    case 4: return "replicate(" + number() + "," + count + ")";
+    case 5: return "[findgen(" + count + "), " + number() + ", findgen(" + std::to_string(1 + in_.pick(9)) + ")]";
+    case 6: return "sin(findgen(" + count + ")/" + std::to_string(1 + in_.pick(7)) + ")*" + number();
+    case 7: return "lindgen(" + count + ") mod " + std::to_string(1 + in_.pick(9));
+    default: return "[" + number() + "]";
   }
 }
 
 std::string Program::image() {
   const std::string nx = std::to_string(1 + in_.pick(48)), ny = std::to_string(1 + in_.pick(48));
   switch (in_.pick(8)) {
-    case 0:
-      return "findgen(" + nx + "," + ny + ")";
-    case 1:
-      return "bindgen(" + nx + "," + ny + ")";
-    case 2:
-      return "randomu(" + std::to_string(in_.byte()) + "," + nx + "," + ny + ")*" + number();
-    case 3:
-      return "sin(findgen(" + nx + "," + ny + ")/7)*" + number() + "+" + number();
-    case 4:
-      return "byte(findgen(3," + nx + "," + ny + "))";
-    case 5:
-      return "replicate(" + number() + "," + nx + "," + ny + ")";
-    case 6:
-      return "reform(findgen(" + nx + "*" + ny + ")," + nx + "," + ny + ")*" + number();
-    default:
-      return "findgen(" + nx + "," + ny + ",3)";
+    case 0: return "findgen(" + nx + "," + ny + ")";
+    case 1: return "bindgen(" + nx + "," + ny + ")";
+    case 2: return "randomu(" + std::to_string(in_.byte()) + "," + nx + "," + ny + ")*" + number();
+    case 3: return "sin(findgen(" + nx + "," + ny + ")/7)*" + number() + "+" + number();
+    case 4: return "byte(findgen(3," + nx + "," + ny + "))";
+    case 5: return "replicate(" + number() + "," + nx + "," + ny + ")";
+    case 6: return "reform(findgen(" + nx + "*" + ny + ")," + nx + "," + ny + ")*" + number();
+    default: return "findgen(" + nx + "," + ny + ",3)";
   }
 }
 
@@ -300,21 +290,16 @@ std::string Program::value() {
     case 0:
     case 1:
     case 2:
-    case 3:
-      return scalar();
+    case 3: return scalar();
     case 4:
     case 5:
-    case 6:
-      return vector();
-    case 7:
-      return string_literal();
-    case 8:
-      return image();
+    case 6: return vector();
+    case 7: return string_literal();
+    case 8: return image();
     case 9:
       return in_.one({"!null", "{a:1}", "ptr_new(1)", "obj_new()", "undefined_v", "[[1,2],[3,4]]", "[1,2,3,4,5,6]",
                       "['a','b']", "lindgen(2,2,2,2)", "o1"});
-    default:
-      return number();
+    default: return number();
   }
 }
 
@@ -326,10 +311,8 @@ std::string Program::keyword(const char *name) {
   // million of them take hours, as asked.
   if (!std::strcmp(name, "NLEVELS")) return std::string(",") + name + "=" + image_side();
   switch (in_.pick(4)) {
-    case 0:
-      return std::string(",/") + name;
-    default:
-      return std::string(",") + name + "=" + value();
+    case 0: return std::string(",/") + name;
+    default: return std::string(",") + name + "=" + value();
   }
 }
 
@@ -379,8 +362,8 @@ std::string Program::contour_or_surface() {
 }
 
 std::string Program::plots() {
-  static const char *const kRoutines[] = {"plots", "polyfill", "xyouts", "plots", "polyfill", "label_plots",
-                                          "o1 = convert_coord"};
+  static const char *const kRoutines[] = {"plots",       "polyfill",          "xyouts", "plots", "polyfill",
+                                          "label_plots", "o1 = convert_coord"};
   const char *r = in_.one(kRoutines);
   std::string s = r;
   const bool call = r[0] == 'o';
@@ -425,16 +408,14 @@ std::string Program::system_field() {
 
 std::string Program::other() {
   switch (in_.pick(12)) {
-    case 0:
-      return "erase" + (in_.pick(2) ? ", " + scalar() : std::string()) + keywords(kGrKeywords, 1);
+    case 0: return "erase" + (in_.pick(2) ? ", " + scalar() : std::string()) + keywords(kGrKeywords, 1);
     case 1:
       return "usersym, " + vector() + ", " + vector() + (in_.pick(2) ? ", /fill" : "") +
              (in_.pick(2) ? ", thick=" + number() : std::string());
     case 2:
       return "usersym, cos(findgen(" + std::to_string(2 + in_.pick(48)) + ")/3), sin(findgen(" +
              std::to_string(2 + in_.pick(48)) + ")/3)" + (in_.pick(2) ? ", /fill" : "");
-    case 3:
-      return "tvlct, " + vector() + ", " + vector() + ", " + vector() + (in_.pick(2) ? ", " + scalar() : "");
+    case 3: return "tvlct, " + vector() + ", " + vector() + ", " + vector() + (in_.pick(2) ? ", " + scalar() : "");
     case 4:
       return "set_shading, light=" + vector() + (in_.pick(2) ? ", /gouraud" : "") +
              (in_.pick(2) ? ", values=" + vector() : std::string());
@@ -448,44 +429,33 @@ std::string Program::other() {
     case 7:
       return "color_convert, " + vector() + ", " + vector() + ", " + vector() + ", o1, o2, o3, /" +
              in_.one({"rgb_hsv", "hsv_rgb", "rgb_hls", "hls_rgb"});
-    case 8:
-      return "o1 = color_quan(" + image() + ", 1, o2, o3, o4, colors=" + scalar() + ")";
-    case 9:
-      return "empty";
+    case 8: return "o1 = color_quan(" + image() + ", 1, o2, o3, o4, colors=" + scalar() + ")";
+    case 9: return "empty";
     case 10:
-      return "!p.t = " + (in_.pick(2) ? "findgen(4,4)*" + number() : "[[1,0,0,0],[0,1,0,0],[0,0,1,0],[0,0,0,1]]*" + number());
-    default:
-      return "!p.multi = " + vector();
+      return "!p.t = " +
+             (in_.pick(2) ? "findgen(4,4)*" + number() : "[[1,0,0,0],[0,1,0,0],[0,0,1,0],[0,0,0,1]]*" + number());
+    default: return "!p.multi = " + vector();
   }
 }
 
 std::string Program::statement() {
   switch (in_.pick(16)) {
     case 0:
-    case 1:
-      return set_plot();
+    case 1: return set_plot();
     case 2:
-    case 3:
-      return device();
+    case 3: return device();
     case 4:
     case 5:
-    case 6:
-      return plot();
+    case 6: return plot();
     case 7:
-    case 8:
-      return contour_or_surface();
+    case 8: return contour_or_surface();
     case 9:
-    case 10:
-      return plots();
-    case 11:
-      return polyfillv();
-    case 12:
-      return tv();
+    case 10: return plots();
+    case 11: return polyfillv();
+    case 12: return tv();
     case 13:
-    case 14:
-      return system_field();
-    default:
-      return other();
+    case 14: return system_field();
+    default: return other();
   }
 }
 

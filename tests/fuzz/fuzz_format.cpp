@@ -15,7 +15,8 @@ const char *const kStatements[] = {
     "i = 0 & f = 0.0 & t = '' & d = 0d & c = COMPLEX(0, 0) & READS, fuzz_r, i, f, t, d, c, FORMAT=fuzz_f",
     "a = LONARR(3) & b = BYTARR(2) & u = 0ULL & READS, fuzz_r, a, b, u, FORMAT=fuzz_f",
     "d = DBLARR(2) & READS, fuzz_r, d, FORMAT=fuzz_f",
-    "i = 0 & f = 0.0 & d = 0d & c = COMPLEX(0, 0) & l = 0LL & u = 0ULL & b = 0b & READS, fuzz_r, i, f, d, c, l, u, b",
+    "i = 0 & f = 0.0 & d = 0d & c = COMPLEX(0, 0) & l = 0LL & u = 0ULL & b = 0b & READS, fuzz_r, i, f, d, c, l, u, "
+    "b",
     "a = FLTARR(4) & e = DBLARR(3) & k = LONARR(3) & t = '' & READS, fuzz_r, a, e, k, t",
 };
 

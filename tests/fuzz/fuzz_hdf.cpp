@@ -33,10 +33,10 @@ struct NumberType {
   const char *vd_keyword;  // the type keyword of HDF_VD_DEFINE
 };
 const NumberType kTypes[] = {
-    {DFNT_INT8, JIX_TYP_BYTE, 1, nullptr},          {DFNT_UINT8, JIX_TYP_BYTE, 1, "byte"},
-    {DFNT_INT16, JIX_TYP_INT, 2, "int"},            {DFNT_UINT16, JIX_TYP_UINT, 2, "uint"},
-    {DFNT_INT32, JIX_TYP_LONG, 4, "long"},          {DFNT_UINT32, JIX_TYP_ULONG, 4, "ulong"},
-    {DFNT_FLOAT32, JIX_TYP_FLOAT, 4, "float"},      {DFNT_FLOAT64, JIX_TYP_DOUBLE, 8, "double"},
+    {DFNT_INT8, JIX_TYP_BYTE, 1, nullptr},     {DFNT_UINT8, JIX_TYP_BYTE, 1, "byte"},
+    {DFNT_INT16, JIX_TYP_INT, 2, "int"},       {DFNT_UINT16, JIX_TYP_UINT, 2, "uint"},
+    {DFNT_INT32, JIX_TYP_LONG, 4, "long"},     {DFNT_UINT32, JIX_TYP_ULONG, 4, "ulong"},
+    {DFNT_FLOAT32, JIX_TYP_FLOAT, 4, "float"}, {DFNT_FLOAT64, JIX_TYP_DOUBLE, 8, "double"},
 };
 
 // Values of the type, drawn bit by bit (so every NaN and extreme) or small.
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     jixfuzz::set_array("FUZZ_X", s.type->jix, s.dims, s.values.data());
     const std::string id = "fuzz_s" + std::to_string(k);
     jixfuzz::traced("fuzz_ok = 0 & " + id + " = hdf_sd_create(fuzz_sd, '" + s.name + "', fuzz_dims, hdf_type=" +
-                 std::to_string(s.type->hdf) + ") & hdf_sd_adddata, " + id + ", fuzz_x & fuzz_ok = 1");
+                    std::to_string(s.type->hdf) + ") & hdf_sd_adddata, " + id + ", fuzz_x & fuzz_ok = 1");
     if (!jixfuzz::long_of("FUZZ_OK", 0)) mismatch("data set " + s.name + " refused");
     // A block written again: START and COUNT in the language's order.
     if (in.chance(2)) {
@@ -130,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       jixfuzz::set_array("FUZZ_COUNT", JIX_TYP_LONG, {static_cast<JIX_MEMINT>(count.size())},
                          std::vector<JIX_LONG>(count.begin(), count.end()).data());
       jixfuzz::set_array("FUZZ_X", s.type->jix, count, block.data());
-      jixfuzz::traced("fuzz_ok = 0 & hdf_sd_adddata, " + id + ", fuzz_x, start=fuzz_start, count=fuzz_count & fuzz_ok = 1");
+      jixfuzz::traced("fuzz_ok = 0 & hdf_sd_adddata, " + id +
+                      ", fuzz_x, start=fuzz_start, count=fuzz_count & fuzz_ok = 1");
       if (jixfuzz::long_of("FUZZ_OK", 0)) {
         // Element j of the block (fastest first) lands at start + its index.
         for (size_t j = 0; j < m; ++j) {
@@ -191,12 +192,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     v.order = static_cast<int>(in.range(1, 4));
     v.records = static_cast<int>(in.range(1, 8));
     v.values = draw_values(in, *v.type, static_cast<size_t>(v.order * v.records));
-    jixfuzz::set_array("FUZZ_X", v.type->jix,
-                       v.order == 1 ? std::vector<JIX_MEMINT>{v.records} : std::vector<JIX_MEMINT>{v.order, v.records},
-                       v.values.data());
+    jixfuzz::set_array(
+        "FUZZ_X", v.type->jix,
+        v.order == 1 ? std::vector<JIX_MEMINT>{v.records} : std::vector<JIX_MEMINT>{v.order, v.records},
+        v.values.data());
     jixfuzz::traced("fuzz_ok = 0 & fuzz_v = hdf_vd_attach(fuzz_h, -1, /write) & hdf_vd_setinfo, fuzz_v, name='vd" +
-                 std::to_string(k) + "' & hdf_vd_define, fuzz_v, 'f', /" + v.type->vd_keyword +
-                 ", order=" + std::to_string(v.order) + " & hdf_vd_write, fuzz_v, 'f', fuzz_x & fuzz_ok = 1");
+                    std::to_string(k) + "' & hdf_vd_define, fuzz_v, 'f', /" + v.type->vd_keyword +
+                    ", order=" + std::to_string(v.order) + " & hdf_vd_write, fuzz_v, 'f', fuzz_x & fuzz_ok = 1");
     if (!jixfuzz::long_of("FUZZ_OK", 0)) mismatch("vdata " + std::to_string(k) + " refused");
     jixfuzz::traced("hdf_vd_detach, fuzz_v");
     vdatas.push_back(v);
@@ -214,8 +216,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                     : std::vector<JIX_MEMINT>{g.ncomp, g.width, g.height},
                        g.values.data());
     jixfuzz::traced("fuzz_ok = 0 & fuzz_gr = hdf_gr_start(fuzz_h) & fuzz_ri = hdf_gr_create(fuzz_gr, 'img', " +
-                 std::to_string(g.ncomp) + ", " + std::to_string(g.type->hdf) + ", 0, [" + std::to_string(g.width) +
-                 ", " + std::to_string(g.height) + "]) & fuzz_ok = hdf_gr_writeimage(fuzz_ri, fuzz_x) eq 0");
+                    std::to_string(g.ncomp) + ", " + std::to_string(g.type->hdf) + ", 0, [" +
+                    std::to_string(g.width) + ", " + std::to_string(g.height) +
+                    "]) & fuzz_ok = hdf_gr_writeimage(fuzz_ri, fuzz_x) eq 0");
     if (!jixfuzz::long_of("FUZZ_OK", 0)) mismatch("image refused");
     jixfuzz::traced("hdf_gr_endaccess, fuzz_ri & hdf_gr_end, fuzz_gr");
     images.push_back(g);
@@ -227,18 +230,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (size_t k = 0; k < sets.size(); ++k) {
     const DataSet &s = sets[k];
     jixfuzz::traced("fuzz_y = 0 & fuzz_s = hdf_sd_select(fuzz_sd, hdf_sd_nametoindex(fuzz_sd, '" + s.name +
-                 "')) & hdf_sd_getdata, fuzz_s, fuzz_y & hdf_sd_endaccess, fuzz_s");
+                    "')) & hdf_sd_getdata, fuzz_s, fuzz_y & hdf_sd_endaccess, fuzz_s");
     JIX_VPTR y = jixfuzz::var("FUZZ_Y");
     if (!y || y->type != s.type->jix || bytes_of(y, s.type->size) != s.values)
       mismatch("data set " + s.name + " through the module");
   }
   for (const Attribute &a : attrs) {
     const std::string owner = a.owner == "fuzz_sd" ? "fuzz_sd" : "fuzz_s";
-    const std::string select =
-        a.owner == "fuzz_sd" ? std::string()
-                             : "fuzz_s = hdf_sd_select(fuzz_sd, hdf_sd_nametoindex(fuzz_sd, 'set" + a.owner.substr(6) + "')) & ";
-    jixfuzz::traced("fuzz_y = 0 & " + select + "hdf_sd_attrinfo, " + owner + ", hdf_sd_attrfind(" + owner + ", '" + a.name +
-                 "'), data=fuzz_y");
+    const std::string select = a.owner == "fuzz_sd"
+                                   ? std::string()
+                                   : "fuzz_s = hdf_sd_select(fuzz_sd, hdf_sd_nametoindex(fuzz_sd, 'set" +
+                                         a.owner.substr(6) + "')) & ";
+    jixfuzz::traced("fuzz_y = 0 & " + select + "hdf_sd_attrinfo, " + owner + ", hdf_sd_attrfind(" + owner + ", '" +
+                    a.name + "'), data=fuzz_y");
     if (!select.empty()) jixfuzz::traced("hdf_sd_endaccess, fuzz_s");
     JIX_VPTR y = jixfuzz::var("FUZZ_Y");
     if (!a.type) {
@@ -256,15 +260,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (size_t k = 0; k < vdatas.size(); ++k) {
     const Vdata &v = vdatas[k];
     jixfuzz::traced("fuzz_y = 0 & fuzz_v = hdf_vd_attach(fuzz_h, hdf_vd_find(fuzz_h, 'vd" + std::to_string(k) +
-                 "')) & fuzz_n = hdf_vd_read(fuzz_v, fuzz_y) & hdf_vd_detach, fuzz_v");
+                    "')) & fuzz_n = hdf_vd_read(fuzz_v, fuzz_y) & hdf_vd_detach, fuzz_v");
     JIX_VPTR y = jixfuzz::var("FUZZ_Y");
     if (jixfuzz::long_of("FUZZ_N", -1) != v.records || !y || y->type != v.type->jix ||
         bytes_of(y, v.type->size) != v.values)
       mismatch("vdata " + std::to_string(k));
   }
   for (const Image &g : images) {
-    jixfuzz::traced("fuzz_y = 0 & fuzz_gr = hdf_gr_start(fuzz_h) & fuzz_ri = hdf_gr_select(fuzz_gr, 0) & "
-                 "fuzz_n = hdf_gr_readimage(fuzz_ri, fuzz_y) & hdf_gr_endaccess, fuzz_ri & hdf_gr_end, fuzz_gr");
+    jixfuzz::traced(
+        "fuzz_y = 0 & fuzz_gr = hdf_gr_start(fuzz_h) & fuzz_ri = hdf_gr_select(fuzz_gr, 0) & "
+        "fuzz_n = hdf_gr_readimage(fuzz_ri, fuzz_y) & hdf_gr_endaccess, fuzz_ri & hdf_gr_end, fuzz_gr");
     JIX_VPTR y = jixfuzz::var("FUZZ_Y");
     if (!y || y->type != g.type->jix || bytes_of(y, g.type->size) != g.values) mismatch("image");
   }
@@ -278,8 +283,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int32 id = SDselect(sd, index);
     char name[H4_MAX_NC_NAME] = {};
     int32 rank = 0, dims[H4_MAX_VAR_DIMS] = {}, type = 0, n_attrs = 0;
-    if (id < 0 || SDgetinfo(id, name, &rank, dims, &type, &n_attrs) < 0) mismatch("data set " + s.name + " by SD calls");
-    if (rank != static_cast<int32>(s.dims.size()) || type != s.type->hdf) mismatch("data set " + s.name + " rank or type");
+    if (id < 0 || SDgetinfo(id, name, &rank, dims, &type, &n_attrs) < 0)
+      mismatch("data set " + s.name + " by SD calls");
+    if (rank != static_cast<int32>(s.dims.size()) || type != s.type->hdf)
+      mismatch("data set " + s.name + " rank or type");
     for (int32 r = 0; r < rank; ++r)
       if (dims[r] != s.dims[static_cast<size_t>(rank - 1 - r)]) mismatch("data set " + s.name + " dimensions");
     std::vector<int32> start(static_cast<size_t>(rank), 0);

@@ -17,11 +17,13 @@
 
 namespace {
 
+// clang-format off
 const char *const kKeys[] = {"Restart Bridge", "JVM DestroyAllowed", "Exit Strategy", "JVM Classpath",
                              "JVM LibPath",    "JVM LibLocation",    "JVM LibName",   "JVM IgnoreUnrecognized",
                              "Bridge Logging", "Java Logging",       "Log Location",  "JVM Option1",
                              "JVM Option10",   "JVM Extra2",         "JVM OutputFilter1", "JVM OutputFilter3",
                              "",               "jvm libname"};
+// clang-format on
 
 std::string config_path() {
   static const std::string path = [] {

@@ -33,25 +33,28 @@
 namespace {
 
 const char *const kClasses[] = {
-    "JIXgrModel",   "JIXgrAxis",    "JIXgrPlot",    "JIXgrPolyline", "JIXgrPolygon", "JIXgrSurface",
-    "JIXgrContour", "JIXgrText",    "JIXgrImage",   "JIXgrVolume",   "JIXgrLight",   "JIXgrPalette",
-    "JIXgrSymbol",  "JIXgrFont",    "JIXgrPattern", "JIXgrView",     "JIXgrScene",   "JIXgrViewGroup",
+    "JIXgrModel",   "JIXgrAxis",        "JIXgrPlot",    "JIXgrPolyline", "JIXgrPolygon", "JIXgrSurface",
+    "JIXgrContour", "JIXgrText",        "JIXgrImage",   "JIXgrVolume",   "JIXgrLight",   "JIXgrPalette",
+    "JIXgrSymbol",  "JIXgrFont",        "JIXgrPattern", "JIXgrView",     "JIXgrScene",   "JIXgrViewGroup",
     "JIXgrShader",  "JIXgrTessellator", "JIXgrBuffer",
 };
 
 // What a value may call besides numbers and the objects made before.
 const char *const kValueWords[] = {
-    "FINDGEN", "INDGEN", "LINDGEN", "DINDGEN", "BINDGEN", "FLTARR", "DBLARR", "BYTARR", "INTARR", "LONARR",
-    "STRARR", "OBJARR", "REPLICATE", "REFORM", "TRANSPOSE", "BYTE", "FIX", "LONG", "LONG64", "FLOAT",
-    "DOUBLE", "COMPLEX", "STRING", "SIN", "COS", "SQRT", "EXP", "ALOG", "RANDOMU", "DIST", "NAN", "OBJ_NEW",
-    "B", "L", "LL", "U", "UL", "ULL", "D", "E", "S", "X", "O",
+    "FINDGEN", "INDGEN",  "LINDGEN", "DINDGEN",   "BINDGEN", "FLTARR",    "DBLARR", "BYTARR", "INTARR",
+    "LONARR",  "STRARR",  "OBJARR",  "REPLICATE", "REFORM",  "TRANSPOSE", "BYTE",   "FIX",    "LONG",
+    "LONG64",  "FLOAT",   "DOUBLE",  "COMPLEX",   "STRING",  "SIN",       "COS",    "SQRT",   "EXP",
+    "ALOG",    "RANDOMU", "DIST",    "NAN",       "OBJ_NEW", "B",         "L",      "LL",     "U",
+    "UL",      "ULL",     "D",       "E",         "S",       "X",         "O",
 };
 
+// clang-format off
 const char *const kMethods[] = {
     "ROTATE", "SCALE", "TRANSLATE", "RESET", "ADD", "REMOVE", "SETPROPERTY", "GETPROPERTY", "LOADCT", "SETRGB",
     "ADDPOLYGON", "TESSELLATE", "COMPUTEBOUNDS", "GETLABELINFO", "ADJUSTLABELOFFSETS", "GETVERTEXDATA",
     "SETMULTITEXTURECOORD", "SETVERTEXATTRIBUTEDATA", "GETCTM", "GETXYZRANGE", "DRAW", "ERASE",
 };
+// clang-format on
 
 bool in_list(const std::string &word, const char *const *list, size_t n) {
   for (size_t i = 0; i < n; ++i)
@@ -81,8 +84,8 @@ std::string safe_value(const std::string &v, size_t made) {
       continue;
     }
     if (c == '!') {
-      static const char *const kSys[] = {"!VALUES.F_NAN", "!VALUES.F_INFINITY", "!VALUES.D_NAN", "!VALUES.D_INFINITY",
-                                         "!PI", "!DPI"};
+      static const char *const kSys[] = {
+          "!VALUES.F_NAN", "!VALUES.F_INFINITY", "!VALUES.D_NAN", "!VALUES.D_INFINITY", "!PI", "!DPI"};
       bool ok = false;
       for (const char *s : kSys) {
         const size_t n = std::strlen(s);
@@ -294,10 +297,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<std::string> hooks;
   std::string text(reinterpret_cast<const char *>(data), size);
   text = text.substr(0, text.find('\0'));
-  jixfuzz::run("fuzz_b = obj_new('JIXgrBuffer', DIMENSIONS=[48, 40]) & fuzz_m = obj_new('JIXgrModel') & "
-               "fuzz_top = obj_new('JIXgrModel') & fuzz_top->add, fuzz_m & "
-               "fuzz_v = obj_new('JIXgrView', VIEWPLANE_RECT=[-1., -1, 2, 2], COLOR=[10, 20, 30]) & "
-               "fuzz_v->add, fuzz_top");
+  jixfuzz::run(
+      "fuzz_b = obj_new('JIXgrBuffer', DIMENSIONS=[48, 40]) & fuzz_m = obj_new('JIXgrModel') & "
+      "fuzz_top = obj_new('JIXgrModel') & fuzz_top->add, fuzz_m & "
+      "fuzz_v = obj_new('JIXgrView', VIEWPLANE_RECT=[-1., -1, 2, 2], COLOR=[10, 20, 30]) & "
+      "fuzz_v->add, fuzz_top");
   size_t made = 0;
   std::vector<std::string> classes;
   size_t start = 0;
@@ -368,23 +372,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   jixfuzz::run_bounded("fuzz_b->draw, fuzz_v", 2000);
   jixfuzz::run_bounded("fuzz_b->getproperty, IMAGE_DATA=fuzz_img, ZBUFFER_DATA=fuzz_z", kMs);
-  jixfuzz::run_bounded("fuzz_top->rotate, [1, 1, 0], 37 & fuzz_top->scale, 1.5, 0.5, 2 & fuzz_b->draw, fuzz_v", 2000);
+  jixfuzz::run_bounded("fuzz_top->rotate, [1, 1, 0], 37 & fuzz_top->scale, 1.5, 0.5, 2 & fuzz_b->draw, fuzz_v",
+                       2000);
   jixfuzz::run_bounded("fuzz_s = fuzz_b->select(fuzz_v, [24, 20], DIMENSIONS=[9, 9])", 2000);
   jixfuzz::run_bounded("fuzz_r = fuzz_b->pickdata(fuzz_v, fuzz_m, [20, 18], fuzz_xyz)", kMs);
   // The same scene in a view of the other projection, drawn into a second
   // buffer of another colour model.
-  jixfuzz::run_bounded("fuzz_v->setproperty, PROJECTION=2, DEPTH_CUE=[-1., 1], EYE=3 & "
-                       "fuzz_b2 = obj_new('JIXgrBuffer', DIMENSIONS=[31, 17], COLOR_MODEL=1) & "
-                       "fuzz_b2->draw, fuzz_v & fuzz_b2->getproperty, IMAGE_DATA=fuzz_img",
-                       2000);
+  jixfuzz::run_bounded(
+      "fuzz_v->setproperty, PROJECTION=2, DEPTH_CUE=[-1., 1], EYE=3 & "
+      "fuzz_b2 = obj_new('JIXgrBuffer', DIMENSIONS=[31, 17], COLOR_MODEL=1) & "
+      "fuzz_b2->draw, fuzz_v & fuzz_b2->getproperty, IMAGE_DATA=fuzz_img",
+      2000);
   // The same view as vectors: onto a PDF page, as the clipboard's EPS and
   // metafile, and as a VRML world in the scratch folder.
-  jixfuzz::run_bounded("fuzz_p = obj_new('JIXgrPDF') & fuzz_p->addpage & fuzz_p->draw, fuzz_v & "
-                       "fuzz_p->draw, fuzz_v, VECT_SORTING=0 & obj_destroy, fuzz_p",
-                       2000);
-  jixfuzz::run_bounded("fuzz_c = obj_new('JIXgrClipboard', DIMENSIONS=[40, 30]) & "
-                       "fuzz_c->draw, fuzz_v, /POSTSCRIPT, /VECTOR & fuzz_c->draw, fuzz_v, /VECTOR & obj_destroy, fuzz_c",
-                       2000);
+  jixfuzz::run_bounded(
+      "fuzz_p = obj_new('JIXgrPDF') & fuzz_p->addpage & fuzz_p->draw, fuzz_v & "
+      "fuzz_p->draw, fuzz_v, VECT_SORTING=0 & obj_destroy, fuzz_p",
+      2000);
+  jixfuzz::run_bounded(
+      "fuzz_c = obj_new('JIXgrClipboard', DIMENSIONS=[40, 30]) & "
+      "fuzz_c->draw, fuzz_v, /POSTSCRIPT, /VECTOR & fuzz_c->draw, fuzz_v, /VECTOR & obj_destroy, fuzz_c",
+      2000);
   jixfuzz::run_bounded("fuzz_w = obj_new('JIXgrVRML', FILENAME='" + jixfuzz::scratch_path(".wrl") +
                            "') & fuzz_w->draw, fuzz_v & obj_destroy, fuzz_w",
                        2000);
@@ -398,8 +406,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (size_t k = 1; k <= made; ++k) jixfuzz::run("obj_destroy, o" + std::to_string(k));
   jixfuzz::run("fuzz_hook_todo = 0 & fuzz_hook_objs = 0 & obj_destroy, fuzz_hook");
   jixfuzz::run("heap_gc");
-  jixfuzz::run("delvar, fuzz_b, fuzz_b2, fuzz_v, fuzz_m, fuzz_top, fuzz_img, fuzz_z, fuzz_s, fuzz_r, fuzz_xyz, fuzz_p, "
-               "fuzz_c, fuzz_w");
+  jixfuzz::run(
+      "delvar, fuzz_b, fuzz_b2, fuzz_v, fuzz_m, fuzz_top, fuzz_img, fuzz_z, fuzz_s, fuzz_r, fuzz_xyz, fuzz_p, "
+      "fuzz_c, fuzz_w");
   for (size_t k = 1; k <= made; ++k) jixfuzz::run("delvar, o" + std::to_string(k));
   return 0;
 }

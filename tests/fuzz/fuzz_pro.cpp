@@ -12,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   jixfuzz::run_bounded(".run '" + path + "'", 100);
   std::string first, rest;
   jixfuzz::split(data, size, '\n', first, rest);
-  if (!first.empty() && first[0] != '.' && first[0] != '$' && first[0] != '@')
-    jixfuzz::run_bounded(first, 100);
+  if (!first.empty() && first[0] != '.' && first[0] != '$' && first[0] != '@') jixfuzz::run_bounded(first, 100);
   return 0;
 }

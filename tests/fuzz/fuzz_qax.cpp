@@ -161,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } else {
       if (!stillOpen) fault("successful read closed its handle", reader, got, 0);
       const off_t after = lseek(fd, 0, SEEK_CUR);
-      if (got != static_cast<JIX_LONG64>(after - before)) fault("count differs from the bytes taken", reader, got, after - before);
+      if (got != static_cast<JIX_LONG64>(after - before))
+        fault("count differs from the bytes taken", reader, got, after - before);
     }
   }
   if (open) close(fd);

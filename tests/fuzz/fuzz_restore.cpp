@@ -19,8 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   jixfuzz::run("fz_o = OBJ_NEW('JIX_SAVEFILE', fuzz_file) & fz_c = fz_o->CONTENTS() & fz_n = fz_o->NAMES()");
   // Each kind's items restored one by one; a routine's code is kept as it
   // is in the file, not compiled.
-  const std::string kinds[] = {"", ", /PROCEDURE, /NO_COMPILE", ", /FUNCTION, /NO_COMPILE",
-                               ", /STRUCTURE_DEFINITION", ", /POINTER_HEAPVAR", ", /OBJECT_HEAPVAR",
+  const std::string kinds[] = {"",
+                               ", /PROCEDURE, /NO_COMPILE",
+                               ", /FUNCTION, /NO_COMPILE",
+                               ", /STRUCTURE_DEFINITION",
+                               ", /POINTER_HEAPVAR",
+                               ", /OBJECT_HEAPVAR",
                                ", /SYSTEM_VARIABLE"};
   for (const std::string &kind : kinds) {
     const std::string names_kind = kind.substr(0, kind.find(", /NO_COMPILE"));

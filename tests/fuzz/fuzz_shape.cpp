@@ -44,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   jixfuzz::write_file(base + ".dbf", data, size);
   jixfuzz::set_string("FUZZ_BASE", base);
   jixfuzz::run("fuzz_o = obj_new('JIXffShape', fuzz_base)");
-  jixfuzz::run("fuzz_o->getproperty, entity_type=fuzz_t, n_entities=fuzz_n, n_records=fuzz_r, n_attributes=fuzz_a, "
-               "is_open=fuzz_v, dbf_only=fuzz_v, filename=fuzz_v");
+  jixfuzz::run(
+      "fuzz_o->getproperty, entity_type=fuzz_t, n_entities=fuzz_n, n_records=fuzz_r, n_attributes=fuzz_a, "
+      "is_open=fuzz_v, dbf_only=fuzz_v, filename=fuzz_v");
   jixfuzz::run("fuzz_o->getproperty, attribute_names=fuzz_v");
   jixfuzz::run("fuzz_o->getproperty, attribute_info=fuzz_v");
   jixfuzz::run_bounded("fuzz_e = fuzz_o->getentity(/all, /attributes)", 3000);

@@ -91,8 +91,8 @@ std::string slurp(const std::string &path) {
   return out;
 }
 uint32_t be32(const std::string &b, size_t at) {
-  return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) | (uint32_t(uint8_t(b[at + 2])) << 8) |
-         uint8_t(b[at + 3]);
+  return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) |
+         (uint32_t(uint8_t(b[at + 2])) << 8) | uint8_t(b[at + 3]);
 }
 uint32_t le32(const std::string &b, size_t at) {
   return uint8_t(b[at]) | (uint32_t(uint8_t(b[at + 1])) << 8) | (uint32_t(uint8_t(b[at + 2])) << 16) |
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int type = kTypes[in.range(0, sizeof kTypes / sizeof kTypes[0] - 1)];
   jixfuzz::set_string("FUZZ_BASE", base);
   jixfuzz::traced("fuzz_o = obj_new('JIXffShape', fuzz_base, entity_type=" + std::to_string(type) +
-               ") & fuzz_ok = obj_valid(fuzz_o)");
+                  ") & fuzz_ok = obj_valid(fuzz_o)");
   if (!jixfuzz::long_of("FUZZ_OK", 0)) mismatch("a new shapefile of type " + std::to_string(type));
 
   // The fields, some refused.
@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       e.m.push_back((is_point(type) && type != 1) || is_m(type) ? in.real() : 0.0);
     }
     jixfuzz::traced("fuzz_e = {jix_shape_entity} & fuzz_e.shape_type = " + std::to_string(type) +
-                 " & fuzz_e.n_vertices = " + std::to_string(e.nv));
+                    " & fuzz_e.n_vertices = " + std::to_string(e.nv));
     if (is_point(type)) {
       double b[4] = {e.x[0], e.y[0], e.z[0], e.m[0]};
       jixfuzz::set_array("FUZZ_B", JIX_TYP_DOUBLE, {4}, b);
@@ -198,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (has_parts(type)) {
         const int np = static_cast<int>(in.range(0, 3));
         for (int p = 0; p < np; ++p) {
-          e.parts.push_back(in.chance(8) ? static_cast<JIX_LONG>(in.range(-3, e.nv + 3)) : static_cast<JIX_LONG>(in.range(0, e.nv - 1)));
+          e.parts.push_back(in.chance(8) ? static_cast<JIX_LONG>(in.range(-3, e.nv + 3))
+                                         : static_cast<JIX_LONG>(in.range(0, e.nv - 1)));
           e.part_types.push_back(static_cast<JIX_LONG>(in.range(0, 6)));
         }
         if (!in.chance(8)) std::sort(e.parts.begin(), e.parts.end());
@@ -207,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           jixfuzz::set_array("FUZZ_P", JIX_TYP_LONG, {np}, e.parts.data());
           jixfuzz::set_array("FUZZ_PT", JIX_TYP_LONG, {np}, e.part_types.data());
           jixfuzz::traced("fuzz_e.n_parts = " + std::to_string(np) +
-                       " & fuzz_e.parts = ptr_new(fuzz_p) & fuzz_e.part_types = ptr_new(fuzz_pt)");
+                          " & fuzz_e.parts = ptr_new(fuzz_p) & fuzz_e.part_types = ptr_new(fuzz_pt)");
         }
       }
     }
@@ -227,14 +228,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int count = static_cast<int>(in.range(1, 5));
     const int start = static_cast<int>(in.range(0, static_cast<int64_t>(table.size())));
     // The values, drawn for every field of every record written.
-    std::vector<std::vector<Cell>> values(static_cast<size_t>(count), std::vector<Cell>(static_cast<size_t>(n_fields)));
+    std::vector<std::vector<Cell>> values(static_cast<size_t>(count),
+                                          std::vector<Cell>(static_cast<size_t>(n_fields)));
     for (auto &row : values)
       for (int f = 0; f < n_fields; ++f) {
         Cell &c = row[f];
         c.written = true;
-        if (fields[f].type == 3) c.l = static_cast<JIX_LONG>(in.chance(4) ? in.bits(4) : in.range(-99999, 99999));
-        else if (fields[f].type == 5) c.d = in.real();
-        else c.s = in.text(30);
+        if (fields[f].type == 3)
+          c.l = static_cast<JIX_LONG>(in.chance(4) ? in.bits(4) : in.range(-99999, 99999));
+        else if (fields[f].type == 5)
+          c.d = in.real();
+        else
+          c.s = in.text(30);
       }
     // Whether value (i, f) goes in: a number needs room for its whole part.
     auto fits = [&](const Cell &c, int f) {
@@ -267,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
     } else {
       jixfuzz::traced("fuzz_r = 0 & fuzz_r = replicate(fuzz_o->getattributes(/attribute_structure), " +
-                   std::to_string(count) + ")");
+                      std::to_string(count) + ")");
       JIX_VPTR r = jixfuzz::var("FUZZ_R");
       if (!r || !(r->flags & JIX_VAR_STRUCT)) continue;
       // The structure was made at the first need: fields added later are not in it.
@@ -277,24 +282,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           char tag[32];
           std::snprintf(tag, sizeof tag, "ATTRIBUTE_%d", f);
           char *p = jixfuzz::tag_of(r, i, tag);
-          if (fields[f].type == 3) *reinterpret_cast<JIX_LONG *>(p) = values[i][f].l;
-          else if (fields[f].type == 5) *reinterpret_cast<double *>(p) = values[i][f].d;
-          else JIX_StrStore(reinterpret_cast<JIX_STRING *>(p), values[i][f].s.c_str());
+          if (fields[f].type == 3)
+            *reinterpret_cast<JIX_LONG *>(p) = values[i][f].l;
+          else if (fields[f].type == 5)
+            *reinterpret_cast<double *>(p) = values[i][f].d;
+          else
+            JIX_StrStore(reinterpret_cast<JIX_STRING *>(p), values[i][f].s.c_str());
         }
       jixfuzz::traced("fuzz_o->setattributes, " + std::to_string(start) + ", fuzz_r");
       bool stop = false;
       for (int i = 0; i < count && !stop; ++i)
         for (int f = 0; f < tags && !stop; ++f) {
-          if (!fits(values[i][f], f)) stop = true;
-          else cell(static_cast<size_t>(start + i), static_cast<size_t>(f)) = values[i][f];
+          if (!fits(values[i][f], f))
+            stop = true;
+          else
+            cell(static_cast<size_t>(start + i), static_cast<size_t>(f)) = values[i][f];
         }
     }
   }
   jixfuzz::traced("obj_destroy, fuzz_o");
 
   // Read back by the module.
-  jixfuzz::traced("fuzz_o = obj_new('JIXffShape', fuzz_base) & fuzz_t = -1 & fuzz_n = -1 & fuzz_nr = -1 & "
-               "fuzz_o->getproperty, entity_type=fuzz_t, n_entities=fuzz_n, n_records=fuzz_nr");
+  jixfuzz::traced(
+      "fuzz_o = obj_new('JIXffShape', fuzz_base) & fuzz_t = -1 & fuzz_n = -1 & fuzz_nr = -1 & "
+      "fuzz_o->getproperty, entity_type=fuzz_t, n_entities=fuzz_n, n_records=fuzz_nr");
   if (jixfuzz::long_of("FUZZ_T", -1) != type) mismatch("the entity type");
   if (jixfuzz::long_of("FUZZ_N", -1) != static_cast<JIX_LONG>(written.size()))
     mismatch("the entity count: " + std::to_string(jixfuzz::long_of("FUZZ_N", -1)) + " for " +
@@ -310,7 +321,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       const Entity &e = written[k];
       const std::string at = "entity " + std::to_string(k) + ": ";
       auto L = [&](const char *t) { return *reinterpret_cast<JIX_LONG *>(jixfuzz::tag_of(g, k, t)); };
-      auto H = [&](const char *t) { return jixfuzz::deref(*reinterpret_cast<JIX_HVID *>(jixfuzz::tag_of(g, k, t))); };
+      auto H = [&](const char *t) {
+        return jixfuzz::deref(*reinterpret_cast<JIX_HVID *>(jixfuzz::tag_of(g, k, t)));
+      };
       const double *b = reinterpret_cast<const double *>(jixfuzz::tag_of(g, k, "BOUNDS"));
       if (L("SHAPE_TYPE") != type || L("ISHAPE") != static_cast<JIX_LONG>(k) || L("N_VERTICES") != e.nv)
         mismatch(at + "type, index or vertex count");
@@ -392,6 +405,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   jixfuzz::traced("obj_destroy, fuzz_o");
   check_files(base, type, written.size(), table.size(), static_cast<size_t>(n_fields));
   jixfuzz::traced("heap_gc");
-  jixfuzz::traced("delvar, fuzz_o, fuzz_e, fuzz_g, fuzz_a, fuzz_r, fuzz_b, fuzz_v, fuzz_m, fuzz_p, fuzz_pt, fuzz_info");
+  jixfuzz::traced(
+      "delvar, fuzz_o, fuzz_e, fuzz_g, fuzz_a, fuzz_r, fuzz_b, fuzz_v, fuzz_m, fuzz_p, fuzz_pt, fuzz_info");
   return 0;
 }

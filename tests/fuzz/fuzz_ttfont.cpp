@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (uint32_t face = 0; face < 2; face++) {
     for (int platform : {1, 3}) {
       JIX_ttSetPreferredPlatform(platform);
-      for (uint32_t code : {0u, 32u, 65u, 255u, 256u, 0x4E00u, 0xFFFFu}) JIX_ttCharToGlyphIndex(image, n, face, code);
+      for (uint32_t code : {0u, 32u, 65u, 255u, 256u, 0x4E00u, 0xFFFFu})
+        JIX_ttCharToGlyphIndex(image, n, face, code);
     }
     int32_t glyphs = JIX_ttNumGlyphs(image, n, face);
     if (glyphs > 32) glyphs = 32;

@@ -36,7 +36,7 @@ int Status(const char *name, uint32_t, const char *message, const CurlProgress *
 
 // Reaches the response state the transfer otherwise fills in.
 class Client : public CCurl {
-public:
+ public:
   Client() {
     m_statusFunction = &Status;
     m_callbackFunction = "fuzz_status";
@@ -95,95 +95,95 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string text(raw.c_str());
   Client c;
   try {
-  switch (mode) {
-    case 0:
-      c.CurlParseUrl(text.c_str());
-      buildUrls(c);
-      break;
-    case 1:
-      try {
-        size_t at = c.CurlParseRequestUrl(text.c_str());
-        if (at > text.size()) fault("request URL position past its end");
-      } catch (const CCurlException &e) {
-        (void)std::strlen(e.Message());
-      }
-      buildUrls(c);
-      break;
-    case 2: {
-      // Destinations of every size from none to more than the text needs.
-      const size_t dsize = sizeByte;
-      std::string dest(dsize + 1, '\x7f');
-      if (CCurl::CurlUrlDecode(text.c_str(), dest.data(), dsize) && dsize > 0)
-        checkEnded(dest.data(), dsize, "decoded text not ended");
-      if (dest[dsize] != '\x7f') fault("decode wrote past its buffer");
-      std::string enc(3 * dsize + 1, '\x7f');
-      if (CCurl::CurlUrlEncode(text.c_str(), enc.data(), 3 * dsize) && dsize > 0)
-        checkEnded(enc.data(), 3 * dsize, "encoded text not ended");
-      if (enc[3 * dsize] != '\x7f') fault("encode wrote past its buffer");
-      break;
-    }
-    case 3: {
-      // Text and pattern split at the first newline; the limit is the
-      // text's length and the start is taken from the size byte.
-      size_t nl = text.find('\n');
-      std::string hay = nl == std::string::npos ? text : text.substr(0, nl);
-      std::string pat = nl == std::string::npos ? std::string("a") : text.substr(nl + 1);
-      size_t at = CCurl::CurlFindNoCase(hay.size(), hay.c_str(), pat.c_str(), sizeByte % (hay.size() + 2));
-      if (at > hay.size()) fault("match past the limit");
-      if (at && (at < pat.size() || strncasecmp(hay.c_str() + at - pat.size(), pat.c_str(), pat.size()) != 0))
-        fault("match position is not a match");
-      break;
-    }
-    case 4: {
-      const size_t dsize = sizeByte;
-      std::string dest(dsize + 1, '\x7f');
-      CCurl::CurlExtractHtml(text.c_str(), dest.data(), dsize);
-      if (dsize > 0) checkEnded(dest.data(), dsize, "extracted html not ended");
-      if (dest[dsize] != '\x7f') fault("html extract wrote past its buffer");
-      break;
-    }
-    case 5: {
-      c.SetOperation(CCurl::kHttpGet);
-      c.SetResponseHeaderText(text.c_str());
-      c.ParseHeader();
-      c.ReportStatus();
-      char err[1024];
-      c.CurlFormatHttpError(err, sizeof err);
-      checkEnded(err, sizeof err, "http error text not ended");
-      c.CheckResponse();
-      break;
-    }
-    case 6: {
-      c.SetOperation(sizeByte & 1 ? CCurl::kHttpDelete : CCurl::kHttpGet);
-      feedLines(c, raw);
-      c.CheckResponse();
-      c.ParseHeader();
-      c.ReportStatus();
-      c.CheckResponse();
-      break;
-    }
-    default: {
-      c.SetOperation(CCurl::kFtpGet);
-      c.SetExplicitSsl(sizeByte & 1);
-      if (sizeByte & 2) {
-        feedLines(c, raw);
-      } else {
-        size_t at = 0;
-        while (at < raw.size()) {
-          size_t nl = raw.find('\n', at);
-          size_t n = nl == std::string::npos ? raw.size() - at : nl + 1 - at;
-          // The line handed over is exactly n bytes, with no zero after it.
-          std::string line = raw.substr(at, n);
-          auto copy = std::make_unique<char[]>(n);
-          std::memcpy(copy.get(), line.data(), n);
-          if (c.ParseFtp(copy.get(), n) < 0) break;
-          at += n;
+    switch (mode) {
+      case 0:
+        c.CurlParseUrl(text.c_str());
+        buildUrls(c);
+        break;
+      case 1:
+        try {
+          size_t at = c.CurlParseRequestUrl(text.c_str());
+          if (at > text.size()) fault("request URL position past its end");
+        } catch (const CCurlException &e) {
+          (void)std::strlen(e.Message());
         }
+        buildUrls(c);
+        break;
+      case 2: {
+        // Destinations of every size from none to more than the text needs.
+        const size_t dsize = sizeByte;
+        std::string dest(dsize + 1, '\x7f');
+        if (CCurl::CurlUrlDecode(text.c_str(), dest.data(), dsize) && dsize > 0)
+          checkEnded(dest.data(), dsize, "decoded text not ended");
+        if (dest[dsize] != '\x7f') fault("decode wrote past its buffer");
+        std::string enc(3 * dsize + 1, '\x7f');
+        if (CCurl::CurlUrlEncode(text.c_str(), enc.data(), 3 * dsize) && dsize > 0)
+          checkEnded(enc.data(), 3 * dsize, "encoded text not ended");
+        if (enc[3 * dsize] != '\x7f') fault("encode wrote past its buffer");
+        break;
       }
-      c.CheckResponse();
-      break;
+      case 3: {
+        // Text and pattern split at the first newline; the limit is the
+        // text's length and the start is taken from the size byte.
+        size_t nl = text.find('\n');
+        std::string hay = nl == std::string::npos ? text : text.substr(0, nl);
+        std::string pat = nl == std::string::npos ? std::string("a") : text.substr(nl + 1);
+        size_t at = CCurl::CurlFindNoCase(hay.size(), hay.c_str(), pat.c_str(), sizeByte % (hay.size() + 2));
+        if (at > hay.size()) fault("match past the limit");
+        if (at && (at < pat.size() || strncasecmp(hay.c_str() + at - pat.size(), pat.c_str(), pat.size()) != 0))
+          fault("match position is not a match");
+        break;
+      }
+      case 4: {
+        const size_t dsize = sizeByte;
+        std::string dest(dsize + 1, '\x7f');
+        CCurl::CurlExtractHtml(text.c_str(), dest.data(), dsize);
+        if (dsize > 0) checkEnded(dest.data(), dsize, "extracted html not ended");
+        if (dest[dsize] != '\x7f') fault("html extract wrote past its buffer");
+        break;
+      }
+      case 5: {
+        c.SetOperation(CCurl::kHttpGet);
+        c.SetResponseHeaderText(text.c_str());
+        c.ParseHeader();
+        c.ReportStatus();
+        char err[1024];
+        c.CurlFormatHttpError(err, sizeof err);
+        checkEnded(err, sizeof err, "http error text not ended");
+        c.CheckResponse();
+        break;
+      }
+      case 6: {
+        c.SetOperation(sizeByte & 1 ? CCurl::kHttpDelete : CCurl::kHttpGet);
+        feedLines(c, raw);
+        c.CheckResponse();
+        c.ParseHeader();
+        c.ReportStatus();
+        c.CheckResponse();
+        break;
+      }
+      default: {
+        c.SetOperation(CCurl::kFtpGet);
+        c.SetExplicitSsl(sizeByte & 1);
+        if (sizeByte & 2) {
+          feedLines(c, raw);
+        } else {
+          size_t at = 0;
+          while (at < raw.size()) {
+            size_t nl = raw.find('\n', at);
+            size_t n = nl == std::string::npos ? raw.size() - at : nl + 1 - at;
+            // The line handed over is exactly n bytes, with no zero after it.
+            std::string line = raw.substr(at, n);
+            auto copy = std::make_unique<char[]>(n);
+            std::memcpy(copy.get(), line.data(), n);
+            if (c.ParseFtp(copy.get(), n) < 0) break;
+            at += n;
+          }
+        }
+        c.CheckResponse();
+        break;
+      }
     }
-  }
   } catch (const CCurlException &e) {
     // A refusal: its text must be whole.
     (void)std::strlen(e.Message());

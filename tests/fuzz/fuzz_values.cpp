@@ -35,12 +35,21 @@ double Draw::real() {
     case 0: return static_cast<double>(range(-1000, 1000));
     case 1: return static_cast<double>(range(-1000000, 1000000)) / 1024.0;
     case 2: {
-      static const double edges[] = {0.0, -0.0, 1e300, -1e300, 5e-324, std::numeric_limits<double>::max(),
-                                     std::numeric_limits<double>::lowest(), std::numeric_limits<double>::min(),
+      static const double edges[] = {0.0,
+                                     -0.0,
+                                     1e300,
+                                     -1e300,
+                                     5e-324,
+                                     std::numeric_limits<double>::max(),
+                                     std::numeric_limits<double>::lowest(),
+                                     std::numeric_limits<double>::min(),
                                      std::numeric_limits<double>::infinity(),
                                      -std::numeric_limits<double>::infinity(),
-                                     std::numeric_limits<double>::quiet_NaN(), 2147483647.0, -2147483648.0,
-                                     4294967296.0, 9007199254740993.0};
+                                     std::numeric_limits<double>::quiet_NaN(),
+                                     2147483647.0,
+                                     -2147483648.0,
+                                     4294967296.0,
+                                     9007199254740993.0};
       return edges[range(0, sizeof edges / sizeof edges[0] - 1)];
     }
     default: {

@@ -36,10 +36,12 @@ std::string load_keywords(uint8_t options) {
 
 // A walk over every node the iterator gives, at most 4000.
 const char *const kWalk =
-    "if obj_valid(fuzz_d) then begin & fuzz_i = fuzz_d->createnodeiterator(obj_new()) & fuzz_n = fuzz_i->nextnode() & "
+    "if obj_valid(fuzz_d) then begin & fuzz_i = fuzz_d->createnodeiterator(obj_new()) & fuzz_n = fuzz_i->nextnode() "
+    "& "
     "fuzz_k = 0L & while obj_valid(fuzz_n) && fuzz_k lt 4000 do begin & fuzz_t = fuzz_n->getnodetype() & "
     "fuzz_v = fuzz_n->getnodename() & fuzz_v = fuzz_n->getnodevalue() & fuzz_a = fuzz_n->getattributes() & "
-    "if obj_valid(fuzz_a) then for fuzz_j = 0, fuzz_a->getlength() - 1 do fuzz_v = (fuzz_a->item(fuzz_j))->getnodevalue() & "
+    "if obj_valid(fuzz_a) then for fuzz_j = 0, fuzz_a->getlength() - 1 do fuzz_v = "
+    "(fuzz_a->item(fuzz_j))->getnodevalue() & "
     "fuzz_c = fuzz_n->getchildnodes() & if obj_valid(fuzz_c) then fuzz_v = fuzz_c->getlength() & "
     "fuzz_n = fuzz_i->nextnode() & fuzz_k++ & endwhile & endif";
 
@@ -83,8 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     default:
       jixfuzz::run("fuzz_x = obj_new('JIXffXMLSAX', validation_mode=" + validation(options) +
                    ", schema_checking=" + schema(options) + ")");
-      if (options % 4 == 2) jixfuzz::run("fuzz_x->parsefile, fuzz_file");
-      else jixfuzz::run("fuzz_x->parsefile, fuzz_text, /xml_string");
+      if (options % 4 == 2)
+        jixfuzz::run("fuzz_x->parsefile, fuzz_file");
+      else
+        jixfuzz::run("fuzz_x->parsefile, fuzz_text, /xml_string");
       jixfuzz::run("obj_destroy, fuzz_x");
       break;
   }

@@ -85,7 +85,8 @@ struct Volume {
     std::vector<std::array<JIX_LONG, 4>> out;
     if (verts.type != JIX_TYP_FLOAT) return out;
     const JIX_LONG *c = reinterpret_cast<const JIX_LONG *>(conn.value.arr->data);
-    for (JIX_MEMINT i = 0; i + 3 < conn.value.arr->n_elts; i += 4) out.push_back({c[i], c[i + 1], c[i + 2], c[i + 3]});
+    for (JIX_MEMINT i = 0; i + 3 < conn.value.arr->n_elts; i += 4)
+      out.push_back({c[i], c[i + 1], c[i + 2], c[i + 3]});
     return out;
   }
   double aux_value(JIX_MEMINT i) const { return reinterpret_cast<const double *>(aux.value.arr->data)[i]; }
@@ -113,8 +114,7 @@ struct Interval {
 // INTERVAL_VOLUME of data between the two values, the data itself passed as
 // secondary data so that each output vertex carries its field value.
 void extract(Volume &out, JIX_VPTR data, Interval interval, const float *mesh_xyz = nullptr,
-             const JIX_LONG *tetra = nullptr,
-         JIX_MEMINT n_tetra = 0) {
+             const JIX_LONG *tetra = nullptr, JIX_MEMINT n_tetra = 0) {
   jixtest::Call call("INTERVAL_VOLUME");
   const JIX_MEMINT m = data->value.arr->n_elts;
   call.arg(call.own(data))
@@ -238,7 +238,7 @@ TEST_F(IntervalVolume, MeshOffTheGridIsConformingAndHasTheSlabVolume) {
     Volume v;
     captured().clear();
     extract(v, double_array({m}, values), {iv.lo, iv.hi}, kMeshXyz, kMeshTetra,
-        static_cast<JIX_MEMINT>(std::size(kMeshTetra)));
+            static_cast<JIX_MEMINT>(std::size(kMeshTetra)));
     EXPECT_EQ(captured(), "");
     ASSERT_FALSE(v.empty());
     EXPECT_NEAR(v.measure(), iv.volume, 1e-5 * iv.volume);
@@ -272,9 +272,9 @@ TEST(IntervalVolumeParts, DirectionCodeOfEachKindOfEdge) {
     int code;
   };
   const Row rows[] = {
-      {{2, 0, 0}, 0},   {{0, -1, 0}, 1},  {{0, 0, 0.5f}, 2}, {{1, 2, 0}, 3},   {{-1, -2, 0}, 3},
-      {{1, 0, 3}, 4},   {{0, -2, -3}, 5}, {{1, -2, 0}, 6},   {{-1, 0, 3}, 7},  {{0, 2, -3}, 8},
-      {{1, 1, 1}, 9},   {{0, 0, 0}, 9},   {{1, -1, 1}, 9},
+      {{2, 0, 0}, 0}, {{0, -1, 0}, 1},  {{0, 0, 0.5f}, 2}, {{1, 2, 0}, 3},  {{-1, -2, 0}, 3},
+      {{1, 0, 3}, 4}, {{0, -2, -3}, 5}, {{1, -2, 0}, 6},   {{-1, 0, 3}, 7}, {{0, 2, -3}, 8},
+      {{1, 1, 1}, 9}, {{0, 0, 0}, 9},   {{1, -1, 1}, 9},
   };
   const float p[3] = {0.25f, -1.5f, 3.0f};
   for (const Row &r : rows) {
@@ -291,10 +291,8 @@ TEST(IntervalVolumeParts, DegenerateTetrahedra) {
     int degenerate;
   };
   const Row rows[] = {
-      {{0, 1, 2, 3}, 0},
-      {{3, 2, 1, 0}, 0},
-      {{0, 1, 2, 4}, 1},  // all in z = 0
-      {{0, 1, 1, 3}, 1},  // a repeated index
+      {{0, 1, 2, 3}, 0}, {{3, 2, 1, 0}, 0}, {{0, 1, 2, 4}, 1},  // all in z = 0
+      {{0, 1, 1, 3}, 1},                                        // a repeated index
       {{2, 2, 2, 2}, 1},
   };
   for (const Row &r : rows) EXPECT_EQ(jix::JIX_IvolIsDegenerate(r.p, verts) != 0, r.degenerate != 0);
@@ -319,9 +317,9 @@ TEST(IntervalVolumeParts, PointsOfASpanningTetrahedron) {
   };
   // A lo cut orders by the edge's below vertex, a hi cut by its above one.
   const Expect want[8] = {
-      {4, 0, 0, 0, 1, 0.25, 0, 1, 0, 0},  {4, 1, 1, 0, 1, 0.5, 0, 2, 0, 0},    // along x
-      {6, 0, 0, 0, 3, 0.4, 2, 0, 0, 1.6f}, {6, 1, 3, 0, 3, 0.8, 2, 0, 0, 3.2f},  // along z
-      {7, 0, 2, 1, 2, 0.75, 6, 1, 3, 0},  {7, 1, 1, 1, 2, 0.5, 6, 2, 2, 0},    // x and y of opposite signs
+      {4, 0, 0, 0, 1, 0.25, 0, 1, 0, 0},      {4, 1, 1, 0, 1, 0.5, 0, 2, 0, 0},        // along x
+      {6, 0, 0, 0, 3, 0.4, 2, 0, 0, 1.6f},    {6, 1, 3, 0, 3, 0.8, 2, 0, 0, 3.2f},     // along z
+      {7, 0, 2, 1, 2, 0.75, 6, 1, 3, 0},      {7, 1, 1, 1, 2, 0.5, 6, 2, 2, 0},        // x and y of opposite signs
       {9, 0, 2, 2, 3, 0.4, 8, 0, 2.4f, 1.6f}, {9, 1, 3, 2, 3, 0.8, 8, 0, 0.8f, 3.2f},  // y and z likewise
   };
   for (int i = 0; i < 8; ++i) {

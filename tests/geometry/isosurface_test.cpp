@@ -31,7 +31,8 @@ JIX_VPTR grid_field(JIX_MEMINT n, const std::function<double(double, double, dou
 
 template <class T> JIX_VPTR vector_of(int type, const std::vector<T> &values) {
   JIX_VPTR v = nullptr;
-  auto *d = reinterpret_cast<T *>(JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(values.size()), JIX_ARR_FILL_NONE, &v));
+  auto *d =
+      reinterpret_cast<T *>(JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(values.size()), JIX_ARR_FILL_NONE, &v));
   std::copy(values.begin(), values.end(), d);
   return v;
 }
@@ -95,9 +96,12 @@ TEST(Isosurface, SphereIsClosedOrientedAndEnclosesItsVolume) {
     // larger (inside_high) or the smaller one.
     const double r = 7.3, sign = inside_high ? -1 : 1;
     Surface s;
-    run(s, grid_field(21, [&](double x, double y, double z) {
-          return sign * std::sqrt((x - 10) * (x - 10) + (y - 10) * (y - 10) + (z - 10) * (z - 10));
-        }), sign * r);
+    run(s,
+        grid_field(21,
+                   [&](double x, double y, double z) {
+                     return sign * std::sqrt((x - 10) * (x - 10) + (y - 10) * (y - 10) + (z - 10) * (z - 10));
+                   }),
+        sign * r);
     const auto tris = s.triangles();
     ASSERT_GT(tris.size(), 1000u);
     // Every directed edge once and its reverse once: closed and oriented.
@@ -139,7 +143,8 @@ TEST(Isosurface, MeshModeOnTheGridsTetrahedraEqualsGridMode) {
   Surface grid, mesh;
   run(grid, grid_field(n, f), 0.4);
   run(mesh, grid_field(n, f), 0.4,
-      {{"TETRAHEDRA", vector_of<JIX_LONG>(JIX_TYP_LONG, tetra)}, {"GEOM_XYZ", vector_of<float>(JIX_TYP_FLOAT, xyz)}});
+      {{"TETRAHEDRA", vector_of<JIX_LONG>(JIX_TYP_LONG, tetra)},
+       {"GEOM_XYZ", vector_of<float>(JIX_TYP_FLOAT, xyz)}});
   ASSERT_GT(grid.n_verts(), 0);
   EXPECT_EQ(grid.n_verts(), mesh.n_verts());
   const auto a = grid.triangles(), b = mesh.triangles();
@@ -158,8 +163,8 @@ TEST(Isosurface, MeshModeWindsANegativelyOrientedTetrahedronTheOtherWay) {
     run(s, vector_of<float>(JIX_TYP_FLOAT, {1, 0, 0, 0}), 0.5,
         {{"TETRAHEDRA", vector_of<JIX_LONG>(JIX_TYP_LONG, t)}, {"GEOM_XYZ", vector_of<float>(JIX_TYP_FLOAT, xyz)}});
     const auto tri = s.triangles().at(0);
-    normal_x[flip] = dot(cross(sub(s.vertex(tri[1]), s.vertex(tri[0])), sub(s.vertex(tri[2]), s.vertex(tri[0]))),
-                         {1, 1, 1});
+    normal_x[flip] =
+        dot(cross(sub(s.vertex(tri[1]), s.vertex(tri[0])), sub(s.vertex(tri[2]), s.vertex(tri[0]))), {1, 1, 1});
   }
   EXPECT_GT(normal_x[0], 0);  // from the corner at 1 outwards, to the lower values
   EXPECT_LT(normal_x[1], 0);
@@ -202,9 +207,14 @@ TEST(Isosurface, ReadValueTakesEveryNumericTypeAndUnsigned64BitValues) {
     const void *data;
     double want;
   } cases[] = {
-      {JIX_TYP_BYTE, b, 200},         {JIX_TYP_INT, i, -300},         {JIX_TYP_LONG, l, -70000},
-      {JIX_TYP_FLOAT, f, 1.5},        {JIX_TYP_DOUBLE, d, -2.25},     {JIX_TYP_UINT, ui, 65535},
-      {JIX_TYP_ULONG, ul, 4e9},       {JIX_TYP_LONG64, l64, -std::ldexp(1.0, 40)},
+      {JIX_TYP_BYTE, b, 200},
+      {JIX_TYP_INT, i, -300},
+      {JIX_TYP_LONG, l, -70000},
+      {JIX_TYP_FLOAT, f, 1.5},
+      {JIX_TYP_DOUBLE, d, -2.25},
+      {JIX_TYP_UINT, ui, 65535},
+      {JIX_TYP_ULONG, ul, 4e9},
+      {JIX_TYP_LONG64, l64, -std::ldexp(1.0, 40)},
       {JIX_TYP_ULONG64, ul64, std::ldexp(1.0, 63) + 4096},
       {JIX_TYP_STRING, s, 0},
   };

@@ -529,7 +529,8 @@ TEST_F(MapClipDevice, SegmentAcrossTheSplitIsDrawnOnBothSides) {
   jix::map_segment_pipeline(p, q, 0, map);
   ASSERT_EQ(device_log().size(), 2u);
   int x[2][2];
-  for (int k = 0; k < 2; ++k) ASSERT_EQ(std::sscanf(device_log()[k].c_str(), "draw %d,%*d %d", &x[k][0], &x[k][1]), 2);
+  for (int k = 0; k < 2; ++k)
+    ASSERT_EQ(std::sscanf(device_log()[k].c_str(), "draw %d,%*d %d", &x[k][0], &x[k][1]), 2);
   // first the fragment from the end to the split, then the one from the start
   const auto device_x = [](double lon) { return 1000 * (0.5 + 0.5 * 0.25 * lon * kD2R); };
   EXPECT_NEAR(x[0][0], device_x(-170), 1);
@@ -801,8 +802,8 @@ TEST_F(MapClipPolygons, VerticesOnTheCircleShareTheAreaToo) {
 
 TEST_F(MapClipPolygons, VerticesOnTheSplitAreMovedOffIt) {
   add_stage(map, {jix::PIPELINE_SPLIT, 0, 1, 0, 0, 1, 0, 0});  // at 180
-  const std::vector<std::array<double, 3>> ring = {
-      {175, -10, 0}, {180, -15, 0}, {-175, -10, 0}, {-170, 0, 0}, {180, 10, 0}, {170, 0, 0}};
+  const std::vector<std::array<double, 3>> ring = {{175, -10, 0}, {180, -15, 0}, {-175, -10, 0},
+                                                   {-170, 0, 0},  {180, 10, 0},  {170, 0, 0}};
   Fragment whole;
   for (const auto &q : ring) whole.push_back({q[0] * kD2R, q[1] * kD2R, 0});
   captured().clear();

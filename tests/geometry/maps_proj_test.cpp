@@ -18,11 +18,11 @@
 #include "support/statements.hpp"
 
 extern "C" {
-long tmforint(double r_maj, double r_min, double scale_fact, double center_lon, double center_lat,
-              double false_east, double false_north);
+long tmforint(double r_maj, double r_min, double scale_fact, double center_lon, double center_lat, double false_east,
+              double false_north);
 long tmfor(double lon, double lat, double *x, double *y);
-long tminvint(double r_maj, double r_min, double scale_fact, double center_lon, double center_lat,
-              double false_east, double false_north);
+long tminvint(double r_maj, double r_min, double scale_fact, double center_lon, double center_lat, double false_east,
+              double false_north);
 long tminv(double x, double y, double *lon, double *lat);
 }
 
@@ -148,7 +148,7 @@ struct Aspect {
   double rotation;
   bool oblique;  // cylindrical kernels about a pole
   double lat_limit;
-  double near_centre;  // only points whose angular distance has a cosine above this
+  double near_centre;       // only points whose angular distance has a cosine above this
   double tolerance = 1e-6;  // degrees
 };
 
@@ -178,9 +178,7 @@ JIX_MAP aspect_map(const Aspect &a) {
       m.p[1] = 1.8;
       m.p[2] = 1.2;
       break;
-    case 7:
-      m.p[0] = 3;
-      break;
+    case 7: m.p[0] = 3; break;
     case 15:
       m.a = 6378137;
       m.e2 = 0.00669438;
@@ -326,12 +324,14 @@ TEST_F(MapProjection, InverseOutsideTheMapFails) {
     int index;
     double u, v;
   };
+  // clang-format off
   const Case cases[] = {{1, 2.1, 0}, {2, 0.8, 0.8},   {4, 0, 2.01},   {5, 2.5, 0}, {6, 3.2, 0},
                         {8, 3.2, 0}, {8, 0, 1.6},     {9, -3.2, 0},   {10, 0, 1.5}, {10, 2.7, 0.5},
                         {11, 3, 1}, {11, 0, 1.6},     {12, 0, 1.58},  {13, 2.9, 0}, {16, 0, 3},
                         {17, 0, 1.35}, {17, 2.7, 0}, {14, 0, -5},
                         // the iteration of the ellipsoidal conic stops
                         {18, std::nan(""), 0}};
+  // clang-format on
   for (const Case &c : cases) {
     JIX_MAP m = aspect_map({"", c.index, 0, 0, 0, false, 0, 0});
     const Result r = inverse(m, c.u, c.v);
@@ -595,7 +595,8 @@ TEST_F(MapProjection, RoutinesMatchTheReferenceProjections) {
       lat += buf;
     }
     run((lon + "] & " + lat + "]").c_str());
-    run("uv = map_proj_forward(lon, lat) & uvr = map_proj_forward(lon * (!dpi / 180), lat * (!dpi / 180), /radians)");
+    run("uv = map_proj_forward(lon, lat) & uvr = map_proj_forward(lon * (!dpi / 180), lat * (!dpi / 180), "
+        "/radians)");
     run("ll = map_proj_inverse(uv) & llr = map_proj_inverse(uv[0, *], uv[1, *], /radians)");
     const std::vector<double> uv = doubles_of("UV"), uvr = doubles_of("UVR");
     const std::vector<double> ll = doubles_of("LL"), llr = doubles_of("LLR");

@@ -51,7 +51,9 @@ void clip(Clipped &out, const std::array<float, 4> &plane, int side, const std::
                                     &out.nconn, aux_in, aux_in ? &out.aux : nullptr, &out.cut);
 }
 
-double plane_at(const std::array<float, 4> &p, const Vec &v) { return p[0] * v[0] + p[1] * v[1] + p[2] * v[2] + p[3]; }
+double plane_at(const std::array<float, 4> &p, const Vec &v) {
+  return p[0] * v[0] + p[1] * v[1] + p[2] * v[2] + p[3];
+}
 
 double area_of(const std::vector<float> &verts, const std::vector<JIX_LONG> &conn) {
   auto at = [&](JIX_LONG i) { return Vec{verts[3 * i], verts[3 * i + 1], verts[3 * i + 2]}; };
@@ -203,10 +205,24 @@ TEST_F(MeshClip, CornerCasesOfTheMasks) {
       {"on-plane vertex kept", {-1, 0, 0, 0}, 1, tri, {3, 0, 1, 2}, 1, 3, {3, 0, 1, 2}, {0, 2}},
       // Side 0 drops the vertex on the plane; the cut falls on it.
       {"side 0 drops the on-plane vertex", {1, 0, 0, -1}, 0, tri, {3, 0, 1, 2}, 0, 1, {-1}, {-1}},
-      {"side 0 cuts at it", {-1, 0, 0, 0}, 0, {-1, 0, 0, 1, 0, 0, 0, 1, 0}, {3, 0, 1, 2}, 1, 3, {3, 0, 1, 2},
+      {"side 0 cuts at it",
+       {-1, 0, 0, 0},
+       0,
+       {-1, 0, 0, 1, 0, 0, 0, 1, 0},
+       {3, 0, 1, 2},
+       1,
+       3,
+       {3, 0, 1, 2},
        {1, 2}},
-      {"quadrilateral as two triangles", {0, 0, 1, -1}, 1, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {4, 0, 1, 2, 3, -1},
-       2, 4, {3, 0, 1, 2, 3, 0, 2, 3}, {-1}},
+      {"quadrilateral as two triangles",
+       {0, 0, 1, -1},
+       1,
+       {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0},
+       {4, 0, 1, 2, 3, -1},
+       2,
+       4,
+       {3, 0, 1, 2, 3, 0, 2, 3},
+       {-1}},
       {"index past the vertices", {0, 0, 1, -1}, 1, tri, {3, 0, 1, 5}, 0, 1, {-1}, {-1}},
       {"group past the list", {0, 0, 1, -1}, 1, tri, {3, 0, 1, 2, 3, 0, 1}, 1, 3, {3, 0, 1, 2}, {-1}},
       {"count below -1", {0, 0, 1, -1}, 1, tri, {3, 0, 1, 2, -7, 3, 0, 1, 2}, 1, 3, {3, 0, 1, 2}, {-1}},
@@ -296,8 +312,8 @@ TEST_F(MeshClip, StoreKeepsEdgesSortedAndAddsEachOnce) {
 
 template <class T> JIX_VPTR vector_of(int type, const std::vector<T> &values) {
   JIX_VPTR v = nullptr;
-  auto *d = reinterpret_cast<T *>(
-      JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(values.size()), JIX_ARR_FILL_NONE, &v));
+  auto *d =
+      reinterpret_cast<T *>(JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(values.size()), JIX_ARR_FILL_NONE, &v));
   std::copy(values.begin(), values.end(), d);
   return v;
 }
@@ -350,10 +366,10 @@ TEST_F(MeshClip, MeshClipRefusals) {
 
 TEST_F(MeshClip, MeshClipKeepsTheLowerSideIntoItsOwnInputs) {
   // The outputs may be the inputs themselves.
-  const std::string out = run(
-      "v = [[0,0,-1],[1,0,-1],[1,0,1],[0,0,1]] & c = [3,0,1,2,3,0,2,3] & "
-      "n = mesh_clip([0,0,1,0], v, c, v, c, cut_verts=k) & "
-      "print, n, size(v, /dim), c, k, format='(i0, 2(1x,i0), /, 12(1x,i0), /, 3(1x,i0))'");
+  const std::string out =
+      run("v = [[0,0,-1],[1,0,-1],[1,0,1],[0,0,1]] & c = [3,0,1,2,3,0,2,3] & "
+          "n = mesh_clip([0,0,1,0], v, c, v, c, cut_verts=k) & "
+          "print, n, size(v, /dim), c, k, format='(i0, 2(1x,i0), /, 12(1x,i0), /, 3(1x,i0))'");
   EXPECT_EQ(out, "3 3 5\n 3 0 1 2 3 0 2 3 3 0 3 4\n 3 4 2\n") << out;
 }
 

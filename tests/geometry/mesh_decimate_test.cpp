@@ -23,8 +23,8 @@ using namespace jix;
 using Vec = std::array<double, 3>;
 
 struct Mesh {
-  std::vector<float> verts;     // x, y, z per vertex
-  std::vector<JIX_LONG> conn;   // groups {3, a, b, c}
+  std::vector<float> verts;    // x, y, z per vertex
+  std::vector<JIX_LONG> conn;  // groups {3, a, b, c}
   JIX_MEMINT n() const { return static_cast<JIX_MEMINT>(verts.size() / 3); }
   Vec at(JIX_LONG i) const { return {verts[3 * i], verts[3 * i + 1], verts[3 * i + 2]}; }
 };
@@ -89,9 +89,9 @@ Mesh grid(int k) {
 // collapse, of that pair, removes no face. The middle triangle is small, so
 // that it goes first.
 Mesh hung_triangles() {
-  return {{0, 0, 0, 0.1f, 0, 0, 0.05f, 0.08f, 0,             // the middle
-           -20, -10, 0, -10, -20, 0, 30, -10, 0, 20, -20, 0,  // hung at 0 and 1
-           -10, 20, 0, 10, 20, 0},                            // hung at 2
+  return {{0,   0,   0, 0.1f, 0,   0, 0.05f, 0.08f, 0,              // the middle
+           -20, -10, 0, -10,  -20, 0, 30,    -10,   0, 20, -20, 0,  // hung at 0 and 1
+           -10, 20,  0, 10,   20,  0},                              // hung at 2
           {3, 0, 1, 2, 3, 0, 4, 3, 3, 1, 5, 6, 3, 2, 8, 7}};
 }
 
@@ -182,8 +182,8 @@ TEST(DecimMesh, EdgesAreSharedWhateverTheOrientation) {
     int64_t edges;
     int32_t faces_on_12;
   } cases[] = {
-      {{3, 0, 1, 2, 3, 2, 1, 3}, 5, 2},          // consistent orientation
-      {{3, 0, 1, 2, 3, 1, 2, 3}, 5, 2},          // opposite orientation
+      {{3, 0, 1, 2, 3, 2, 1, 3}, 5, 2},              // consistent orientation
+      {{3, 0, 1, 2, 3, 1, 2, 3}, 5, 2},              // opposite orientation
       {{3, 0, 1, 2, 3, 2, 1, 3, 3, 1, 2, 4}, 7, 3},  // three faces on one edge
   };
   for (const Case &c : cases) {

@@ -177,17 +177,17 @@ TEST_F(MeshMeasure, SurfacesMatchTheirReferences) {
     }
     {
       Measure m;
-      EXPECT_NEAR(m.run("MESH_SURFACEAREA", jix::fn_mesh_surfacearea, floats(c.verts), longs(c.conn), floats(c.aux),
-                        true),
-                  c.weighted_area, 3 * tol);
+      EXPECT_NEAR(
+          m.run("MESH_SURFACEAREA", jix::fn_mesh_surfacearea, floats(c.verts), longs(c.conn), floats(c.aux), true),
+          c.weighted_area, 3 * tol);
       expect_near3(triple(m.moment), c.weighted_moment, 30 * tol, "weighted moment");
     }
     const double volume = c.solid ? c.signed_volume : 0.0;
     Measure m;
     EXPECT_NEAR(m.run("MESH_VOLUME", jix::fn_mesh_volume, floats(c.verts), longs(c.conn)), std::fabs(volume), tol);
-    EXPECT_NEAR(m.run("MESH_VOLUME", jix::fn_mesh_volume, floats(c.verts), longs(c.conn), nullptr, false,
-                      JIX_GettmpLong(1)),
-                volume, tol);
+    EXPECT_NEAR(
+        m.run("MESH_VOLUME", jix::fn_mesh_volume, floats(c.verts), longs(c.conn), nullptr, false, JIX_GettmpLong(1)),
+        volume, tol);
   }
 }
 
@@ -199,9 +199,9 @@ TEST_F(MeshMeasure, TetrahedraMatchTheirReferences) {
     EXPECT_NEAR(plain.run("TETRA_VOLUME", jix::fn_tetra_volume, floats(c.verts), longs(c.tetra), nullptr, true),
                 c.volume, tol);
     expect_near3(triple(plain.moment), c.moment, 10 * tol, "moment");
-    EXPECT_NEAR(weighted.run("TETRA_VOLUME", jix::fn_tetra_volume, floats(c.verts), longs(c.tetra), floats(c.aux),
-                             true),
-                c.weighted_volume, 3 * tol);
+    EXPECT_NEAR(
+        weighted.run("TETRA_VOLUME", jix::fn_tetra_volume, floats(c.verts), longs(c.tetra), floats(c.aux), true),
+        c.weighted_volume, 3 * tol);
     expect_near3(triple(weighted.moment), c.weighted_moment, 30 * tol, "weighted moment");
   }
 }
@@ -222,9 +222,9 @@ TEST_F(MeshMeasure, UnitCubeVolumeBySignAndClosedness) {
   Measure m;
   EXPECT_FLOAT_EQ(m.run("MESH_VOLUME", jix::fn_mesh_volume, floats(kUnitCube), longs(kCubeOut)), 1.0f);
   const auto in = reversed(kCubeOut);
-  EXPECT_FLOAT_EQ(m.run("MESH_VOLUME", jix::fn_mesh_volume, floats(kUnitCube), longs(in), nullptr, false,
-                        JIX_GettmpLong(1)),
-                  -1.0f);
+  EXPECT_FLOAT_EQ(
+      m.run("MESH_VOLUME", jix::fn_mesh_volume, floats(kUnitCube), longs(in), nullptr, false, JIX_GettmpLong(1)),
+      -1.0f);
   EXPECT_FLOAT_EQ(m.run("MESH_VOLUME", jix::fn_mesh_volume, floats(kUnitCube), longs(in)), 1.0f);
   const std::vector<JIX_LONG> open(kCubeOut.begin() + 4, kCubeOut.end());
   EXPECT_EQ(m.run("MESH_VOLUME", jix::fn_mesh_volume, floats(kUnitCube), longs(open)), 0.0);
@@ -255,13 +255,13 @@ TEST_F(MeshMeasure, MomentsKeepTheirSignAtNegativeCoordinates) {
 TEST_F(MeshMeasure, WeightsOfOneChangeNothingAndByteWeightsAreTakenAsBytes) {
   const std::vector<float> v = {0, 0, 0, 1, 0, 0, 0, 1, 0};
   Measure m;
-  EXPECT_FLOAT_EQ(m.run("MESH_SURFACEAREA", jix::fn_mesh_surfacearea, floats(v), longs({3, 0, 1, 2}),
-                        floats({1, 1, 1})),
-                  0.5f);
+  EXPECT_FLOAT_EQ(
+      m.run("MESH_SURFACEAREA", jix::fn_mesh_surfacearea, floats(v), longs({3, 0, 1, 2}), floats({1, 1, 1})), 0.5f);
   JIX_VPTR bytes = nullptr;
   auto *b = reinterpret_cast<UCHAR *>(JIX_MakeTempVector(JIX_TYP_BYTE, 3, JIX_ARR_FILL_NONE, &bytes));
   b[0] = b[1] = b[2] = 200;
-  EXPECT_FLOAT_EQ(m.run("MESH_SURFACEAREA", jix::fn_mesh_surfacearea, floats(v), longs({3, 0, 1, 2}), bytes), 100.0f);
+  EXPECT_FLOAT_EQ(m.run("MESH_SURFACEAREA", jix::fn_mesh_surfacearea, floats(v), longs({3, 0, 1, 2}), bytes),
+                  100.0f);
   EXPECT_NEAR(m.run("TETRA_VOLUME", jix::fn_tetra_volume, floats({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}),
                     longs({0, 1, 2, 3}), floats({1, 1, 1, 1})),
               1.0 / 6, 1e-7);
@@ -269,8 +269,8 @@ TEST_F(MeshMeasure, WeightsOfOneChangeNothingAndByteWeightsAreTakenAsBytes) {
 
 TEST_F(MeshMeasure, TetrahedronVolumeWhateverTheOrderAndBadIndicesSkipped) {
   const std::vector<float> v = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
-  for (const std::vector<JIX_LONG> &order : std::vector<std::vector<JIX_LONG>>{
-           {0, 1, 2, 3}, {1, 0, 2, 3}, {3, 2, 1, 0}, {2, 3, 0, 1}, {0, 1, 2, 3, 9}}) {
+  for (const std::vector<JIX_LONG> &order :
+       std::vector<std::vector<JIX_LONG>>{{0, 1, 2, 3}, {1, 0, 2, 3}, {3, 2, 1, 0}, {2, 3, 0, 1}, {0, 1, 2, 3, 9}}) {
     Measure m;
     EXPECT_NEAR(m.run("TETRA_VOLUME", jix::fn_tetra_volume, floats(v), longs(order)), 1.0 / 6, 1e-7);
   }

@@ -96,12 +96,12 @@ TEST_F(MeshProgress, PercentagesAreCountedPerReportAndEndAt100) {
     int units;
     const char *want;
   } cases[] = {
-      {100, 10, "F0 F100"},                  // the first unit and the last
-      {25, 10, "F0 F25 F50 F75 F100"},       // the last unit reaches 100 itself
-      {30, 10, "F0 F30 F60 F90 F100"},       // 100 from the finish
-      {50, 1, "F0 F100"},                    // one unit: its report, then the finish
-      {5, 4, "F0 F5 F10 F15 F100"},          // steps below one unit: one report per unit
-      {10, 0, "F100"},                       // no work: the final report alone
+      {100, 10, "F0 F100"},             // the first unit and the last
+      {25, 10, "F0 F25 F50 F75 F100"},  // the last unit reaches 100 itself
+      {30, 10, "F0 F30 F60 F90 F100"},  // 100 from the finish
+      {50, 1, "F0 F100"},               // one unit: its report, then the finish
+      {5, 4, "F0 F5 F10 F15 F100"},     // steps below one unit: one report per unit
+      {10, 0, "F100"},                  // no work: the final report alone
   };
   for (const auto &c : cases) {
     captured().clear();
@@ -239,7 +239,8 @@ TEST_F(MeshProgress, MissingKeywordIsNamedFirst) {
   EXPECT_NE(raised_code([&] { run_units(k, 1); }), 0);
   const JIX_STRING &m = jix::error_state().fields.msg;
   const std::string text(m.s, static_cast<size_t>(m.slen));
-  EXPECT_NE(text.find("The PROGRESS_METHOD keyword is required with the PROGRESS_OBJECT"), std::string::npos) << text;
+  EXPECT_NE(text.find("The PROGRESS_METHOD keyword is required with the PROGRESS_OBJECT"), std::string::npos)
+      << text;
 }
 
 TEST_F(MeshProgress, ReporterErrorsUnwindThroughTheRun) {

@@ -92,8 +92,7 @@ TEST_F(MeshSmooth, HighDegreeVertexMovesTowardsAllItsNeighbours) {
   for (size_t i = 1; i < n; ++i)
     for (int d = 0; d < 3; ++d) mean[d] += one.verts[3 * i + d] / static_cast<double>(n - 1);
   const std::vector<float> got = smoothed(one, false);
-  for (int d = 0; d < 3; ++d)
-    EXPECT_NEAR(got[d], one.verts[d] + one.lambda * (mean[d] - one.verts[d]), 1e-5) << d;
+  for (int d = 0; d < 3; ++d) EXPECT_NEAR(got[d], one.verts[d] + one.lambda * (mean[d] - one.verts[d]), 1e-5) << d;
 }
 
 TEST_F(MeshSmooth, RefusalsInTheirOrder) {
@@ -143,7 +142,8 @@ TEST_F(MeshSmooth, RefusalsInTheirOrder) {
     EXPECT_EQ(jixtest::raised_code([&] {
                 jixtest::Call call("MESH_SMOOTH");
                 for (auto make : c.args) call.arg(call.own(make()));
-                if (c.iterations) call.kw("ITERATIONS", call.own(JIX_GettmpLong(c.iterations < 0 ? 0 : c.iterations)));
+                if (c.iterations)
+                  call.kw("ITERATIONS", call.own(JIX_GettmpLong(c.iterations < 0 ? 0 : c.iterations)));
                 if (c.fixed) call.kw("FIXED_VERTICES", call.own(c.fixed()));
                 call.fun(jix::fn_mesh_smooth);
               }),

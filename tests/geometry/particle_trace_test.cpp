@@ -218,22 +218,65 @@ TEST_F(ParticleTrace, RefusalsInTheirOrder) {
   };
   const Case cases[] = {
       {"Data a scalar", scalar, seeds, {}, false, JIX_M_NOTARRAY},
-      {"Data 3 x X x Y", [] { return float_array({3, 4, 4}, std::vector<float>(48)); }, seeds, {}, false,
+      {"Data 3 x X x Y",
+       [] {
+         return float_array({3, 4, 4}, std::vector<float>(48));
+       },
+       seeds,
+       {},
+       false,
        JIX_M_PTBADGRIDDIMS},
       {"ANISOTROPY a scalar", data2, seeds, {{"ANISOTROPY", scalar}}, false, JIX_M_NOTARRAY},
-      {"ANISOTROPY of 3 in 2-D", data2, seeds, {{"ANISOTROPY", [] { return floats({1, 1, 1}); }}}, false,
+      {"ANISOTROPY of 3 in 2-D",
+       data2,
+       seeds,
+       {{"ANISOTROPY",
+         [] {
+           return floats({1, 1, 1});
+         }}},
+       false,
        JIX_M_VECTOR_WRONGLEN},
-      {"ANISOTROPY zero", data2, seeds, {{"ANISOTROPY", [] { return floats({1, 0}); }}}, false,
+      {"ANISOTROPY zero",
+       data2,
+       seeds,
+       {{"ANISOTROPY",
+         [] {
+           return floats({1, 0});
+         }}},
+       false,
        JIX_M_PTBADANISOTROPY},
       {"Seeds a scalar", data2, scalar, {}, false, JIX_M_NOTARRAY},
-      {"Seeds of 3 in 2-D", data2, [] { return floats({1, 1, 1}); }, {}, false, JIX_M_PTBADSEEDDIMS},
-      {"Seeds 3 x m in 2-D", data2, [] { return float_array({3, 2}, {1, 1, 1, 1, 1, 1}); }, {}, false,
+      {"Seeds of 3 in 2-D",
+       data2,
+       [] {
+         return floats({1, 1, 1});
+       },
+       {},
+       false,
+       JIX_M_PTBADSEEDDIMS},
+      {"Seeds 3 x m in 2-D",
+       data2,
+       [] {
+         return float_array({3, 2}, {1, 1, 1, 1, 1, 1});
+       },
+       {},
+       false,
        JIX_M_PTBADSEEDDIMS},
       {"SEED_NORMALS a scalar", data3, seeds3, {{"SEED_NORMALS", scalar}}, true, JIX_M_NOTARRAY},
-      {"SEED_NORMALS of 2", data3, seeds3, {{"SEED_NORMALS", [] { return floats({1, 0}); }}}, true,
+      {"SEED_NORMALS of 2",
+       data3,
+       seeds3,
+       {{"SEED_NORMALS",
+         [] {
+           return floats({1, 0});
+         }}},
+       true,
        JIX_M_VECTOR_WRONGLEN},
-      {"TOLERANCE negative", data2, seeds,
-       {{"INTEGRATION", [] { return JIX_GettmpLong(1); }}, {"TOLERANCE", [] { return JIX_GettmpFloat(-1); }}}, false,
+      {"TOLERANCE negative",
+       data2,
+       seeds,
+       {{"INTEGRATION", [] { return JIX_GettmpLong(1); }}, {"TOLERANCE", [] { return JIX_GettmpFloat(-1); }}},
+       false,
        JIX_M_BADARGVAL},
   };
   for (const Case &c : cases) {

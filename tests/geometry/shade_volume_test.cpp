@@ -112,7 +112,8 @@ double signed_volume(const Shaded &s) {
   for (const auto &p : s.polygons())
     for (size_t j = 1; j + 1 < p.size(); ++j) {
       const float *a = s.vertex(p[0]), *b = s.vertex(p[j]), *c = s.vertex(p[j + 1]);
-      total += (a[0] * (double(b[1]) * c[2] - double(b[2]) * c[1]) + a[1] * (double(b[2]) * c[0] - double(b[0]) * c[2]) +
+      total += (a[0] * (double(b[1]) * c[2] - double(b[2]) * c[1]) +
+                a[1] * (double(b[2]) * c[0] - double(b[0]) * c[2]) +
                 a[2] * (double(b[0]) * c[1] - double(b[1]) * c[0])) /
                6;
     }
@@ -239,7 +240,9 @@ TEST(ShadeVolume, EveryCornerPatternMakesPolygonsThatCloseOverTheCube) {
 
 TEST(ShadeVolume, SphereIsClosedOrientedAndAsLargeAsTheIsosurface) {
   const double c = 9.5, radius = 6.3;
-  auto dist = [&](double x, double y, double z) { return std::sqrt((x - c) * (x - c) + (y - c) * (y - c) + (z - c) * (z - c)); };
+  auto dist = [&](double x, double y, double z) {
+    return std::sqrt((x - c) * (x - c) + (y - c) * (y - c) + (z - c) * (z - c));
+  };
   Shaded s;
   run(s, field(20, dist), radius);
   ASSERT_GT(s.n_verts(), 100);
@@ -365,7 +368,12 @@ TEST(ShadeVolume, OutputsAreReplacedOnlyWhenTheCallSucceeds) {
   };
   const std::vector<Bad> bad = {
       {"short shades", JIX_M_SHADE_BADSHADES, {}},
-      {"range at the dimension", JIX_M_BADARGVAL, {{"ZRANGE", [] { return vector_of<JIX_LONG>(JIX_TYP_LONG, {1, 3}); }}}},
+      {"range at the dimension",
+       JIX_M_BADARGVAL,
+       {{"ZRANGE",
+         [] {
+           return vector_of<JIX_LONG>(JIX_TYP_LONG, {1, 3});
+         }}}},
   };
   for (const Bad &b : bad) {
     SCOPED_TRACE(b.what);

@@ -31,8 +31,8 @@ using Vec = std::array<double, 3>;
 
 template <class T> JIX_VPTR vector_of(int type, const std::vector<T> &values) {
   JIX_VPTR v = nullptr;
-  auto *d = reinterpret_cast<T *>(
-      JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(values.size()), JIX_ARR_FILL_NONE, &v));
+  auto *d =
+      reinterpret_cast<T *>(JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(values.size()), JIX_ARR_FILL_NONE, &v));
   std::copy(values.begin(), values.end(), d);
   return v;
 }
@@ -60,8 +60,8 @@ struct Clipped {
   std::vector<JIX_LONG> c() const { return values_of<JIX_LONG>(conn); }
 };
 
-void tetra_clip(Clipped &out, const float plane[4], const std::vector<float> &verts, const std::vector<JIX_LONG> &conn,
-                JIX_VPTR aux_in = nullptr) {
+void tetra_clip(Clipped &out, const float plane[4], const std::vector<float> &verts,
+                const std::vector<JIX_LONG> &conn, JIX_VPTR aux_in = nullptr) {
   jixtest::Call call("TETRA_CLIP");
   call.arg(call.own(vector_of<float>(JIX_TYP_FLOAT, {plane[0], plane[1], plane[2], plane[3]})))
       .arg(call.own(vector_of(JIX_TYP_FLOAT, verts)))
@@ -93,7 +93,9 @@ double volume_of(const Clipped &c) {
   return vol;
 }
 
-double plane_at(const float *plane, const Vec &p) { return plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3]; }
+double plane_at(const float *plane, const Vec &p) {
+  return plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3];
+}
 
 const std::vector<float> kMesh(std::begin(kMeshVerts), std::end(kMeshVerts));
 const std::vector<JIX_LONG> kMeshConn(std::begin(kMeshTetra), std::end(kMeshTetra));
@@ -108,8 +110,7 @@ TEST_F(TetraClip, SingleTetrahedraKeepTheVolumeOfTheHalfSpace) {
     tetra_clip(kept, k.plane, verts, {0, 1, 2, 3});
     tetra_clip(rest, other, verts, {0, 1, 2, 3});
     const Vec p = at(verts, 0);
-    const double whole =
-        std::fabs(dot(sub(at(verts, 1), p), cross(sub(at(verts, 2), p), sub(at(verts, 3), p)))) / 6;
+    const double whole = std::fabs(dot(sub(at(verts, 1), p), cross(sub(at(verts, 2), p), sub(at(verts, 3), p)))) / 6;
     EXPECT_NEAR(volume_of(kept), k.volume, 1e-5 * whole);
     EXPECT_NEAR(volume_of(kept) + volume_of(rest), whole, 1e-5 * whole);
     EXPECT_EQ(kept.c().size(), kept.n > 0 ? static_cast<size_t>(4 * kept.n) : 1u);

@@ -309,7 +309,8 @@ TEST(DlmPath, PreloadedModulesLoadAtStartUp) {
   TempDir dir;
   std::string text = "MODULE testmod\nPRELOAD\nFUNCTION TESTMOD_LOADS 0 0\n";
   dir.write("testmod.dlm", text);
-  ASSERT_EQ(std::system(("cp " JIX_TEST_MODULE_DIR "/testmod.so '" + dir.path() + "/testmod.x86_64.so'").c_str()), 0);
+  ASSERT_EQ(std::system(("cp " JIX_TEST_MODULE_DIR "/testmod.so '" + dir.path() + "/testmod.x86_64.so'").c_str()),
+            0);
   jix::dlm_set_path(dir.path());
   JIX_DlmInit();
   const jix::DlmModule *m = jix::dlm_find("TESTMOD");

@@ -37,8 +37,8 @@ JIX_VPTR mk_hidden(int argc, JIX_VPTR argv[], char *argk) { return mk_triple(arg
 
 TEST_F(MakeDll, BuildsALibraryWithOnlyTheExportedNames) {
   write("with space/triple.c", kSource);
-  std::string out = run("make_dll, 'triple', 'mk_triple', input_directory='" + dir() + "/with space', compile_directory='" +
-                        dir() + "', dll_path=p & print, p");
+  std::string out = run("make_dll, 'triple', 'mk_triple', input_directory='" + dir() +
+                        "/with space', compile_directory='" + dir() + "', dll_path=p & print, p");
   EXPECT_EQ(out, dir() + "/triple.so\n");
   EXPECT_TRUE(fs::exists(dir_ / "triple.so"));
   EXPECT_FALSE(fs::exists(dir_ / "triple.o"));  // cleaned up

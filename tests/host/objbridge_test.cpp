@@ -50,8 +50,9 @@ JIX_VPTR call_function(int argc, JIX_VPTR[], char *) {
 }
 void call_procedure(int, JIX_VPTR[], char *) { g_calls.dispatched.push_back(jix::current_sysrtn()->name); }
 
-JIX_OBJ_BRIDGE g_bridge = {nullptr, "Stand-in objects", define_class, resolve_method, nullptr, init, cleanup,
-                           nullptr, nullptr, call_function, call_procedure, nullptr, nullptr, nullptr};
+JIX_OBJ_BRIDGE g_bridge = {
+    nullptr, "Stand-in objects", define_class,   resolve_method, nullptr, init,   cleanup, nullptr,
+    nullptr, call_function,      call_procedure, nullptr,        nullptr, nullptr};
 JIX_OBJ_BRIDGE g_other = {nullptr, "Other", nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
@@ -92,9 +93,8 @@ TEST_F(ObjBridge, MethodsComeFromTheBridgeOncePerClass) {
   EXPECT_EQ(run("print, o.echo(5)"), "           1\n");
   run("p->note, 1");
   EXPECT_EQ(g_calls.resolves, 2);  // ECHO once, NOTE once
-  EXPECT_EQ(g_calls.dispatched,
-            (std::vector<std::string>{"STANDIN$TWO::ECHO", "STANDIN$TWO::ECHO", "STANDIN$TWO::ECHO",
-                                      "STANDIN$TWO::NOTE"}));
+  EXPECT_EQ(g_calls.dispatched, (std::vector<std::string>{"STANDIN$TWO::ECHO", "STANDIN$TWO::ECHO",
+                                                          "STANDIN$TWO::ECHO", "STANDIN$TWO::NOTE"}));
   JIX_SYSFUN_DEF2 *echo = jix::sysrtn_lookup(true, "STANDIN$TWO::ECHO");
   ASSERT_NE(echo, nullptr);
   EXPECT_TRUE(echo->flags & JIX_SYSFUN_DEF_F_KEYWORDS);

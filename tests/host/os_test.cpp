@@ -84,7 +84,7 @@ TEST(OsEnv, GetAndSet) {
     const char *value;  // null: unset
   };
   const Case cases[] = {
-      {"JIX_T_SET", 0, "value"}, {"JIX_T_SET", 1, "value"}, {"JIX_T_EMPTY", 0, ""},
+      {"JIX_T_SET", 0, "value"},   {"JIX_T_SET", 1, "value"},   {"JIX_T_EMPTY", 0, ""},
       {"JIX_T_EMPTY", 1, nullptr}, {"JIX_T_UNSET", 0, nullptr},
   };
   for (const Case &c : cases) {
@@ -116,7 +116,9 @@ TEST(OsEnv, WideForms) {
   static wchar_t buffer[JIX_OS_ENV_MAX];
   // Non-ASCII text travels as UTF-8 through the process environment.
   EXPECT_EQ(JIX_OSSetEnvInternalW(L"JIX_T_WIDE=gr\u00fc\u00dfe \u20ac \U0001F600", 0, MSG_RET), 1);
-  EXPECT_STREQ(getenv("JIX_T_WIDE"), "gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x98\x80");
+  EXPECT_STREQ(getenv("JIX_T_WIDE"),
+               "gr\xc3\xbc\xc3\x9f"
+               "e \xe2\x82\xac \xf0\x9f\x98\x80");
   ASSERT_NE(JIX_OSGetEnvW(L"JIX_T_WIDE", buffer, 0), nullptr);
   EXPECT_EQ(std::wstring(buffer), L"gr\u00fc\u00dfe \u20ac \U0001F600");
 

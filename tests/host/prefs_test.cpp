@@ -56,13 +56,19 @@ TEST_F(Prefs, EachSourceOverridesTheOneBefore) {
   struct Step {
     const char *value;
     const char *source;
-  } steps[] = {{"31", "Distribution file"}, {"32", "User file"}, {"33", "Alternate file"},
-               {"34", "Environment"},       {"35", "Command line"}};
+  } steps[] = {{"31", "Distribution file"},
+               {"32", "User file"},
+               {"33", "Alternate file"},
+               {"34", "Environment"},
+               {"35", "Command line"}};
   for (int i = 0; i < 5; ++i) {
     switch (i) {
       case 0: write(dist(), "# distribution\nJIX_RBUF_SIZE : 31\n"); break;
       case 1: write(user(), "jix_rbuf_size:32\n"); break;
-      case 2: write(alt(), "  JIX_RBUF_SIZE  :  33  \n"); JIX_PrefSetCmdLineFile(alt().c_str()); break;
+      case 2:
+        write(alt(), "  JIX_RBUF_SIZE  :  33  \n");
+        JIX_PrefSetCmdLineFile(alt().c_str());
+        break;
       case 3: setenv("JIX_RBUF_SIZE", "34", 1); break;
       case 4: JIX_PrefAddCmdLineOption("JIX_RBUF_SIZE", "35"); break;
     }
@@ -101,9 +107,14 @@ TEST_F(Prefs, ValuesByNameAndAlias) {
     const char *text;
     JIX_LONG expect;
   } cases[] = {
-      {"JIX_MORE", "yes", 1},          {"JIX_MORE", "OFF", 0},           {"JIX_MORE", "1", 1},
-      {"JIX_EXCEPT", "Stmt", 2},       {"JIX_EXCEPT", "never", 0},       {"JIX_GR_WIN_RETAIN", "System", 1},
-      {"JIX_GR_WIN_RETAIN", "JIXPixmap", 2}, {"JIX_WDE_EDIT_FCOLOR_UPRO", "LightBrown", 11},
+      {"JIX_MORE", "yes", 1},
+      {"JIX_MORE", "OFF", 0},
+      {"JIX_MORE", "1", 1},
+      {"JIX_EXCEPT", "Stmt", 2},
+      {"JIX_EXCEPT", "never", 0},
+      {"JIX_GR_WIN_RETAIN", "System", 1},
+      {"JIX_GR_WIN_RETAIN", "JIXPixmap", 2},
+      {"JIX_WDE_EDIT_FCOLOR_UPRO", "LightBrown", 11},
       {"JIX_CPU_TPOOL_NTHREADS", "0", 0},
   };
   JIX_PrefInit();
@@ -121,9 +132,12 @@ TEST_F(Prefs, BadValuesAreRefusedAndChangeNothing) {
     const char *text;
     int code;
   } cases[] = {
-      {"JIX_RBUF_SIZE", "", JIX_M_PREF_NOVALUE},        {"JIX_RBUF_SIZE", "many", JIX_M_PREF_BADVALUE},
-      {"JIX_RBUF_SIZE", "-1", JIX_M_PREF_BADRANGE},     {"JIX_WDE_EDIT_TAB_WIDTH", "0", JIX_M_PREF_BADRANGE},
-      {"JIX_MORE", "maybe", JIX_M_PREF_BADVALUE},       {"JIX_EXCEPT", "3", JIX_M_PREF_BADVALUE},
+      {"JIX_RBUF_SIZE", "", JIX_M_PREF_NOVALUE},
+      {"JIX_RBUF_SIZE", "many", JIX_M_PREF_BADVALUE},
+      {"JIX_RBUF_SIZE", "-1", JIX_M_PREF_BADRANGE},
+      {"JIX_WDE_EDIT_TAB_WIDTH", "0", JIX_M_PREF_BADRANGE},
+      {"JIX_MORE", "maybe", JIX_M_PREF_BADVALUE},
+      {"JIX_EXCEPT", "3", JIX_M_PREF_BADVALUE},
       {"JIX_RBUF_SIZE", "99999999999", JIX_M_PREF_BADRANGE},
   };
   JIX_PrefInit();
@@ -208,12 +222,12 @@ TEST(PrefCategories, EveryPreferenceInExactlyOneCategory) {
     }
   }
   EXPECT_EQ(counts, (std::vector<std::pair<std::string, size_t>>{{"GENERAL", 10},
-                                                                {"PATH", 9},
-                                                                {"CPU", 4},
-                                                                {"GRAPHICS", 2},
-                                                                {"GRAPHICS_WIN", 7},
-                                                                {"PREF_OBS_MIGRATE", 35},
-                                                                {"WINRT", 3}}));
+                                                                 {"PATH", 9},
+                                                                 {"CPU", 4},
+                                                                 {"GRAPHICS", 2},
+                                                                 {"GRAPHICS_WIN", 7},
+                                                                 {"PREF_OBS_MIGRATE", 35},
+                                                                 {"WINRT", 3}}));
   EXPECT_EQ(seen.size(), 70u);
 }
 
@@ -225,19 +239,19 @@ TEST(PrefFileHeader, LayoutAndWriteFailure) {
   char *text = nullptr;
   size_t size = 0;
   FILE *fp = open_memstream(&text, &size);
-  ASSERT_EQ(JIX_PrefWriteFileHeader(fp, ';', "macros", "JIX User IDE Macro File", &user, "8.5.1", 2, MSG_RET,
-                                    nullptr),
-            1);
+  ASSERT_EQ(
+      JIX_PrefWriteFileHeader(fp, ';', "macros", "JIX User IDE Macro File", &user, "8.5.1", 2, MSG_RET, nullptr), 1);
   std::fclose(fp);
   const std::string rule(68, ';');
-  EXPECT_EQ(std::string(text), rule + "\n"
-                                      "; File:     macros\n"
-                                      "; Purpose:  JIX User IDE Macro File\n"
-                                      "; User:     ann@box\n"
-                                      "; Date:     Thu Jan  1 00:00:00 1970\n"
-                                      "; Creator:  JIX 8.5.1\n"
-                                      ";\n;\n" +
-                                      rule + "\n");
+  EXPECT_EQ(std::string(text), rule +
+                                   "\n"
+                                   "; File:     macros\n"
+                                   "; Purpose:  JIX User IDE Macro File\n"
+                                   "; User:     ann@box\n"
+                                   "; Date:     Thu Jan  1 00:00:00 1970\n"
+                                   "; Creator:  JIX 8.5.1\n"
+                                   ";\n;\n" +
+                                   rule + "\n");
   std::free(text);
 
   FILE *full = std::fopen("/dev/full", "w");
@@ -250,8 +264,8 @@ TEST(PrefFileHeader, LayoutAndWriteFailure) {
 
 TEST(PrefTable, NamesAreInLookupOrderAndTypesAsListed) {
   // Every listed name is found (the bisection needs the table in order).
-  for (const char *n : {"JIX_CPU_TPOOL_MAX_ELTS", "JIX_START_DIR", "JIX_STARTUP", "JIX_PATH", "JIX_PATH_CACHE_DISABLE",
-                        "JIX_WINRT_ICON", "JIX_WDE_EDIT_TAB_SP_ON_SAVE", "jix_dir"})
+  for (const char *n : {"JIX_CPU_TPOOL_MAX_ELTS", "JIX_START_DIR", "JIX_STARTUP", "JIX_PATH",
+                        "JIX_PATH_CACHE_DISABLE", "JIX_WINRT_ICON", "JIX_WDE_EDIT_TAB_SP_ON_SAVE", "jix_dir"})
     EXPECT_NE(jix::pref_find(n), nullptr) << n;
   const auto &types = jix::pref_types();
   ASSERT_EQ(types.size(), 10u);

@@ -112,21 +112,11 @@ TEST(ShmName, OnlyOnePathComponentIsAccepted) {
   };
   const std::string longest(255, 'x');
   const Case cases[] = {
-      {"abc", true, "/abc"},
-      {"/abc", true, "/abc"},
-      {"a.b-c_d", true, "/a.b-c_d"},
-      {longest, true, nullptr},
-      {"/" + longest, true, nullptr},
-      {std::string(256, 'x'), false, nullptr},
-      {"", false, nullptr},
-      {"/", false, nullptr},
-      {"//abc", false, nullptr},
-      {"a/b", false, nullptr},
-      {"../../tmp/x", false, nullptr},
-      {".", false, nullptr},
-      {"..", false, nullptr},
-      {"/..", false, nullptr},
-      {std::string("ab\0cd", 5), false, nullptr},
+      {"abc", true, "/abc"},    {"/abc", true, "/abc"},          {"a.b-c_d", true, "/a.b-c_d"},
+      {longest, true, nullptr}, {"/" + longest, true, nullptr},  {std::string(256, 'x'), false, nullptr},
+      {"", false, nullptr},     {"/", false, nullptr},           {"//abc", false, nullptr},
+      {"a/b", false, nullptr},  {"../../tmp/x", false, nullptr}, {".", false, nullptr},
+      {"..", false, nullptr},   {"/..", false, nullptr},         {std::string("ab\0cd", 5), false, nullptr},
   };
   for (const Case &c : cases) {
     std::string os;
@@ -214,7 +204,9 @@ TEST_F(Shm, VariableShapesAndTypes) {
     JIX_Deltmp(v);
   }
   EXPECT_EQ(JIX_M_SHM_VARTOOLONG, raised_code([&] { JIX_Deltmp(var(seg, {25})); }));
-  EXPECT_EQ(JIX_M_SHM_VARTOOLONG, raised_code([&] { JIX_Deltmp(var(seg, {7, 7}, {{"FLOAT", JIX_GettmpLong(1)}})); }));
+  EXPECT_EQ(JIX_M_SHM_VARTOOLONG, raised_code([&] {
+              JIX_Deltmp(var(seg, {7, 7}, {{"FLOAT", JIX_GettmpLong(1)}}));
+            }));
   unmap(seg);  // no variable was left behind by the refusals
 }
 
@@ -321,8 +313,9 @@ TEST_F(Shm, RefusalsOfMapping) {
   EXPECT_FALSE(object_exists(fresh));
   EXPECT_EQ(JIX_M_SHM_NOSUCHSEG, raised_code([&] { unmap(fresh); }));
   EXPECT_EQ(0, raised_code([&] { JIX_Deltmp(var(seg, {}, {{"TYPE", JIX_GettmpLong(JIX_TYP_BYTE)}})); }));
-  EXPECT_EQ(JIX_M_SHM_BADSEGTYPE,
-            raised_code([&] { JIX_Deltmp(var(seg, {}, {{"TYPE", JIX_GettmpLong(JIX_TYP_STRUCT)}})); }));
+  EXPECT_EQ(JIX_M_SHM_BADSEGTYPE, raised_code([&] {
+              JIX_Deltmp(var(seg, {}, {{"TYPE", JIX_GettmpLong(JIX_TYP_STRUCT)}}));
+            }));
   unmap(seg);
 }
 

@@ -93,8 +93,10 @@ struct StackProbe {
 [[gnu::noinline]] void probe_deeper(StackProbe &p, int levels) {
   auto *frame = static_cast<volatile char *>(__builtin_alloca(4096));
   frame[0] = static_cast<char>(levels);
-  if (levels > 0) probe_deeper(p, levels - 1);
-  else p.inner = jix::thread_stack_room();
+  if (levels > 0)
+    probe_deeper(p, levels - 1);
+  else
+    p.inner = jix::thread_stack_room();
   frame[1] = frame[0];
 }
 

@@ -180,7 +180,11 @@ TEST(TimerSet, YieldsOnceThenSleepsAndRefusesACallback) {
   JIX_TimerSet(999, nullptr, nullptr, nullptr);
   EXPECT_EQ(g_yields, 2);
   JIX_MessageResetSysvErrorState();
-  EXPECT_EQ(jixtest::raised_code([] { JIX_TimerSet(1000, [] {}, nullptr, nullptr); }), 0);
+  EXPECT_EQ(jixtest::raised_code([] {
+              JIX_TimerSet(
+                  1000, [] {}, nullptr, nullptr);
+            }),
+            0);
   EXPECT_EQ(jixtest::last_message_code(), JIX_M_INTERR);
   EXPECT_EQ(g_yields, 2);
   JIX_UicbRegYield(before);

@@ -104,8 +104,8 @@ TEST(ThreadPool, SliceSizeKeepsSlicesEightByteAligned) {
     JIX_MEMINT elt;
     JIX_MEMINT expect;
   } cases[] = {
-      {100, 3, 8, 33}, {100, 3, 4, 32}, {100, 3, 2, 32}, {100, 3, 1, 32}, {100, 3, 16, 33},
-      {100, 3, 12, 32}, {100, 3, 3, 32}, {7, 2, 1, 0},   {0, 4, 8, 0},
+      {100, 3, 8, 33},  {100, 3, 4, 32}, {100, 3, 2, 32}, {100, 3, 1, 32}, {100, 3, 16, 33},
+      {100, 3, 12, 32}, {100, 3, 3, 32}, {7, 2, 1, 0},    {0, 4, 8, 0},
   };
   for (const Case &c : cases) {
     JIX_MEMINT s = JIX_ThreadPoolSliceSize(c.n, c.threads, c.elt);
@@ -221,8 +221,10 @@ TEST(ThreadPool, IdleHelpersDoNotSpin) {
 bool wait_for(const std::atomic<int> &done, int want) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (done.load() < want)
-    if (std::chrono::steady_clock::now() > until) return false;
-    else std::this_thread::yield();
+    if (std::chrono::steady_clock::now() > until)
+      return false;
+    else
+      std::this_thread::yield();
   return true;
 }
 
@@ -381,8 +383,8 @@ TEST(ThreadPoolChunks, ChunkCountGrowsWithTheRunUpToItsBound) {
     int expect;
   } cases[] = {
       {1, 1, 1},
-      {1000, 4, 4},                                                  // short: one chunk per thread
-      {jix::kTpoolChunkMinBytes * 10, 4, 10},                        // by size
+      {1000, 4, 4},                                                         // short: one chunk per thread
+      {jix::kTpoolChunkMinBytes * 10, 4, 10},                               // by size
       {jix::kTpoolChunkMinBytes * 1000, 4, 4 * jix::kTpoolChunksPerTaker},  // bounded per thread
   };
   for (const Case &c : cases) EXPECT_EQ(jix::tpool_chunk_count(c.bytes, c.takers), c.expect) << c.bytes;

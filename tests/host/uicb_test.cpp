@@ -10,7 +10,9 @@ namespace {
 std::string g_log;
 int dialog_no() { return 0; }
 int dialog_yes() { return 7; }
-void show_bp(const char *file, int line, int code) { g_log += std::string(file) + ":" + std::to_string(line) + ":" + std::to_string(code); }
+void show_bp(const char *file, int line, int code) {
+  g_log += std::string(file) + ":" + std::to_string(line) + ":" + std::to_string(code);
+}
 int rline(int cont, int flags) { return cont + flags; }
 JIX_MEMINT notify(const char *, JIX_VARIABLE *, JIX_VARIABLE *) { return JIX_MEMINT{1} << 40; }
 void yield(int flags) { g_log += "yield" + std::to_string(flags); }

@@ -18,8 +18,6 @@
 
 namespace {
 
-using jixtest::Call;
-using jixtest::raised_code;
 using imagetest::is_complex;
 using imagetest::is_float;
 using imagetest::kInf;
@@ -28,6 +26,8 @@ using imagetest::LD;
 using imagetest::make;
 using imagetest::same;
 using imagetest::values;
+using jixtest::Call;
+using jixtest::raised_code;
 
 struct ConvolCase {
   int type;
@@ -124,7 +124,11 @@ TEST(Convol, UnsignedSumsAreTakenUnsignedAndClamped) {
       {"ULONG with a negative weight", JIX_TYP_ULONG, {top32, 4000000000.0L, 1}, {1, -1, 2}, 2, {0, 147483648, 0}},
       {"ULONG64 mean near the top", JIX_TYP_ULONG64, {top64, top64 - 1, top64 - 2}, {1, 1, 1}, 3, {0, top64 - 1, 0}},
       {"ULONG64 difference of tops", JIX_TYP_ULONG64, {top64, 7, top64 - 4}, {-1, 0, 1}, 0, {0, top64 - 3, 0}},
-      {"LONG mean near the top", JIX_TYP_LONG, {2147483647, 2147483646, 2147483645}, {1, 1, 1}, 3,
+      {"LONG mean near the top",
+       JIX_TYP_LONG,
+       {2147483647, 2147483646, 2147483645},
+       {1, 1, 1},
+       3,
        {0, 2147483646, 0}},
       {"INT clamps below", JIX_TYP_INT, {-30000, -30000, -30000}, {1, 1, 1}, 0, {0, -32768, 0}},
       {"BYTE clamps above", JIX_TYP_BYTE, {200, 200, 200}, {1, 1, 1}, 0, {0, 255, 0}},
@@ -139,11 +143,13 @@ TEST(Convol, UnsignedSumsAreTakenUnsignedAndClamped) {
 
 TEST(Convol, FillValueIsTheClampedBias) {
   ConvolRun run;
-  EXPECT_EQ(run.arr(JIX_TYP_BYTE, {4}, {1, 2, 3, 4}).ker(JIX_TYP_LONG, {1, 1, 1}).kw("BIAS", JIX_GettmpLong(300)).go(),
-            (std::vector<LD>{255, 255, 255, 255}));
+  EXPECT_EQ(
+      run.arr(JIX_TYP_BYTE, {4}, {1, 2, 3, 4}).ker(JIX_TYP_LONG, {1, 1, 1}).kw("BIAS", JIX_GettmpLong(300)).go(),
+      (std::vector<LD>{255, 255, 255, 255}));
   ConvolRun neg;
-  EXPECT_EQ(neg.arr(JIX_TYP_UINT, {4}, {1, 2, 3, 4}).ker(JIX_TYP_LONG, {1, 1, 1}).kw("BIAS", JIX_GettmpLong(-5)).go(),
-            (std::vector<LD>{0, 1, 4, 0}));
+  EXPECT_EQ(
+      neg.arr(JIX_TYP_UINT, {4}, {1, 2, 3, 4}).ker(JIX_TYP_LONG, {1, 1, 1}).kw("BIAS", JIX_GettmpLong(-5)).go(),
+      (std::vector<LD>{0, 1, 4, 0}));
 }
 
 TEST(Convol, NanAndInvalidLeaveTheirElementsOut) {
@@ -159,10 +165,20 @@ TEST(Convol, NanAndInvalidLeaveTheirElementsOut) {
       {"without NAN the windows holding the NaN are NaN", one_nan, {}, {1, 1, 1}, {0, kNaN, kNaN, 12, 0}},
       {"NAN uses the other weights", one_nan, {"NAN"}, {1, 1, 1}, {0, 4, 7, 12, 0}},
       {"NAN with NORMALIZE renormalises", one_nan, {"NAN", "NORMALIZE"}, {1, 1, 1}, {0, 2, 3.5, 4, 0}},
-      {"NAN and EDGE_TRUNCATE", one_nan, {"NAN", "EDGE_TRUNCATE", "NORMALIZE"}, {1, 1, 1}, {1, 2, 3.5, 4, 14.0L / 3}},
-      {"EDGE_ZERO outside weights still count under NORMALIZE", one_nan, {"NAN", "EDGE_ZERO", "NORMALIZE"},
-       {1, 1, 1}, {0.5, 2, 3.5, 4, 3}},
-      {"a NaN under a zero weight on the edge is skipped", {kNaN, 2, 3, 4, 5}, {"EDGE_WRAP"}, {1, 0, 1},
+      {"NAN and EDGE_TRUNCATE",
+       one_nan,
+       {"NAN", "EDGE_TRUNCATE", "NORMALIZE"},
+       {1, 1, 1},
+       {1, 2, 3.5, 4, 14.0L / 3}},
+      {"EDGE_ZERO outside weights still count under NORMALIZE",
+       one_nan,
+       {"NAN", "EDGE_ZERO", "NORMALIZE"},
+       {1, 1, 1},
+       {0.5, 2, 3.5, 4, 3}},
+      {"a NaN under a zero weight on the edge is skipped",
+       {kNaN, 2, 3, 4, 5},
+       {"EDGE_WRAP"},
+       {1, 0, 1},
        {7, kNaN, 6, 8, kNaN}},
   };
   for (const Case &c : cases) {
@@ -171,7 +187,8 @@ TEST(Convol, NanAndInvalidLeaveTheirElementsOut) {
     for (const char *k : c.keywords) run.kw(k, JIX_GettmpLong(1));
     const std::vector<LD> got = run.go();
     for (size_t i = 0; i < got.size(); ++i)
-      EXPECT_TRUE(same(got[i], c.want[i], 1e-15L)) << c.what << " element " << i << ": " << static_cast<double>(got[i]);
+      EXPECT_TRUE(same(got[i], c.want[i], 1e-15L))
+          << c.what << " element " << i << ": " << static_cast<double>(got[i]);
   }
   // A window with no finite element takes MISSING.
   ConvolRun all_bad;
@@ -213,8 +230,9 @@ TEST(Convol, ComplexKernelsMultiplyAsComplexNumbers) {
   // (0+i)(1) + (1)(i) at the centre: 2i; edges 0
   EXPECT_EQ(run.go(), (std::vector<LD>{0, 0, 0, 2, 0, 0}));
   ConvolRun norm;
-  norm.arr(JIX_TYP_DCOMPLEX, {3}, {1, 0, 0, 1, 2, 2}).ker(JIX_TYP_DCOMPLEX, {3, 4, 0, 0}).kw(
-      "NORMALIZE", JIX_GettmpLong(1));
+  norm.arr(JIX_TYP_DCOMPLEX, {3}, {1, 0, 0, 1, 2, 2})
+      .ker(JIX_TYP_DCOMPLEX, {3, 4, 0, 0})
+      .kw("NORMALIZE", JIX_GettmpLong(1));
   // scale |3+4i| = 5; the one weight reaches back one element; no bias, so the edge is 0
   const std::vector<LD> want = {0, 0, 0.6L, 0.8L, -0.8L, 0.6L};
   const std::vector<LD> got = norm.go();
@@ -265,8 +283,9 @@ TEST(Convol, ArgumentErrors) {
 // The pool's split gives the bytes of one thread, for every type and edge
 // mode, on many rows and on one long row.
 TEST(Convol, SplitOverThePoolGivesTheSameBytes) {
-  const int types[] = {JIX_TYP_BYTE,  JIX_TYP_INT,    JIX_TYP_LONG,  JIX_TYP_FLOAT,   JIX_TYP_DOUBLE,  JIX_TYP_COMPLEX,
-                       JIX_TYP_DCOMPLEX, JIX_TYP_UINT, JIX_TYP_ULONG, JIX_TYP_LONG64, JIX_TYP_ULONG64};
+  const int types[] = {JIX_TYP_BYTE,   JIX_TYP_INT,     JIX_TYP_LONG,     JIX_TYP_FLOAT,
+                       JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX, JIX_TYP_UINT,
+                       JIX_TYP_ULONG,  JIX_TYP_LONG64,  JIX_TYP_ULONG64};
   const char *edges[] = {nullptr, "EDGE_TRUNCATE", "EDGE_WRAP", "EDGE_MIRROR", "EDGE_ZERO"};
   const std::vector<std::vector<JIX_MEMINT>> shapes = {{37, 29}, {1001}, {13, 7, 5}};
   std::mt19937 gen(5);

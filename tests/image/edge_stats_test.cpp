@@ -70,9 +70,8 @@ TEST(EdgeFilters, MatchTheMaskCorrelationsForEveryType) {
     ASSERT_EQ(got.size(), k.want.size() * (cplx ? 2 : 1));
     for (size_t i = 0; i < k.want.size(); ++i) {
       const LD g = cplx ? got[2 * i] : got[i];
-      ASSERT_TRUE(same(g, k.want[i], tol)) << "type " << k.type << " filter " << k.filter << " element " << i
-                                           << ": " << static_cast<double>(g) << " want "
-                                           << static_cast<double>(k.want[i]);
+      ASSERT_TRUE(same(g, k.want[i], tol)) << "type " << k.type << " filter " << k.filter << " element " << i << ": "
+                                           << static_cast<double>(g) << " want " << static_cast<double>(k.want[i]);
       if (cplx) {
         ASSERT_EQ(got[2 * i + 1], 0) << "imaginary part of element " << i;
       }
@@ -172,13 +171,13 @@ TEST(ImageStatistics, MatchesNumpyOnDataWithALargeMean) {
     c.pro(jix::pro_image_statistics);
     EXPECT_EQ(o.count.var.type, JIX_TYP_ULONG);
     EXPECT_EQ(o.mean.var.type, JIX_TYP_FLOAT);
-    Named *got[] = {&o.count, &o.sum, &o.squares, &o.mean, &o.variance, &o.stddev, &o.minimum, &o.maximum,
-                    &o.weights};
+    Named *got[] = {&o.count,  &o.sum,     &o.squares, &o.mean,   &o.variance,
+                    &o.stddev, &o.minimum, &o.maximum, &o.weights};
     // Variances keep about five digits however large the mean: the sums
     // are differenced in double precision.
     const double tol[] = {0, 1e-7, 1e-7, 1e-7, 2e-5, 2e-5, 1e-7, 1e-7, 1e-7};
-    const char *names[] = {"COUNT", "DATA_SUM", "SUM_OF_SQUARES", "MEAN", "VARIANCE",
-                           "STDDEV", "MINIMUM", "MAXIMUM", "WEIGHT_SUM"};
+    const char *names[] = {"COUNT",  "DATA_SUM", "SUM_OF_SQUARES", "MEAN",      "VARIANCE",
+                           "STDDEV", "MINIMUM",  "MAXIMUM",        "WEIGHT_SUM"};
     for (int i = 0; i < 9; ++i) {
       const double want = static_cast<double>(k.want[i]);
       EXPECT_NEAR(got[i]->scalar(), want, tol[i] * std::max(1.0, std::fabs(want)))
@@ -419,8 +418,7 @@ TEST(Riemann, ArgumentErrorsComeBeforeAnySum) {
   const Bad cases[] = {
       {{3}, -1, 0, 0, JIX_M_ARRAY_MUSTBEND},     // ROW on a vector
       {{3, 2}, -2, 0, 0, JIX_M_ARRAY_MUSTBEND},  // a matrix without ROW
-      {{3, 2}, -1, 0, 0, JIX_M_BADARRSUB},
-      {{3, 2}, 2, 0, 0, JIX_M_BADARRSUB},
+      {{3, 2}, -1, 0, 0, JIX_M_BADARRSUB},        {{3, 2}, 2, 0, 0, JIX_M_BADARRSUB},
       {{3}, -2, 1, 0.5f, JIX_M_KEYWORD_CONFLICT},
   };
   for (const Bad &b : cases) {

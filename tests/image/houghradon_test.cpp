@@ -49,8 +49,8 @@ JIX_VPTR double_kw(Call &call, LD v) { return call.own(JIX_GettmpDouble(static_c
 // dst (a variable of the test) receives an INT vector of the values.
 void assign_int(JIX_VARIABLE &dst, const std::vector<LD> &v) {
   JIX_VPTR tmp = nullptr;
-  auto *d = reinterpret_cast<int16_t *>(JIX_MakeTempVector(JIX_TYP_INT, static_cast<JIX_MEMINT>(v.size()),
-                                                            JIX_ARR_FILL_ZERO, &tmp));
+  auto *d = reinterpret_cast<int16_t *>(
+      JIX_MakeTempVector(JIX_TYP_INT, static_cast<JIX_MEMINT>(v.size()), JIX_ARR_FILL_ZERO, &tmp));
   for (size_t i = 0; i < v.size(); ++i) d[i] = static_cast<int16_t>(v[i]);
   JIX_VarCopy(tmp, &dst);
 }
@@ -63,7 +63,8 @@ LD at(const std::vector<LD> &v, JIX_MEMINT n0, JIX_MEMINT a, JIX_MEMINT b) {
 }
 
 TEST(HoughRadon, MatchesTheKernelTranscription) {
-  static const char *const kNames[] = {"DX", "DY", "DRHO", "XMIN", "YMIN", "RMIN", "NRHO", "NX", "NY", "GRAY", "LINEAR"};
+  static const char *const kNames[] = {"DX",   "DY", "DRHO", "XMIN", "YMIN",  "RMIN",
+                                       "NRHO", "NX", "NY",   "GRAY", "LINEAR"};
   for (const HoughRadonCase &c : kHoughRadonCases) {
     Call call(name_of(c.routine));
     call.arg(make(call, c.type, {c.n0, c.n1}, vec(c.arg, c.n0 * c.n1)));
@@ -201,7 +202,9 @@ TEST(HoughRadon, SinglePointVotesInTheNearestBin) {
     const LD weight = c.gray ? c.value : 1;
     for (JIX_MEMINT k = 0; k < nt; ++k) {
       const LD u = ((c.i + xmin) * std::cos(t[static_cast<size_t>(k)]) +
-                    (c.j + xmin) * std::sin(t[static_cast<size_t>(k)]) - r[0]) / drho + 0.5L;
+                    (c.j + xmin) * std::sin(t[static_cast<size_t>(k)]) - r[0]) /
+                       drho +
+                   0.5L;
       const JIX_MEMINT m = static_cast<JIX_MEMINT>(std::floor(u));
       const bool near_edge = std::fabs(u - std::round(u)) < 1e-9L;
       for (JIX_MEMINT b = 0; b < nr; ++b) {
@@ -275,8 +278,8 @@ TEST(HoughRadon, IntegralsPerAngle) {
     for (JIX_MEMINT k = 0; k < nt; ++k) {
       LD sum = 0;
       for (JIX_MEMINT m = 0; m < nr; ++m) sum += at(got, nt, k, m);
-      EXPECT_TRUE(same(sum * drho, c.want, c.tol))
-          << name_of(c.routine) << " LINEAR " << c.linear << " angle " << k << ": " << sum * drho << " for " << c.want;
+      EXPECT_TRUE(same(sum * drho, c.want, c.tol)) << name_of(c.routine) << " LINEAR " << c.linear << " angle " << k
+                                                   << ": " << sum * drho << " for " << c.want;
     }
     JIX_Delvar(&rho);
   }
@@ -310,7 +313,8 @@ TEST(HoughRadon, ComplexPlanesAreRealTransforms) {
           EXPECT_EQ(r->type, type);
           return values(r);
         };
-        const std::vector<LD> c = run(JIX_TYP_COMPLEX, both), fr = run(JIX_TYP_FLOAT, re), fi = run(JIX_TYP_FLOAT, im);
+        const std::vector<LD> c = run(JIX_TYP_COMPLEX, both), fr = run(JIX_TYP_FLOAT, re),
+                              fi = run(JIX_TYP_FLOAT, im);
         ASSERT_EQ(c.size(), 2 * fr.size());
         for (size_t i = 0; i < fr.size(); ++i) {
           EXPECT_EQ(c[2 * i], fr[i]) << name_of(routine) << " back " << back << " element " << i;
@@ -365,7 +369,8 @@ TEST(HoughRadon, BackProjectionsOfOneBin) {
         if (std::fabs(t) < 1e-9L || std::fabs(t - 1) < 1e-9L) continue;  // on a bin edge
         const bool inside = t > 0 && t < 1;
         lit += inside;
-        EXPECT_TRUE(same(at(img, 30, i, j), inside ? spacing : 0, 1e-12L)) << "angle " << k << " at " << i << ", " << j;
+        EXPECT_TRUE(same(at(img, 30, i, j), inside ? spacing : 0, 1e-12L))
+            << "angle " << k << " at " << i << ", " << j;
       }
     EXPECT_GT(lit, 0);
   }
@@ -391,8 +396,9 @@ TEST(HoughRadon, LineWalkStaysInside) {
     }
     for (bool single : {true, false}) {
       const jix::JIX_HOUGHRADON_LINE line =
-          single ? jix::JIX_HoughRadonLineRange(p0f, sf, nmin, nmaj, width)
-                 : jix::JIX_HoughRadonLineRange(static_cast<double>(p0f), static_cast<double>(sf), nmin, nmaj, width);
+          single
+              ? jix::JIX_HoughRadonLineRange(p0f, sf, nmin, nmaj, width)
+              : jix::JIX_HoughRadonLineRange(static_cast<double>(p0f), static_cast<double>(sf), nmin, nmaj, width);
       ASSERT_GE(line.lo, 0);
       ASSERT_LE(line.hi, nmaj);
       double p = line.p;
@@ -436,11 +442,11 @@ TEST(HoughRadon, TypesOfTheResult) {
     int want;
   };
   const Case cases[] = {
-      {kHough, JIX_TYP_DOUBLE, 0, JIX_TYP_FLOAT},      {kRadon, JIX_TYP_BYTE, 1, JIX_TYP_DOUBLE},
-      {kHough, JIX_TYP_BYTE, -1, JIX_TYP_FLOAT},       {kRadon, JIX_TYP_COMPLEX, -1, JIX_TYP_COMPLEX},
-      {kHough, JIX_TYP_COMPLEX, 1, JIX_TYP_DCOMPLEX},  {kRadon, JIX_TYP_DCOMPLEX, 0, JIX_TYP_COMPLEX},
-      {kHough, JIX_TYP_LONG, -1, JIX_TYP_FLOAT},       {kRadon, JIX_TYP_LONG64, -1, JIX_TYP_FLOAT},
-      {kRadon, JIX_TYP_DOUBLE, -1, JIX_TYP_DOUBLE},    {kHough, JIX_TYP_INT, 1, JIX_TYP_DOUBLE},
+      {kHough, JIX_TYP_DOUBLE, 0, JIX_TYP_FLOAT},     {kRadon, JIX_TYP_BYTE, 1, JIX_TYP_DOUBLE},
+      {kHough, JIX_TYP_BYTE, -1, JIX_TYP_FLOAT},      {kRadon, JIX_TYP_COMPLEX, -1, JIX_TYP_COMPLEX},
+      {kHough, JIX_TYP_COMPLEX, 1, JIX_TYP_DCOMPLEX}, {kRadon, JIX_TYP_DCOMPLEX, 0, JIX_TYP_COMPLEX},
+      {kHough, JIX_TYP_LONG, -1, JIX_TYP_FLOAT},      {kRadon, JIX_TYP_LONG64, -1, JIX_TYP_FLOAT},
+      {kRadon, JIX_TYP_DOUBLE, -1, JIX_TYP_DOUBLE},   {kHough, JIX_TYP_INT, 1, JIX_TYP_DOUBLE},
   };
   for (const Case &c : cases) {
     Call call(name_of(c.routine));

@@ -19,9 +19,7 @@ constexpr LD kNaN = std::numeric_limits<LD>::quiet_NaN();
 constexpr LD kInf = std::numeric_limits<LD>::infinity();
 
 inline bool is_complex(int type) { return type == JIX_TYP_COMPLEX || type == JIX_TYP_DCOMPLEX; }
-inline bool is_float(int type) {
-  return type == JIX_TYP_FLOAT || type == JIX_TYP_DOUBLE || is_complex(type);
-}
+inline bool is_float(int type) { return type == JIX_TYP_FLOAT || type == JIX_TYP_DOUBLE || is_complex(type); }
 
 // Calls f with a value of the part type of an element type (float for
 // COMPLEX, double for DCOMPLEX).

@@ -87,19 +87,19 @@ TEST(LabelRegion, ShapesThatMergeAndNumber) {
                                  0, 0, 0, 0, 0, 0};
   const Case cases[] = {
       {"3 x 3 of ones", {3, 3}, std::vector<LD>(9, 1), 0, {0, 0, 0, 0, 1, 0, 0, 0, 0}},
-      {"checkerboard, face neighbours", {5, 5}, checker, 0,
-       {0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 5, 0, 0, 0, 0, 0, 0}},
-      {"checkerboard, all neighbours", {5, 5}, checker, 1,
-       {0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}},
-      {"corner contact, face neighbours", {6, 6}, corners, 0,
-       {0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0}},
-      {"corner contact, all neighbours", {6, 6}, corners, 1,
-       {0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0}},
-      {"a U is one region", {7, 6}, u, 0,
-       {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0,
-        0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"numbered by first element", {6, 5}, order, 0,
-       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 2, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"checkerboard, face neighbours", {5, 5}, checker, 0, {0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 3,
+                                                             0, 0, 0, 4, 0, 5, 0, 0, 0, 0, 0, 0}},
+      {"checkerboard, all neighbours", {5, 5}, checker, 1, {0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1,
+                                                            0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}},
+      {"corner contact, face neighbours", {6, 6}, corners, 0, {0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0,
+                                                               0, 1, 1, 0, 0, 0, 0, 0, 0, 2, 2, 0,
+                                                               0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0}},
+      {"corner contact, all neighbours", {6, 6}, corners, 1, {0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0,
+                                                              0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0}},
+      {"a U is one region", {7, 6}, u, 0, {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0,
+                                           0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"numbered by first element", {6, 5}, order, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 2,
+                                                       0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"one dimension; the last element is border", {6}, {0, 1, 1, 0, 1, 1}, 0, {0, 1, 1, 0, 2, 0}},
       {"nonzero border elements give 0", {4, 3}, std::vector<LD>(12, 7), 0, {0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0}},
   };
@@ -113,7 +113,8 @@ TEST(LabelRegion, ShapesThatMergeAndNumber) {
 
 TEST(LabelRegion, AllNeighborsIsEightNeighbor) {
   Call call("LABEL_REGION");
-  call.arg(make(call, JIX_TYP_BYTE, {5, 5}, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  call.arg(
+      make(call, JIX_TYP_BYTE, {5, 5}, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   call.kw("ALL_NEIGHBORS", call.own(JIX_GettmpLong(1)));
   EXPECT_EQ(values(call.fun(jix::fn_label_region))[12], 1);
 }
@@ -217,7 +218,12 @@ TEST(ZeroEdges, ZeroesTheBorderBandOfEveryDimension) {
       {"width 0 writes nothing", JIX_TYP_BYTE, {4, 4}, 0, 0, {}},
       {"negative width writes nothing", JIX_TYP_BYTE, {4, 4}, -2, 0, {}},
       {"INT line, width 2", JIX_TYP_INT, {6}, 2, 0, {0, 0, 1, 1, 0, 0}},
-      {"LONG 3 x 3 x 3", JIX_TYP_LONG, {3, 3, 3}, 1, 0, [] {
+      {"LONG 3 x 3 x 3",
+       JIX_TYP_LONG,
+       {3, 3, 3},
+       1,
+       0,
+       [] {
          std::vector<LD> v(27, 0);
          v[13] = 1;
          return v;

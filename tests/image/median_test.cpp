@@ -15,14 +15,14 @@
 
 namespace {
 
-using jixtest::Call;
-using jixtest::raised_code;
 using imagetest::kInf;
 using imagetest::kNaN;
 using imagetest::LD;
 using imagetest::make;
 using imagetest::same;
 using imagetest::values;
+using jixtest::Call;
+using jixtest::raised_code;
 
 struct MedianCase {
   int type;       // input type
@@ -56,9 +56,9 @@ TEST(Median, MatchesTheReferenceForWholeArraysLinesAndFilters) {
                                     : std::vector<LD>{r->type == JIX_TYP_FLOAT ? LD(r->value.f) : LD(r->value.d)};
     ASSERT_EQ(got.size(), c.expected.size()) << "case " << n;
     for (size_t i = 0; i < got.size(); ++i)
-      ASSERT_TRUE(same(got[i], c.expected[i], 0)) << "case " << n << " element " << i << ": "
-                                                  << static_cast<double>(got[i]) << " want "
-                                                  << static_cast<double>(c.expected[i]);
+      ASSERT_TRUE(same(got[i], c.expected[i], 0))
+          << "case " << n << " element " << i << ": " << static_cast<double>(got[i]) << " want "
+          << static_cast<double>(c.expected[i]);
   }
 }
 
@@ -119,10 +119,10 @@ TEST(Median, WorkingTypeFollowsTheInputAndDouble) {
     int want;
   };
   const Case cases[] = {
-      {JIX_TYP_BYTE, 0, -1, JIX_TYP_FLOAT},    {JIX_TYP_BYTE, 3, -1, JIX_TYP_BYTE},
-      {JIX_TYP_BYTE, 3, 0, JIX_TYP_BYTE},      {JIX_TYP_BYTE, 3, 1, JIX_TYP_DOUBLE},
-      {JIX_TYP_INT, 3, -1, JIX_TYP_FLOAT},     {JIX_TYP_LONG64, 0, -1, JIX_TYP_FLOAT},
-      {JIX_TYP_DOUBLE, 0, -1, JIX_TYP_DOUBLE}, {JIX_TYP_DOUBLE, 3, 0, JIX_TYP_FLOAT},
+      {JIX_TYP_BYTE, 0, -1, JIX_TYP_FLOAT},      {JIX_TYP_BYTE, 3, -1, JIX_TYP_BYTE},
+      {JIX_TYP_BYTE, 3, 0, JIX_TYP_BYTE},        {JIX_TYP_BYTE, 3, 1, JIX_TYP_DOUBLE},
+      {JIX_TYP_INT, 3, -1, JIX_TYP_FLOAT},       {JIX_TYP_LONG64, 0, -1, JIX_TYP_FLOAT},
+      {JIX_TYP_DOUBLE, 0, -1, JIX_TYP_DOUBLE},   {JIX_TYP_DOUBLE, 3, 0, JIX_TYP_FLOAT},
       {JIX_TYP_DCOMPLEX, 3, -1, JIX_TYP_DOUBLE}, {JIX_TYP_COMPLEX, 0, 1, JIX_TYP_DOUBLE},
       {JIX_TYP_UINT, 0, 1, JIX_TYP_DOUBLE},
   };

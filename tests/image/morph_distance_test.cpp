@@ -37,9 +37,7 @@ JIX_VPTR distance(Call &call, JIX_VPTR image, int sampling, int background = 0, 
   return call.fun(jix::fn_morph_distance);
 }
 
-int result_type(int sampling) {
-  return sampling < 2 ? JIX_TYP_INT : sampling == 2 ? JIX_TYP_UINT : JIX_TYP_FLOAT;
-}
+int result_type(int sampling) { return sampling < 2 ? JIX_TYP_INT : sampling == 2 ? JIX_TYP_UINT : JIX_TYP_FLOAT; }
 
 TEST(MorphDistance, MatchesTheReferences) {
   for (const MorphCase &c : kMorphCases) {
@@ -47,8 +45,8 @@ TEST(MorphDistance, MatchesTheReferences) {
     JIX_MEMINT n = 1;
     for (JIX_MEMINT d : dims) n *= d;
     Call call("MORPH_DISTANCE");
-    JIX_VPTR r =
-        distance(call, make(call, JIX_TYP_BYTE, dims, std::vector<LD>(c.data, c.data + n)), c.sampling, c.background);
+    JIX_VPTR r = distance(call, make(call, JIX_TYP_BYTE, dims, std::vector<LD>(c.data, c.data + n)), c.sampling,
+                          c.background);
     ASSERT_EQ(r->type, result_type(c.sampling));
     const std::vector<LD> got = values(r);
     for (JIX_MEMINT i = 0; i < n; ++i)

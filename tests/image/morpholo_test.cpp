@@ -13,11 +13,11 @@
 
 namespace {
 
-using jixtest::Call;
-using jixtest::raised_code;
 using imagetest::LD;
 using imagetest::make;
 using imagetest::values;
+using jixtest::Call;
+using jixtest::raised_code;
 
 struct MorphCase {
   int erode;
@@ -93,16 +93,51 @@ TEST(Morph, TheBehaviourOnSmallImages) {
     for (int x = 1; x < 4; ++x) eroded_one_zero[y * 5 + x] = 1, inner[y * 5 + x] = 1;
   const Small cases[] = {
       {"a centre dot grows into a 3 x 3 block", false, {5, 5}, centre_dot(12), {3, 3}, ones9, {}, {}, block},
-      {"a dot on a corner is outside the region", false, {5, 5}, centre_dot(0), {3, 3}, ones9, {}, {},
+      {"a dot on a corner is outside the region",
+       false,
+       {5, 5},
+       centre_dot(0),
+       {3, 3},
+       ones9,
+       {},
+       {},
        std::vector<LD>(25, 0)},
       {"a block of ones erodes to its inner points", true, {5, 5}, all_ones, {3, 3}, ones9, {}, {}, inner},
-      {"THRESHOLD 1 keeps a point with one zero near it", true, {5, 5}, one_zero, {3, 3}, ones9, {},
-       {{"THRESHOLD", 1}}, eroded_one_zero},
-      {"X0 0 dilates toward higher indices", false, {6}, {0, 0, 1, 0, 0, 0}, {3}, {1, 1, 1}, {0}, {},
+      {"THRESHOLD 1 keeps a point with one zero near it",
+       true,
+       {5, 5},
+       one_zero,
+       {3, 3},
+       ones9,
+       {},
+       {{"THRESHOLD", 1}},
+       eroded_one_zero},
+      {"X0 0 dilates toward higher indices",
+       false,
+       {6},
+       {0, 0, 1, 0, 0, 0},
+       {3},
+       {1, 1, 1},
+       {0},
+       {},
        {0, 0, 1, 1, 1, 0}},
-      {"DILATE THRESHOLD 2 sets points hit by three sources", false, {7}, {0, 1, 1, 1, 0, 1, 0}, {3}, {1, 1, 1},
-       {}, {{"THRESHOLD", 2}}, {0, 0, 1, 0, 0, 0, 0}},
-      {"a negative origin shifts the region", false, {6}, {1, 1, 0, 0, 0, 0}, {2}, {1, 1}, {-1}, {},
+      {"DILATE THRESHOLD 2 sets points hit by three sources",
+       false,
+       {7},
+       {0, 1, 1, 1, 0, 1, 0},
+       {3},
+       {1, 1, 1},
+       {},
+       {{"THRESHOLD", 2}},
+       {0, 0, 1, 0, 0, 0, 0}},
+      {"a negative origin shifts the region",
+       false,
+       {6},
+       {1, 1, 0, 0, 0, 0},
+       {2},
+       {1, 1},
+       {-1},
+       {},
        {0, 1, 1, 1, 0, 0}},
   };
   for (const Small &c : cases) {
@@ -166,7 +201,13 @@ TEST(Morph, RefusedArguments) {
     int code;
   };
   const Case cases[] = {
-      {"PRESERVE_TYPE with an INT image", false, JIX_TYP_INT, {5}, {3}, {"GRAY", "PRESERVE_TYPE"}, -1,
+      {"PRESERVE_TYPE with an INT image",
+       false,
+       JIX_TYP_INT,
+       {5},
+       {3},
+       {"GRAY", "PRESERVE_TYPE"},
+       -1,
        JIX_M_MORPH_BADPT},
       {"PRESERVE_TYPE in binary mode too", true, JIX_TYP_FLOAT, {5}, {3}, {"PRESERVE_TYPE"}, -1, JIX_M_MORPH_BADPT},
       {"four dimensions", false, JIX_TYP_BYTE, {3, 3, 3, 3}, {3}, {}, -1, JIX_M_ARRAY_BADDIMS},

@@ -35,8 +35,9 @@ struct Poly2DCase {
 };
 #include "image/poly2d_reference_table.inc"
 
-const int kAllTypes[] = {JIX_TYP_BYTE,  JIX_TYP_INT,  JIX_TYP_LONG,  JIX_TYP_FLOAT,  JIX_TYP_DOUBLE,  JIX_TYP_COMPLEX,
-                         JIX_TYP_DCOMPLEX, JIX_TYP_UINT, JIX_TYP_ULONG, JIX_TYP_LONG64, JIX_TYP_ULONG64};
+const int kAllTypes[] = {JIX_TYP_BYTE,   JIX_TYP_INT,     JIX_TYP_LONG,     JIX_TYP_FLOAT,
+                         JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX, JIX_TYP_UINT,
+                         JIX_TYP_ULONG,  JIX_TYP_LONG64,  JIX_TYP_ULONG64};
 
 // The arguments of one call: the array, its coefficient arrays, then Interp
 // and the output dimensions when interp is not negative.
@@ -82,7 +83,8 @@ TEST(Poly2D, MatchesTheReferenceForEachSampling) {
     for (size_t i = 0; i < got.size(); ++i)
       ASSERT_TRUE(same(got[i], c.expected[i], tolerance(c.type)) || std::fabs(got[i] - c.expected[i]) <= abs_tol)
           << "type " << c.type << " interp " << c.interp << " cubic " << c.cubic << " dims " << c.n_dims
-          << " element " << i << ": " << static_cast<double>(got[i]) << " want " << static_cast<double>(c.expected[i]);
+          << " element " << i << ": " << static_cast<double>(got[i]) << " want "
+          << static_cast<double>(c.expected[i]);
   }
 }
 
@@ -98,7 +100,8 @@ TEST(Poly2D, IdentityCoefficientsReturnTheInput) {
       for (int interp = 0; interp <= 2; ++interp) {
         if (interp == 2 && (nd == 3 || is_complex(type))) continue;
         for (int nodiff = 0; nodiff < 2; ++nodiff) {
-          Warp w{type, nd == 2 ? std::vector<JIX_MEMINT>{5, 4} : std::vector<JIX_MEMINT>{4, 3, 2}, {}, {}, interp, {}};
+          Warp w{type, nd == 2 ? std::vector<JIX_MEMINT>{5, 4} : std::vector<JIX_MEMINT>{4, 3, 2}, {}, {}, interp,
+                 {}};
           const size_t n = (nd == 2 ? 20 : 24) * (is_complex(type) ? 2 : 1);
           for (size_t i = 0; i < n; ++i) w.data.push_back(static_cast<LD>((i * 37) % 101));
           w.coefs = nd == 2 ? std::vector<std::vector<LD>>{p2, q2} : std::vector<std::vector<LD>>{p3, q3, r3};
@@ -203,8 +206,8 @@ TEST(Poly2D, SplitOverThePoolGivesTheSameBytes) {
     for (int type : kAllTypes)
       for (int interp = 0; interp <= 2; ++interp) {
         if (interp == 2 && (nd == 3 || is_complex(type))) continue;
-        Warp w{type, nd == 2 ? std::vector<JIX_MEMINT>{41, 37} : std::vector<JIX_MEMINT>{13, 11, 7}, {}, {}, interp,
-               nd == 2 ? std::vector<JIX_MEMINT>{43, 31} : std::vector<JIX_MEMINT>{15, 9, 6}};
+        Warp w{type,   nd == 2 ? std::vector<JIX_MEMINT>{41, 37} : std::vector<JIX_MEMINT>{13, 11, 7}, {}, {},
+               interp, nd == 2 ? std::vector<JIX_MEMINT>{43, 31} : std::vector<JIX_MEMINT>{15, 9, 6}};
         const size_t n = (nd == 2 ? 41 * 37 : 13 * 11 * 7) * (is_complex(type) ? 2 : 1);
         for (size_t i = 0; i < n; ++i) w.data.push_back(u(gen));
         w.coefs = nd == 2 ? std::vector<std::vector<LD>>{p2, q2} : std::vector<std::vector<LD>>{p3, q3, r3};

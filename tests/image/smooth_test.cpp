@@ -17,14 +17,14 @@
 
 namespace {
 
-using jixtest::Call;
-using jixtest::raised_code;
 using imagetest::kInf;
 using imagetest::kNaN;
 using imagetest::LD;
 using imagetest::make;
 using imagetest::same;
 using imagetest::values;
+using jixtest::Call;
+using jixtest::raised_code;
 
 struct SmoothCase {
   int type;
@@ -72,9 +72,9 @@ TEST(Smooth, MatchesTheReferenceForEveryTypeEdgeModeAndWidthPlan) {
     ASSERT_EQ(got.size(), c.expected.size());
     for (size_t i = 0; i < got.size(); ++i)
       ASSERT_TRUE(same(got[i], c.expected[i], tolerance(c.type)))
-          << "type " << c.type << " " << (*c.edges ? c.edges : "no edge") << " NAN " << c.nan << " dims "
-          << c.n_dims << " width " << c.width[0] << " element " << i << ": " << static_cast<double>(got[i])
-          << " want " << static_cast<double>(c.expected[i]);
+          << "type " << c.type << " " << (*c.edges ? c.edges : "no edge") << " NAN " << c.nan << " dims " << c.n_dims
+          << " width " << c.width[0] << " element " << i << ": " << static_cast<double>(got[i]) << " want "
+          << static_cast<double>(c.expected[i]);
   }
 }
 
@@ -100,10 +100,17 @@ TEST(Smooth, LinesOfTheWidthRules) {
       {"width 0 copies", JIX_TYP_LONG, line, 0, "", line},
       {"width 5 on length 5", JIX_TYP_LONG, line, 5, "", {1, 9, 4, 8, 3}},
       {"means truncate toward zero", JIX_TYP_INT, {-1, -1, 0}, 3, "", {-1, 0, 0}},
-      {"no wrap near the top of LONG", JIX_TYP_LONG, {2147483647, 2147483647, 2147483646}, 3, "EDGE_TRUNCATE",
+      {"no wrap near the top of LONG",
+       JIX_TYP_LONG,
+       {2147483647, 2147483647, 2147483646},
+       3,
+       "EDGE_TRUNCATE",
        {2147483647, 2147483646, 2147483646}},
-      {"no wrap near the top of ULONG64", JIX_TYP_ULONG64,
-       {18446744073709551615.0L, 18446744073709551615.0L, 18446744073709551612.0L}, 3, "",
+      {"no wrap near the top of ULONG64",
+       JIX_TYP_ULONG64,
+       {18446744073709551615.0L, 18446744073709551615.0L, 18446744073709551612.0L},
+       3,
+       "",
        {18446744073709551615.0L, 18446744073709551614.0L, 18446744073709551612.0L}},
   };
   for (const Case &c : cases) {
@@ -132,8 +139,8 @@ TEST(Smooth, NonFiniteValuesReachOnlyTheWindowsHoldingThem) {
       Call call("SMOOTH");
       const std::vector<LD> got = values(smooth(call, type, {7}, c.data, {3}, "", c.nan));
       for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_TRUE(same(got[i], c.want[i], 1e-6L)) << c.what << " type " << type << " element " << i << ": "
-                                                    << static_cast<double>(got[i]);
+        EXPECT_TRUE(same(got[i], c.want[i], 1e-6L))
+            << c.what << " type " << type << " element " << i << ": " << static_cast<double>(got[i]);
     }
   // Planes: the NaN column spoils only the windows over it.
   std::vector<LD> plane(25, 1);

@@ -79,13 +79,27 @@ TEST(Watershed, SmallImages) {
   const Case cases[] = {
       {"3 x 3", 3, 3, {4, 4, 4, 4, 2, 4, 4, 4, 4}, 4, {0, 0, 0, 0, 1, 0, 0, 0, 0}, 1},
       {"constant image", 5, 5, std::vector<LD>(25, 7), 4, one_basin, 1},
-      {"the pixel at level 3 takes basin 2, then meets basin 1", 7, 3,
-       {9, 9, 9, 9, 9, 9, 9, 9, 1, 2, 3, 2, 1, 9, 9, 9, 9, 9, 9, 9, 9}, 4,
-       {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0}, 2},
-      {"a diagonal chain, 8 neighbours", 5, 5, chain, 8,
-       {0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0}, 1},
-      {"a diagonal chain, 4 neighbours", 5, 5, chain, 4,
-       {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0}, 3},
+      {"the pixel at level 3 takes basin 2, then meets basin 1",
+       7,
+       3,
+       {9, 9, 9, 9, 9, 9, 9, 9, 1, 2, 3, 2, 1, 9, 9, 9, 9, 9, 9, 9, 9},
+       4,
+       {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0},
+       2},
+      {"a diagonal chain, 8 neighbours",
+       5,
+       5,
+       chain,
+       8,
+       {0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+       1},
+      {"a diagonal chain, 4 neighbours",
+       5,
+       5,
+       chain,
+       4,
+       {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0},
+       3},
   };
   for (const Case &c : cases) {
     Call call("WATERSHED");
@@ -101,8 +115,8 @@ TEST(Watershed, OtherTypesAreFloodedAsBytes) {
   // 258 becomes 2 as a BYTE: the middle column is the lowest.
   Call call("WATERSHED");
   JIX_VARIABLE nregions{};
-  JIX_VPTR r = watershed(call, make(call, JIX_TYP_LONG, {5, 3}, {0, 0, 0, 0, 0, 0, 9, 258, 9, 0, 0, 0, 0, 0, 0}),
-                         nregions);
+  JIX_VPTR r =
+      watershed(call, make(call, JIX_TYP_LONG, {5, 3}, {0, 0, 0, 0, 0, 0, 9, 258, 9, 0, 0, 0, 0, 0, 0}), nregions);
   EXPECT_EQ(values(r), (std::vector<LD>{0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(nregions.value.ul, 1u);
   JIX_Delvar(&nregions);
@@ -124,7 +138,9 @@ TEST(Watershed, MoreBasinsThanIntCanNumberNeedLong) {
   {
     Call call("WATERSHED");
     JIX_VARIABLE nregions{};
-    EXPECT_EQ(raised_code([&] { watershed(call, make(call, JIX_TYP_BYTE, {side, side}, image), nregions); }),
+    EXPECT_EQ(raised_code([&] {
+                watershed(call, make(call, JIX_TYP_BYTE, {side, side}, image), nregions);
+              }),
               JIX_M_WATERSHED_OVERFLOW);
     EXPECT_EQ(nregions.type, JIX_TYP_UNDEF);  // not set when refused
   }
@@ -134,7 +150,7 @@ TEST(Watershed, MoreBasinsThanIntCanNumberNeedLong) {
   EXPECT_EQ(nregions.value.ul, minima);
   const std::vector<LD> got = values(r);
   EXPECT_EQ(got[static_cast<size_t>(side + 1)], 1);
-  EXPECT_EQ(got[static_cast<size_t>(side + 2)], 0);  // odd coordinate sum: a watershed point
+  EXPECT_EQ(got[static_cast<size_t>(side + 2)], 0);        // odd coordinate sum: a watershed point
   EXPECT_EQ(got[static_cast<size_t>(2 * side + 2)], 131);  // after the 130 of the first row
   EXPECT_EQ(got[static_cast<size_t>((side - 2) * side + side - 2)], static_cast<LD>(minima));
   JIX_Delvar(&nregions);

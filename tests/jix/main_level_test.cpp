@@ -76,10 +76,10 @@ TEST_F(MainLevel, CatchTypedAtThePromptCatchesALaterErrorOnce) {
     const char *failing;
     const char *code;  // what err holds afterwards
   } cases[] = {
-      {"x = nosuch + 1", "-198"},                        // undefined variable
-      {"x = fix('a', 1, 2, 3, 4, 5, 6)", "-207"},        // a built-in routine refusing its argument
-      {"openr, 14, 'no_such_file.dat'", "-254"},         // an I/O error, no ON_IOERROR
-      {"for i = 0, 2 do y = [1, 2] + {a: 1}", "-208"},   // inside a loop
+      {"x = nosuch + 1", "-198"},                       // undefined variable
+      {"x = fix('a', 1, 2, 3, 4, 5, 6)", "-207"},       // a built-in routine refusing its argument
+      {"openr, 14, 'no_such_file.dat'", "-254"},        // an I/O error, no ON_IOERROR
+      {"for i = 0, 2 do y = [1, 2] + {a: 1}", "-208"},  // inside a loop
   };
   for (const Case &c : cases) {
     Session s = run(std::string("d = 7\ncatch, err\nprint, 'x'\n") + c.failing +
@@ -91,16 +91,16 @@ TEST_F(MainLevel, CatchTypedAtThePromptCatchesALaterErrorOnce) {
 }
 
 TEST_F(MainLevel, CatchStaysUntilCancelled) {
-  Session s = run(
-      "catch, err\n"
-      "print, 'x'\n"
-      "a = nosuch\n"
-      "print, err\n"
-      "b = [1, 2] + {t: 0}\n"
-      "print, err\n"
-      "catch, /cancel\n"
-      "c = nosuch_either\n"
-      "print, 'still here'\n");
+  Session s =
+      run("catch, err\n"
+          "print, 'x'\n"
+          "a = nosuch\n"
+          "print, err\n"
+          "b = [1, 2] + {t: 0}\n"
+          "print, err\n"
+          "catch, /cancel\n"
+          "c = nosuch_either\n"
+          "print, 'still here'\n");
   EXPECT_EQ(s.status, 0);
   EXPECT_EQ(s.out, "x\n        -198\n        -208\nstill here\n");
   EXPECT_NE(s.err.find("Variable is undefined: NOSUCH_EITHER."), std::string::npos) << s.err;
@@ -114,12 +114,12 @@ TEST_F(MainLevel, CatchStaysUntilCancelled) {
 // The CATCH variable is made by the CATCH statement itself: it moves when
 // the main level's slots grow, during a statement and after it.
 TEST_F(MainLevel, CatchVariableFollowsTheGrowingMainFrame) {
-  Session s = run(
-      "catch, err\n"
-      "for i = 0, 599 do r = execute('v' + strtrim(i, 2) + ' = i')\n"
-      "w1 = 1 & w2 = 2 & w3 = 3\n"
-      "x = nosuch\n"
-      "print, err, v599\n");
+  Session s =
+      run("catch, err\n"
+          "for i = 0, 599 do r = execute('v' + strtrim(i, 2) + ' = i')\n"
+          "w1 = 1 & w2 = 2 & w3 = 3\n"
+          "x = nosuch\n"
+          "print, err, v599\n");
   EXPECT_EQ(s.status, 0);
   EXPECT_EQ(s.out, "        -198     599\n");
   EXPECT_EQ(s.err, "");
@@ -169,10 +169,10 @@ TEST_F(MainLevel, MainProgramHandlersDoNotRunAfterTheProgramEnded) {
 }
 
 TEST_F(MainLevel, OnIoerrorTypedAtThePromptEndsWithItsLine) {
-  Session s = run(
-      "on_ioerror, bad & openr, 16, 'no_such_file.dat' & print, 'no' & bad: print, 'caught'\n"
-      "openr, 16, 'no_such_file.dat'\n"
-      "print, 'next'\n");
+  Session s =
+      run("on_ioerror, bad & openr, 16, 'no_such_file.dat' & print, 'no' & bad: print, 'caught'\n"
+          "openr, 16, 'no_such_file.dat'\n"
+          "print, 'next'\n");
   EXPECT_EQ(s.status, 0);
   EXPECT_EQ(s.out, "caught\nnext\n");
   EXPECT_EQ(count_of(s.err, "Error opening file."), 1u) << s.err;
@@ -181,15 +181,15 @@ TEST_F(MainLevel, OnIoerrorTypedAtThePromptEndsWithItsLine) {
 // ---- DELVAR ------------------------------------------------------------------
 
 TEST_F(MainLevel, DelvarRenumbersTheRemainingVariables) {
-  Session s = run(
-      "a = 1 & b = 'two' & c = 3.5 & d = [4, 5, 6] & e = {t: 7}\n"
-      "delvar, a, c\n"
-      "print, b, e.t, d[2]\n"
-      "print, n_elements(a), n_elements(c)\n"
-      "f = 8\n"
-      "print, b, e.t, d[2], f\n"
-      "delvar, f, b\n"
-      "print, e.t, d[2], n_elements(b)\n");
+  Session s =
+      run("a = 1 & b = 'two' & c = 3.5 & d = [4, 5, 6] & e = {t: 7}\n"
+          "delvar, a, c\n"
+          "print, b, e.t, d[2]\n"
+          "print, n_elements(a), n_elements(c)\n"
+          "f = 8\n"
+          "print, b, e.t, d[2], f\n"
+          "delvar, f, b\n"
+          "print, e.t, d[2], n_elements(b)\n");
   EXPECT_EQ(s.status, 0);
   EXPECT_EQ(s.out,
             "two       7       6\n"
@@ -209,14 +209,14 @@ TEST_F(MainLevel, DelvarEndsTheLineThatCalledIt) {
 
 TEST_F(MainLevel, DelvarOfCommonVariables) {
   write("showblk.pro", "pro showblk\n  common blk, p, q\n  print, n_elements(p), ' ', q\nend\n");
-  Session s = run(
-      "u = 10\n"
-      "common blk, p, q\n"
-      "p = 1 & q = 'queue'\n"
-      "w = 20\n"
-      "delvar, u, p\n"
-      "showblk\n"
-      "print, q, w\n");
+  Session s =
+      run("u = 10\n"
+          "common blk, p, q\n"
+          "p = 1 & q = 'queue'\n"
+          "w = 20\n"
+          "delvar, u, p\n"
+          "showblk\n"
+          "print, q, w\n");
   EXPECT_EQ(s.status, 0);
   EXPECT_EQ(s.out, "           0 queue\nqueue      20\n");
 }
@@ -238,8 +238,10 @@ TEST_F(MainLevel, DelvarRefusals) {
     Session s = run(std::string("w = 20\n") + c.statement + "\nprint, w\n");
     EXPECT_EQ(s.status, 0) << c.statement;
     EXPECT_EQ(s.out, std::string(c.out) + "      20\n") << c.statement;
-    if (*c.message) EXPECT_NE(s.err.find(c.message), std::string::npos) << c.statement << ": " << s.err;
-    else EXPECT_EQ(s.err.find("DELVAR"), std::string::npos) << c.statement << ": " << s.err;
+    if (*c.message)
+      EXPECT_NE(s.err.find(c.message), std::string::npos) << c.statement << ": " << s.err;
+    else
+      EXPECT_EQ(s.err.find("DELVAR"), std::string::npos) << c.statement << ": " << s.err;
   }
 }
 

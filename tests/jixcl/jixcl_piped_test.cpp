@@ -43,10 +43,14 @@ void check(const Case &c) {
 TEST(JixclPiped, LinesEndAtALineFeedAndTheInputsEndEndsJixcl) {
   Scratch scratch;
   // A 0xFF byte inside a line does not end the input; UTF-8 passes.
-  const Result r = run_piped("fake:out a\xff" "b\nfake:out h\xc3\xa9llo\n", scratch);
+  const Result r = run_piped(
+      "fake:out a\xff"
+      "b\nfake:out h\xc3\xa9llo\n",
+      scratch);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "JIX> ab\nJIX> h\xc3\xa9llo\nJIX> ");
-  EXPECT_TRUE(in_order(scratch.log_text(), {"ExecuteString 1 fake:out ab", "ExecuteString 1 fake:out h\xc3\xa9llo"}));
+  EXPECT_TRUE(
+      in_order(scratch.log_text(), {"ExecuteString 1 fake:out ab", "ExecuteString 1 fake:out h\xc3\xa9llo"}));
 }
 
 TEST(JixclPiped, StartUpAndShutdownCalls) {
@@ -58,12 +62,12 @@ TEST(JixclPiped, StartUpAndShutdownCalls) {
   // The folder's quote is doubled in the statement that moves session 0 there.
   std::string quoted = scratch.dir().string();
   quoted.replace(quoted.find("it's"), 4, "it''s");
-  EXPECT_TRUE(in_order(log, {"Initialize flags=0x4d control=4 arch=-64 " + dirs + " args=",
-                             "RegisterInteractiveCallback 1", "ACM_RegisterCmdDoneCallback 1", "StartJIXInstance 1",
-                             "BeginTransaction 1", "GetRecallHistory 1", "EndTransaction 1", "BeginTransaction 1",
-                             "SilentExecuteString 1 cd, '" + quoted + "'", "EndTransaction 1",
-                             "ACM_UnregisterCmdDoneCallback 1", "UnregisterInteractiveCallback 1",
-                             "DestroyJIXProcess 1", "Release"}))
+  EXPECT_TRUE(in_order(
+      log,
+      {"Initialize flags=0x4d control=4 arch=-64 " + dirs + " args=", "RegisterInteractiveCallback 1",
+       "ACM_RegisterCmdDoneCallback 1", "StartJIXInstance 1", "BeginTransaction 1", "GetRecallHistory 1",
+       "EndTransaction 1", "BeginTransaction 1", "SilentExecuteString 1 cd, '" + quoted + "'", "EndTransaction 1",
+       "ACM_UnregisterCmdDoneCallback 1", "UnregisterInteractiveCallback 1", "DestroyJIXProcess 1", "Release"}))
       << log;
   EXPECT_NE(log.find("CreateJIXInstance JIXCL$"), std::string::npos);
   EXPECT_NE(log.find("$1$64$0 flags=0x4d"), std::string::npos) << "pid, counter 1, 64 bits, session 0";
@@ -71,6 +75,7 @@ TEST(JixclPiped, StartUpAndShutdownCalls) {
 
 TEST(JixclPiped, ArchitectureAndArgumentsOfSessionZero) {
   const std::string own = "client=" + kDistBin + " server=" + kDistBin;
+  // clang-format off
   const Case cases[] = {
       {"no arguments: the default architecture, jixcl's own folder", "", {}, {"Initialize flags=0x4d control=4 arch=-64 " + own + " args="}},
       {"-64: the bridge layer finds the core", "", {}, {"Initialize flags=0x41 control=4 arch=-64 client= server= args="}, 0, {}, {"-64"}},
@@ -80,10 +85,12 @@ TEST(JixclPiped, ArchitectureAndArgumentsOfSessionZero) {
       {"-64 and arguments", "", {}, {"Initialize flags=0x61 control=4 arch=-64 client= server= args= -quiet x.pro"}, 0, {},
        {"-64", "-quiet", "x.pro"}},
   };
+  // clang-format on
   for (const Case &c : cases) check(c);
 }
 
 TEST(JixclPiped, StartUpFailures) {
+  // clang-format off
   const Case cases[] = {
       {"the layer does not initialise", "", {"Failed to initialize required libraries."}, {}, 255, {{"FAKE_BML_INIT_FAIL", "1"}}},
       {"the layer gives no interface", "", {"Failed to initialize required libraries."}, {}, 255, {{"FAKE_BML_NO_INTERFACE", "1"}}},
@@ -91,6 +98,7 @@ TEST(JixclPiped, StartUpFailures) {
        {"Failed to initialize JIX instance: The session's server did not start."}, {"StartJIXInstance 1", "GetLastError"}, 255,
        {{"FAKE_BML_START_FAIL", "0"}}},
   };
+  // clang-format on
   for (const Case &c : cases) check(c);
   // A jixcl with no bridge layer anywhere.
   Scratch scratch;
@@ -111,52 +119,109 @@ TEST(JixclPiped, StartUpFailures) {
 TEST(JixclPiped, RequestsOfTheSessions) {
   Scratch tools("tools");
   const fs::path record = tools.root() / "opened";
-  write_file(tools.dir() / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > " + record.string() + "\n", true);
+  write_file(tools.dir() / "xdg-open",
+             "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > " + record.string() + "\n", true);
   const std::string path = tools.dir().string() + ":" + std::getenv("PATH");
   const Case cases[] = {
-      {"21: EXIT in session 0 ends jixcl with its status", "fake:exit 5\nfake:out never\n", {}, {"ExecuteString 1 fake:exit 5"}, 5,
-       {}, {}, {"fake:out never"}},
+      {"21: EXIT in session 0 ends jixcl with its status",
+       "fake:exit 5\nfake:out never\n",
+       {},
+       {"ExecuteString 1 fake:exit 5"},
+       5,
+       {},
+       {},
+       {"fake:out never"}},
       {"21: EXIT in the current session 2: session 0 current, session 2 removed after the line",
-       ":2 jix\nfake:exit 0\nfake:out zero\n", {"JIX> 2:JIX> JIX> zero"},
-       {"ExecuteString 2 fake:exit 0", "UnregisterInteractiveCallback 2", "DestroyJIXProcess 2", "ExecuteString 1 fake:out zero"}},
-      {"22: READ in the current session reads a line", "fake:read Name? \nalice\n", {"JIX> Name? JIX> "},
+       ":2 jix\nfake:exit 0\nfake:out zero\n",
+       {"JIX> 2:JIX> JIX> zero"},
+       {"ExecuteString 2 fake:exit 0", "UnregisterInteractiveCallback 2", "DestroyJIXProcess 2",
+        "ExecuteString 1 fake:out zero"}},
+      {"22: READ in the current session reads a line",
+       "fake:read Name? \nalice\n",
+       {"JIX> Name? JIX> "},
        {"AnswerReadIOLine 1 [alice]"}},
-      {"22: READ in a session that is not current gets an empty line", ":2 jix\n:0\n:2 fake:read x\nfake:sleep 300\n", {},
+      {"22: READ in a session that is not current gets an empty line",
+       ":2 jix\n:0\n:2 fake:read x\nfake:sleep 300\n",
+       {},
        {"AnswerReadIOLine 2 []"}},
-      {"23: a program line in the current session", "fake:readprog\nx = 1\n", {"JIX> - JIX> "}, {"AnswerReadProgramLine 1 [x = 1]"}},
-      {"23: a program line elsewhere gets end", ":2 jix\n:0\n:2 fake:readprog\nfake:sleep 300\n", {},
+      {"23: a program line in the current session",
+       "fake:readprog\nx = 1\n",
+       {"JIX> - JIX> "},
+       {"AnswerReadProgramLine 1 [x = 1]"}},
+      {"23: a program line elsewhere gets end",
+       ":2 jix\n:0\n:2 fake:readprog\nfake:sleep 300\n",
+       {},
        {"AnswerReadProgramLine 2 [end]"}},
-      {"24: the prompt changes", "fake:prompt MY> \n:2 jix\nfake:prompt two> \n:0\n", {"JIX> MY> 2:JIX> 2:two> MY> "}, {}},
+      {"24: the prompt changes",
+       "fake:prompt MY> \n:2 jix\nfake:prompt two> \n:0\n",
+       {"JIX> MY> 2:JIX> 2:two> MY> "},
+       {}},
       {"25: a key for the current session", "fake:key 1\nq\n", {}, {"AnswerGetKeyboard 1 [q]"}},
-      {"25: no key for a session that is not current", ":2 jix\n:0\n:2 fake:key 0\nfake:sleep 300\n", {},
+      {"25: no key for a session that is not current",
+       ":2 jix\n:0\n:2 fake:key 0\nfake:sleep 300\n",
+       {},
        {"AnswerGetKeyboard 2 []"}},
-      {"27: session 2 about to die", ":2 jix\nfake:die\nfake:out back\n",
-       {"2:JIX> JIX session 2 is about to die.", "", "JIX> back"}, {"DestroyJIXProcess 2", "ExecuteString 1 fake:out back"}},
-      {"27: session 0 about to die ends jixcl with 1", "fake:die\nfake:out never\n", {}, {}, 1, {}, {}, {"fake:out never"}},
+      {"27: session 2 about to die",
+       ":2 jix\nfake:die\nfake:out back\n",
+       {"2:JIX> JIX session 2 is about to die.", "", "JIX> back"},
+       {"DestroyJIXProcess 2", "ExecuteString 1 fake:out back"}},
+      {"27: session 0 about to die ends jixcl with 1",
+       "fake:die\nfake:out never\n",
+       {},
+       {},
+       1,
+       {},
+       {},
+       {"fake:out never"}},
       {"27: after an EXIT reported while busy, with that status",
-       ":2 jix\n:0 fake:sleep 100;;exit 7;;sleep 200;;die\nfake:sleep 3000\n", {},
-       {"ACM_ExecuteString 1 fake:sleep 100;;exit 7;;sleep 200;;die", "ExecuteString 2 fake:sleep 3000"}, 7},
+       ":2 jix\n:0 fake:sleep 100;;exit 7;;sleep 200;;die\nfake:sleep 3000\n",
+       {},
+       {"ACM_ExecuteString 1 fake:sleep 100;;exit 7;;sleep 200;;die", "ExecuteString 2 fake:sleep 3000"},
+       7},
       {"28: a session reset is always confirmed", "fake:reset\n", {}, {"AnswerResetSessionConfirm 1 1"}},
-      {"30: a modal message is printed and answered", "fake:modal Disk full\n", {"JIX> Disk full"}, {"AnswerModalMessage 1"}},
-      {"0xA0000: text without and with line ends", "fake:raw abc;;raw def\\n;;raw x\\ny;;raw p\\rq;;raw \\n\n",
-       {"JIX> abcdef", "x", "p", "", "JIX> "}, {}},
-      {"0xADEAD: session 2 has died", ":2 jix\nfake:broken\n", {"2:JIX> JIX session 2 has died.", "", "JIX> "},
+      {"30: a modal message is printed and answered",
+       "fake:modal Disk full\n",
+       {"JIX> Disk full"},
+       {"AnswerModalMessage 1"}},
+      {"0xA0000: text without and with line ends",
+       "fake:raw abc;;raw def\\n;;raw x\\ny;;raw p\\rq;;raw \\n\n",
+       {"JIX> abcdef", "x", "p", "", "JIX> "},
+       {}},
+      {"0xADEAD: session 2 has died",
+       ":2 jix\nfake:broken\n",
+       {"2:JIX> JIX session 2 has died.", "", "JIX> "},
        {"DestroyJIXProcess 2"}},
       {"0xADEAD: session 0 has died, jixcl ends with 1", "fake:broken\n", {}, {}, 1},
       {"44: JIXExecute runs its statement in the current session, and remembers it",
        "fake:notify jixexecute fake:out sent back\nfake:sleep 300\n:h\n",
        {"JIX> fake:out sent back\n", "0: fake:notify jixexecute fake:out sent back", "1: fake:out sent back"},
        {"ACM_ExecuteString 1 fake:out sent back"}},
-      {"44: another notification is ignored", "fake:notify Other fake:out x\n", {}, {}, 0, {}, {}, {"ACM_ExecuteString"}},
+      {"44: another notification is ignored",
+       "fake:notify Other fake:out x\n",
+       {},
+       {},
+       0,
+       {},
+       {},
+       {"ACM_ExecuteString"}},
       {"other codes are ignored", "fake:code 33 x;;out after\n", {"JIX> after"}, {}},
-      {"38: a file opened with the desktop's program, as one argument", "fake:open /tmp/some file;x.txt\n:\n", {}, {}, 0,
+      {"38: a file opened with the desktop's program, as one argument",
+       "fake:open /tmp/some file;x.txt\n:\n",
+       {},
+       {},
+       0,
        {{"PATH", path}}},
   };
   for (const Case &c : cases) check(c);
   EXPECT_TRUE(wait_for_file(record));
   EXPECT_EQ(read_file(record), "[/tmp/some file;x.txt]\n");
   fs::remove(record);
-  check({"39: a file the compiler opened is not", "fake:compiled /x.pro;;open /x.pro\n:\n", {}, {}, 0, {{"PATH", path}}});
+  check({"39: a file the compiler opened is not",
+         "fake:compiled /x.pro;;open /x.pro\n:\n",
+         {},
+         {},
+         0,
+         {{"PATH", path}}});
   EXPECT_FALSE(fs::exists(record));
 }
 
@@ -169,7 +234,9 @@ TEST(JixclPiped, HelpTopicStartsTheViewer) {
   const fs::path viewer = scratch.root() / "home/robin/jix/jixde/jixhelp";
   const fs::path record = scratch.root() / "viewer";
   fs::create_directories(core);
-  write_file(viewer, "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > " + record.string() + "\n", true);
+  write_file(viewer,
+             "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > " + record.string() + "\n",
+             true);
   const Env env{{"JIX_BML_JIXDIR64", core.string()}};
   Result r = run_piped("fake:help PLOT; ls\n", scratch, env);
   EXPECT_EQ(r.status, 0);
@@ -183,13 +250,26 @@ TEST(JixclPiped, HelpTopicStartsTheViewer) {
 
 TEST(JixclPiped, BusySessions) {
   const Case cases[] = {
-      {"the busy text of a 40-character statement", ":2 jix\n:0\n:2 fake:sleep 400;;out 01234567890123456789\n::\nfake:sleep 600\n",
-       {"0                64-bit    idle", "2                64-bit    busy: fake:sleep 400;;out 0123456789012345..."}, {}},
-      {"a 32-bit session running a statement", ":2 jix -32\n:0\n:2 fake:sleep 400\n::\nfake:sleep 600\n",
-       {"2                32-bit    busy: fake:sleep 400"}, {}},
-      {"a typed statement meets the busy session", ":2 jix\n:0\n:0 fake:sleep 500\nfake:out x\n:0 fake:out y\n:2\nfake:sleep 700\n",
-       {"JIX session 0 is busy.", "JIX session 0 is busy."}, {}, 0, {}, {}, {"fake:out x", "fake:out y"}},
-      {"the terminal size of a piped session", ":2 jix\n:0\n:2 fake:out a\nfake:out b\n", {},
+      {"the busy text of a 40-character statement",
+       ":2 jix\n:0\n:2 fake:sleep 400;;out 01234567890123456789\n::\nfake:sleep 600\n",
+       {"0                64-bit    idle",
+        "2                64-bit    busy: fake:sleep 400;;out 0123456789012345..."},
+       {}},
+      {"a 32-bit session running a statement",
+       ":2 jix -32\n:0\n:2 fake:sleep 400\n::\nfake:sleep 600\n",
+       {"2                32-bit    busy: fake:sleep 400"},
+       {}},
+      {"a typed statement meets the busy session",
+       ":2 jix\n:0\n:0 fake:sleep 500\nfake:out x\n:0 fake:out y\n:2\nfake:sleep 700\n",
+       {"JIX session 0 is busy.", "JIX session 0 is busy."},
+       {},
+       0,
+       {},
+       {},
+       {"fake:out x", "fake:out y"}},
+      {"the terminal size of a piped session",
+       ":2 jix\n:0\n:2 fake:out a\nfake:out b\n",
+       {},
        {"SetTTYDims 2 80 1024", "SetTTYDims 1 80 120"}},
   };
   for (const Case &c : cases) check(c);
@@ -198,33 +278,55 @@ TEST(JixclPiped, BusySessions) {
 TEST(JixclPiped, PseudoCommands) {
   const Case cases[] = {
       {"a colon alone lists the sessions", ":2 jix\n:\n", {"2:JIX> 0  2  "}, {}},
-      {":CL clears the screen, :clear is unknown", ":CL\n:clear\n:cx\n:x\n:hx\n",
+      {":CL clears the screen, :clear is unknown",
+       ":CL\n:clear\n:cx\n:x\n:hx\n",
        {"JIX> JIX> Unknown pseudo command.", "JIX> Unknown pseudo command.", "JIX> Unknown pseudo command.",
-        "JIX> Unknown pseudo command."}, {}},
-      {":h lists the history, seeded first, each line once", "fake:out a\nfake:out a\n:h\n",
-       {"0: s1", "1: s2", "2: fake:out a", "3: :h"}, {}, 0, {{"FAKE_BML_HISTORY", "s1|s2"}}},
-      {":history /clear empties both histories", "fake:out a\n:history /clear\n:h\n", {"JIX> JIX> 0: :h"},
+        "JIX> Unknown pseudo command."},
+       {}},
+      {":h lists the history, seeded first, each line once",
+       "fake:out a\nfake:out a\n:h\n",
+       {"0: s1", "1: s2", "2: fake:out a", "3: :h"},
+       {},
+       0,
+       {{"FAKE_BML_HISTORY", "s1|s2"}}},
+      {":history /clear empties both histories",
+       "fake:out a\n:history /clear\n:h\n",
+       {"JIX> JIX> 0: :h"},
        {"ClearRecallHistory 1"}},
       {":history foo is refused", ":history foo\n", {"JIX> Invalid keyword(s) for pseudo command."}, {}},
-      {"piped, :history 1 runs entry 1 after the prompt", "fake:out a\nfake:out b\n:history 1\n", {"JIX> JIX> fake:out b", "b"},
+      {"piped, :history 1 runs entry 1 after the prompt",
+       "fake:out a\nfake:out b\n:history 1\n",
+       {"JIX> JIX> fake:out b", "b"},
        {"ExecuteString 1 fake:out a", "ExecuteString 1 fake:out b", "ExecuteString 1 fake:out b"}},
-      {"piped, an index outside the history runs the line itself", ":history 99\n", {}, {"ExecuteString 1 :history 99"}},
-      {":2 jix -64 makes a 64-bit session 2 current, a second is refused", ":2 jix -64\n:2 jix\n::\n",
-       {"2:JIX> JIX session 2 already exists.", "0                64-bit    idle", "2                64-bit    idle"},
+      {"piped, an index outside the history runs the line itself",
+       ":history 99\n",
+       {},
+       {"ExecuteString 1 :history 99"}},
+      {":2 jix -64 makes a 64-bit session 2 current, a second is refused",
+       ":2 jix -64\n:2 jix\n::\n",
+       {"2:JIX> JIX session 2 already exists.", "0                64-bit    idle",
+        "2                64-bit    idle"},
        {"CreateJIXInstance JIXCL$"}},
-      {":2 fake:out 1 runs in session 2, :2 switches to it", ":2 jix\n:0\n:2 fake:out 1\nfake:sleep 200\n:2\nfake:out two\n",
-       {}, {"ACM_ExecuteString 2 fake:out 1", "ExecuteString 1 fake:sleep 200", "ExecuteString 2 fake:out two"}},
-      {"a missing session", ":5\n:5 print\n:1x\n",
+      {":2 fake:out 1 runs in session 2, :2 switches to it",
+       ":2 jix\n:0\n:2 fake:out 1\nfake:sleep 200\n:2\nfake:out two\n",
+       {},
+       {"ACM_ExecuteString 2 fake:out 1", "ExecuteString 1 fake:sleep 200", "ExecuteString 2 fake:out two"}},
+      {"a missing session",
+       ":5\n:5 print\n:1x\n",
        {"Cannot switch to non-existent JIX session ID: 5", "Cannot issue command to non-existent JIX session ID: 5"},
        {"ExecuteString 1 :1x"}},
-      {"a session identifier too large", ":2147483647\n:99999999999\n",
+      {"a session identifier too large",
+       ":2147483647\n:99999999999\n",
        {"JIX> Session ID too large.  Acceptable Range: 0 < ID < 2147483647",
-        "JIX> Session ID too large.  Acceptable Range: 0 < ID < 2147483647"}, {}},
-      {"a session that does not start", ":3 jix\n:3 jix -e print\n", {"JIX> Failed to create JIX session ID: 3", "JIX> JIX> "},
+        "JIX> Session ID too large.  Acceptable Range: 0 < ID < 2147483647"},
+       {}},
+      {"a session that does not start",
+       ":3 jix\n:3 jix -e print\n",
+       {"JIX> Failed to create JIX session ID: 3", "JIX> JIX> "},
        {"StartJIXInstance 2", "GetLastError", "DestroyJIXProcess 2", "StartJIXInstance 3", "DestroyJIXProcess 3"},
-       0, {{"FAKE_BML_START_FAIL", "3"}}},
-      {"the arguments of a new session", ":4 jix -32 -quiet\n", {},
-       {"arch=-32 client= server= args= -quiet"}},
+       0,
+       {{"FAKE_BML_START_FAIL", "3"}}},
+      {"the arguments of a new session", ":4 jix -32 -quiet\n", {}, {"arch=-32 client= server= args= -quiet"}},
       {"an empty line runs nothing", "\n", {}, {}, 0, {}, {}, {"ExecuteString 1 \n"}},
   };
   for (const Case &c : cases) check(c);
@@ -233,7 +335,9 @@ TEST(JixclPiped, PseudoCommands) {
 // At the end every session's process is ended, each with what the bridge
 // layer holds for it, and session 0 last.
 TEST(JixclPiped, EverySessionEndsWithJixcl) {
-  check({"two more sessions", ":2 jix\n:3 jix\n:0\n", {},
+  check({"two more sessions",
+         ":2 jix\n:3 jix\n:0\n",
+         {},
          {"CreateJIXInstance JIXCL$", "StartJIXInstance 2", "StartJIXInstance 3", "UnregisterInteractiveCallback 2",
           "DestroyJIXProcess 2", "UnregisterInteractiveCallback 3", "DestroyJIXProcess 3", "DestroyJIXProcess 1",
           "Release"}});
@@ -249,10 +353,21 @@ TEST(JixclPiped, LongLinesAreTakenWhole) {
   // of it run.
   const std::string too_long = "fake:out " + std::string(32768 - std::string("fake:out ").size(), 'w');
   const Case cases[] = {
-      {"a line past 2047 characters", adds + "\nfake:out next\n", {}, {"ExecuteString 1 " + adds, "ExecuteString 1 fake:out next"}},
-      {"the same in another session", ":2 jix\n:2 " + adds + "\nfake:sleep 300\n", {}, {"ACM_ExecuteString 2 " + adds}},
-      {"one character more than the bridge layer takes", too_long + "\nfake:out next\n",
-       {"% Line too long (32768 characters, at most 32767): not run."}, {"ExecuteString 1 fake:out next"}, 0, {}, {},
+      {"a line past 2047 characters",
+       adds + "\nfake:out next\n",
+       {},
+       {"ExecuteString 1 " + adds, "ExecuteString 1 fake:out next"}},
+      {"the same in another session",
+       ":2 jix\n:2 " + adds + "\nfake:sleep 300\n",
+       {},
+       {"ACM_ExecuteString 2 " + adds}},
+      {"one character more than the bridge layer takes",
+       too_long + "\nfake:out next\n",
+       {"% Line too long (32768 characters, at most 32767): not run."},
+       {"ExecuteString 1 fake:out next"},
+       0,
+       {},
+       {},
        {"ExecuteString 1 fake:out www"}},
   };
   for (const Case &c : cases) check(c);

@@ -155,7 +155,8 @@ TEST_F(JixclReal, SessionsByNumberAndTheEndOfOne) {
   type("two = 2", "2:JIX>");
   type(":0", "2:JIX>");
   type(":2 print, two * 21", "JIX>");
-  EXPECT_TRUE(eventually([&] { return t_->wait_for("42"); })) << "a statement for session 2 while 0 is current" << t_->report();
+  EXPECT_TRUE(eventually([&] { return t_->wait_for("42"); }))
+      << "a statement for session 2 while 0 is current" << t_->report();
   type(":2 exit", "JIX>");
   EXPECT_TRUE(servers(1)) << "EXIT in session 2 ends its server" << t_->report();
   type("print, 'zero goes on'", "JIX>");
@@ -181,7 +182,8 @@ TEST_F(JixclReal, TheInterruptKeyAbortsARunningStatement) {
   for (int i = 0; i < 6000 && cpu_ticks(server[0]) < before + 20; i++) t_->settle(10);
   ASSERT_GE(cpu_ticks(server[0]), before + 20) << "the loop runs";
   t_->send(kCtrlC);
-  ASSERT_TRUE(eventually([&] { return t_->wait_for("% Interrupted"); })) << "the statement was interrupted" << t_->report();
+  ASSERT_TRUE(eventually([&] { return t_->wait_for("% Interrupted"); }))
+      << "the statement was interrupted" << t_->report();
   type("print, 'after the abort'", "JIX>");
   EXPECT_TRUE(eventually([&] { return t_->wait_for_row("after the abort"); })) << t_->report();
 }
@@ -189,7 +191,8 @@ TEST_F(JixclReal, TheInterruptKeyAbortsARunningStatement) {
 TEST_F(JixclReal, ACompileErrorIsShownBeforeThePromptReturns) {
   type("x = = 1", "JIX>");
   ASSERT_TRUE(eventually([&] { return t_->wait_for("% Syntax error."); })) << t_->report();
-  ASSERT_TRUE(eventually([&] { return t_->wait_for("JIX>"); })) << "the prompt comes after the message" << t_->report();
+  ASSERT_TRUE(eventually([&] { return t_->wait_for("JIX>"); }))
+      << "the prompt comes after the message" << t_->report();
 }
 
 // jixcl removes the shared-memory segments of its sessions when it ends:

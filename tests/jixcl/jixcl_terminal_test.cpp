@@ -22,7 +22,8 @@ const std::string kUp = "\x1b[A", kEnter = "\r", kBackspace = "\x7f", kCtrlC = "
 class JixclTerminal : public ::testing::Test {
  protected:
   std::unique_ptr<jixtest::ProgramOnPty> start(Env more = {}) {
-    auto t = std::make_unique<jixtest::ProgramOnPty>(std::vector<std::string>{JIX_TEST_JIXCL}, scratch_.env(std::move(more)));
+    auto t = std::make_unique<jixtest::ProgramOnPty>(std::vector<std::string>{JIX_TEST_JIXCL},
+                                                     scratch_.env(std::move(more)));
     return t;
   }
   // Waits until the bridge layer has been asked for the text.
@@ -120,12 +121,14 @@ TEST_F(JixclTerminal, ACommandThatPrintsInterruptsTheRead) {
   // again as the editor takes it, and reads so for a moment).
   ASSERT_TRUE(t->wait_for_cursor_at(2, "2:JIX>", 7)) << t->report();
   t->send("xy");
-  ASSERT_TRUE(t->wait_for_cursor_at(2, "2:JIX> xy", 9)) << "the keys are read before the output comes" << t->report();
+  ASSERT_TRUE(t->wait_for_cursor_at(2, "2:JIX> xy", 9))
+      << "the keys are read before the output comes" << t->report();
   std::fclose(std::fopen(go.c_str(), "w"));
   ASSERT_TRUE(t->wait_for_row("printed")) << t->report();
   ASSERT_TRUE(t->wait_for_cursor_at("2:JIX>", 7)) << t->report();
   t->send("fake:out z" + kEnter);
-  EXPECT_TRUE(logged("ExecuteString 2 fake:out z")) << "what was typed before went with the prompt" << scratch_.log_text();
+  EXPECT_TRUE(logged("ExecuteString 2 fake:out z"))
+      << "what was typed before went with the prompt" << scratch_.log_text();
   t->send(":0" + kEnter + "fake:exit 0" + kEnter);
   EXPECT_EQ(t->wait_exit(), 0);
 }

@@ -92,8 +92,8 @@ class Launcher : public ::testing::Test {
     s_fixtures = fs::temp_directory_path() / ("jixrt_fixtures_" + std::to_string(::getpid()));
     fs::create_directories(s_fixtures);
     const auto make = [](const std::string &file, const std::string &body) {
-      writeFile(s_fixtures / "make.pro", "pro jixrtmain, file\n" + body + "end\nsave, 'JIXRTMAIN', /routines, filename='" +
-                                             file + "'\nend\n");
+      writeFile(s_fixtures / "make.pro", "pro jixrtmain, file\n" + body +
+                                             "end\nsave, 'JIXRTMAIN', /routines, filename='" + file + "'\nend\n");
       const Outcome o = run(s_fixtures, kBin + "/jix", {"-quiet", "make.pro"});
       ASSERT_EQ(o.status, 0) << o.err;
       ASSERT_TRUE(fs::exists(s_fixtures / file)) << o.out << o.err;
@@ -105,8 +105,9 @@ class Launcher : public ::testing::Test {
     // An application that calls a routine it does not hold, and that
     // routine in a SAVE file of its own.
     make("helper_app.sav", "  jixrt_helper\n  exit, status=3\n");
-    writeFile(s_fixtures / "make.pro", "pro jixrt_helper\n  print, 'saved helper ran'\nend\n"
-                                       "save, 'JIXRT_HELPER', /routines, filename='jixrt_helper.sav'\nend\n");
+    writeFile(s_fixtures / "make.pro",
+              "pro jixrt_helper\n  print, 'saved helper ran'\nend\n"
+              "save, 'JIXRT_HELPER', /routines, filename='jixrt_helper.sav'\nend\n");
     const Outcome o = run(s_fixtures, kBin + "/jix", {"-quiet", "make.pro"});
     ASSERT_TRUE(fs::exists(s_fixtures / "jixrt_helper.sav")) << o.out << o.err;
   }
@@ -211,8 +212,9 @@ class LauncherClose : public Launcher, public ::testing::WithParamInterface<int>
 
 TEST_P(LauncherClose, DuringWaitEndsThroughTheCoresCleanup) {
   const fs::path marker = m_dir / "marker.txt";
-  const pid_t pid = start(m_dir, kBin + "/jixrt", {"-quiet", "wait.sav"},
-                          {{"JIX_WINRT_FILE", ""}, {"JIX_DLM_PATH", JIX_TEST_MODULE_DIR}, {"EXITMARK_FILE", marker}});
+  const pid_t pid =
+      start(m_dir, kBin + "/jixrt", {"-quiet", "wait.sav"},
+            {{"JIX_WINRT_FILE", ""}, {"JIX_DLM_PATH", JIX_TEST_MODULE_DIR}, {"EXITMARK_FILE", marker}});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (readFile(marker) != "armed\n" && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

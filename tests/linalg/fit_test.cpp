@@ -181,8 +181,8 @@ int run_fit(const DecayData<T> &d, T *a, const int *ia, Mat<T> &covar, Mat<T> &a
     if (*chisq < 1e-18) break;
   }
   T zero = 0;
-  return nr::mrqmin<T>(d.x.data() - 1, d.y.data() - 1, d.sig.data() - 1, d.n(), a, ia, 3, covar.m(), alpha.m(), chisq,
-                       model, &zero);
+  return nr::mrqmin<T>(d.x.data() - 1, d.y.data() - 1, d.sig.data() - 1, d.n(), a, ia, 3, covar.m(), alpha.m(),
+                       chisq, model, &zero);
 }
 
 TYPED_TEST(FitPrecision, MarquardtRecoversParametersAndCovariance) {
@@ -354,8 +354,8 @@ TEST(Mrqmin, NestedFitLeavesTheOuterStateAlone) {
             1);
   g_nest = true;
   for (int it = 0; it < 39 && chi2 >= 1e-18; ++it)
-    ASSERT_EQ(nr::mrqmin<double>(d.x.data() - 1, d.y.data() - 1, d.sig.data() - 1, d.n(), b, ia, 3, c2.m(),
-                                 al2.m(), &chi2, nesting_model, &lam2),
+    ASSERT_EQ(nr::mrqmin<double>(d.x.data() - 1, d.y.data() - 1, d.sig.data() - 1, d.n(), b, ia, 3, c2.m(), al2.m(),
+                                 &chi2, nesting_model, &lam2),
               1);
   double zero = 0;
   ASSERT_EQ(nr::mrqmin<double>(d.x.data() - 1, d.y.data() - 1, d.sig.data() - 1, d.n(), b, ia, 3, c2.m(), al2.m(),
@@ -393,8 +393,8 @@ TYPED_TEST(FitPrecision, SvdFitRecoversPolynomialAndCovariance) {
   }
   Mat<T> u(15, 3), v(3, 3), cvm(3, 3);
   T a[4], w[4], chisq = -1;
-  nr::svdfit<T>(x.data() - 1, y.data() - 1, sig.data() - 1, 15, a, 3, u.m(), v.m(), w, &chisq,
-                static_cast<T>(1e-6), quadratic_basis<T>);
+  nr::svdfit<T>(x.data() - 1, y.data() - 1, sig.data() - 1, 15, a, 3, u.m(), v.m(), w, &chisq, static_cast<T>(1e-6),
+                quadratic_basis<T>);
   const double eps = sizeof(T) == 4 ? 1e-5 : 1e-12;
   EXPECT_NEAR(a[1], 1, eps);
   EXPECT_NEAR(a[2], 2, eps);
@@ -463,8 +463,8 @@ TEST(SvdFit, NotANumberDoesNotConvergeAndSizesRaise) {
   Mat<float> uf(4, 3), vf(3, 3);
   float af[4], wf[4], cf = 0;
   EXPECT_EQ(raised_text([&] {
-              nr::svdfit<float>(xf.data() - 1, yf.data() - 1, sf.data() - 1, 4, af, 3, uf.m(), vf.m(), wf, &cf, 1e-6f,
-                                quadratic_basis<float>);
+              nr::svdfit<float>(xf.data() - 1, yf.data() - 1, sf.data() - 1, 4, af, 3, uf.m(), vf.m(), wf, &cf,
+                                1e-6f, quadratic_basis<float>);
             }),
             "svdcmp_f did not converge.");
   EXPECT_EQ(raised_text([&] {

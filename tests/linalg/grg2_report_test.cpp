@@ -92,8 +92,9 @@ TEST(Grg2Report, LayoutOfTheBlocks) {
       "  1      G            2.25      0.11111  Objective\n";
   EXPECT_NE(text.find(final_heading), std::string::npos) << text;
   // The constraint ends binding at its upper bound with a multiplier.
-  EXPECT_TRUE(std::regex_search(text, std::regex("\n  2      G               2            3  UpperBnd  +-?[0-9.e+-]+ :U +"
-                                                 "[0-9.e+-]+\n")))
+  EXPECT_TRUE(
+      std::regex_search(text, std::regex("\n  2      G               2            3  UpperBnd  +-?[0-9.e+-]+ :U +"
+                                         "[0-9.e+-]+\n")))
       << text;
   const std::string variables_heading =
       "\n\n\nVariables:"
@@ -136,8 +137,9 @@ TEST(Grg2Report, PrintLevels) {
                         "Variable metric method, BFGS, will be used.\n\n"),
             std::string::npos)
       << level2;
-  EXPECT_NE(level2.find("\n\n**** Termination criterion met:\n                 Kuhn-Tucker conditions are satisfied\n"),
-            std::string::npos);
+  EXPECT_NE(
+      level2.find("\n\n**** Termination criterion met:\n                 Kuhn-Tucker conditions are satisfied\n"),
+      std::string::npos);
   EXPECT_NE(level2.find("\nTangent vectors and linear extrapolation used.\nVariable metric method, DFP, used."
                         "\nForward diff PARSH used with  DELTA = 1e-08\nEPNEWT = 1e-06,     EPINIT = 1e-06,     "
                         "EPSTOP = 0.0001,\nEPSPIV = 0.0001,     PH1EPS = 0\nNumber of one-dimensional searches  "),
@@ -230,7 +232,8 @@ TEST(Grg2Report, StartOutsideTheBoundsIsMoved) {
                       "          has been changed to lower bound = 0.\n\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("  1      X        LL                      0              0        NONE\n"), std::string::npos);
+  EXPECT_NE(text.find("  1      X        LL                      0              0        NONE\n"),
+            std::string::npos);
   EXPECT_NE(text.find("\n  1      X                0       1.3333 "), std::string::npos);
 }
 
@@ -257,14 +260,26 @@ TEST(Grg2Checks, MessagesAndCodes) {
     const char *message;
   };
   const Case cases[] = {
-      {"nvars", [](Problem &p) { p.n = 1001; }, {},
+      {"nvars",
+       [](Problem &p) { p.n = 1001; },
+       {},
        "FATAL ERROR:        nvars = 1001 < 1 or > Max number of variables = 1000\n"},
-      {"nfuns", [](Problem &p) { p.m = 0; }, {}, "FATAL ERROR:        nfuns = 0 < 1 or > Max number of functions = 1001\n"},
+      {"nfuns",
+       [](Problem &p) { p.m = 0; },
+       {},
+       "FATAL ERROR:        nfuns = 0 < 1 or > Max number of functions = 1001\n"},
       {"nobj", [](Problem &p) { p.nobj = 3; }, {}, "FATAL ERROR:        NOBJ = 3 < 1 or > nfuns\n"},
-      {"xbounds", [](Problem &p) { p.xub[1] = -1; }, {},
+      {"xbounds",
+       [](Problem &p) { p.xub[1] = -1; },
+       {},
        "FATAL ERROR IN VARIABLE BOUNDS:  xub[2] = -1 < xlb[2] = 0\n"},
-      {"gbounds", [](Problem &p) { p.glb[1] = 4; }, {}, "FATAL ERROR IN FUNCTION BOUNDS:  gub[2] = 3 < glb[2] = 4\n"},
-      {"maxb", [](Problem &) {}, {{"maxb", 0}},
+      {"gbounds",
+       [](Problem &p) { p.glb[1] = 4; },
+       {},
+       "FATAL ERROR IN FUNCTION BOUNDS:  gub[2] = 3 < glb[2] = 4\n"},
+      {"maxb",
+       [](Problem &) {},
+       {{"maxb", 0}},
        "FATAL ERROR:        MAXB = 0 < 1 or\n                    > Max number of binding constraints = 1001\n"},
       {"maxr", [](Problem &) {}, {{"maxr", -2}}, "FATAL ERROR:        MAXR = -2 < 0\n"},
       {"epstop", [](Problem &) {}, {{"epstop", 1.5}}, "FATAL ERROR:        EPSTOP = 1.5. Either <= 0 or >= 1\n"},
@@ -272,7 +287,9 @@ TEST(Grg2Checks, MessagesAndCodes) {
       {"nstop", [](Problem &) {}, {{"nstop", 1}}, "FATAL ERROR:        NSTOP = 1 < 2\n"},
       {"ipr", [](Problem &) {}, {{"ipr", 7}}, "FATAL ERROR:        IPR = 7 < 1 or > 6\n"},
       {"iquad", [](Problem &) {}, {{"iquad", 2}}, "FATAL ERROR:        IQUAD = 2  MUST BE 0 OR 1\n"},
-      {"kderiv", [](Problem &) {}, {{"kderiv", 2}},
+      {"kderiv",
+       [](Problem &) {},
+       {{"kderiv", 2}},
        "FATAL ERROR:        KDERIV = 2, but PARSH function has not been provided\n"},
       {"modcg", [](Problem &) {}, {{"modcg", 6}}, "FATAL ERROR:        MODCG = 6  > 5 OR < 1\n"},
       {"unknown", [](Problem &) {}, {{"TolX", 1}}, "FATAL ERROR:        Invalid option = tolx for goptD\n"},

@@ -17,28 +17,27 @@
 
 namespace {
 
-using grg2test::Problem;
-using grg2test::Result;
 using grg2test::hs35;
 using grg2test::hs71;
 using grg2test::kNone;
+using grg2test::Problem;
+using grg2test::Result;
 
 // Problems as (n, m, nobj, xlb, xub, glb, gub, start, functions).
 
 // A linear program: maximise 3x + 2y with x + y <= 4, x + 3y <= 6, 0 <= x <= 3.
 Problem linear_program() {
-  return {2, 3, 1, {0, 0}, {3, kNone}, {-kNone, -kNone, -kNone}, {kNone, 4, 6}, {0, 0},
-          [](double *g, const double *x) {
-            g[1] = 3 * x[1] + 2 * x[2];
-            g[2] = x[1] + x[2];
-            g[3] = x[1] + 3 * x[2];
-          }};
+  return {
+      2, 3, 1, {0, 0}, {3, kNone}, {-kNone, -kNone, -kNone}, {kNone, 4, 6}, {0, 0}, [](double *g, const double *x) {
+        g[1] = 3 * x[1] + 2 * x[2];
+        g[2] = x[1] + x[2];
+        g[3] = x[1] + 3 * x[2];
+      }};
 }
 
 // No point of the unit box has x1 + x2 >= 5.
 Problem infeasible() {
-  return {2, 2, -1, {0, 0}, {1, 1}, {-kNone, 5}, {kNone, kNone}, {0.5, 0.5},
-          [](double *g, const double *x) {
+  return {2, 2, -1, {0, 0}, {1, 1}, {-kNone, 5}, {kNone, kNone}, {0.5, 0.5}, [](double *g, const double *x) {
             g[1] = x[1] * x[1] + x[2] * x[2];
             g[2] = x[1] + x[2];
           }};
@@ -57,8 +56,7 @@ Problem bounded_rosenbrock() {
 // x1 + x2 + x3 = 2. The objective still falls along the fixed variable,
 // which must not count against optimality.
 Problem fixed_and_equality() {
-  return {3, 2, -1, {1, -10, -10}, {1, 10, 10}, {-kNone, 2}, {kNone, 2}, {1, 0, 0},
-          [](double *g, const double *x) {
+  return {3, 2, -1, {1, -10, -10}, {1, 10, 10}, {-kNone, 2}, {kNone, 2}, {1, 0, 0}, [](double *g, const double *x) {
             g[1] = (x[1] - 3) * (x[1] - 3) + (x[2] - 3) * (x[2] - 3) + x[3] * x[3];
             g[2] = x[1] + x[2] + x[3];
           }};
@@ -66,8 +64,9 @@ Problem fixed_and_equality() {
 
 // |x1 - 1| + |x2| from its kink: every difference says downhill, no step is.
 Problem kink() {
-  return {2, 1, -1, {-5, -5}, {5, 5}, {-kNone}, {kNone}, {1, 0},
-          [](double *g, const double *x) { g[1] = std::fabs(x[1] - 1) + std::fabs(x[2]); }};
+  return {2,        1,      -1,
+          {-5, -5}, {5, 5}, {-kNone},
+          {kNone},  {1, 0}, [](double *g, const double *x) { g[1] = std::fabs(x[1] - 1) + std::fabs(x[2]); }};
 }
 
 TEST(Grg2Problems, SolvesTheTable) {
@@ -164,8 +163,9 @@ TEST(Grg2Problems, UnboundedObjective) {
 
 TEST(Grg2Problems, MaximisingBySignAndByOption) {
   // -(x - 2)^2 + 5 on [0, 10]: maximum 5 at x = 2, minimum -59 at x = 10.
-  Problem p{1, 1, 0, {0}, {10}, {-kNone}, {kNone}, {5},
-            [](double *g, const double *x) { g[1] = 5 - (x[1] - 2) * (x[1] - 2); }};
+  Problem p{1,       1,    0,
+            {0},     {10}, {-kNone},
+            {kNone}, {5},  [](double *g, const double *x) { g[1] = 5 - (x[1] - 2) * (x[1] - 2); }};
   struct Case {
     int nobj;
     std::vector<std::pair<const char *, double>> options;

@@ -157,8 +157,7 @@ TEST(Spline, InterpolatesKnotsAndExtrapolates) {
   // Equal abscissae around x.
   const double xe[] = {0, 1, 1, 2}, ye[] = {0, 1, 2, 3}, y2e[] = {0, 0, 0, 0};
   double v = 0;
-  EXPECT_EQ(raised_text([&] { nr::splint<double>(xe, ye, y2e, 3, 0.5, &v); }),
-            "Bad xa input to routine splint.");
+  EXPECT_EQ(raised_text([&] { nr::splint<double>(xe, ye, y2e, 3, 0.5, &v); }), "Bad xa input to routine splint.");
 }
 
 int g_derivs_calls = 0;

@@ -371,7 +371,8 @@ TYPED_TEST(Precision, SymmetricEigenSystemMatchesReference) {
   jix::nr::tred2<T>(z2.m(), n, d2.data(), e2.data());
   jix::nr::tqli_novec<T>(d2.data(), e2.data(), n);
   std::sort(d2.begin() + 1, d2.end());
-  for (i64 k = 1; k <= n; ++k) EXPECT_NEAR(double(d2[static_cast<size_t>(k)]), ref[static_cast<size_t>(k - 1)], eps * 10);
+  for (i64 k = 1; k <= n; ++k)
+    EXPECT_NEAR(double(d2[static_cast<size_t>(k)]), ref[static_cast<size_t>(k - 1)], eps * 10);
 }
 
 TEST(Tqli, DocumentedTwoByTwo) {
@@ -574,8 +575,8 @@ TYPED_TEST(Precision, BiconjugateGradientSolvesDominantSystem) {
     std::fill(x.begin(), x.end(), T(0));
     int iter = 0;
     T err = 0;
-    jix::nr::linbcg<T>(sa.data(), a.ija.data(), n, b.data(), x.data(), itol, static_cast<T>(sizeof(T) == 4 ? 1e-6 : 1e-12),
-                       1000, &iter, &err);
+    jix::nr::linbcg<T>(sa.data(), a.ija.data(), n, b.data(), x.data(), itol,
+                       static_cast<T>(sizeof(T) == 4 ? 1e-6 : 1e-12), 1000, &iter, &err);
     for (i64 i = 1; i <= n; ++i) {
       double s = 0;
       for (i64 j = 1; j <= n; ++j) s += a.full(i, j) * double(x[static_cast<size_t>(j)]);
@@ -586,8 +587,9 @@ TYPED_TEST(Precision, BiconjugateGradientSolvesDominantSystem) {
   T err = 0;
   jix::nr::linbcg<T>(sa.data(), a.ija.data(), n, b.data(), x.data(), 2, 0, 0, &iter, &err);
   EXPECT_EQ(iter, 1);
-  EXPECT_EQ(raised_text([&] { jix::nr::linbcg<T>(sa.data(), a.ija.data(), n, b.data(), x.data(), 5, 0, 0, &iter, &err); }),
-            "illegal itol in linbcg.");
+  EXPECT_EQ(
+      raised_text([&] { jix::nr::linbcg<T>(sa.data(), a.ija.data(), n, b.data(), x.data(), 5, 0, 0, &iter, &err); }),
+      "illegal itol in linbcg.");
 }
 
 // ---- Machine parameters, beta, Legendre ----

@@ -156,7 +156,7 @@ TEST(Nonlin, ForwardDifferenceSteps) {
   nr::jacobian_fd<double>(2, x, fvec, df, record);
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[0], (std::vector<double>{1e-4, 5}));  // zero: perturbed by exactly 1e-4
-  const double h = (5 + 5e-4) - 5;                         // the representable step
+  const double h = (5 + 5e-4) - 5;                       // the representable step
   EXPECT_EQ(g_seen[1], (std::vector<double>{0, 5 + 5e-4}));
   EXPECT_EQ(x[1], 0);  // restored
   EXPECT_EQ(x[2], 5);
@@ -188,16 +188,23 @@ TEST(Nonlin, LineSearchShortensLongStepsAndRefusesAscent) {
   EXPECT_EQ(check, 0);
   EXPECT_LT(f, 1.0);
   // Every backtrack keeps at least a tenth of the previous step.
-  for (size_t i = 1; i < trace.points.size(); ++i) EXPECT_GE(trace.points[i][0], 0.1 * trace.points[i - 1][0] - 1e-12);
+  for (size_t i = 1; i < trace.points.size(); ++i)
+    EXPECT_GE(trace.points[i][0], 0.1 * trace.points[i - 1][0] - 1e-12);
   double up[] = {0, 1, 1};
-  EXPECT_EQ(jixtest::nr_raised_text([&] { nr::lnsrch<double>(2, xold, 1.0, g, up, x, &f, 5.0, &check, {LineTrace::f, &trace}); }),
+  EXPECT_EQ(jixtest::nr_raised_text([&] {
+              nr::lnsrch<double>(2, xold, 1.0, g, up, x, &f, 5.0, &check, {LineTrace::f, &trace});
+            }),
             "no error");
   double g_up[] = {0, 1, 1};
-  EXPECT_EQ(jixtest::nr_raised_text([&] { nr::lnsrch<double>(2, xold, 1.0, g_up, up, x, &f, 5.0, &check, {LineTrace::f, &trace}); }),
+  EXPECT_EQ(jixtest::nr_raised_text([&] {
+              nr::lnsrch<double>(2, xold, 1.0, g_up, up, x, &f, 5.0, &check, {LineTrace::f, &trace});
+            }),
             "Roundoff problem in lnsrch_d");
   float xf[3], ff = 0, xoldf[] = {0, 0, 0}, gf[] = {0, 1, 1}, pf[] = {0, 1, 1};
   auto flat = [](void *, float *) { return 0.0f; };
-  EXPECT_EQ(jixtest::nr_raised_text([&] { nr::lnsrch<float>(2, xoldf, 1.0f, gf, pf, xf, &ff, 5.0f, &check, {flat, nullptr}); }),
+  EXPECT_EQ(jixtest::nr_raised_text([&] {
+              nr::lnsrch<float>(2, xoldf, 1.0f, gf, pf, xf, &ff, 5.0f, &check, {flat, nullptr});
+            }),
             "Roundoff problem in lnsrch_f");
 }
 

@@ -156,8 +156,8 @@ TEST(FftKernel, ScalingDivisors) {
     LD divisor;
   };
   // 4 x 9 data: N = 36 over all, 9 along the second dimension.
-  const Case cases[] = {{"none (0)", 0, 0, 1},       {"none (1)", 1, 0, 1},   {"by N", -1, 0, 36},
-                        {"by sqrt N", -2, 0, 6},     {"by a value", 4, 0, 4}, {"by N of dimension 2", -1, 2, 9},
+  const Case cases[] = {{"none (0)", 0, 0, 1},           {"none (1)", 1, 0, 1},   {"by N", -1, 0, 36},
+                        {"by sqrt N", -2, 0, 6},         {"by a value", 4, 0, 4}, {"by N of dimension 2", -1, 2, 9},
                         {"selected length 1", -1, 0, 36}};
   std::vector<JIX_MEMINT> dims = {4, 9};
   for (const Case &c : cases) {
@@ -243,7 +243,8 @@ TEST(FftKernel, LongLinesMatchDirectSumAtSampledBins) {
 }
 
 TEST(FftKernel, SameBitsWithOneAndManyThreads) {
-  const std::vector<std::vector<JIX_MEMINT>> shapes = {{1 << 14}, {1 << 16}, {1 << 15, 2}, {3 * 5 * 4 * 64}, {64, 96}, {30, 40, 6}};
+  const std::vector<std::vector<JIX_MEMINT>> shapes = {{1 << 14},        {1 << 16}, {1 << 15, 2},
+                                                       {3 * 5 * 4 * 64}, {64, 96},  {30, 40, 6}};
   for (const auto &dims : shapes) {
     size_t nt = 1;
     for (JIX_MEMINT d : dims) nt *= static_cast<size_t>(d);
@@ -271,10 +272,14 @@ TEST(FftKernel, FromSourceGivesTheBitsOfInPlace) {
     double scaling;
   };
   const Case cases[] = {
-      {"2^16 forward", {1 << 16}, 0, 0, -1},  {"2^16 by sqrt N", {1 << 16}, 0, 0, -2},
-      {"2^16 by 4", {1 << 16}, 0, 0, 4},     {"40000 unscaled", {40000}, 0, 0, 0},
-      {"2^16 real", {1 << 16}, 1, 0, -1},     {"two lines of 2^15, first", {1 << 15, 2}, 0, 1, -1},
-      {"64 x 96, second", {64, 96}, 0, 2, -1}, {"64 x 96 real", {64, 96}, 1, 0, -1},
+      {"2^16 forward", {1 << 16}, 0, 0, -1},
+      {"2^16 by sqrt N", {1 << 16}, 0, 0, -2},
+      {"2^16 by 4", {1 << 16}, 0, 0, 4},
+      {"40000 unscaled", {40000}, 0, 0, 0},
+      {"2^16 real", {1 << 16}, 1, 0, -1},
+      {"two lines of 2^15, first", {1 << 15, 2}, 0, 1, -1},
+      {"64 x 96, second", {64, 96}, 0, 2, -1},
+      {"64 x 96 real", {64, 96}, 1, 0, -1},
       {"1 x 1", {1, 1}, 0, 0, -1},
   };
   for (const Case &c : cases) {
@@ -376,7 +381,8 @@ template <class T> void expect_vector_forms_exact() {
       const Cx<double> &s = step[static_cast<size_t>(i)];
       const Cx<double> w = {base.re * s.re - base.im * s.im, base.re * s.im + base.im * s.re};
       const Cx<T> v = x[static_cast<size_t>(i)];
-      want[static_cast<size_t>(i)] = {static_cast<T>(v.re * w.re - v.im * w.im), static_cast<T>(v.re * w.im + v.im * w.re)};
+      want[static_cast<size_t>(i)] = {static_cast<T>(v.re * w.re - v.im * w.im),
+                                      static_cast<T>(v.re * w.im + v.im * w.re)};
     }
     for (const char *target : jix::simd_targets()) {
       ForcedTarget use(target);
@@ -444,6 +450,7 @@ template <class T> void expect_same_bits_as_reference() {
     std::vector<JIX_MEMINT> dims;
     int selector;
   };
+  // clang-format off
   const Case cases[] = {
       {{3}, 0},          {{5}, 0},           {{7}, 0},          {{9}, 0},           {{15}, 0},
       {{25}, 0},         {{45}, 0},          {{1000}, 0},       {{1009}, 0},        {{11 * 13}, 0},
@@ -452,6 +459,7 @@ template <class T> void expect_same_bits_as_reference() {
       {{30, 1, 49}, 0},  {{6, 250}, 2},      {{250, 6}, 1},     {{17, 19}, 0},      {{5, 3, 2, 7}, 0},
       {{101}, 0},        {{3, 101}, 2},      {{11, 67}, 0},     {{2 * 1013}, 0},
   };
+  // clang-format on
   for (const Case &c : cases) {
     size_t nt = 1;
     for (JIX_MEMINT d : c.dims) nt *= static_cast<size_t>(d);
@@ -483,9 +491,9 @@ TEST(FftFactor, ListsFromTheFactoringRule) {
     int kt;
     std::vector<JIX_MEMINT> f;
   };
-  const Case cases[] = {{8, 0, {4, 2}},  {12, 0, {4, 3}},   {32, 1, {4, 2, 4}},      {64, 1, {4, 4, 4}},
-                        {27, 1, {3, 3, 3}}, {36, 1, {3, 4, 3}}, {7, 0, {7}}, {1, 0, {}},
-                        {840, 0, {4, 2, 3, 5, 7}}, {2, 0, {2}}};
+  const Case cases[] = {
+      {8, 0, {4, 2}},     {12, 0, {4, 3}}, {32, 1, {4, 2, 4}}, {64, 1, {4, 4, 4}},        {27, 1, {3, 3, 3}},
+      {36, 1, {3, 4, 3}}, {7, 0, {7}},     {1, 0, {}},         {840, 0, {4, 2, 3, 5, 7}}, {2, 0, {2}}};
   for (const Case &c : cases) {
     JIX_MEMINT f[64];
     int kt = -1;

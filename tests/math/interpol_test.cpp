@@ -33,8 +33,8 @@ TEST(Interpolate, DirectCallWithoutKeywordsSamplesAVectorField) {
   EXPECT_EQ(r->value.arr->dim[1], 3);
   const float *d = reinterpret_cast<float *>(r->value.arr->data);
   // Component e at (x, y) = e + 3 x + 12 y; the third point is held at y = 4.
-  const float want[9] = {1.5f + 12, 2.5f + 12, 3.5f + 12, 4.5f + 12, 5.5f + 12, 6.5f + 12,
-                         7.5f + 48, 8.5f + 48, 9.5f + 48};
+  const float want[9] = {1.5f + 12, 2.5f + 12, 3.5f + 12, 4.5f + 12, 5.5f + 12,
+                         6.5f + 12, 7.5f + 48, 8.5f + 48, 9.5f + 48};
   for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(d[i], want[i]) << i;
   JIX_Deltmp(r);
 }
@@ -45,7 +45,8 @@ TEST(Interpolate, SplitOverThePoolGivesTheSameBits) {
     for (int threads : {1, 4}) {
       JIX_ThreadPoolInit(threads);
       jixtest::Call call("INTERPOLATE");
-      JIX_VPTR p = call.own(make<float>(JIX_TYP_FLOAT, {2, 50, 40}, [](JIX_MEMINT k) { return std::sin(float(k)); }));
+      JIX_VPTR p =
+          call.own(make<float>(JIX_TYP_FLOAT, {2, 50, 40}, [](JIX_MEMINT k) { return std::sin(float(k)); }));
       JIX_VPTR x = call.own(make<float>(JIX_TYP_FLOAT, {333}, [](JIX_MEMINT k) { return 0.137f * float(k) - 1; }));
       JIX_VPTR y = call.own(make<float>(JIX_TYP_FLOAT, {77}, [](JIX_MEMINT k) { return 0.53f * float(k); }));
       call.arg(p).arg(x).arg(y).kw("GRID", call.own(JIX_GettmpLong(1)));
@@ -62,9 +63,13 @@ TEST(Interpolate, SplitOverThePoolGivesTheSameBits) {
     for (int threads : {1, 3}) {
       JIX_ThreadPoolInit(threads);
       jixtest::Call call("INTERPOLATE");
-      JIX_VPTR p = call.own(make<double>(JIX_TYP_DOUBLE, {3, 101}, [](JIX_MEMINT k) { return std::cos(double(k)); }));
+      JIX_VPTR p =
+          call.own(make<double>(JIX_TYP_DOUBLE, {3, 101}, [](JIX_MEMINT k) { return std::cos(double(k)); }));
       JIX_VPTR x = call.own(make<double>(JIX_TYP_DOUBLE, {1001}, [](JIX_MEMINT k) { return 0.1 * double(k) - 1; }));
-      call.arg(p).arg(x).kw("TPOOL_MIN_ELTS", call.own(JIX_GettmpLong(1))).kw("MISSING", call.own(JIX_GettmpLong(-2)));
+      call.arg(p)
+          .arg(x)
+          .kw("TPOOL_MIN_ELTS", call.own(JIX_GettmpLong(1)))
+          .kw("MISSING", call.own(JIX_GettmpLong(-2)));
       JIX_VPTR r = call.fun(JIX_interpolate);
       results.emplace_back(r->value.arr->data, r->value.arr->data + r->value.arr->arr_len);
     }

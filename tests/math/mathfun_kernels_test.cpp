@@ -20,8 +20,16 @@ TEST(MathFunKernels, FiniteClassifiesByExponentField) {
     double x;
     int expected;
   } cases[] = {
-      {0.0, 1}, {-0.0, 1}, {L::max(), 1}, {-L::max(), 1}, {L::denorm_min(), 1}, {L::min() / 3, 1},
-      {L::infinity(), 0}, {-L::infinity(), 0}, {L::quiet_NaN(), 0}, {-L::quiet_NaN(), 0},
+      {0.0, 1},
+      {-0.0, 1},
+      {L::max(), 1},
+      {-L::max(), 1},
+      {L::denorm_min(), 1},
+      {L::min() / 3, 1},
+      {L::infinity(), 0},
+      {-L::infinity(), 0},
+      {L::quiet_NaN(), 0},
+      {-L::quiet_NaN(), 0},
       {std::bit_cast<double>(0x7FF0000000000001ull), 0},  // signalling NaN
   };
   for (const Case &c : cases) {

@@ -194,6 +194,7 @@ TEST(OdeIntegrator, IllegalInputIsRefused) {
     void (*change)(Problem &);
   };
   // First, while no problem has been started in this process.
+  // clang-format off
   const Case cases[] = {
       {"continue before start", [](Problem &p) { p.istate = 2; }},
       {"istate 4", [](Problem &p) { p.istate = 4; }},
@@ -212,6 +213,7 @@ TEST(OdeIntegrator, IllegalInputIsRefused) {
       {"iwork too short", [](Problem &p) { p.liw = 10; }},
       {"g zero at the start", [](Problem &p) { p.g = const_g; p.ng = 1; }},
   };
+  // clang-format on
   for (const Case &c : cases) {
     Problem p(2, oscillator, {0, 1});
     c.change(p);

@@ -44,12 +44,11 @@ struct Tolerance {
   double rel, abs;
 };
 constexpr Tolerance kTolerances[] = {
-    {"erf", 2 * kUlp, 0},        {"erfc", 4 * kUlp, 0},       {"erfcx", 4 * kUlp, 0},
-    {"gamma", 4 * kUlp, 0},      {"lngamma", 4 * kUlp, 1e-16}, {"igamma", 1e-12, 0},
-    {"expint", 5e-11, 0},        {"beselj", 4 * kUlp, 1e-16},  {"besely", 4 * kUlp, 1e-16},
-    {"beseli", 4 * kUlp, 0},     {"beselk", 4 * kUlp, 0},     {"voigt", 2e-6, 1e-9},
-    {"cgamma", 1e-13, 0},        {"clngamma", 1e-13, 1e-15},  {"cerf", 1e-11, 0},
-    {"cerfc", 1e-11, 0},         {"cerfcx", 1e-11, 0},        {"cigamma", 1e-11, 0},
+    {"erf", 2 * kUlp, 0},         {"erfc", 4 * kUlp, 0},      {"erfcx", 4 * kUlp, 0},  {"gamma", 4 * kUlp, 0},
+    {"lngamma", 4 * kUlp, 1e-16}, {"igamma", 1e-12, 0},       {"expint", 5e-11, 0},    {"beselj", 4 * kUlp, 1e-16},
+    {"besely", 4 * kUlp, 1e-16},  {"beseli", 4 * kUlp, 0},    {"beselk", 4 * kUlp, 0}, {"voigt", 2e-6, 1e-9},
+    {"cgamma", 1e-13, 0},         {"clngamma", 1e-13, 1e-15}, {"cerf", 1e-11, 0},      {"cerfc", 1e-11, 0},
+    {"cerfcx", 1e-11, 0},         {"cigamma", 1e-11, 0},
 };
 
 Tolerance tolerance(const char *kernel) {
@@ -93,7 +92,8 @@ double real2(const std::string &k, double a, double b, int *status) {
 }
 
 TEST(SpecialAccuracy, RealOneArgumentKernelsMatchReferences) {
-  for (const Real1Case &c : kReal1Cases) EXPECT_TRUE(close(c.kernel, real1(c.kernel, c.x), c.ref)) << c.kernel << "(" << c.x << ")";
+  for (const Real1Case &c : kReal1Cases)
+    EXPECT_TRUE(close(c.kernel, real1(c.kernel, c.x), c.ref)) << c.kernel << "(" << c.x << ")";
 }
 
 TEST(SpecialAccuracy, RealTwoArgumentKernelsMatchReferences) {
@@ -109,15 +109,22 @@ TEST(SpecialAccuracy, ComplexKernelsMatchReferences) {
   for (const Complex1Case &c : kComplex1Cases) {
     const std::string k = c.kernel;
     JIX_DCOMPLEX got;
-    if (k == "cgamma") JIX_ComplexGammaElement(&got, &c.z);
-    else if (k == "clngamma") JIX_ComplexLogGammaElement(&got, &c.z);
-    else if (k == "cerf") JIX_ComplexErf(&got, &c.z);
-    else if (k == "cerfc") JIX_ComplexErfc(&got, &c.z);
-    else JIX_ComplexErfcx(&got, &c.z);
+    if (k == "cgamma")
+      JIX_ComplexGammaElement(&got, &c.z);
+    else if (k == "clngamma")
+      JIX_ComplexLogGammaElement(&got, &c.z);
+    else if (k == "cerf")
+      JIX_ComplexErf(&got, &c.z);
+    else if (k == "cerfc")
+      JIX_ComplexErfc(&got, &c.z);
+    else
+      JIX_ComplexErfcx(&got, &c.z);
     // Both parts against the modulus: a part near zero is not a relative test.
     double scale = std::hypot(c.ref.r, c.ref.i);
-    EXPECT_TRUE(close(c.kernel, scale + std::fabs(got.r - c.ref.r), scale)) << k << "(" << c.z.r << ", " << c.z.i << ")";
-    EXPECT_TRUE(close(c.kernel, scale + std::fabs(got.i - c.ref.i), scale)) << k << "(" << c.z.r << ", " << c.z.i << ")";
+    EXPECT_TRUE(close(c.kernel, scale + std::fabs(got.r - c.ref.r), scale))
+        << k << "(" << c.z.r << ", " << c.z.i << ")";
+    EXPECT_TRUE(close(c.kernel, scale + std::fabs(got.i - c.ref.i), scale))
+        << k << "(" << c.z.r << ", " << c.z.i << ")";
   }
   for (const Complex2Case &c : kComplex2Cases) {
     JIX_DCOMPLEX got;
@@ -135,14 +142,14 @@ TEST(SpecialAccuracy, SpecialValuesAndCutoffs) {
   struct Case {
     double got, expected;
   } cases[] = {
-      {JIX_GammaElement(0), kInf},          {JIX_GammaElement(-3), kInf},
-      {JIX_GammaElement(171.7), kInf},      {JIX_GammaElement(1e-310), kInf},
-      {JIX_GammaElement(5), 24},            {JIX_LogGammaElement(0), kInf},
-      {JIX_LogGammaElement(-2.5), kInf},    {JIX_LogGammaElement(1e306), kInf},
-      {JIX_ErfcElement(-30), 2},            {JIX_ErfcxElement(-27), kInf},
-      {JIX_ErfElement(kInf), 1},            {JIX_ErfElement(-kInf), -1},
-      {JIX_ErfcElement(kInf), 0},           {JIX_GaussInt1(0), 0.5},
-      {JIX_GaussInt2(0, 0), 0.25},          {JIX_VoigtElement(0, 11), 0},
+      {JIX_GammaElement(0), kInf},       {JIX_GammaElement(-3), kInf},
+      {JIX_GammaElement(171.7), kInf},   {JIX_GammaElement(1e-310), kInf},
+      {JIX_GammaElement(5), 24},         {JIX_LogGammaElement(0), kInf},
+      {JIX_LogGammaElement(-2.5), kInf}, {JIX_LogGammaElement(1e306), kInf},
+      {JIX_ErfcElement(-30), 2},         {JIX_ErfcxElement(-27), kInf},
+      {JIX_ErfElement(kInf), 1},         {JIX_ErfElement(-kInf), -1},
+      {JIX_ErfcElement(kInf), 0},        {JIX_GaussInt1(0), 0.5},
+      {JIX_GaussInt2(0, 0), 0.25},       {JIX_VoigtElement(0, 11), 0},
   };
   for (const Case &c : cases) EXPECT_EQ(c.got, c.expected);
   EXPECT_TRUE(std::isfinite(JIX_GammaElement(171.6)));
@@ -216,9 +223,9 @@ TEST(SpecialAccuracy, BesselSequencesAndScaledForms) {
       {JIX_BesselKSequence, JIX_BeselKCallback, 2.0, 0.0, 4, 4},
       {JIX_BesselYSequence, JIX_BeselYCallback, 1.5, 0.3, 6, 6},
       {JIX_BesselYSequence, JIX_BeselYCallback, 1e-3, 0.0, 200, kPartial},  // high orders overflow
-      {JIX_BesselJSequence, JIX_BeselJCallback, 2.0, 1.0, 3, -1},     // alpha outside [0, 1)
-      {JIX_BesselKSequence, JIX_BeselKCallback, -1.0, 0.0, 3, -1},    // K needs x > 0
-      {JIX_BesselISequence, JIX_BeselICallback, 1.0, 0.0, 0, -1},     // no order asked
+      {JIX_BesselJSequence, JIX_BeselJCallback, 2.0, 1.0, 3, -1},           // alpha outside [0, 1)
+      {JIX_BesselKSequence, JIX_BeselKCallback, -1.0, 0.0, 3, -1},          // K needs x > 0
+      {JIX_BesselISequence, JIX_BeselICallback, 1.0, 0.0, 0, -1},           // no order asked
   };
   for (const Seq &c : cases) {
     std::vector<double> out(static_cast<size_t>(std::max(c.nb, 1)));

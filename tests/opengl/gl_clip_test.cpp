@@ -92,8 +92,10 @@ TEST_F(GlClip, PlanesBeyondTheLibrarysLimitAreReportedAndDropped) {
   static JIX_GL_DISPATCH *real = nullptr;
   real = &gl();
   six.GetIntegerv = [](GLenum name, GLint *v) {
-    if (name == GL_MAX_CLIP_PLANES) *v = 6;
-    else real->GetIntegerv(name, v);
+    if (name == GL_MAX_CLIP_PLANES)
+      *v = 6;
+    else
+      real->GetIntegerv(name, v);
   };
   JIX_GL_DISPATCH *previous = jix::gl::set_dispatch(&six);
   add_planes(5);

@@ -77,8 +77,10 @@ Mesh strip() {
   }
   for (int i = 0; i < 12; ++i) {
     const JIX_LONG a = i;
-    if (i % 2 == 0) m.conn.insert(m.conn.end(), {3, a, a + 1, a + 2});
-    else m.conn.insert(m.conn.end(), {3, a + 1, a, a + 2});
+    if (i % 2 == 0)
+      m.conn.insert(m.conn.end(), {3, a, a + 1, a + 2});
+    else
+      m.conn.insert(m.conn.end(), {3, a + 1, a, a + 2});
   }
   m.hints.assign(m.conn.size(), 0);
   for (std::size_t k = 0; k < m.conn.size(); k += 4) m.hints[k] = k == 0 ? 3 : 4;
@@ -116,7 +118,8 @@ void light(Renderer &r, std::vector<void *> *lights) {
   const float attenuation[3] = {1, 0, 0};
   const double direction[3] = {0.5, 0.5, 1};
   ctx->table->ResetLights(ctx);
-  lights->push_back(ctx->table->CreateDirectedLight(ctx, 1.0f, attenuation, 0xFFFFFF, direction, -1, MSG_RET, nullptr));
+  lights->push_back(
+      ctx->table->CreateDirectedLight(ctx, 1.0f, attenuation, 0xFFFFFF, direction, -1, MSG_RET, nullptr));
   lights->push_back(ctx->table->CreateAmbientLight(ctx, 0.2f, 0xFFFFFF, MSG_RET, nullptr));
   for (void *l : *lights) ctx->table->DrawLight(ctx, l, MSG_RET, nullptr);
   ctx->table->SetLighting(ctx, 1, 0);
@@ -268,7 +271,9 @@ void save(const Pixels &px, const std::string &path) {
 // Pixels that differ by more than tolerance in a channel, among those whose
 // 3 x 3 neighbourhood is uniform (within tolerance) in both pictures.
 int mismatches(const Pixels &a, const Pixels &b, int tolerance, int *compared) {
-  auto at = [](const Pixels &p, int x, int y, int c) { return static_cast<int>(p[(static_cast<std::size_t>(y) * kSize + x) * 4 + c]); };
+  auto at = [](const Pixels &p, int x, int y, int c) {
+    return static_cast<int>(p[(static_cast<std::size_t>(y) * kSize + x) * 4 + c]);
+  };
   auto flat = [&](const Pixels &p, int x, int y) {
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
@@ -370,8 +375,8 @@ TEST_F(GlCompare, ScenesMatchTheSoftwareRenderer) {
 
   // Lines and glyphs are all edges: their lit pixels must mostly coincide.
   // The TrueType face from a font map of the test's own.
-  const std::filesystem::path map =
-      std::filesystem::temp_directory_path() / ("jix_gl_compare_" + std::to_string(::getpid()) + ".map");
+  const std::filesystem::path map = std::filesystem::temp_directory_path() /
+                                    ("jix_gl_compare_" + std::to_string(::getpid()) + ".map");
   std::ofstream(map) << "\"DejaVu Sans\" /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\n";
   jix::tt_set_font_map_path(map.string());
   for (const std::string scene : {"dashed", "hidden", "vector text", "truetype text"}) {

@@ -40,7 +40,8 @@ class GlEglTest : public StatementTest {
   // A window context drawing on a surface of width x height; its rendering
   // context is made by make_gl().
   JIX_WINDOW_CONTEXT *window(int width, int height, int retain = 0) {
-    auto *c = static_cast<JIX_WINDOW_CONTEXT *>(JIX_MemAlloc(sizeof(JIX_WINDOW_CONTEXT), "Window Context", MSG_EXIT));
+    auto *c =
+        static_cast<JIX_WINDOW_CONTEXT *>(JIX_MemAlloc(sizeof(JIX_WINDOW_CONTEXT), "Window Context", MSG_EXIT));
     std::memset(static_cast<void *>(c), 0, sizeof *c);
     c->ds.table = table_;
     JIX_ERRSTATE es{};

@@ -37,12 +37,13 @@ TEST_F(GlExtensions, VersionNumbersAndTheFamiliesTheyOpen) {
     float number;
     bool gl12, gl13, buffers, shaders;
   };
-  for (const Case c : {Case{"2.1", 2.1f, true, true, true, true}, Case{"1.10", 1.1f, false, false, false, false},
-                       Case{"1.20", 1.2f, true, false, false, false}, Case{"1.2.1", 1.2f, true, false, false, false},
-                       Case{"1.3", 1.3f, true, true, false, false}, Case{"1.5", 1.5f, true, true, true, false},
-                       Case{"2.1.0 Mesa 22.3.6", 2.1f, true, true, true, true},
-                       Case{"4.5 (Compatibility Profile) Mesa 22.3.6", 4.5f, true, true, true, true},
-                       Case{"garbage", 0.0f, false, false, false, false}, Case{"", 0.0f, false, false, false, false}}) {
+  for (const Case c :
+       {Case{"2.1", 2.1f, true, true, true, true}, Case{"1.10", 1.1f, false, false, false, false},
+        Case{"1.20", 1.2f, true, false, false, false}, Case{"1.2.1", 1.2f, true, false, false, false},
+        Case{"1.3", 1.3f, true, true, false, false}, Case{"1.5", 1.5f, true, true, true, false},
+        Case{"2.1.0 Mesa 22.3.6", 2.1f, true, true, true, true},
+        Case{"4.5 (Compatibility Profile) Mesa 22.3.6", 4.5f, true, true, true, true},
+        Case{"garbage", 0.0f, false, false, false, false}, Case{"", 0.0f, false, false, false, false}}) {
     fake_.version = c.version;
     const JIX_GL_EXTENSIONS &e = load();
     EXPECT_EQ(e.loaded, 1) << c.version;

@@ -36,7 +36,8 @@ std::string add_red(const char *k) {
 uniform sampler2D _JIX_ImageTexture;
 void main() {
   vec4 c = texture2D(_JIX_ImageTexture, gl_TexCoord[0].st);
-  gl_FragColor = vec4(c.r + )") + k + ", c.g, c.b, c.a);\n}\n";
+  gl_FragColor = vec4(c.r + )") +
+         k + ", c.g, c.b, c.a);\n}\n";
 }
 const char *const kInvert = R"(#version 120
 uniform sampler2D _JIX_ImageTexture;
@@ -84,7 +85,9 @@ end
 
 // The samples of the test images: red kept low so that the chain's sums
 // stay below 1.
-UCHAR value(int x, int y, int c) { return static_cast<UCHAR>(c == 0 ? (x * 3 + y * 5) % 50 : (x * 7 + y * 13 + c * 50) & 0xFF); }
+UCHAR value(int x, int y, int c) {
+  return static_cast<UCHAR>(c == 0 ? (x * 3 + y * 5) % 50 : (x * 7 + y * 13 + c * 50) & 0xFF);
+}
 
 struct Bytes {
   std::vector<UCHAR> v;
@@ -107,8 +110,7 @@ struct Read {
   int type = 0;
   std::vector<JIX_MEMINT> dims;
   std::vector<UCHAR> data;
-  template <typename T>
-  T at(int c, int x, int y) const {
+  template <typename T> T at(int c, int x, int y) const {
     T out;
     std::memcpy(&out, data.data() + ((static_cast<size_t>(y) * dims[1] + x) * 4 + c) * sizeof(T), sizeof(T));
     return out;
@@ -471,8 +473,7 @@ TEST_F(GlFilter, WithoutFramebufferObjectsTheCardCannotReadBack) {
   jixtest::captured().clear();
   EXPECT_EQ(read(img, a, MSG_RET), nullptr);
   e_->has_framebuffer_object = 1;
-  EXPECT_NE(jixtest::captured().find("Unable to read filtered image data"),
-            std::string::npos)
+  EXPECT_NE(jixtest::captured().find("Unable to read filtered image data"), std::string::npos)
       << jixtest::captured();
   // Without a shader the tile's texels come back as they were loaded.
   a.shader = 0;

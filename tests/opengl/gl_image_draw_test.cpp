@@ -35,7 +35,8 @@ void view_ints(GLenum name, GLint *v) {
   }
 }
 void set_projection(float l, float r, float b, float t) {
-  const float p[16] = {2 / (r - l), 0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, -1, 0, -(r + l) / (r - l), -(t + b) / (t - b), 0, 1};
+  const float p[16] = {2 / (r - l),        0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, -1, 0, -(r + l) / (r - l),
+                       -(t + b) / (t - b), 0, 1};
   std::copy_n(p, 16, g_projection);
 }
 
@@ -189,7 +190,8 @@ TEST_F(GlDrawImage, BoundariesAreOutlinedAndDrawnTilesBecomeTheNewest) {
   rec.calls.clear();
   draw(img, 0, 1);
   EXPECT_EQ(count(rec.calls, "Begin(7)"), 2u);  // the tile and its outline
-  EXPECT_EQ(rec.named("PolygonMode"), (std::vector<std::string>{"PolygonMode(1032, 6913)", "PolygonMode(1032, 6914)"}));
+  EXPECT_EQ(rec.named("PolygonMode"),
+            (std::vector<std::string>{"PolygonMode(1032, 6913)", "PolygonMode(1032, 6914)"}));
   EXPECT_EQ(jix::gl::resident_head(), JIX_GLFindTile(img, 0, 0, 0));
   set_projection(1100, 2000, 10, 1000);
   draw(img);

@@ -61,8 +61,8 @@ class GlImage : public jixtest::GlEglTest {
     opts[JIX_GR_IMAGE_OPT_HANDOVER] = o.take;
     opts[JIX_GR_IMAGE_OPT_RENDER_METHOD] = o.method;
     opts[JIX_GR_IMAGE_OPT_BLEND] = o.blend;
-    auto *img = static_cast<JIX_GL_IMAGE *>(table_->CreateImage(
-        ctx_, &d, const_cast<double *>(world), opts, es ? MSG_SUPPRESS : MSG_RET, es));
+    auto *img = static_cast<JIX_GL_IMAGE *>(
+        table_->CreateImage(ctx_, &d, const_cast<double *>(world), opts, es ? MSG_SUPPRESS : MSG_RET, es));
     if (img) made_.push_back(img);
     return img;
   }
@@ -125,7 +125,14 @@ TEST_F(GlImage, ImagesAreCutIntoTilesByTheirLayout) {
       {"fits, interpolated", 2048, 300, 200, 0, 1, 0, {300}, {512}},
       {"bordered pieces", 2048, 5000, 10, 2, 1, 2, {2044, 2044, 912}, {2048, 2048, 1024}},
       {"power-of-two pieces", 2048, 1000, 1, 0, 0, 2, {512, 256, 128, 64, 32, 8}, {512, 256, 128, 64, 32, 8}},
-      {"larger than the maximum", 1024, 2500, 4, 0, 0, 2, {1024, 1024, 256, 128, 64, 4},
+      {"larger than the maximum",
+       1024,
+       2500,
+       4,
+       0,
+       0,
+       2,
+       {1024, 1024, 256, 128, 64, 4},
        {1024, 1024, 256, 128, 64, 4}},
   };
   for (const CutCase &k : cases) {
@@ -555,7 +562,12 @@ TEST_F(GlImage, TheTilesInViewComeInQuadtreeOrder) {
   const ViewCase cases[] = {
       {"one tile", 1000, 1000, 0, ortho(0, 1000, 0, 1000), 0, {{0, 0}}},
       {"three across", 3000, 1000, 0, ortho(0, 3000, 0, 1000), 0, {{0, 0}, {1024, 0}, {2048, 0}}},
-      {"the upper-right quarter", 4096, 4096, 0, ortho(2100, 4096, 2100, 4096), 0,
+      {"the upper-right quarter",
+       4096,
+       4096,
+       0,
+       ortho(2100, 4096, 2100, 4096),
+       0,
        {{2048, 2048}, {3072, 2048}, {2048, 3072}, {3072, 3072}}},
       {"a quarter of level 1", 4096, 4096, 0, ortho(0, 1900, 0, 1900), 1, {{0, 0}}},
       {"nothing", 1000, 1000, 0, ortho(2000, 3000, 0, 1000), 0, {}},
@@ -579,8 +591,10 @@ TEST_F(GlImage, TheTilesInViewComeInQuadtreeOrder) {
       EXPECT_EQ(req[i].level, k.level);
     }
     EXPECT_EQ(got, k.positions);
-    if (req) JIX_MemFree(req, "Required Tiles", MSG_RET);
-    else EXPECT_EQ(count, 0);
+    if (req)
+      JIX_MemFree(req, "Required Tiles", MSG_RET);
+    else
+      EXPECT_EQ(count, 0);
   }
 }
 

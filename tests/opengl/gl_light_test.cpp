@@ -118,12 +118,12 @@ TEST_F(GlLight, SpotConesAndTheLightingMode) {
   const float attenuation[3] = {1, 0.5f, 0.25f};
   const double where[3] = {1, 2, 3};
   const float direction[3] = {0, 0, -1};
-  lights_.push_back(
-      table_->CreateSpotLight(ctx_, 1.0f, attenuation, 0x00FF00, where, direction, 60.0f, 2.0f, 2, MSG_RET, nullptr));
+  lights_.push_back(table_->CreateSpotLight(ctx_, 1.0f, attenuation, 0x00FF00, where, direction, 60.0f, 2.0f, 2,
+                                            MSG_RET, nullptr));
   rec.calls.clear();
   table_->DrawLight(ctx_, lights_.back(), MSG_RET, nullptr);
-  EXPECT_EQ(count(rec, "Lightf(16386, 4614, 30)"), 1);  // GL_SPOT_CUTOFF half the cone
-  EXPECT_EQ(count(rec, "Lightf(16386, 4613, 2)"), 1);   // GL_SPOT_EXPONENT
+  EXPECT_EQ(count(rec, "Lightf(16386, 4614, 30)"), 1);   // GL_SPOT_CUTOFF half the cone
+  EXPECT_EQ(count(rec, "Lightf(16386, 4613, 2)"), 1);    // GL_SPOT_EXPONENT
   EXPECT_EQ(count(rec, "Lightf(16386, 4616, 0.5)"), 1);  // GL_LINEAR_ATTENUATION
   // Mode 2: no lighting whatever was drawn; mode 1: one-sided.
   JIX_DS_SHADE_RANGE mode{0, {2, 0}};

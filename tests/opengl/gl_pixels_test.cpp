@@ -47,8 +47,7 @@ class GlPixels : public jixtest::GlEglTest {
     ctx_->viewport[3] = h;
   }
   // A pixel image of w x h pixels from pixel(x, y, channel).
-  template <class F>
-  JIX_GL_IMAGE *pixel_image(int w, int h, int channels, F pixel, int format = 0, int blend = 0) {
+  template <class F> JIX_GL_IMAGE *pixel_image(int w, int h, int channels, F pixel, int format = 0, int blend = 0) {
     data_.emplace_back(static_cast<size_t>(w) * h * channels);
     std::vector<UCHAR> &d = data_.back();
     for (int y = 0; y < h; ++y)
@@ -171,8 +170,9 @@ TEST_F(GlPixels, ScalingIsAPixelZoomOrOneZoomBuffer) {
 
 TEST_F(GlPixels, AnImageLeftOfTheViewportIsCroppedToItsVisiblePart) {
   if (!real_gl()) GTEST_SKIP() << "no EGL context here";
-  JIX_GL_IMAGE *img =
-      pixel_image(100, 50, 3, [](int x, int y, int c) { return static_cast<UCHAR>(c == 0 ? 2 * x : c == 1 ? 4 * y : 9); });
+  JIX_GL_IMAGE *img = pixel_image(100, 50, 3, [](int x, int y, int c) {
+    return static_cast<UCHAR>(c == 0 ? 2 * x : c == 1 ? 4 * y : 9);
+  });
   ASSERT_NE(img, nullptr);
   clear(0, 0, 0);
   draw(img, {-30, 0, 0, 70, 50, 0});
@@ -192,9 +192,11 @@ TEST_F(GlPixels, BlendWordsNeedOneValidCode) {
   struct {
     int blend;
     const char *call;
-  } cases[] = {{4 << 8, "BlendFunc(1, 771)"}, {3 << 4, "BlendFunc(770, 0)"}, {(3 << 4) | (4 << 8), "BlendFunc(770, 771)"}};
+  } cases[] = {
+      {4 << 8, "BlendFunc(1, 771)"}, {3 << 4, "BlendFunc(770, 0)"}, {(3 << 4) | (4 << 8), "BlendFunc(770, 771)"}};
   for (const auto &k : cases) {
-    JIX_GL_IMAGE *img = pixel_image(2, 2, 4, [](int, int, int) { return UCHAR{1}; }, 0, k.blend);
+    JIX_GL_IMAGE *img = pixel_image(
+        2, 2, 4, [](int, int, int) { return UCHAR{1}; }, 0, k.blend);
     rec.calls.clear();
     draw(img, {});
     EXPECT_LT(index_of(rec.calls, "Enable(3042)"), rec.calls.size()) << k.blend;
@@ -222,7 +224,8 @@ TEST_F(GlPixels, ColourIndicesPastThePaletteAreWhite) {
   JIX_igPaletteCompute(pal);
   ctx_->palette = static_cast<JIX_LONG>(pal->hvid);
   const UCHAR indices[6] = {0, 5, 15, 16, 200, 255};
-  JIX_GL_IMAGE *img = pixel_image(6, 1, 1, [&](int x, int, int) { return indices[x]; }, 1);
+  JIX_GL_IMAGE *img = pixel_image(
+      6, 1, 1, [&](int x, int, int) { return indices[x]; }, 1);
   ASSERT_NE(img, nullptr);
   ASSERT_EQ(img->pixel_format, static_cast<GLenum>(GL_COLOR_INDEX));
   clear(0, 0, 0);
@@ -261,7 +264,8 @@ TEST_F(GlPixels, OnAnIndexedDestinationTrueColourIsDitheredThroughTheIndexMap) {
   JIX_ULONG device[4] = {40, 41, 42, 0x10043};
   ctx_->index_table = device;
   ctx_->n_colors = 4;
-  JIX_GL_IMAGE *img = pixel_image(8, 2, 3, [](int x, int, int c) { return static_cast<UCHAR>(x < 4 ? (c == 0 ? 250 : 5) : 128); });
+  JIX_GL_IMAGE *img =
+      pixel_image(8, 2, 3, [](int x, int, int c) { return static_cast<UCHAR>(x < 4 ? (c == 0 ? 250 : 5) : 128); });
   ASSERT_NE(img, nullptr);
   ctx_->color_model = 1;
   draw(img, {});
@@ -453,7 +457,9 @@ TEST_F(GlPixels, AnInstanceGivesThePictureAndItsDepthsBack) {
   GLint depth_bits = 0;
   gl().GetIntegerv(GL_DEPTH_BITS, &depth_bits);
   clear(0.1f, 0.2f, 0.3f);
-  JIX_GL_IMAGE *img = pixel_image(20, 10, 3, [](int x, int y, int c) { return static_cast<UCHAR>(c == 0 ? 10 * x : c == 1 ? 20 * y : 99); });
+  JIX_GL_IMAGE *img = pixel_image(20, 10, 3, [](int x, int y, int c) {
+    return static_cast<UCHAR>(c == 0 ? 10 * x : c == 1 ? 20 * y : 99);
+  });
   draw(img, {7, 30, 0, 27, 40, 0});
   std::vector<UCHAR> before(64 * 64 * 3), after(64 * 64 * 3);
   gl().PixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -28,7 +28,7 @@ TEST_F(GlPolygon, TheCacheAddsWhatTheDescriptionLacks) {
   ASSERT_EQ(p->conn_length, 5);
   EXPECT_EQ(std::vector<JIX_LONG>(p->conn, p->conn + 5), (std::vector<JIX_LONG>{4, 0, 1, 2, 3}));
   EXPECT_EQ(p->ownership, static_cast<JIX_ULONG>(JIX_MESA_POLY_OWN_CONN | JIX_MESA_POLY_OWN_NORMALS |
-                                                  JIX_MESA_POLY_OWN_FACET_NORMALS));
+                                                 JIX_MESA_POLY_OWN_FACET_NORMALS));
   ASSERT_NE(p->normals, nullptr);
   ASSERT_NE(p->facet_normals, nullptr);
   for (int i = 0; i < 4; ++i) EXPECT_GT(p->normals[3 * i + 2], 0.0f);
@@ -68,8 +68,8 @@ TEST_F(GlPolygon, StripHintsJoinTrianglesUnlessPartColoursAreGiven) {
   jixtest::GlRecording rec;
   draw(strip);
   EXPECT_EQ(rec.named("Begin"), (Calls{"Begin(9)", "Begin(5)"}));
-  EXPECT_EQ(rec.named("Vertex3f"), (Calls{"Vertex3f(0, 0, 0)", "Vertex3f(10, 0, 0)", "Vertex3f(0, 10, 0)",
-                                          "Vertex3f(10, 10, 0)"}));
+  EXPECT_EQ(rec.named("Vertex3f"),
+            (Calls{"Vertex3f(0, 0, 0)", "Vertex3f(10, 0, 0)", "Vertex3f(0, 10, 0)", "Vertex3f(10, 10, 0)"}));
   EXPECT_TRUE(rec.named("Normal3f").empty());  // 2-D: no normals
   rec.calls.clear();
   draw(parts);
@@ -116,8 +116,8 @@ TEST_F(GlPolygon, FlatShadingGivesEachPolygonItsFirstVertexColourInsideStrips) {
   Calls emitted;
   for (const std::string &c : rec.calls)
     if (c.rfind("Color4ub", 0) == 0 || c.rfind("Vertex3f", 0) == 0) emitted.push_back(c);
-  EXPECT_EQ(emitted, (Calls{"Vertex3f(0, 0, 0)", "Vertex3f(10, 0, 0)", "Color4ub(10, 0, 0, 255)", "Vertex3f(0, 10, 0)",
-                            "Color4ub(30, 0, 0, 255)", "Vertex3f(10, 10, 0)"}));
+  EXPECT_EQ(emitted, (Calls{"Vertex3f(0, 0, 0)", "Vertex3f(10, 0, 0)", "Color4ub(10, 0, 0, 255)",
+                            "Vertex3f(0, 10, 0)", "Color4ub(30, 0, 0, 255)", "Vertex3f(10, 10, 0)"}));
   // Smooth: every vertex its own colour.
   ctx_->shading = 1;
   rec.calls.clear();
@@ -238,7 +238,8 @@ TEST_F(GlPolygon, StencilFillCoversExactlyTheInsideOfAConcavePolygon) {
       return (bx - ax) * (y - ay) - (by - ay) * (x - ax);
     };
     const bool big = side(10, 5, 30, 5, x, y) > 0 && side(30, 5, 20, 35, x, y) > 0 && side(20, 35, 10, 5, x, y) > 0;
-    const bool notch = side(10, 5, 30, 5, x, y) > 0 && side(30, 5, 20, 20, x, y) > 0 && side(20, 20, 10, 5, x, y) > 0;
+    const bool notch = side(10, 5, 30, 5, x, y) > 0 && side(30, 5, 20, 20, x, y) > 0 &&
+                       side(20, 20, 10, 5, x, y) > 0;
     return big && !notch;
   };
   struct Path {
@@ -343,15 +344,16 @@ TEST_F(GlPolygon, TheSetUpFollowsTheColourModelAlphaAndTransform) {
 
 std::vector<std::string> *g_multi = nullptr;
 void record_multi(GLenum unit, const GLfloat *st) {
-  if (g_multi) g_multi->push_back(std::to_string(unit - GL_TEXTURE0) + ":" + std::to_string(static_cast<int>(st[0])) + "," +
-                                  std::to_string(static_cast<int>(st[1])));
+  if (g_multi)
+    g_multi->push_back(std::to_string(unit - GL_TEXTURE0) + ":" + std::to_string(static_cast<int>(st[0])) + "," +
+                       std::to_string(static_cast<int>(st[1])));
 }
 
 TEST_F(GlPolygon, ExtraTextureCoordinateSetsNeedAUnitAndEnoughValues) {
   if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
   run("p = OBJ_NEW('JIXgrPolygon', [0, 10, 0], [0, 0, 10])");
   run("p->SetMultiTextureCoord, 0, [[1, 2], [3, 4], [5, 6]]");
-  run("p->SetMultiTextureCoord, 1, [[7, 7], [7, 7]]");       // too few values
+  run("p->SetMultiTextureCoord, 1, [[7, 7], [7, 7]]");           // too few values
   run("p->SetMultiTextureCoord, 64, [[8, 8], [8, 8], [8, 8]]");  // no such unit
   const JIX_HVID list = jix::gr_graphic_part(hv_of("p"))->hvidmultitexturelist;
   ASSERT_NE(list, 0u);

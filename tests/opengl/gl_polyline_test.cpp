@@ -201,8 +201,8 @@ TEST_F(GlPolyline, ExtraVerticesTakeTheirColoursFromTheExtraSource) {
   JIX_GL_POLYLINE_CACHE *p = create(d);
   jixtest::GlRecording rec;
   draw(p);
-  EXPECT_EQ(rec.named("Color4ub"), (Calls{"Color4ub(255, 0, 0, 255)", "Color4ub(0, 0, 255, 255)",
-                                          "Color4ub(0, 255, 0, 255)"}));
+  EXPECT_EQ(rec.named("Color4ub"),
+            (Calls{"Color4ub(255, 0, 0, 255)", "Color4ub(0, 0, 255, 255)", "Color4ub(0, 255, 0, 255)"}));
   EXPECT_EQ(rec.named("Vertex3f"), (Calls{"Vertex3f(0, 0, 0)", "Vertex3f(7, 7, 0)", "Vertex3f(1, 1, 0)"}));
 }
 

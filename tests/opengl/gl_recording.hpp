@@ -41,8 +41,7 @@ class GlRecording {
     static std::vector<std::string> *l = nullptr;
     return l;
   }
-  template <typename T>
-  static std::string show(T v) {
+  template <typename T> static std::string show(T v) {
     if constexpr (std::is_pointer_v<T>) {
       return "p";
     } else if constexpr (std::is_floating_point_v<T>) {
@@ -54,19 +53,14 @@ class GlRecording {
     }
   }
   // GenTextures hands out the names 1, 2, ... so that the driver sees them.
-  template <typename... A>
-  static void name_objects(const char *, A...) {}
+  template <typename... A> static void name_objects(const char *, A...) {}
   static void name_objects(const char *name, GLsizei n, GLuint *names) {
     static GLuint next = 0;
     if (std::string(name) == "GenTextures")
       for (GLsizei i = 0; i < n; ++i) names[i] = ++next;
   }
-  template <typename R>
-  static R answer() {
-    return R{};
-  }
-  template <typename... A>
-  static void add(const char *name, A... a) {
+  template <typename R> static R answer() { return R{}; }
+  template <typename... A> static void add(const char *name, A... a) {
     if (!log()) return;
     std::string text = std::string(name) + "(";
     bool first = true;
@@ -74,9 +68,9 @@ class GlRecording {
     log()->push_back(text + ")");
   }
 #define JIX_GL_RECORDER_(result, name, params, args) \
-  static result record_##name params {               \
-    add(#name JIX_GL_RECORD_ARGS_ args);             \
-    name_objects(#name JIX_GL_RECORD_ARGS_ args);    \
+  static result record_##name params { \
+    add(#name JIX_GL_RECORD_ARGS_ args); \
+    name_objects(#name JIX_GL_RECORD_ARGS_ args); \
     if constexpr (!std::is_void_v<result>) return answer<result>(); \
   }
 #define JIX_GL_RECORD_ARGS_(...) __VA_OPT__(, ) __VA_ARGS__

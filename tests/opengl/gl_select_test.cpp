@@ -82,10 +82,14 @@ class GlSelect : public jixtest::GlEglTest {
     auto *names =
         static_cast<GLuint *>(JIX_GLGetSelection(ctx_, &count, &path, &path_count, prefer_later, MSG_RET, &es));
     out.null = names == nullptr;
-    if (names) out.names.assign(names, names + count);
-    else EXPECT_EQ(count, 0);
-    if (path) out.path.assign(static_cast<GLuint *>(path), static_cast<GLuint *>(path) + path_count);
-    else EXPECT_EQ(path_count, 0);
+    if (names)
+      out.names.assign(names, names + count);
+    else
+      EXPECT_EQ(count, 0);
+    if (path)
+      out.path.assign(static_cast<GLuint *>(path), static_cast<GLuint *>(path) + path_count);
+    else
+      EXPECT_EQ(path_count, 0);
     JIX_MemFree(names, "GL Select Buffer return", MSG_RET);
     JIX_MemFree(path, "GL SubSelection buffer", MSG_RET);
     return out;

@@ -78,10 +78,15 @@ TEST_F(GlState, SwitchesAndTheirCalls) {
   };
   const Case cases[] = {
       {"culling 0", [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetCulling(c, 0); }, {"Disable(2884)"}},
-      {"culling 1", [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetCulling(c, 1); }, {"CullFace(1029)", "Enable(2884)"}},
-      {"culling 2", [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetCulling(c, 2); }, {"CullFace(1028)", "Enable(2884)"}},
+      {"culling 1",
+       [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetCulling(c, 1); },
+       {"CullFace(1029)", "Enable(2884)"}},
+      {"culling 2",
+       [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetCulling(c, 2); },
+       {"CullFace(1028)", "Enable(2884)"}},
       {"culling 3", [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetCulling(c, 3); }, {}},
-      {"equal cue planes", [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetDepthCue(c, 0.5, 0.5, 0xFFFFFF); },
+      {"equal cue planes",
+       [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetDepthCue(c, 0.5, 0.5, 0xFFFFFF); },
        {"Disable(2912)"}},
       {"depth cue",
        [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetDepthCue(c, 0.25, -1.0, 0x0000FF); },
@@ -94,14 +99,18 @@ TEST_F(GlState, SwitchesAndTheirCalls) {
       {"stencil fill", [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetStencilBufferFill(c, 1); }, {}},
       {"depth test", [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetDepthTest(c, 1); }, {"Enable(2929)"}},
       {"depth write off", [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetDepthWrite(c, 0); }, {"DepthMask(0)"}},
-      {"depth function 4", [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetDepthFunction(c, 4); },
+      {"depth function 4",
+       [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetDepthFunction(c, 4); },
        {"DepthFunc(515)"}},
-      {"colour mask red and blue", [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetColorMask(c, 0x010001); },
+      {"colour mask red and blue",
+       [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) { t->SetColorMask(c, 0x010001); },
        {"ColorMask(1, 0, 1, 1)"}},
-      {"matrix", [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) {
+      {"matrix",
+       [](JIX_DS_TABLE *t, JIX_DS_CONTEXT *c) {
          static const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
          t->LoadMatrix(c, m, 0);
-       }, {"LoadMatrixf(p)"}},
+       },
+       {"LoadMatrixf(p)"}},
   };
   for (const Case &k : cases) {
     rec.calls.clear();

@@ -35,8 +35,8 @@ Ribbons stroke(std::vector<float> xy, bool closed = false, std::vector<JIX_LONG>
   JIX_DS_POLYGON_DESC out{};
   const JIX_LONG n = static_cast<JIX_LONG>(xy.size() / 2);
   JIX_GLStrokeLines(&out, xy.data(), n, conn.empty() ? nullptr : conn.data(),
-                    conn.empty() ? (closed ? 1 : 0) : static_cast<JIX_LONG>(conn.size()), 1, 2, 2 * kHalf, nullptr, 0,
-                    nullptr, nullptr, nullptr, nullptr, 0, nullptr, kModelview, kProjection, kViewport, 0, 1.0,
+                    conn.empty() ? (closed ? 1 : 0) : static_cast<JIX_LONG>(conn.size()), 1, 2, 2 * kHalf, nullptr,
+                    0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, kModelview, kProjection, kViewport, 0, 1.0,
                     MSG_RET, nullptr, nullptr, 0, 0);
   Ribbons r;
   const auto *v = static_cast<const double *>(out.vertices);
@@ -101,8 +101,8 @@ TEST_F(GlStroke, JointsAreMitredOrBevelled) {
   // A 10-degree hairpin: the apex is the short bevel point beside the
   // joint, not a mitre spike (half / tan 5 degrees, about 23 pixels).
   const double a = 10.0 * M_PI / 180.0;
-  const Ribbons hairpin = stroke({10, 50, 60, 50, static_cast<float>(60 - 50 * std::cos(a)),
-                                  static_cast<float>(50 + 50 * std::sin(a))});
+  const Ribbons hairpin =
+      stroke({10, 50, 60, 50, static_cast<float>(60 - 50 * std::cos(a)), static_cast<float>(50 + 50 * std::sin(a))});
   ASSERT_EQ(hairpin.polygons.size(), 2u);
   const Point apex = hairpin.polygons[0][3];
   EXPECT_LT(std::hypot(apex.x - 60, apex.y - 50), kHalf) << apex.x << "," << apex.y;

@@ -79,8 +79,10 @@ TEST_F(GlTable, FinishFrameByMode) {
   for (const Case c : {Case{0, true}, Case{1, false}, Case{2, true}}) {
     JIX_DS_TABLE *t = JIX_WGL_Init(caller_table(JIX_DS_TABLE_F_WIN), c.mode);
     ASSERT_NE(t, nullptr);
-    if (c.drivers) EXPECT_EQ(t->FinishFrame, JIX_GLFinishFrame) << "mode " << c.mode;
-    else EXPECT_EQ(reinterpret_cast<Slot>(t->FinishFrame), marker(8)) << "mode " << c.mode;
+    if (c.drivers)
+      EXPECT_EQ(t->FinishFrame, JIX_GLFinishFrame) << "mode " << c.mode;
+    else
+      EXPECT_EQ(reinterpret_cast<Slot>(t->FinishFrame), marker(8)) << "mode " << c.mode;
     free_table(t);
   }
 }

@@ -121,7 +121,7 @@ TEST_F(GlText, TrueTypeDrawsItsOutlinePassOnlyAtHighQualityInRgb) {
     jixtest::GlRecording rec;
     text(&r.rec);
     EXPECT_EQ(rec.named("PolygonMode(1032, 6913)").size(), k.outline ? 1u : 0u) << k.what;  // GL_LINE
-    const size_t triangles = rec.named("Begin(4)").size();  // GL_TRIANGLES
+    const size_t triangles = rec.named("Begin(4)").size();                                  // GL_TRIANGLES
     if (k.outline) {
       EXPECT_EQ(triangles % 2, 0u) << k.what;  // the same triangles again
       EXPECT_GT(triangles, 2u) << k.what;

@@ -64,8 +64,8 @@ TEST_F(GlTexture, LargeImagesSplitIntoPiecesAndLevels) {
   jixtest::GlRecording rec;
   const SplitCase cases[] = {
       {4096, 0, 300, 200, 512, 256, 1, 1, 1},
-      {2048, 2, 3000, 500, 1024, 512, 3, 1, 1},   // the maximum is held to 1024
-      {1024, 2, 3071, 10, 1024, 16, 4, 1, 1},     // 3 from the rounding, one more for the remainder
+      {2048, 2, 3000, 500, 1024, 512, 3, 1, 1},    // the maximum is held to 1024
+      {1024, 2, 3071, 10, 1024, 16, 4, 1, 1},      // 3 from the rounding, one more for the remainder
       {1024, 1, 1024, 1024, 1024, 1024, 1, 1, 6},  // exactly the maximum is split; 1024 .. 32
       {1024, 1, 1023, 1023, 1024, 1024, 1, 1, 1},  // below it is not
       {1024, 0, 5000, 10, 1024, 16, 1, 1, 1},      // split 0 never splits
@@ -117,10 +117,10 @@ TEST_F(GlTexture, TheBindBlendsTexturesWithAlphaAndUploadsOnce) {
   table_->SetTexture(ctx_, two, &args, nullptr);
   EXPECT_EQ(ctx_->texture, two);
   auto has = [&](const std::string &call) { return std::count(rec.calls.begin(), rec.calls.end(), call); };
-  EXPECT_EQ(has("Enable(3042)"), 1);          // GL_BLEND
+  EXPECT_EQ(has("Enable(3042)"), 1);  // GL_BLEND
   EXPECT_EQ(has("BlendFunc(770, 771)"), 1);
-  EXPECT_EQ(has("Enable(3008)"), 1);          // GL_ALPHA_TEST
-  EXPECT_EQ(has("AlphaFunc(516, 0)"), 1);     // GL_GREATER 0
+  EXPECT_EQ(has("Enable(3008)"), 1);       // GL_ALPHA_TEST
+  EXPECT_EQ(has("AlphaFunc(516, 0)"), 1);  // GL_GREATER 0
   EXPECT_EQ(rec.named("TexImage2D").size(), 1u);
   EXPECT_EQ(rec.named("TexImage2D")[0], "TexImage2D(3553, 0, 32837, 4, 4, 0, 6410, 5121, p)");
   EXPECT_EQ(rec.named("TexParameteri(3553, 10242")[0], "TexParameteri(3553, 10242, 10497)");  // one piece repeats
@@ -321,7 +321,8 @@ TEST_F(GlTexture, AnIndexedPieceWithoutAColourTableIsTriedAgainAtTheNextBind) {
   EXPECT_NE(t->names[0], 0u);
   EXPECT_EQ(rec.named("TexImage2D").size(), 1u);
   // The colours went through the pixel maps.
-  EXPECT_EQ(rec.named("PixelTransferi"), (std::vector<std::string>{"PixelTransferi(3344, 1)", "PixelTransferi(3344, 0)"}));
+  EXPECT_EQ(rec.named("PixelTransferi"),
+            (std::vector<std::string>{"PixelTransferi(3344, 1)", "PixelTransferi(3344, 0)"}));
   destroy_all();
 }
 

@@ -76,8 +76,8 @@ class XvfbGlWindow : public jixtest::XvfbGlTest {
     JIX_HEAPVAR *w = hv_of(var);
     auto *c = reinterpret_cast<JIX_WINDOW_CONTEXT *>(jix::srcdest_context(w, jix::gr_srcdest_data(w)));
     auto *surface = static_cast<QWindow *>(c->device_context);
-    const std::string command =
-        "DISPLAY=" + display_ + " import -window " + std::to_string(surface->winId()) + " png:- 2>/dev/null";
+    const std::string command = "DISPLAY=" + display_ + " import -window " + std::to_string(surface->winId()) +
+                                " png:- 2>/dev/null";
     for (int i = 0; i < 5; ++i) ws::pump_messages();
     const std::string png = jixtest::capture_command(command);
     return QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG")
@@ -91,8 +91,8 @@ class XvfbGlWindow : public jixtest::XvfbGlTest {
     QWidget *widget = ws::qt_widget(c->window);
     if (!widget) return {};
     for (int i = 0; i < 5; ++i) ws::pump_messages();
-    const std::string command =
-        "DISPLAY=" + display_ + " import -window " + std::to_string(widget->winId()) + " png:- 2>/dev/null";
+    const std::string command = "DISPLAY=" + display_ + " import -window " + std::to_string(widget->winId()) +
+                                " png:- 2>/dev/null";
     const std::string png = jixtest::capture_command(command);
     return QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG")
         .convertToFormat(QImage::Format_RGB32);
@@ -143,7 +143,7 @@ TEST_F(XvfbGlWindow, AWideLineAndTextAreDrawnInTheWindow) {
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 60; ++x) green += (got.pixel(x, y) & 0x00ff00) > 0x008000;
   EXPECT_GT(red, 10);
-  EXPECT_LT(red, 50);  // dashed
+  EXPECT_LT(red, 50);    // dashed
   EXPECT_GT(green, 10);  // the text
 }
 
@@ -245,7 +245,8 @@ TEST_F(XvfbGlWindow, TheCopiedPictureIsOnTheClipboard) {
         QImage::fromData(reinterpret_cast<const uchar *>(bmp.data()), static_cast<int>(bmp.size()), "BMP");
     ASSERT_EQ(got.size(), QSize(8, 4));
     for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 8; ++x) EXPECT_EQ(got.pixel(x, y) & 0xffffff, x < 4 ? 0xff0000u : 0x0000ffu) << x << ", " << y;
+      for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(got.pixel(x, y) & 0xffffff, x < 4 ? 0xff0000u : 0x0000ffu) << x << ", " << y;
     run("obj_destroy, [v, w]");
   }
 }
@@ -409,7 +410,8 @@ TEST_F(XvfbGlWindow, PolygonsWithANonFiniteVertexAreDrawnAsInABuffer) {
       "[[0.1, 0.1], [0.9, 0.1], [0.9, 0.9], [nan, 0.9], [0.5, 0.95]], POLYGONS=[4, 0, 1, 2, 3, 3, 2, 3, 4]",
   };
   run("nan = !values.f_nan & inf = !values.f_infinity");
-  run("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[100, 100]) & b = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[100, 100])");
+  run("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[100, 100]) & b = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[100, "
+      "100])");
   ASSERT_EQ(driver_of("w"), "WINDOW");
   for (const char *p : polygons) {
     SCOPED_TRACE(p);

@@ -102,8 +102,9 @@ TEST_F(GlXform, TheImageFrameIsTheViewPlaneRectangleEnlargedInEyeCoordinates) {
   const double rect[4] = {0, 0, 1, 2};
   for (int i = 0; i < 4; ++i) c->ds.view_plane_rect[i] = rect[i];
   JIX_GLDrawImageFrame(&c->ds);
-  EXPECT_EQ(rec.calls, (Calls{"GetDoublev(2982, p)", "Begin(9)", "Vertex3d(-0.7, -0.4, -5)", "Vertex3d(0.7, -0.4, -5)",
-                              "Vertex3d(0.7, 2.4, -5)", "Vertex3d(-0.7, 2.4, -5)", "End()"}));
+  EXPECT_EQ(rec.calls,
+            (Calls{"GetDoublev(2982, p)", "Begin(9)", "Vertex3d(-0.7, -0.4, -5)", "Vertex3d(0.7, -0.4, -5)",
+                   "Vertex3d(0.7, 2.4, -5)", "Vertex3d(-0.7, 2.4, -5)", "End()"}));
 }
 
 TEST_F(GlXform, OverlappingTrianglesLeaveTheOverlapUnmarked) {

@@ -46,7 +46,9 @@ class WinGlContext : public jixtest::GlEglTest {
   static jix::gl::RenderingContext *rendering(JIX_WINDOW_CONTEXT *c) {
     return static_cast<jix::gl::RenderingContext *>(c->rendering_context);
   }
-  GLuint window_fbo(JIX_WINDOW_CONTEXT *c) { return jix::gl::egl_binding().default_framebuffer(rendering(c)->native); }
+  GLuint window_fbo(JIX_WINDOW_CONTEXT *c) {
+    return jix::gl::egl_binding().default_framebuffer(rendering(c)->native);
+  }
 
   int saved_max_[2] = {-1, -1};
 };

@@ -149,10 +149,11 @@ TEST_F(XvfbGlContext, TheDrawingWindowGetsTheFormatAndShowsTheFrame) {
   ctx_.rendering_context = nullptr;
   EXPECT_EQ(rc()->PrepareDC(&ctx_, ctx_.device_context, JIX_PFD_DRAW_TO_WINDOW), 1);
   ASSERT_EQ(rc()->Create(&ctx_, MSG_SUPPRESS, &es), 1) << es.msg;
-  EXPECT_EQ(static_cast<const QOpenGLContext *>(static_cast<jix::gl::RenderingContext *>(ctx_.rendering_context)->native)
-                ->format()
-                .samples(),
-            samples);
+  EXPECT_EQ(
+      static_cast<const QOpenGLContext *>(static_cast<jix::gl::RenderingContext *>(ctx_.rendering_context)->native)
+          ->format()
+          .samples(),
+      samples);
 }
 
 TEST_F(XvfbGlContext, TheLibrarysFloatingPointExceptionsAreDiscardedAndTheProgramsKept) {

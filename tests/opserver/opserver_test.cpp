@@ -118,7 +118,8 @@ class RawServer {
 
   // Command 1 with the given subscriptions; reads response 2 and checks
   // success.
-  void init(const std::vector<int> &subs = {}, uint32_t flags = kClientPipes, uint32_t host = kHostQuiet | kHostKeepCwd) {
+  void init(const std::vector<int> &subs = {}, uint32_t flags = kClientPipes,
+            uint32_t host = kHostQuiet | kHostKeepCwd) {
     u8(1);
     u32(flags);
     u32(host);
@@ -568,8 +569,8 @@ TEST(OpserverHostile, BreakpointRecordsBeyondTheTableKeepThePipeInStep) {
 }
 
 TEST(OpserverCallbacks, OnlyBreakpointsSetByTheProgramAreEchoed) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("opserver_bp_" + std::to_string(getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("opserver_bp_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string file = (dir / "bp_me.pro").string();
   std::ofstream(file) << "pro bp_me\n  a = 1\n  b = 2\n  c = 3\nend\n";
@@ -636,8 +637,8 @@ TEST(OpserverCallbacks, ProgramLineReadIsAnsweredOnTheAnswerPipe) {
 }
 
 TEST(OpserverCallbacks, EditedFileComesBackAsAFullPath) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("opserver_edit_" + std::to_string(getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("opserver_edit_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "edit_me.pro") << "pro edit_me\nend\n";
   {
@@ -847,7 +848,8 @@ TEST(OpserverSnapshot, ChangedFieldAndRedirectedPointer) {
 }
 
 TEST(OpserverSnapshot, DeepStackListsSkippedFrames) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("opserver_deep_" + std::to_string(getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("opserver_deep_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "deep_rec.pro") << "pro deep_rec, n\n  if n gt 1 then deep_rec, n - 1 else stop\nend\n";
   {
@@ -895,7 +897,7 @@ TEST(OpserverSnapshot, DisplayIndexGrammarOnAFourByFiveArray) {
     std::vector<int64_t> pos;  // the position sent next, empty for none
   };
   const Case cases[] = {
-      {"[2, 3]", 1, {2, 3}}, {"0 0", 1, {}}, {"4 0", 0, {}}, {"7", 1, {3, 1}},
+      {"[2, 3]", 1, {2, 3}}, {"0 0", 1, {}},   {"4 0", 0, {}},         {"7", 1, {3, 1}},
       {"(1,)", 1, {1, 0}},   {"x", 0, {1, 0}}, {"[1,2] 3", 0, {1, 0}},
   };
   for (const Case &c : cases) {
@@ -1033,8 +1035,8 @@ TEST(OpserverIdle, WaitingForTheNextCommandCostsNoProcessor) {
 // managed widget reach their handler while no command comes.
 TEST(OpserverIdle, ManagedWidgetsAreServedWhileTheServerWaits) {
   use_window_system("headless");
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("opserver_idle_" + std::to_string(getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("opserver_idle_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "tick_event.pro") << "pro tick_event, ev\n  common tick, n\n  n = n + 1\n"
                                            "  widget_control, ev.top, timer=0.05\nend\n";

@@ -103,8 +103,7 @@ TEST(VizFraming, FieldsHaveExactOctets) {
        Bytes{0}},
       {"error state 1", [](int fd, JIX_VIZ_ERROR *e) { return JIX_VIZServerSendResponseErrstate(fd, 1, 1, 7, e); },
        Bytes{1}},
-      {"error state 24",
-       [](int fd, JIX_VIZ_ERROR *e) { return JIX_VIZServerSendResponseErrstate(fd, 24, 0, 0, e); },
+      {"error state 24", [](int fd, JIX_VIZ_ERROR *e) { return JIX_VIZServerSendResponseErrstate(fd, 24, 0, 0, e); },
        Bytes{24, 0, 0, 0, 0, 0}},
       {"error state with errno",
        [](int fd, JIX_VIZ_ERROR *e) { return JIX_VIZServerSendResponseErrstate(fd, 2, 1, 0x01020304, e); },
@@ -129,7 +128,7 @@ struct ValueCase {
   JIX_VARIABLE v;
   Bytes octets;
   int result;
-  int error; // code recorded
+  int error;  // code recorded
 };
 
 std::vector<ValueCase> value_cases() {
@@ -269,7 +268,7 @@ TEST(VizFraming, ReadStringCutsAndStaysInStep) {
   EXPECT_STREQ(buf, "abc");
   UCHAR next = 0;
   ASSERT_EQ(viz_read_u8(p.r, &next, &e), 1);
-  EXPECT_EQ(next, 42); // all six octets were consumed
+  EXPECT_EQ(next, 42);  // all six octets were consumed
 
   // Exactly size - 1 fits; the empty string gives an empty text.
   p.put(cat({le64(3), text("xyz"), le64(0)}));
@@ -293,7 +292,7 @@ TEST(VizFraming, ReadStringAllocGrowsAndReuses) {
   ASSERT_EQ(JIX_VIZReadStringAlloc(p.r, &len, &slot, &e), 1);
   EXPECT_EQ(len, 2u);
   EXPECT_STREQ(slot, "hi");
-  EXPECT_EQ(slot, first); // a shorter text reuses the block
+  EXPECT_EQ(slot, first);  // a shorter text reuses the block
   ASSERT_EQ(JIX_VIZReadStringAlloc(p.r, &len, &slot, &e), 1);
   EXPECT_EQ(len, 0u);
   EXPECT_STREQ(slot, "");
@@ -348,7 +347,8 @@ TEST(VizFraming, EndOfPipeInsideAFieldIsError3) {
     Bytes octets;
     std::function<int(int, JIX_VIZ_ERROR *)> read;
   } cases[] = {
-      {"length cut", {3, 0, 0},
+      {"length cut",
+       {3, 0, 0},
        [](int fd, JIX_VIZ_ERROR *e) {
          char b[8];
          return JIX_VIZCoreReadString(fd, b, sizeof b, e);
@@ -371,22 +371,26 @@ TEST(VizFraming, EndOfPipeInsideAFieldIsError3) {
          std::free(slot);
          return ok;
        }},
-      {"value cut", {5, 1, 2, 3},
+      {"value cut",
+       {5, 1, 2, 3},
        [](int fd, JIX_VIZ_ERROR *e) {
          JIX_VARIABLE v;
          return JIX_VIZReadVariableValue(fd, &v, nullptr, e);
        }},
-      {"int32 cut", {1, 2},
+      {"int32 cut",
+       {1, 2},
        [](int fd, JIX_VIZ_ERROR *e) {
          int32_t v;
          return viz_read_i32(fd, &v, e);
        }},
-      {"error state cut", {9, 0, 1},
+      {"error state cut",
+       {9, 0, 1},
        [](int fd, JIX_VIZ_ERROR *e) {
          JIX_VIZ_ERROR st{};
          return viz_read_errstate(fd, &st, e);
        }},
-      {"nothing at all", {},
+      {"nothing at all",
+       {},
        [](int fd, JIX_VIZ_ERROR *e) { return JIX_VIZServerReadAnswerResponseCode(fd, 22, e); }},
   };
   for (const auto &c : cases) {
@@ -406,7 +410,7 @@ TEST(VizFraming, FailedReadIsError1WithErrno) {
   Pipe p;
   char b[4];
   JIX_VIZ_ERROR e{};
-  EXPECT_EQ(JIX_VIZCoreRead(p.w, b, 4, &e), 0); // the write end cannot be read
+  EXPECT_EQ(JIX_VIZCoreRead(p.w, b, 4, &e), 0);  // the write end cannot be read
   EXPECT_EQ(e.code, JIX_VIZ_ERR_READ);
   EXPECT_EQ(e.kind, JIX_VIZ_SYSERR_ERRNO);
   EXPECT_EQ(e.value, EBADF);
@@ -417,7 +421,8 @@ TEST(VizFraming, FailedReadIsError1WithErrno) {
 TEST(VizFraming, WriteToAGonePeerIsError2AndNoSignal) {
   // With SIGPIPE at its default action a write to a pipe without reader
   // would end this process.
-  struct sigaction dfl {}, old {};
+  struct sigaction dfl {
+  }, old{};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   ASSERT_EQ(sigaction(SIGPIPE, &dfl, &old), 0);
@@ -627,4 +632,4 @@ TEST(VizAnswers, ErrorStateReadsBack) {
   EXPECT_EQ(next, 77);
 }
 
-} // namespace
+}  // namespace

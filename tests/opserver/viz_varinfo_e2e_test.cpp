@@ -45,13 +45,14 @@ std::string dump_stack(const JIX_VIZ_STACK_INFO &info) {
 }
 
 class VizCacheServer : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("viz_cache_" + std::to_string(getpid()));
     fs::create_directories(dir_);
     std::ofstream(dir_ / "vzg.pro") << "pro vzg, n\n  loc = n*2\n  s = {k:n, t:'x'}\n  stop\n  loc = 0\nend\n";
-    std::ofstream(dir_ / "vzf.pro") << "pro vzf, depth\n  a = depth\n  if depth gt 1 then vzf, depth - 1 else vzg, 3\n"
-                                       "  a = -1\nend\n";
+    std::ofstream(dir_ / "vzf.pro")
+        << "pro vzf, depth\n  a = depth\n  if depth gt 1 then vzf, depth - 1 else vzg, 3\n"
+           "  a = -1\nend\n";
     JIX_VIZ_OPTIONS o{};
     o.options = JIX_VIZ_OPT_SERVER_DIR;
     o.server_dir = JIX_TEST_BIN_DIR;
@@ -80,7 +81,8 @@ protected:
     UCHAR &flag = code == JIX_VIZ_RESP_VARINFO_SYSV ? h_->caches.sysv.full_refresh : h_->caches.heap.full_refresh;
     if (full) flag = 1;
     JIX_VIZ_ERROR e{};
-    const int sent = code == JIX_VIZ_RESP_VARINFO_SYSV ? JIX_VIZCmdGetVarInfoSysv(h_, &e) : JIX_VIZCmdGetVarInfoHeap(h_, &e);
+    const int sent = code == JIX_VIZ_RESP_VARINFO_SYSV ? JIX_VIZCmdGetVarInfoSysv(h_, &e)
+                                                       : JIX_VIZCmdGetVarInfoHeap(h_, &e);
     EXPECT_TRUE(sent) << JIX_VIZGetErrorString(&e);
     JIX_VIZ_RESPONSE_BODY b{};
     EXPECT_TRUE(JIX_VIZProcessResponseUntil(h_, code, &b, &e)) << JIX_VIZGetErrorString(&e);
@@ -109,7 +111,7 @@ protected:
     const std::string sysv = global(JIX_VIZ_RESP_VARINFO_SYSV, false);
     EXPECT_EQ(sysv, global(JIX_VIZ_RESP_VARINFO_SYSV, true));
     last_heap_ = heap;
-    if (levels == 0) return; // no stack asked for
+    if (levels == 0) return;  // no stack asked for
     const std::string st = stack(levels, false);
     EXPECT_EQ(st, stack(levels, true));
     last_stack_ = st;
@@ -128,7 +130,7 @@ TEST_F(VizCacheServer, ChangeListsEqualFullRefreshes) {
       "p = ptr_new(5)",
       "q = ptrarr(12, /allocate_heap)",
       "*q[9] = 'ten'",
-      "ptr_free, q[7]",            // identifier 10 stays after 9 goes
+      "ptr_free, q[7]",  // identifier 10 stays after 9 goes
       "a = 2 & b.y = 'changed'",
       "c = findgen(4, 5)",
       "pp = ptr_new(p)",
@@ -173,4 +175,4 @@ TEST_F(VizCacheServer, StackChangeListsEqualFullRefreshes) {
   EXPECT_NE(last_stack_.find("VZG"), std::string::npos) << last_stack_;
 }
 
-} // namespace
+}  // namespace

@@ -42,10 +42,10 @@ struct Wire {
     UCHAR type = JIX_TYP_LONG;
     UCHAR attr = 0;
     std::string value;
-    std::vector<int64_t> pos; // display position
+    std::vector<int64_t> pos;  // display position
     int dims = 0;
-    std::string qualifier;    // sent with attribute 0x4
-    std::string disp_idx;     // sent when dims != 0 and not a structure
+    std::string qualifier;  // sent with attribute 0x4
+    std::string disp_idx;   // sent when dims != 0 and not a structure
   };
   // A record; kids >= 0 sends the child part (flag 0x2 must be given).
   Wire &rec(const std::string &name, unsigned flags, const Val *v = nullptr, int32_t kids = -1) {
@@ -86,7 +86,7 @@ struct Wire {
 };
 
 class VizCache : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
@@ -99,9 +99,7 @@ protected:
     close(r_);
     if (w_ >= 0) close(w_);
   }
-  void send(const Wire &w) {
-    ASSERT_EQ(write(w_, w.b.data(), w.b.size()), static_cast<ssize_t>(w.b.size()));
-  }
+  void send(const Wire &w) { ASSERT_EQ(write(w_, w.b.data(), w.b.size()), static_cast<ssize_t>(w.b.size())); }
   // Sends an answer and a marker octet behind it, reads the answer of code
   // (11 or 12) into list and checks that exactly the answer was consumed.
   int global(int code, const Wire &w, JIX_VIZ_VARINFO_LIST *list, JIX_VIZ_ERROR *e, bool check_step = true) {
@@ -151,7 +149,7 @@ TEST(VizPool, ChunksFreeListAndClearedRecords) {
     std::memset(r, 0xFF, 24);
     recs.push_back(r);
   }
-  EXPECT_EQ(pool.n_free, 3u); // two chunks of four
+  EXPECT_EQ(pool.n_free, 3u);  // two chunks of four
   JIX_VIZPoolFree(&pool, recs[2]);
   EXPECT_EQ(pool.n_free, 4u);
   auto *again = static_cast<unsigned char *>(JIX_VIZPoolAlloc(&pool, nullptr));
@@ -198,7 +196,7 @@ Wire first_sysv() {
   Wire::Val y;
   y.ref = 14;
   y.type = JIX_TYP_STRING;
-  y.value = std::string(300, 'q'); // a scalar string comes whole
+  y.value = std::string(300, 'q');  // a scalar string comes whole
   w.rec("Y", 0x1, &y);
   return w;
 }
@@ -221,7 +219,7 @@ TEST_F(VizCache, FirstAnswerInsertsEverything) {
   EXPECT_EQ(b->n_child, 2);
   EXPECT_STREQ(b->qualifier, "!BSTRUCT");
   EXPECT_EQ(b->attr, JIX_VIZ_VA_QUALIFIER | JIX_VIZ_VA_READONLY);
-  EXPECT_EQ(b->disp_idx, nullptr); // a structure has no element text
+  EXPECT_EQ(b->disp_idx, nullptr);  // a structure has no element text
   const JIX_VIZ_VARINFO *x = b->child;
   EXPECT_EQ(x->n_dim, 2);
   ASSERT_NE(x->disp_pos, nullptr);
@@ -267,7 +265,7 @@ TEST_F(VizCache, OnlyTheChangedNodeCarriesFlags) {
   EXPECT_EQ(list.changed, 1);
   EXPECT_EQ(shape(list.list), "!A:1 !B:0{X:0 Y:0}");
   EXPECT_STREQ(list.list->value, "LONG = 6");
-  EXPECT_EQ(list.list->next, b); // the unchanged nodes stay
+  EXPECT_EQ(list.list->next, b);  // the unchanged nodes stay
 
   // A field that changed: the structure comes with 0x2 and one record per
   // field, the changed one with its value part.
@@ -282,7 +280,7 @@ TEST_F(VizCache, OnlyTheChangedNodeCarriesFlags) {
   EXPECT_EQ(b->child, x);
   EXPECT_EQ(x->next, y);
   EXPECT_STREQ(y->value, "new");
-  EXPECT_STREQ(x->disp_idx, "FLOAT = 1.50000"); // untouched fields keep their parts
+  EXPECT_STREQ(x->disp_idx, "FLOAT = 1.50000");  // untouched fields keep their parts
 
   // Nothing changed, but the answer still lists every name: changed is 0.
   Wire same;
@@ -398,13 +396,13 @@ TEST_F(VizCache, HostileRecordsAreRefused) {
   std::vector<Case> cases;
   {
     Wire w;
-    w.list(1).str("A").u8(1).u8(0x80 | 50); // a display position of 50 subscripts
+    w.list(1).str("A").u8(1).u8(0x80 | 50);  // a display position of 50 subscripts
     for (int i = 0; i < 50; ++i) w.u64(7);
     cases.push_back({"dimension byte 0x80 | 50", w});
   }
   {
     Wire w;
-    w.list(1).str("A").u8(1).u8(9); // nine dimensions without a position
+    w.list(1).str("A").u8(1).u8(9);  // nine dimensions without a position
     cases.push_back({"dimension byte 9", w});
   }
   {
@@ -425,7 +423,7 @@ TEST_F(VizCache, HostileRecordsAreRefused) {
   {
     Wire w;
     w.list(1);
-    for (int i = 0; i < 400; ++i) w.rec("N", 0x6, nullptr, 1); // nests deeper than any answer
+    for (int i = 0; i < 400; ++i) w.rec("N", 0x6, nullptr, 1);  // nests deeper than any answer
     cases.push_back({"endless nesting", w});
   }
   for (Case &c : cases) {
@@ -596,7 +594,7 @@ TEST_F(VizCache, FixedLevelsShiftSoThatFramesKeepTheirNodes) {
 
   Wire n;
   n.u8(1).i32(5).i32(11).u8(0);
-  n.level(11, 0x5, "F11", 0, "", 0, 1).scalar("V11", "11"); // new at index 4
+  n.level(11, 0x5, "F11", 0, "", 0, 1).scalar("V11", "11");  // new at index 4
   n.level(10, 0);                                            // index 3
   n.level(9, 0);                                             // index 2
   n.level(2, 0x1, "<... skipping 6 frames ...>");
@@ -614,8 +612,8 @@ TEST_F(VizCache, FixedLevelsShiftSoThatFramesKeepTheirNodes) {
   // And back to depth 10: the frames move up again; index 2 is new (F8).
   Wire b;
   b.u8(1).i32(5).i32(10).u8(0);
-  b.level(10, 0); // index 4
-  b.level(9, 0);  // index 3
+  b.level(10, 0);  // index 4
+  b.level(9, 0);   // index 3
   b.level(8, 0x5, "F8", 0, "", 0, 1).scalar("V8", "8");
   b.level(2, 0x1, "<... skipping 5 frames ...>");
   b.level(1, 0);
@@ -668,4 +666,4 @@ TEST_F(VizCache, AFailedLowerLevelFreesTheLevelsReadAboveIt) {
   EXPECT_EQ(c_.stack.n_levels, 0);
 }
 
-} // namespace
+}  // namespace

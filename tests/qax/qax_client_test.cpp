@@ -41,7 +41,8 @@ std::string value_text(JIX_VARIABLE *v) {
     case JIX_TYP_FLOAT: return tagged('F', std::to_string(v->value.f));
     case JIX_TYP_DOUBLE: return tagged('D', std::to_string(v->value.d));
     case JIX_TYP_STRING:
-      return tagged('S', v->value.str.slen ? std::string(v->value.str.s, static_cast<size_t>(v->value.str.slen)) : "");
+      return tagged('S',
+                    v->value.str.slen ? std::string(v->value.str.s, static_cast<size_t>(v->value.str.slen)) : "");
     case JIX_TYP_UNDEF: return "U";
     default: return tagged('T', std::to_string(v->type));
   }
@@ -74,10 +75,11 @@ JIX_VPTR fun_twice(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void add_native_routines() {
-  static JIX_SYSFUN_DEF2 pros[] = {{reinterpret_cast<JIX_SYSRTN_GENERIC>(pro_record), const_cast<char *>("QAXC_RECORD"),
-                                    0, JIX_SYSFUN_UNLIMITED, JIX_SYSFUN_DEF_F_KEYWORDS, nullptr}};
-  static JIX_SYSFUN_DEF2 funs[] = {{reinterpret_cast<JIX_SYSRTN_GENERIC>(fun_twice), const_cast<char *>("QAXC_TWICE"),
-                                    1, 1, 0, nullptr}};
+  static JIX_SYSFUN_DEF2 pros[] = {{reinterpret_cast<JIX_SYSRTN_GENERIC>(pro_record),
+                                    const_cast<char *>("QAXC_RECORD"), 0, JIX_SYSFUN_UNLIMITED,
+                                    JIX_SYSFUN_DEF_F_KEYWORDS, nullptr}};
+  static JIX_SYSFUN_DEF2 funs[] = {
+      {reinterpret_cast<JIX_SYSRTN_GENERIC>(fun_twice), const_cast<char *>("QAXC_TWICE"), 1, 1, 0, nullptr}};
   JIX_SysRtnAdd(pros, 0, 1);
   JIX_SysRtnAdd(funs, 1, 1);
 }
@@ -239,8 +241,8 @@ TEST(QaxCalls, CompiledRoutineChangesItsArgumentsAndOutputsAreReadable) {
     const char *name;
     const char *value;  // null: no argument found
   };
-  const Lookup lookups[] = {{"tot", "L42"}, {"TOTAL", "L42"}, {"l", "Sfilled"}, {"totals", nullptr},
-                            {"x", nullptr},  {"", "Sfilled"}};  // the first of LABEL and TOTAL
+  const Lookup lookups[] = {{"tot", "L42"},      {"TOTAL", "L42"}, {"l", "Sfilled"},
+                            {"totals", nullptr}, {"x", nullptr},   {"", "Sfilled"}};  // the first of LABEL and TOTAL
   for (const Lookup &l : lookups) {
     JIX_VARIABLE *v = QAX_GetValueByKeyword(l.name);
     if (l.value) {
@@ -321,7 +323,7 @@ TEST(QaxCalls, LimitsCallNothing) {
     size_t keyword_length;  // each argument's keyword: 1 + argc * (length + 1) bytes of names
     bool called;
   };
-  const Case cases[] = {{255, 0, 0, true},  {256, 0, 0, false},   {0, 256, 0, true},
+  const Case cases[] = {{255, 0, 0, true},  {256, 0, 0, false}, {0, 256, 0, true},
                         {0, 257, 0, false}, {0, 2, 4094, true}, {0, 2, 4095, false}};
   for (const Case &c : cases) {
     const std::string name = c.name_length ? std::string(c.name_length, 'Q') : "QAXC_RECORD";
@@ -437,15 +439,11 @@ struct CoreCase {
   const char *expected;
 };
 const CoreCase kCoreCases[] = {
-    {"QAXC_SUM", true, 0, false, "1:L3"},
-    {"QAXC_SUM", true, 0, true, "1:L30"},
+    {"QAXC_SUM", true, 0, false, "1:L3"},        {"QAXC_SUM", true, 0, true, "1:L30"},
     {"QAXC_SUM", false, 1, false, "0:U"},  // no procedure of that name
-    {"QAXC_ONLY_PRO", true, 1, false, "1:null"},
-    {"QAXC_ONLY_PRO", true, 0, false, "0:U"},
-    {"QAXC_ONLY_PRO", false, 0, false, "1:U"},
-    {"QAXC_TWICE", true, 0, false, "1:L2"},
-    {"STRTRIM", true, 0, false, "1:S1"},
-    {"QAXC_FAIL", true, 1, false, "0:U"},
+    {"QAXC_ONLY_PRO", true, 1, false, "1:null"}, {"QAXC_ONLY_PRO", true, 0, false, "0:U"},
+    {"QAXC_ONLY_PRO", false, 0, false, "1:U"},   {"QAXC_TWICE", true, 0, false, "1:L2"},
+    {"STRTRIM", true, 0, false, "1:S1"},         {"QAXC_FAIL", true, 1, false, "0:U"},
 };
 
 void run_core_cases() {
@@ -494,6 +492,7 @@ std::vector<std::string> preferences() {
   return out;
 }
 
+// clang-format off
 const char *const kNames[29] = {
     "JIX_PATH",          "JIX_CPU_TPOOL_MAX_ELTS", "JIX_CPU_TPOOL_MIN_ELTS",
     "JIX_CPU_TPOOL_NTHREADS", "JIX_CPU_VECTOR_ENABLE", "JIX_DATAFILE_USER_COMMENTS",
@@ -505,6 +504,7 @@ const char *const kNames[29] = {
     "JIX_TMPDIR",        "JIX_GR_WIN_HEIGHT",      "JIX_GR_WIN_LAYOUT",
     "JIX_GR_WIN_ONTOP",  "JIX_GR_WIN_QSCREEN",     "JIX_GR_WIN_RENDERER",
     "JIX_GR_WIN_RETAIN", "JIX_GR_WIN_WIDTH"};
+// clang-format on
 
 void set_preferences(std::vector<std::string> texts) {
   std::vector<char *> vector;

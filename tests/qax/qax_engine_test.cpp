@@ -216,7 +216,8 @@ TEST(QaxEngineCommands, BreakpointWords) {
     std::ofstream out(file);
     out << "pro bp_target\n  a = 1\n  a = 2\n  a = 3\n  a = 4\n  a = 5\n  a = 6\nend\n";
   }
-  const BreakpointCase cases[] = {{0, 2, true, 0}, {1, 3, true, 1}, {4, 4, true, 1}, {8, 5, true, 0}, {2, 6, false, 0}};
+  const BreakpointCase cases[] = {
+      {0, 2, true, 0}, {1, 3, true, 1}, {4, 4, true, 1}, {8, 5, true, 0}, {2, 6, false, 0}};
   for (const BreakpointCase &c : cases) {
     QAX_BREAKPOINT bp{};
     bp.file = file.data();

@@ -50,8 +50,9 @@ int engine() {
 
 std::string text_of(JIX_VARIABLE *v) {
   if (!v || v->type != JIX_TYP_STRING || (v->flags & JIX_VAR_ARRAY)) return "?";
-  return v->value.str.slen > 0 && v->value.str.s ? std::string(v->value.str.s, static_cast<size_t>(v->value.str.slen))
-                                                 : std::string();
+  return v->value.str.slen > 0 && v->value.str.s
+             ? std::string(v->value.str.s, static_cast<size_t>(v->value.str.slen))
+             : std::string();
 }
 
 // One group as the preference reader makes it, every variable given back
@@ -73,8 +74,8 @@ std::vector<std::string> group(int key, const std::string &variable, int reads) 
 
 // The preference reader's own statements, every read given back.
 int preference_group(int key) {
-  static const char *const names[] = {"JIX_PATH", "JIX_DEVICE", "JIX_DLM_PATH", "JIX_EXCEPT", "JIX_PROMPT",
-                                      "JIX_QUIET", "JIX_RBUF_SIZE", "JIX_TMPDIR", "JIX_GR_WIN_WIDTH"};
+  static const char *const names[] = {"JIX_PATH",  "JIX_DEVICE",    "JIX_DLM_PATH", "JIX_EXCEPT",      "JIX_PROMPT",
+                                      "JIX_QUIET", "JIX_RBUF_SIZE", "JIX_TMPDIR",   "JIX_GR_WIN_WIDTH"};
   int complete = 0;
   QAX_AtomicLock(key, 0);
   for (const char *name : names) {

@@ -178,7 +178,8 @@ TEST(QaxLaunch, EngineArgumentsArriveWholeWithTheFourWords) {
   const std::string long_statement = "x = '" + std::string(2000, 'y') + "'";
   for (const std::string &s : {statement, long_statement}) {
     std::remove(report.c_str());
-    Helper h({"remote", "-e", s, "-zz", "plain"}, {"JIX_ENGINE_REPORT=" + report, "QAX_HELPER_STOP=1", "QAX_HELPER_WAIT=0"});
+    Helper h({"remote", "-e", s, "-zz", "plain"},
+             {"JIX_ENGINE_REPORT=" + report, "QAX_HELPER_STOP=1", "QAX_HELPER_WAIT=0"});
     std::vector<std::string> lines = read_lines(report);
     std::vector<std::string> expected = {"QAX", "-e", s, "-zz", "plain"};
     expected.insert(expected.end(), kWords.begin(), kWords.end());
@@ -311,8 +312,8 @@ TEST(QaxLaunch, RemoteClientGetsItsEndsAndTheProxyWords) {
     EXPECT_EQ(WEXITSTATUS(h.wait_exit()), 0);
     EXPECT_NE(h.text.find("pid started client 0\n"), std::string::npos) << h.text;
     std::vector<std::string> lines = read_lines(report);
-    EXPECT_EQ(with_prefix(lines, "arg "), (std::vector<std::string>{engine, "-runProxy", "-readFile=3", "-writeFile=4",
-                                                                     "one", "two words"}));
+    EXPECT_EQ(with_prefix(lines, "arg "),
+              (std::vector<std::string>{engine, "-runProxy", "-readFile=3", "-writeFile=4", "one", "two words"}));
     EXPECT_EQ(with_prefix(lines, "fd "), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
   }
   {

@@ -38,7 +38,9 @@ struct Pipe {
     while ((n = ::read(rd, buf, sizeof buf)) > 0) out.insert(out.end(), buf, buf + n);
     return out;
   }
-  void raw(const Bytes &b) { ASSERT_EQ(QAX_PipeWrite(wr, b.data(), static_cast<JIX_LONG64>(b.size())), (JIX_LONG64)b.size()); }
+  void raw(const Bytes &b) {
+    ASSERT_EQ(QAX_PipeWrite(wr, b.data(), static_cast<JIX_LONG64>(b.size())), (JIX_LONG64)b.size());
+  }
   bool readClosed() const { return fcntl(rd, F_GETFD) == -1; }
 };
 
@@ -78,12 +80,13 @@ TEST(QaxPipeFraming, StringsAndNumbersAsExactOctets) {
       {"abc", [](int h) { return QAX_PipeWriteString(h, "abc"); }, {3, 0, 0, 0, 'a', 'b', 'c'}},
       {"text of null", [](int h) { return QAX_PipeWriteText(h, nullptr); }, {0, 0, 0, 0}},
       {"int -2", [](int h) { return (JIX_LONG64)QAX_PipeWriteInt(h, -2); }, {0xFE, 0xFF, 0xFF, 0xFF}},
-      {"long64", [](int h) { return (JIX_LONG64)QAX_PipeWriteLong64(h, 0x0102030405060708LL); },
+      {"long64",
+       [](int h) { return (JIX_LONG64)QAX_PipeWriteLong64(h, 0x0102030405060708LL); },
        {8, 7, 6, 5, 4, 3, 2, 1}},
-      {"pid-tid", [](int h) { return (JIX_LONG64)QAX_PipeWriteIntPair(h, 0x11, 0x2233); },
+      {"pid-tid",
+       [](int h) { return (JIX_LONG64)QAX_PipeWriteIntPair(h, 0x11, 0x2233); },
        {0x11, 0, 0, 0, 0x33, 0x22, 0, 0}},
-      {"double 1.0", [](int h) { return (JIX_LONG64)QAX_PipeWriteDouble(h, 1.0); },
-       {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
+      {"double 1.0", [](int h) { return (JIX_LONG64)QAX_PipeWriteDouble(h, 1.0); }, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
       {"absent identifier", [](int h) { return QAX_PipeWriteIdent(h, nullptr); }, {0}},
   };
   for (const auto &c : cases) {
@@ -328,8 +331,8 @@ struct Tree {
 };
 
 Bytes fields(const QAX_VARINFO &r, const std::string &name) {
-  Bytes head = cat({le32(r.scope), {r.change, r.type, r.n_dim, r.vflags}, le32((int32_t)r.n_children),
-                    le32(r.heap_kind)});
+  Bytes head =
+      cat({le32(r.scope), {r.change, r.type, r.n_dim, r.vflags}, le32((int32_t)r.n_children), le32(r.heap_kind)});
   Bytes id = r.heap_kind == 1 ? le32((int32_t)r.u.hvid) : cat({{1}, str(name), le32(1)});
   Bytes value(r.value, r.value + 256);
   return cat({head, id, {0}, value, le32(-1)});
@@ -339,8 +342,19 @@ TEST(QaxPipeVarInfo, TreeIsWrittenPreOrderAndRebuilt) {
   Tree t;
   Pipe p;
   QAX_PipeWriteVarInfo(p.wr, &t.root);
-  Bytes expected = cat({{1}, fields(t.root, "R"), {1}, fields(t.a, "A"), {1}, fields(t.g, "G"), {0}, {0}, {1},
-                        fields(t.b, "B"), {0}, {0}, {0}});
+  Bytes expected = cat({{1},
+                        fields(t.root, "R"),
+                        {1},
+                        fields(t.a, "A"),
+                        {1},
+                        fields(t.g, "G"),
+                        {0},
+                        {0},
+                        {1},
+                        fields(t.b, "B"),
+                        {0},
+                        {0},
+                        {0}});
   Bytes wire = p.drain();
   ASSERT_EQ(wire, expected);
 
@@ -368,7 +382,8 @@ TEST(QaxPipeVarInfo, SetWithMaskZeroKeepsReceiverParts) {
   Tree t;
   JIX_IDENT routine{nullptr, const_cast<char *>("MAIN"), 4};
   QAX_SOURCE_FILE file{5, const_cast<char *>("m.pro")};
-  QAX_VARINFO_SET full{&t.root, 1, QAX_VS_ROUTINE | QAX_VS_RECORDS | QAX_VS_FILE | QAX_VS_LINE, &routine, &file, 12, 3};
+  QAX_VARINFO_SET full{&t.root, 1, QAX_VS_ROUTINE | QAX_VS_RECORDS | QAX_VS_FILE | QAX_VS_LINE, &routine, &file,
+                       12,      3};
   QAX_VARINFO_SET none = full;
   none.mask = 0;
   none.n_vars = 4;
@@ -550,12 +565,10 @@ TEST(QaxPipeHostile, ReaderRefusesAndClosesItsHandle) {
       {"count unlike dimensions", dynamicHeader(1, 10, 11, 44), readVar},
       {"byte length unlike count", dynamicHeader(1, 10, 10, 41), readVar},
       {"huge consistent array", dynamicHeader(1, 1LL << 40, 1LL << 40, 1LL << 42), readVar},
-      {"string in variable too long", cat({le32(1), {JIX_TYP_STRING, 0, 0, 0, 0, 0, 0, 0}, le32(0x7FFFFFFF),
-                                           Bytes(12, 0)}),
-       readVar},
-      {"string in variable of negative length", cat({le32(1), {JIX_TYP_STRING, 0, 0, 0, 0, 0, 0, 0}, le32(-5),
-                                                     Bytes(12, 0)}),
-       readVar},
+      {"string in variable too long",
+       cat({le32(1), {JIX_TYP_STRING, 0, 0, 0, 0, 0, 0, 0}, le32(0x7FFFFFFF), Bytes(12, 0)}), readVar},
+      {"string in variable of negative length",
+       cat({le32(1), {JIX_TYP_STRING, 0, 0, 0, 0, 0, 0, 0}, le32(-5), Bytes(12, 0)}), readVar},
       {"nesting 10000 deep", deep, readTree},
       {"truncated variable", cat({le32(1), Bytes(10, 0)}), readVar},
       {"truncated tree", Bytes(deep.begin(), deep.begin() + 100), readTree},

@@ -130,30 +130,30 @@ TEST_P(QaxGroups, RunInGroupOrder) {
   EXPECT_EQ(drain(q.q), gc.ran);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QaxGroups,
-    ::testing::Values(
-        GroupCase{"OtherRequesterWaitsForTheGroup",
-                  {"A:lock", "B:b1", "A:a1", "A:a2", "A:unlock"},
-                  {"a1", "a2", "UNLOCK", "LOCK1", "b1"},
-                  {"a1", "a2", "b1"}},
-        GroupCase{"NestedLockNeedsTwoUnlocks",
-                  {"A:lock", "A:lock", "B:b1", "A:a1", "A:unlock"},
-                  {"NONE", "a1", "UNLOCK", "LOCK2", "b1"},
-                  {"a1"}},
-        GroupCase{"NestedLockReleasedBySecondUnlock",
-                  {"A:lock", "A:lock", "B:b1", "A:a1", "A:unlock", "A:unlock"},
-                  {"NONE", "a1", "UNLOCK", "UNLOCK", "LOCK2", "b1"},
-                  {"a1", "b1"}},
-        GroupCase{"UnlockWithoutGroupChangesNothing",
-                  {"B:b1", "A:unlock", "B:b2"},
-                  {"b1", "UNLOCK-NULL", "b2"},
-                  {"b1", "b2"}},
-        GroupCase{"EarlierCommandsRunBeforeTheGroup",
-                  {"B:b0", "A:lock", "A:a1", "B:b1", "A:unlock"},
-                  {"b0", "a1", "UNLOCK", "LOCK1", "b1"},
-                  {"b0", "a1", "b1"}}),
-    [](const ::testing::TestParamInfo<GroupCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, QaxGroups,
+                         ::testing::Values(GroupCase{"OtherRequesterWaitsForTheGroup",
+                                                     {"A:lock", "B:b1", "A:a1", "A:a2", "A:unlock"},
+                                                     {"a1", "a2", "UNLOCK", "LOCK1", "b1"},
+                                                     {"a1", "a2", "b1"}},
+                                           GroupCase{"NestedLockNeedsTwoUnlocks",
+                                                     {"A:lock", "A:lock", "B:b1", "A:a1", "A:unlock"},
+                                                     {"NONE", "a1", "UNLOCK", "LOCK2", "b1"},
+                                                     {"a1"}},
+                                           GroupCase{"NestedLockReleasedBySecondUnlock",
+                                                     {"A:lock", "A:lock", "B:b1", "A:a1", "A:unlock", "A:unlock"},
+                                                     {"NONE", "a1", "UNLOCK", "UNLOCK", "LOCK2", "b1"},
+                                                     {"a1", "b1"}},
+                                           GroupCase{"UnlockWithoutGroupChangesNothing",
+                                                     {"B:b1", "A:unlock", "B:b2"},
+                                                     {"b1", "UNLOCK-NULL", "b2"},
+                                                     {"b1", "b2"}},
+                                           GroupCase{"EarlierCommandsRunBeforeTheGroup",
+                                                     {"B:b0", "A:lock", "A:a1", "B:b1", "A:unlock"},
+                                                     {"b0", "a1", "UNLOCK", "LOCK1", "b1"},
+                                                     {"b0", "a1", "b1"}}),
+                         [](const ::testing::TestParamInfo<GroupCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(QaxQueue, TakeLeavesAnActiveLockAtTheHead) {
   Queue q;

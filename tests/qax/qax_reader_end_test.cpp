@@ -19,9 +19,9 @@
 
 namespace {
 
-std::atomic<int> g_watched{-1};   // the number under watch
-std::atomic<int> g_closes{0};     // closes of that number
-std::atomic<int> g_planted{-1};   // the descriptor that took the number over
+std::atomic<int> g_watched{-1};  // the number under watch
+std::atomic<int> g_closes{0};    // closes of that number
+std::atomic<int> g_planted{-1};  // the descriptor that took the number over
 
 int real_close(int fd) { return static_cast<int>(::syscall(SYS_close, fd)); }
 
@@ -68,7 +68,9 @@ TEST(QaxReaderEnd, AWorkerFailingMidPayloadLeavesTheHandleClosedOnce) {
       {"EXECUTE_SYNC with a string length below -1",
        {QAX_CMD_EXECUTE_SYNC, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF},
        false},
-      {"GET_RECALL_HISTORY cut after the ids", {QAX_CMD_GET_RECALL_HISTORY, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 9}, true},
+      {"GET_RECALL_HISTORY cut after the ids",
+       {QAX_CMD_GET_RECALL_HISTORY, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 9},
+       true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -123,8 +125,10 @@ TEST(QaxReaderEnd, AWorkerReadingItsPayloadWholeKeepsTheHandle) {
     ASSERT_GE(QAX_PipeReadToken(rsp[0], &token), 0);
     ASSERT_GE(QAX_PipeReadInt(rsp[0], &value), 0);
     tokens.push_back(token);
-    if (code == QAX_RSP_SYNC_RETURN_RECALL_HISTORY) EXPECT_EQ(value, 0);
-    else EXPECT_EQ(code, QAX_RSP_SYNC_RETURN_IS_QUEUE_EMPTY);
+    if (code == QAX_RSP_SYNC_RETURN_RECALL_HISTORY)
+      EXPECT_EQ(value, 0);
+    else
+      EXPECT_EQ(code, QAX_RSP_SYNC_RETURN_IS_QUEUE_EMPTY);
   }
   EXPECT_NE(std::find(tokens.begin(), tokens.end(), 11u), tokens.end());
   EXPECT_NE(std::find(tokens.begin(), tokens.end(), 12u), tokens.end());

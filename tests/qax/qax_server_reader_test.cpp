@@ -79,7 +79,8 @@ TEST(QaxServerReader, HostileInputEndsTheReader) {
   const Case cases[] = {
       {"string length 0x7FFFFFFF",
        {QAX_CMD_EXECUTE, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}},
-      {"string length below -1", {QAX_CMD_VAR_UPDATE_VALUE, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}},
+      {"string length below -1",
+       {QAX_CMD_VAR_UPDATE_VALUE, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}},
       {"truncated message", {QAX_CMD_SET_TTY_SIZE, 0, 0, 0, 1, 0}},
   };
   for (const Case &c : cases) {

@@ -95,7 +95,8 @@ TEST(QaxServer, EngineBecomesReady) {
 TEST(QaxServer, ASynchronousStatementRunsBeforeTheNextOne) {
   ASSERT_GE(engine(), 0);
   ASSERT_TRUE(g_ready);
-  std::thread t([] { QAX_ExecuteString(g_key, "srv_x = 1L & r = jixnotify('STARTED', 1) & wait, 0.2", QAX_CF_SYNC); });
+  std::thread t(
+      [] { QAX_ExecuteString(g_key, "srv_x = 1L & r = jixnotify('STARTED', 1) & wait, 0.2", QAX_CF_SYNC); });
   // The next statement is queued once the first has begun, however late
   // its thread is given the processor.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);

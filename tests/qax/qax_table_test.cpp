@@ -23,12 +23,16 @@ template <class T> T registered(T (*reg)(T)) {
 std::vector<std::string> g_calls;
 
 void on_delvar(int key, const char *name) { g_calls.push_back(std::to_string(key) + ":delvar:" + name); }
-void on_exit_done(int key, int status) { g_calls.push_back(std::to_string(key) + ":exit:" + std::to_string(status)); }
+void on_exit_done(int key, int status) {
+  g_calls.push_back(std::to_string(key) + ":exit:" + std::to_string(status));
+}
 void on_tout(int key, int, const char *text, int length) {
   g_calls.push_back(std::to_string(key) + ":tout:" + std::string(text, static_cast<size_t>(length)) + ":" +
                     std::to_string(length));
 }
-void on_path(int key, const char *path) { g_calls.push_back(std::to_string(key) + ":path:" + (path ? path : "NULL")); }
+void on_path(int key, const char *path) {
+  g_calls.push_back(std::to_string(key) + ":path:" + (path ? path : "NULL"));
+}
 int confirm_yes(int key) {
   g_calls.push_back(std::to_string(key) + ":confirm1");
   return 1;
@@ -42,8 +46,8 @@ void on_bp(int key, const char *file, int line, int state, QAX_BREAKPOINT *) {
 }
 void on_reset_done(int key) { g_calls.push_back(std::to_string(key) + ":reset-done"); }
 void on_debug_send(int key, const char *routine, int line, const char *file) {
-  g_calls.push_back(std::to_string(key) + ":debug:" + (routine ? routine : "NULL") + ":" + std::to_string(line) + ":" +
-                    (file ? file : "NULL"));
+  g_calls.push_back(std::to_string(key) + ":debug:" + (routine ? routine : "NULL") + ":" + std::to_string(line) +
+                    ":" + (file ? file : "NULL"));
 }
 void *window_plus_one(int key, void *window) {
   g_calls.push_back(std::to_string(key) + ":window:" + std::to_string(reinterpret_cast<uintptr_t>(window)));

@@ -206,7 +206,8 @@ TEST(QaxVarInfoSysvars, VanishedVariableIsRemoved) {
   JIX_VARIABLE one{};
   one.type = JIX_TYP_LONG;
   one.value.l = 1;
-  QAX_VARINFO *gone = QAX_VarInfoCreate(-1, &one, nullptr, &one.value, 0, JIX_IdentHash("~VI_GONE", 0, 0, MSG_RET, nullptr), nullptr, 0);
+  QAX_VARINFO *gone = QAX_VarInfoCreate(-1, &one, nullptr, &one.value, 0,
+                                        JIX_IdentHash("~VI_GONE", 0, 0, MSG_RET, nullptr), nullptr, 0);
   ASSERT_NE(gone, nullptr);
   QAX_VARINFO *last = set.records;
   while (last->next) last = last->next;

@@ -81,7 +81,8 @@ TEST(QaxWbHandlers, EachEventCallsItsWorkbenchMethod) {
   } cases[] = {
       {[] { WB_HandleCommandStarted(1); }, "commandStarted\n"},
       {[] { WB_HandleCommandFinished(1); }, "commandFinished 0 '' t\n"},
-      {[] { WB_HandleInterpreterStopped(1, "SUB", "/p/sub.pro", 7, 0); }, "interpreterStopped 'SUB' '/p/sub.pro' 7 0\n"},
+      {[] { WB_HandleInterpreterStopped(1, "SUB", "/p/sub.pro", 7, 0); },
+       "interpreterStopped 'SUB' '/p/sub.pro' 7 0\n"},
       {[] { WB_HandleShowCompileErr(1, "f.pro", 3, 4, 9); }, "setJIXOutputContext 1 3 4 'f.pro'\n"},
       {[] { WB_HandleShowCompileErr(1, nullptr, 3, 4, 0); }, "setJIXOutputContext 0 3 4 ''\n"},
       {[] { WB_HandleCompilerOpenFile(1, "/src/a.pro"); }, "compilerOpenFile '/src/a.pro'\n"},
@@ -107,7 +108,8 @@ TEST(QaxWbHandlers, EachEventCallsItsWorkbenchMethod) {
       // State 2: the record takes the line given.
       {[&] { WB_HandleShowBreakpoint(1, "b.pro", 30, 2, &bp); },
        "showBreakpoint 30 30 30 2 4 false true 'b.pro' 'n gt 3'\n"},
-      {[&] { WB_HandleBreakpointMoved(1, nullptr, 5, 6, nullptr); }, "breakpointMoved 0 5 6 0 0 false false '' ''\n"},
+      {[&] { WB_HandleBreakpointMoved(1, nullptr, 5, 6, nullptr); },
+       "breakpointMoved 0 5 6 0 0 false false '' ''\n"},
   };
   for (const Case &c : cases) {
     c.raise();
@@ -167,7 +169,7 @@ TEST(QaxWbHandlers, TextOutputIsConvertedAndCutAtItsLength) {
   jobject wb = registerWorkbench(e);
   WB_HandleTout(1, 0, "abcdef", 3);
   WB_HandleTout(1, 2, nullptr, 0);
-  WB_HandleTout(1, 0, "caf\xe9\n", 5);  // ISO-8859-1, not UTF-8
+  WB_HandleTout(1, 0, "caf\xe9\n", 5);          // ISO-8859-1, not UTF-8
   WB_HandleTout(1, 0, "\xc3\xa9t\xc3\xa9", 5);  // UTF-8
   jclass c = e->GetObjectClass(wb);
   jobject sb = e->GetObjectField(wb, e->GetFieldID(c, "output", "Ljava/lang/StringBuffer;"));
@@ -259,11 +261,12 @@ TEST(QaxWbRequests, KeyboardAndLineAnswersReachTheEngineBuffer) {
     answers.taken();
     EXPECT_STREQ(line, c.expected);
   }
-  EXPECT_EQ(drainLog(e), "requestGetKeyboard 1\n" + [] {
-    std::string s;
-    for (int i = 0; i < 4; ++i) s += "requestIOLine 'Enter: '\nrequestProgramLine\n";
-    return s;
-  }());
+  EXPECT_EQ(
+      drainLog(e), "requestGetKeyboard 1\n" + [] {
+        std::string s;
+        for (int i = 0; i < 4; ++i) s += "requestIOLine 'Enter: '\nrequestProgramLine\n";
+        return s;
+      }());
 }
 
 TEST(QaxWbRequests, AnswersWithNoRequestPendingAreDropped) {
@@ -454,23 +457,76 @@ TEST(QaxWbValues, EachTypeCallsItsSetter) {
     std::function<void(JIX_VARIABLE &)> fill;
     const char *expected;
   } cases[] = {
-      {[](JIX_VARIABLE &v) { v.type = JIX_TYP_BYTE; v.value.c = 200; }, "byte -56"},
-      {[](JIX_VARIABLE &v) { v.type = JIX_TYP_INT; v.value.i = -3; }, "int -3"},
-      {[](JIX_VARIABLE &v) { v.type = JIX_TYP_UINT; v.value.ui = 65535; }, "uint -1"},
-      {[](JIX_VARIABLE &v) { v.type = JIX_TYP_LONG; v.value.l = -70000; }, "long -70000"},
-      {[](JIX_VARIABLE &v) { v.type = JIX_TYP_ULONG; v.value.ul = 0xFFFFFFFFu; }, "ulong -1"},
-      {[](JIX_VARIABLE &v) { v.type = JIX_TYP_LONG64; v.value.l64 = -(1LL << 40); }, "long64 -1099511627776"},
-      {[](JIX_VARIABLE &v) { v.type = JIX_TYP_ULONG64; v.value.ul64 = 1ULL << 63; }, "ulong64 -9223372036854775808"},
-      {[](JIX_VARIABLE &v) { v.type = JIX_TYP_FLOAT; v.value.f = 1.5f; }, "float 1.5"},
-      {[](JIX_VARIABLE &v) { v.type = JIX_TYP_DOUBLE; v.value.d = 0.25; }, "double 0.25"},
-      {[&](JIX_VARIABLE &v) { v.type = JIX_TYP_STRING; v.value.str = {3, 0, abc}; }, "string 'abc'"},
-      {[&](JIX_VARIABLE &v) { v.type = JIX_TYP_STRING; v.value.str = {4, 0, latin}; }, "string 'caf\xc3\xa9'"},
-      {[](JIX_VARIABLE &v) { v.type = JIX_TYP_STRING; v.value.str = {0, 0, nullptr}; }, "string ''"},
+      {[](JIX_VARIABLE &v) {
+         v.type = JIX_TYP_BYTE;
+         v.value.c = 200;
+       },
+       "byte -56"},
+      {[](JIX_VARIABLE &v) {
+         v.type = JIX_TYP_INT;
+         v.value.i = -3;
+       },
+       "int -3"},
+      {[](JIX_VARIABLE &v) {
+         v.type = JIX_TYP_UINT;
+         v.value.ui = 65535;
+       },
+       "uint -1"},
+      {[](JIX_VARIABLE &v) {
+         v.type = JIX_TYP_LONG;
+         v.value.l = -70000;
+       },
+       "long -70000"},
+      {[](JIX_VARIABLE &v) {
+         v.type = JIX_TYP_ULONG;
+         v.value.ul = 0xFFFFFFFFu;
+       },
+       "ulong -1"},
+      {[](JIX_VARIABLE &v) {
+         v.type = JIX_TYP_LONG64;
+         v.value.l64 = -(1LL << 40);
+       },
+       "long64 -1099511627776"},
+      {[](JIX_VARIABLE &v) {
+         v.type = JIX_TYP_ULONG64;
+         v.value.ul64 = 1ULL << 63;
+       },
+       "ulong64 -9223372036854775808"},
+      {[](JIX_VARIABLE &v) {
+         v.type = JIX_TYP_FLOAT;
+         v.value.f = 1.5f;
+       },
+       "float 1.5"},
+      {[](JIX_VARIABLE &v) {
+         v.type = JIX_TYP_DOUBLE;
+         v.value.d = 0.25;
+       },
+       "double 0.25"},
+      {[&](JIX_VARIABLE &v) {
+         v.type = JIX_TYP_STRING;
+         v.value.str = {3, 0, abc};
+       },
+       "string 'abc'"},
+      {[&](JIX_VARIABLE &v) {
+         v.type = JIX_TYP_STRING;
+         v.value.str = {4, 0, latin};
+       },
+       "string 'caf\xc3\xa9'"},
+      {[](JIX_VARIABLE &v) {
+         v.type = JIX_TYP_STRING;
+         v.value.str = {0, 0, nullptr};
+       },
+       "string ''"},
       {[](JIX_VARIABLE &v) { v.type = JIX_TYP_COMPLEX; }, "unsupported 6"},
       {[](JIX_VARIABLE &v) { v.type = JIX_TYP_UNDEF; }, "unsupported 0"},
       {[](JIX_VARIABLE &v) { v.type = JIX_TYP_STRUCT; }, "unsupported 8"},
       {[](JIX_VARIABLE &v) { v.type = JIX_TYP_PTR; }, "unsupported 10"},
-      {[&](JIX_VARIABLE &v) { v.type = JIX_TYP_FLOAT; v.flags = JIX_VAR_ARRAY; v.value.arr = &arr; }, "float 2.5"},
+      {[&](JIX_VARIABLE &v) {
+         v.type = JIX_TYP_FLOAT;
+         v.flags = JIX_VAR_ARRAY;
+         v.value.arr = &arr;
+       },
+       "float 2.5"},
   };
   for (const Case &c : cases) {
     JIX_VARIABLE v{};
@@ -478,7 +534,8 @@ TEST(QaxWbValues, EachTypeCallsItsSetter) {
     jobject o = WB_NewJIXVariable(e, &v);
     ASSERT_NE(o, nullptr) << c.expected;
     jclass oc = e->GetObjectClass(o);
-    EXPECT_EQ(qaxtest::str(e, static_cast<jstring>(e->GetObjectField(o, e->GetFieldID(oc, "value", "Ljava/lang/String;")))),
+    EXPECT_EQ(qaxtest::str(
+                  e, static_cast<jstring>(e->GetObjectField(o, e->GetFieldID(oc, "value", "Ljava/lang/String;")))),
               c.expected);
     e->DeleteLocalRef(oc);
     e->DeleteLocalRef(o);

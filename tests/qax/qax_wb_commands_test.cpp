@@ -177,8 +177,9 @@ TEST(QaxWbBreakpoint, RecordIsFilledFromTheBreakpointObject) {
   for (const Case &c : cases) {
     jstring file = jstr16(e, u"/src/caf\u00e9.pro");
     jstring cond = c.condition ? jstr(e, c.condition) : nullptr;
-    jobject bp = qaxtest::make(e, "com/quenra/jixdt/core/qax/Breakpoint", "(Ljava/lang/String;IZILjava/lang/String;Z)V",
-                               file, static_cast<jint>(17), JNI_TRUE, static_cast<jint>(3), cond, JNI_FALSE);
+    jobject bp = qaxtest::make(e, "com/quenra/jixdt/core/qax/Breakpoint",
+                               "(Ljava/lang/String;IZILjava/lang/String;Z)V", file, static_cast<jint>(17), JNI_TRUE,
+                               static_cast<jint>(3), cond, JNI_FALSE);
     QAX_JNI(UpdateBreakpoint)(e, nullptr, c.op, bp);
     EXPECT_EQ(f.int32(), QAX_CMD_UPDATE_BREAKPOINT);
     f.pidTid();
@@ -226,8 +227,8 @@ TEST(QaxWbRecall, NonEmptyLinesReachTheSink) {
     for (const char *l : c.lines) QAX_PipeWriteString(f.rsp[1], l);
     caller.join();
     jclass lc = e->GetObjectClass(sink);
-    EXPECT_EQ(qaxtest::str(e, static_cast<jstring>(e->CallObjectMethod(
-                                  sink, e->GetMethodID(lc, "joined", "()Ljava/lang/String;")))),
+    EXPECT_EQ(qaxtest::str(e, static_cast<jstring>(
+                                  e->CallObjectMethod(sink, e->GetMethodID(lc, "joined", "()Ljava/lang/String;")))),
               c.expected);
     e->DeleteLocalRef(lc);
     e->DeleteLocalRef(sink);
@@ -338,7 +339,8 @@ TEST(QaxWbPreferences, LinesFromTheSourceBecomeSettingStatements) {
   JNIEnv *e = env();
   FakeEngine f;
   QAX_JNI(SetPreferences)(e, nullptr, lines(e, {"JIX_PROMPT it's> ", "JIX_QUIET", "JIX_MSG_PREFIX "}));
-  for (const char *expected : {"pref_set, 'JIX_PROMPT', 'it''s> ', /commit", "pref_set, 'JIX_MSG_PREFIX', '', /commit"}) {
+  for (const char *expected :
+       {"pref_set, 'JIX_PROMPT', 'it''s> ', /commit", "pref_set, 'JIX_MSG_PREFIX', '', /commit"}) {
     EXPECT_EQ(f.int32(), QAX_CMD_EXECUTE);
     f.pidTid();
     EXPECT_EQ(f.int32(), QAX_CF_HIDDEN);

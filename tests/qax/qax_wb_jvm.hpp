@@ -19,7 +19,8 @@
 #include "jix_qax_java.hpp"
 
 // Natives of QAX_Access (declared here for the calls of the tests).
-#define QAX_TEST_NATIVE(ret, name, ...) extern "C" JNIEXPORT ret JNICALL QAX_JNI(name)(JNIEnv *, jobject, ##__VA_ARGS__)
+#define QAX_TEST_NATIVE(ret, name, ...) \
+  extern "C" JNIEXPORT ret JNICALL QAX_JNI(name)(JNIEnv *, jobject, ##__VA_ARGS__)
 QAX_TEST_NATIVE(jint, GetWindowHandle, jobject);
 QAX_TEST_NATIVE(void, SetGdkWindowAttrVisual, jobject, jint);
 QAX_TEST_NATIVE(void, OS_1gtk_1widget_1realize, jint);

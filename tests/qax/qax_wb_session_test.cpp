@@ -35,7 +35,8 @@ std::string varText(JNIEnv *e, const char *name) {
   e->DeleteLocalRef(n);
   if (!v) return "<null>";
   jclass vc = e->GetObjectClass(v);
-  return qaxtest::str(e, static_cast<jstring>(e->CallObjectMethod(v, e->GetMethodID(vc, "toString", "()Ljava/lang/String;"))));
+  return qaxtest::str(
+      e, static_cast<jstring>(e->CallObjectMethod(v, e->GetMethodID(vc, "toString", "()Ljava/lang/String;"))));
 }
 
 void run(JNIEnv *e, const char *statement) {

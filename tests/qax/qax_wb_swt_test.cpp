@@ -79,30 +79,68 @@ TEST(QaxWbSwt, RelaysPassTheirArgumentsAndReturnTheResult) {
     jint result;
     const char *log;
   } cases[] = {
-      {kOS, [&] { QAX_JNI(OS_1gtk_1widget_1realize)(e, nullptr, 7); return 0; }, 0, "gtk_widget_realize 7\n"},
+      {kOS,
+       [&] {
+         QAX_JNI(OS_1gtk_1widget_1realize)(e, nullptr, 7);
+         return 0;
+       },
+       0, "gtk_widget_realize 7\n"},
       {kOS, [&] { return QAX_JNI(OS_1GTK_1WIDGET_1WINDOW)(e, nullptr, 5); }, 1005, "GTK_WIDGET_WINDOW 5\n"},
       {kOS, [&] { return QAX_JNI(OS_1gdk_1x11_1drawable_1get_1xdisplay)(e, nullptr, 3); }, 2003,
        "gdk_x11_drawable_get_xdisplay 3\n"},
       {kOS, [&] { return QAX_JNI(OS_1gdk_1screen_1get_1default)(e, nullptr); }, 4711, "gdk_screen_get_default\n"},
       {kOS, [&] { return QAX_JNI(OS_1gdk_1x11_1screen_1lookup_1visual)(e, nullptr, 2, 33); }, 233,
        "gdk_x11_screen_lookup_visual 2 33\n"},
-      {kOS, [&] { return QAX_JNI(OS_1gdk_1window_1new)(e, nullptr, 100, attr, 6); }, 106, "gdk_window_new 100 9 6\n"},
-      {kOS, [&] { QAX_JNI(OS_1gdk_1window_1set_1user_1data)(e, nullptr, 4, -8); return 0; }, 0,
-       "gdk_window_set_user_data 4 -8\n"},
-      {kOS, [&] { QAX_JNI(OS_1gdk_1window_1set_1back_1pixmap)(e, nullptr, 4, 0, JNI_TRUE); return 0; }, 0,
-       "gdk_window_set_back_pixmap 4 0 true\n"},
+      {kOS, [&] { return QAX_JNI(OS_1gdk_1window_1new)(e, nullptr, 100, attr, 6); }, 106,
+       "gdk_window_new 100 9 6\n"},
+      {kOS,
+       [&] {
+         QAX_JNI(OS_1gdk_1window_1set_1user_1data)(e, nullptr, 4, -8);
+         return 0;
+       },
+       0, "gdk_window_set_user_data 4 -8\n"},
+      {kOS,
+       [&] {
+         QAX_JNI(OS_1gdk_1window_1set_1back_1pixmap)(e, nullptr, 4, 0, JNI_TRUE);
+         return 0;
+       },
+       0, "gdk_window_set_back_pixmap 4 0 true\n"},
       {kOS, [&] { return QAX_JNI(OS_1gdk_1x11_1drawable_1get_1xid)(e, nullptr, 12); }, 3012,
        "gdk_x11_drawable_get_xid 12\n"},
-      {kOS, [&] { QAX_JNI(OS_1gdk_1window_1show)(e, nullptr, 13); return 0; }, 0, "gdk_window_show 13\n"},
-      {kOS, [&] { QAX_JNI(OS_1gdk_1window_1move)(e, nullptr, 13, -1, 2); return 0; }, 0, "gdk_window_move 13 -1 2\n"},
-      {kOS, [&] { QAX_JNI(OS_1gdk_1window_1resize)(e, nullptr, 13, 640, 480); return 0; }, 0,
-       "gdk_window_resize 13 640 480\n"},
-      {kOS, [&] { QAX_JNI(OS_1gdk_1window_1destroy)(e, nullptr, 13); return 0; }, 0, "gdk_window_destroy 13\n"},
+      {kOS,
+       [&] {
+         QAX_JNI(OS_1gdk_1window_1show)(e, nullptr, 13);
+         return 0;
+       },
+       0, "gdk_window_show 13\n"},
+      {kOS,
+       [&] {
+         QAX_JNI(OS_1gdk_1window_1move)(e, nullptr, 13, -1, 2);
+         return 0;
+       },
+       0, "gdk_window_move 13 -1 2\n"},
+      {kOS,
+       [&] {
+         QAX_JNI(OS_1gdk_1window_1resize)(e, nullptr, 13, 640, 480);
+         return 0;
+       },
+       0, "gdk_window_resize 13 640 480\n"},
+      {kOS,
+       [&] {
+         QAX_JNI(OS_1gdk_1window_1destroy)(e, nullptr, 13);
+         return 0;
+       },
+       0, "gdk_window_destroy 13\n"},
       {kGLX, [&] { return QAX_JNI(GLX_1glXCreateContext)(e, nullptr, 1, vis, 0, JNI_FALSE); }, 77,
        "glXCreateContext 1 0 0 false\n"},
       {kGLX, [&] { return QAX_JNI(GLX_1glXGetCurrentContext)(e, nullptr); }, 0x5150, "glXGetCurrentContext\n"},
       {kGLX, [&] { return QAX_JNI(GLX_1glXMakeCurrent)(e, nullptr, 1, 2, 3); }, 1, "glXMakeCurrent 1 2 3\n"},
-      {kGLX, [&] { QAX_JNI(GLX_1glXDestroyContext)(e, nullptr, 1, 77); return 0; }, 0, "glXDestroyContext 1 77\n"},
+      {kGLX,
+       [&] {
+         QAX_JNI(GLX_1glXDestroyContext)(e, nullptr, 1, 77);
+         return 0;
+       },
+       0, "glXDestroyContext 1 77\n"},
   };
   qaxtest::callStaticString(e, kOS, "drain");
   qaxtest::callStaticString(e, kGLX, "drain");

@@ -206,8 +206,8 @@ class Call {
 // A temporary vector of the type holding the values.
 template <class T> JIX_VPTR vector_of(int type, const std::vector<T> &values) {
   JIX_VPTR v = nullptr;
-  auto *d = reinterpret_cast<T *>(
-      JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(values.size()), JIX_ARR_FILL_NONE, &v));
+  auto *d =
+      reinterpret_cast<T *>(JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(values.size()), JIX_ARR_FILL_NONE, &v));
   std::copy(values.begin(), values.end(), d);
   return v;
 }

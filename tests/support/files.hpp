@@ -62,8 +62,7 @@ inline long resident_bytes() {
 // The lesser growth of the resident size over two runs of round: growth
 // of every run shows in both, a one-off (an allocator's new arena on a busy
 // machine) in one at most.
-template <class Round>
-long least_growth(Round round) {
+template <class Round> long least_growth(Round round) {
   long least = 0;
   for (int run = 0; run < 2; ++run) {
     const long before = resident_bytes();

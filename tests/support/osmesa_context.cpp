@@ -68,7 +68,8 @@ const std::vector<uint8_t> &OsMesaContext::pixels() {
 uint32_t OsMesaContext::pixel(int x, int y) {
   finish();
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  const uint8_t *p = buffer_.data() + (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4;
+  const uint8_t *p = buffer_.data() +
+                     (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4;
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
 }

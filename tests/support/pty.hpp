@@ -51,7 +51,8 @@ class PtyMaster {
   }
   // Reads until the cursor's row reads text and the cursor is in column.
   bool wait_for_cursor_at(const std::string &text, int column) {
-    return wait_until([&] { return screen_.row(screen_.cursor_row()) == text && screen_.cursor_column() == column; });
+    return wait_until(
+        [&] { return screen_.row(screen_.cursor_row()) == text && screen_.cursor_column() == column; });
   }
   // The same on the given row only.
   bool wait_for_cursor_at(int row, const std::string &text, int column) {
@@ -83,7 +84,9 @@ class PtyMaster {
   std::string report() const { return "\n--- output ---\n" + out_ + "\n--- screen ---\n" + screen_.dump(); }
 
  protected:
-  winsize size() const { return winsize{static_cast<unsigned short>(height_), static_cast<unsigned short>(width_), 0, 0}; }
+  winsize size() const {
+    return winsize{static_cast<unsigned short>(height_), static_cast<unsigned short>(width_), 0, 0};
+  }
   int master_ = -1;
   int width_, height_;
 
@@ -119,8 +122,8 @@ class PtyMaster {
 // running. The environment's settings are applied in the child only.
 class ProgramOnPty : public PtyMaster {
  public:
-  ProgramOnPty(const std::vector<std::string> &argv, const std::vector<std::pair<std::string, std::string>> &env = {},
-               int width = 80, int height = 24)
+  ProgramOnPty(const std::vector<std::string> &argv,
+               const std::vector<std::pair<std::string, std::string>> &env = {}, int width = 80, int height = 24)
       : PtyMaster(width, height) {
     winsize ws = size();
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);

@@ -247,7 +247,8 @@ inline void polyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
   }
   if (poly->z)
     for (int i = 0; i < n; ++i)
-      f.z.push_back(poly->z_double ? static_cast<const double *>(poly->z)[i] : static_cast<const float *>(poly->z)[i]);
+      f.z.push_back(poly->z_double ? static_cast<const double *>(poly->z)[i]
+                                   : static_cast<const float *>(poly->z)[i]);
   recording().fills.push_back(std::move(f));
   recording().log.push_back(s);
 }

@@ -31,8 +31,8 @@ inline void capture(int flags, char *buf, int n) {
 // parallel processes, so a shared file name would let one test remove or
 // rewrite the file another is compiling. Returns what compile_file returns.
 inline int compile_text(const std::string &source) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("jix_test_" + std::to_string(::getpid()) + ".pro");
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("jix_test_" + std::to_string(::getpid()) + ".pro");
   {
     std::ofstream f(path);
     f << source;

@@ -59,8 +59,10 @@ class VtScreen {
     }
     if (state_ == State::kOsc) {
       // An operating-system command (a window title) ends at BEL or ESC \.
-      if (c == 7) state_ = State::kText;
-      else if (c == 27) state_ = State::kEscape;
+      if (c == 7)
+        state_ = State::kText;
+      else if (c == 27)
+        state_ = State::kEscape;
       return;
     }
     if (state_ == State::kEscape) {
@@ -79,9 +81,15 @@ class VtScreen {
     }
     switch (c) {
       case 27: state_ = State::kEscape; return;
-      case '\r': column_ = 0; pending_wrap_ = false; return;
+      case '\r':
+        column_ = 0;
+        pending_wrap_ = false;
+        return;
       case '\n': line_feed(); return;
-      case '\b': if (column_ > 0) column_--; pending_wrap_ = false; return;
+      case '\b':
+        if (column_ > 0) column_--;
+        pending_wrap_ = false;
+        return;
       case '\t': column_ = std::min(width_ - 1, (column_ / 8 + 1) * 8); return;
       case 7: return;
       default: break;

@@ -45,8 +45,8 @@ class XvfbServer {
   std::string start() {
     int ready[2];
     if (pipe(ready) != 0) return "";
-    std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", "3",  "-noreset", "-screen",
-                                     "0",             "1280x1024x24", "-nolisten", "tcp"};
+    std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", "3",  "-noreset", "-screen", "0",
+                                     "1280x1024x24",  "-nolisten",  "tcp"};
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

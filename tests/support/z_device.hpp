@@ -18,8 +18,7 @@ namespace jixtest {
 // Draws the statements on a freshly reset Z device of its default 640 x 480
 // pixels, erased first to the background colour, writes the 8-bit picture
 // (first row the bottom one) to raw, and makes back the current device again.
-inline void z_picture_of(const char *drawing, const std::filesystem::path &raw, int background,
-                         const char *back) {
+inline void z_picture_of(const char *drawing, const std::filesystem::path &raw, int background, const char *back) {
   StatementTest::run_statement("set_plot, 'z'");
   JIX_ZResetSession();
   StatementTest::run_statement(("erase, " + std::to_string(background)).c_str());

@@ -163,8 +163,9 @@ TEST(SubscriptAssign, BlockFromAStartElement) {
   expected[17] = 4;
   EXPECT_EQ(values<JIX_LONG>(w.get()), expected);
   JIX_MEMINT edge[2] = {4, 0};
-  EXPECT_EQ(raised_code([&] { JIX_SubscriptAssignList(w.get(), block.get(), edge, 2, w.get()->value.arr->data + 16); }),
-            JIX_M_ILLGL_SUBS);
+  EXPECT_EQ(
+      raised_code([&] { JIX_SubscriptAssignList(w.get(), block.get(), edge, 2, w.get()->value.arr->data + 16); }),
+      JIX_M_ILLGL_SUBS);
   EXPECT_EQ(values<JIX_LONG>(w.get()), expected);
 }
 

@@ -47,9 +47,9 @@ template <class T> std::vector<T> apply(int op, JIX_VPTR a, JIX_VPTR b, int expe
 
 TEST(BinaryResultType, EveryPairOfTheTable) {
   // Types in rank order; the result is the higher one, except COMPLEX with DOUBLE.
-  const int order[] = {JIX_TYP_BYTE,    JIX_TYP_INT,     JIX_TYP_UINT,  JIX_TYP_LONG,
-                       JIX_TYP_ULONG,   JIX_TYP_LONG64,  JIX_TYP_ULONG64, JIX_TYP_FLOAT,
-                       JIX_TYP_DOUBLE,  JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX};
+  const int order[] = {JIX_TYP_BYTE,   JIX_TYP_INT,     JIX_TYP_UINT,    JIX_TYP_LONG,
+                       JIX_TYP_ULONG,  JIX_TYP_LONG64,  JIX_TYP_ULONG64, JIX_TYP_FLOAT,
+                       JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX};
   for (int i = 0; i < 11; ++i) {
     for (int j = 0; j < 11; ++j) {
       int expect = order[std::max(i, j)];
@@ -70,8 +70,8 @@ TEST(BinaryResultType, EveryPairOfTheTable) {
 }
 
 TEST(BinaryResultType, FloatRow) {
-  for (int t : {JIX_TYP_BYTE, JIX_TYP_INT, JIX_TYP_LONG, JIX_TYP_UINT, JIX_TYP_ULONG, JIX_TYP_LONG64, JIX_TYP_ULONG64,
-                JIX_TYP_STRING})
+  for (int t : {JIX_TYP_BYTE, JIX_TYP_INT, JIX_TYP_LONG, JIX_TYP_UINT, JIX_TYP_ULONG, JIX_TYP_LONG64,
+                JIX_TYP_ULONG64, JIX_TYP_STRING})
     EXPECT_EQ(JIX_OperBinaryResultType(JIX_TYP_FLOAT, t), JIX_TYP_FLOAT);
   EXPECT_EQ(JIX_OperBinaryResultType(JIX_TYP_FLOAT, JIX_TYP_DOUBLE), JIX_TYP_DOUBLE);
   EXPECT_EQ(JIX_OperBinaryResultType(JIX_TYP_FLOAT, JIX_TYP_COMPLEX), JIX_TYP_COMPLEX);
@@ -99,15 +99,24 @@ struct IntCase {
 
 TEST(BinaryCall, LongOperators) {
   const IntCase cases[] = {
-      {JIX_BINOP_ADD, 7, -9, -2},           {JIX_BINOP_SUB, 7, 9, -2},
-      {JIX_BINOP_MUL, -6, 7, -42},          {JIX_BINOP_DIV, -7, 2, -3},
-      {JIX_BINOP_MOD, -7, 3, -1},           {JIX_BINOP_MOD, 7, -3, 1},
-      {JIX_BINOP_MIN, 4, -2, -2},           {JIX_BINOP_MAX, 4, -2, 4},
-      {JIX_BINOP_POW, 3, 4, 81},            {JIX_BINOP_POW, -2, 3, -8},
-      {JIX_BINOP_POW, 5, -1, 0},            {JIX_BINOP_POW, -1, -3, -1},
-      {JIX_BINOP_POW, 1, -5, 1},            {JIX_BINOP_POW, -1, -4, 1},
-      {JIX_BINOP_AND, 12, 10, 8},           {JIX_BINOP_OR, 12, 10, 14},
-      {JIX_BINOP_XOR, 12, 10, 6},           {JIX_BINOP_ADD, 2147483647, 1, -2147483647 - 1},
+      {JIX_BINOP_ADD, 7, -9, -2},
+      {JIX_BINOP_SUB, 7, 9, -2},
+      {JIX_BINOP_MUL, -6, 7, -42},
+      {JIX_BINOP_DIV, -7, 2, -3},
+      {JIX_BINOP_MOD, -7, 3, -1},
+      {JIX_BINOP_MOD, 7, -3, 1},
+      {JIX_BINOP_MIN, 4, -2, -2},
+      {JIX_BINOP_MAX, 4, -2, 4},
+      {JIX_BINOP_POW, 3, 4, 81},
+      {JIX_BINOP_POW, -2, 3, -8},
+      {JIX_BINOP_POW, 5, -1, 0},
+      {JIX_BINOP_POW, -1, -3, -1},
+      {JIX_BINOP_POW, 1, -5, 1},
+      {JIX_BINOP_POW, -1, -4, 1},
+      {JIX_BINOP_AND, 12, 10, 8},
+      {JIX_BINOP_OR, 12, 10, 14},
+      {JIX_BINOP_XOR, 12, 10, 6},
+      {JIX_BINOP_ADD, 2147483647, 1, -2147483647 - 1},
       {JIX_BINOP_DIV, -2147483647 - 1, -1, -2147483647 - 1},
   };
   for (const auto &c : cases) {
@@ -131,10 +140,12 @@ TEST(BinaryCall, SmallIntegersWrap) {
 
 // Every operator on every numeric type gives the type its table entry names.
 TEST(BinaryCall, EveryOperatorOnEveryNumericType) {
-  const int types[] = {JIX_TYP_BYTE, JIX_TYP_INT, JIX_TYP_LONG, JIX_TYP_FLOAT, JIX_TYP_DOUBLE, JIX_TYP_COMPLEX,
-                       JIX_TYP_DCOMPLEX, JIX_TYP_UINT, JIX_TYP_ULONG, JIX_TYP_LONG64, JIX_TYP_ULONG64};
+  const int types[] = {JIX_TYP_BYTE,   JIX_TYP_INT,     JIX_TYP_LONG,     JIX_TYP_FLOAT,
+                       JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX, JIX_TYP_UINT,
+                       JIX_TYP_ULONG,  JIX_TYP_LONG64,  JIX_TYP_ULONG64};
   for (int t : types) {
-    const bool cx = t == JIX_TYP_COMPLEX || t == JIX_TYP_DCOMPLEX, fl = cx || t == JIX_TYP_FLOAT || t == JIX_TYP_DOUBLE;
+    const bool cx = t == JIX_TYP_COMPLEX || t == JIX_TYP_DCOMPLEX,
+               fl = cx || t == JIX_TYP_FLOAT || t == JIX_TYP_DOUBLE;
     for (int op = JIX_BINOP_ADD; op <= JIX_BINOP_GT; ++op) {
       JIX_VARIABLE six = scalar<JIX_LONG>(JIX_TYP_LONG, 6), two = scalar<JIX_LONG>(JIX_TYP_LONG, 2);
       JIX_VPTR ca = JIX_VarTypeConvert(&six, t), cb = JIX_VarTypeConvert(&two, t);
@@ -142,7 +153,8 @@ TEST(BinaryCall, EveryOperatorOnEveryNumericType) {
                            (fl && op == JIX_BINOP_XOR);
       if (refused) {
         EXPECT_EQ(raised_code([&] { JIX_OperBinaryCall(op, ca, cb); }),
-                  cx ? JIX_M_ILLGL_COMPLEX_OP : JIX_M_ILLGL_FLOAT_OP) << t << " " << op;
+                  cx ? JIX_M_ILLGL_COMPLEX_OP : JIX_M_ILLGL_FLOAT_OP)
+            << t << " " << op;
       } else {
         JIX_VPTR r = JIX_OperBinaryCall(op, ca, cb);
         EXPECT_EQ(r->type, op >= JIX_BINOP_EQ ? JIX_TYP_BYTE : t) << t << " " << op;
@@ -176,7 +188,8 @@ TEST(BinaryCall, FloatingModAndPower) {
 }
 
 TEST(BinaryCall, ComplexArithmeticAndPower) {
-  JIX_VARIABLE a = scalar<JIX_DCOMPLEX>(JIX_TYP_DCOMPLEX, {1, 2}), b = scalar<JIX_DCOMPLEX>(JIX_TYP_DCOMPLEX, {3, -1});
+  JIX_VARIABLE a = scalar<JIX_DCOMPLEX>(JIX_TYP_DCOMPLEX, {1, 2}),
+               b = scalar<JIX_DCOMPLEX>(JIX_TYP_DCOMPLEX, {3, -1});
   auto q = apply<JIX_DCOMPLEX>(JIX_BINOP_DIV, &a, &b, JIX_TYP_DCOMPLEX)[0];
   EXPECT_NEAR(q.r, 0.1, 1e-15);
   EXPECT_NEAR(q.i, 0.7, 1e-15);
@@ -217,7 +230,8 @@ TEST(BinaryCall, IntegerDivisionByZeroGivesZeroAndRecordsTheCondition) {
 TEST(BinaryCall, MinMaxTakeTheNonNaNOperand) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (int op : {JIX_BINOP_MIN, JIX_BINOP_MAX}) {
-    JIX_VPTR a = vec<double>(JIX_TYP_DOUBLE, {nan, 1.0, nan, 5.0}), b = vec<double>(JIX_TYP_DOUBLE, {2.0, nan, nan, 3.0});
+    JIX_VPTR a = vec<double>(JIX_TYP_DOUBLE, {nan, 1.0, nan, 5.0}),
+             b = vec<double>(JIX_TYP_DOUBLE, {2.0, nan, nan, 3.0});
     auto r = apply<double>(op, a, b, JIX_TYP_DOUBLE);
     EXPECT_EQ(r[0], 2.0);
     EXPECT_EQ(r[1], 1.0);
@@ -325,15 +339,15 @@ TEST(BinaryCall, StringsCompareByBytes) {
     const char *a, *b;
     UCHAR eq, ne, le, lt, ge, gt;
   } cases[] = {
-      {"abc", "abd", 0, 1, 1, 1, 0, 0}, {"b", "abc", 0, 1, 0, 0, 1, 1},
-      {"ab", "abc", 0, 1, 1, 1, 0, 0},  {"", "", 1, 0, 1, 0, 1, 0},
-      {"Z", "a", 0, 1, 1, 1, 0, 0},     {"x", "x", 1, 0, 1, 0, 1, 0},
+      {"abc", "abd", 0, 1, 1, 1, 0, 0}, {"b", "abc", 0, 1, 0, 0, 1, 1}, {"ab", "abc", 0, 1, 1, 1, 0, 0},
+      {"", "", 1, 0, 1, 0, 1, 0},       {"Z", "a", 0, 1, 1, 1, 0, 0},   {"x", "x", 1, 0, 1, 0, 1, 0},
   };
   for (const auto &c : cases) {
     JIX_VARIABLE a = string_scalar(c.a), b = string_scalar(c.b);
     const UCHAR expect[] = {c.eq, c.ne, c.le, c.lt, c.ge, c.gt};
     for (int op = JIX_BINOP_EQ; op <= JIX_BINOP_GT; ++op)
-      EXPECT_EQ(apply<UCHAR>(op, &a, &b, JIX_TYP_BYTE)[0], expect[op - JIX_BINOP_EQ]) << c.a << " " << c.b << " " << op;
+      EXPECT_EQ(apply<UCHAR>(op, &a, &b, JIX_TYP_BYTE)[0], expect[op - JIX_BINOP_EQ])
+          << c.a << " " << c.b << " " << op;
   }
 }
 

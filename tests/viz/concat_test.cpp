@@ -64,7 +64,8 @@ TEST(Concat, StringsKeepTheirType) {
 }
 
 TEST(Concat, Refusals) {
-  JIX_VPTR a = array<JIX_LONG>(JIX_TYP_LONG, {2, 2}, {1, 2, 3, 4}), b = array<JIX_LONG>(JIX_TYP_LONG, {3}, {1, 2, 3});
+  JIX_VPTR a = array<JIX_LONG>(JIX_TYP_LONG, {2, 2}, {1, 2, 3, 4}),
+           b = array<JIX_LONG>(JIX_TYP_LONG, {3}, {1, 2, 3});
   JIX_VPTR mismatch[2] = {a, b};
   EXPECT_EQ(raised_code([&] { JIX_OperConcat(2, mismatch, 0); }), JIX_M_CONARGMIS);
   JIX_VARIABLE undef{}, l = scalar<JIX_LONG>(JIX_TYP_LONG, 1);

@@ -46,8 +46,7 @@ TEST(ConvertElements, FloatingToIntegersTruncateWithTheMostNegativeForOutOfRange
       {"DOUBLE NaN to LONG64", JIX_TYP_DOUBLE, nan, JIX_TYP_LONG64, 0x8000000000000000ull},
       {"DOUBLE 2^63 to ULONG64 exact", JIX_TYP_DOUBLE, 9223372036854775808.0, JIX_TYP_ULONG64,
        0x8000000000000000ull},
-      {"DOUBLE 1.5*2^63 to ULONG64", JIX_TYP_DOUBLE, 13835058055282163712.0, JIX_TYP_ULONG64,
-       0xC000000000000000ull},
+      {"DOUBLE 1.5*2^63 to ULONG64", JIX_TYP_DOUBLE, 13835058055282163712.0, JIX_TYP_ULONG64, 0xC000000000000000ull},
       {"DOUBLE -2 to ULONG64", JIX_TYP_DOUBLE, -2.0, JIX_TYP_ULONG64, 0xFFFFFFFFFFFFFFFEull},
       {"DOUBLE 1e30 to ULONG64", JIX_TYP_DOUBLE, 1e30, JIX_TYP_ULONG64, 0x8000000000000000ull},
       {"DOUBLE NaN to ULONG64", JIX_TYP_DOUBLE, nan, JIX_TYP_ULONG64, 0x8000000000000000ull},
@@ -127,8 +126,9 @@ TEST(ConvertStrings, ComplexTextsInParenthesesOrSingle) {
     const char *text;
     int used;
     double re, im;
-  } cases[] = {{"(1,2)", 5, 1, 2}, {" ( 3.5 , -1 ) tail", 13, 3.5, -1}, {"(4)", 3, 4, 0},
-               {"7", 1, 7, 0},     {"(1,", -1, 0, 0},                  {"x", -1, 0, 0}};
+  } cases[] = {{"(1,2)", 5, 1, 2}, {" ( 3.5 , -1 ) tail", 13, 3.5, -1},
+               {"(4)", 3, 4, 0},   {"7", 1, 7, 0},
+               {"(1,", -1, 0, 0},  {"x", -1, 0, 0}};
   for (const auto &c : cases) {
     JIX_DCOMPLEX z{9, 9};
     EXPECT_EQ(jix::parse_complex(c.text, &z, false), c.used) << c.text;
@@ -171,11 +171,11 @@ TEST(ConvertStrings, StringCopiesOwnTheirTexts) {
 TEST(ConvertRefused, PairsWithoutConversionRaiseTheirMessagesOrStayQuiet) {
   struct {
     int from, to, code;
-  } cases[] = {{JIX_TYP_STRUCT, JIX_TYP_LONG, JIX_M_STRUCTCONV},   {JIX_TYP_LONG, JIX_TYP_STRUCT, JIX_M_STRUCTCONV},
-               {JIX_TYP_LONG, JIX_TYP_PTR, JIX_M_CNTCONVTOPTR},    {JIX_TYP_PTR, JIX_TYP_LONG, JIX_M_CNTCONVFROMPTR},
-               {JIX_TYP_LONG, JIX_TYP_OBJREF, JIX_M_CNTCONVTOOBJREF},
-               {JIX_TYP_OBJREF, JIX_TYP_PTR, JIX_M_CNTCONVFROMOBJREF},
-               {JIX_TYP_UNDEF, JIX_TYP_LONG, JIX_M_UNDEFVAR},      {JIX_TYP_LONG, JIX_TYP_UNDEF, JIX_M_UNDEFVAR}};
+  } cases[] = {
+      {JIX_TYP_STRUCT, JIX_TYP_LONG, JIX_M_STRUCTCONV},      {JIX_TYP_LONG, JIX_TYP_STRUCT, JIX_M_STRUCTCONV},
+      {JIX_TYP_LONG, JIX_TYP_PTR, JIX_M_CNTCONVTOPTR},       {JIX_TYP_PTR, JIX_TYP_LONG, JIX_M_CNTCONVFROMPTR},
+      {JIX_TYP_LONG, JIX_TYP_OBJREF, JIX_M_CNTCONVTOOBJREF}, {JIX_TYP_OBJREF, JIX_TYP_PTR, JIX_M_CNTCONVFROMOBJREF},
+      {JIX_TYP_UNDEF, JIX_TYP_LONG, JIX_M_UNDEFVAR},         {JIX_TYP_LONG, JIX_TYP_UNDEF, JIX_M_UNDEFVAR}};
   for (const auto &c : cases) {
     JIX_ULONG64 src = 1, dst = 77;
     EXPECT_EQ(raised_code([&] { jix::convert(&src, &dst, 1, c.from, c.to, jix::kConvertReport); }), c.code)

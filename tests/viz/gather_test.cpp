@@ -52,9 +52,9 @@ std::vector<UCHAR> source_bytes(JIX_MEMINT n, JIX_MEMINT width) {
   return out;
 }
 
-const int kElementTypes[] = {JIX_TYP_BYTE,     JIX_TYP_INT,  JIX_TYP_LONG,  JIX_TYP_FLOAT,  JIX_TYP_DOUBLE,
-                             JIX_TYP_COMPLEX,  JIX_TYP_DCOMPLEX, JIX_TYP_UINT, JIX_TYP_ULONG, JIX_TYP_LONG64,
-                             JIX_TYP_ULONG64};
+const int kElementTypes[] = {JIX_TYP_BYTE,   JIX_TYP_INT,     JIX_TYP_LONG,     JIX_TYP_FLOAT,
+                             JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX, JIX_TYP_UINT,
+                             JIX_TYP_ULONG,  JIX_TYP_LONG64,  JIX_TYP_ULONG64};
 
 struct IndexCase {
   int type;
@@ -203,8 +203,8 @@ TEST(GatherKernels, ScatterOrderAndStrictStop) {
   EXPECT_EQ(v.data()[3], 0);
   // The generic kernel behaves the same.
   error = 0;
-  JIX_SubscriptScatterAny(v.get(), v.get()->value.arr->data, 4, bad.get(), 3, 1, 10, 1, src.get()->value.arr->data, 1,
-                          &error);
+  JIX_SubscriptScatterAny(v.get(), v.get()->value.arr->data, 4, bad.get(), 3, 1, 10, 1, src.get()->value.arr->data,
+                          1, &error);
   EXPECT_EQ(error, 1);
   EXPECT_EQ(v.data()[3], 0);
 }

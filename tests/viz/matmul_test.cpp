@@ -119,21 +119,29 @@ template <> struct Part<JIX_DCOMPLEX> { using type = double; };
 template <class T> using part_t = typename Part<T>::type;
 
 template <class T> constexpr int type_of() {
-  if constexpr (std::is_same_v<T, float>) return JIX_TYP_FLOAT;
-  else if constexpr (std::is_same_v<T, double>) return JIX_TYP_DOUBLE;
-  else if constexpr (std::is_same_v<T, JIX_COMPLEX>) return JIX_TYP_COMPLEX;
-  else return JIX_TYP_DCOMPLEX;
+  if constexpr (std::is_same_v<T, float>)
+    return JIX_TYP_FLOAT;
+  else if constexpr (std::is_same_v<T, double>)
+    return JIX_TYP_DOUBLE;
+  else if constexpr (std::is_same_v<T, JIX_COMPLEX>)
+    return JIX_TYP_COMPLEX;
+  else
+    return JIX_TYP_DCOMPLEX;
 }
 
 template <class T> T value_at(std::mt19937 &gen) {
   std::uniform_real_distribution<double> u(-1, 1);
-  if constexpr (std::is_floating_point_v<T>) return T(u(gen));
-  else return T{part_t<T>(u(gen)), part_t<T>(u(gen))};
+  if constexpr (std::is_floating_point_v<T>)
+    return T(u(gen));
+  else
+    return T{part_t<T>(u(gen)), part_t<T>(u(gen))};
 }
 
 template <class T> double distance(T x, T y) {
-  if constexpr (std::is_floating_point_v<T>) return std::fabs(double(x) - double(y));
-  else return std::hypot(double(x.r) - double(y.r), double(x.i) - double(y.i));
+  if constexpr (std::is_floating_point_v<T>)
+    return std::fabs(double(x) - double(y));
+  else
+    return std::hypot(double(x.r) - double(y.r), double(x.i) - double(y.i));
 }
 
 // A language array of the given dimensions (a vector for one) with values
@@ -170,7 +178,8 @@ void PrintTo(const ProductCase &c, std::ostream *os) { *os << c.what; }
 // within rounding of k terms, dimensions [n, m].
 template <class T> void expect_blas_matches_loop(const ProductCase &c, bool pound_pound) {
   JIX_VPTR a = random_array<T>(c.left, 1), b = random_array<T>(c.right, 2);
-  JIX_VPTR r = pound_pound ? JIX_OperBinaryCall(JIX_BINOP_MATMUL2, b, a) : JIX_OperBinaryCall(JIX_BINOP_MATMUL, a, b);
+  JIX_VPTR r = pound_pound ? JIX_OperBinaryCall(JIX_BINOP_MATMUL2, b, a)
+                           : JIX_OperBinaryCall(JIX_BINOP_MATMUL, a, b);
   EXPECT_EQ(r->type, type_of<T>());
   // (a trailing dimension of 1 is dropped, as for every array)
   const std::vector<JIX_MEMINT> want = c.m == 1 ? std::vector<JIX_MEMINT>{c.n} : std::vector<JIX_MEMINT>{c.n, c.m};
@@ -226,8 +235,10 @@ Kind kind_of_part(double v) {
 }
 // The kinds of the real and the imaginary part (the same for a real value).
 template <class T> std::pair<Kind, Kind> kind_of(T x) {
-  if constexpr (std::is_floating_point_v<T>) return {kind_of_part(double(x)), kind_of_part(double(x))};
-  else return {kind_of_part(double(x.r)), kind_of_part(double(x.i))};
+  if constexpr (std::is_floating_point_v<T>)
+    return {kind_of_part(double(x)), kind_of_part(double(x))};
+  else
+    return {kind_of_part(double(x.r)), kind_of_part(double(x.i))};
 }
 
 // NaN and infinities come out where the loop puts them: a NaN spoils its
@@ -240,8 +251,10 @@ template <class T> void expect_same_nonfinite() {
   std::vector<T> a(n * k), b(k * m);
   // Complex values have imaginary parts, so that an infinity meets them.
   auto set = [](T &x, P v, P im = 0) {
-    if constexpr (std::is_floating_point_v<T>) x = v;
-    else x = T{v, im};
+    if constexpr (std::is_floating_point_v<T>)
+      x = v;
+    else
+      x = T{v, im};
   };
   for (JIX_MEMINT i = 0; i < n * k; ++i) set(a[size_t(i)], P(1 + i % 3), P(0.5));
   for (JIX_MEMINT i = 0; i < k * m; ++i) set(b[size_t(i)], P(i % 5 == 0 ? 0 : 1), P(i % 5 == 0 ? 0 : -0.25));

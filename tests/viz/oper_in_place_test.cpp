@@ -84,7 +84,8 @@ TEST(BinaryInPlace, ChainOfOperatorsKeepsOneArray) {
   void *storage = data_of(a);
   const JIX_MEMINT allocs = JIX_MEMINT(jix::mem_stats().num_alloc);
   JIX_VPTR v = a;
-  const std::pair<int, float> steps[] = {{JIX_BINOP_MUL, 2}, {JIX_BINOP_ADD, 1}, {JIX_BINOP_DIV, 4}, {JIX_BINOP_MAX, 1}};
+  const std::pair<int, float> steps[] = {
+      {JIX_BINOP_MUL, 2}, {JIX_BINOP_ADD, 1}, {JIX_BINOP_DIV, 4}, {JIX_BINOP_MAX, 1}};
   for (auto [op, s] : steps) {
     JIX_VPTR k = JIX_GettmpFloat(s);
     JIX_VPTR r = jix::binary_call(op, v, k, true);
@@ -141,17 +142,54 @@ TEST(BinaryInPlace, OnlyAnOperandOfTheResultsTypeAndShapeIsReused) {
   };
   const Case cases[] = {
       {"LONG temporary, FLOAT result", JIX_BINOP_MUL, JIX_TYP_LONG, JIX_TYP_FLOAT, {4}, {}, 0, JIX_TYP_FLOAT, {4}},
-      {"FLOAT scalar times LONG temporary", JIX_BINOP_MUL, JIX_TYP_FLOAT, JIX_TYP_LONG, {}, {4}, 0, JIX_TYP_FLOAT, {4}},
-      {"DOUBLE temporary with a FLOAT", JIX_BINOP_ADD, JIX_TYP_DOUBLE, JIX_TYP_FLOAT, {4}, {}, 1, JIX_TYP_DOUBLE, {4}},
+      {"FLOAT scalar times LONG temporary",
+       JIX_BINOP_MUL,
+       JIX_TYP_FLOAT,
+       JIX_TYP_LONG,
+       {},
+       {4},
+       0,
+       JIX_TYP_FLOAT,
+       {4}},
+      {"DOUBLE temporary with a FLOAT",
+       JIX_BINOP_ADD,
+       JIX_TYP_DOUBLE,
+       JIX_TYP_FLOAT,
+       {4},
+       {},
+       1,
+       JIX_TYP_DOUBLE,
+       {4}},
       {"FLOAT compared: BYTE result", JIX_BINOP_GT, JIX_TYP_FLOAT, JIX_TYP_FLOAT, {4}, {}, 0, JIX_TYP_BYTE, {4}},
       {"BYTE compared: BYTE result", JIX_BINOP_GT, JIX_TYP_BYTE, JIX_TYP_BYTE, {4}, {}, 1, JIX_TYP_BYTE, {4}},
       {"BYTE temporary compared as FLOAT", JIX_BINOP_EQ, JIX_TYP_BYTE, JIX_TYP_FLOAT, {4}, {}, 1, JIX_TYP_BYTE, {4}},
       {"longer left array", JIX_BINOP_ADD, JIX_TYP_FLOAT, JIX_TYP_FLOAT, {6}, {4}, 2, JIX_TYP_FLOAT, {4}},
-      {"equal counts, other dimensions", JIX_BINOP_ADD, JIX_TYP_FLOAT, JIX_TYP_FLOAT, {2, 3}, {6}, 1, JIX_TYP_FLOAT,
+      {"equal counts, other dimensions",
+       JIX_BINOP_ADD,
+       JIX_TYP_FLOAT,
+       JIX_TYP_FLOAT,
+       {2, 3},
+       {6},
+       1,
+       JIX_TYP_FLOAT,
        {2, 3}},
-      {"the fitting type has other dimensions", JIX_BINOP_ADD, JIX_TYP_LONG, JIX_TYP_FLOAT, {2, 3}, {6}, 0,
-       JIX_TYP_FLOAT, {2, 3}},
-      {"COMPLEX with DOUBLE: DCOMPLEX", JIX_BINOP_ADD, JIX_TYP_COMPLEX, JIX_TYP_DOUBLE, {4}, {4}, 0, JIX_TYP_DCOMPLEX,
+      {"the fitting type has other dimensions",
+       JIX_BINOP_ADD,
+       JIX_TYP_LONG,
+       JIX_TYP_FLOAT,
+       {2, 3},
+       {6},
+       0,
+       JIX_TYP_FLOAT,
+       {2, 3}},
+      {"COMPLEX with DOUBLE: DCOMPLEX",
+       JIX_BINOP_ADD,
+       JIX_TYP_COMPLEX,
+       JIX_TYP_DOUBLE,
+       {4},
+       {4},
+       0,
+       JIX_TYP_DCOMPLEX,
        {4}},
       {"two scalars", JIX_BINOP_ADD, JIX_TYP_FLOAT, JIX_TYP_FLOAT, {}, {}, 0, JIX_TYP_FLOAT, {}},
   };

@@ -128,7 +128,8 @@ TEST(SubscriptEngine, EveryFormOnAVectorThroughBothEntries) {
 TEST(SubscriptEngine, MessagesNameTheVariableAndTheSubscript) {
   Named<JIX_LONG64> a(JIX_TYP_LONG64, {10}, subtest::iota<JIX_LONG64>(10));
   EXPECT_EQ(extract(a.get(), {{E}, {12}}).code, JIX_M_BADARRSUB);
-  EXPECT_NE(std::string(jix::error_state().msg_text).find("Attempt to subscript <No name> with <No name> is out of range."),
+  EXPECT_NE(std::string(jix::error_state().msg_text)
+                .find("Attempt to subscript <No name> with <No name> is out of range."),
             std::string::npos);
   EXPECT_EQ(general(a.get(), {{R}, {4, 2}}).code, JIX_M_ILLGL_RANGE);
   EXPECT_NE(std::string(jix::error_state().msg_text).find("Illegal subscript range: <No name>."), std::string::npos);
@@ -198,8 +199,7 @@ TEST(SubscriptEngine, IndexArraysMixedWithRanges) {
                                         mask(List{c.forms, {}}), c.stack.top(), &used),
               nullptr);
     EXPECT_EQ(used, 0);
-    JIX_VPTR r = JIX_SubscriptGeneral(b.get(), c.stack.top(), n, mask(List{c.forms, {}}),
-                                      nullptr, 0);
+    JIX_VPTR r = JIX_SubscriptGeneral(b.get(), c.stack.top(), n, mask(List{c.forms, {}}), nullptr, 0);
     EXPECT_EQ(values<JIX_LONG64>(r), c.elems);
     EXPECT_EQ(dims(r), c.shape);
     JIX_Deltmp(r);
@@ -238,7 +238,9 @@ TEST(SubscriptEngine, OneIndexArrayAddressesTheArrayFlatAndClips) {
   // Under the strict option an index array with a range is checked too.
   Stack mixed;
   mixed.push(idx.get()).value(0);
-  EXPECT_EQ(raised_code([&] { JIX_SubscriptGeneral(b.get(), mixed.top(), 2, mask_of({E, FROM}), nullptr, 0); }),
+  EXPECT_EQ(raised_code([&] {
+              JIX_SubscriptGeneral(b.get(), mixed.top(), 2, mask_of({E, FROM}), nullptr, 0);
+            }),
             JIX_M_ILLGL_ARRSUBS);
 }
 
@@ -262,10 +264,10 @@ TEST(SubscriptEngine, IndexRuleOfEveryDirectIndexType) {
     bool strict_error;
   };
   const Case cases[] = {
-      {"BYTE", byte_i.get(), {0, 9, 9}, true},          {"INT", int_i.get(), {0, 3, 9}, true},
-      {"UINT", uint_i.get(), {9, 4}, true},             {"LONG", long_i.get(), {0, 9}, true},
-      {"ULONG", ulong_i.get(), {9, 1}, true},           {"LONG64", l64_i.get(), {0, 9}, true},
-      {"ULONG64", u64_i.get(), {9, 9, 2}, true},        {"FLOAT", float_i.get(), {0, 2, 0, 0}, true},
+      {"BYTE", byte_i.get(), {0, 9, 9}, true},     {"INT", int_i.get(), {0, 3, 9}, true},
+      {"UINT", uint_i.get(), {9, 4}, true},        {"LONG", long_i.get(), {0, 9}, true},
+      {"ULONG", ulong_i.get(), {9, 1}, true},      {"LONG64", l64_i.get(), {0, 9}, true},
+      {"ULONG64", u64_i.get(), {9, 9, 2}, true},   {"FLOAT", float_i.get(), {0, 2, 0, 0}, true},
       {"DOUBLE", double_i.get(), {2, 0, 9}, true},
   };
   for (const Case &c : cases) {
@@ -302,7 +304,8 @@ TEST(SubscriptEngine, ConvertedIndexTypes) {
     JIX_VPTR index;
     std::vector<JIX_LONG64> selected;
   };
-  const Case cases[] = {{"COMPLEX", cx.get(), {2, 9}}, {"DCOMPLEX", dcx.get(), {0, 7}}, {"STRING", str.get(), {3, 0, 9}}};
+  const Case cases[] = {
+      {"COMPLEX", cx.get(), {2, 9}}, {"DCOMPLEX", dcx.get(), {0, 7}}, {"STRING", str.get(), {3, 0, 9}}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Stack s;
@@ -380,8 +383,8 @@ TEST(SubscriptEngine, NullSubscriptGivesNullAndConsumesTheList) {
 
   Stack t;
   t.push(JIX_GettmpNULL());
-  JIX_VPTR r = JIX_SubscriptExtractRange(a.get(), a.get()->value.arr, a.get()->value.arr->data, 1,
-                                         mask_of({E}), t.top(), &used);
+  JIX_VPTR r = JIX_SubscriptExtractRange(a.get(), a.get()->value.arr, a.get()->value.arr->data, 1, mask_of({E}),
+                                         t.top(), &used);
   ASSERT_NE(r, nullptr);
   EXPECT_TRUE(r->flags & JIX_VAR_NULL);
   EXPECT_EQ(used, 1);
@@ -436,7 +439,9 @@ TEST(SubscriptEngine, RefusedSubscriptsAndBadMasks) {
   EXPECT_EQ(raised_code([&] { JIX_SubscriptGeneral(a.get(), s.top(), 1, 0, nullptr, 0); }), JIX_M_NO_STRUC_FILE);
   Stack t;
   t.push(file).value(0);
-  EXPECT_EQ(raised_code([&] { JIX_SubscriptGeneral(a.get(), t.top(), 2, mask_of({E, FROM}), nullptr, 0); }),
+  EXPECT_EQ(raised_code([&] {
+              JIX_SubscriptGeneral(a.get(), t.top(), 2, mask_of({E, FROM}), nullptr, 0);
+            }),
             JIX_M_NO_STRUC_FILE);
 
   Stack u;
@@ -484,10 +489,9 @@ TEST(SubscriptEngine, BracketOverloadArguments) {
 
   Stack z;
   z.value(0).value(9).value(0);
-  EXPECT_EQ(raised_code([&] {
-              JIX_SubscriptOverloadArgs(&obj, 1, mask_of({RS}), z.top(), nullptr, &is_range, args);
-            }),
-            JIX_M_ILLGL_STRIDE);
+  EXPECT_EQ(
+      raised_code([&] { JIX_SubscriptOverloadArgs(&obj, 1, mask_of({RS}), z.top(), nullptr, &is_range, args); }),
+      JIX_M_ILLGL_STRIDE);
 }
 
 TEST(SubscriptEngine, BracketOverloadCallLeavesNoTemporaries) {
@@ -496,7 +500,9 @@ TEST(SubscriptEngine, BracketOverloadCallLeavesNoTemporaries) {
   JIX_VPTR five = JIX_GettmpLong(5);
   Stack s;  // O[*, 5]: the method call fails, as no object of that identifier exists
   s.push(five);
-  EXPECT_EQ(raised_code([&] { JIX_SubscriptOverloadBrackets(&obj, 2, mask_of({ALL, E}), s.top(), nullptr, nullptr); }),
+  EXPECT_EQ(raised_code([&] {
+              JIX_SubscriptOverloadBrackets(&obj, 2, mask_of({ALL, E}), s.top(), nullptr, nullptr);
+            }),
             JIX_M_OBJREF_BAD);
   EXPECT_TRUE(five->flags & JIX_VAR_TEMP);  // its temporary flag is back
   EXPECT_EQ(subtest::temporaries(), before + 1);

@@ -80,7 +80,7 @@ void expect_definition(JIX_VPTR a, std::vector<int> perm, const std::string &wha
   if (p) JIX_Deltmp(p);
 }
 
-const int kTypes[] = {JIX_TYP_BYTE,  JIX_TYP_INT,   JIX_TYP_LONG,   JIX_TYP_FLOAT,   JIX_TYP_DOUBLE, JIX_TYP_COMPLEX,
+const int kTypes[] = {JIX_TYP_BYTE,     JIX_TYP_INT,  JIX_TYP_LONG,  JIX_TYP_FLOAT,  JIX_TYP_DOUBLE, JIX_TYP_COMPLEX,
                       JIX_TYP_DCOMPLEX, JIX_TYP_UINT, JIX_TYP_ULONG, JIX_TYP_LONG64, JIX_TYP_ULONG64};
 
 TEST(Transpose, EveryNumericTypeAndPermutationOfThreeDimensions) {
@@ -89,8 +89,8 @@ TEST(Transpose, EveryNumericTypeAndPermutationOfThreeDimensions) {
     std::vector<int> perm = {0, 1, 2};
     do {
       expect_definition(a, perm,
-                        "type " + std::to_string(type) + " perm " + std::to_string(perm[0]) + std::to_string(perm[1]) +
-                            std::to_string(perm[2]));
+                        "type " + std::to_string(type) + " perm " + std::to_string(perm[0]) +
+                            std::to_string(perm[1]) + std::to_string(perm[2]));
     } while (std::next_permutation(perm.begin(), perm.end()));
     JIX_Deltmp(a);
   }

@@ -45,12 +45,15 @@ TEST(UnaryKernels, MinusNotAbsSignumOnIntegers) {
 
 TEST(UnaryKernels, SignBitsOfFloatingValues) {
   const float nan = std::bit_cast<float>(0x7FC01234u);
-  EXPECT_EQ(std::bit_cast<uint32_t>(first<float>(JIX_UOP_ABS, scalar<float>(JIX_TYP_FLOAT, -0.0f), JIX_TYP_FLOAT)), 0u);
-  EXPECT_EQ(std::bit_cast<uint64_t>(first<double>(JIX_UOP_MINUSUNARY, scalar<double>(JIX_TYP_DOUBLE, 0.0), JIX_TYP_DOUBLE)),
+  EXPECT_EQ(std::bit_cast<uint32_t>(first<float>(JIX_UOP_ABS, scalar<float>(JIX_TYP_FLOAT, -0.0f), JIX_TYP_FLOAT)),
+            0u);
+  EXPECT_EQ(std::bit_cast<uint64_t>(
+                first<double>(JIX_UOP_MINUSUNARY, scalar<double>(JIX_TYP_DOUBLE, 0.0), JIX_TYP_DOUBLE)),
             0x8000000000000000ULL);
   // A NaN keeps its payload.
-  EXPECT_EQ(std::bit_cast<uint32_t>(first<float>(JIX_UOP_MINUSUNARY, scalar<float>(JIX_TYP_FLOAT, nan), JIX_TYP_FLOAT)),
-            0xFFC01234u);
+  EXPECT_EQ(
+      std::bit_cast<uint32_t>(first<float>(JIX_UOP_MINUSUNARY, scalar<float>(JIX_TYP_FLOAT, nan), JIX_TYP_FLOAT)),
+      0xFFC01234u);
   EXPECT_EQ(std::bit_cast<uint32_t>(first<float>(JIX_UOP_SIGNUM, scalar<float>(JIX_TYP_FLOAT, nan), JIX_TYP_FLOAT)),
             0x7FC00000u);
   EXPECT_EQ(first<double>(JIX_UOP_SIGNUM, scalar<double>(JIX_TYP_DOUBLE, -INFINITY), JIX_TYP_DOUBLE), -1.0);
@@ -65,13 +68,20 @@ TEST(UnaryKernels, TildeAndTruthOnEveryType) {
     JIX_VARIABLE v;
     UCHAR tilde;
   } cases[] = {
-      {scalar<UCHAR>(JIX_TYP_BYTE, 0), 1},           {scalar<JIX_INT>(JIX_TYP_INT, -1), 0},
-      {scalar<JIX_LONG>(JIX_TYP_LONG, 0), 1},        {scalar<float>(JIX_TYP_FLOAT, -0.0f), 1},
-      {scalar<double>(JIX_TYP_DOUBLE, NAN), 0},      {scalar<JIX_COMPLEX>(JIX_TYP_COMPLEX, {0, 1}), 0},
-      {scalar<JIX_DCOMPLEX>(JIX_TYP_DCOMPLEX, {0, 0}), 1}, {string_scalar(""), 1},
-      {string_scalar("0"), 0},                       {scalar<JIX_HVID>(JIX_TYP_PTR, 0), 1},
-      {scalar<JIX_HVID>(JIX_TYP_OBJREF, 7), 0},      {scalar<JIX_UINT>(JIX_TYP_UINT, 9), 0},
-      {scalar<JIX_ULONG>(JIX_TYP_ULONG, 0), 1},      {scalar<JIX_LONG64>(JIX_TYP_LONG64, 0), 1},
+      {scalar<UCHAR>(JIX_TYP_BYTE, 0), 1},
+      {scalar<JIX_INT>(JIX_TYP_INT, -1), 0},
+      {scalar<JIX_LONG>(JIX_TYP_LONG, 0), 1},
+      {scalar<float>(JIX_TYP_FLOAT, -0.0f), 1},
+      {scalar<double>(JIX_TYP_DOUBLE, NAN), 0},
+      {scalar<JIX_COMPLEX>(JIX_TYP_COMPLEX, {0, 1}), 0},
+      {scalar<JIX_DCOMPLEX>(JIX_TYP_DCOMPLEX, {0, 0}), 1},
+      {string_scalar(""), 1},
+      {string_scalar("0"), 0},
+      {scalar<JIX_HVID>(JIX_TYP_PTR, 0), 1},
+      {scalar<JIX_HVID>(JIX_TYP_OBJREF, 7), 0},
+      {scalar<JIX_UINT>(JIX_TYP_UINT, 9), 0},
+      {scalar<JIX_ULONG>(JIX_TYP_ULONG, 0), 1},
+      {scalar<JIX_LONG64>(JIX_TYP_LONG64, 0), 1},
       {scalar<JIX_ULONG64>(JIX_TYP_ULONG64, 2), 0},
   };
   for (const auto &c : cases) {
@@ -110,7 +120,9 @@ TEST(UnaryKernels, ComplexKernels) {
 // The complex math kernels agree with the identities they stand for.
 TEST(UnaryKernels, ComplexMathAgainstIdentities) {
   const JIX_DCOMPLEX z{0.3, -0.7};
-  auto d = [&](int op) { return first<JIX_DCOMPLEX>(op, scalar<JIX_DCOMPLEX>(JIX_TYP_DCOMPLEX, z), JIX_TYP_DCOMPLEX); };
+  auto d = [&](int op) {
+    return first<JIX_DCOMPLEX>(op, scalar<JIX_DCOMPLEX>(JIX_TYP_DCOMPLEX, z), JIX_TYP_DCOMPLEX);
+  };
   auto near = [](JIX_DCOMPLEX a, double r, double i) {
     EXPECT_NEAR(a.r, r, 1e-12);
     EXPECT_NEAR(a.i, i, 1e-12);

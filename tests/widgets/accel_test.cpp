@@ -71,22 +71,21 @@ TEST_F(Accelerators, MalformedStringsAndKeysWithoutTheirModifierAreRefused) {
     int code;
   };
   const Case cases[] = {
-      {"Ctrl S", JIX_M_WIDGET_BADACCEL},     {"Ctrl+", JIX_M_WIDGET_BADACCEL},
-      {"S+Ctrl", JIX_M_WIDGET_BADACCEL},     {"Ctrl+Ctrl+S", JIX_M_WIDGET_BADACCEL},
-      {"Ctrl++S", JIX_M_WIDGET_BADACCEL},    {"Ctrl+S+X", JIX_M_WIDGET_BADACCEL},
-      {"Ctrl+S X", JIX_M_WIDGET_BADACCEL},   {"Ctrl+Banana", JIX_M_WIDGET_BADACCEL},
-      {"+S", JIX_M_WIDGET_BADACCEL},         {"", JIX_M_WIDGET_BADACCEL},
-      {"   ", JIX_M_WIDGET_BADACCEL},        {"Meta+S", JIX_M_WIDGET_BADACCEL},
-      {"S", JIX_M_WIDGET_BADACCELMOD},       {"s", JIX_M_WIDGET_BADACCELMOD},
-      {"Space", JIX_M_WIDGET_BADACCELMOD},   {"NumPadAdd", JIX_M_WIDGET_BADACCELMOD},
+      {"Ctrl S", JIX_M_WIDGET_BADACCEL},       {"Ctrl+", JIX_M_WIDGET_BADACCEL},
+      {"S+Ctrl", JIX_M_WIDGET_BADACCEL},       {"Ctrl+Ctrl+S", JIX_M_WIDGET_BADACCEL},
+      {"Ctrl++S", JIX_M_WIDGET_BADACCEL},      {"Ctrl+S+X", JIX_M_WIDGET_BADACCEL},
+      {"Ctrl+S X", JIX_M_WIDGET_BADACCEL},     {"Ctrl+Banana", JIX_M_WIDGET_BADACCEL},
+      {"+S", JIX_M_WIDGET_BADACCEL},           {"", JIX_M_WIDGET_BADACCEL},
+      {"   ", JIX_M_WIDGET_BADACCEL},          {"Meta+S", JIX_M_WIDGET_BADACCEL},
+      {"S", JIX_M_WIDGET_BADACCELMOD},         {"s", JIX_M_WIDGET_BADACCELMOD},
+      {"Space", JIX_M_WIDGET_BADACCELMOD},     {"NumPadAdd", JIX_M_WIDGET_BADACCELMOD},
       {"BackSpace", JIX_M_WIDGET_BADACCELMOD}, {"Ctrl+S", 0},
   };
   for (const Case &c : cases) {
     unsigned modifiers = 0;
     char key[2];
     JIX_MessageResetSysvErrorState();
-    EXPECT_EQ(jixtest::raised_code([&] { JIX_WidgetParseAccelerator(c.text, &modifiers, key, sizeof key); }),
-              c.code)
+    EXPECT_EQ(jixtest::raised_code([&] { JIX_WidgetParseAccelerator(c.text, &modifiers, key, sizeof key); }), c.code)
         << "'" << c.text << "'";
   }
 }
@@ -104,9 +103,9 @@ TEST_F(Accelerators, BlendingKeepsOpaquePixelsAndShowsTheBackgroundThroughClearO
   EXPECT_EQ(out->value.arr->dim[0], 3);
   EXPECT_EQ(out->value.arr->dim[2], 3);
   const UCHAR *q = out->value.arr->data;
-  const int want[9] = {200, 0, 200 * 128 / 255,                     // red over 0
-                       100, 10, 10 * 127 / 255 + 100 * 128 / 255,    // green over 10
-                       50, 255, 255 * 127 / 255 + 50 * 128 / 255};   // blue over 255
+  const int want[9] = {200, 0,   200 * 128 / 255,                    // red over 0
+                       100, 10,  10 * 127 / 255 + 100 * 128 / 255,   // green over 10
+                       50,  255, 255 * 127 / 255 + 50 * 128 / 255};  // blue over 255
   for (int i = 0; i < 9; ++i) EXPECT_EQ(q[i], want[i]) << i;
   JIX_Deltmp(out);
   // Only [w, h, 4] byte images are blended.

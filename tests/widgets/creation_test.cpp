@@ -47,16 +47,20 @@ TEST_F(Creation, RefusalsGiveTheirMessagesAndLeaveNoRecord) {
       {"w = widget_button(b, /kbrd_focus_events)",
        "WIDGET_BUTTON: KBRD_FOCUS_EVENTS keyword does not apply to specified widget type."},
       {"w = widget_button(b, value=5)", "WIDGET_BUTTON: Value must be string or byte."},
-      {"w = widget_button(b, value=bytarr(4))", "WIDGET_BUTTON: Array <BYTE      Array[4]> must be [X,Y], [X,Y,3] or [X,Y,4]."},
+      {"w = widget_button(b, value=bytarr(4))",
+       "WIDGET_BUTTON: Array <BYTE      Array[4]> must be [X,Y], [X,Y,3] or [X,Y,4]."},
       {"w = widget_button(b, value='x', image=bytarr(4, 4))",
        "WIDGET_BUTTON: Invalid bitmap array. Bitmap array must have dimensions of [M,N,3] or [M,N,4]."},
       {"w = widget_button(bar, value=bytarr(2, 8))", "WIDGET_BUTTON: Menu bars items cannot be images."},
       {"w = widget_button(b, /checked_menu)", "WIDGET_BUTTON: Parent is of incorrect type."},
       {"w = widget_slider(b, minimum=10, maximum=0, value=11)",
        "WIDGET_SLIDER: VALUE keyword out of allowed range (min <= value <= max)."},
-      {"w = widget_slider(b, minimum=3, maximum=3)", "WIDGET_SLIDER: Slider maximum must be different from minimum."},
-      {"w = widget_combobox(b, value=['a', ''])", "WIDGET_COMBOBOX: Null string not allowed in this context: COMBOBOX."},
-      {"w = widget_text(b, value=5)", "WIDGET_TEXT: String expression required in this context: <INT      (       5)>."},
+      {"w = widget_slider(b, minimum=3, maximum=3)",
+       "WIDGET_SLIDER: Slider maximum must be different from minimum."},
+      {"w = widget_combobox(b, value=['a', ''])",
+       "WIDGET_COMBOBOX: Null string not allowed in this context: COMBOBOX."},
+      {"w = widget_text(b, value=5)",
+       "WIDGET_TEXT: String expression required in this context: <INT      (       5)>."},
       {"w = widget_label(b, value=['a', 'b'])",
        "WIDGET_LABEL: Expression must be a scalar in this context: <STRING    Array[2]>."},
       {"w = widget_table(b, value=fltarr(2, 2, 2))", "WIDGET_TABLE: Value has greater than 2 dimensions."},
@@ -74,7 +78,8 @@ TEST_F(Creation, RefusalsGiveTheirMessagesAndLeaveNoRecord) {
        "WIDGET_TABLE: The EDITABLE keyword must be a scalar, vector or 2D array of type byte (or numeric)."},
       {"w = widget_text(b, font=5)", "WIDGET_TEXT: The FONT keyword must be of type string."},
       {"w = widget_button(l)", "WIDGET_BUTTON: Parent is of incorrect type."},
-      {"w = widget_button(b, value='x', xoffset=1) & w = widget_text(w)", "WIDGET_TEXT: Parent is of incorrect type."},
+      {"w = widget_button(b, value='x', xoffset=1) & w = widget_text(w)",
+       "WIDGET_TEXT: Parent is of incorrect type."},
       {"w = widget_tree(n)", "WIDGET_TREE: Parent tree widget is not a folder."},
       {"w = widget_tree(b, bitmap=1)",
        "WIDGET_TREE: Invalid bitmap array. Bitmap array must have dimensions of [M,N,3] or [M,N,4]."},
@@ -138,7 +143,8 @@ TEST_F(Creation, AlignmentBitsAndTheCentredLabel) {
 
 TEST_F(Creation, ButtonsInExclusiveBasesMenuBarsAndMenus) {
   run("x = widget_base(/exclusive) & t = widget_button(x, value='on', /frame) & "
-      "b = widget_base(mbar=bar) & m = widget_button(bar, value='File', /menu) & i = widget_button(m, value='Open')");
+      "b = widget_base(mbar=bar) & m = widget_button(bar, value='File', /menu) & i = widget_button(m, "
+      "value='Open')");
   WIDGET_REC *toggle = record(2);
   EXPECT_EQ(toggle->frame_style, 0);
   EXPECT_EQ(jix::widget_create_args().u.button.kind, 2);  // the last one, a menu item

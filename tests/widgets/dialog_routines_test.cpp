@@ -71,7 +71,8 @@ TEST_F(ContextMenuCall, ADrawWidgetCountsYFromTheBottomOfItsDrawing) {
   for (const std::string &c : jixtest::wsi_recording().calls)
     if (c.rfind("context", 0) == 0) calls.push_back(c);
   EXPECT_EQ(calls, expected);
-  EXPECT_EQ(error_of("widget_displaycontextmenu, 99999, 0, 0, m"), "WIDGET_DISPLAYCONTEXTMENU: Invalid widget identifier: 99999.\n");
+  EXPECT_EQ(error_of("widget_displaycontextmenu, 99999, 0, 0, m"),
+            "WIDGET_DISPLAYCONTEXTMENU: Invalid widget identifier: 99999.\n");
 }
 
 TEST_F(ContextMenuCall, WidgetVariableRecordsComeZeroedAndGoBackCleared) {
@@ -114,9 +115,17 @@ TEST(PrintJobCopies, OkEndsOnANumberUpTo999AndWarnsOtherwise) {
     int answer;
     std::string warning;
   };
-  const Case cases[] = {{"2", 2, ""},         {"0", 0, ""},          {"999", 999, ""},     {" 7 ", 7, ""},
-                        {"0012", 12, ""},     {"1000", -1, too_many}, {"99999999999999999999", -1, too_many},
-                        {"abc", -1, numeric}, {"", -1, numeric},      {"-2", -1, numeric}, {"2x", -1, numeric}};
+  const Case cases[] = {{"2", 2, ""},
+                        {"0", 0, ""},
+                        {"999", 999, ""},
+                        {" 7 ", 7, ""},
+                        {"0012", 12, ""},
+                        {"1000", -1, too_many},
+                        {"99999999999999999999", -1, too_many},
+                        {"abc", -1, numeric},
+                        {"", -1, numeric},
+                        {"-2", -1, numeric},
+                        {"2x", -1, numeric}};
   for (const Case &c : cases) {
     std::string warning;
     EXPECT_EQ(PrintJobDlgProc(c.typed, &warning), c.answer) << c.typed;
@@ -194,7 +203,8 @@ TEST_F(QtDialogs, AQuestionWithCancelHasThreeButtonsAndEscapeAndReturnAnswer) {
 }
 
 TEST_F(QtDialogs, TheFileDialogGivesFullPathsAndTheDirectory) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("jix_pick_" + std::to_string(getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("jix_pick_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   for (const char *name : {"a.txt", "b.txt"}) std::ofstream(dir / name) << "x";
   const std::string d = dir.string();
@@ -327,7 +337,8 @@ TEST_F(QtPrinterDialogs, CancelChangesNothing) {
   JIX_PRINTER_SETTINGS *settings = JIX_PrinterGetDevMode();
   JIX_PRINTER_NAMES *names = JIX_PrinterGetDevNames();
   when_open([](QWidget *w) {
-    if (auto *printers = w->findChild<QComboBox *>("printers")) printers->setCurrentIndex(printers->findText("jixtest2"));
+    if (auto *printers = w->findChild<QComboBox *>("printers"))
+      printers->setCurrentIndex(printers->findText("jixtest2"));
     QTest::keyClick(w, Qt::Key_Escape);
   });
   EXPECT_EQ(run("print, dialog_printersetup()"), "           0\n");
@@ -365,7 +376,7 @@ TEST_F(QtPrinterDialogs, NewPrintJobStaysOpenOnBadCopiesAndTakesTwo) {
   // Types text and presses OK; a warning that opens is noted, closed, and
   // then next runs on the dialog.
   std::function<void(QWidget *, std::vector<std::string>)> type_in = [&](QWidget *dialog,
-                                                                          std::vector<std::string> texts) {
+                                                                         std::vector<std::string> texts) {
     if (texts.empty()) return;
     auto *copies = dialog->findChild<QLineEdit *>("copies");
     ASSERT_NE(copies, nullptr);

@@ -12,8 +12,8 @@
 
 namespace {
 
-using jixtest::wsi_recording;
 using jixtest::WidgetTest;
+using jixtest::wsi_recording;
 
 const char *const kHandlers = R"(
 pro disp_print, ev
@@ -83,9 +83,10 @@ TEST_F(Dispatch, ManagedBasesAreServedRoundRobin) {
   for (JIX_ULONG b : {1, 3, 5}) manage(b);
   for (JIX_LONG round : {1, 2})
     for (JIX_ULONG c : {2, 4, 6}) press(c, round);
-  EXPECT_EQ(run("ev = widget_event(/nowait)"),
-            "event of           2           1\nevent of           4           1\nevent of           6           1\n"
-            "event of           2           2\nevent of           4           2\nevent of           6           2\n");
+  EXPECT_EQ(
+      run("ev = widget_event(/nowait)"),
+      "event of           2           1\nevent of           4           1\nevent of           6           1\n"
+      "event of           2           2\nevent of           4           2\nevent of           6           2\n");
 }
 
 TEST_F(Dispatch, VizNowaitWithFiveEventsDeliversFourAndReturnsFour) {

@@ -13,8 +13,8 @@
 
 namespace {
 
-using jixtest::wsi_recording;
 using jixtest::WidgetTest;
+using jixtest::wsi_recording;
 
 const char *const kNotify = R"(
 function dnd_answer, target, source, x, y, modifiers, default
@@ -84,7 +84,7 @@ TEST_F(Dnd, DraggableInheritsAndRefusesOtherValues) {
   const uint32_t before = node->area.tree.dnd_flags;
   EXPECT_TRUE(raises([&] { JIX_WidgetSetDraggable(node, 1, 2); }, JIX_M_KEYWORD_BADVAL));
   EXPECT_EQ(node->area.tree.dnd_flags, before);
-  JIX_WidgetSetDraggable(node, 0, 2);  // not given: nothing
+  JIX_WidgetSetDraggable(node, 0, 2);                   // not given: nothing
   EXPECT_EQ(JIX_WidgetTreeDraggable(record(7), 1), 0);  // not a tree
   EXPECT_EQ(error_of("x = widget_tree(t, draggable=2)"), "WIDGET_TREE: Illegal keyword value for DRAGGABLE.\n");
 }
@@ -154,17 +154,17 @@ TEST_F(Dnd, DragNotifyNamesInheritanceAndTheRefusedEmptyName) {
 TEST_F(Dnd, DropPositionsOfTargets) {
   WIDGET_REC *tree = record(2), *f = record(3), *g = record(4), *leaf = record(5), *deep = record(6);
   JIX_WidgetSetDropEvents(tree, 1, 1);
-  wsi_recording().selected = {3};  // the folder f is dragged
+  wsi_recording().selected = {3};                           // the folder f is dragged
   EXPECT_EQ(JIX_WidgetTreeDropPositions(tree, tree), 0x2);  // the empty area: into the top level
   EXPECT_EQ(JIX_WidgetTreeDropPositions(tree, f), 0);       // onto itself
   EXPECT_EQ(JIX_WidgetTreeDropPositions(tree, deep), 0);    // into its own subtree
   EXPECT_EQ(JIX_WidgetTreeDropPositions(tree, g), 0);
-  wsi_recording().selected = {5};  // the leaf
-  EXPECT_EQ(JIX_WidgetTreeDropPositions(tree, g), 0x7);    // a collapsed folder
+  wsi_recording().selected = {5};                        // the leaf
+  EXPECT_EQ(JIX_WidgetTreeDropPositions(tree, g), 0x7);  // a collapsed folder
   wsi_recording().expanded = {4};
-  EXPECT_EQ(JIX_WidgetTreeDropPositions(tree, g), 0x3);    // an expanded one
-  EXPECT_EQ(JIX_WidgetTreeDropPositions(tree, deep), 0x5); // a leaf
-  EXPECT_EQ(JIX_WidgetTreeDropPositions(nullptr, deep), 0); // only the program's drags
+  EXPECT_EQ(JIX_WidgetTreeDropPositions(tree, g), 0x3);      // an expanded one
+  EXPECT_EQ(JIX_WidgetTreeDropPositions(tree, deep), 0x5);   // a leaf
+  EXPECT_EQ(JIX_WidgetTreeDropPositions(nullptr, deep), 0);  // only the program's drags
   wsi_recording().selected.clear();
   EXPECT_EQ(JIX_WidgetTreeDragIsLegal(tree, deep), 0);  // nothing selected
   EXPECT_EQ(JIX_WidgetTreeDragIsLegal(nullptr, deep), 1);
@@ -209,8 +209,8 @@ TEST_F(Dnd, TheZoneChoosesAmongTheAllowedPositions) {
   struct Case {
     int allowed, zone, position;
   };
-  const Case cases[] = {{0x5, 1, 0x1}, {0x5, 2, 0x4}, {0x5, 4, 0}, {0x7, 0, 0x1}, {0x7, 3, 0x4},
-                        {0x7, 1, 0x2}, {0x2, 0, 0x2}, {0x6, 0, 0x2}, {0x0, 2, 0}, {0x7, -1, 0}};
+  const Case cases[] = {{0x5, 1, 0x1}, {0x5, 2, 0x4}, {0x5, 4, 0},   {0x7, 0, 0x1}, {0x7, 3, 0x4},
+                        {0x7, 1, 0x2}, {0x2, 0, 0x2}, {0x6, 0, 0x2}, {0x0, 2, 0},   {0x7, -1, 0}};
   for (const Case &c : cases)
     EXPECT_EQ(JIX_WidgetDropPositionPick(c.allowed, c.zone), c.position) << c.allowed << " zone " << c.zone;
 }
@@ -264,7 +264,8 @@ TEST_F(Dnd, NodesMoveAmongTheirSiblings) {
   WIDGET_REC *f = record(3);
   auto order = [f] {
     std::string s;
-    for (WIDGET_REC *c = JIX_WidgetTreeFirstChild(f); c; c = JIX_WidgetTreeNextSibling(c)) s += std::to_string(c->id) + " ";
+    for (WIDGET_REC *c = JIX_WidgetTreeFirstChild(f); c; c = JIX_WidgetTreeNextSibling(c))
+      s += std::to_string(c->id) + " ";
     return s;
   };
   EXPECT_EQ(order(), "4 5 8 9 ");
@@ -288,23 +289,23 @@ TEST_F(Dnd, CheckStates) {
   run("c = widget_tree(t, /checkbox, /folder) & cl = widget_tree(c)");
   WIDGET_REC *folder = record(8), *leaf = record(9), *plain = record(5);
   JIX_WidgetTreeSetCheckState(leaf, 2);
-  EXPECT_EQ(leaf->area.tree.check_state, 2);   // checked (TREE_CHECKED 1)
+  EXPECT_EQ(leaf->area.tree.check_state, 2);  // checked (TREE_CHECKED 1)
   JIX_WidgetTreeSetCheckState(folder, 2);
-  EXPECT_EQ(folder->area.tree.check_state, 3); // partly checked (2)
+  EXPECT_EQ(folder->area.tree.check_state, 3);  // partly checked (2)
   JIX_WidgetTreeSetCheckState(leaf, 0);
   EXPECT_EQ(leaf->area.tree.check_state, 1);
   JIX_WidgetTreeSetCheckState(leaf, 7);
   EXPECT_EQ(leaf->area.tree.check_state, 2);
-  JIX_WidgetTreeSetCheckState(plain, 1);       // no check box
+  JIX_WidgetTreeSetCheckState(plain, 1);  // no check box
   EXPECT_EQ(plain->area.tree.check_state, 0);
   JIX_WidgetTreeSetCheckState(nullptr, 1);
-  JIX_WidgetTreeSetCheckState(record(2), 1);   // the tree widget: nothing
+  JIX_WidgetTreeSetCheckState(record(2), 1);  // the tree widget: nothing
   EXPECT_EQ(record(2)->area.tree.check_state, 0);
 }
 
 TEST_F(Dnd, TreeBitmapOfAWidgetThatIsNotATree) {
-  EXPECT_TRUE(raises([] { JIX_WidgetTreeBitmapGet(JIX_WidgetHashFind(nullptr, 7)); },
-                     JIX_M_WIDGET_INVALIDTYPFORKEYWORD));
+  EXPECT_TRUE(
+      raises([] { JIX_WidgetTreeBitmapGet(JIX_WidgetHashFind(nullptr, 7)); }, JIX_M_WIDGET_INVALIDTYPFORKEYWORD));
   JIX_VPTR v = JIX_WidgetTreeBitmapGet(record(5));
   ASSERT_NE(v, nullptr);
   JIX_Deltmp(v);

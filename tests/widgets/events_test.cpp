@@ -79,8 +79,8 @@ TEST_F(Events, AQueuedEventBecomesItsStructureWithIdTopAndHandler) {
   WIDGET_EVENT_NODE *n = JIX_WidgetEventPost(record(3));
   const JIX_INT type = 2;  // a deletion
   std::memcpy(n->data.bytes + 12, &type, sizeof type);
-  n->data.longs[4] = 7;    // OFFSET
-  n->data.longs[5] = 3;    // LENGTH
+  n->data.longs[4] = 7;  // OFFSET
+  n->data.longs[5] = 3;  // LENGTH
   EXPECT_EQ(record(1)->ev_head, n);
   EXPECT_EQ(record(3)->ev_tail, n);  // the text widget's newest event
   EXPECT_EQ(run("ev = widget_event(d, /nowait) & print, tag_names(ev, /structure_name), ev.id, ev.top, ev.handler, "

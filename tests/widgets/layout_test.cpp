@@ -9,8 +9,8 @@
 
 namespace {
 
-using jixtest::wsi_recording;
 using jixtest::WidgetTest;
+using jixtest::wsi_recording;
 
 class Layout : public WidgetTest {
  protected:

@@ -24,7 +24,8 @@ class NativeCreate : public WidgetTest {
   static uint32_t style(const WIDGET_REC *w) { return static_cast<uint32_t>(w->win_style); }
   static int children(const char *var) {
     int n = 0;
-    for (WIDGET_REC *c = record(static_cast<JIX_ULONG>(number(std::string("print, ") + var)))->child; c; c = c->sibling)
+    for (WIDGET_REC *c = record(static_cast<JIX_ULONG>(number(std::string("print, ") + var)))->child; c;
+         c = c->sibling)
       ++n;
     return n;
   }
@@ -146,7 +147,8 @@ TEST_F(NativeCreate, RefusedMenuButtonsLeaveNoEntryInTheirMenu) {
     const char *message;
   };
   const Case cases[] = {
-      {"w = widget_button(pd, value='x', tooltip='t')", "pd", "WIDGET_BUTTON: Tooltips are not available for menu items."},
+      {"w = widget_button(pd, value='x', tooltip='t')", "pd",
+       "WIDGET_BUTTON: Tooltips are not available for menu items."},
       {"w = widget_button(pd, value='Open', accelerator='Ctrl+O', /menu)", "pd",
        "WIDGET_BUTTON: Parents of submenus cannot use the ACCELERATOR keyword."},
       {"w = widget_button(cm, value='Cut', accelerator='Ctrl+X')", "cm",
@@ -203,7 +205,8 @@ TEST_F(NativeCreate, SlidersTextsLabelsListsAndDrawWidgetsTakeTheirFields) {
       {"widget_draw(b, /frame)", 0x56800000},
   };
   for (const StyleCase &c : styles)
-    EXPECT_EQ(style(made(c.statement)), c.style) << c.statement << std::hex << " gave 0x" << style(made(c.statement));
+    EXPECT_EQ(style(made(c.statement)), c.style)
+        << c.statement << std::hex << " gave 0x" << style(made(c.statement));
 
   WIDGET_REC *d = made("widget_draw(b)");
   EXPECT_EQ(d->xsize, 100);

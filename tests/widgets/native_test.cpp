@@ -190,7 +190,8 @@ TEST_F(HeadlessWidgets, TheCloseRequestOfATopLevelBase) {
   EXPECT_FALSE(ws::window_exists(plain));
   EXPECT_TRUE(record(2)->state & WSTATE_CLOSE_PENDING);  // left to the event engine
   EXPECT_FALSE(facts(2).visible);
-  EXPECT_EQ(run("ev = widget_event(asks, /nowait) & print, tag_names(ev, /structure_name)"), "WIDGET_KILL_REQUEST\n");
+  EXPECT_EQ(run("ev = widget_event(asks, /nowait) & print, tag_names(ev, /structure_name)"),
+            "WIDGET_KILL_REQUEST\n");
   EXPECT_EQ(run("ev = widget_event(/nowait) & print, tag_names(ev, /structure_name)"), "WIDGET_NOEVENT\n");
   EXPECT_EQ(record(2), nullptr);  // the engine destroyed it
 }
@@ -198,7 +199,8 @@ TEST_F(HeadlessWidgets, TheCloseRequestOfATopLevelBase) {
 TEST_F(HeadlessWidgets, ATimerPostsATimerEvent) {
   run("b = widget_base()");
   jix::wsi().SetTimer(record(1), 0.05);
-  EXPECT_EQ(run("ev = widget_event(b) & print, tag_names(ev, /structure_name), ev.id"), "WIDGET_TIMER           1\n");
+  EXPECT_EQ(run("ev = widget_event(b) & print, tag_names(ev, /structure_name), ev.id"),
+            "WIDGET_TIMER           1\n");
 }
 
 TEST_F(HeadlessWidgets, GeometryAndPixelsPerMillimetre) {

@@ -98,11 +98,11 @@ TEST_F(PropSheet, RowsAreReadFromEveryDescriptorWithTheirCellTypesAndValues) {
   const struct {
     const char *id;
     int prop_type, cell_type;
-  } cases[] = {{"STR", PROPTYPE_STRING, CELL_STRING},        {"NUM", PROPTYPE_INTEGER, CELL_NUMBER},
-               {"FLT", PROPTYPE_FLOAT, CELL_NUMBER},         {"COL", PROPTYPE_COLOR, CELL_COLOR},
-               {"BOOL", PROPTYPE_BOOLEAN, CELL_BOOLEAN},     {"LS", PROPTYPE_LINESTYLE, CELL_LINESTYLE},
-               {"SYM", PROPTYPE_SYMBOL, CELL_SYMBOL},        {"TH", PROPTYPE_THICKNESS, CELL_THICKNESS},
-               {"EN", PROPTYPE_ENUMLIST, CELL_ENUMLIST},     {"UD", PROPTYPE_USERDEF, CELL_USERDEF}};
+  } cases[] = {{"STR", PROPTYPE_STRING, CELL_STRING},    {"NUM", PROPTYPE_INTEGER, CELL_NUMBER},
+               {"FLT", PROPTYPE_FLOAT, CELL_NUMBER},     {"COL", PROPTYPE_COLOR, CELL_COLOR},
+               {"BOOL", PROPTYPE_BOOLEAN, CELL_BOOLEAN}, {"LS", PROPTYPE_LINESTYLE, CELL_LINESTYLE},
+               {"SYM", PROPTYPE_SYMBOL, CELL_SYMBOL},    {"TH", PROPTYPE_THICKNESS, CELL_THICKNESS},
+               {"EN", PROPTYPE_ENUMLIST, CELL_ENUMLIST}, {"UD", PROPTYPE_USERDEF, CELL_USERDEF}};
   for (const auto &c : cases) {
     PROPERTY_INFO *r = row(0, c.id);
     ASSERT_NE(r, nullptr) << c.id;
@@ -189,7 +189,8 @@ TEST_F(PropSheet, HidingRulesAndTheMappingOfShownRowsToIndexes) {
   run("s = widget_propertysheet(b, value=[u, u2])");
   EXPECT_TRUE(row(1, "own")->row_flags & ROW_SHOWN);
   // ADVANCED_ONLY: shown until HIDE_ADVANCED_ONLY, which also deselects.
-  run("v = obj_new('JIXitComponent', REGISTER_PROPERTIES=0) & v->registerproperty, 'adv', USERDEF='a', /ADVANCED_ONLY");
+  run("v = obj_new('JIXitComponent', REGISTER_PROPERTIES=0) & v->registerproperty, 'adv', USERDEF='a', "
+      "/ADVANCED_ONLY");
   run("s = widget_propertysheet(b, value=v)");
   PropertyInfoSetSelected(row(0, "adv"), 1);
   EXPECT_TRUE(row(0, "adv")->row_flags & ROW_SHOWN);
@@ -261,9 +262,7 @@ TEST_F(PropSheet, ValidRangesOfTheDescriptorsChooseTheCellTypeAndKeepTheValueIns
 }
 
 TEST_F(PropSheet, ABoundedFloatRowGetsATrackStepFromItsRange) {
-  const struct {
-    double max, step;
-  } cases[] = {{1000, 10}, {5, 0.1}, {1, 0.01}, {0.5, 0.001}};
+  const struct { double max, step; } cases[] = {{1000, 10}, {5, 0.1}, {1, 0.01}, {0.5, 0.001}};
   for (const auto &c : cases) {
     PROPERTY_INFO *r = PropertyInfoNew(MSG_LONGJMP, nullptr);
     r->flags = PD_VALID_RANGE;
@@ -295,10 +294,10 @@ TEST_F(PropSheet, TypedNumbersAreParsedStrictlyAsDoublesAndLooselyAsIntegers) {
     bool is_integer;
     JIX_LONG64 n;
   } cases[] = {
-      {"12 ", false, 0, true, 12}, {"1e-400", false, 0, true, 1}, {"0e0", true, 0, true, 0},
-      {"0.000", true, 0, true, 0}, {"1.9e0", true, 1.9, true, 1},  {"1e3", true, 1000, true, 1000},
-      {"12abc", false, 0, true, 12}, {"2.5", true, 2.5, true, 2},  {"", false, 0, false, 0},
-      {"abc", false, 0, false, 0}, {" -7", true, -7, true, -7},    {"1e999", false, 0, true, 1},
+      {"12 ", false, 0, true, 12},   {"1e-400", false, 0, true, 1}, {"0e0", true, 0, true, 0},
+      {"0.000", true, 0, true, 0},   {"1.9e0", true, 1.9, true, 1}, {"1e3", true, 1000, true, 1000},
+      {"12abc", false, 0, true, 12}, {"2.5", true, 2.5, true, 2},   {"", false, 0, false, 0},
+      {"abc", false, 0, false, 0},   {" -7", true, -7, true, -7},   {"1e999", false, 0, true, 1},
   };
   for (const auto &c : cases) {
     double d = -99;
@@ -332,11 +331,15 @@ TEST_F(PropSheet, ValuesAsVariablesFollowThePropertyType) {
   run("c = obj_new('pst_comp') & s = widget_propertysheet(b, value=c)");
   const struct {
     const char *id, *help;
-  } cases[] = {{"col", "BYTE      = Array[3]"}, {"bool", "LONG      =            1"},
-               {"num", "LONG64    =                      3"}, {"flt", "DOUBLE    =       0.50000000"},
-               {"str", "STRING    = 'abc'"},    {"en", "LONG      =            1"}};
+  } cases[] = {{"col", "BYTE      = Array[3]"},
+               {"bool", "LONG      =            1"},
+               {"num", "LONG64    =                      3"},
+               {"flt", "DOUBLE    =       0.50000000"},
+               {"str", "STRING    = 'abc'"},
+               {"en", "LONG      =            1"}};
   for (const auto &c : cases) {
-    const std::string out = run(("v = widget_info(s, property_value='" + std::string(c.id) + "') & help, v").c_str());
+    const std::string out =
+        run(("v = widget_info(s, property_value='" + std::string(c.id) + "') & help, v").c_str());
     EXPECT_NE(out.find(c.help), std::string::npos) << c.id << ": " << out;
   }
   EXPECT_EQ(run("print, widget_info(s, property_value='col')"), "  10  20  30\n");
@@ -357,8 +360,7 @@ TEST_F(PropSheet, GetValueGivesTheComponents) {
   EXPECT_EQ(run("widget_control, s, get_value=v & print, obj_valid(v), n_elements(v)"), "   0           1\n");
   EXPECT_NE(run("help, v").find("OBJREF"), std::string::npos);
   run("c = obj_new('pst_comp') & d = obj_new('pst_comp') & widget_control, s, set_value=c");
-  EXPECT_EQ(run("widget_control, s, get_value=v & print, v eq c, size(v, /n_dimensions)"),
-            "   1           0\n");
+  EXPECT_EQ(run("widget_control, s, get_value=v & print, v eq c, size(v, /n_dimensions)"), "   1           0\n");
   run("widget_control, s, set_value=[c, d]");
   EXPECT_EQ(run("widget_control, s, get_value=v & print, v eq [c, d]"), "   1   1\n");
   // The sheet holds a reference on each component.

@@ -68,9 +68,7 @@ class QtGrid : public ::testing::Test {
     if (window_) ws::destroy_window(window_);
   }
   QTableView *view() { return grid_->view(); }
-  QPoint centre(int column, int row) {
-    return view()->visualRect(view()->model()->index(row, column)).center();
-  }
+  QPoint centre(int column, int row) { return view()->visualRect(view()->model()->index(row, column)).center(); }
   ws::WindowId window_ = ws::kNoWindow;
   std::unique_ptr<jix::QtGrid> grid_;
   Seen seen_;

@@ -256,7 +256,6 @@ TEST_F(QtTable, ColumnWidthsAndTheUsersResizes) {
   EXPECT_EQ(g->column_width(1), 5);
   run("widget_control, t, table_xsize=22");
   EXPECT_EQ(widths_events(), 0) << "the program's size";
-
 }
 
 // A drag on a column divider sizes the column and nothing else: the
@@ -302,7 +301,8 @@ TEST_F(QtTable, DraggingAColumnDividerSizesItWithoutSelecting) {
     drag(QPoint(end + c.offset, labels->height() / 2), c.dx);
     EXPECT_EQ(g->column_width(c.column), before + c.dx);
     EXPECT_EQ(run("print, widget_info(t, /table_select)"), "           4           1           5           2\n");
-    EXPECT_EQ(events(), "WIDGET_TABLE_COL_WIDTH 7 " + std::to_string(c.column) + " " + std::to_string(before + c.dx));
+    EXPECT_EQ(events(),
+              "WIDGET_TABLE_COL_WIDTH 7 " + std::to_string(c.column) + " " + std::to_string(before + c.dx));
     EXPECT_EQ(number("print, (widget_info(t, /column_widths))[" + std::to_string(c.column) + "]"), before + c.dx);
   }
   // The widths the user gave stay through the program's later changes of
@@ -386,7 +386,8 @@ TEST_F(QtTable, LabelsAreDrawnOnTheirBackgroundColours) {
   ASSERT_NE(g, nullptr);
   run("widget_control, t, background_color=[0, 170, 0], use_table_select=[1, -1, 2, -1]");
   run("widget_control, t, background_color=[230, 140, 0], use_table_select=[-1, 1, -1, 2]");
-  EXPECT_EQ(run("print, widget_info(t, /table_background_color, use_table_select=[2, -1, 2, -1])"), "   0 170   0\n");
+  EXPECT_EQ(run("print, widget_info(t, /table_background_color, use_table_select=[2, -1, 2, -1])"),
+            "   0 170   0\n");
   QApplication::processEvents();
   QHeaderView *columns = g->view()->horizontalHeader(), *rows = g->view()->verticalHeader();
   // A label's face, away from its text and edges.
@@ -454,8 +455,10 @@ TEST_F(QtTable, LabelsAndCellsAreDrawnInTheirLooksAndFonts) {
   // The cell in its font: its digit's ink is much taller than another's.
   const QImage cells = g->view()->viewport()->grab().toImage();
   auto ink_height = [&](int column, int row) {
-    const QRect r =
-        g->view()->visualRect(g->view()->model()->index(row, column)).adjusted(2, 2, -2, -2).intersected(cells.rect());
+    const QRect r = g->view()
+                        ->visualRect(g->view()->model()->index(row, column))
+                        .adjusted(2, 2, -2, -2)
+                        .intersected(cells.rect());
     int top = -1, bottom = -1;
     for (int y = r.top(); y <= r.bottom(); ++y)
       for (int x = r.left(); x <= r.right(); ++x)
@@ -486,8 +489,9 @@ TEST_F(QtTable, ATableMadeUsedAndDestroyedHundredsOfTimesKeepsMemoryFlat) {
   GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
 #endif
   auto once = [this] {
-    jix::QtGrid *g = table("value=findgen(8, 30), /editable, /all_events, /resizeable_columns, "
-                           "column_labels=string(indgen(8)), font='DejaVu Sans*14'");
+    jix::QtGrid *g = table(
+        "value=findgen(8, 30), /editable, /all_events, /resizeable_columns, "
+        "column_labels=string(indgen(8)), font='DejaVu Sans*14'");
     if (!g) return false;
     run("widget_control, t, background_color=[200, 220, 255], use_table_select=[-1, 0, -1, 29]");
     run("widget_control, t, set_value=randomu(seed, 8, 30), foreground_color=[0, 0, 160]");

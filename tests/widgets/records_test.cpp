@@ -11,8 +11,8 @@
 namespace {
 
 using jixtest::captured;
-using jixtest::wsi_recording;
 using jixtest::WidgetTest;
+using jixtest::wsi_recording;
 
 const char *const kRoutines = R"(
 pro rec_kill, id
@@ -217,7 +217,8 @@ TEST_F(Records, CallbackNames) {
   JIX_StrDelete(&name, 1);
   JIX_WidgetSetCallback(&name, 0, &slot);  // the empty name clears it
   EXPECT_EQ(slot, nullptr);
-  EXPECT_EQ(error_of("b = widget_base(event_pro='a::b')"), "WIDGET_BASE: Object method is not allowed in this context.\n");
+  EXPECT_EQ(error_of("b = widget_base(event_pro='a::b')"),
+            "WIDGET_BASE: Object method is not allowed in this context.\n");
 }
 
 TEST_F(Records, NotifyRealizeRunsOncePerWidgetAndForWidgetsMadeUnderARealizedBase) {

@@ -145,8 +145,10 @@ TEST_F(TableGrid, CtrlClickAddsOnlyWithDisjointSelection) {
     const JIX_LONG *p = reinterpret_cast<const JIX_LONG *>(sel->value.arr->data);
     const std::vector<JIX_LONG> got(p, p + sel->value.arr->n_elts);
     JIX_Deltmp(sel);
-    if (disjoint) EXPECT_EQ(got, (std::vector<JIX_LONG>{1, 1, 3, 2}));
-    else EXPECT_EQ(got, (std::vector<JIX_LONG>{3, 2, 3, 2}));
+    if (disjoint)
+      EXPECT_EQ(got, (std::vector<JIX_LONG>{1, 1, 3, 2}));
+    else
+      EXPECT_EQ(got, (std::vector<JIX_LONG>{3, 2, 3, 2}));
     const std::vector<std::string> n = names();
     ASSERT_FALSE(n.empty());
     EXPECT_EQ(n.back(), "WIDGET_TABLE_CELL_SEL") << "one event on the release";
@@ -275,7 +277,7 @@ TEST_F(TableGrid, RightClicksReportTheCellUnderThePointer) {
     int x, y;
     int64_t column, row;
   };
-  const Case cases[] = {{10, 10, -1, -1}, {45, 25, 0, 0}, {100, 25, 0, 0}, {101, 25, 1, 0},
+  const Case cases[] = {{10, 10, -1, -1}, {45, 25, 0, 0},  {100, 25, 0, 0}, {101, 25, 1, 0},
                         {45, 40, 0, 1},   {10, 50, -1, 1}, {150, 5, 1, -1}};
   for (const Case &c : cases) {
     int64_t column, row;
@@ -333,8 +335,8 @@ TEST_F(TableGrid, PaintDataCarriesFontsAndLabelLooks) {
   };
   constexpr uint32_t kNone = jix::kGridNoColour;
   const Case cases[] = {
-      {GridPart::kGrid, 1, 1, 28, true, kNone, kNone},           // the cell's own font
-      {GridPart::kGrid, 0, 2, 20, false, kNone, kNone},          // the table's default font
+      {GridPart::kGrid, 1, 1, 28, true, kNone, kNone},              // the cell's own font
+      {GridPart::kGrid, 0, 2, 20, false, kNone, kNone},             // the table's default font
       {GridPart::kColumnLabels, 2, -1, 20, false, 200, 90u << 16},  // a label's colours
       {GridPart::kColumnLabels, 1, -1, 20, false, kNone, 90u << 16},
       {GridPart::kColumnLabels, 0, -1, 20, false, kNone, kNone},
@@ -429,9 +431,9 @@ TEST_F(TableGrid, ALabelDragReleasedAwayFromTheTableIsDropped) {
     int x, y;
     bool in;
   };
-  const Case cases[] = {{false, 45, 5, true},  {false, 45, 30, true},  {false, 10, 5, false},
+  const Case cases[] = {{false, 45, 5, true},   {false, 45, 30, true},    {false, 10, 5, false},
                         {false, 10, 30, false}, {false, width, 5, false}, {false, 45, -1, false},
-                        {true, 10, 30, true},  {true, 45, 30, true},   {true, 10, 5, false},
+                        {true, 10, 30, true},   {true, 45, 30, true},     {true, 10, 5, false},
                         {true, 45, 5, false},   {true, 10, height, false}};
   for (const Case &c : cases)
     EXPECT_EQ(TablePointInLabelOrGrid(w_, grid_, c.rows, c.x, c.y), c.in) << c.rows << " " << c.x << ", " << c.y;
@@ -489,7 +491,8 @@ TEST_F(TableGrid, CutAndPasteInTheEditor) {
   ws::set_text_selection(editor, 0, 1);
   keydown('V', ws::kStateControl);
   EXPECT_EQ(run("ev = widget_event(t, /nowait) & print, tag_names(ev, /structure_name), ev.offset, ev.length & "
-                "ev = widget_event(t, /nowait) & print, tag_names(ev, /structure_name), ev.offset, ' ', ev.str, ev.x, ev.y"),
+                "ev = widget_event(t, /nowait) & print, tag_names(ev, /structure_name), ev.offset, ' ', ev.str, "
+                "ev.x, ev.y"),
             "WIDGET_TABLE_DEL           0           1\n"
             "WIDGET_TABLE_STR           3 xyz           0           0\n");
   ws::set_text_selection(editor, 1, 1);

@@ -46,15 +46,19 @@ class Table : public WidgetTest {
   }
   static std::string label(WIDGET_REC *w, int64_t c, bool rows = false) {
     char buffer[64];
-    if (rows) JIX_WidgetTableRowLabel(w, c, buffer, sizeof buffer);
-    else JIX_WidgetTableColumnLabel(w, c, buffer, sizeof buffer);
+    if (rows)
+      JIX_WidgetTableRowLabel(w, c, buffer, sizeof buffer);
+    else
+      JIX_WidgetTableColumnLabel(w, c, buffer, sizeof buffer);
     return buffer;
   }
   static std::string text(WIDGET_REC *w, int64_t c, int64_t r, bool edit = false) {
     char buffer[256];
     TABLE_INFO *info = &JIX_WidgetTable(w).info;
-    if (edit) JIX_WidgetTableGetCellEditText(w, info, c, r, buffer, sizeof buffer);
-    else JIX_WidgetTableGetCellText(w, info, c, r, buffer, sizeof buffer);
+    if (edit)
+      JIX_WidgetTableGetCellEditText(w, info, c, r, buffer, sizeof buffer);
+    else
+      JIX_WidgetTableGetCellText(w, info, c, r, buffer, sizeof buffer);
     return buffer;
   }
 };
@@ -131,12 +135,8 @@ TEST_F(Table, RectangularSelection) {
     std::vector<JIX_LONG> after;  // empty: refused
   };
   const Case cases[] = {
-      {"[0, 1, 2, 3]", {0, 1, 2, 3}},
-      {"[2, 1, 0, 3]", {}},
-      {"[-1, -1, -1, -1]", {-1, -1, -1, -1}},
-      {"[-1, 2, 0, 4]", {0, 2, 4, 4}},
-      {"[0, 0, 5, 0]", {}},
-      {"[3, 4, 3, 4]", {3, 4, 3, 4}},
+      {"[0, 1, 2, 3]", {0, 1, 2, 3}},  {"[2, 1, 0, 3]", {}}, {"[-1, -1, -1, -1]", {-1, -1, -1, -1}},
+      {"[-1, 2, 0, 4]", {0, 2, 4, 4}}, {"[0, 0, 5, 0]", {}}, {"[3, 4, 3, 4]", {3, 4, 3, 4}},
   };
   for (const Case &c : cases) {
     const std::string statement = std::string("widget_control, t, set_table_select=") + c.value;
@@ -150,7 +150,8 @@ TEST_F(Table, RectangularSelection) {
   }
   run("widget_control, t, set_table_select=[-1, 2, 0, 4]");
   for (int r = 0; r < 6; ++r) EXPECT_EQ(JIX_WidgetTableIsLineSelected(w, -1, r, 1), r >= 2 && r <= 4) << r;
-  EXPECT_NE(error_of("widget_control, t, set_table_select=[1, 2]").find("LONG array of length 4"), std::string::npos);
+  EXPECT_NE(error_of("widget_control, t, set_table_select=[1, 2]").find("LONG array of length 4"),
+            std::string::npos);
 }
 
 TEST_F(Table, DisjointSelectionListsCellsInKeyOrder) {
@@ -307,9 +308,14 @@ TEST_F(Table, DisplayTextByType) {
     const char *shown;
   };
   const Case cases[] = {
-      {"42L", "42"},          {"1.5", "1.50000"},        {"0.1d", "0.10000000"},
-      {"!values.f_infinity", "Inf"}, {"-!values.d_infinity", "-Infinity"},
-      {"'  ab'", "  ab"},      {"200b", "200"},           {"-3LL", "-3"},
+      {"42L", "42"},
+      {"1.5", "1.50000"},
+      {"0.1d", "0.10000000"},
+      {"!values.f_infinity", "Inf"},
+      {"-!values.d_infinity", "-Infinity"},
+      {"'  ab'", "  ab"},
+      {"200b", "200"},
+      {"-3LL", "-3"},
   };
   for (const Case &c : cases) {
     WIDGET_REC *w = table(std::string("value=[") + c.value + "]");
@@ -325,8 +331,8 @@ TEST_F(Table, EnteredTextByType) {
     const char *after;  // the cell's edit text afterwards
   };
   const Case cases[] = {
-      {"[5]", "  ,17", 1, "17"}, {"[5]", "abc", 0, "5"},  {"[5]", "", 1, "0"},
-      {"[5b]", "300", 1, "44"},  {"[5]", "70000", 1, "4464"}, {"[5d]", "1.5d3", 1, "1500.0000"},
+      {"[5]", "  ,17", 1, "17"},  {"[5]", "abc", 0, "5"},      {"[5]", "", 1, "0"},
+      {"[5b]", "300", 1, "44"},   {"[5]", "70000", 1, "4464"}, {"[5d]", "1.5d3", 1, "1500.0000"},
       {"['x']", " y ", 1, " y "}, {"[5LL]", "-3", 1, "-3"},
   };
   for (const Case &c : cases) {

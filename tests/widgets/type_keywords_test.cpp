@@ -92,8 +92,9 @@ TEST_F(TypeKeywords, TreeBitmapsAndTheMaskSetting) {
   EXPECT_EQ(slots_after("widget_control, nd, set_tree_bitmap=bytarr(16, 16, 3)"),
             (std::vector<std::string>{"tree bitmap image"}));
   EXPECT_FALSE(node->options & WOPT_MASK) << "SET_MASK absent clears it";
-  const std::string bad = "WIDGET_CONTROL: Invalid bitmap array. Bitmap array must have dimensions of [M,N,3] or "
-                          "[M,N,4].\n";
+  const std::string bad =
+      "WIDGET_CONTROL: Invalid bitmap array. Bitmap array must have dimensions of [M,N,3] or "
+      "[M,N,4].\n";
   EXPECT_EQ(error_of("widget_control, nd, set_tree_bitmap=1"), bad);
   EXPECT_EQ(error_of("widget_control, nd, set_tree_bitmap=bytarr(4, 4)"), bad);
 }

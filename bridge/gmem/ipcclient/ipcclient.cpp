@@ -70,8 +70,8 @@ constexpr char kMarkMagic[8] = {'J', 'I', 'X', 'G', 'M', 'E', 'M', '1'};
 struct MakerMark {
   char magic[8];
   int64_t pid;
-  uint64_t start_time; // clock ticks since boot, as /proc gives it
-  uint64_t size;       // the bytes made for the callers, before the mark
+  uint64_t start_time;  // clock ticks since boot, as /proc gives it
+  uint64_t size;        // the bytes made for the callers, before the mark
   char reserved[32];
 };
 static_assert(sizeof(MakerMark) == 64, "the maker's mark is 64 bytes");
@@ -346,10 +346,12 @@ int JIX_IPCClientShmFreeSegment(JIX_IPC_DESCRIPTOR *descriptor, int destroy, JIX
   if (!descriptor || !descriptor->base) return fail(error, JIX_IPC_ERR_UNMAP, EINVAL);
   // The object goes first: when that fails the mapping is still whole.
   if (destroy) {
-    if (object_remove(descriptor->object_name) != 0 && errno != ENOENT) return fail(error, JIX_IPC_ERR_DESTROY, errno);
+    if (object_remove(descriptor->object_name) != 0 && errno != ENOENT)
+      return fail(error, JIX_IPC_ERR_DESTROY, errno);
     g_made.Forget(descriptor->object_name);
   }
-  if (munmap(descriptor->base, static_cast<size_t>(descriptor->size)) != 0) return fail(error, JIX_IPC_ERR_UNMAP, errno);
+  if (munmap(descriptor->base, static_cast<size_t>(descriptor->size)) != 0)
+    return fail(error, JIX_IPC_ERR_UNMAP, errno);
   descriptor->base = nullptr;
   descriptor->size = 0;
   return 1;

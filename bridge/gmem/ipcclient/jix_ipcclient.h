@@ -29,12 +29,12 @@
 #endif
 
 /* Error codes of the error record. */
-#define JIX_IPC_ERR_UNMAP 1     /* the mapping could not be released */
-#define JIX_IPC_ERR_DESTROY 2   /* the object could not be removed */
-#define JIX_IPC_ERR_CREATE 3    /* the object could not be created or opened */
-#define JIX_IPC_ERR_MAP 4       /* the object could not be mapped (or is smaller than asked) */
-#define JIX_IPC_ERR_LENGTH 5    /* the new object's length could not be set */
-#define JIX_IPC_ERR_CLOSE 6     /* the object's descriptor could not be closed */
+#define JIX_IPC_ERR_UNMAP 1   /* the mapping could not be released */
+#define JIX_IPC_ERR_DESTROY 2 /* the object could not be removed */
+#define JIX_IPC_ERR_CREATE 3  /* the object could not be created or opened */
+#define JIX_IPC_ERR_MAP 4     /* the object could not be mapped (or is smaller than asked) */
+#define JIX_IPC_ERR_LENGTH 5  /* the new object's length could not be set */
+#define JIX_IPC_ERR_CLOSE 6   /* the object's descriptor could not be closed */
 /* Error kinds: 2 means sys_errno holds the system's error number. */
 #define JIX_IPC_KIND_NONE 0
 #define JIX_IPC_KIND_SYSTEM 2

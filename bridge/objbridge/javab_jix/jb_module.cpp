@@ -36,8 +36,20 @@ JIX_VPTR JIX_JavaObjCallFunction(int argc, JIX_VPTR *argv, char *argk);
 void JIX_JavaObjCallProcedure(int argc, JIX_VPTR *argv, char *argk);
 
 JIX_OBJ_BRIDGE g_bridge = {
-    nullptr,         "Java",          JIX_JavaBridgeDefineClass,     JIX_JavaBridgeResolveMethod,    JIX_JavaBridgeResetSession, JIX_JavaObjInit, JIX_JavaObjCleanup,
-    JIX_JavaObjGetProperty,  JIX_JavaObjSetProperty,  JIX_JavaObjCallFunction, JIX_JavaObjCallProcedure, nullptr,      nullptr, nullptr,
+    nullptr,
+    "Java",
+    JIX_JavaBridgeDefineClass,
+    JIX_JavaBridgeResolveMethod,
+    JIX_JavaBridgeResetSession,
+    JIX_JavaObjInit,
+    JIX_JavaObjCleanup,
+    JIX_JavaObjGetProperty,
+    JIX_JavaObjSetProperty,
+    JIX_JavaObjCallFunction,
+    JIX_JavaObjCallProcedure,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 JIX_OBJ_BRIDGE *const g_bridges[1] = {&g_bridge};
 
@@ -140,8 +152,8 @@ void JIX_JavaBridgeCheck() {
 
 struct Instance {
   JIX_HEAPVAR *hv;
-  JIX_STRING *id;       // JAVAOBJ_ID
-  JIX_LONG64 *handle;   // JB_HJAVAOBJ
+  JIX_STRING *id;      // JAVAOBJ_ID
+  JIX_LONG64 *handle;  // JB_HJAVAOBJ
 };
 
 Instance instanceOf(JIX_VPTR structVar) {
@@ -238,8 +250,8 @@ void JIX_JavaObjCallMethod(JIX_JB_HANDLE handle, const std::string &name, int n,
     failSized(kJavaSigLen, "Method %s::%s(%s) not found", cls ? cls : "<null>", name.c_str(),
               javaForm(sig.data()).c_str());
   if (result && std::strcmp(returnType, "V") == 0)
-    failSized(kJavaSigLen, "Method %s::%s(%s) is a void method.  Must be called as a procedure", cls ? cls : "<null>",
-              name.c_str(), javaForm(sig.data()).c_str());
+    failSized(kJavaSigLen, "Method %s::%s(%s) is a void method.  Must be called as a procedure",
+              cls ? cls : "<null>", name.c_str(), javaForm(sig.data()).c_str());
   jvalue value{};
   {
     JavaArgs values(n, args);
@@ -340,7 +352,8 @@ JIX_VPTR JIX_JavaObjInit(int argc, JIX_VPTR *argv, char *) {
   JIX_JavaFPESave();
   Instance in = selfInstance(argv[0]);
   const char *className = JIX_ObjBridgeClassName(&in.hv->var, g_bridges, 1);
-  if (!className || strncasecmp(className, kPrefix, std::strlen(kPrefix)) != 0) fail("%s", "Invalid JIXJavaObject$ format");
+  if (!className || strncasecmp(className, kPrefix, std::strlen(kPrefix)) != 0)
+    fail("%s", "Invalid JIXJavaObject$ format");
   const bool isStatic = strncasecmp(className, kStaticPrefix, std::strlen(kStaticPrefix)) == 0;
   const char *rest = className + std::strlen(isStatic ? kStaticPrefix : kPrefix);
   if (std::strlen(rest) > kMaxRest) fail("%s", "Invalid JIXJavaObject$ format");

@@ -113,8 +113,7 @@ struct Dims {
 struct CoreList {
   void *p;
   const char *purpose;
-  CoreList(size_t bytes, const char *what)
-      : p(JIX_MemAlloc(bytes ? bytes : 1, what, MSG_LONGJMP)), purpose(what) {}
+  CoreList(size_t bytes, const char *what) : p(JIX_MemAlloc(bytes ? bytes : 1, what, MSG_LONGJMP)), purpose(what) {}
   CoreList(const CoreList &) = delete;
   CoreList &operator=(const CoreList &) = delete;
   ~CoreList() { JIX_MemFree(p, purpose, MSG_RET); }
@@ -258,21 +257,50 @@ struct JavaElement {
 
 JavaElement readJava(const char *p, char letter) {
   switch (letter) {
-    case 'B': { int8_t v; std::memcpy(&v, p, 1); return {false, v, 0.0}; }
-    case 'Z': { uint8_t v; std::memcpy(&v, p, 1); return {false, v ? 1 : 0, 0.0}; }
-    case 'C': { uint16_t v; std::memcpy(&v, p, 2); return {false, v, 0.0}; }
-    case 'S': { int16_t v; std::memcpy(&v, p, 2); return {false, v, 0.0}; }
-    case 'I': { int32_t v; std::memcpy(&v, p, 4); return {false, v, 0.0}; }
-    case 'J': { int64_t v; std::memcpy(&v, p, 8); return {false, v, 0.0}; }
-    case 'F': { float v; std::memcpy(&v, p, 4); return {true, 0, v}; }
-    default: { double v; std::memcpy(&v, p, 8); return {true, 0, v}; }
+    case 'B': {
+      int8_t v;
+      std::memcpy(&v, p, 1);
+      return {false, v, 0.0};
+    }
+    case 'Z': {
+      uint8_t v;
+      std::memcpy(&v, p, 1);
+      return {false, v ? 1 : 0, 0.0};
+    }
+    case 'C': {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return {false, v, 0.0};
+    }
+    case 'S': {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return {false, v, 0.0};
+    }
+    case 'I': {
+      int32_t v;
+      std::memcpy(&v, p, 4);
+      return {false, v, 0.0};
+    }
+    case 'J': {
+      int64_t v;
+      std::memcpy(&v, p, 8);
+      return {false, v, 0.0};
+    }
+    case 'F': {
+      float v;
+      std::memcpy(&v, p, 4);
+      return {true, 0, v};
+    }
+    default: {
+      double v;
+      std::memcpy(&v, p, 8);
+      return {true, 0, v};
+    }
   }
 }
 
-template <class T>
-void put(char *dst, T v) {
-  std::memcpy(dst, &v, sizeof v);
-}
+template <class T> void put(char *dst, T v) { std::memcpy(dst, &v, sizeof v); }
 
 // Stores one Java element into a numeric language element; false for a type
 // outside the numeric ones.
@@ -285,8 +313,9 @@ bool storeNumeric(char *dst, int type, const JavaElement &e) {
     put(dst, e.floating ? e.d : static_cast<double>(e.i));
     return true;
   }
-  uint64_t bits = e.floating ? (type == JIX_TYP_ULONG64 ? truncUnsigned(e.d) : static_cast<uint64_t>(truncSigned(e.d)))
-                             : static_cast<uint64_t>(e.i);
+  uint64_t bits = e.floating
+                      ? (type == JIX_TYP_ULONG64 ? truncUnsigned(e.d) : static_cast<uint64_t>(truncSigned(e.d)))
+                      : static_cast<uint64_t>(e.i);
   switch (type) {
     case JIX_TYP_BYTE: put(dst, static_cast<uint8_t>(bits)); return true;
     case JIX_TYP_INT: put(dst, static_cast<int16_t>(static_cast<uint16_t>(bits))); return true;
@@ -306,7 +335,8 @@ struct FlatData {
   int count;
   bool references;
   const char *label;
-  FlatData(void *p, int n, bool refs, const char *l) : data(static_cast<char *>(p)), count(n), references(refs), label(l) {}
+  FlatData(void *p, int n, bool refs, const char *l)
+      : data(static_cast<char *>(p)), count(n), references(refs), label(l) {}
   FlatData(const FlatData &) = delete;
   FlatData &operator=(const FlatData &) = delete;
   jobject take(int i) {

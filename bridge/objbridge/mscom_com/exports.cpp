@@ -49,17 +49,28 @@ using namespace jix::mscomax;
 extern "C" {
 
 const JIX_COM_ORDINAL JIX_COMOrdinals[] = {
-    {5, "JIX_COMCreateIDispObject"},      {6, "JIX_COMDestroyIDispObject"},
-    {7, "JIX_COMCreateIDispObjectFromIDispatch"}, {8, "JIX_COMCreateAxControl"},
-    {9, "JIX_COMDestroyAxControl"},       {10, "JIX_COMGetProperty"},
-    {11, "JIX_COMSetProperty"},           {12, "JIX_COMQueryMethod"},
-    {13, "JIX_COMCallMethod"},            {14, "JIX_COMGetJIXParmFlags"},
-    {15, "DllCanUnloadNow"},              {16, "DllGetClassObject"},
-    {17, "DllRegisterServer"},            {18, "JIX_COMCopyCLSIDFromIDispatch"},
-    {19, "JIX_COMIDispatchFromInstance"}, {20, "JIX_COMRegisterEventFunctions"},
-    {21, "JIX_COMShutdownCOM"},           {22, "JIX_COMGetArgumentCount"},
-    {23, "JIX_COMGetDefaultValue"},       {24, "JIX_COMIDispatchFromIUnknown"},
-    {25, "JIX_COMClearErrorInfo"},        {26, "JIX_COMGetErrorInfo"},
+    {5, "JIX_COMCreateIDispObject"},
+    {6, "JIX_COMDestroyIDispObject"},
+    {7, "JIX_COMCreateIDispObjectFromIDispatch"},
+    {8, "JIX_COMCreateAxControl"},
+    {9, "JIX_COMDestroyAxControl"},
+    {10, "JIX_COMGetProperty"},
+    {11, "JIX_COMSetProperty"},
+    {12, "JIX_COMQueryMethod"},
+    {13, "JIX_COMCallMethod"},
+    {14, "JIX_COMGetJIXParmFlags"},
+    {15, "DllCanUnloadNow"},
+    {16, "DllGetClassObject"},
+    {17, "DllRegisterServer"},
+    {18, "JIX_COMCopyCLSIDFromIDispatch"},
+    {19, "JIX_COMIDispatchFromInstance"},
+    {20, "JIX_COMRegisterEventFunctions"},
+    {21, "JIX_COMShutdownCOM"},
+    {22, "JIX_COMGetArgumentCount"},
+    {23, "JIX_COMGetDefaultValue"},
+    {24, "JIX_COMIDispatchFromIUnknown"},
+    {25, "JIX_COMClearErrorInfo"},
+    {26, "JIX_COMGetErrorInfo"},
     {27, "DllUnregisterServer"},
 };
 const int JIX_COMOrdinalCount = int(sizeof JIX_COMOrdinals / sizeof JIX_COMOrdinals[0]);
@@ -150,7 +161,8 @@ HRESULT JIX_COMGetDefaultValue(JIX_COM_HANDLE handle, const char *name, int32_t 
 int32_t JIX_COMCopyCLSIDFromIDispatch(void *object, char *text) {
   if (EnsureInit() != JIX_COM_STATE_USABLE || !object || !text) return 0;
   ComPtr<IDispatch> dispatch;
-  if (FAILED(static_cast<IUnknown *>(object)->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(dispatch.put()))) ||
+  if (FAILED(static_cast<IUnknown *>(object)->QueryInterface(IID_IDispatch,
+                                                             reinterpret_cast<void **>(dispatch.put()))) ||
       !dispatch)
     return 0;
   ComPtr<ITypeInfo> info;
@@ -180,7 +192,8 @@ int32_t JIX_COMIDispatchFromInstance(JIX_COM_HANDLE handle, IDispatch **dispatch
 IDispatch *JIX_COMIDispatchFromIUnknown(IUnknown *object) {
   if (!object) return nullptr;
   IDispatch *dispatch = nullptr;
-  if (FAILED(object->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&dispatch))) || !dispatch) return nullptr;
+  if (FAILED(object->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&dispatch))) || !dispatch)
+    return nullptr;
   // Borrowed: the object keeps it alive for as long as it lives.
   dispatch->Release();
   return dispatch;
@@ -230,7 +243,8 @@ HRESULT DllGetClassObject(const CLSID *, const IID *, void **object) {
 HRESULT DllRegisterServer(void) { return S_OK; }
 HRESULT DllUnregisterServer(void) { return S_OK; }
 
-HRESULT JIX_COMRegisterClass(const CLSID *clsid, const char *progid, JIX_COM_CLASS_FACTORY factory, uint32_t contexts) {
+HRESULT JIX_COMRegisterClass(const CLSID *clsid, const char *progid, JIX_COM_CLASS_FACTORY factory,
+                             uint32_t contexts) {
   if (!clsid) return E_POINTER;
   if (!factory) {
     jix::automation::UnregisterClass(*clsid);

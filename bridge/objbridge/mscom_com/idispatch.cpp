@@ -116,7 +116,8 @@ HRESULT CJIXIDispatch::Invoke(const char *name, WORD flag, VARIANT *result, DISP
   EXCEPINFO exception;
   std::memset(&exception, 0, sizeof exception);
   UINT index = arg_error ? UINT(*arg_error) : UINT(-1);
-  hr = dispatch_->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, flag, params ? params : &none, result, &exception, &index);
+  hr = dispatch_->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, flag, params ? params : &none, result, &exception,
+                         &index);
   return Outcome(hr, exception, index, arg_error);
 }
 
@@ -193,16 +194,19 @@ HRESULT CJIXIDispatch::WalkFuncs(const char *name, const std::function<bool(ITyp
 HRESULT CJIXIDispatch::QueryMethod(const char *name, int32_t *output) {
   if (output) *output = 0;
   bool matched;
-  return WalkFuncs(name, [output](ITypeInfo *, FUNCDESC *desc) {
-    if (output) *output = desc->elemdescFunc.paramdesc.wParamFlags;
-    return true;
-  }, &matched);
+  return WalkFuncs(
+      name,
+      [output](ITypeInfo *, FUNCDESC *desc) {
+        if (output) *output = desc->elemdescFunc.paramdesc.wParamFlags;
+        return true;
+      },
+      &matched);
 }
 
 bool CJIXIDispatch::HasPutRef(const char *name) {
   bool matched;
-  HRESULT hr = WalkFuncs(name, [](ITypeInfo *, FUNCDESC *desc) { return desc->invkind == INVOKE_PROPERTYPUTREF; },
-                         &matched);
+  HRESULT hr = WalkFuncs(
+      name, [](ITypeInfo *, FUNCDESC *desc) { return desc->invkind == INVOKE_PROPERTYPUTREF; }, &matched);
   return SUCCEEDED(hr) && matched;
 }
 
@@ -210,33 +214,41 @@ HRESULT CJIXIDispatch::ArgumentCount(const char *name, INVOKEKIND kind, int32_t 
   *required = 0;
   *optional = 0;
   bool matched;
-  HRESULT hr = WalkFuncs(name, [&](ITypeInfo *, FUNCDESC *desc) {
-    if (desc->invkind != kind) return false;
-    for (SHORT j = 0; j < desc->cParams; ++j) {
-      USHORT flags = desc->lprgelemdescParam[j].paramdesc.wParamFlags;
-      if (flags & PARAMFLAG_FOPT)
-        ++*optional;
-      else if (!(flags & PARAMFLAG_FRETVAL))
-        ++*required;
-    }
-    return true;
-  }, &matched);
+  HRESULT hr = WalkFuncs(
+      name,
+      [&](ITypeInfo *, FUNCDESC *desc) {
+        if (desc->invkind != kind) return false;
+        for (SHORT j = 0; j < desc->cParams; ++j) {
+          USHORT flags = desc->lprgelemdescParam[j].paramdesc.wParamFlags;
+          if (flags & PARAMFLAG_FOPT)
+            ++*optional;
+          else if (!(flags & PARAMFLAG_FRETVAL))
+            ++*required;
+        }
+        return true;
+      },
+      &matched);
   return FAILED(hr) ? hr : matched ? S_OK : S_FALSE;
 }
 
-HRESULT CJIXIDispatch::ParmFlags(const char *name, INVOKEKIND kind, uint32_t *words, int32_t capacity, int32_t *count) {
+HRESULT CJIXIDispatch::ParmFlags(const char *name, INVOKEKIND kind, uint32_t *words, int32_t capacity,
+                                 int32_t *count) {
   *count = 0;
   bool matched;
-  HRESULT hr = WalkFuncs(name, [&](ITypeInfo *info, FUNCDESC *desc) {
-    bool kind_matches = desc->invkind == kind || (kind == INVOKE_PROPERTYPUT && desc->invkind == INVOKE_PROPERTYPUTREF);
-    if (!kind_matches) return false;
-    for (SHORT j = 0; j < desc->cParams && j < capacity; ++j) {
-      const ELEMDESC &e = desc->lprgelemdescParam[j];
-      words[j] = uint32_t(ParameterVarType(info, e.tdesc)) << 16 | e.paramdesc.wParamFlags;
-      ++*count;
-    }
-    return true;
-  }, &matched);
+  HRESULT hr = WalkFuncs(
+      name,
+      [&](ITypeInfo *info, FUNCDESC *desc) {
+        bool kind_matches = desc->invkind == kind ||
+                            (kind == INVOKE_PROPERTYPUT && desc->invkind == INVOKE_PROPERTYPUTREF);
+        if (!kind_matches) return false;
+        for (SHORT j = 0; j < desc->cParams && j < capacity; ++j) {
+          const ELEMDESC &e = desc->lprgelemdescParam[j];
+          words[j] = uint32_t(ParameterVarType(info, e.tdesc)) << 16 | e.paramdesc.wParamFlags;
+          ++*count;
+        }
+        return true;
+      },
+      &matched);
   return FAILED(hr) ? hr : matched ? S_OK : S_FALSE;
 }
 
@@ -245,18 +257,21 @@ HRESULT CJIXIDispatch::DefaultValue(const char *name, INVOKEKIND kind, int32_t i
   bool copied = false;
   HRESULT copy_result = S_OK;
   bool matched;
-  HRESULT hr = WalkFuncs(name, [&](ITypeInfo *, FUNCDESC *desc) {
-    if (desc->invkind != kind) return false;
-    if (index >= 0 && index < desc->cParams) {
-      const PARAMDESC &p = desc->lprgelemdescParam[index].paramdesc;
-      if ((p.wParamFlags & PARAMFLAG_FHASDEFAULT) && p.pparamdescex) {
-        VariantClear(destination);
-        copy_result = VariantCopy(destination, &p.pparamdescex->varDefaultValue);
-        copied = SUCCEEDED(copy_result);
-      }
-    }
-    return true;
-  }, &matched);
+  HRESULT hr = WalkFuncs(
+      name,
+      [&](ITypeInfo *, FUNCDESC *desc) {
+        if (desc->invkind != kind) return false;
+        if (index >= 0 && index < desc->cParams) {
+          const PARAMDESC &p = desc->lprgelemdescParam[index].paramdesc;
+          if ((p.wParamFlags & PARAMFLAG_FHASDEFAULT) && p.pparamdescex) {
+            VariantClear(destination);
+            copy_result = VariantCopy(destination, &p.pparamdescex->varDefaultValue);
+            copied = SUCCEEDED(copy_result);
+          }
+        }
+        return true;
+      },
+      &matched);
   if (FAILED(hr)) return hr;
   if (FAILED(copy_result)) return copy_result;
   return copied ? S_OK : S_FALSE;
@@ -267,7 +282,8 @@ void CJIXIDispatch::ClearErrorTexts() {
   error_description_ = Bstr();
 }
 
-void CJIXIDispatch::ErrorTexts(char *source, int32_t source_size, char *description, int32_t description_size) const {
+void CJIXIDispatch::ErrorTexts(char *source, int32_t source_size, char *description,
+                               int32_t description_size) const {
   CopyOut(error_source_, source, source_size);
   CopyOut(error_description_, description, description_size);
 }

@@ -57,7 +57,8 @@ JIX_COM_EXPORT HRESULT JIX_COMGetErrorInfo(JIX_COM_HANDLE handle, char *source, 
                                            char *description, int32_t description_size);
 JIX_COM_EXPORT void JIX_COMShutdownCOM(void);
 /* Hosts no control on this platform: null after its checks. */
-JIX_COM_EXPORT JIX_COM_HANDLE JIX_COMCreateAxControl(const CLSID *clsid, void *parent, int32_t widget_id, void **window);
+JIX_COM_EXPORT JIX_COM_HANDLE JIX_COMCreateAxControl(const CLSID *clsid, void *parent, int32_t widget_id,
+                                                     void **window);
 JIX_COM_EXPORT int32_t JIX_COMRegisterEventFunctions(JIX_COM_EVENT_DESCRIBE describe, JIX_COM_EVENT_DELIVER deliver);
 
 /* The library serves no class of its own. */

@@ -13,9 +13,9 @@ namespace jix::mscom {
 // The fields of a COM object of the language, found from JIXCOMIDISPATCH_TOP.
 struct Instance {
   JIX_HEAPVAR *hv = nullptr;
-  JIX_STRING *id = nullptr;       // COM_ID
-  JIX_INT *id_type = nullptr;     // COM_ID_TYPE
-  JIX_LONG64 *handle = nullptr;   // COM_HCOMOBJ
+  JIX_STRING *id = nullptr;      // COM_ID
+  JIX_INT *id_type = nullptr;    // COM_ID_TYPE
+  JIX_LONG64 *handle = nullptr;  // COM_HCOMOBJ
 };
 Instance InstanceOf(JIX_VPTR instance_var);
 inline JIX_COM_HANDLE HandleOf(const Instance &in) {
@@ -74,7 +74,7 @@ JIX_VPTR JIX_ComImportIDispatch(void *iface);
 // its drop (0: another thread than the main one, no such widget, no
 // description).
 extern "C" __attribute__((visibility("default"))) void *JIX_ComEventDescribe(char **names, int32_t *vartypes,
-                                                                               int32_t count);
+                                                                             int32_t count);
 extern "C" __attribute__((visibility("default"))) int JIX_ComEventDeliver(void *description, int32_t widget_id,
-                                                                            DISPID id, const char *name,
-                                                                            VARIANT *args, int32_t count);
+                                                                          DISPID id, const char *name, VARIANT *args,
+                                                                          int32_t count);

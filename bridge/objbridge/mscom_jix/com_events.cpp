@@ -66,8 +66,7 @@ void StoreField(JIX_VPTR holder, int type, char *field) {
       std::memcpy(field, &holder->value.hvid, sizeof(JIX_HVID));
       holder->value.hvid = 0;
       break;
-    default:
-      std::memcpy(field, &holder->value, size_t(JIX_TypeSizeFunc(type)));
+    default: std::memcpy(field, &holder->value, size_t(JIX_TypeSizeFunc(type)));
   }
 }
 

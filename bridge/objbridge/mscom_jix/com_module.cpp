@@ -36,17 +36,39 @@ void *JIX_ActiveXCreateControl(int widget, void *parent, const char *identity, i
 void JIX_ActiveXDestroyControl(JIX_HVID object_id, int delete_flag);
 
 JIX_OBJ_BRIDGE g_dispatch_bridge = {
-    nullptr, "Microsoft COM", JIX_ComBridgeDefineClass, JIX_ComBridgeResolveMethod, nullptr, JIX_ComObjInit,
-    JIX_ComIDispatchCleanup, JIX_ComObjGetProperty, JIX_ComObjSetProperty, JIX_ComObjCallFunction,
-    JIX_ComObjCallProcedure, nullptr, nullptr, nullptr,
+    nullptr,
+    "Microsoft COM",
+    JIX_ComBridgeDefineClass,
+    JIX_ComBridgeResolveMethod,
+    nullptr,
+    JIX_ComObjInit,
+    JIX_ComIDispatchCleanup,
+    JIX_ComObjGetProperty,
+    JIX_ComObjSetProperty,
+    JIX_ComObjCallFunction,
+    JIX_ComObjCallProcedure,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 // The ActiveX prefix: its objects named in OBJ_NEW are plain COM objects;
 // those of ACTIVEX widgets hold a control host, which the COM host library
 // cannot make on this platform.
 JIX_OBJ_BRIDGE g_activex_bridge = {
-    nullptr, "Microsoft ActiveX", JIX_ComBridgeDefineClass, JIX_ComBridgeResolveMethod, nullptr, JIX_ComObjInit,
-    JIX_ActiveXCleanup, JIX_ComObjGetProperty, JIX_ComObjSetProperty, JIX_ComObjCallFunction,
-    JIX_ComObjCallProcedure, JIX_ComImportIDispatch, JIX_ActiveXCreateControl, JIX_ActiveXDestroyControl,
+    nullptr,
+    "Microsoft ActiveX",
+    JIX_ComBridgeDefineClass,
+    JIX_ComBridgeResolveMethod,
+    nullptr,
+    JIX_ComObjInit,
+    JIX_ActiveXCleanup,
+    JIX_ComObjGetProperty,
+    JIX_ComObjSetProperty,
+    JIX_ComObjCallFunction,
+    JIX_ComObjCallProcedure,
+    JIX_ComImportIDispatch,
+    JIX_ActiveXCreateControl,
+    JIX_ActiveXDestroyControl,
 };
 JIX_OBJ_BRIDGE *const g_bridges[2] = {&g_dispatch_bridge, &g_activex_bridge};
 
@@ -136,7 +158,8 @@ Instance InstanceOf(JIX_VPTR instance_var) {
   JIX_StructTagInfoByName(sdef, "JIXCOMIDISPATCH_TOP", MSG_LONGJMP, nullptr);
   Instance in;
   in.id = reinterpret_cast<JIX_STRING *>(data + JIX_StructTagInfoByName(sdef, "COM_ID", MSG_LONGJMP, nullptr));
-  in.id_type = reinterpret_cast<JIX_INT *>(data + JIX_StructTagInfoByName(sdef, "COM_ID_TYPE", MSG_LONGJMP, nullptr));
+  in.id_type =
+      reinterpret_cast<JIX_INT *>(data + JIX_StructTagInfoByName(sdef, "COM_ID_TYPE", MSG_LONGJMP, nullptr));
   in.handle =
       reinterpret_cast<JIX_LONG64 *>(data + JIX_StructTagInfoByName(sdef, "COM_HCOMOBJ", MSG_LONGJMP, nullptr));
   return in;
@@ -237,7 +260,8 @@ bool JIX_ComInvokeMethod(JIX_COM_HANDLE handle, const char *name, int argc, JIX_
     JIX_VPTR skip;
   } kw{};
   static const JIX_KW_ITEM table[] = {
-      {"SKIP", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(decltype(kw), skip)}, {nullptr, 0, 0, 0, nullptr, nullptr}};
+      {"SKIP", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(decltype(kw), skip)},
+      {nullptr, 0, 0, 0, nullptr, nullptr}};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1);
   int n = JIX_KWProcessByOffset(argc, argv, argk, table, plain.data(), 1, &kw);
   KeywordsKept kept{&kw._jix_kw_free};
@@ -353,8 +377,8 @@ void JIX_ComGetPropertyValue(JIX_COM_HANDLE handle, const char *name, JIX_VPTR v
     JIX_ComMarkSupplied(n, words.data(), required, optional, 0, nullptr);
     if (!described)
       for (int i = 0; i < n && i < entries; ++i)
-        words[static_cast<size_t>(i)] =
-            (words[static_cast<size_t>(i)] & 0xFFFF) | uint32_t(JIX_ComVarTypeOfType(index[i]->type)) << 16;
+        words[static_cast<size_t>(i)] = (words[static_cast<size_t>(i)] & 0xFFFF) |
+                                        uint32_t(JIX_ComVarTypeOfType(index[i]->type)) << 16;
     if (!JIX_ComBuildArguments(handle, n, index, &params, words.data(), entries, name, INVOKE_PROPERTYGET)) {
       JIX_ComCallMemFree();
       return;
@@ -628,8 +652,8 @@ extern "C" __attribute__((visibility("default"))) int JIX_Load(void) {
   JIX_ObjBridgeRegister(kActiveXPrefix, &g_activex_bridge, MSG_EXIT);
   DefineBase("JIXCOMACTIVEX", activex_tags, &g_activex_bridge);
   // Control events come back as widget events.
-  JIX_COMRegisterEventFunctions(JIX_ComEventDescribe,
-                                [](void *description, int32_t widget, DISPID id, const char *name, VARIANT *args,
-                                   int32_t count) { JIX_ComEventDeliver(description, widget, id, name, args, count); });
+  JIX_COMRegisterEventFunctions(
+      JIX_ComEventDescribe, [](void *description, int32_t widget, DISPID id, const char *name, VARIANT *args,
+                               int32_t count) { JIX_ComEventDeliver(description, widget, id, name, args, count); });
   return 1;
 }

@@ -31,14 +31,23 @@ VARTYPE JIX_ComVarTypeOfType(int type) {
 int JIX_ComTypeOfVarType(VARTYPE vt) {
   switch (vt & ~(VT_ARRAY | VT_BYREF)) {
     case VT_I2: return JIX_TYP_INT;
-    case VT_I4: case VT_ERROR: case VT_INT: case VT_USERDEFINED: return JIX_TYP_LONG;
+    case VT_I4:
+    case VT_ERROR:
+    case VT_INT:
+    case VT_USERDEFINED: return JIX_TYP_LONG;
     case VT_R4: return JIX_TYP_FLOAT;
-    case VT_R8: case VT_CY: case VT_DATE: return JIX_TYP_DOUBLE;
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE: return JIX_TYP_DOUBLE;
     case VT_BSTR: return JIX_TYP_STRING;
-    case VT_DISPATCH: case VT_UNKNOWN: return JIX_TYP_OBJREF;
-    case VT_BOOL: case VT_I1: case VT_UI1: return JIX_TYP_BYTE;
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return JIX_TYP_OBJREF;
+    case VT_BOOL:
+    case VT_I1:
+    case VT_UI1: return JIX_TYP_BYTE;
     case VT_UI2: return JIX_TYP_UINT;
-    case VT_UI4: case VT_UINT: return JIX_TYP_ULONG;
+    case VT_UI4:
+    case VT_UINT: return JIX_TYP_ULONG;
     case VT_I8: return JIX_TYP_LONG64;
     case VT_UI8: return JIX_TYP_ULONG64;
     default: return JIX_TYP_UNDEF;
@@ -47,11 +56,24 @@ int JIX_ComTypeOfVarType(VARTYPE vt) {
 
 int JIX_ComVarTypeSize(VARTYPE vt) {
   switch (vt & ~(VT_ARRAY | VT_BYREF)) {
-    case VT_I2: case VT_BOOL: case VT_UI2: return 2;
-    case VT_I4: case VT_ERROR: case VT_INT: case VT_R4: case VT_UI4: case VT_UINT: return 4;
-    case VT_R8: case VT_CY: case VT_DATE: case VT_BSTR: case VT_DISPATCH: case VT_UNKNOWN: return 8;
+    case VT_I2:
+    case VT_BOOL:
+    case VT_UI2: return 2;
+    case VT_I4:
+    case VT_ERROR:
+    case VT_INT:
+    case VT_R4:
+    case VT_UI4:
+    case VT_UINT: return 4;
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return 8;
     case VT_VARIANT: return 24;
-    case VT_I1: case VT_UI1: return 1;
+    case VT_I1:
+    case VT_UI1: return 1;
     default: return 0;
   }
 }
@@ -125,10 +147,15 @@ SAFEARRAY *NewRecord(VARTYPE vt, JIX_ARRAY *shape, bool with_data) {
 bool StoreElement(JIX_COM_HANDLE handle, VARTYPE vt, const void *src, int src_type, void *dst) {
   switch (vt) {
     case VT_I2: std::memcpy(dst, src, 2); return true;
-    case VT_I4: case VT_USERDEFINED: case VT_ERROR: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4:
-      std::memcpy(dst, src, 4);
-      return true;
-    case VT_R8: case VT_DATE: std::memcpy(dst, src, 8); return true;
+    case VT_I4:
+    case VT_USERDEFINED:
+    case VT_ERROR:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4: std::memcpy(dst, src, 4); return true;
+    case VT_R8:
+    case VT_DATE: std::memcpy(dst, src, 8); return true;
     case VT_CY: {
       double d;
       std::memcpy(&d, src, 8);
@@ -138,12 +165,14 @@ bool StoreElement(JIX_COM_HANDLE handle, VARTYPE vt, const void *src, int src_ty
     }
     case VT_BSTR: {
       const JIX_STRING *s = static_cast<const JIX_STRING *>(src);
-      std::u16string wide = automation::Utf16FromUtf8(s->slen > 0 && s->s ? std::string_view(s->s, size_t(s->slen)) : "");
+      std::u16string wide =
+          automation::Utf16FromUtf8(s->slen > 0 && s->s ? std::string_view(s->s, size_t(s->slen)) : "");
       BSTR b = SysAllocStringLen(wide.data(), UINT(wide.size()));
       std::memcpy(dst, &b, sizeof b);
       return b != nullptr;
     }
-    case VT_DISPATCH: case VT_UNKNOWN: {
+    case VT_DISPATCH:
+    case VT_UNKNOWN: {
       JIX_HVID id;
       std::memcpy(&id, src, sizeof id);
       IDispatch *dispatch = nullptr;
@@ -162,13 +191,17 @@ bool StoreElement(JIX_COM_HANDLE handle, VARTYPE vt, const void *src, int src_ty
       std::memcpy(dst, &b, 2);
       return true;
     }
-    case VT_I1: case VT_UI1: std::memcpy(dst, src, 1); return true;
+    case VT_I1:
+    case VT_UI1: std::memcpy(dst, src, 1); return true;
     case VT_UI2: {
       uint32_t u = *static_cast<const JIX_UINT *>(src);
       std::memcpy(dst, &u, vt == VT_UI2 ? 2 : 4);
       return true;
     }
-    default: (void)handle; (void)src_type; return false;
+    default:
+      (void)handle;
+      (void)src_type;
+      return false;
   }
 }
 
@@ -291,17 +324,14 @@ int JIX_ComVariantFromValue(JIX_COM_HANDLE handle, JIX_VPTR v, VARIANT *dest, ui
   VARTYPE stored = t;
   bool ok = true;
   switch (t) {
-    case VT_EMPTY:
-      stored = out && (t & 0x4) && (t & 0x8) ? VT_VARIANT : VT_EMPTY;
-      break;
+    case VT_EMPTY: stored = out && (t & 0x4) && (t & 0x8) ? VT_VARIANT : VT_EMPTY; break;
     case VT_USERDEFINED:
       stored = VT_I4;
       ok = StoreElement(handle, VT_I4, &src->value.l, src->type, value_field);
       break;
-    case VT_BSTR:
-      ok = StoreElement(handle, VT_BSTR, &src->value.str, src->type, value_field);
-      break;
-    case VT_DISPATCH: case VT_UNKNOWN:
+    case VT_BSTR: ok = StoreElement(handle, VT_BSTR, &src->value.str, src->type, value_field); break;
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
       stored = VT_DISPATCH;
       if (src->type != JIX_TYP_OBJREF) return 0;
       ok = StoreElement(handle, VT_DISPATCH, &src->value.hvid, src->type, value_field);
@@ -311,8 +341,9 @@ int JIX_ComVariantFromValue(JIX_COM_HANDLE handle, JIX_VPTR v, VARIANT *dest, ui
       std::memcpy(value_field, &u, 4);
       break;
     }
-    case VT_I8: case VT_UI8: case VT_DECIMAL:
-      return 0;
+    case VT_I8:
+    case VT_UI8:
+    case VT_DECIMAL: return 0;
     default:
       if (JIX_ComVarTypeSize(t) == 0) return 0;
       ok = StoreElement(handle, t, &src->value, src->type, value_field);
@@ -340,25 +371,25 @@ int JIX_ComBuildArguments(JIX_COM_HANDLE handle, int given, JIX_VPTR *argv, DISP
     }
   };
   try {
-  for (int p = entries - 1; p >= 0; --p, ++slot) {
-    uint32_t &w = words[p];
-    VARIANT *dest = &slots[slot];
-    if ((w & kMarkSupplied) || !(w & kFlagOpt)) {
-      uint32_t marks = 0;
-      if (next < 0 || !JIX_ComVariantFromValue(handle, argv[next], dest, w, &marks)) {
-        release();
-        return 0;
+    for (int p = entries - 1; p >= 0; --p, ++slot) {
+      uint32_t &w = words[p];
+      VARIANT *dest = &slots[slot];
+      if ((w & kMarkSupplied) || !(w & kFlagOpt)) {
+        uint32_t marks = 0;
+        if (next < 0 || !JIX_ComVariantFromValue(handle, argv[next], dest, w, &marks)) {
+          release();
+          return 0;
+        }
+        w |= marks;
+        --next;
+      } else if (w & kFlagHasDefault) {
+        VariantInit(dest);
+        JIX_COMGetDefaultValue(handle, name, invoke_kind, p, dest);
+      } else {
+        dest->vt = VT_ERROR;
+        dest->scode = DISP_E_PARAMNOTFOUND;
       }
-      w |= marks;
-      --next;
-    } else if (w & kFlagHasDefault) {
-      VariantInit(dest);
-      JIX_COMGetDefaultValue(handle, name, invoke_kind, p, dest);
-    } else {
-      dest->vt = VT_ERROR;
-      dest->scode = DISP_E_PARAMNOTFOUND;
     }
-  }
   } catch (...) {
     release();
     JIX_ComCallMemFree();
@@ -413,9 +444,13 @@ namespace {
 int StoreFromCom(VARTYPE vt, void *address, JIX_VPTR dest) {
   switch (vt) {
     case VT_I2: JIX_StoreScalar(dest, JIX_TYP_INT, address); return 1;
-    case VT_I4: case VT_USERDEFINED: case VT_ERROR: case VT_INT: JIX_StoreScalar(dest, JIX_TYP_LONG, address); return 1;
+    case VT_I4:
+    case VT_USERDEFINED:
+    case VT_ERROR:
+    case VT_INT: JIX_StoreScalar(dest, JIX_TYP_LONG, address); return 1;
     case VT_R4: JIX_StoreScalar(dest, JIX_TYP_FLOAT, address); return 1;
-    case VT_R8: case VT_DATE: JIX_StoreScalar(dest, JIX_TYP_DOUBLE, address); return 1;
+    case VT_R8:
+    case VT_DATE: JIX_StoreScalar(dest, JIX_TYP_DOUBLE, address); return 1;
     case VT_CY: {
       int64_t cy;
       std::memcpy(&cy, address, 8);
@@ -431,7 +466,8 @@ int StoreFromCom(VARTYPE vt, void *address, JIX_VPTR dest) {
       JIX_VarCopy(s, dest);
       return 1;
     }
-    case VT_DISPATCH: case VT_UNKNOWN: {
+    case VT_DISPATCH:
+    case VT_UNKNOWN: {
       void *iface;
       std::memcpy(&iface, address, sizeof iface);
       IDispatch *dispatch = nullptr;
@@ -458,9 +494,11 @@ int StoreFromCom(VARTYPE vt, void *address, JIX_VPTR dest) {
       JIX_StoreScalar(dest, JIX_TYP_BYTE, &c);
       return 1;
     }
-    case VT_I1: case VT_UI1: JIX_StoreScalar(dest, JIX_TYP_BYTE, address); return 1;
+    case VT_I1:
+    case VT_UI1: JIX_StoreScalar(dest, JIX_TYP_BYTE, address); return 1;
     case VT_UI2: JIX_StoreScalar(dest, JIX_TYP_UINT, address); return 1;
-    case VT_UI4: case VT_UINT: JIX_StoreScalar(dest, JIX_TYP_ULONG, address); return 1;
+    case VT_UI4:
+    case VT_UINT: JIX_StoreScalar(dest, JIX_TYP_ULONG, address); return 1;
     default: return 0;
   }
 }
@@ -470,7 +508,8 @@ int StoreFromCom(VARTYPE vt, void *address, JIX_VPTR dest) {
 int JIX_ComArrayFromSafeArray(JIX_VPTR dest, VARIANT *v) {
   const VARTYPE element = VARTYPE(v->vt & ~(VT_ARRAY | VT_BYREF));
   SAFEARRAY **where = v->vt & VT_BYREF ? v->pparray : &v->parray;
-  if (element != VT_VARIANT && dest->type == JIX_TYP_PTR && !(dest->flags & JIX_VAR_ARRAY) && dest->value.hvid != 0) {
+  if (element != VT_VARIANT && dest->type == JIX_TYP_PTR && !(dest->flags & JIX_VAR_ARRAY) &&
+      dest->value.hvid != 0) {
     JIX_HEAPVAR *hv = JIX_HeapVarHashFind(dest->value.hvid);
     if (hv && IsArray(&hv->var)) {
       // Shared: the pointed-to array takes the descriptor's shape and keeps

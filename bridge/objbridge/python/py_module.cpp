@@ -233,15 +233,20 @@ int lang_type_of(PyArray_Descr *d) {
   const int size = static_cast<int>(d->elsize);
   switch (d->kind) {
     case 'i':
-      return size == 1 ? JIX_TYP_BYTE : size == 2 ? JIX_TYP_INT : size == 4 ? JIX_TYP_LONG : size == 8 ? JIX_TYP_LONG64 : 0;
+      return size == 1   ? JIX_TYP_BYTE
+             : size == 2 ? JIX_TYP_INT
+             : size == 4 ? JIX_TYP_LONG
+             : size == 8 ? JIX_TYP_LONG64
+                         : 0;
     case 'u':
-      return size == 1 ? JIX_TYP_BYTE : size == 2 ? JIX_TYP_UINT : size == 4 ? JIX_TYP_ULONG : size == 8 ? JIX_TYP_ULONG64 : 0;
-    case 'f':
-      return size == 4 ? JIX_TYP_FLOAT : size == 8 ? JIX_TYP_DOUBLE : 0;
-    case 'c':
-      return size == 8 ? JIX_TYP_COMPLEX : size == 16 ? JIX_TYP_DCOMPLEX : 0;
-    default:
-      return 0;
+      return size == 1   ? JIX_TYP_BYTE
+             : size == 2 ? JIX_TYP_UINT
+             : size == 4 ? JIX_TYP_ULONG
+             : size == 8 ? JIX_TYP_ULONG64
+                         : 0;
+    case 'f': return size == 4 ? JIX_TYP_FLOAT : size == 8 ? JIX_TYP_DOUBLE : 0;
+    case 'c': return size == 8 ? JIX_TYP_COMPLEX : size == 16 ? JIX_TYP_DCOMPLEX : 0;
+    default: return 0;
   }
 }
 
@@ -499,14 +504,15 @@ PyObject *block_capsule(JIX_FILEINT key) {
 // (or finds the block of an earlier share); the block's key.
 JIX_FILEINT share_data(JIX_VPTR v) {
   JIX_ARRAY *a = v->value.arr;
-  if (a->free_cb == as_free_cb(link_drop) && (a->flags & JIX_ARR_CB_USERDATA) &&
-      shared_blocks().count(a->offset))
+  if (a->free_cb == as_free_cb(link_drop) && (a->flags & JIX_ARR_CB_USERDATA) && shared_blocks().count(a->offset))
     return a->offset;
   JIX_HEAPVAR *hv = JIX_HeapVarNew(JIX_TYP_PTR, v, JIX_HEAPVAR_NEW_STEAL, MSG_LONGJMP);
   JIX_ARRAY *block = hv->var.value.arr;
   const JIX_FILEINT key = ++g_next_block;
-  auto *header = static_cast<JIX_ARRAY *>(JIX_MemAlloc(JIX_ARRAY_HEADER_LENGTH, "Unable to allocate memory", MSG_RET));
-  auto *alias = static_cast<JIX_ARRAY *>(JIX_MemAlloc(JIX_ARRAY_HEADER_LENGTH, "Unable to allocate memory", MSG_RET));
+  auto *header =
+      static_cast<JIX_ARRAY *>(JIX_MemAlloc(JIX_ARRAY_HEADER_LENGTH, "Unable to allocate memory", MSG_RET));
+  auto *alias =
+      static_cast<JIX_ARRAY *>(JIX_MemAlloc(JIX_ARRAY_HEADER_LENGTH, "Unable to allocate memory", MSG_RET));
   if (!header || !alias) {
     // The heap variable keeps the data; its pointer is dropped at once.
     if (header) JIX_MemFree(header, "shared array header", MSG_RET);
@@ -584,8 +590,7 @@ PyObject *object_to_py(JIX_VPTR v) {
   if (v->flags & JIX_VAR_ARRAY) {
     if (v->value.arr->n_elts > 1) g_block.fail(M_GENERIC2, "Cannot convert JIX object arrays", name_of(v));
   }
-  const JIX_HVID hv =
-      (v->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<JIX_HVID *>(v->value.arr->data) : v->value.hvid;
+  const JIX_HVID hv = (v->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<JIX_HVID *>(v->value.arr->data) : v->value.hvid;
   if (hv == 0 || !JIX_HeapVarHashFind(hv)) Py_RETURN_NONE;
   jixmod::Temp ref(JIX_GettmpObjRef(hv));
   if (is_a(ref.get(), "PYTHON")) {
@@ -709,12 +714,9 @@ PyObject *to_py(JIX_VPTR v, Conversion &c) {
         PyList_SET_ITEM(list.get(), i, struct_elt_to_py(sdef, a->data + i * a->elt_len));
       return list.release();
     }
-    case JIX_TYP_PTR:
-      g_block.fail(M_GENERIC2, "Type POINTER is not supported", name_of(v));
-    case JIX_TYP_OBJREF:
-      return object_to_py(v);
-    default:
-      break;
+    case JIX_TYP_PTR: g_block.fail(M_GENERIC2, "Type POINTER is not supported", name_of(v));
+    case JIX_TYP_OBJREF: return object_to_py(v);
+    default: break;
   }
   if (npy_type_of(v->type) < 0) g_block.fail(M_GENERIC2, "Unable to convert type", name_of(v));
   if (v->flags & JIX_VAR_FILE) g_block.fail(M_GENERIC2, "Unable to wrap an ASSOC variable", name_of(v));
@@ -748,8 +750,7 @@ PyObject *started_target(JIX_MEMINT id, const std::string &name, Ref &holder) {
 
 template <class Body> auto guarded(Body &&body) -> decltype(body()) {
   return jixmod::guard(
-      std::forward<Body>(body), [](std::exception_ptr) {},
-      [] { g_block.fail(M_GENERIC, "Unknown error"); });
+      std::forward<Body>(body), [](std::exception_ptr) {}, [] { g_block.fail(M_GENERIC, "Unknown error"); });
 }
 
 // The variables passed on by name through an _EXTRA of keyword names, as

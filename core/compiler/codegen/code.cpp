@@ -31,11 +31,23 @@ constexpr bool rows_in_order() {
 }
 static_assert(rows_in_order(), "opcodes.def lists 0x01..0x66 in order");
 
-uint16_t rd16(const UCHAR *p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
-int32_t rd32(const UCHAR *p) { int32_t v; std::memcpy(&v, p, 4); return v; }
+uint16_t rd16(const UCHAR *p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+int32_t rd32(const UCHAR *p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
 void wr16(UCHAR *p, uint16_t v) { std::memcpy(p, &v, 2); }
 void wr32(UCHAR *p, int32_t v) { std::memcpy(p, &v, 4); }
-const void *rdptr(const UCHAR *p) { const void *v; std::memcpy(&v, p, sizeof v); return v; }
+const void *rdptr(const UCHAR *p) {
+  const void *v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
 
 [[noreturn]] void code_full() {
   JIX_Message(JIX_M_CODSECFUL, MSG_LONGJMP);
@@ -182,22 +194,40 @@ void codegen_begin(PROBLK *routine) {
 
 void codegen_end() {
   CodeGenState &s = codegen();
-  if (s.routine) (compiling_statement(s.routine) ? s.routine->stmt_stack_depth : s.routine->stack_depth) = s.stack_max;
+  if (s.routine)
+    (compiling_statement(s.routine) ? s.routine->stmt_stack_depth : s.routine->stack_depth) = s.stack_max;
   s.stack_accounting = false;
 }
 
 // ---- Insn and the emit helpers ---------------------------------------------
 
-Insn &Insn::u16(int at, uint16_t v) { wr16(bytes_ + at, v); return *this; }
-Insn &Insn::i32(int at, int32_t v) { wr32(bytes_ + at, v); return *this; }
-Insn &Insn::u32(int at, uint32_t v) { std::memcpy(bytes_ + at, &v, 4); return *this; }
-Insn &Insn::ptr(int at, const void *p) { std::memcpy(bytes_ + at, &p, sizeof p); return *this; }
-Insn &Insn::var(int at, const JIX_VARIABLE &v) { std::memcpy(bytes_ + at, &v, sizeof v); return *this; }
+Insn &Insn::u16(int at, uint16_t v) {
+  wr16(bytes_ + at, v);
+  return *this;
+}
+Insn &Insn::i32(int at, int32_t v) {
+  wr32(bytes_ + at, v);
+  return *this;
+}
+Insn &Insn::u32(int at, uint32_t v) {
+  std::memcpy(bytes_ + at, &v, 4);
+  return *this;
+}
+Insn &Insn::ptr(int at, const void *p) {
+  std::memcpy(bytes_ + at, &p, sizeof p);
+  return *this;
+}
+Insn &Insn::var(int at, const JIX_VARIABLE &v) {
+  std::memcpy(bytes_ + at, &v, sizeof v);
+  return *this;
+}
 
 int32_t Insn::emit(PROBLK *r) const {
   int len = kInfo[bytes_[0]].length;
-  if (bytes_[0] == OP_NOPN) len = bytes_[1];
-  else if (len == 0) len = 1;  // OP_END
+  if (bytes_[0] == OP_NOPN)
+    len = bytes_[1];
+  else if (len == 0)
+    len = 1;  // OP_END
   return JIX_CodeEmit(bytes_, len, len, r);
 }
 
@@ -236,11 +266,14 @@ std::vector<UCHAR> call_keyword_map(int n, std::vector<CallKeyword> keywords) {
   std::vector<UCHAR> map;
   if (keywords.empty()) return map;
   for (CallKeyword &k : keywords) {
-    if (k.name == "_EXTRA") k.name = "0";
-    else if (k.name == "_STRICT_EXTRA") k.name = "00";
+    if (k.name == "_EXTRA")
+      k.name = "0";
+    else if (k.name == "_STRICT_EXTRA")
+      k.name = "00";
   }
-  std::stable_sort(keywords.begin(), keywords.end(),
-                   [](const CallKeyword &a, const CallKeyword &b) { return std::strcmp(a.name.c_str(), b.name.c_str()) < 0; });
+  std::stable_sort(keywords.begin(), keywords.end(), [](const CallKeyword &a, const CallKeyword &b) {
+    return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
+  });
   std::vector<bool> is_keyword(n, false);
   for (const CallKeyword &k : keywords) is_keyword[k.position] = true;
   int width = n <= 255 ? 1 : 2;
@@ -424,16 +457,18 @@ std::string operands(PROBLK *r, int32_t at) {
       uint32_t flags = static_cast<uint32_t>(rd32(p + 4));
       const void *target = rdptr(p + 16);
       std::string name;
-      if (flags & kCallBuiltin) name = target ? static_cast<const JIX_SYSFUN_DEF2 *>(target)->name : "<null>";
+      if (flags & kCallBuiltin)
+        name = target ? static_cast<const JIX_SYSFUN_DEF2 *>(target)->name : "<null>";
       else if ((flags & kCallResolved) && !(flags & (kCallMethod | kCallDynamic)))
         name = target ? ident_text(static_cast<const PROBLK *>(target)->name) : "<null>";
-      else name = ident_text(target);
+      else
+        name = ident_text(target);
       std::snprintf(buf, sizeof buf, "%s flags 0x%x args %d map %d", name.c_str(), flags, rd16(p + 8), rd16(p + 10));
       break;
     }
     case OperandLayout::STRUCT:
-      std::snprintf(buf, sizeof buf, "%s entries %d values %d", rdptr(p + 8) ? ident_text(rdptr(p + 8)).c_str() : "<anonymous>",
-                    rd16(p + 2), rd16(p + 4));
+      std::snprintf(buf, sizeof buf, "%s entries %d values %d",
+                    rdptr(p + 8) ? ident_text(rdptr(p + 8)).c_str() : "<anonymous>", rd16(p + 2), rd16(p + 4));
       break;
     case OperandLayout::NOPN: std::snprintf(buf, sizeof buf, "%d", p[1]); break;
   }

@@ -44,8 +44,31 @@ enum Opcode : UCHAR {
 constexpr int kOpcodeCount = 0x67;  // 0x00 .. 0x66
 
 enum class OperandLayout : UCHAR {
-  NONE, SLOT32, SLOT16, SYM32, SYM16, PARAM16, SYSV, INDEX, SYSVINDEX, CONST, REUSE, DIRN, REL, LINE,
-  SRCLINE, LEVELN, N16, POPFLAG, TAG, TAGINDEX, FOR, FOREACH, CALL, STRUCT, NOPN
+  NONE,
+  SLOT32,
+  SLOT16,
+  SYM32,
+  SYM16,
+  PARAM16,
+  SYSV,
+  INDEX,
+  SYSVINDEX,
+  CONST,
+  REUSE,
+  DIRN,
+  REL,
+  LINE,
+  SRCLINE,
+  LEVELN,
+  N16,
+  POPFLAG,
+  TAG,
+  TAGINDEX,
+  FOR,
+  FOREACH,
+  CALL,
+  STRUCT,
+  NOPN
 };
 
 // A delta worked out from the operands.
@@ -54,8 +77,8 @@ constexpr int JIX_OP_COMPUTED = 1024;
 struct OpcodeInfo {
   const char *name;  // "OP_ADD"; null for the invalid opcode 0
   UCHAR align;
-  UCHAR length;      // 0: read from the instruction, or OP_END
-  int16_t delta;     // JIX_OP_COMPUTED: opcode_stack_delta reads the operands
+  UCHAR length;   // 0: read from the instruction, or OP_END
+  int16_t delta;  // JIX_OP_COMPUTED: opcode_stack_delta reads the operands
   OperandLayout layout;
   const char *effect;
 };
@@ -104,7 +127,10 @@ void codegen_end();
 class Insn {
  public:
   explicit Insn(UCHAR op) : bytes_{} { bytes_[0] = op; }
-  Insn &u8(int at, UCHAR v) { bytes_[at] = v; return *this; }
+  Insn &u8(int at, UCHAR v) {
+    bytes_[at] = v;
+    return *this;
+  }
   Insn &u16(int at, uint16_t v);
   Insn &i32(int at, int32_t v);
   Insn &u32(int at, uint32_t v);
@@ -118,10 +144,10 @@ class Insn {
   UCHAR bytes_[64];
 };
 
-int32_t emit_op(PROBLK *r, UCHAR op);                                   // 1-byte forms
-int32_t emit_op_byte(PROBLK *r, UCHAR op, UCHAR b1);                    // REUSE, POPFLAG forms
-int32_t emit_op_u16(PROBLK *r, UCHAR op, UCHAR b1, uint16_t n);         // DIRN, LEVELN, N16, PARAM16, SLOT16, SYM16
-int32_t emit_op_u32(PROBLK *r, UCHAR op, uint32_t v);                   // SLOT32, SYM32
+int32_t emit_op(PROBLK *r, UCHAR op);                            // 1-byte forms
+int32_t emit_op_byte(PROBLK *r, UCHAR op, UCHAR b1);             // REUSE, POPFLAG forms
+int32_t emit_op_u16(PROBLK *r, UCHAR op, UCHAR b1, uint16_t n);  // DIRN, LEVELN, N16, PARAM16, SLOT16, SYM16
+int32_t emit_op_u32(PROBLK *r, UCHAR op, uint32_t v);            // SLOT32, SYM32
 // A jump-type instruction (REL layout) with its operand; 0 when unknown yet.
 int32_t emit_jump(PROBLK *r, UCHAR op, int32_t operand = 0);
 // INDEX layout.

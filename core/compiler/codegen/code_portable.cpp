@@ -27,21 +27,44 @@ constexpr int kIdentLimit = 1000;
 constexpr int kConstTextLimit = 32767;
 constexpr int32_t kSym = 24;
 
-uint16_t rd16(const UCHAR *p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
-int32_t rd32(const UCHAR *p) { int32_t v; std::memcpy(&v, p, 4); return v; }
-void *rdptr(const UCHAR *p) { void *v; std::memcpy(&v, p, sizeof v); return v; }
+uint16_t rd16(const UCHAR *p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+int32_t rd32(const UCHAR *p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+void *rdptr(const UCHAR *p) {
+  void *v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
 void wr16(UCHAR *p, uint16_t v) { std::memcpy(p, &v, 2); }
 void wr32(UCHAR *p, int32_t v) { std::memcpy(p, &v, 4); }
 void wrptr(UCHAR *p, const void *v) { std::memcpy(p, &v, sizeof v); }
 
 bool is_jump(UCHAR op) {
   switch (op) {
-    case OP_JUMP: case OP_JUMPF: case OP_FOR: case OP_FORSTEP: case OP_FORNEXT: case OP_FORSTEPNEXT:
-    case OP_CASETEST: case OP_CONSTREF: case OP_ONIOERROR: case OP_JUMPFL: case OP_ANDTHEN: case OP_ORELSE:
-    case OP_FOREACH: case OP_FOREACHKEY: case OP_FOREACHNEXT: case OP_FOREACHKEYNEXT:
-      return true;
-    default:
-      return false;
+    case OP_JUMP:
+    case OP_JUMPF:
+    case OP_FOR:
+    case OP_FORSTEP:
+    case OP_FORNEXT:
+    case OP_FORSTEPNEXT:
+    case OP_CASETEST:
+    case OP_CONSTREF:
+    case OP_ONIOERROR:
+    case OP_JUMPFL:
+    case OP_ANDTHEN:
+    case OP_ORELSE:
+    case OP_FOREACH:
+    case OP_FOREACHKEY:
+    case OP_FOREACHNEXT:
+    case OP_FOREACHKEYNEXT: return true;
+    default: return false;
   }
 }
 bool is_loop_entry(UCHAR op) { return op == OP_FOR || op == OP_FORSTEP || op == OP_FOREACH || op == OP_FOREACHKEY; }
@@ -83,9 +106,9 @@ uint32_t spread_modes(uint32_t bits, int count) {
 
 // The symbols of a routine in storage order, numbered from 1.
 struct SymbolNumbers {
-  std::vector<uint32_t> offsets;               // index - 1 -> offset
-  std::map<uint32_t, int32_t> index;           // offset -> index
-  std::vector<JIX_COMMON_BLOCK *> blocks;      // number - 1 -> block
+  std::vector<uint32_t> offsets;           // index - 1 -> offset
+  std::map<uint32_t, int32_t> index;       // offset -> index
+  std::vector<JIX_COMMON_BLOCK *> blocks;  // number - 1 -> block
   std::map<JIX_COMMON_BLOCK *, int32_t> block_number;
 };
 
@@ -152,10 +175,14 @@ void write_call(PortableStream &io, const UCHAR *p) {
   void *ref = rdptr(p + 16);
   const char *name = "";
   if (ref) {
-    if (flags & (kCallMethod | kCallDynamic)) name = static_cast<const JIX_IDENT *>(ref)->name;
-    else if (flags & kCallBuiltin) name = static_cast<const JIX_SYSFUN_DEF2 *>(ref)->name;
-    else if (flags & kCallResolved) name = static_cast<const PROBLK *>(ref)->name->name;
-    else name = static_cast<const JIX_IDENT *>(ref)->name;
+    if (flags & (kCallMethod | kCallDynamic))
+      name = static_cast<const JIX_IDENT *>(ref)->name;
+    else if (flags & kCallBuiltin)
+      name = static_cast<const JIX_SYSFUN_DEF2 *>(ref)->name;
+    else if (flags & kCallResolved)
+      name = static_cast<const PROBLK *>(ref)->name->name;
+    else
+      name = static_cast<const JIX_IDENT *>(ref)->name;
   }
   io.put_text(name);
   for (int i = 0; i < m; ++i) put_byte(io, p[24 + i]);
@@ -170,9 +197,12 @@ void write_struct(PortableStream &io, const UCHAR *p) {
   put_ident(io, static_cast<const JIX_IDENT *>(rdptr(p + 8)));
   for (int i = 0; i < m; ++i) {
     void *entry = rdptr(p + 16 + 8 * i);
-    if (i == 0 && named) put_ident(io, static_cast<const JIX_IDENT *>(entry));
-    else if (entry == kStructInherits) io.put_text(".");
-    else io.put_text(static_cast<const JIX_IDENT *>(entry)->name);
+    if (i == 0 && named)
+      put_ident(io, static_cast<const JIX_IDENT *>(entry));
+    else if (entry == kStructInherits)
+      io.put_text(".");
+    else
+      io.put_text(static_cast<const JIX_IDENT *>(entry)->name);
   }
   if (named && m > 0) {
     // The class descriptor: the class and its superclasses.
@@ -193,29 +223,52 @@ void write_operands(PortableStream &io, PROBLK *r, int32_t at, const SymbolNumbe
     return static_cast<int32_t>(it - labels.begin()) + 1;
   };
   switch (op) {
-    case OP_LVAR32: case OP_LVARX32: io.put_long(rd32(p + 4) / kSym); break;
-    case OP_LVAR16: case OP_LVARX16: io.put_long(rd16(p + 2) / kSym); break;
+    case OP_LVAR32:
+    case OP_LVARX32: io.put_long(rd32(p + 4) / kSym); break;
+    case OP_LVAR16:
+    case OP_LVARX16: io.put_long(rd16(p + 2) / kSym); break;
     case OP_CVAR32: io.put_long(symbol_index(syms, static_cast<uint32_t>(rd32(p + 4)))); break;
     case OP_CVAR16: io.put_long(symbol_index(syms, rd16(p + 2))); break;
-    case OP_PARAM: case OP_STOP: put_ushort(io, rd16(p + 2)); break;
-    case OP_SYSV: case OP_SYSVSTORE: case OP_SYSVREFBASE: put_ident(io, sysvar_name(p, p[1] != 0)); break;
-    case OP_INDEX: case OP_INDEXSTORE: case OP_INDEXREFBASE: case OP_INDEXINC: case OP_INDEXDEC: case OP_INDEXREF:
+    case OP_PARAM:
+    case OP_STOP: put_ushort(io, rd16(p + 2)); break;
+    case OP_SYSV:
+    case OP_SYSVSTORE:
+    case OP_SYSVREFBASE: put_ident(io, sysvar_name(p, p[1] != 0)); break;
+    case OP_INDEX:
+    case OP_INDEXSTORE:
+    case OP_INDEXREFBASE:
+    case OP_INDEXINC:
+    case OP_INDEXDEC:
+    case OP_INDEXREF:
       put_byte(io, p[1]);
       put_modes(io, p[2], static_cast<uint32_t>(rd32(p + 4)));
       break;
-    case OP_SYSVINDEX: case OP_SYSVINDEXSTORE: case OP_SYSVINDEXREFBASE: case OP_SYSVINDEXREF:
+    case OP_SYSVINDEX:
+    case OP_SYSVINDEXSTORE:
+    case OP_SYSVINDEXREFBASE:
+    case OP_SYSVINDEXREF:
       put_byte(io, p[1]);
       put_modes(io, p[3], static_cast<uint32_t>(rd32(p + 4)));
       put_ident(io, sysvar_name(p, p[2] != 0));
       break;
     case OP_CONST: write_const(io, p); break;
-    case OP_ROT: case OP_POSTCOPY: case OP_CONCAT: case OP_RANGE: case OP_DUP:
+    case OP_ROT:
+    case OP_POSTCOPY:
+    case OP_CONCAT:
+    case OP_RANGE:
+    case OP_DUP:
       put_byte(io, p[1]);
       put_ushort(io, rd16(p + 2));
       break;
-    case OP_LINE: case OP_SRCLINE: case OP_LINEBRK: case OP_SRCLINEBRK: put_short(io, static_cast<int16_t>(rd16(p + 2))); break;
+    case OP_LINE:
+    case OP_SRCLINE:
+    case OP_LINEBRK:
+    case OP_SRCLINEBRK: put_short(io, static_cast<int16_t>(rd16(p + 2))); break;
     case OP_CALL: write_call(io, p); break;
-    case OP_REFFETCH: case OP_REFSTORE: case OP_REFINC: case OP_REFDEC: put_byte(io, p[1]); break;
+    case OP_REFFETCH:
+    case OP_REFSTORE:
+    case OP_REFINC:
+    case OP_REFDEC: put_byte(io, p[1]); break;
     case OP_TAG: put_ident(io, static_cast<const JIX_IDENT *>(rdptr(p + 8))); break;
     case OP_TAGINDEX:
       put_modes(io, p[1], static_cast<uint32_t>(rd32(p + 4)));
@@ -224,9 +277,12 @@ void write_operands(PortableStream &io, PROBLK *r, int32_t at, const SymbolNumbe
     case OP_STRUCT: write_struct(io, p); break;
     case OP_EXECUTEN: put_ushort(io, rd16(p + 2)); break;
     default:
-      if (op >= OP_ADD && op <= OP_GT) put_byte(io, p[1]);
-      else if (op == OP_MATMUL || op == OP_MATMUL2) put_byte(io, p[1]);
-      else if (is_jump(op)) io.put_long(label_of(jump_target(op, at, rd32(p + 4))));
+      if (op >= OP_ADD && op <= OP_GT)
+        put_byte(io, p[1]);
+      else if (op == OP_MATMUL || op == OP_MATMUL2)
+        put_byte(io, p[1]);
+      else if (is_jump(op))
+        io.put_long(label_of(jump_target(op, at, rd32(p + 4))));
       break;
   }
 }
@@ -296,9 +352,9 @@ struct ReadContext {
   PortableStream &io;
   PROBLK *r;
   int32_t version;
-  int32_t k8;           // 8 x keyword slots
+  int32_t k8;  // 8 x keyword slots
   int32_t n_symbols;
-  int32_t code_limit;   // the code may not grow beyond this
+  int32_t code_limit;  // the code may not grow beyond this
 };
 
 uint32_t get_modes(ReadContext &c, UCHAR count) {
@@ -435,8 +491,10 @@ void read_operands(ReadContext &c, std::vector<UCHAR> &insn, int32_t &label) {
     return c.k8 + kSym * index;
   };
   switch (op) {
-    case OP_LVAR32: case OP_LVARX32: wr32(p + 4, slot(io.get_long())); break;
-    case OP_LVAR16: case OP_LVARX16: {
+    case OP_LVAR32:
+    case OP_LVARX32: wr32(p + 4, slot(io.get_long())); break;
+    case OP_LVAR16:
+    case OP_LVARX16: {
       int32_t v = slot(io.get_long());
       if (v > 0xFFFF) io.bad();
       wr16(p + 2, static_cast<uint16_t>(v));
@@ -449,19 +507,30 @@ void read_operands(ReadContext &c, std::vector<UCHAR> &insn, int32_t &label) {
       wr16(p + 2, static_cast<uint16_t>(v));
       break;
     }
-    case OP_PARAM: case OP_STOP: wr16(p + 2, get_ushort(io)); break;
-    case OP_SYSV: case OP_SYSVSTORE: case OP_SYSVREFBASE:
+    case OP_PARAM:
+    case OP_STOP: wr16(p + 2, get_ushort(io)); break;
+    case OP_SYSV:
+    case OP_SYSVSTORE:
+    case OP_SYSVREFBASE:
       // Resolved on first execution.
       p[1] = 1;
       wrptr(p + 8, get_named(io));
       break;
-    case OP_INDEX: case OP_INDEXSTORE: case OP_INDEXREFBASE: case OP_INDEXINC: case OP_INDEXDEC: case OP_INDEXREF: {
+    case OP_INDEX:
+    case OP_INDEXSTORE:
+    case OP_INDEXREFBASE:
+    case OP_INDEXINC:
+    case OP_INDEXDEC:
+    case OP_INDEXREF: {
       p[1] = old7 ? 1 : get_byte(io);
       p[2] = get_byte(io);
       wr32(p + 4, static_cast<int32_t>(get_modes(c, p[2])));
       break;
     }
-    case OP_SYSVINDEX: case OP_SYSVINDEXSTORE: case OP_SYSVINDEXREFBASE: case OP_SYSVINDEXREF:
+    case OP_SYSVINDEX:
+    case OP_SYSVINDEXSTORE:
+    case OP_SYSVINDEXREFBASE:
+    case OP_SYSVINDEXREF:
       p[1] = old7 ? 1 : get_byte(io);
       p[3] = get_byte(io);
       wr32(p + 4, static_cast<int32_t>(get_modes(c, p[3])));
@@ -477,7 +546,9 @@ void read_operands(ReadContext &c, std::vector<UCHAR> &insn, int32_t &label) {
       p[1] = old7 ? 1 : get_byte(io);
       wr16(p + 2, get_ushort(io));
       break;
-    case OP_CONCAT: case OP_RANGE: case OP_DUP:
+    case OP_CONCAT:
+    case OP_RANGE:
+    case OP_DUP:
       p[1] = get_byte(io);
       wr16(p + 2, get_ushort(io));
       break;
@@ -486,8 +557,10 @@ void read_operands(ReadContext &c, std::vector<UCHAR> &insn, int32_t &label) {
       wr16(p + 2, get_ushort(io));
       break;
     case OP_CALL: read_call(c, insn); break;
-    case OP_REFFETCH: case OP_REFSTORE: p[1] = old7 ? 1 : get_byte(io); break;
-    case OP_REFINC: case OP_REFDEC: p[1] = get_byte(io); break;
+    case OP_REFFETCH:
+    case OP_REFSTORE: p[1] = old7 ? 1 : get_byte(io); break;
+    case OP_REFINC:
+    case OP_REFDEC: p[1] = get_byte(io); break;
     // A tag given by index has no name: it is written as the empty name.
     case OP_TAG: wrptr(p + 8, get_ident(io)); break;
     case OP_TAGINDEX:
@@ -498,8 +571,10 @@ void read_operands(ReadContext &c, std::vector<UCHAR> &insn, int32_t &label) {
     case OP_STRUCT: read_struct(c, insn); break;
     case OP_EXECUTEN: wr16(p + 2, c.version <= 8 ? 2 : get_ushort(io)); break;
     default:
-      if ((op >= OP_ADD && op <= OP_GT) || op == OP_MATMUL || op == OP_MATMUL2) p[1] = old7 ? 0 : get_byte(io);
-      else if (is_jump(op)) label = io.get_long();
+      if ((op >= OP_ADD && op <= OP_GT) || op == OP_MATMUL || op == OP_MATMUL2)
+        p[1] = old7 ? 0 : get_byte(io);
+      else if (is_jump(op))
+        label = io.get_long();
       break;
   }
 }
@@ -633,8 +708,8 @@ PROBLK *routine_read(const RoutineHeader &h, PortableStream &io, const RoutineRe
   const int64_t code_room = 3 * ((static_cast<int64_t>(h.code_len) + 7) / 8 * 8) + 64;
   const int64_t data_room = static_cast<int64_t>(k8) + kSym * static_cast<int64_t>(n_symbols) + 288;
   if (code_room > INT32_MAX || data_room > INT32_MAX) io.bad();
-  JIX_RoutineSegmentsResize(r, static_cast<int32_t>(code_room), static_cast<int32_t>(data_room), "restoring procedure",
-                            MSG_LONGJMP, nullptr);
+  JIX_RoutineSegmentsResize(r, static_cast<int32_t>(code_room), static_cast<int32_t>(data_room),
+                            "restoring procedure", MSG_LONGJMP, nullptr);
   std::memset(r->data_end - data_room, 0, static_cast<size_t>(data_room));
   r->name = h.name;
   r->flags = (h.flags & ~(JIX_PROBLK_F_OWN_SEGMENTS | JIX_PROBLK_F_COMPILING)) | JIX_PROBLK_F_OWN_SEGMENTS;

@@ -172,7 +172,9 @@ void clear_code(PROBLK *main) {
 class MainProgramKeeper {
  public:
   explicit MainProgramKeeper(PROBLK *main)
-      : main_(main), record_(*main), code_(main->code, main->code + main->code_len),
+      : main_(main),
+        record_(*main),
+        code_(main->code, main->code + main->code_len),
         data_(main->data_end - main->data_len, main->data_end) {}
   ~MainProgramKeeper() {
     *main_ = record_;
@@ -197,9 +199,7 @@ JIX_STRING *path_constant(const std::string &path) {
 }
 
 bool is_name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '!'; }
-bool is_name_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '!';
-}
+bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '!'; }
 
 // A procedure of that name (upper case) is known: built-in, or compiled.
 bool procedure_known(const std::string &upper) {
@@ -353,8 +353,8 @@ bool JIX_CompImpliedPrintTest(const std::string &line) {
   return !procedure_known(upper);
 }
 
-int32_t compile_statement(const std::string &text, UCHAR *buffer, int32_t capacity, int mode,
-                          const LineSource &more, bool quiet) {
+int32_t compile_statement(const std::string &text, UCHAR *buffer, int32_t capacity, int mode, const LineSource &more,
+                          bool quiet) {
   PROBLK *r = current_frame()->routine;
   bool typed = mode == kStmtTyped && !ends_in_continuation(text);
   if (typed && JIX_CompImpliedPrintTest(text)) {
@@ -599,7 +599,8 @@ PROBLK *JIX_RoutineSave(PROBLK *compiled) {
   // segments of its own below.
   r->flags &= ~(JIX_PROBLK_F_OWN_SEGMENTS | JIX_PROBLK_F_COMPILING);
   int32_t code = round8(r->code_len);
-  if (!JIX_RoutineSegmentsResize(r, code, r->data_len + 288, "saving new procedure", MSG_LONGJMP, nullptr)) return nullptr;
+  if (!JIX_RoutineSegmentsResize(r, code, r->data_len + 288, "saving new procedure", MSG_LONGJMP, nullptr))
+    return nullptr;
   pad_code(r, code);
   if (fresh) {
     JIX_RBtreeInsert_ID(tree, r->name, r, nullptr, MSG_LONGJMP, nullptr);

@@ -18,16 +18,16 @@
 namespace jix {
 
 // Statement modes.
-constexpr int kStmtTyped = 1;      // a line typed at the prompt: implied printing is tried
-constexpr int kStmtHandedOver = 2; // a statement handed over by a host
+constexpr int kStmtTyped = 1;       // a line typed at the prompt: implied printing is tried
+constexpr int kStmtHandedOver = 2;  // a statement handed over by a host
 
 // Room of the executive's statement code buffer.
 constexpr int32_t kStatementCodeBuffer = 131072;
 
 // The outcome of one parser run.
 struct CompileResult {
-  int status = 0;   // the parser's result: 1 compiled, 0 nothing or errors, -1 unwound
-  int errors = 0;   // compile errors counted
+  int status = 0;  // the parser's result: 1 compiled, 0 nothing or errors, -1 unwound
+  int errors = 0;  // compile errors counted
 };
 
 // Runs the parser over scanner into target (codegen_begin is done here),
@@ -41,8 +41,8 @@ CompileResult compile_run(Scanner &scanner, PROBLK *target, const char *file, bo
 // none). Returns the code size rounded up to 8, or 0 when the statement did
 // not compile (errors reported). mode: kStmtTyped or kStmtHandedOver.
 // quiet: the errors of a handed-over statement are not printed.
-int32_t compile_statement(const std::string &text, UCHAR *buffer, int32_t capacity, int mode,
-                          const LineSource &more, bool quiet = false);
+int32_t compile_statement(const std::string &text, UCHAR *buffer, int32_t capacity, int mode, const LineSource &more,
+                          bool quiet = false);
 
 // True when a typed line is a candidate for implied printing: a defined
 // variable of the current routine (or a system variable) followed by the

@@ -37,7 +37,8 @@ void emit_receiver(ParseNode *aref) {
 
 std::vector<CallKeyword> keyword_list(const Call &c, int shift) {
   std::vector<CallKeyword> out;
-  for (const KwItem *k = c.keywords; k; k = k->next) out.insert(out.begin(), CallKeyword{k->position + shift, k->name});
+  for (const KwItem *k = c.keywords; k; k = k->next)
+    out.insert(out.begin(), CallKeyword{k->position + shift, k->name});
   return out;
 }
 
@@ -103,8 +104,10 @@ bool special_statement(const Call &head, const Call &args) {
   PROBLK *r = routine();
   if (is_return) {
     bool function = (r->flags & JIX_PROBLK_F_FUNCTION) != 0;
-    if (function && args.count != 1) JIX_CompileError(JIX_M_BAD_FRETURN, MSG_RET);
-    else if (!function && args.count != 0) JIX_CompileError(JIX_M_BAD_PRETURN, MSG_RET);
+    if (function && args.count != 1)
+      JIX_CompileError(JIX_M_BAD_FRETURN, MSG_RET);
+    else if (!function && args.count != 0)
+      JIX_CompileError(JIX_M_BAD_PRETURN, MSG_RET);
     emit_op(r, OP_RETURN);
   } else if (is_retall) {
     emit_op(r, OP_RETALL);
@@ -220,9 +223,12 @@ void rul_fn_head(ParseNode *top, ParseNode *out, int rule) {
     TokenValue &t = token_value(top->link);
     c.name = JIX_IdentHash(t.text, 0, 0, MSG_LONGJMP, nullptr);
     c.routine = t.routine;
-    if (!std::strcmp(t.text, "CALL_FUNCTION")) c.flags = kCallDynamic;
-    else if (!std::strcmp(t.text, "CALL_METHOD")) c.flags = kCallDynamic | kCallMethod;
-    else c.flags = kCallResolved | (t.builtin ? kCallBuiltin : 0);
+    if (!std::strcmp(t.text, "CALL_FUNCTION"))
+      c.flags = kCallDynamic;
+    else if (!std::strcmp(t.text, "CALL_METHOD"))
+      c.flags = kCallDynamic | kCallMethod;
+    else
+      c.flags = kCallResolved | (t.builtin ? kCallBuiltin : 0);
   } else {
     Name m = rec<Name>(top->link);
     bool dot = rhs(top, 4, 2)->dot_call != 0;
@@ -247,8 +253,10 @@ void rul_call_args(ParseNode *top, ParseNode *out, int rule) {
 void rul_fact_call(ParseNode *top, ParseNode *out, int) {
   Call c = rec<Call>(top);
   JIX_ConcatStatePop();
-  if (!(c.flags & (kCallMethod | kCallDynamic)) && named(c.name, "EXECUTE")) emit_execute(c);
-  else emit_routine_call(c, c, true);
+  if (!(c.flags & (kCallMethod | kCallDynamic)) && named(c.name, "EXECUTE"))
+    emit_execute(c);
+  else
+    emit_routine_call(c, c, true);
   rec<Value>(out) = empty_value();
 }
 

@@ -38,9 +38,14 @@ struct Option {
   uint32_t flags;
 };
 constexpr Option kOptions[] = {
-    {"JIX2", JIX_PROBLK_F_STRICTARR | JIX_PROBLK_F_DEFINT32}, {"HIDDEN", JIX_PROBLK_F_HIDDEN},
-    {"OBSOLETE", JIX_PROBLK_F_OBSOLETE}, {"STRICTARR", JIX_PROBLK_F_STRICTARR}, {"DEFINT32", JIX_PROBLK_F_DEFINT32},
-    {"NOSAVE", JIX_PROBLK_F_NOSAVE}, {"STATIC", JIX_PROBLK_F_STATIC}, {"STRICTARRSUBS", JIX_PROBLK_F_STRICTARRSUBS},
+    {"JIX2", JIX_PROBLK_F_STRICTARR | JIX_PROBLK_F_DEFINT32},
+    {"HIDDEN", JIX_PROBLK_F_HIDDEN},
+    {"OBSOLETE", JIX_PROBLK_F_OBSOLETE},
+    {"STRICTARR", JIX_PROBLK_F_STRICTARR},
+    {"DEFINT32", JIX_PROBLK_F_DEFINT32},
+    {"NOSAVE", JIX_PROBLK_F_NOSAVE},
+    {"STATIC", JIX_PROBLK_F_STATIC},
+    {"STRICTARRSUBS", JIX_PROBLK_F_STRICTARRSUBS},
     {"LOGICAL_PREDICATE", JIX_PROBLK_F_LOGICAL_PREDICATE},
 };
 
@@ -49,8 +54,10 @@ void compile_opt(const std::vector<JIX_IDENT *> &names) {
   for (JIX_IDENT *n : names) {
     const Option *o = std::find_if(std::begin(kOptions), std::end(kOptions),
                                    [&](const Option &x) { return !std::strcmp(x.name, n->name); });
-    if (o == std::end(kOptions)) JIX_CompileError(JIX_M_BADCOMPILEOPT, MSG_RET, n->name);
-    else r->flags |= o->flags;
+    if (o == std::end(kOptions))
+      JIX_CompileError(JIX_M_BADCOMPILEOPT, MSG_RET, n->name);
+    else
+      r->flags |= o->flags;
   }
   if ((r->flags & JIX_PROBLK_F_DEFINT32) && gen_scanner()) gen_scanner()->set_defint32(true);
 }
@@ -58,8 +65,10 @@ void compile_opt(const std::vector<JIX_IDENT *> &names) {
 void common(JIX_IDENT *block, const std::vector<JIX_IDENT *> &vars) {
   if (vars.empty()) {
     JIX_COMMON_BLOCK *b = JIX_CommonBlockGet(block, 0, 0);
-    if (!b) JIX_CompileError(JIX_M_BAD_COMMON, MSG_RET, block->name);
-    else JIX_CommonBlockBindAll(b);
+    if (!b)
+      JIX_CompileError(JIX_M_BAD_COMMON, MSG_RET, block->name);
+    else
+      JIX_CommonBlockBindAll(b);
     return;
   }
   common_block_bind_list(routine(), block, vars.data(), static_cast<int>(vars.size()));
@@ -136,8 +145,10 @@ void routine_header(bool function, const Name &name, const List &list) {
     uint32_t sym = JIX_RoutineLookupVariable(var, r, 1, 1);
     JIX_SYMBOL *s = routine_symbol(r, sym);
     auto slot = static_cast<uint32_t>(i * 24);
-    if (s->slot != JIX_SYMBOL_NO_SLOT && s->slot != slot) JIX_CompileError(JIX_M_SYMDEF, MSG_RET, var->name);
-    else s->slot = slot;
+    if (s->slot != JIX_SYMBOL_NO_SLOT && s->slot != slot)
+      JIX_CompileError(JIX_M_SYMDEF, MSG_RET, var->name);
+    else
+      s->slot = slot;
   }
 }
 

@@ -16,10 +16,10 @@ struct OpText {
 };
 // Binary operators, also the operator part of a compound assignment.
 constexpr OpText kBinary[] = {
-    {"+", OP_ADD}, {"-", OP_SUBTRACT}, {"*", OP_MUL}, {"/", OP_DIV}, {"<", OP_MIN}, {">", OP_MAX},
-    {"^", OP_POW}, {"MOD", OP_MOD}, {"AND", OP_AND}, {"OR", OP_OR}, {"XOR", OP_XOR}, {"EQ", OP_EQ},
-    {"NE", OP_NE}, {"LE", OP_LE}, {"LT", OP_LT}, {"GE", OP_GE}, {"GT", OP_GT}, {"#", OP_MATMUL},
-    {"##", OP_MATMUL2},
+    {"+", OP_ADD},   {"-", OP_SUBTRACT}, {"*", OP_MUL},    {"/", OP_DIV},      {"<", OP_MIN},
+    {">", OP_MAX},   {"^", OP_POW},      {"MOD", OP_MOD},  {"AND", OP_AND},    {"OR", OP_OR},
+    {"XOR", OP_XOR}, {"EQ", OP_EQ},      {"NE", OP_NE},    {"LE", OP_LE},      {"LT", OP_LT},
+    {"GE", OP_GE},   {"GT", OP_GT},      {"#", OP_MATMUL}, {"##", OP_MATMUL2},
 };
 
 const char *text_of(ParseNode *n) { return token_value(n).text; }
@@ -38,17 +38,23 @@ UCHAR binary_opcode(const char *text, size_t length) {
 void rul_binop(ParseNode *top, ParseNode *out, int) {
   const char *text = text_of(top->link);
   UCHAR op = binary_opcode(text, std::strlen(text));
-  if (!op) JIX_CompileError(JIX_M_ILLOP, MSG_RET);
-  else emit_op_byte(routine(), op, 0);
+  if (!op)
+    JIX_CompileError(JIX_M_ILLOP, MSG_RET);
+  else
+    emit_op_byte(routine(), op, 0);
   set_value(out);
 }
 
 void rul_unop(ParseNode *top, ParseNode *out, int) {
   const char *text = text_of(top->link);
-  if (!std::strcmp(text, "-")) emit_op(routine(), OP_NEG);
-  else if (!std::strcmp(text, "NOT")) emit_op(routine(), OP_NOT);
-  else if (!std::strcmp(text, "~")) emit_op(routine(), OP_LNOT);
-  else if (std::strcmp(text, "+") != 0) JIX_CompileError(JIX_M_ILLOP, MSG_RET);
+  if (!std::strcmp(text, "-"))
+    emit_op(routine(), OP_NEG);
+  else if (!std::strcmp(text, "NOT"))
+    emit_op(routine(), OP_NOT);
+  else if (!std::strcmp(text, "~"))
+    emit_op(routine(), OP_LNOT);
+  else if (std::strcmp(text, "+") != 0)
+    JIX_CompileError(JIX_M_ILLOP, MSG_RET);
   set_value(out);
 }
 
@@ -158,8 +164,10 @@ void rul_bracket_add(ParseNode *top, ParseNode *out, int rule) {
   } else if (l.kind == kRange) {
     JIX_CompileError(JIX_M_ARRCRE_SYNTAX, MSG_RET);
   }
-  if (kind == kComma && l.count >= 65534) JIX_CompileError(JIX_M_OPCONMAX, MSG_RET);
-  else ++l.count;
+  if (kind == kComma && l.count >= 65534)
+    JIX_CompileError(JIX_M_OPCONMAX, MSG_RET);
+  else
+    ++l.count;
   l.kind = kind;
   if (level < l.level) l.level = level;
   rec<BList>(out) = l;

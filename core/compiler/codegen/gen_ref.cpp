@@ -220,8 +220,10 @@ namespace {
 ParseNode *assignment_of(ParseNode *top, int rule) {
   switch (rule) {
     case 21: return top;
-    case 22: case 146: return top->link;
-    case 23: case 147: return top->link->link;
+    case 22:
+    case 146: return top->link;
+    case 23:
+    case 147: return top->link->link;
     default: return top->link;  // 24, 148: ++ ( assignment )
   }
 }
@@ -255,9 +257,12 @@ void rul_fact_assign(ParseNode *top, ParseNode *out, int rule) {
   Value ref = rec<Value>(assignment_of(top, rule));
   store(ref, true);
   ref.assign_op = 0;
-  if (rule == 146) load_retractable(ref, out);
-  else if (rule == 147) postfix_value(ref, is_decrement(top), out);
-  else prefix_value(ref, is_decrement(rhs(top, 4, 1)), out);
+  if (rule == 146)
+    load_retractable(ref, out);
+  else if (rule == 147)
+    postfix_value(ref, is_decrement(top), out);
+  else
+    prefix_value(ref, is_decrement(rhs(top, 4, 1)), out);
 }
 
 }  // namespace jix

@@ -83,7 +83,7 @@ JIX_RBTREE *pool_tree(int type) {
   }
 }
 
-constexpr int kPooledTypes[] = {JIX_TYP_BYTE,  JIX_TYP_INT,  JIX_TYP_LONG,  JIX_TYP_FLOAT,  JIX_TYP_DOUBLE,
+constexpr int kPooledTypes[] = {JIX_TYP_BYTE,   JIX_TYP_INT,  JIX_TYP_LONG,  JIX_TYP_FLOAT,  JIX_TYP_DOUBLE,
                                 JIX_TYP_STRING, JIX_TYP_UINT, JIX_TYP_ULONG, JIX_TYP_LONG64, JIX_TYP_ULONG64};
 
 // The key of a constant in its tree: a pointer to the value (strings: to
@@ -99,8 +99,11 @@ const void *pool_key(const JIX_VARIABLE &v, const char **text) {
 size_t value_bytes(int type) {
   switch (type) {
     case JIX_TYP_BYTE: return 1;
-    case JIX_TYP_INT: case JIX_TYP_UINT: return 2;
-    case JIX_TYP_LONG: case JIX_TYP_ULONG: case JIX_TYP_FLOAT: return 4;
+    case JIX_TYP_INT:
+    case JIX_TYP_UINT: return 2;
+    case JIX_TYP_LONG:
+    case JIX_TYP_ULONG:
+    case JIX_TYP_FLOAT: return 4;
     default: return 8;
   }
 }
@@ -138,8 +141,8 @@ void pool_enter(const JIX_VARIABLE &v, int32_t var_offset) {
   if (v.type == JIX_TYP_FLOAT && v.value.f == 0.0f && std::signbit(v.value.f)) return;  // -0.0 keys as 0.0
   if (v.type == JIX_TYP_DOUBLE && v.value.d == 0.0 && std::signbit(v.value.d)) return;
   const char *text = nullptr;
-  JIX_RBtreeInsert(tree, pool_key(v, &text), reinterpret_cast<void *>(static_cast<intptr_t>(var_offset) + 1), nullptr,
-                   MSG_LONGJMP, nullptr);
+  JIX_RBtreeInsert(tree, pool_key(v, &text), reinterpret_cast<void *>(static_cast<intptr_t>(var_offset) + 1),
+                   nullptr, MSG_LONGJMP, nullptr);
 }
 
 // ---- References ---------------------------------------------------------------
@@ -178,8 +181,10 @@ void push_variable(JIX_IDENT *name) {
   uint32_t sym = JIX_RoutineLookupVariable(name, r, 1, 1);
   JIX_SYMBOL *s = routine_symbol(r, sym);
   if (s->common) {
-    if (sym <= kShortOperandLimit) emit_op_u16(r, OP_CVAR16, 0, static_cast<uint16_t>(sym));
-    else emit_op_u32(r, OP_CVAR32, sym);
+    if (sym <= kShortOperandLimit)
+      emit_op_u16(r, OP_CVAR16, 0, static_cast<uint16_t>(sym));
+    else
+      emit_op_u32(r, OP_CVAR32, sym);
     return;
   }
   if (s->slot == JIX_SYMBOL_NO_SLOT) {
@@ -196,8 +201,10 @@ void push_variable(JIX_IDENT *name) {
   // running frame lacks, so it uses the forms that fall back to the
   // frame's alternate local store.
   bool certain = !compiling_statement(r);
-  if (slot <= kShortOperandLimit) emit_op_u16(r, certain ? OP_LVAR16 : OP_LVARX16, 0, static_cast<uint16_t>(slot));
-  else emit_op_u32(r, certain ? OP_LVAR32 : OP_LVARX32, slot);
+  if (slot <= kShortOperandLimit)
+    emit_op_u16(r, certain ? OP_LVAR16 : OP_LVARX16, 0, static_cast<uint16_t>(slot));
+  else
+    emit_op_u32(r, certain ? OP_LVAR32 : OP_LVARX32, slot);
 }
 
 void emit_system_variable(const Value &ref, int mode, bool pop) {
@@ -212,8 +219,10 @@ void emit_system_variable(const Value &ref, int mode, bool pop) {
   void *record = JIX_RBtreeSearch_ID(builtin_tree(BuiltinTree::SystemVariables), ref.name);
   const void *operand = record ? record : static_cast<const void *>(ref.name);
   const ModeRow &m = kModes[mode];
-  if (ref.nsubs) emit_sysv_index(r, m.sysv_index, pop, operand, record == nullptr, ref.nsubs, ref.kinds);
-  else emit_sysv(r, m.sysv, operand, record == nullptr);
+  if (ref.nsubs)
+    emit_sysv_index(r, m.sysv_index, pop, operand, record == nullptr, ref.nsubs, ref.kinds);
+  else
+    emit_sysv(r, m.sysv, operand, record == nullptr);
 }
 
 }  // namespace
@@ -222,8 +231,10 @@ void JIX_CompileVarRef(const Value &ref, int mode, bool pop) {
   PROBLK *r = routine();
   const ModeRow &m = kModes[mode];
   if (ref.open) {
-    if (mode == kOpenStruct) emit_op(r, OP_REFBASE);
-    else if (m.open_op) emit_op_byte(r, m.open_op, pop);
+    if (mode == kOpenStruct)
+      emit_op(r, OP_REFBASE);
+    else if (m.open_op)
+      emit_op_byte(r, m.open_op, pop);
     return;
   }
   if (ref.name && ref.name->name[0] == '!') {
@@ -241,8 +252,10 @@ void JIX_CompileVarRef(const Value &ref, int mode, bool pop) {
     return;
   }
   if (!ref.name) {
-    if (!pop) emit_op_u16(r, OP_DUP, 0, m.above);
-    else if (m.above == 1) emit_op_u16(r, OP_ROT, 0, 1);
+    if (!pop)
+      emit_op_u16(r, OP_DUP, 0, m.above);
+    else if (m.above == 1)
+      emit_op_u16(r, OP_ROT, 0, 1);
   }
   if (m.final_op) emit_op(r, m.final_op);
 }
@@ -297,9 +310,7 @@ int32_t emit_op_unmarked(UCHAR op) {
   return unmarked([&] { return emit_op(routine(), op); });
 }
 
-UCHAR conditional_jump_op() {
-  return (routine()->flags & JIX_PROBLK_F_LOGICAL_PREDICATE) ? OP_JUMPFL : OP_JUMPF;
-}
+UCHAR conditional_jump_op() { return (routine()->flags & JIX_PROBLK_F_LOGICAL_PREDICATE) ? OP_JUMPFL : OP_JUMPF; }
 
 void check_end(ParseNode *stmt, const char *word, const char *also) {
   const char *end = rec<Stmt>(stmt).end_word;
@@ -367,8 +378,8 @@ void JIX_CompilerFree(void *block) {
 }
 
 void JIX_ConcatStatePush(void) {
-  auto *c = static_cast<ConcatState *>(
-      JIX_LinkNodeAlloc(&g_concat_pool, 32, sizeof(ConcatState), "concatenation state records", MSG_LONGJMP, nullptr));
+  auto *c = static_cast<ConcatState *>(JIX_LinkNodeAlloc(&g_concat_pool, 32, sizeof(ConcatState),
+                                                         "concatenation state records", MSG_LONGJMP, nullptr));
   c->brackets = 0;
   c->link = g_concat;
   g_concat = c;

@@ -38,14 +38,14 @@ struct Value {
   uint8_t nsubs;
   uint8_t open;
   uint8_t incremented;
-  uint8_t assign_op;   // binary opcode of a compound assignment; 0 for '='
-  int32_t range_start; // -1: no retractable range
+  uint8_t assign_op;    // binary opcode of a compound assignment; 0 for '='
+  int32_t range_start;  // -1: no retractable range
   int32_t range_end;
   JIX_IDENT *saved_name;
   uint32_t saved_kinds;
   uint8_t saved_nsubs;
   uint8_t saved_open;
-  uint8_t level;       // bracket level of the value (0 read as 1)
+  uint8_t level;  // bracket level of the value (0 read as 1)
   uint8_t pad;
 };
 static_assert(sizeof(Value) <= 64, "a value record fits a node");
@@ -72,7 +72,7 @@ struct Head {
 struct Subs {
   int32_t count;
   uint32_t kinds;
-  int32_t star;      // an operand that is '*'
+  int32_t star;  // an operand that is '*'
 };
 
 // A name, a method name (Class::Method qualified), or a keyword name.
@@ -80,7 +80,7 @@ struct Name {
   JIX_IDENT *id;
   JIX_IDENT *method;  // the part after "::" (or the name itself)
   int32_t qualified;
-  const char *text;   // keyword names: copied into compiler memory
+  const char *text;  // keyword names: copied into compiler memory
 };
 
 // A pair of a name list (parameters, COMMON variables, options, structure
@@ -93,7 +93,7 @@ struct List {
   Pair *items;
   int32_t count;
   int32_t capacity;
-  int32_t values;     // structure items: how many carry a value
+  int32_t values;  // structure items: how many carry a value
 };
 
 // A keyword argument: its position among the arguments and its name.
@@ -104,11 +104,11 @@ struct KwItem {
 };
 // A call head and its argument list.
 struct Call {
-  void *routine;       // built-in record, user PROBLK, or null (name below)
-  JIX_IDENT *name;     // routine or method name
-  uint32_t flags;      // call flags known from the head
-  int32_t count;       // arguments (without the receiver)
-  KwItem *keywords;    // newest first
+  void *routine;     // built-in record, user PROBLK, or null (name below)
+  JIX_IDENT *name;   // routine or method name
+  uint32_t flags;    // call flags known from the head
+  int32_t count;     // arguments (without the receiver)
+  KwItem *keywords;  // newest first
 };
 
 template <class T> T &rec(ParseNode *n) {
@@ -154,8 +154,16 @@ void gen_pooling_restart();
 // ---- Services -----------------------------------------------------------------
 
 // The reference modes of JIX_CompileVarRef.
-enum RefMode { kValue = 0, kCompoundLeft = 1, kStore = 2, kOpenStruct = 3, kIncr = 4, kIncrTop = 5, kDecr = 6,
-               kDecrTop = 7 };
+enum RefMode {
+  kValue = 0,
+  kCompoundLeft = 1,
+  kStore = 2,
+  kOpenStruct = 3,
+  kIncr = 4,
+  kIncrTop = 5,
+  kDecr = 6,
+  kDecrTop = 7
+};
 // Emits ref in mode; pop lets the instruction consume the subscript values.
 void JIX_CompileVarRef(const Value &ref, int mode, bool pop);
 // Undoes the value load that a reference turned back from a value carries
@@ -197,6 +205,7 @@ Scanner *gen_scanner();
 
 // The actions, by family.
 #define JIX_GEN_ACTION(name) void name(ParseNode *top, ParseNode *out, int rule);
+// clang-format off
 #define JIX_GEN_ACTIONS(X)                                                                           \
   X(rul_stmt_next) X(rul_label) X(rul_block) X(rul_goto) X(rul_stmt_assign) X(rul_stmt_assign_incr)  \
   X(rul_assign_op) X(rul_stmt_incr) X(rul_if_end) X(rul_if_then) X(rul_if_else) X(rul_for)           \
@@ -212,6 +221,7 @@ Scanner *gen_scanner();
   X(rul_fact_other) X(rul_fact_call) X(rul_fact_assign) X(rul_bracket) X(rul_bracket_open)           \
   X(rul_bracket_add) X(rul_bracket_elem) X(rul_struct) X(rul_struct_value) X(rul_struct_item)        \
   X(rul_call_args) X(rul_fn_head)
+// clang-format on
 JIX_GEN_ACTIONS(JIX_GEN_ACTION)
 #undef JIX_GEN_ACTION
 

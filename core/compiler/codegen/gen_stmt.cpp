@@ -114,8 +114,10 @@ void rul_goto(ParseNode *top, ParseNode *out, int) {
     Label &l = label(JIX_IdentHash(target, 0, 0, MSG_LONGJMP, nullptr));
     int32_t at = emit_jump(r(), io ? OP_ONIOERROR : OP_JUMP);
     Label &again = label(l.name);  // emission may not move labels, but stay safe
-    if (again.defined) code_patch_rel(r(), at, again.offset);
-    else code_chain_add(r(), again.offset, at);
+    if (again.defined)
+      code_patch_rel(r(), at, again.offset);
+    else
+      code_chain_add(r(), again.offset, at);
   }
   set_stmt(out, nullptr);
 }
@@ -223,7 +225,8 @@ void rul_for_var(ParseNode *top, ParseNode *out, int) {
     JIX_CompileError(JIX_M_FOR_LOOP_NOCMPASSIGN, MSG_RET);
   if (var.nsubs || var.open || !var.name || var.name->name[0] == '!' || var.range_start >= 0)
     JIX_CompileError(JIX_M_ONLYSIMFOR, MSG_RET);
-  else JIX_CompileVarRef(var, kValue, true);
+  else
+    JIX_CompileVarRef(var, kValue, true);
   ++compile_state().for_depth;
   rec<Value>(out) = empty_value();
 }
@@ -333,8 +336,10 @@ void close_case(ParseNode *top, UCHAR end_op, const char *end_word, bool relativ
   check_end(top, end_word);  // a token's record opens with its text
   Head h = close_construct();
   emit_op_unmarked(end_op);
-  if (relative_chain) code_rel_chain_resolve(r(), items.exit, here());
-  else if (items.exit >= 0) code_patch_rel(r(), items.exit, here());
+  if (relative_chain)
+    code_rel_chain_resolve(r(), items.exit, here());
+  else if (items.exit >= 0)
+    code_patch_rel(r(), items.exit, here());
   code_chain_resolve(r(), h.brk, 0, here());
   --compile_state().block_depth;
 }

@@ -42,13 +42,16 @@ bool has_frame(const PROBLK *r) {
 // SCOPE_VARFETCH or EXECUTE).
 bool grow(PROBLK *r, bool report) {
   int64_t code = r->code_size, data = 0;
-  if (r->data_size > 0) data = 2 * static_cast<int64_t>(r->data_size);
-  else if (has_frame(r)) data = 2 * (static_cast<int64_t>(r->data_len) + kSymbolSize);
-  else code = compiling_statement(r) ? code + kStatementDataGrowth : 2 * code;
+  if (r->data_size > 0)
+    data = 2 * static_cast<int64_t>(r->data_size);
+  else if (has_frame(r))
+    data = 2 * (static_cast<int64_t>(r->data_len) + kSymbolSize);
+  else
+    code = compiling_statement(r) ? code + kStatementDataGrowth : 2 * code;
   JIX_ERRSTATE es;
   if (code <= INT32_MAX && data <= INT32_MAX &&
-      JIX_RoutineSegmentsResize(r, static_cast<int32_t>(code), static_cast<int32_t>(data), "add new variable to routine",
-                                MSG_SUPPRESS, &es))
+      JIX_RoutineSegmentsResize(r, static_cast<int32_t>(code), static_cast<int32_t>(data),
+                                "add new variable to routine", MSG_SUPPRESS, &es))
     return true;
   if (report) JIX_Message(JIX_M_DATSECFUL, MSG_LONGJMP);
   return false;
@@ -73,7 +76,8 @@ extern "C" {
 uint32_t JIX_RoutineLookupVariable(JIX_IDENT *name, PROBLK *r, int create, int report) {
   bool pooled = g_pooling && r == codegen().routine;
   if (pooled)
-    if (void *hit = JIX_RBtreeSearch_ID(offsets_tree(), name)) return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hit));
+    if (void *hit = JIX_RBtreeSearch_ID(offsets_tree(), name))
+      return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hit));
   for (;;) {
     uint32_t prev = 0, at = r->sym_head;
     while (at != 0) {
@@ -101,10 +105,13 @@ uint32_t JIX_RoutineLookupVariable(JIX_IDENT *name, PROBLK *r, int create, int r
     s->common = nullptr;
     s->slot = JIX_SYMBOL_NO_SLOT;
     s->next = at;
-    if (prev) routine_symbol(r, prev)->next = off;
-    else r->sym_head = off;
+    if (prev)
+      routine_symbol(r, prev)->next = off;
+    else
+      r->sym_head = off;
     if (pooled)
-      JIX_RBtreeInsert_ID(offsets_tree(), name, reinterpret_cast<void *>(uintptr_t{off}), nullptr, MSG_LONGJMP, nullptr);
+      JIX_RBtreeInsert_ID(offsets_tree(), name, reinterpret_cast<void *>(uintptr_t{off}), nullptr, MSG_LONGJMP,
+                          nullptr);
     return off;
   }
 }

@@ -120,8 +120,10 @@ void switch_marker(Breakpoint &b, bool set) {
   if (!b.routine) return;
   UCHAR &op = b.routine->code[b.offset];
   switch (op) {
-    case OP_LINE: case OP_LINEBRK: op = set ? OP_LINEBRK : OP_LINE; break;
-    case OP_SRCLINE: case OP_SRCLINEBRK: op = set ? OP_SRCLINEBRK : OP_SRCLINE; break;
+    case OP_LINE:
+    case OP_LINEBRK: op = set ? OP_LINEBRK : OP_LINE; break;
+    case OP_SRCLINE:
+    case OP_SRCLINEBRK: op = set ? OP_SRCLINEBRK : OP_SRCLINE; break;
     default: JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Attempt to set breakpoint on non-sequence instruction");
   }
 }
@@ -135,8 +137,10 @@ void apply_state(Breakpoint &b, bool enabled, bool wait) {
   } else {
     switch_marker(b, enabled);
   }
-  if (enabled) b.flags &= ~kDisabled;
-  else b.flags |= kDisabled;
+  if (enabled)
+    b.flags &= ~kDisabled;
+  else
+    b.flags |= kDisabled;
   JIX_UicbShowBreakpoint(file_text(b.file), b.line, enabled ? 5 : 9);
 }
 
@@ -369,8 +373,8 @@ int JIX_DebugSetBreakpoint(const char *file, int *line, int once, int after, con
   try {
     JIX_STRING *f = intern_path(file);
     int32_t l = *line;
-    Breakpoint *b = set_breakpoint(f, l, once != 0, after, condition, enabled != 0, wait_for_recompile != 0, true,
-                                   MSG_RET);
+    Breakpoint *b =
+        set_breakpoint(f, l, once != 0, after, condition, enabled != 0, wait_for_recompile != 0, true, MSG_RET);
     *line = l;
     return b ? 1 : 0;
   } catch (const MessageUnwind &) {
@@ -573,7 +577,8 @@ void JIX_DebugHelpBreakpoints(int argc, JIX_VPTR *argv) {
                             b.routine->name->name);
     else
       col += JIX_ToutPrintf(kHelpMore, "Uncompiled");
-    if (b.after) col += JIX_ToutPrintf(kHelpMore, ", After=%d/%d", static_cast<int>(b.count), static_cast<int>(b.after));
+    if (b.after)
+      col += JIX_ToutPrintf(kHelpMore, ", After=%d/%d", static_cast<int>(b.count), static_cast<int>(b.after));
     if (b.flags & kOnce) col += JIX_ToutPrintf(kHelpMore, ", BreakOnce");
     if (!b.condition.empty())
       col += JIX_ToutPrintf(kHelpMore, ", Condition='%s'", b.condition.c_str() + std::strlen(kConditionPrefix));

@@ -41,7 +41,8 @@ const char *non_finite_text(double d, bool is_double, bool full) {
   bool neg = std::signbit(d);
   bool nan = std::isnan(d);
   if (!is_double) {
-    if (full) return nan ? (neg ? "            -NaN" : "             NaN") : (neg ? "            -Inf" : "             Inf");
+    if (full)
+      return nan ? (neg ? "            -NaN" : "             NaN") : (neg ? "            -Inf" : "             Inf");
     return nan ? (neg ? "         -NaN" : "          NaN") : (neg ? "         -Inf" : "          Inf");
   }
   if (full)
@@ -61,8 +62,7 @@ int print_scalar(int flags, bool full_width, JIX_VPTR v, const void *at, bool ty
   int out = flags & kHelpMore;
   const char *fmt = type_info(v->type).format;
   switch (v->type) {
-    case JIX_TYP_UNDEF:
-      return JIX_ToutPrintf(out, "%s", (v->flags & JIX_VAR_NULL) ? "!NULL" : fmt);
+    case JIX_TYP_UNDEF: return JIX_ToutPrintf(out, "%s", (v->flags & JIX_VAR_NULL) ? "!NULL" : fmt);
     case JIX_TYP_BYTE: {
       unsigned c = *static_cast<const UCHAR *>(at);
       if (v->flags & JIX_VAR_BOOLEAN) return JIX_ToutPrintf(out, "%s", c ? "true (1)" : "false (0)");
@@ -75,13 +75,13 @@ int print_scalar(int flags, bool full_width, JIX_VPTR v, const void *at, bool ty
       return JIX_ToutPrintf(out, fmt, static_cast<unsigned long>(*static_cast<const JIX_ULONG *>(at)));
     case JIX_TYP_LONG64: return JIX_ToutPrintf(out, fmt, *static_cast<const JIX_LONG64 *>(at));
     case JIX_TYP_ULONG64: return JIX_ToutPrintf(out, fmt, *static_cast<const JIX_ULONG64 *>(at));
-    case JIX_TYP_FLOAT:
-      return print_real(out, *static_cast<const float *>(at), false, full, full ? "%#16.8g" : fmt);
+    case JIX_TYP_FLOAT: return print_real(out, *static_cast<const float *>(at), false, full, full ? "%#16.8g" : fmt);
     case JIX_TYP_DOUBLE:
       return print_real(out, *static_cast<const double *>(at), true, full, full ? "%#25.17g" : fmt);
     case JIX_TYP_COMPLEX: {
       const JIX_COMPLEX *c = static_cast<const JIX_COMPLEX *>(at);
-      return JIX_ToutPrintf(out, full ? "(%#16.8g,%#16.8g)" : fmt, static_cast<double>(c->r), static_cast<double>(c->i));
+      return JIX_ToutPrintf(out, full ? "(%#16.8g,%#16.8g)" : fmt, static_cast<double>(c->r),
+                            static_cast<double>(c->i));
     }
     case JIX_TYP_DCOMPLEX: {
       const JIX_DCOMPLEX *c = static_cast<const JIX_DCOMPLEX *>(at);
@@ -121,7 +121,8 @@ bool frame_source_position(JIX_FRAME *f, const char **file, int *line) {
   if (!marker) return false;
   *line = static_cast<uint16_t>(op_u16(marker, 2));
   PROBLK *r = f->routine;
-  if (!r || !r->code || r->newest_srcline < 0 || marker < r->code || marker >= r->code + own_code_len(r)) return true;
+  if (!r || !r->code || r->newest_srcline < 0 || marker < r->code || marker >= r->code + own_code_len(r))
+    return true;
   // The source records form a circular list from the newest; the oldest is
   // the newest record's successor. The record covering the marker is the
   // last one that lies at or before it.
@@ -332,8 +333,8 @@ int JIX_HelpItem(int flags, int full_width, JIX_VPTR v, void *value, const char 
       n += JIX_ToutPrintf(out, " ");
     }
     if (type_names)
-      n += JIX_ToutPrintf(out, "%s", v->type == JIX_TYP_BYTE && (v->flags & JIX_VAR_BOOLEAN) ? "BOOLEAN"
-                                                                                        : type_info(v->type).name);
+      n += JIX_ToutPrintf(
+          out, "%s", v->type == JIX_TYP_BYTE && (v->flags & JIX_VAR_BOOLEAN) ? "BOOLEAN" : type_info(v->type).name);
     else
       n += JIX_ToutPrintf(out, "Array");
     n += JIX_ToutPrintf(out, "[%I64d", static_cast<JIX_LONG64>(arr->dim[0]));
@@ -345,12 +346,16 @@ int JIX_HelpItem(int flags, int full_width, JIX_VPTR v, void *value, const char 
   return n + print_scalar(flags, full_width != 0, v, value, type_names != 0);
 }
 
-void JIX_HelpVar(int flags, JIX_VPTR v, JIX_FRAME *frame, const char *pattern, const char *name, const char *prefix) {
+void JIX_HelpVar(int flags, JIX_VPTR v, JIX_FRAME *frame, const char *pattern, const char *name,
+                 const char *prefix) {
   const char *type = padded_type_name(v);
   std::string shown;
-  if (name) shown = name;
-  else if (v->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) shown = "<Expression>";
-  else shown = JIX_VarNameInFrame(v, frame);
+  if (name)
+    shown = name;
+  else if (v->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))
+    shown = "<Expression>";
+  else
+    shown = JIX_VarNameInFrame(v, frame);
   if (pattern && !JIX_StrMatchWildcard(pattern, shown.c_str(), JIX_STR_MATCH_FOLDCASE)) return;
   if (hidden_name(shown.c_str())) return;
   int out = flags & kHelpMore;
@@ -391,8 +396,10 @@ void JIX_Traceback(const char *text, int flags) {
     int line;
     frame_source_position(f, &file, &line);
     const char *name = f->routine && f->routine->name ? f->routine->name->name : "";
-    if (line < 1) JIX_Message(JIX_M_TRCBCK, MSG_INFO | attr, width, lead.c_str(), name);
-    else JIX_Message(JIX_M_TRCBCK_FULL, MSG_INFO | attr, width, lead.c_str(), name, line, file);
+    if (line < 1)
+      JIX_Message(JIX_M_TRCBCK, MSG_INFO | attr, width, lead.c_str(), name);
+    else
+      JIX_Message(JIX_M_TRCBCK_FULL, MSG_INFO | attr, width, lead.c_str(), name, line, file);
     lead.clear();
     if (!all) break;
   }
@@ -441,7 +448,8 @@ JIX_VPTR JIX_CallStackDescribe(int structure, int system, int main_first) {
   int level = user_frames - 1;
   for (JIX_FRAME *f = current_frame(); f; f = f->caller, --level) {
     if (system && f->sysrtn && f != current_frame()) {
-      store(f->sysrtn->name, "", 0, -1, JIX_SysRtnIsRegisteredFunction(const_cast<JIX_SYSFUN_DEF2 *>(f->sysrtn)) != 0,
+      store(f->sysrtn->name, "", 0, -1,
+            JIX_SysRtnIsRegisteredFunction(const_cast<JIX_SYSFUN_DEF2 *>(f->sysrtn)) != 0,
             std::strstr(f->sysrtn->name, "::") != nullptr, false, true);
     }
     const char *file;

@@ -31,9 +31,9 @@ template <class Kw> struct KwRelease {
 };
 
 // Output flags of the HELP lines.
-constexpr int kHelpMore = JIX_TOUT_F_MORE;                       // pageable
-constexpr int kHelpLine = JIX_TOUT_F_MORE | JIX_TOUT_F_NLPOST;   // pageable, line ended
-constexpr int kHelpFull = 0x100;                                 // full precision
+constexpr int kHelpMore = JIX_TOUT_F_MORE;                      // pageable
+constexpr int kHelpLine = JIX_TOUT_F_MORE | JIX_TOUT_F_NLPOST;  // pageable, line ended
+constexpr int kHelpFull = 0x100;                                // full precision
 
 // HELP [, Expression...] with its keywords.
 void help_routine(int argc, JIX_VPTR argv[], char *argk);

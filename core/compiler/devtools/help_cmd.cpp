@@ -30,11 +30,40 @@ namespace {
 
 // Listing codes of the listing keywords.
 enum Listing : int {
-  kVariables = 0, kDevice = 1, kFiles = 2, kKeys = 3, kMemory = 4, kRecall = 5, kStructures = 6, kSysvars = 7,
-  kTraceback = 8, kRoutines = 9, kBreakpoints = 10, kAllKeys = 11, kWidgets = 12, kHandles = 13, kRBtrees = 14,
-  kSignal = 15, kSourceFiles = 16, kPtr = 17, kHeap = 18, kObjects = 19, kTempvars = 20, kDlm = 21, kMessages = 22,
-  kLastMessage = 23, kUIdent = 24, kUStrconst = 25, kThread = 26, kEnableTest = 27, kSharedMemory = 28,
-  kBridge = 29, kPathCache = 30, kSavefile = 31, kPreferences = 32, kLambda = 34,
+  kVariables = 0,
+  kDevice = 1,
+  kFiles = 2,
+  kKeys = 3,
+  kMemory = 4,
+  kRecall = 5,
+  kStructures = 6,
+  kSysvars = 7,
+  kTraceback = 8,
+  kRoutines = 9,
+  kBreakpoints = 10,
+  kAllKeys = 11,
+  kWidgets = 12,
+  kHandles = 13,
+  kRBtrees = 14,
+  kSignal = 15,
+  kSourceFiles = 16,
+  kPtr = 17,
+  kHeap = 18,
+  kObjects = 19,
+  kTempvars = 20,
+  kDlm = 21,
+  kMessages = 22,
+  kLastMessage = 23,
+  kUIdent = 24,
+  kUStrconst = 25,
+  kThread = 26,
+  kEnableTest = 27,
+  kSharedMemory = 28,
+  kBridge = 29,
+  kPathCache = 30,
+  kSavefile = 31,
+  kPreferences = 32,
+  kLambda = 34,
 };
 
 constexpr int kListingCount = 35;
@@ -57,7 +86,8 @@ struct HelpKeywords {
 };
 
 #define HK(field) JIX_KW_OFFSET(HelpKeywords, field)
-#define LISTING(name, value) {name, JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, HK(listing[value])}
+#define LISTING(name, value) \
+  { name, JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, HK(listing[value]) }
 const JIX_KW_ITEM kHelpTable[] = {
     LISTING("ALL_KEYS", kAllKeys),
     LISTING("BREAKPOINTS", kBreakpoints),
@@ -145,11 +175,19 @@ std::string written_keyword(int argc, const char *argk, const char *keyword) {
 
 bool undocumented_listing(int code) {
   switch (code) {
-    case kWidgets: case kHandles: case kRBtrees: case kSignal: case kPtr: case kTempvars: case kUIdent:
-    case kUStrconst: case kThread: case kEnableTest: case kBridge: case kSavefile:
-      return true;
-    default:
-      return false;
+    case kWidgets:
+    case kHandles:
+    case kRBtrees:
+    case kSignal:
+    case kPtr:
+    case kTempvars:
+    case kUIdent:
+    case kUStrconst:
+    case kThread:
+    case kEnableTest:
+    case kBridge:
+    case kSavefile: return true;
+    default: return false;
   }
 }
 
@@ -255,9 +293,7 @@ JIX_VPTR JIX_HelpOutputCapture(int operation) {
       c.active = true;
       set_room(64);
       return nullptr;
-    case 1:
-      set_room(c.room * 2);
-      return nullptr;
+    case 1: set_room(c.room * 2); return nullptr;
     default: {
       if (!c.partial.empty()) {
         std::string rest;
@@ -296,7 +332,8 @@ void JIX_MessageBlockHelp(void *listing_options) {
   if (options.undocumented) {
     JIX_MEMINT unused = 0, total = 0;
     message_block_pool_counts(&unused, &total);
-    JIX_ToutPrintf(kHelpLine, "Unused Message Block Structs:  %d/%d", static_cast<int>(unused), static_cast<int>(total));
+    JIX_ToutPrintf(kHelpLine, "Unused Message Block Structs:  %d/%d", static_cast<int>(unused),
+                   static_cast<int>(total));
     JIX_Tout(kHelpLine, "", 0);
   }
   for (JIX_MBLK *b : message_blocks_by_name()) {
@@ -372,7 +409,8 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk) {
       case kVariables: JIX_HelpVariables(n, args.data(), static_cast<int>(kw.level), options); break;
       case kDevice: JIX_GrHelpDevice(n, args.data()); break;
       case kFiles: JIX_FileHelpUnits(n, args.data()); break;
-      case kKeys: case kAllKeys:
+      case kKeys:
+      case kAllKeys:
         JIX_RlineSetStdinOptions(2);
         JIX_KeyDefsList(nullptr, 0, code == kAllKeys || options.full);
         break;
@@ -404,9 +442,7 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk) {
       case kUIdent: JIX_IdentHashHelp(); break;
       case kUStrconst: JIX_StrConstHelp(); break;
       case kWidgets: JIX_WidgetHelpStats(); break;
-      case kLambda:
-        not_available(code);
-        break;
+      case kLambda: not_available(code); break;
       default: JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP); break;
     }
     if (options.column > 0) JIX_Tout(JIX_TOUT_F_NLPRE | JIX_TOUT_F_MORE, "", 0);

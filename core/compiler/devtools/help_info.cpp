@@ -87,9 +87,10 @@ std::vector<std::string> variable_names(PROBLK *r) {
 }
 
 JIX_VPTR source_records(const std::vector<PROBLK *> &routines) {
-  static JIX_STRUCT_TAG_DEF tags[] = {{const_cast<char *>("NAME"), nullptr, reinterpret_cast<void *>(JIX_TYP_STRING), 0},
-                                      {const_cast<char *>("PATH"), nullptr, reinterpret_cast<void *>(JIX_TYP_STRING), 0},
-                                      {nullptr, nullptr, nullptr, 0}};
+  static JIX_STRUCT_TAG_DEF tags[] = {
+      {const_cast<char *>("NAME"), nullptr, reinterpret_cast<void *>(JIX_TYP_STRING), 0},
+      {const_cast<char *>("PATH"), nullptr, reinterpret_cast<void *>(JIX_TYP_STRING), 0},
+      {nullptr, nullptr, nullptr, 0}};
   JIX_STRUCT_DEF *sdef = nullptr;
   JIX_MEMINT n = static_cast<JIX_MEMINT>(routines.size());
   JIX_VPTR out = nullptr;
@@ -191,11 +192,13 @@ JIX_VPTR routine_query(int argc, JIX_VPTR argv[], char *argk, int mask) {
                                          : user_procedures();
   bool user_tree = !system;
   PROBLK *named = nullptr;
-  if (n > 0 && user_tree && kind != 0x80 && kind != 0x40) named = named_routine(tree, functions, upper_name(args[0]));
+  if (n > 0 && user_tree && kind != 0x80 && kind != 0x40)
+    named = named_routine(tree, functions, upper_name(args[0]));
   switch (kind) {
     case 1:
       if (system) return jix::string_list_tmp(sysrtn_names(functions));
-      return jix::string_list_tmp(user_routine_names(tree, kw.unresolved ? RoutineNames::Unresolved : RoutineNames::All));
+      return jix::string_list_tmp(
+          user_routine_names(tree, kw.unresolved ? RoutineNames::Unresolved : RoutineNames::All));
     case 0x40: return JIX_GettmpLong(static_cast<JIX_LONG>(JIX_DebugGetStackDepth(0)));
     case 0x80: {
       if (n == 0) break;
@@ -211,7 +214,8 @@ JIX_VPTR routine_query(int argc, JIX_VPTR argv[], char *argk, int mask) {
       for (size_t i = 0; i < names.size(); ++i) JIX_StrStore(out + i, names[i].c_str());
       return v;
     }
-    case 0x100: case 0x200: {
+    case 0x100:
+    case 0x200: {
       int enabled = kind == 0x200;
       int count = JIX_SysRtnNumEnabled(functions, enabled);
       if (count == 0) return JIX_StrToSTRING("");

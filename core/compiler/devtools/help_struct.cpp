@@ -30,10 +30,10 @@ void JIX_HelpStructDef(JIX_STRUCT_DEF *sdef, UCHAR *data, const char *lead, cons
     return;
   }
   if (!sdef->id)
-    JIX_ToutPrintf(kHelpLine, "%s%sStructure <%llx>, %d tags, length=%I64d, data length=%I64d, refs=%d:", lead, prefix,
-                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(sdef)), static_cast<int>(sdef->ntags),
-                   static_cast<JIX_LONG64>(sdef->length), static_cast<JIX_LONG64>(sdef->data_length),
-                   static_cast<int>(sdef->rcount));
+    JIX_ToutPrintf(kHelpLine, "%s%sStructure <%llx>, %d tags, length=%I64d, data length=%I64d, refs=%d:", lead,
+                   prefix, static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(sdef)),
+                   static_cast<int>(sdef->ntags), static_cast<JIX_LONG64>(sdef->length),
+                   static_cast<JIX_LONG64>(sdef->data_length), static_cast<int>(sdef->rcount));
   else
     JIX_ToutPrintf(kHelpLine, "%s%sStructure %s, %d tags, length=%I64d, data length=%I64d:", lead, prefix,
                    name.c_str(), static_cast<int>(sdef->ntags), static_cast<JIX_LONG64>(sdef->length),

@@ -52,12 +52,12 @@ struct ControlRow {
   const char *text;
 };
 constexpr ControlRow kControl[32] = {
-    {"^@", -1, ""},   {"^A", -9, ""},   {"^B", -16, ""},  {"^C", -1, ""},   {"^D", -2, ""},  {"^E", -10, ""},
-    {"^F", -15, ""},  {"BELL", -17, "\a"}, {"BS", -4, ""}, {"TAB", -17, "\t"}, {"LF", -14, ""}, {"^K", -22, ""},
-    {"FF", -1, ""},   {"CR", -14, ""},  {"^N", -12, ""},  {"^O", -1, ""},   {"^P", -1, ""},  {"^Q", -1, ""},
-    {"^R", -3, ""},   {"^S", -1, ""},   {"^T", -1, ""},   {"^U", -5, ""},   {"^V", -1, ""},  {"^W", -6, ""},
-    {"^X", -20, ""},  {"^Y", -1, ""},   {"^Z", -1, ""},   {"ESC", -19, ""}, {"FS", -1, ""},  {"GS", -1, ""},
-    {"RS", -1, ""},   {"US", -1, ""},
+    {"^@", -1, ""},  {"^A", -9, ""},      {"^B", -16, ""}, {"^C", -1, ""},     {"^D", -2, ""},  {"^E", -10, ""},
+    {"^F", -15, ""}, {"BELL", -17, "\a"}, {"BS", -4, ""},  {"TAB", -17, "\t"}, {"LF", -14, ""}, {"^K", -22, ""},
+    {"FF", -1, ""},  {"CR", -14, ""},     {"^N", -12, ""}, {"^O", -1, ""},     {"^P", -1, ""},  {"^Q", -1, ""},
+    {"^R", -3, ""},  {"^S", -1, ""},      {"^T", -1, ""},  {"^U", -5, ""},     {"^V", -1, ""},  {"^W", -6, ""},
+    {"^X", -20, ""}, {"^Y", -1, ""},      {"^Z", -1, ""},  {"ESC", -19, ""},   {"FS", -1, ""},  {"GS", -1, ""},
+    {"RS", -1, ""},  {"US", -1, ""},
 };
 
 struct FunctionRow {
@@ -65,10 +65,10 @@ struct FunctionRow {
   int action;
 };
 constexpr FunctionRow kFunction[] = {
-    {"LEFT", -7}, {"RIGHT", -8}, {"UP", -12}, {"DOWN", -13}, {"F1", -1}, {"F2", -1}, {"F3", -1},
-    {"F4", -1}, {"F5", -1}, {"F6", -1}, {"F7", -1}, {"F8", -1}, {"F9", -1}, {"F10", -1},
-    {"F11", -1}, {"F12", -1}, {"HELP", -1}, {"INSERT", -11}, {"HOME", -1}, {"END", -1},
-    {"PAGEUP", -1}, {"PAGEDOWN", -1},
+    {"LEFT", -7}, {"RIGHT", -8}, {"UP", -12},    {"DOWN", -13},    {"F1", -1},   {"F2", -1},
+    {"F3", -1},   {"F4", -1},    {"F5", -1},     {"F6", -1},       {"F7", -1},   {"F8", -1},
+    {"F9", -1},   {"F10", -1},   {"F11", -1},    {"F12", -1},      {"HELP", -1}, {"INSERT", -11},
+    {"HOME", -1}, {"END", -1},   {"PAGEUP", -1}, {"PAGEDOWN", -1},
 };
 
 struct EscapeRow {
@@ -76,15 +76,15 @@ struct EscapeRow {
   const char *key;
 };
 constexpr EscapeRow kEscape[] = {
-    {"[D", "LEFT"},    {"[C", "RIGHT"},   {"[A", "UP"},      {"[B", "DOWN"},    {"OD", "LEFT"},
-    {"OC", "RIGHT"},   {"OA", "UP"},      {"OB", "DOWN"},    {"i", "INSERT"},   {"I", "INSERT"},
-    {"[11~", "F1"},    {"[12~", "F2"},    {"[13~", "F3"},    {"[14~", "F4"},    {"[15~", "F5"},
-    {"[17~", "F6"},    {"[18~", "F7"},    {"[19~", "F8"},    {"[20~", "F9"},    {"[21~", "F10"},
-    {"[23~", "F11"},   {"[24~", "F12"},   {"[001q", "F1"},   {"[002q", "F2"},   {"[003q", "F3"},
-    {"[005q", "F5"},   {"[006q", "F6"},   {"[007q", "F7"},   {"[008q", "F8"},   {"[009q", "F9"},
-    {"[010q", "F10"},  {"[011q", "F11"},  {"[012q", "F12"},  {"OP", "F1"},      {"OQ", "F2"},
-    {"OR", "F3"},      {"OS", "F4"},      {"[28~", "HELP"},  {"[2~", "INSERT"}, {"[1~", "HOME"},
-    {"[4~", "END"},    {"[5~", "PAGEUP"}, {"[6~", "PAGEDOWN"}, {"[H", "HOME"},  {"[F", "END"},
+    {"[D", "LEFT"},      {"[C", "RIGHT"},   {"[A", "UP"},        {"[B", "DOWN"},    {"OD", "LEFT"},
+    {"OC", "RIGHT"},     {"OA", "UP"},      {"OB", "DOWN"},      {"i", "INSERT"},   {"I", "INSERT"},
+    {"[11~", "F1"},      {"[12~", "F2"},    {"[13~", "F3"},      {"[14~", "F4"},    {"[15~", "F5"},
+    {"[17~", "F6"},      {"[18~", "F7"},    {"[19~", "F8"},      {"[20~", "F9"},    {"[21~", "F10"},
+    {"[23~", "F11"},     {"[24~", "F12"},   {"[001q", "F1"},     {"[002q", "F2"},   {"[003q", "F3"},
+    {"[005q", "F5"},     {"[006q", "F6"},   {"[007q", "F7"},     {"[008q", "F8"},   {"[009q", "F9"},
+    {"[010q", "F10"},    {"[011q", "F11"},  {"[012q", "F12"},    {"OP", "F1"},      {"OQ", "F2"},
+    {"OR", "F3"},        {"OS", "F4"},      {"[28~", "HELP"},    {"[2~", "INSERT"}, {"[1~", "HOME"},
+    {"[4~", "END"},      {"[5~", "PAGEUP"}, {"[6~", "PAGEDOWN"}, {"[H", "HOME"},    {"[F", "END"},
     {"[139q", "INSERT"},
 };
 
@@ -117,7 +117,8 @@ FunctionKey *find_key_exact(Tables &t, const char *name) {
 }
 
 FunctionKey *append_key(Tables &t, const char *name, int action, bool copy) {
-  auto *k = static_cast<FunctionKey *>(JIX_MemAllocPerm(sizeof(FunctionKey), "function key definition", MSG_LONGJMP));
+  auto *k =
+      static_cast<FunctionKey *>(JIX_MemAllocPerm(sizeof(FunctionKey), "function key definition", MSG_LONGJMP));
   *k = FunctionKey{JIX_KEYDEF{0, action, {}, {}}, nullptr};
   if (copy)
     JIX_StrStore(&k->def.name, name);

@@ -36,7 +36,7 @@ struct Record {
 };
 
 struct Profiler {
-  std::deque<Record> records;  // creation order; stable addresses
+  std::deque<Record> records;                              // creation order; stable addresses
   std::map<std::pair<JIX_IDENT *, bool>, Record *> index;  // by name and kind
   Record *current = nullptr;
 };
@@ -255,8 +255,8 @@ JIX_VPTR output_report(const std::vector<const Record *> &list, bool coverage) {
   }
   JIX_Deltmp(lines);
   JIX_VPTR out = nullptr;
-  auto *d = reinterpret_cast<JIX_STRING *>(
-      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(std::max<size_t>(kept.size(), 1)), JIX_ARR_FILL_ZERO, &out));
+  auto *d = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(
+      JIX_TYP_STRING, static_cast<JIX_MEMINT>(std::max<size_t>(kept.size(), 1)), JIX_ARR_FILL_ZERO, &out));
   for (size_t i = 0; i < kept.size(); ++i) JIX_StrStore(d + i, kept[i].c_str());
   return out;
 }
@@ -314,7 +314,8 @@ void profiler_routine(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR names = plain[0];
   if (names->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(names, MSG_LONGJMP);
   JIX_MEMINT count = (names->flags & JIX_VAR_ARRAY) ? names->value.arr->n_elts : 1;
-  auto *s = (names->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_STRING *>(names->value.arr->data) : &names->value.str;
+  auto *s = (names->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_STRING *>(names->value.arr->data)
+                                           : &names->value.str;
   for (JIX_MEMINT i = 0; i < count; ++i) {
     std::string name(s[i].slen ? s[i].s : "", static_cast<size_t>(s[i].slen));
     JIX_prf_profiler(name.c_str(), on, kw.system);
@@ -374,12 +375,16 @@ void JIX_prf_profiler(const char *name, int on, int system) {
     if (system) {
       auto *d = static_cast<JIX_SYSFUN_DEF2 *>(value);
       if (on && !name && (d->flags & JIX_SYSFUN_DEF_F_NOPROFILE)) return;
-      if (on) d->flags |= JIX_SYSFUN_DEF_F_PROFILE;
-      else d->flags &= ~static_cast<decltype(d->flags)>(JIX_SYSFUN_DEF_F_PROFILE);
+      if (on)
+        d->flags |= JIX_SYSFUN_DEF_F_PROFILE;
+      else
+        d->flags &= ~static_cast<decltype(d->flags)>(JIX_SYSFUN_DEF_F_PROFILE);
     } else {
       auto *r = static_cast<PROBLK *>(value);
-      if (on) r->flags |= JIX_PROBLK_F_PROFILE;
-      else r->flags &= ~JIX_PROBLK_F_PROFILE;
+      if (on)
+        r->flags |= JIX_PROBLK_F_PROFILE;
+      else
+        r->flags &= ~JIX_PROBLK_F_PROFILE;
     }
   };
   if (!name) {

@@ -16,8 +16,8 @@ namespace jix {
 namespace {
 
 JIX_RBUF_STATE g_rbuf{};
-bool g_cleared = false;      // cleared and nothing stored since
-int g_default_number = 1;    // the number an empty text recalls
+bool g_cleared = false;    // cleared and nothing stored since
+int g_default_number = 1;  // the number an empty text recalls
 
 constexpr char kMarker[] = " <!-- ";
 constexpr char kMarkerEnd[] = " -->";
@@ -42,7 +42,8 @@ void migrate_edit_input() {
   if (!sv || !sv->data) return;
   JIX_INT value = *static_cast<JIX_INT *>(sv->data);
   if (value <= 1) return;
-  if (const JIX_PREF_OBSOLETE_INT *record = pref_obsolete_find("!EDIT_INPUT")) JIX_PrefMigrateObsoleteInt(record, value);
+  if (const JIX_PREF_OBSOLETE_INT *record = pref_obsolete_find("!EDIT_INPUT"))
+    JIX_PrefMigrateObsoleteInt(record, value);
 }
 
 void size_committed() { rbuf_resize(static_cast<int>(JIX_PrefValueJIX_RBUF_SIZE())); }
@@ -108,17 +109,18 @@ std::string rbuf_user_dir(bool create) {
   if (!info.homedir[0] || std::strcmp(info.homedir, "<unknown>") == 0) return {};
   std::string top = std::string(info.homedir) + "/.jix";
   std::string dir = top + "/rbuf";
-  struct stat st{};
+  struct stat st {};
   if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? dir : std::string();
   if (!create) return {};
   ::mkdir(top.c_str(), 0755);
   if (::mkdir(dir.c_str(), 0755) != 0) return {};
   if (FILE *readme = std::fopen((dir + "/README").c_str(), "w")) {
-    std::fputs("JIX Saved Command History\n\n"
-               "The file \"history\" in this folder holds the commands of the command\n"
-               "recall buffer, newest first, one a line, written when a session ends\n"
-               "and read back by the next one.\n",
-               readme);
+    std::fputs(
+        "JIX Saved Command History\n\n"
+        "The file \"history\" in this folder holds the commands of the command\n"
+        "recall buffer, newest first, one a line, written when a session ends\n"
+        "and read back by the next one.\n",
+        readme);
     std::fclose(readme);
   }
   return dir;

@@ -53,22 +53,45 @@ UCHAR *statement_code() {
 }
 
 // The executive commands, matched by prefix in this order.
-enum class Cmd { Run, Step, StepOver, Out, Continue, Compile, Go, Rnew, Trace, Size, Skip, Return, Edit, Reset,
-                 FullReset };
+enum class Cmd {
+  Run,
+  Step,
+  StepOver,
+  Out,
+  Continue,
+  Compile,
+  Go,
+  Rnew,
+  Trace,
+  Size,
+  Skip,
+  Return,
+  Edit,
+  Reset,
+  FullReset
+};
 struct CommandRow {
   const char *name;
   Cmd cmd;
   bool takes_arguments;
 };
 constexpr CommandRow kCommands[] = {
-    {"run", Cmd::Run, true},           {"step", Cmd::Step, true},
-    {"so", Cmd::StepOver, true},       {"out", Cmd::Out, false},
-    {"continue", Cmd::Continue, false}, {"compile", Cmd::Compile, true},
-    {"go", Cmd::Go, false},            {"rnew", Cmd::Rnew, true},
-    {"trace", Cmd::Trace, false},      {"size", Cmd::Size, true},
-    {"skip", Cmd::Skip, true},         {"stepover", Cmd::StepOver, true},
-    {"return", Cmd::Return, false},    {"edit", Cmd::Edit, true},
-    {"reset_session", Cmd::Reset, false}, {"full_reset_session", Cmd::FullReset, false},
+    {"run", Cmd::Run, true},
+    {"step", Cmd::Step, true},
+    {"so", Cmd::StepOver, true},
+    {"out", Cmd::Out, false},
+    {"continue", Cmd::Continue, false},
+    {"compile", Cmd::Compile, true},
+    {"go", Cmd::Go, false},
+    {"rnew", Cmd::Rnew, true},
+    {"trace", Cmd::Trace, false},
+    {"size", Cmd::Size, true},
+    {"skip", Cmd::Skip, true},
+    {"stepover", Cmd::StepOver, true},
+    {"return", Cmd::Return, false},
+    {"edit", Cmd::Edit, true},
+    {"reset_session", Cmd::Reset, false},
+    {"full_reset_session", Cmd::FullReset, false},
 };
 
 std::string trim_left(const std::string &s) {
@@ -215,8 +238,10 @@ void place_statement_code(JIX_FRAME *f) {
   const int32_t stopped = statement_at(f->resume).second;
   int32_t offset = base;
   if (stopped > base) {
-    if (stopped - base < (kStatementCodeBuffer - base) / 4 * 3) offset = stopped;
-    else f->resume = f->stmt_start = nullptr;
+    if (stopped - base < (kStatementCodeBuffer - base) / 4 * 3)
+      offset = stopped;
+    else
+      f->resume = f->stmt_start = nullptr;
   }
   f->code_offset = offset;
 }
@@ -352,9 +377,7 @@ RunOptions parse_run_options(const std::vector<std::string> &items) {
         break;
       }
       case 'f':
-      case 'F':
-        o.display = value;
-        break;
+      case 'F': o.display = value; break;
       default:  // -d, -v: accepted, no effect
         break;
     }
@@ -498,19 +521,15 @@ void executive_command(const std::string &line) {
       }
       for (const std::string &item : split_items(args)) JIX_UicbOpenFile(item.c_str(), 0);
       return;
-    case Cmd::Compile:
-      JIX_ExecutiveCompileFiles(args, true);
-      return;
+    case Cmd::Compile: JIX_ExecutiveCompileFiles(args, true); return;
     case Cmd::Go:
-      if (!g_main_present) JIX_Message(JIX_M_CANT_GO, MSG_RET);
-      else run_main_program();
+      if (!g_main_present)
+        JIX_Message(JIX_M_CANT_GO, MSG_RET);
+      else
+        run_main_program();
       return;
-    case Cmd::Size:
-      JIX_Message(JIX_M_EXEC_NOSIZECMD, MSG_RET);
-      return;
-    case Cmd::Continue:
-      continue_stopped(StepMode::None, 0);
-      return;
+    case Cmd::Size: JIX_Message(JIX_M_EXEC_NOSIZECMD, MSG_RET); return;
+    case Cmd::Continue: continue_stopped(StepMode::None, 0); return;
     case Cmd::Step:
     case Cmd::StepOver: {
       int n = 1;
@@ -518,9 +537,7 @@ void executive_command(const std::string &line) {
       continue_stopped(row->cmd == Cmd::Step ? StepMode::Into : StepMode::Over, n);
       return;
     }
-    case Cmd::Skip:
-      skip_statements(args);
-      return;
+    case Cmd::Skip: skip_statements(args); return;
     case Cmd::Reset:
     case Cmd::FullReset:
       if (JIX_UicbResetSessionDialog()) {
@@ -548,7 +565,8 @@ void executive_command(const std::string &line) {
       continue_stopped(StepMode::Out, 1);
       return;
     default:
-      JIX_Message(JIX_M_INTERR, MSG_RET, (std::string("the .") + row->name + " executive command is not available").c_str());
+      JIX_Message(JIX_M_INTERR, MSG_RET,
+                  (std::string("the .") + row->name + " executive command is not available").c_str());
       return;
   }
 }
@@ -574,9 +592,7 @@ void process_line(std::string line, bool typed, const LineSource &more) {
     if (line.empty()) return;
   }
   switch (line[0]) {
-    case '$':
-      JIX_OSSpawn(line.c_str() + 1);
-      return;
+    case '$': JIX_OSSpawn(line.c_str() + 1); return;
     case '?': {
       std::string rest = trim_left(line.substr(1));
       run_statement(rest.empty() ? "online_help" : "online_help, " + quoted(rest), kStmtHandedOver, nullptr);
@@ -593,8 +609,7 @@ void process_line(std::string line, bool typed, const LineSource &more) {
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   run_statement(line, typed ? kStmtTyped : kStmtHandedOver, more);
 }
@@ -687,8 +702,10 @@ void release_symbol(PROBLK *r, JIX_SYMBOL *s) {
   uint32_t prev = 0;
   for (uint32_t at = r->sym_head; at != 0; prev = at, at = routine_symbol(r, at)->next) {
     if (routine_symbol(r, at) != s) continue;
-    if (prev) routine_symbol(r, prev)->next = s->next;
-    else r->sym_head = s->next;
+    if (prev)
+      routine_symbol(r, prev)->next = s->next;
+    else
+      r->sym_head = s->next;
     s->next = r->free_syms;
     r->free_syms = at;
     s->slot = JIX_SYMBOL_NO_SLOT;
@@ -809,7 +826,8 @@ void exit_routine(int argc, JIX_VPTR argv[], char *argk) {
   };
   static const JIX_KW_ITEM table[] = {
       {"NO_CONFIRM", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(KwResult, no_confirm)},
-      {"STATUS", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(KwResult, status_given), JIX_KW_OFFSET(KwResult, status)},
+      {"STATUS", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(KwResult, status_given),
+       JIX_KW_OFFSET(KwResult, status)},
       {nullptr, 0, 0, 0, nullptr, nullptr}};
   KwResult kw{};
   JIX_KWProcessByOffset(argc, argv, argk, table, nullptr, 1, &kw);

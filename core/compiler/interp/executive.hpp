@@ -13,10 +13,10 @@ namespace jix {
 // Interpreter state values.
 constexpr int16_t kInterpRunning = 0;
 constexpr int16_t kInterpInterrupt = 1;
-constexpr int16_t kInterpStep = 2;  // stepping: statement markers ask the debugger
+constexpr int16_t kInterpStep = 2;    // stepping: statement markers ask the debugger
 constexpr int16_t kInterpDelvar = 3;  // DELVAR ended the main program; as 0 for the executive
 constexpr int16_t kInterpExit = 4;
-constexpr int16_t kInterpTrace = 5;  // each statement's position goes to the host's debugger
+constexpr int16_t kInterpTrace = 5;      // each statement's position goes to the host's debugger
 constexpr int16_t kInterpReset = 7;      // reset the session at the next command
 constexpr int16_t kInterpFullReset = 8;  // full reset at the next command
 

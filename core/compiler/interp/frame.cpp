@@ -134,7 +134,8 @@ bool main_store_grow(JIX_FRAME *f, int32_t n_vars) {
   if (!g_main_store.base || reinterpret_cast<UCHAR *>(f) != g_main_store.base) return false;
   if (n_vars <= f->n_vars) return true;
   if (!main_store_commit(kHeader + static_cast<size_t>(n_vars) * sizeof(JIX_VARIABLE))) return false;
-  std::memset(static_cast<void *>(f->vars + f->n_vars), 0, static_cast<size_t>(n_vars - f->n_vars) * sizeof(JIX_VARIABLE));
+  std::memset(static_cast<void *>(f->vars + f->n_vars), 0,
+              static_cast<size_t>(n_vars - f->n_vars) * sizeof(JIX_VARIABLE));
   f->n_vars = n_vars;
   return true;
 }
@@ -163,7 +164,7 @@ void release_alt(JIX_FRAME *f) {
 // the call ends, however it ends.
 struct SavedLoops {
   PROBLK *routine;
-  int32_t code_len;                                  // the code it was taken from
+  int32_t code_len;                                             // the code it was taken from
   std::vector<std::pair<int32_t, std::vector<UCHAR>>> records;  // offset, bytes
 };
 std::unordered_map<JIX_FRAME *, SavedLoops> g_saved_loops;
@@ -306,7 +307,8 @@ JIX_VPTR JIX_FrameAltLocal(uint32_t slot_offset, JIX_FRAME *frame) {
     auto *store = static_cast<JIX_VARIABLE *>(
         JIX_MemAlloc(static_cast<size_t>(n) * sizeof(JIX_VARIABLE), "alternate local frame store", MSG_LONGJMP));
     std::memset(store, 0, static_cast<size_t>(n) * sizeof(JIX_VARIABLE));
-    if (frame->n_alt) std::memcpy(store, frame->alt_locals, static_cast<size_t>(frame->n_alt) * sizeof(JIX_VARIABLE));
+    if (frame->n_alt)
+      std::memcpy(store, frame->alt_locals, static_cast<size_t>(frame->n_alt) * sizeof(JIX_VARIABLE));
     traps_variables_moved(frame->alt_locals, frame->alt_locals + frame->n_alt, store);
     if (frame->alt_locals) JIX_MemFree(frame->alt_locals, "frame alt local variable store", MSG_RET);
     frame->alt_locals = store;
@@ -385,8 +387,8 @@ void JIX_MainFrameAddPendingVars(void) {
 
 JIX_VPTR *JIX_InterpStackAlloc(JIX_FRAME *frame, int32_t entries, int action, int extra, int second) {
   int32_t n = std::max(entries, kBaseStackEntries) + (extra ? kStackReserve : 0);
-  auto *b = static_cast<StackBlock *>(JIX_MemAlloc(sizeof(StackBlock) + static_cast<size_t>(n) * sizeof(JIX_VPTR),
-                                                   "interpreter stack", action));
+  auto *b = static_cast<StackBlock *>(
+      JIX_MemAlloc(sizeof(StackBlock) + static_cast<size_t>(n) * sizeof(JIX_VPTR), "interpreter stack", action));
   if (!b) return nullptr;
   b->entries = n;
   b->below = g_stacks;
@@ -407,8 +409,8 @@ int JIX_InterpStackGrowBase(int32_t entries, int action) {
   }
   int32_t n = std::max<int32_t>(2048, g_stacks->entries);
   while (n < entries) n *= 2;
-  auto *b = static_cast<StackBlock *>(JIX_MemRealloc(g_stacks, sizeof(StackBlock) + static_cast<size_t>(n) * sizeof(JIX_VPTR),
-                                                     "interpreter stack", action));
+  auto *b = static_cast<StackBlock *>(JIX_MemRealloc(
+      g_stacks, sizeof(StackBlock) + static_cast<size_t>(n) * sizeof(JIX_VPTR), "interpreter stack", action));
   if (!b) return 0;
   g_stack_total += n - b->entries;
   g_stack_peak = std::max(g_stack_peak, g_stack_total);

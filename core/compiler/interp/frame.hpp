@@ -63,14 +63,15 @@ struct StackBlock {
   JIX_VPTR *base() { return reinterpret_cast<JIX_VPTR *>(this + 1); }
 };
 
-extern FrameBlock *g_blocks;    // newest block
+extern FrameBlock *g_blocks;  // newest block
 extern JIX_FRAME *g_current;
-extern StackBlock *g_stacks;    // newest stack block; the base block is the last
-extern bool g_loops_saved;      // some active call keeps copies of its loop records
+extern StackBlock *g_stacks;  // newest stack block; the base block is the last
+extern bool g_loops_saved;    // some active call keeps copies of its loop records
 
 // Bytes a frame of n_vars slots and n_args parameter bindings takes.
 [[gnu::always_inline]] inline size_t frame_room(int32_t n_vars, int32_t n_args) {
-  return kHeader + static_cast<size_t>(n_vars) * sizeof(JIX_VARIABLE) + static_cast<size_t>(n_args) * sizeof(JIX_VPTR);
+  return kHeader + static_cast<size_t>(n_vars) * sizeof(JIX_VARIABLE) +
+         static_cast<size_t>(n_args) * sizeof(JIX_VPTR);
 }
 [[gnu::always_inline]] inline bool frame_carve_fits(size_t room) {
   return g_blocks && static_cast<size_t>(g_blocks->end - g_blocks->top) >= room;
@@ -79,8 +80,7 @@ extern bool g_loops_saved;      // some active call keeps copies of its loop rec
 // Clears a frame header with plain 16-byte stores: the string instruction a
 // fixed-size memset of this length becomes starts too slowly for a call.
 static_assert(kHeader % 16 == 0);
-template <size_t... I>
-[[gnu::always_inline]] inline void clear_header(UCHAR *p, std::index_sequence<I...>) {
+template <size_t... I> [[gnu::always_inline]] inline void clear_header(UCHAR *p, std::index_sequence<I...>) {
   const __m128i zero = _mm_setzero_si128();
   (_mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16 * I), zero), ...);
 }
@@ -98,7 +98,8 @@ template <size_t... I>
 // n_args pointers of the parameter bindings follow the slots; each from
 // n_bound on starts bound to its parameter's own slot (the caller binds the
 // first n_bound). Header and slots are cleared, the bindings only set.
-[[gnu::always_inline]] inline JIX_FRAME *frame_carve(int32_t n_vars, int32_t n_args, size_t room, int32_t n_bound = 0) {
+[[gnu::always_inline]] inline JIX_FRAME *frame_carve(int32_t n_vars, int32_t n_args, size_t room,
+                                                     int32_t n_bound = 0) {
   auto *f = reinterpret_cast<JIX_FRAME *>(g_blocks->top);
   clear_header(reinterpret_cast<UCHAR *>(f), std::make_index_sequence<kHeader / 16>());
   f->vars = reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
@@ -121,7 +122,8 @@ void frame_block_release(FrameBlock *b);
 [[gnu::always_inline]] inline void frame_uncarve(JIX_FRAME *f) {
   auto *b = static_cast<FrameBlock *>(f->block);
   b->top = reinterpret_cast<UCHAR *>(f);
-  if (b->top == block_start(b) && b->below && b == g_blocks) [[unlikely]] frame_block_release(b);
+  if (b->top == block_start(b) && b->below && b == g_blocks) [[unlikely]]
+    frame_block_release(b);
 }
 
 // A routine with loops entered while an outer call of it is active keeps
@@ -144,7 +146,8 @@ void frame_keep_loops(JIX_FRAME *f, PROBLK *routine);
 // a heap reference) need releasing.
 [[gnu::always_inline]] inline void frame_release_slots(JIX_FRAME *f) {
   for (int32_t i = 0; i < f->n_vars; ++i)
-    if (JIX_VARIABLE &v = f->vars[i]; (v.flags & JIX_VAR_DYNAMIC) || v.type == JIX_TYP_PTR || v.type == JIX_TYP_OBJREF)
+    if (JIX_VARIABLE &v = f->vars[i];
+        (v.flags & JIX_VAR_DYNAMIC) || v.type == JIX_TYP_PTR || v.type == JIX_TYP_OBJREF)
       JIX_Delvar(&v);
 }
 
@@ -158,10 +161,12 @@ void frame_keep_loops(JIX_FRAME *f, PROBLK *routine);
 // newest block, a profiled routine). n is at most the routine's parameter
 // count.
 template <class Bind>
-[[gnu::always_inline]] inline JIX_FRAME *frame_push_bound(PROBLK *routine, JIX_VPTR *stack_base, int32_t n, Bind bind) {
+[[gnu::always_inline]] inline JIX_FRAME *frame_push_bound(PROBLK *routine, JIX_VPTR *stack_base, int32_t n,
+                                                          Bind bind) {
   using namespace frame_store;
   const size_t room = frame_room(routine->n_vars, routine->n_params);
-  if (!frame_carve_fits(room) || (routine->flags & JIX_PROBLK_F_PROFILE)) [[unlikely]] return nullptr;
+  if (!frame_carve_fits(room) || (routine->flags & JIX_PROBLK_F_PROFILE)) [[unlikely]]
+    return nullptr;
   JIX_FRAME *f = frame_carve(routine->n_vars, routine->n_params, room, n);
   for (int32_t i = 0; i < n; ++i) f->args[i] = bind(i, &f->vars[i]);
   frame_enter(f, routine, stack_base);

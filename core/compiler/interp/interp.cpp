@@ -128,8 +128,15 @@ JIX_VPTR common_variable(JIX_FRAME *f, uint32_t offset) {
 // The loop types and their values as wide numbers.
 bool for_type_ok(int t) {
   switch (t) {
-    case JIX_TYP_BYTE: case JIX_TYP_INT: case JIX_TYP_LONG: case JIX_TYP_FLOAT: case JIX_TYP_DOUBLE:
-    case JIX_TYP_UINT: case JIX_TYP_ULONG: case JIX_TYP_LONG64: case JIX_TYP_ULONG64: return true;
+    case JIX_TYP_BYTE:
+    case JIX_TYP_INT:
+    case JIX_TYP_LONG:
+    case JIX_TYP_FLOAT:
+    case JIX_TYP_DOUBLE:
+    case JIX_TYP_UINT:
+    case JIX_TYP_ULONG:
+    case JIX_TYP_LONG64:
+    case JIX_TYP_ULONG64: return true;
     default: return false;
   }
 }
@@ -160,13 +167,34 @@ void set_int(int t, JIX_ALLTYPES &v, __int128 x) {
 double get_float(int t, const JIX_ALLTYPES &v) { return t == JIX_TYP_FLOAT ? v.f : v.d; }
 void int_range(int t, __int128 &lo, __int128 &hi) {
   switch (t) {
-    case JIX_TYP_BYTE: lo = 0; hi = 255; break;
-    case JIX_TYP_INT: lo = INT16_MIN; hi = INT16_MAX; break;
-    case JIX_TYP_UINT: lo = 0; hi = UINT16_MAX; break;
-    case JIX_TYP_LONG: lo = INT32_MIN; hi = INT32_MAX; break;
-    case JIX_TYP_ULONG: lo = 0; hi = UINT32_MAX; break;
-    case JIX_TYP_LONG64: lo = INT64_MIN; hi = INT64_MAX; break;
-    default: lo = 0; hi = UINT64_MAX; break;
+    case JIX_TYP_BYTE:
+      lo = 0;
+      hi = 255;
+      break;
+    case JIX_TYP_INT:
+      lo = INT16_MIN;
+      hi = INT16_MAX;
+      break;
+    case JIX_TYP_UINT:
+      lo = 0;
+      hi = UINT16_MAX;
+      break;
+    case JIX_TYP_LONG:
+      lo = INT32_MIN;
+      hi = INT32_MAX;
+      break;
+    case JIX_TYP_ULONG:
+      lo = 0;
+      hi = UINT32_MAX;
+      break;
+    case JIX_TYP_LONG64:
+      lo = INT64_MIN;
+      hi = INT64_MAX;
+      break;
+    default:
+      lo = 0;
+      hi = UINT64_MAX;
+      break;
   }
 }
 
@@ -208,7 +236,8 @@ bool record_var(JIX_FRAME *f, JIX_VPTR var, UCHAR *field) {
 JIX_VPTR recorded_var(JIX_FRAME *f, const UCHAR *field, bool in_frame) {
   uint64_t where;
   std::memcpy(&where, field, 8);
-  return in_frame ? reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + where) : reinterpret_cast<JIX_VPTR>(where);
+  return in_frame ? reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + where)
+                  : reinterpret_cast<JIX_VPTR>(where);
 }
 JIX_VPTR for_var(JIX_FRAME *f, UCHAR *rec) { return recorded_var(f, rec + 16, rec[1] != 0); }
 
@@ -237,7 +266,10 @@ bool for_step(JIX_VPTR var, UCHAR *rec, bool with_step) {
   if (with_step) std::memcpy(&step, rec + 40, 16);
   if (is_float(t)) {
     double s = with_step ? get_float(t, step) : 1.0;
-    if (t == JIX_TYP_FLOAT) var->value.f += static_cast<float>(s); else var->value.d += s;
+    if (t == JIX_TYP_FLOAT)
+      var->value.f += static_cast<float>(s);
+    else
+      var->value.d += s;
     return for_in_range(t, var->value, limit, s < 0);
   }
   __int128 s = with_step ? get_int(t, step) : 1;
@@ -274,7 +306,8 @@ bool for_enter(JIX_FRAME *f, UCHAR *rec, JIX_VPTR start, JIX_VPTR var, JIX_VPTR 
   if (var->type == rec[3] && !(var->flags & JIX_VAR_NOSCALAR_MASK)) {
     // The usual counter is tested first: a jump through a table of types
     // costs more than the test.
-    if (var->type == JIX_TYP_LONG) [[likely]] return fast_for_step<JIX_LONG>(var->value, rec, with_step);
+    if (var->type == JIX_TYP_LONG) [[likely]]
+      return fast_for_step<JIX_LONG>(var->value, rec, with_step);
     if (var->type == JIX_TYP_LONG64) return fast_for_step<JIX_LONG64>(var->value, rec, with_step);
     switch (var->type) {
       case JIX_TYP_INT: return fast_for_step<JIX_INT>(var->value, rec, with_step);
@@ -311,7 +344,7 @@ inline bool for_many_left(JIX_VPTR var, const UCHAR *rec, bool with_step) {
 // loop variable; 24 the value iterated; 32 key variable; 40 a variable
 // holding the current element index as a LONG64.
 constexpr uint8_t kForeachKeyInFrame = 1;  // bit 0: the key variable is in the frame
-constexpr uint8_t kForeachOwned = 2;  // bit 1: the value is held by the loop
+constexpr uint8_t kForeachOwned = 2;       // bit 1: the value is held by the loop
 
 JIX_VPTR foreach_value(UCHAR *rec) {
   JIX_VPTR v;
@@ -380,8 +413,7 @@ void free_held(JIX_VPTR v) {
 }
 
 // Releases the held values that match.
-template <class Pred>
-void release_held_if(Pred pred) {
+template <class Pred> void release_held_if(Pred pred) {
   for (size_t i = g_held.size(); i-- > 0;) {
     if (!pred(g_held[i])) continue;
     JIX_VPTR v = g_held[i].value;
@@ -424,7 +456,8 @@ bool foreach_enter_checked(JIX_FRAME *f, UCHAR *rec, JIX_VPTR var, JIX_VPTR valu
     if (value->type == JIX_TYP_UNDEF) JIX_MessageVarError(JIX_M_UNDEFVAR, value, MSG_LONGJMP);
     if ((value->type == JIX_TYP_PTR || value->type == JIX_TYP_OBJREF) && value->value.hvid == 0) return false;
     // Of the objects, LIST and HASH have elements to go through.
-    if (JIX_MEMINT n = 0; value->type == JIX_TYP_OBJREF && !list_foreach_count(value, n) && !hash_foreach_count(value, n))
+    if (JIX_MEMINT n = 0;
+        value->type == JIX_TYP_OBJREF && !list_foreach_count(value, n) && !hash_foreach_count(value, n))
       JIX_Message(JIX_M_ILLGL_OBJREF_OP, MSG_LONGJMP);
   }
   // A loop entered again (after a BREAK or a jump out) gives back what it held.
@@ -522,7 +555,8 @@ JIX_VPTR subscript_fetch(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds, bool 
   }
   // A list answers its subscripts through its bracket method.
   if (JIX_MEMINT count = 0; n > 0 && (list_foreach_count(v, count) || hash_foreach_count(v, count))) {
-    JIX_VPTR r = JIX_SubscriptOverloadBrackets(v, n, static_cast<int>(kinds), top, pop ? &consumed : nullptr, nullptr);
+    JIX_VPTR r =
+        JIX_SubscriptOverloadBrackets(v, n, static_cast<int>(kinds), top, pop ? &consumed : nullptr, nullptr);
     free_temp(v);
     return r;
   }
@@ -535,7 +569,8 @@ JIX_VPTR subscript_fetch(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds, bool 
   }
   JIX_ARRAY one;
   JIX_ARRAY *arr = subscript_descriptor(v, &one, 1);
-  if (JIX_VPTR r = JIX_SubscriptExtractRange(v, arr, arr->data, n, static_cast<int>(kinds), top, pop ? &consumed : nullptr))
+  if (JIX_VPTR r =
+          JIX_SubscriptExtractRange(v, arr, arr->data, n, static_cast<int>(kinds), top, pop ? &consumed : nullptr))
     return r;
   JIX_VPTR index = JIX_SubscriptGeneral(v, top, n, static_cast<int>(kinds), pop ? &consumed : nullptr, 0);
   if (!index) {
@@ -586,7 +621,7 @@ struct CallSite {
   int n;
   const UCHAR *index;  // keyword map index table, or null
   int width;
-  const char *names;   // the names part of the map, or the zero block
+  const char *names;  // the names part of the map, or the zero block
   void *routine;
 };
 
@@ -606,9 +641,7 @@ CallSite call_site(const UCHAR *pc) {
   }
   return c;
 }
-inline int map_index(const CallSite &c, int j) {
-  return c.width == 1 ? c.index[j] : op_u16(c.index, 2 * j);
-}
+inline int map_index(const CallSite &c, int j) { return c.width == 1 ? c.index[j] : op_u16(c.index, 2 * j); }
 // The name of argument j in the names part of the map.
 const char *map_name(const CallSite &c, int j) {
   const char *p = c.names;
@@ -1024,17 +1057,17 @@ struct Step {
     std::vector<KeywordBinding> keywords;
     if (positional < c.n)
       keywords = match_call_keywords(
-        r, c.n - positional,
-        [](const void *p, int j) {
-          auto *s = static_cast<const Site *>(p);
-          return map_name(*s->c, s->positional + j);
-        },
-        [](const void *p, int j) {
-          auto *s = static_cast<const Site *>(p);
-          int at = s->positional + j;
-          return s->args[s->c->index ? map_index(*s->c, at) : at];
-        },
-        &site);
+          r, c.n - positional,
+          [](const void *p, int j) {
+            auto *s = static_cast<const Site *>(p);
+            return map_name(*s->c, s->positional + j);
+          },
+          [](const void *p, int j) {
+            auto *s = static_cast<const Site *>(p);
+            int at = s->positional + j;
+            return s->args[s->c->index ? map_index(*s->c, at) : at];
+          },
+          &site);
     // The callee's stack continues the caller's, or gets a block of its
     // own when its depth does not fit.
     bool own_stack = args + r->stack_depth + kStackReserve > stack_limit_for(args);
@@ -1113,8 +1146,10 @@ struct Step {
   frame_pop_full(result);
   ref_extra_release_gone();
   sp = caller->stack_base + depth;
-  if (wanted) *sp++ = result ? result : JIX_GettmpNULL();
-  else if (result) JIX_Deltmp(result);
+  if (wanted)
+    *sp++ = result ? result : JIX_GettmpNULL();
+  else if (result)
+    JIX_Deltmp(result);
   return {back, sp};
 }
 
@@ -1160,9 +1195,7 @@ constexpr const char *kExecuteCode = "EXECUTE code";
 // statement's calls left open are popped.
 
 // The truth of an optional quiet argument of EXECUTE.
-bool quiet_argument(JIX_VPTR v) {
-  return v && JIX_VarIsTrue(v, JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_INT) != 0;
-}
+bool quiet_argument(JIX_VPTR v) { return v && JIX_VarIsTrue(v, JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_INT) != 0; }
 
 int execute_text(JIX_VPTR text, JIX_VPTR *sp, bool quiet_compile, bool quiet_run) {
   native_reentry_check();
@@ -1174,8 +1207,9 @@ int execute_text(JIX_VPTR text, JIX_VPTR *sp, bool quiet_compile, bool quiet_run
     Mark(JIX_FRAME *f, bool quiet) { g_execute_calls.push_back({f, quiet}); }
     ~Mark() { g_execute_calls.pop_back(); }
   } mark(current_frame(), quiet_run);
-  std::string statement = text->value.str.slen ? std::string(text->value.str.s, static_cast<size_t>(text->value.str.slen))
-                                               : std::string();
+  std::string statement = text->value.str.slen
+                              ? std::string(text->value.str.s, static_cast<size_t>(text->value.str.slen))
+                              : std::string();
   // A CATCH or ON_IOERROR the text set in its frame cannot resume in the
   // text once it is freed.
   struct Buffer {
@@ -1360,8 +1394,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     dispatch[OP_EXECUTEN] = &&at_OP_EXECUTEN;
     dispatch[OP_END] = &&at_OP_END;
     if (!g_fast_paths) {
-      for (UCHAR op : {OP_ADD, OP_SUBTRACT, OP_MUL, OP_DIV, OP_MIN, OP_MAX, OP_MOD, OP_EQ, OP_NE, OP_LE, OP_LT,
-                       OP_GE, OP_GT})
+      for (UCHAR op :
+           {OP_ADD, OP_SUBTRACT, OP_MUL, OP_DIV, OP_MIN, OP_MAX, OP_MOD, OP_EQ, OP_NE, OP_LE, OP_LT, OP_GE, OP_GT})
         dispatch[op] = &&binary_general;
       dispatch[OP_STORE] = &&store_general;
       dispatch[OP_JUMPF] = &&jumpf_general;
@@ -1385,20 +1419,20 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
 // that a loop written on one line still runs due timers and stops on an
 // interrupt. It stops where it goes on, at a point with nothing on the stack.
 // An interrupt stops here, the place to go on from printed.
-#define JIX_STOP_IF_INTERRUPTED()             \
-  if (interp_state() == kInterpInterrupt) {   \
+#define JIX_STOP_IF_INTERRUPTED() \
+  if (interp_state() == kInterpInterrupt) { \
     JIX_BailOut(0); /* finishes a key's interrupt */ \
-    set_interp_state(kInterpRunning);         \
-    f->resume = pc;                           \
-    JIX_Traceback("Interrupted at:", 4);      \
-    return pc;                                \
+    set_interp_state(kInterpRunning); \
+    f->resume = pc; \
+    JIX_Traceback("Interrupted at:", 4); \
+    return pc; \
   }
 #define JIX_ATTENTION() \
   ((state_word->load(std::memory_order_relaxed) | timer_word->load(std::memory_order_relaxed)) != 0)
-#define JIX_LOOP_POLL()                                                    \
+#define JIX_LOOP_POLL() \
   if (JIX_ATTENTION() && (timers_pending() || interp_state() == kInterpInterrupt)) [[unlikely]] { \
-    if (timers_pending()) JIX_AsyncTimerInvokeCallbacks();                 \
-    JIX_STOP_IF_INTERRUPTED();                                             \
+    if (timers_pending()) JIX_AsyncTimerInvokeCallbacks(); \
+    JIX_STOP_IF_INTERRUPTED(); \
   }
   // The element read by a subscript for the operator that follows (OP_INDEX).
   JIX_VARIABLE element{};
@@ -1414,13 +1448,39 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
   if (!g_dispatch_fast) JIX_NEXT_INSTRUCTION;
   for (;;) {
     switch (static_cast<Opcode>(*pc)) {
-      case OP_LVAR32: at_OP_LVAR32: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
-      case OP_LVAR16: at_OP_LVAR16: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc, 2)); pc += 4; JIX_SKIP_PADDING(); JIX_NEXT_INSTRUCTION;
-      case OP_LVARX32: at_OP_LVARX32: *sp++ = frame_slot(f, op_u32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
-      case OP_LVARX16: at_OP_LVARX16: *sp++ = frame_slot(f, op_u16(pc, 2)); pc += 4; JIX_NEXT_INSTRUCTION;
-      case OP_CVAR32: at_OP_CVAR32: *sp++ = common_variable(f, op_u32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
-      case OP_CVAR16: at_OP_CVAR16: *sp++ = common_variable(f, op_u16(pc, 2)); pc += 4; JIX_NEXT_INSTRUCTION;
-      case OP_PARAM: at_OP_PARAM: {
+      case OP_LVAR32:
+      at_OP_LVAR32:
+        *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u32(pc, 4));
+        pc += 8;
+        JIX_NEXT_INSTRUCTION;
+      case OP_LVAR16:
+      at_OP_LVAR16:
+        *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc, 2));
+        pc += 4;
+        JIX_SKIP_PADDING();
+        JIX_NEXT_INSTRUCTION;
+      case OP_LVARX32:
+      at_OP_LVARX32:
+        *sp++ = frame_slot(f, op_u32(pc, 4));
+        pc += 8;
+        JIX_NEXT_INSTRUCTION;
+      case OP_LVARX16:
+      at_OP_LVARX16:
+        *sp++ = frame_slot(f, op_u16(pc, 2));
+        pc += 4;
+        JIX_NEXT_INSTRUCTION;
+      case OP_CVAR32:
+      at_OP_CVAR32:
+        *sp++ = common_variable(f, op_u32(pc, 4));
+        pc += 8;
+        JIX_NEXT_INSTRUCTION;
+      case OP_CVAR16:
+      at_OP_CVAR16:
+        *sp++ = common_variable(f, op_u16(pc, 2));
+        pc += 4;
+        JIX_NEXT_INSTRUCTION;
+      case OP_PARAM:
+      at_OP_PARAM : {
         uint16_t i = op_u16(pc, 2);
         if (i >= f->n_args) internal("parameter index beyond the routine's parameters");
         *sp++ = f->args[i];
@@ -1428,10 +1488,18 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_SKIP_PADDING();
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_CONST: at_OP_CONST: *sp++ = reinterpret_cast<JIX_VPTR>(pc + 8); pc += 32; JIX_NEXT_INSTRUCTION;
+      case OP_CONST:
+      at_OP_CONST:
+        *sp++ = reinterpret_cast<JIX_VPTR>(pc + 8);
+        pc += 32;
+        JIX_NEXT_INSTRUCTION;
       // The operand already leads to the embedded variable itself (8 bytes
       // into the earlier OP_CONST), not to that instruction's start.
-      case OP_CONSTREF: at_OP_CONSTREF: *sp++ = reinterpret_cast<JIX_VPTR>(pc + op_i32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
+      case OP_CONSTREF:
+      at_OP_CONSTREF:
+        *sp++ = reinterpret_cast<JIX_VPTR>(pc + op_i32(pc, 4));
+        pc += 8;
+        JIX_NEXT_INSTRUCTION;
 // The arithmetic and comparison operators on two scalars of the common
 // numeric types. A result that the next instructions store into a local
 // variable (s = s + i) goes there at once, without a temporary; so does a
@@ -1489,22 +1557,59 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     } \
     goto binary_general; \
   }
-      case OP_ADD: at_OP_ADD: JIX_FAST_BINARY(OP_ADD)
-      case OP_SUBTRACT: at_OP_SUBTRACT: JIX_FAST_BINARY(OP_SUBTRACT)
-      case OP_MUL: at_OP_MUL: JIX_FAST_BINARY(OP_MUL)
-      case OP_DIV: at_OP_DIV: JIX_FAST_BINARY(OP_DIV)
-      case OP_MOD: at_OP_MOD: JIX_FAST_BINARY(OP_MOD)
-      case OP_MIN: at_OP_MIN: JIX_FAST_BINARY(OP_MIN)
-      case OP_MAX: at_OP_MAX: JIX_FAST_BINARY(OP_MAX)
-      case OP_EQ: at_OP_EQ: JIX_FAST_BINARY(OP_EQ)
-      case OP_NE: at_OP_NE: JIX_FAST_BINARY(OP_NE)
-      case OP_LE: at_OP_LE: JIX_FAST_BINARY(OP_LE)
-      case OP_LT: at_OP_LT: JIX_FAST_BINARY(OP_LT)
-      case OP_GE: at_OP_GE: JIX_FAST_BINARY(OP_GE)
-      case OP_GT: at_OP_GT: JIX_FAST_BINARY(OP_GT)
+      case OP_ADD:
+      at_OP_ADD:
+        JIX_FAST_BINARY(OP_ADD)
+      case OP_SUBTRACT:
+      at_OP_SUBTRACT:
+        JIX_FAST_BINARY(OP_SUBTRACT)
+      case OP_MUL:
+      at_OP_MUL:
+        JIX_FAST_BINARY(OP_MUL)
+      case OP_DIV:
+      at_OP_DIV:
+        JIX_FAST_BINARY(OP_DIV)
+      case OP_MOD:
+      at_OP_MOD:
+        JIX_FAST_BINARY(OP_MOD)
+      case OP_MIN:
+      at_OP_MIN:
+        JIX_FAST_BINARY(OP_MIN)
+      case OP_MAX:
+      at_OP_MAX:
+        JIX_FAST_BINARY(OP_MAX)
+      case OP_EQ:
+      at_OP_EQ:
+        JIX_FAST_BINARY(OP_EQ)
+      case OP_NE:
+      at_OP_NE:
+        JIX_FAST_BINARY(OP_NE)
+      case OP_LE:
+      at_OP_LE:
+        JIX_FAST_BINARY(OP_LE)
+      case OP_LT:
+      at_OP_LT:
+        JIX_FAST_BINARY(OP_LT)
+      case OP_GE:
+      at_OP_GE:
+        JIX_FAST_BINARY(OP_GE)
+      case OP_GT:
+      at_OP_GT:
+        JIX_FAST_BINARY(OP_GT)
 #undef JIX_FAST_BINARY
-      case OP_POW: at_OP_POW: case OP_AND: at_OP_AND: case OP_OR: at_OP_OR: case OP_XOR: at_OP_XOR:
-      case OP_MATMUL: at_OP_MATMUL: case OP_MATMUL2: at_OP_MATMUL2: binary_general: {
+      case OP_POW:
+      at_OP_POW:
+      case OP_AND:
+      at_OP_AND:
+      case OP_OR:
+      at_OP_OR:
+      case OP_XOR:
+      at_OP_XOR:
+      case OP_MATMUL:
+      at_OP_MATMUL:
+      case OP_MATMUL2:
+      at_OP_MATMUL2:
+      binary_general : {
         if (sp[-1] == &element) [[unlikely]] {
           // An element the fast path left (an integer division by zero):
           // a temporary like any other.
@@ -1521,16 +1626,23 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 2;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_NEG: at_OP_NEG: case OP_NOT: at_OP_NOT: case OP_LNOT: at_OP_LNOT: {
+      case OP_NEG:
+      at_OP_NEG:
+      case OP_NOT:
+      at_OP_NOT:
+      case OP_LNOT:
+      at_OP_LNOT : {
         int uop = *pc == OP_NEG ? JIX_UOP_MINUSUNARY : *pc == OP_NOT ? JIX_UOP_NOT : JIX_UOP_TILDE;
         JIX_VPTR v = sp[-1];
-        JIX_VPTR res = JIX_OperUnaryDispatch(1, &v, nullptr, nullptr, JIX_OperUnaryTypeMaps(uop), JIX_OperUnaryTable(uop));
+        JIX_VPTR res =
+            JIX_OperUnaryDispatch(1, &v, nullptr, nullptr, JIX_OperUnaryTypeMaps(uop), JIX_OperUnaryTable(uop));
         if (res != v) free_temp(v);
         sp[-1] = res;
         pc += 1;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_STORE: at_OP_STORE: {
+      case OP_STORE:
+      at_OP_STORE : {
         JIX_VPTR target = sp[-1], value = sp[-2];
         if (fast_store(value, target)) [[likely]] {
           sp -= 2;
@@ -1540,7 +1652,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         }
         goto store_general;
       }
-      store_general: {
+      store_general : {
         JIX_VPTR target = sp[-1], value = sp[-2];
         sp -= 2;
         if (target->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) {
@@ -1551,7 +1663,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 1;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_ROT: at_OP_ROT: {
+      case OP_ROT:
+      at_OP_ROT : {
         int n = op_u16(pc, 2);
         if (pc[1]) {
           JIX_VPTR t = sp[-1];
@@ -1565,7 +1678,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 4;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_DUP: at_OP_DUP: {
+      case OP_DUP:
+      at_OP_DUP : {
         int n = op_u16(pc, 2);
         JIX_VPTR e = pc[1] ? sp[-1] : sp[-1 - n];
         if (e->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_MessageVarError(JIX_M_NOEXPR, e, MSG_LONGJMP);
@@ -1573,7 +1687,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 4;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_POSTCOPY: at_OP_POSTCOPY: {
+      case OP_POSTCOPY:
+      at_OP_POSTCOPY : {
         int n = op_u16(pc, 2);
         JIX_VPTR copy = JIX_Gettmp();
         JIX_VarCopy_strip(sp[-1], copy, 0);
@@ -1581,14 +1696,18 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 4;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_JUMP: at_OP_JUMP: {
+      case OP_JUMP:
+      at_OP_JUMP : {
         int32_t rel = op_i32(pc, 4);
         if (rel > 8) foreach_left(pc + rel);
         pc += rel;
         if (rel < 0) JIX_LOOP_POLL();
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_JUMPF: at_OP_JUMPF: case OP_JUMPFL: at_OP_JUMPFL: {
+      case OP_JUMPF:
+      at_OP_JUMPF:
+      case OP_JUMPFL:
+      at_OP_JUMPFL : {
         JIX_VPTR v = sp[-1];
         if (fast_scalar(v)) [[likely]] {
           --sp;
@@ -1601,7 +1720,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         }
         goto jumpf_general;
       }
-      jumpf_general: {
+      jumpf_general : {
         JIX_VPTR v = *--sp;
         int kind = JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_UNDEF_ERR | (*pc == OP_JUMPFL ? JIX_VAR_ISTRUE_INT : 0);
         int t = JIX_VarIsTrue(v, kind);
@@ -1611,7 +1730,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         if (rel < 0) JIX_LOOP_POLL();
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_ANDTHEN: at_OP_ANDTHEN: case OP_ORELSE: at_OP_ORELSE: {
+      case OP_ANDTHEN:
+      at_OP_ANDTHEN:
+      case OP_ORELSE:
+      at_OP_ORELSE : {
         JIX_VPTR v = *--sp;
         int t = JIX_VarIsTrue(v, JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_UNDEF_ERR | JIX_VAR_ISTRUE_INT);
         free_temp(v);
@@ -1624,7 +1746,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         }
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_TRUTH: at_OP_TRUTH: {
+      case OP_TRUTH:
+      at_OP_TRUTH : {
         JIX_VPTR v = sp[-1];
         int t = JIX_VarIsTrue(v, JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_UNDEF_ERR | JIX_VAR_ISTRUE_INT);
         free_temp(v);
@@ -1632,14 +1755,18 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 1;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_LINEBRK: at_OP_LINEBRK: case OP_SRCLINEBRK: at_OP_SRCLINEBRK: {
+      case OP_LINEBRK:
+      at_OP_LINEBRK:
+      case OP_SRCLINEBRK:
+      at_OP_SRCLINEBRK : {
         f->stmt_start = pc;
         int32_t at = static_cast<int32_t>(pc - f->routine->code);
         // The length before the marker can change form (a ONCE breakpoint
         // that fires is deleted, restoring the plain marker).
         const int length = *pc == OP_LINEBRK ? 4 : 16;
         JIX_VPTR *const top = sp;  // captured by value: sp stays in a register
-        bool stop = debug_breakpoint_reached(f->routine, at, [top](JIX_VPTR cond) { return execute_text(cond, top, true, true); });
+        bool stop = debug_breakpoint_reached(f->routine, at,
+                                             [top](JIX_VPTR cond) { return execute_text(cond, top, true, true); });
         f->stmt_start = pc;  // the condition ran as a statement of this frame
         if (stop) {
           f->resume = pc + length;
@@ -1655,38 +1782,47 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
 // A statement start of `length` bytes: marks the statement, does the duties
 // of a statement start when one is pending, and at the main level reports
 // and frees the temporaries an earlier statement left behind.
-#define JIX_STATEMENT_START(length)                                                   \
-  {                                                                                  \
-    pc[1] |= 1;                                                                      \
-    f->stmt_start = pc;                                                              \
-    if (*g_except_level == 2) [[unlikely]] JIX_ExceptCheckFPE(1, 1, 1, kExceptAllBits); \
-    if (JIX_ATTENTION()) [[unlikely]] {                                              \
-      const bool due = timers_pending();                                             \
-      if (due) JIX_AsyncTimerInvokeCallbacks();                                      \
-      JIX_STOP_IF_INTERRUPTED();                                                     \
-      if (interp_state() == kInterpTrace) JIX_DebugReportPosition();                 \
-      if (interp_state() == kInterpStep && debug_step_stops_here(f)) {               \
-        set_interp_state(kInterpRunning);                                            \
-        f->resume = pc + (length);                                                   \
-        JIX_Traceback("Stepped to:", 4);                                             \
-        return pc;                                                                   \
-      }                                                                              \
-    }                                                                                \
-    /* (Only the main level has no caller.) */                                       \
-    if (!f->caller) [[unlikely]] {                                                   \
-      if (sp == f->stack_base && !tmpvar_level_empty() && f == main_frame() &&       \
-          JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP) > 0) [[unlikely]] {                \
-        JIX_Message(JIX_M_TMPCLEANUP, MSG_RET);                                      \
-        JIX_TmpvarControl(JIX_TMPVAR_CTL_HELPFREE);                                  \
-      }                                                                              \
-      if (widget_deferred_destroy_pending()) [[unlikely]] JIX_WidgetProcessDeferredDestroy(); \
-    }                                                                                \
-    pc += (length);                                                                  \
-    JIX_NEXT_INSTRUCTION;                                                            \
+#define JIX_STATEMENT_START(length) \
+  { \
+    pc[1] |= 1; \
+    f->stmt_start = pc; \
+    if (*g_except_level == 2) [[unlikely]] \
+      JIX_ExceptCheckFPE(1, 1, 1, kExceptAllBits); \
+    if (JIX_ATTENTION()) [[unlikely]] { \
+      const bool due = timers_pending(); \
+      if (due) JIX_AsyncTimerInvokeCallbacks(); \
+      JIX_STOP_IF_INTERRUPTED(); \
+      if (interp_state() == kInterpTrace) JIX_DebugReportPosition(); \
+      if (interp_state() == kInterpStep && debug_step_stops_here(f)) { \
+        set_interp_state(kInterpRunning); \
+        f->resume = pc + (length); \
+        JIX_Traceback("Stepped to:", 4); \
+        return pc; \
+      } \
+    } \
+    /* (Only the main level has no caller.) */ \
+    if (!f->caller) [[unlikely]] { \
+      if (sp == f->stack_base && !tmpvar_level_empty() && f == main_frame() && \
+          JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP) > 0) [[unlikely]] { \
+        JIX_Message(JIX_M_TMPCLEANUP, MSG_RET); \
+        JIX_TmpvarControl(JIX_TMPVAR_CTL_HELPFREE); \
+      } \
+      if (widget_deferred_destroy_pending()) [[unlikely]] \
+        JIX_WidgetProcessDeferredDestroy(); \
+    } \
+    pc += (length); \
+    JIX_NEXT_INSTRUCTION; \
   }
-      case OP_LINE: at_OP_LINE: JIX_STATEMENT_START(4)
-      case OP_SRCLINE: at_OP_SRCLINE: JIX_STATEMENT_START(16)
-      case OP_FOR: at_OP_FOR: case OP_FORSTEP: at_OP_FORSTEP: {
+      case OP_LINE:
+      at_OP_LINE:
+        JIX_STATEMENT_START(4)
+      case OP_SRCLINE:
+      at_OP_SRCLINE:
+        JIX_STATEMENT_START(16)
+      case OP_FOR:
+      at_OP_FOR:
+      case OP_FORSTEP:
+      at_OP_FORSTEP : {
         bool step = *pc == OP_FORSTEP;
         int k = step ? 4 : 3;
         JIX_VPTR *a = sp - k;
@@ -1712,19 +1848,22 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       }
 // The loop step by stepper (for_next, or for_step alone on the general
 // path): back to the loop body, or past the loop.
-#define JIX_FOR_NEXT(stepper)                                 \
-  {                                                           \
-    UCHAR *rec = pc + op_i32(pc, 4);                          \
-    bool step = *pc == OP_FORSTEPNEXT;                        \
-    if (stepper(for_var(f, rec), rec, step)) [[likely]] {     \
-      pc = rec + (step ? 56 : 40);                            \
-      JIX_LOOP_POLL();                                        \
-    } else {                                                  \
-      pc += 8;                                                \
-    }                                                         \
-    JIX_NEXT_INSTRUCTION;                                     \
+#define JIX_FOR_NEXT(stepper) \
+  { \
+    UCHAR *rec = pc + op_i32(pc, 4); \
+    bool step = *pc == OP_FORSTEPNEXT; \
+    if (stepper(for_var(f, rec), rec, step)) [[likely]] { \
+      pc = rec + (step ? 56 : 40); \
+      JIX_LOOP_POLL(); \
+    } else { \
+      pc += 8; \
+    } \
+    JIX_NEXT_INSTRUCTION; \
   }
-      case OP_FORNEXT: at_OP_FORNEXT: case OP_FORSTEPNEXT: at_OP_FORSTEPNEXT: {
+      case OP_FORNEXT:
+      at_OP_FORNEXT:
+      case OP_FORSTEPNEXT:
+      at_OP_FORSTEPNEXT : {
         // The usual step, and then the body by the loop's plan
         // (compiler/interp/loop_plan.hpp) when it has one and enough iterations
         // are left to make checking it worth while.
@@ -1747,9 +1886,13 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         }
         JIX_NEXT_INSTRUCTION;
       }
-      fornext_general: JIX_FOR_NEXT(for_step)
+      fornext_general:
+        JIX_FOR_NEXT(for_step)
 #undef JIX_FOR_NEXT
-      case OP_FOREACH: at_OP_FOREACH: case OP_FOREACHKEY: at_OP_FOREACHKEY: {
+      case OP_FOREACH:
+      at_OP_FOREACH:
+      case OP_FOREACHKEY:
+      at_OP_FOREACHKEY : {
         bool key = *pc == OP_FOREACHKEY;
         int k = key ? 3 : 2;
         JIX_VPTR *a = sp - k;
@@ -1760,7 +1903,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           pc += op_i32(pc, 4) + 8;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_FOREACHNEXT: at_OP_FOREACHNEXT: case OP_FOREACHKEYNEXT: at_OP_FOREACHKEYNEXT: {
+      case OP_FOREACHNEXT:
+      at_OP_FOREACHNEXT:
+      case OP_FOREACHKEYNEXT:
+      at_OP_FOREACHKEYNEXT : {
         UCHAR *rec = pc + op_i32(pc, 4);
         if (foreach_step(f, rec, *pc == OP_FOREACHKEYNEXT)) {
           pc = rec + 64;
@@ -1770,7 +1916,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         }
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_CASETEST: at_OP_CASETEST: {
+      case OP_CASETEST:
+      at_OP_CASETEST : {
         JIX_VPTR label = sp[-1], sel = sp[-2];
         --sp;
         JIX_VPTR eq = JIX_OperBinaryCall(JIX_BINOP_EQ, sel, label);
@@ -1786,9 +1933,20 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         }
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_NOCASE: at_OP_NOCASE: free_temp(*--sp); JIX_Message(JIX_M_NOCASEMATCH, MSG_LONGJMP); JIX_NEXT_INSTRUCTION;
-      case OP_POP: at_OP_POP: case OP_ENDSWITCH: at_OP_ENDSWITCH: free_temp(*--sp); pc += 1; JIX_NEXT_INSTRUCTION;
-      case OP_CONCAT: at_OP_CONCAT: {
+      case OP_NOCASE:
+      at_OP_NOCASE:
+        free_temp(*--sp);
+        JIX_Message(JIX_M_NOCASEMATCH, MSG_LONGJMP);
+        JIX_NEXT_INSTRUCTION;
+      case OP_POP:
+      at_OP_POP:
+      case OP_ENDSWITCH:
+      at_OP_ENDSWITCH:
+        free_temp(*--sp);
+        pc += 1;
+        JIX_NEXT_INSTRUCTION;
+      case OP_CONCAT:
+      at_OP_CONCAT : {
         int n = op_u16(pc, 2);
         JIX_VPTR res = JIX_OperConcat(n, sp - n, pc[1]);
         for (int i = 0; i < n; ++i) free_temp(sp[-n + i]);
@@ -1797,7 +1955,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 4;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_INDEX: at_OP_INDEX: {
+      case OP_INDEX:
+      at_OP_INDEX : {
         // a[i]: one scalar subscript of a plain numeric array. The element
         // is the right operand of the operator that follows (s + a[i]): it
         // goes in the activation's element variable, which the operator's
@@ -1807,8 +1966,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_MEMINT e;
         if (pc[2] == 1 && op_u32(pc, 4) == 0 && fast_element(v, s, e)) [[likely]] {
           sp -= 2;
-          if (pc[1]) give_back_if_temp(s);  // popped
-          else ++sp;
+          if (pc[1])
+            give_back_if_temp(s);  // popped
+          else
+            ++sp;
           if (pc[1] && kFastOperator[pc[8]]) {
             fast_element_into(&element, v, e, 0);
             *sp++ = &element;
@@ -1823,8 +1984,13 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         }
         goto index_general;
       }
-      case OP_SYSVINDEX: at_OP_SYSVINDEX: case OP_INDEXREF: at_OP_INDEXREF: case OP_SYSVINDEXREF: at_OP_SYSVINDEXREF:
-      index_general: {
+      case OP_SYSVINDEX:
+      at_OP_SYSVINDEX:
+      case OP_INDEXREF:
+      at_OP_INDEXREF:
+      case OP_SYSVINDEXREF:
+      at_OP_SYSVINDEXREF:
+      index_general : {
         // The ...REF forms load the left operand of a compound assignment:
         // its right-hand value lies above the subscripts and stays on top.
         bool sysv = *pc == OP_SYSVINDEX || *pc == OP_SYSVINDEXREF;
@@ -1849,7 +2015,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += sysv ? 16 : 8;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_INDEXSTORE: at_OP_INDEXSTORE: {
+      case OP_INDEXSTORE:
+      at_OP_INDEXSTORE : {
         // a[i] = v: one scalar subscript of a plain numeric array, a scalar
         // value.
         JIX_VPTR target = sp[-1], value = sp[-2], s = sp[-3];
@@ -1865,7 +2032,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         }
         goto indexstore_general;
       }
-      indexstore_general: {
+      indexstore_general : {
         bool pop = pc[1] != 0;
         int n = pc[2];
         uint32_t kinds = op_u32(pc, 4);
@@ -1883,10 +2050,12 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           pc += 8;
           JIX_NEXT_INSTRUCTION;
         }
-        if (JIX_MEMINT count = 0; n > 0 && (list_foreach_count(target, count) || hash_foreach_count(target, count))) {
+        if (JIX_MEMINT count = 0;
+            n > 0 && (list_foreach_count(target, count) || hash_foreach_count(target, count))) {
           // A list or hash stores through its bracket method.
           int consumed = 0;
-          JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, pop ? &consumed : nullptr, value);
+          JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, pop ? &consumed : nullptr,
+                                        value);
           if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
           pc += 8;
           JIX_NEXT_INSTRUCTION;
@@ -1913,19 +2082,25 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 8;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_INDEXINC: at_OP_INDEXINC: case OP_INDEXDEC: at_OP_INDEXDEC: {
+      case OP_INDEXINC:
+      at_OP_INDEXINC:
+      case OP_INDEXDEC:
+      at_OP_INDEXDEC : {
         // a[s]++: the subscripts become element indices, which are then
         // stepped in place (an index named twice is stepped twice).
         bool pop = pc[1] != 0;
         int n = pc[2];
         uint32_t kinds = op_u32(pc, 4);
         JIX_VPTR target = *--sp;
-        if (target->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, target, MSG_LONGJMP);
+        if (target->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))
+          JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, target, MSG_LONGJMP);
         int up = *pc == OP_INDEXINC;
-        if (JIX_MEMINT count = 0; n > 0 && (list_foreach_count(target, count) || hash_foreach_count(target, count))) {
+        if (JIX_MEMINT count = 0;
+            n > 0 && (list_foreach_count(target, count) || hash_foreach_count(target, count))) {
           // A list or hash element is read through its bracket method,
           // stepped, and stored back through it.
-          JIX_VPTR element = JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, nullptr, nullptr);
+          JIX_VPTR element =
+              JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, nullptr, nullptr);
           try {
             increment_value(element, up);
           } catch (...) {
@@ -1933,7 +2108,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             throw;
           }
           int consumed = 0;
-          JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, pop ? &consumed : nullptr, element);
+          JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, pop ? &consumed : nullptr,
+                                        element);
           if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
           pc += 8;
           JIX_NEXT_INSTRUCTION;
@@ -1945,14 +2121,20 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 8;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_SYSV: at_OP_SYSV: *sp++ = JIX_SysvarGet(sysvar_operand(pc, 1)); pc += 16; JIX_NEXT_INSTRUCTION;
-      case OP_SYSVSTORE: at_OP_SYSVSTORE: {
+      case OP_SYSV:
+      at_OP_SYSV:
+        *sp++ = JIX_SysvarGet(sysvar_operand(pc, 1));
+        pc += 16;
+        JIX_NEXT_INSTRUCTION;
+      case OP_SYSVSTORE:
+      at_OP_SYSVSTORE : {
         JIX_SYSVAR *sv = sysvar_operand(pc, 1);
         sysvar_store(sv, *--sp);
         pc += 16;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_SYSVINDEXSTORE: at_OP_SYSVINDEXSTORE: {
+      case OP_SYSVINDEXSTORE:
+      at_OP_SYSVINDEXSTORE : {
         // The elements are stored into a copy of the whole value, which is
         // then assigned back, so the variable's own checks and actions apply.
         bool pop = pc[1] != 0;
@@ -1999,7 +2181,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 16;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_REFBASE: at_OP_REFBASE: {
+      case OP_REFBASE:
+      at_OP_REFBASE : {
         if (pc == tag_end) {
           pc += 1;
           JIX_NEXT_INSTRUCTION;
@@ -2009,7 +2192,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 1;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_INDEXREFBASE: at_OP_INDEXREFBASE: {
+      case OP_INDEXREFBASE:
+      at_OP_INDEXREFBASE : {
         bool pop = pc[1] != 0;
         int n = pc[2];
         uint32_t kinds = op_u32(pc, 4);
@@ -2026,7 +2210,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 8;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_SYSVREFBASE: at_OP_SYSVREFBASE: case OP_SYSVINDEXREFBASE: at_OP_SYSVINDEXREFBASE: {
+      case OP_SYSVREFBASE:
+      at_OP_SYSVREFBASE:
+      case OP_SYSVINDEXREFBASE:
+      at_OP_SYSVINDEXREFBASE : {
         // A variable that lives in a record is reached in place; a computed
         // one is read into a temporary and cannot be changed through the
         // reference.
@@ -2057,7 +2244,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 16;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_TAG: at_OP_TAG: case OP_TAGINDEX: at_OP_TAGINDEX: {
+      case OP_TAG:
+      at_OP_TAG:
+      case OP_TAGINDEX:
+      at_OP_TAGINDEX : {
         bool indexed = *pc == OP_TAGINDEX;
         auto *tag = static_cast<JIX_IDENT *>(op_ptr(pc, indexed ? 16 : 8));
         int used = 0;
@@ -2067,15 +2257,27 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         tag_end = pc;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_REFFETCH: at_OP_REFFETCH: {
+      case OP_REFFETCH:
+      at_OP_REFFETCH : {
         JIX_VPTR v = JIX_StructRefFetch(1, pc[1]);
         *sp++ = v;
         pc += 2;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_REFSTORE: at_OP_REFSTORE: JIX_StructRefStore(*--sp, pc[1]); pc += 2; JIX_NEXT_INSTRUCTION;
-      case OP_REFINC: at_OP_REFINC: case OP_REFDEC: at_OP_REFDEC: JIX_StructRefIncrement(pc[1], *pc == OP_REFINC); pc += 2; JIX_NEXT_INSTRUCTION;
-      case OP_STRUCT: at_OP_STRUCT: {
+      case OP_REFSTORE:
+      at_OP_REFSTORE:
+        JIX_StructRefStore(*--sp, pc[1]);
+        pc += 2;
+        JIX_NEXT_INSTRUCTION;
+      case OP_REFINC:
+      at_OP_REFINC:
+      case OP_REFDEC:
+      at_OP_REFDEC:
+        JIX_StructRefIncrement(pc[1], *pc == OP_REFINC);
+        pc += 2;
+        JIX_NEXT_INSTRUCTION;
+      case OP_STRUCT:
+      at_OP_STRUCT : {
         bool is_class = pc[1] != 0;
         int n_entries = op_u16(pc, 2);
         int n_values = op_u16(pc, 4);
@@ -2093,7 +2295,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 16 + 8 * n_entries;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_DEREF: at_OP_DEREF: {
+      case OP_DEREF:
+      at_OP_DEREF : {
         JIX_VPTR p = sp[-1];
         JIX_HEAPVAR *hv = deref_heapvar(p);
         JIX_VPTR target = &hv->var;
@@ -2115,7 +2318,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 1;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_RANGE: at_OP_RANGE: {
+      case OP_RANGE:
+      at_OP_RANGE : {
         int n = op_u16(pc, 2);
         JIX_VPTR res = JIX_MakeRangeArray(n, sp - n);
         for (int i = 0; i < n; ++i) free_temp(sp[-n + i]);
@@ -2124,7 +2328,14 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 4;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_INC: at_OP_INC: case OP_DEC: at_OP_DEC: case OP_INCTOP: at_OP_INCTOP: case OP_DECTOP: at_OP_DECTOP: {
+      case OP_INC:
+      at_OP_INC:
+      case OP_DEC:
+      at_OP_DEC:
+      case OP_INCTOP:
+      at_OP_INCTOP:
+      case OP_DECTOP:
+      at_OP_DECTOP : {
         bool up = *pc == OP_INC || *pc == OP_INCTOP;
         bool keep = *pc == OP_INCTOP || *pc == OP_DECTOP;
         JIX_VPTR v = sp[-1];
@@ -2135,7 +2346,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 1;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_CALL: at_OP_CALL: {
+      case OP_CALL:
+      at_OP_CALL : {
         // The usual call: a compiled user routine with positional arguments
         // only (at most 64 of them), each bound straight into the new frame.
         if (!(op_u32(pc, 4) & (kCallMethod | kCallDynamic | kCallBuiltin)) && op_u16(pc, 10) == 0) {
@@ -2182,7 +2394,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         }
         goto call_general;
       }
-      call_general: {
+      call_general : {
         // The general path sees the argument scratch as a temporary of its own.
         if (sp[-1] == &arg_scratch) [[unlikely]] {
           JIX_VPTR t = tmpvar_take();
@@ -2197,7 +2409,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         sp = to.sp;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_RETURN: at_OP_RETURN: case OP_RETEND: at_OP_RETEND: {
+      case OP_RETURN:
+      at_OP_RETURN:
+      case OP_RETEND:
+      at_OP_RETEND : {
         // The usual return: a function's plain value to the compiled code of
         // this activation that called it, from a frame that holds nothing
         // but its slots and temporaries. The value goes into a temporary of
@@ -2216,7 +2431,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           const JIX_ALLTYPES value = v->value;
           const bool temp = flags & JIX_VAR_TEMP;
           frame_pop_plain(f, temp ? v : nullptr);
-          if (g_ref_extra_held) [[unlikely]] ref_extra_release_gone_held();
+          if (g_ref_extra_held) [[unlikely]]
+            ref_extra_release_gone_held();
           f = caller;
           sp = base;
           if (back[0] == OP_LVAR16 && back[4] == OP_STORE) {
@@ -2250,16 +2466,19 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         sp = to.sp;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_RETALL: at_OP_RETALL:
+      case OP_RETALL:
+      at_OP_RETALL:
         JIX_InterpUnwindTo(nullptr);
         return pc;
-      case OP_ONIOERROR: at_OP_ONIOERROR: {
+      case OP_ONIOERROR:
+      at_OP_ONIOERROR : {
         int32_t rel = op_i32(pc, 4);
         f->ioerror_target = rel ? reinterpret_cast<uint64_t>(pc + rel) : 0;
         pc += 8;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_STOP: at_OP_STOP: {
+      case OP_STOP:
+      at_OP_STOP : {
         int n = op_u16(pc, 2);
         if (n) {
           // The values are printed as by PRINT (which frees them) before
@@ -2271,14 +2490,31 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_Traceback("Stop encountered:", 4);
         return pc + 4;
       }
-      case OP_NOP1: at_OP_NOP1: case OP_NOP2: at_OP_NOP2: case OP_NOP3: at_OP_NOP3: case OP_NOP4: at_OP_NOP4: case OP_NOP5: at_OP_NOP5: case OP_NOP6: at_OP_NOP6: case OP_NOP7: at_OP_NOP7:
-      case OP_NOPN: at_OP_NOPN: {
+      case OP_NOP1:
+      at_OP_NOP1:
+      case OP_NOP2:
+      at_OP_NOP2:
+      case OP_NOP3:
+      at_OP_NOP3:
+      case OP_NOP4:
+      at_OP_NOP4:
+      case OP_NOP5:
+      at_OP_NOP5:
+      case OP_NOP6:
+      at_OP_NOP6:
+      case OP_NOP7:
+      at_OP_NOP7:
+      case OP_NOPN:
+      at_OP_NOPN : {
         bool after_tag = pc == tag_end;
         pc += *pc == OP_NOPN ? pc[1] : *pc - 0x43;
         if (after_tag) tag_end = pc;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_EXECUTE: at_OP_EXECUTE: case OP_EXECUTEN: at_OP_EXECUTEN: {
+      case OP_EXECUTE:
+      at_OP_EXECUTE:
+      case OP_EXECUTEN:
+      at_OP_EXECUTEN : {
         // EXECUTE(text [, quiet_compile [, quiet_run]]).
         int n = *pc == OP_EXECUTE ? 1 : op_u16(pc, 2);
         if (n < 1 || n > 3) internal("BAD EXECUTE2 opcode parameter");
@@ -2296,8 +2532,12 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += *pc == OP_EXECUTE ? 1 : 4;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_END: at_OP_END: return pc;
-      default: at_other: not_available(*pc);
+      case OP_END:
+      at_OP_END:
+        return pc;
+      default:
+      at_other:
+        not_available(*pc);
     }
   }
 }
@@ -2389,7 +2629,8 @@ UCHAR *interpreter(UCHAR *code, int interactive, UCHAR *callback_code) {
   traps_install_hooks();
   JIX_FRAME *f = current_frame();
   f->typed = interactive ? 1 : 0;
-  if (interp_state() != 5 && interp_state() != 6) set_interp_state(debug_step_pending() ? kInterpStep : kInterpRunning);
+  if (interp_state() != 5 && interp_state() != 6)
+    set_interp_state(debug_step_pending() ? kInterpStep : kInterpRunning);
   UCHAR *stop = activation(callback_code ? callback_code : code, f, f->stack_base);
   if (g_return_value) JIX_Deltmp(g_return_value);
   g_return_value = nullptr;
@@ -2404,7 +2645,8 @@ UCHAR *jix::interp_resume(UCHAR *pc) {
   traps_install_hooks();
   JIX_FRAME *f = current_frame();
   f->typed = 0;
-  if (interp_state() != 5 && interp_state() != 6) set_interp_state(debug_step_pending() ? kInterpStep : kInterpRunning);
+  if (interp_state() != 5 && interp_state() != 6)
+    set_interp_state(debug_step_pending() ? kInterpStep : kInterpRunning);
   // The activation's first frame is the main level, so that a return out of
   // the stopped routine continues in its caller.
   UCHAR *stop = activation(pc, main_frame(), f->stack_base);

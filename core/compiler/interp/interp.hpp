@@ -43,9 +43,25 @@ void interp_set_fast_paths(bool on);
 void interp_load_method_file(JIX_HEAPVAR *hv, JIX_IDENT *method, bool function);
 
 // The interpreter's reading of an instruction's operands.
-inline uint16_t op_u16(const UCHAR *pc, int at) { uint16_t v; __builtin_memcpy(&v, pc + at, 2); return v; }
-inline int32_t op_i32(const UCHAR *pc, int at) { int32_t v; __builtin_memcpy(&v, pc + at, 4); return v; }
-inline uint32_t op_u32(const UCHAR *pc, int at) { uint32_t v; __builtin_memcpy(&v, pc + at, 4); return v; }
-inline void *op_ptr(const UCHAR *pc, int at) { void *v; __builtin_memcpy(&v, pc + at, sizeof v); return v; }
+inline uint16_t op_u16(const UCHAR *pc, int at) {
+  uint16_t v;
+  __builtin_memcpy(&v, pc + at, 2);
+  return v;
+}
+inline int32_t op_i32(const UCHAR *pc, int at) {
+  int32_t v;
+  __builtin_memcpy(&v, pc + at, 4);
+  return v;
+}
+inline uint32_t op_u32(const UCHAR *pc, int at) {
+  uint32_t v;
+  __builtin_memcpy(&v, pc + at, 4);
+  return v;
+}
+inline void *op_ptr(const UCHAR *pc, int at) {
+  void *v;
+  __builtin_memcpy(&v, pc + at, sizeof v);
+  return v;
+}
 
 }  // namespace jix

@@ -103,34 +103,53 @@ template <UCHAR Op, int Code>
   using W = fast_wide_t<std::conditional_t<integral, T, int>>;
   if constexpr (Op >= OP_EQ && Op <= OP_GT) {
     type = JIX_TYP_BYTE;
-    if constexpr (Op == OP_EQ) out = x == y;
-    else if constexpr (Op == OP_NE) out = !(x == y);
-    else if constexpr (Op == OP_LE) out = x <= y;
-    else if constexpr (Op == OP_LT) out = x < y;
-    else if constexpr (Op == OP_GE) out = x >= y;
-    else out = x > y;
+    if constexpr (Op == OP_EQ)
+      out = x == y;
+    else if constexpr (Op == OP_NE)
+      out = !(x == y);
+    else if constexpr (Op == OP_LE)
+      out = x <= y;
+    else if constexpr (Op == OP_LT)
+      out = x < y;
+    else if constexpr (Op == OP_GE)
+      out = x >= y;
+    else
+      out = x > y;
     return true;
   } else {
     T z;
     if constexpr (Op == OP_ADD) {
-      if constexpr (integral) z = T(W(x) + W(y)); else z = x + y;
+      if constexpr (integral)
+        z = T(W(x) + W(y));
+      else
+        z = x + y;
     } else if constexpr (Op == OP_SUBTRACT) {
-      if constexpr (integral) z = T(W(x) - W(y)); else z = x - y;
+      if constexpr (integral)
+        z = T(W(x) - W(y));
+      else
+        z = x - y;
     } else if constexpr (Op == OP_MUL) {
-      if constexpr (integral) z = T(W(x) * W(y)); else z = x * y;
+      if constexpr (integral)
+        z = T(W(x) * W(y));
+      else
+        z = x * y;
     } else if constexpr (Op == OP_DIV) {
       if constexpr (integral) {
         if (y == 0) return false;  // noted as a math error by the kernel
-        if constexpr (std::is_signed_v<T>) z = y == -1 ? T(W(0) - W(x)) : T(x / y);  // the most negative value wraps
-        else z = T(x / y);
+        if constexpr (std::is_signed_v<T>)
+          z = y == -1 ? T(W(0) - W(x)) : T(x / y);  // the most negative value wraps
+        else
+          z = T(x / y);
       } else {
         z = x / y;
       }
     } else if constexpr (Op == OP_MOD) {
       if constexpr (integral) {
         if (y == 0) return false;
-        if constexpr (std::is_signed_v<T>) z = y == -1 ? T(0) : T(x % y);  // the sign of the dividend
-        else z = T(x % y);
+        if constexpr (std::is_signed_v<T>)
+          z = y == -1 ? T(0) : T(x % y);  // the sign of the dividend
+        else
+          z = T(x % y);
       } else {
         z = T(std::fmod(x, y));
       }
@@ -138,10 +157,14 @@ template <UCHAR Op, int Code>
       static_assert(Op == OP_MIN || Op == OP_MAX, "an operator of the fast path");
       // A NaN operand gives the other one.
       if constexpr (!integral) {
-        if (std::isnan(x)) z = y;
-        else if (std::isnan(y)) z = x;
-        else if constexpr (Op == OP_MIN) z = y < x ? y : x;
-        else z = x < y ? y : x;
+        if (std::isnan(x))
+          z = y;
+        else if (std::isnan(y))
+          z = x;
+        else if constexpr (Op == OP_MIN)
+          z = y < x ? y : x;
+        else
+          z = x < y ? y : x;
       } else if constexpr (Op == OP_MIN) {
         z = y < x ? y : x;
       } else {
@@ -166,7 +189,8 @@ template <UCHAR Op, int Code>
 
 // Op on two scalars of the fast-path types: the value and its type code;
 // false when the general path is to be taken.
-template <UCHAR Op> [[gnu::always_inline]] inline bool fast_binary(JIX_VPTR l, JIX_VPTR r, uint64_t &v, UCHAR &type) {
+template <UCHAR Op>
+[[gnu::always_inline]] inline bool fast_binary(JIX_VPTR l, JIX_VPTR r, uint64_t &v, UCHAR &type) {
   if ((l->flags | r->flags) & (JIX_VAR_NOSCALAR_MASK | JIX_VAR_NULL)) return false;
   const JIX_ALLTYPES &a = l->value, &b = r->value;
   if (l->type == r->type) {
@@ -210,8 +234,8 @@ template <UCHAR Op> [[gnu::always_inline]] inline bool fast_binary(JIX_VPTR l, J
 // The operators that have a fast path.
 constexpr std::array<bool, 256> make_fast_operators() {
   std::array<bool, 256> p{};
-  for (UCHAR op : {OP_ADD, OP_SUBTRACT, OP_MUL, OP_DIV, OP_MOD, OP_MIN, OP_MAX, OP_EQ, OP_NE, OP_LE, OP_LT, OP_GE,
-                   OP_GT})
+  for (UCHAR op :
+       {OP_ADD, OP_SUBTRACT, OP_MUL, OP_DIV, OP_MOD, OP_MIN, OP_MAX, OP_EQ, OP_NE, OP_LE, OP_LT, OP_GE, OP_GT})
     p[op] = true;
   return p;
 }
@@ -406,7 +430,8 @@ template <int Code> [[gnu::always_inline]] inline void store_element_as(JIX_VPTR
 // The step of an integer loop counter of type T in place; the loop goes on
 // while the result is within the limit. A step that would leave the type
 // ends the loop and leaves the counter as it was.
-template <class T> [[gnu::always_inline]] inline bool fast_for_step(JIX_ALLTYPES &counter, const UCHAR *rec, bool with_step) {
+template <class T>
+[[gnu::always_inline]] inline bool fast_for_step(JIX_ALLTYPES &counter, const UCHAR *rec, bool with_step) {
   T v, limit, s = 1, next;
   std::memcpy(&v, &counter, sizeof v);
   std::memcpy(&limit, rec + 24, sizeof limit);
@@ -421,8 +446,9 @@ template <class T> [[gnu::always_inline]] inline bool fast_for_step(JIX_ALLTYPES
 
 // Whether an integer loop counter of type T within its limit has at least n
 // more iterations to go (this one included).
-template <class T> [[gnu::always_inline]] inline bool fast_for_at_least(const JIX_ALLTYPES &counter, const UCHAR *rec,
-                                                                        bool with_step, int64_t n) {
+template <class T>
+[[gnu::always_inline]] inline bool fast_for_at_least(const JIX_ALLTYPES &counter, const UCHAR *rec, bool with_step,
+                                                     int64_t n) {
   T v, limit, s = 1;
   std::memcpy(&v, &counter, sizeof v);
   std::memcpy(&limit, rec + 24, sizeof limit);

@@ -115,8 +115,9 @@ const JIX_KW_ITEM *find_entry(const Table &t, const char *written, int mask, boo
   if (t.sorted) {
     // Names that start with key stand together from the first name not less
     // than key; an exact match is that first name.
-    first = std::lower_bound(t.begin, t.end, key,
-                             [](const JIX_KW_ITEM &e, const std::string &k) { return std::strcmp(e.keyword, k.c_str()) < 0; });
+    first = std::lower_bound(t.begin, t.end, key, [](const JIX_KW_ITEM &e, const std::string &k) {
+      return std::strcmp(e.keyword, k.c_str()) < 0;
+    });
     last = first;
     while (last != t.end && starts_with(last->keyword, key)) ++last;
   }
@@ -282,7 +283,8 @@ int process_keywords(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *ta
         // Keyword names the calling routine received through _REF_EXTRA: the
         // variables passed for them, by reference.
         for (const RefExtraKeyword &k : ref_extra_named(current_frame(), v))
-          if (const JIX_KW_ITEM *e = find_entry(t, k.name->name, mask, strict)) store(*e, k.var, k.name->name, base, kept);
+          if (const JIX_KW_ITEM *e = find_entry(t, k.name->name, mask, strict))
+            store(*e, k.var, k.name->name, base, kept);
         continue;
       }
       if (v->type != JIX_TYP_STRUCT) JIX_MessageVarError(JIX_M_KEYWORD_BADEXTRA, v, MSG_LONGJMP);

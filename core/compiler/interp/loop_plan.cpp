@@ -43,7 +43,7 @@ constexpr uint16_t kStepCode = kCopyCode + 1;  // + the counter's type index
 constexpr std::array<int8_t, 256> make_type_index() {
   std::array<int8_t, 256> t{};
   for (int8_t &x : t) x = -1;
-  const int codes[kTypes] = {JIX_TYP_BYTE, JIX_TYP_INT, JIX_TYP_UINT, JIX_TYP_LONG, JIX_TYP_ULONG,
+  const int codes[kTypes] = {JIX_TYP_BYTE,   JIX_TYP_INT,     JIX_TYP_UINT,  JIX_TYP_LONG,  JIX_TYP_ULONG,
                              JIX_TYP_LONG64, JIX_TYP_ULONG64, JIX_TYP_FLOAT, JIX_TYP_DOUBLE};
   for (int i = 0; i < kTypes; ++i) t[size_t(codes[i])] = static_cast<int8_t>(i);
   return t;
@@ -67,7 +67,7 @@ constexpr std::array<int8_t, 256> kOperatorIndex = make_operator_index();
 // from the loop record), or one of the plan's own temporaries (its index).
 struct Operand {
   enum Kind : UCHAR { kVar, kConst, kTemp } kind = kVar;
-  UCHAR type = 0;   // the operand's type code
+  UCHAR type = 0;  // the operand's type code
   int32_t where = 0;
 };
 
@@ -124,16 +124,16 @@ constexpr int kGiveUps = 4;
 struct Plan {
   const UCHAR *rec = nullptr;
   const UCHAR *next = nullptr;
-  int32_t body = 0;               // offset of the body's first instruction
+  int32_t body = 0;  // offset of the body's first instruction
   UCHAR counter_type = 0;
-  std::vector<UCHAR> code;        // the body as it was, executed marks set
-  std::vector<int32_t> markers;   // offsets of the body's statement markers
+  std::vector<UCHAR> code;       // the body as it was, executed marks set
+  std::vector<int32_t> markers;  // offsets of the body's statement markers
   std::vector<OuterConst> outer;
   std::vector<VarUse> vars;
-  std::vector<Step> steps;        // ending with the counter's step
+  std::vector<Step> steps;  // ending with the counter's step
   std::vector<RunStep> run;
   std::vector<Statement> statements;
-  int32_t last_marker = -1;       // the body's last marker, or -1
+  int32_t last_marker = -1;  // the body's last marker, or -1
   JIX_VARIABLE temps[kMaxTemps] = {};
   int give_ups = 0;
 };
@@ -199,9 +199,8 @@ bool make_plan(Plan &p, JIX_FRAME *f, UCHAR *rec, UCHAR *next, JIX_VPTR counter)
     for (size_t i = 0; i < p.vars.size(); ++i)
       if (p.vars[i].param == param && p.vars[i].where == where) return static_cast<int>(i);
     JIX_VPTR v = param ? (where < static_cast<uint32_t>(f->n_args) ? f->args[where] : nullptr)
-                       : where < slot_bytes && where % sizeof(JIX_VARIABLE) == 0
-                           ? reinterpret_cast<JIX_VPTR>(vars + where)
-                           : nullptr;
+                 : where < slot_bytes && where % sizeof(JIX_VARIABLE) == 0 ? reinterpret_cast<JIX_VPTR>(vars + where)
+                                                                           : nullptr;
     if (!v || v->flags || v->flags2 || !is_fast_type(v->type)) return -1;
     p.vars.push_back({param, where, v->type, false});
     return static_cast<int>(p.vars.size()) - 1;
@@ -388,7 +387,7 @@ LoopPlanExit run_plan(Plan &p, JIX_FRAME *f, UCHAR *rec, UCHAR *next) {
       JIX_PLAN_OPERATORS(JIX_OPERATOR_LABELS)
 #undef JIX_OPERATOR_LABELS
 #undef JIX_LABEL_ADDRESS
-      &&at_copy,
+          && at_copy,
 #define JIX_STEP_ADDRESS(T) &&at_step_##T,
       JIX_PLAN_COUNTERS(JIX_STEP_ADDRESS)
 #undef JIX_STEP_ADDRESS
@@ -396,10 +395,9 @@ LoopPlanExit run_plan(Plan &p, JIX_FRAME *f, UCHAR *rec, UCHAR *next) {
   static_assert(sizeof labels / sizeof labels[0] == kStepCode + 7, "one label per step code");
 #define JIX_NEXT_STEP goto *labels[s->code]
   JIX_NEXT_STEP;
-#define JIX_OPERATOR_CASE(OP, T)                                       \
-  at_##OP##_##T:                                                       \
-  if (!plan_binary<OP_##OP, JIX_TYP_##T>(*s)) [[unlikely]] goto give_up; \
-  ++s;                                                                 \
+#define JIX_OPERATOR_CASE(OP, T) \
+  at_##OP##_##T : if (!plan_binary<OP_##OP, JIX_TYP_##T>(*s)) [[unlikely]] goto give_up; \
+  ++s; \
   JIX_NEXT_STEP;
 #define JIX_OPERATOR_CASES(OP) JIX_PLAN_TYPES(JIX_OPERATOR_CASE, OP)
   JIX_PLAN_OPERATORS(JIX_OPERATOR_CASES)
@@ -410,14 +408,13 @@ at_copy:
   s->dst->value = s->a->value;
   ++s;
   JIX_NEXT_STEP;
-#define JIX_STEP_CASE(T)                                                                          \
-  at_step_##T:                                                                                    \
-  whole_iteration = true;                                                                        \
-  if (!fast_for_step<element_t<JIX_TYP_##T>>(s->dst->value, rec, with_step)) goto loop_done;      \
-  if ((state_word->load(std::memory_order_relaxed) | timer_word->load(std::memory_order_relaxed)) \
-      != 0) [[unlikely]]                                                                          \
-    goto duty;                                                                                    \
-  s = first;                                                                                      \
+#define JIX_STEP_CASE(T) \
+  at_step_##T : whole_iteration = true; \
+  if (!fast_for_step<element_t<JIX_TYP_##T>>(s->dst->value, rec, with_step)) goto loop_done; \
+  if ((state_word->load(std::memory_order_relaxed) | timer_word->load(std::memory_order_relaxed)) != 0) \
+      [[unlikely]] \
+    goto duty; \
+  s = first; \
   JIX_NEXT_STEP;
   JIX_PLAN_COUNTERS(JIX_STEP_CASE)
 #undef JIX_STEP_CASE
@@ -430,11 +427,13 @@ duty:
   if (p.last_marker >= 0) f->stmt_start = rec + p.last_marker;
   p.give_ups = 0;
   return {rec + p.body, true};
-give_up: {
+give_up : {
   const Statement &st = p.statements[s->stmt];
   if (st.marker >= 0) f->stmt_start = rec + st.marker;
-  if (whole_iteration) p.give_ups = 0;
-  else ++p.give_ups;
+  if (whole_iteration)
+    p.give_ups = 0;
+  else
+    ++p.give_ups;
   return {rec + st.start, false};
 }
 }

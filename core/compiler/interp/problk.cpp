@@ -75,7 +75,8 @@ using namespace jix;
 extern "C" {
 
 PROBLK *JIX_ProblkAlloc(void) {
-  auto *r = static_cast<PROBLK *>(JIX_LinkNodeAlloc(&g_pool, kPoolBlock, sizeof(PROBLK), "PROBLK", MSG_LONGJMP, nullptr));
+  auto *r =
+      static_cast<PROBLK *>(JIX_LinkNodeAlloc(&g_pool, kPoolBlock, sizeof(PROBLK), "PROBLK", MSG_LONGJMP, nullptr));
   std::memset(r, 0, sizeof *r);
   return r;
 }
@@ -190,7 +191,7 @@ const char *JIX_RoutineSourceFile(PROBLK *r) {
 
 uint64_t JIX_RoutineSourceTime(PROBLK *r) {
   const char *src = JIX_RoutineSourceFile(r);
-  struct stat st{};
+  struct stat st {};
   if (!src || !*src || ::stat(src, &st) != 0) return 0;
   return static_cast<uint64_t>(st.st_mtime);
 }

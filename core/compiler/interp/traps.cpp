@@ -81,7 +81,10 @@ bool trap_resolve(const MessageUnwind &u, JIX_FRAME *first, TrapResume &out) {
   // ON_ERROR: the innermost frame that set it decides.
   JIX_FRAME *setter = nullptr;
   for (JIX_FRAME *f = cur; f; f = f->caller)
-    if (f->on_error_set) { setter = f; break; }
+    if (f->on_error_set) {
+      setter = f;
+      break;
+    }
   JIX_FRAME *stop = cur;
   if (setter) {
     switch (setter->on_error) {
@@ -124,8 +127,9 @@ void catch_routine(int argc, JIX_VPTR argv[], char *argk) {
     JIX_KW_RESULT_FIRST_FIELD;
     int cancel;
   };
-  static const JIX_KW_ITEM table[] = {{"CANCEL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(KwResult, cancel)},
-                                      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  static const JIX_KW_ITEM table[] = {
+      {"CANCEL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(KwResult, cancel)},
+      {nullptr, 0, 0, 0, nullptr, nullptr}};
   KwResult kw{};
   JIX_VPTR plain[1] = {nullptr};
   int n = JIX_KWProcessByOffset(argc, argv, argk, table, plain, 1, &kw);

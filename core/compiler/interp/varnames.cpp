@@ -61,7 +61,8 @@ template <class... A> std::string formatted(const char *fmt, A... args) {
 std::string real_text(double x, bool dbl) {
   if (std::isfinite(x)) return formatted(type_info(dbl ? JIX_TYP_DOUBLE : JIX_TYP_FLOAT).format, x);
   bool neg = std::signbit(x);
-  if (std::isnan(x)) return dbl ? (neg ? "            -NaN" : "             NaN") : (neg ? "         -NaN" : "          NaN");
+  if (std::isnan(x))
+    return dbl ? (neg ? "            -NaN" : "             NaN") : (neg ? "         -NaN" : "          NaN");
   return dbl ? (neg ? "       -Infinity" : "        Infinity") : (neg ? "         -Inf" : "          Inf");
 }
 
@@ -127,12 +128,13 @@ const char *system_variable_name(JIX_VPTR v) {
   // registered there is nothing to search (and no registry to make).
   if (JIX_SysvarTraverseNum() == 0) return nullptr;
   SysvarSearch search{v, nullptr};
-  JIX_RBtreeTraverse_ID(builtin_tree(BuiltinTree::SystemVariables), &search, [](JIX_IDENT *key, void *value, void *data) {
-    auto *s = static_cast<SysvarSearch *>(data);
-    if (&static_cast<JIX_SYSVAR *>(value)->template_var != s->v) return 1;
-    s->name = key->name;
-    return 0;
-  });
+  JIX_RBtreeTraverse_ID(builtin_tree(BuiltinTree::SystemVariables), &search,
+                        [](JIX_IDENT *key, void *value, void *data) {
+                          auto *s = static_cast<SysvarSearch *>(data);
+                          if (&static_cast<JIX_SYSVAR *>(value)->template_var != s->v) return 1;
+                          s->name = key->name;
+                          return 0;
+                        });
   return search.name;
 }
 
@@ -159,8 +161,16 @@ JIX_VPTR lookup_in(JIX_FRAME *f, const char *name, int create, int report) {
 
 bool is_numeric(int t) {
   switch (t) {
-    case JIX_TYP_BYTE: case JIX_TYP_INT: case JIX_TYP_LONG: case JIX_TYP_FLOAT: case JIX_TYP_DOUBLE:
-    case JIX_TYP_COMPLEX: case JIX_TYP_DCOMPLEX: case JIX_TYP_UINT: case JIX_TYP_ULONG: case JIX_TYP_LONG64:
+    case JIX_TYP_BYTE:
+    case JIX_TYP_INT:
+    case JIX_TYP_LONG:
+    case JIX_TYP_FLOAT:
+    case JIX_TYP_DOUBLE:
+    case JIX_TYP_COMPLEX:
+    case JIX_TYP_DCOMPLEX:
+    case JIX_TYP_UINT:
+    case JIX_TYP_ULONG:
+    case JIX_TYP_LONG64:
     case JIX_TYP_ULONG64: return true;
     default: return false;
   }
@@ -168,8 +178,13 @@ bool is_numeric(int t) {
 
 bool is_integer(int t) {
   switch (t) {
-    case JIX_TYP_BYTE: case JIX_TYP_INT: case JIX_TYP_LONG: case JIX_TYP_UINT: case JIX_TYP_ULONG:
-    case JIX_TYP_LONG64: case JIX_TYP_ULONG64: return true;
+    case JIX_TYP_BYTE:
+    case JIX_TYP_INT:
+    case JIX_TYP_LONG:
+    case JIX_TYP_UINT:
+    case JIX_TYP_ULONG:
+    case JIX_TYP_LONG64:
+    case JIX_TYP_ULONG64: return true;
     default: return false;
   }
 }
@@ -207,16 +222,17 @@ bool name_is(const std::string &given, const char *name) {
 // Step 6 of ISA: the type-name argument.
 int isa_by_name(JIX_VPTR v, JIX_VPTR name_arg) {
   if (name_arg->type != JIX_TYP_STRING) JIX_Message(JIX_M_REQSTR, MSG_LONGJMP, JIX_VarName(name_arg));
-  const JIX_STRING &s = (name_arg->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<JIX_STRING *>(name_arg->value.arr->data)
-                                                          : name_arg->value.str;
+  const JIX_STRING &s = (name_arg->flags & JIX_VAR_ARRAY)
+                            ? *reinterpret_cast<JIX_STRING *>(name_arg->value.arr->data)
+                            : name_arg->value.str;
   if (s.slen <= 0) return 0;
   std::string given(s.s, static_cast<size_t>(s.slen));
   if (name_is(given, type_info(v->type).name)) return 1;
   if (v->type == JIX_TYP_STRUCT) return name_is(given, struct_name(v));
   if (v->type == JIX_TYP_OBJREF) {
     JIX_HEAPVAR *hv = designated_object(v);
-    return hv ? JIX_ObjContainsClassByStr(hv->var.value.s.sdef->object, given.c_str(), static_cast<int>(given.size()),
-                                          1, MSG_RET)
+    return hv ? JIX_ObjContainsClassByStr(hv->var.value.s.sdef->object, given.c_str(),
+                                          static_cast<int>(given.size()), 1, MSG_RET)
               : 0;
   }
   if (given.size() > 4 && strncasecmp(given.c_str(), "JIX_", 4) == 0) {
@@ -245,7 +261,8 @@ char *no_name_var(JIX_VPTR v) {
     } else if (v->flags & JIX_VAR_ARRAY) {
       const JIX_ARRAY *a = v->value.arr;
       out += " Array[";
-      for (int d = 0; d < a->n_dim; ++d) out += formatted(d ? ", %I64d" : "%I64d", static_cast<JIX_LONG64>(a->dim[d]));
+      for (int d = 0; d < a->n_dim; ++d)
+        out += formatted(d ? ", %I64d" : "%I64d", static_cast<JIX_LONG64>(a->dim[d]));
       out += "]";
     }
     return put(out + ">");
@@ -278,7 +295,8 @@ JIX_VPTR fn_isa(int argc, JIX_VPTR argv[], char *argk) {
   auto result = [](bool yes) { return JIX_GettmpByte(yes ? 1 : 0); };
 
   if (kw.null) {
-    if (kw.array || kw.boolean || kw.complex || kw.file || kw.flt || kw.integer || kw.number || kw.scalar || kw.string)
+    if (kw.array || kw.boolean || kw.complex || kw.file || kw.flt || kw.integer || kw.number || kw.scalar ||
+        kw.string)
       exclusive("NULL and all others");
     return result(v->flags & JIX_VAR_NULL);
   }
@@ -348,7 +366,8 @@ char *JIX_VarNameInFrame(JIX_VPTR v, JIX_FRAME *frame) {
       return put(s->common ? common_name(s->name->name, s->common->name->name) : std::string(s->name->name));
   }
   if (const char *name = system_variable_name(v)) return put(name);
-  if (JIX_HEAPVAR *hv = JIX_HeapVarFromVar(v)) return put(JIX_HeapVarName(hv->hvid, (hv->flags & JIX_HV_PTR) != 0, 1));
+  if (JIX_HEAPVAR *hv = JIX_HeapVarFromVar(v))
+    return put(JIX_HeapVarName(hv->hvid, (hv->flags & JIX_HV_PTR) != 0, 1));
   return put("<No name>");
 }
 
@@ -369,9 +388,7 @@ JIX_VPTR JIX_VarInfoVptrFromSymbol(JIX_SYMBOL *symbol, JIX_FRAME *frame) {
   return designated(symbol, frame_or_current(frame), true);
 }
 
-JIX_VPTR JIX_GetVarAddr1(const char *name, int create) {
-  return lookup_in(main_frame(), name, create, 1);
-}
+JIX_VPTR JIX_GetVarAddr1(const char *name, int create) { return lookup_in(main_frame(), name, create, 1); }
 
 JIX_VPTR JIX_GetVarAddr(const char *name) { return JIX_GetVarAddr1(name, 0); }
 

@@ -35,8 +35,8 @@ struct WordCheck {
   const char *word;
 };
 constexpr WordCheck kWordChecks[] = {
-    {30, 3, "THEN"}, {33, 4, "DO"}, {34, 6, "DO"}, {35, 1, "FOR"}, {38, 1, "FOREACH"},
-    {38, 5, "DO"},   {39, 1, "FOREACH"}, {39, 7, "DO"}, {80, 3, "DO"}, {85, 2, "OF"},
+    {30, 3, "THEN"}, {33, 4, "DO"},      {34, 6, "DO"}, {35, 1, "FOR"}, {38, 1, "FOREACH"},
+    {38, 5, "DO"},   {39, 1, "FOREACH"}, {39, 7, "DO"}, {80, 3, "DO"},  {85, 2, "OF"},
 };
 
 int symbol_of_token(int token) {
@@ -147,7 +147,7 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
     JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "parser_run: no routine is being compiled");
   }
   gen_begin(&scanner);
-  bool line_start = true;  // the next token shifted opens a statement
+  bool line_start = true;             // the next token shifted opens a statement
   const char *routine_end = nullptr;  // the closing word of a routine
 
   ParseNode *top = JIX_ParseNodeAlloc();  // the bottom node holds state 0
@@ -203,8 +203,10 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
             }
             continue;
           }
-          if (act == t.table_ninf || act == 0) rule = 0;
-          else rule = -act;
+          if (act == t.table_ninf || act == 0)
+            rule = 0;
+          else
+            rule = -act;
         } else {
           rule = t.defact[state];
         }

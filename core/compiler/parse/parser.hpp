@@ -39,4 +39,4 @@ bool parser_syntax_error();
 // Notes a syntax error of the running parse before it is reported: a typed
 // line's first attempt goes quiet from here on and is retried.
 void parser_syntax_error_seen();
-}
+}  // namespace jix

@@ -33,6 +33,7 @@ using namespace grammar;
 
 // Reserved words and the token class of each.
 const std::map<std::string, int> &reserved() {
+  // clang-format off
   static const std::map<std::string, int> words = {
       {"AND", T_LOGOP}, {"OR", T_LOGOP}, {"XOR", T_LOGOP},
       {"EQ", T_RELOP}, {"NE", T_RELOP}, {"LE", T_RELOP}, {"LT", T_RELOP}, {"GE", T_RELOP}, {"GT", T_RELOP},
@@ -49,6 +50,7 @@ const std::map<std::string, int> &reserved() {
       // Reserved as names, but written as procedure-call statements.
       {"BREAK", T_IDENT}, {"CONTINUE", T_IDENT},
   };
+  // clang-format on
   return words;
 }
 
@@ -281,7 +283,8 @@ ParseNode *Scanner::scan_radix(const std::string &digits, int radix) {
   uint64_t value = 0;
   bool overflow = false;
   for (char c : digits) {
-    int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10;
+    int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                                                        : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10;
     if (d < 0 || d >= radix) {
       syntax_error();
       break;
@@ -377,8 +380,8 @@ ParseNode *Scanner::scan_string(char quote) {
   pos_ = p;
   if (closed && pos_ < line_.size()) {
     char r = static_cast<char>(std::toupper(static_cast<unsigned char>(line_[pos_])));
-    if ((r == 'X' || r == 'O') && !(pos_ + 1 < line_.size() && name_char(line_[pos_ + 1]) &&
-                                     suffix_length(line_, pos_ + 1) == 0)) {
+    if ((r == 'X' || r == 'O') &&
+        !(pos_ + 1 < line_.size() && name_char(line_[pos_ + 1]) && suffix_length(line_, pos_ + 1) == 0)) {
       ++pos_;
       return scan_radix(text, r == 'X' ? 16 : 8);
     }
@@ -486,7 +489,8 @@ ParseNode *Scanner::next() {
         if (c1 == '>') return op(T_ARROW, 2, false);
         if (c1 == '=') return op(T_ASSIGN, 2, false);
         return op(after_operand ? T_ADDOP : T_UNOP, 1, false);
-      case '<': case '>':
+      case '<':
+      case '>':
         if (c1 == '=') return op(T_ASSIGN, 2, false);
         return op(T_ADDOP, 1, false);
       case '*':
@@ -496,8 +500,9 @@ ParseNode *Scanner::next() {
         if (c1 == '=' && after_operand) return op(T_ASSIGN, 2, false);
         return op(after_operand ? T_MULOP : T_SLASH, 1, false);
       case '#':
-        if (c1 == '#') return op(pos_ + 2 < line_.size() && line_[pos_ + 2] == '=' ? T_ASSIGN : T_MULOP,
-                                 pos_ + 2 < line_.size() && line_[pos_ + 2] == '=' ? 3 : 2, false);
+        if (c1 == '#')
+          return op(pos_ + 2 < line_.size() && line_[pos_ + 2] == '=' ? T_ASSIGN : T_MULOP,
+                    pos_ + 2 < line_.size() && line_[pos_ + 2] == '=' ? 3 : 2, false);
         if (c1 == '=') return op(T_ASSIGN, 2, false);
         return op(T_MULOP, 1, false);
       case '^':
@@ -507,8 +512,15 @@ ParseNode *Scanner::next() {
       case ':':
         if (c1 == ':') return op(T_DCOLON, 2, false);
         return op(':', 1, false);
-      case ')': case ']': case '}': return op(c, 1, true);
-      case '(': case '[': case '{': case ',': case '?': case '.': return op(c, 1, false);
+      case ')':
+      case ']':
+      case '}': return op(c, 1, true);
+      case '(':
+      case '[':
+      case '{':
+      case ',':
+      case '?':
+      case '.': return op(c, 1, false);
       default: break;
     }
     // Any other character is an error at its position.

@@ -34,9 +34,9 @@ static_assert(sizeof(ParseNode) == 88, "a parse node is 88 bytes");
 struct TokenValue {
   const char *text;  // the token's text (names upper case), owned by the scanner
   int32_t length;
-  int32_t line;      // line number of the token in its source
-  int32_t type;      // constants: the type code
-  int32_t builtin;   // function names: 1 for a built-in routine
+  int32_t line;     // line number of the token in its source
+  int32_t type;     // constants: the type code
+  int32_t builtin;  // function names: 1 for a built-in routine
   union {
     uint8_t b;
     int16_t i;
@@ -49,7 +49,7 @@ struct TokenValue {
     double d;
     JIX_STRING s;
   } v;
-  void *routine;     // function names: the routine record, when known
+  void *routine;  // function names: the routine record, when known
 };
 static_assert(sizeof(TokenValue) <= 64, "a token value fits a node");
 inline TokenValue &token_value(ParseNode *n) { return *reinterpret_cast<TokenValue *>(n->value); }
@@ -108,8 +108,8 @@ class Scanner {
   int line_no_ = 0;
   bool have_line_ = false;
   bool eof_ = false;
-  bool sep_pending_ = false;  // a statement was begun and needs its separator
-  bool operand_end_ = false;  // the previous token ended an operand
+  bool sep_pending_ = false;   // a statement was begun and needs its separator
+  bool operand_end_ = false;   // the previous token ended an operand
   int syntax_error_line_ = 0;  // the line of the last syntax error reported here
   std::vector<std::unique_ptr<char[]>> texts_;
 };

@@ -10,16 +10,19 @@
 namespace jix {
 namespace {
 
-const FontsCoreCalls kCore = {JIX_FontParseModifiers, JIX_WinFontNameParse, JIX_SFileGetName, JIX_ttLocateFont, unit_record};
+const FontsCoreCalls kCore = {JIX_FontParseModifiers, JIX_WinFontNameParse, JIX_SFileGetName, JIX_ttLocateFont,
+                              unit_record};
 
 const FontsLibrary *library() {
-  static const FontsLibrary *const table = backend_table<FontsLibrary>(kFontsLibraryFile, kFontsLibraryEntry, &kCore);
+  static const FontsLibrary *const table =
+      backend_table<FontsLibrary>(kFontsLibraryFile, kFontsLibraryEntry, &kCore);
   return table;
 }
 
 }  // namespace
 
-bool win_text_raster(const JIX_WIN_FONT &font, const std::string &utf8, int w, int h, int descent, RasterMask &mask) {
+bool win_text_raster(const JIX_WIN_FONT &font, const std::string &utf8, int w, int h, int descent,
+                     RasterMask &mask) {
   const FontsLibrary *f = library();
   return f && f->win_text_raster(font, utf8, w, h, descent, mask);
 }
@@ -48,7 +51,8 @@ JIX_WIN_FONT_HANDLE JIX_WinStockDeviceFont() {
 }
 
 void JIX_WinListFontNames(const void *dc, const char *pattern, JIX_VPTR names, JIX_VPTR count, int tt_flag) {
-  if (const jix::FontsLibrary *f = jix::library()) return f->JIX_WinListFontNames(dc, pattern, names, count, tt_flag);
+  if (const jix::FontsLibrary *f = jix::library())
+    return f->JIX_WinListFontNames(dc, pattern, names, count, tt_flag);
   // No fonts of the system: none listed.
   if (count) {
     JIX_LONG n = 0;

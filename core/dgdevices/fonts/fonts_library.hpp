@@ -24,24 +24,24 @@
 
 // The object-graphics glyphs' exported calls: result, name, parameters,
 // arguments.
-#define JIX_FONTS_GLYPH_CALLS(X)                                                                                   \
-  X(int, JIX_FTInit, (void), ())                                                                                  \
-  X(int, JIX_FTRelease, (void), ())                                                                               \
-  X(int, JIX_FTShutdown, (void), ())                                                                              \
-  X(uint32_t, JIX_FTGeneration, (void), ())                                                                       \
-  X(int, JIX_FTUseCount, (void), ())                                                                              \
-  X(int, JIX_FTIsOpen, (void), ())                                                                                \
-  X(const char *, JIX_FTErrorText, (int code), (code))                                                            \
-  X(void *, JIX_FTOpenFace, (const char *name), (name))                                                           \
-  X(int, JIX_FTSetCharSize, (void *face, float size, int xres, int yres), (face, size, xres, yres))               \
-  X(int, JIX_FTSelectCharmap, (void *face, int mode), (face, mode))                                               \
-  X(void, JIX_FTStringExtent, (void *face, const char *string, int length, int kerning, float *extent),           \
-    (face, string, length, kerning, extent))                                                                      \
-  X(int, ftRenderText,                                                                                            \
-    (JIX_DS_CONTEXT * ctx, void *text, const JIX_FT_TEXT_OPTIONS *options, float glyph_size, int action,          \
-     JIX_ERRSTATE *errstate),                                                                                     \
-    (ctx, text, options, glyph_size, action, errstate))                                                           \
-  X(void, JIX_FTFontCommandFace, (void *state, uint16_t command), (state, command))                               \
+#define JIX_FONTS_GLYPH_CALLS(X) \
+  X(int, JIX_FTInit, (void), ()) \
+  X(int, JIX_FTRelease, (void), ()) \
+  X(int, JIX_FTShutdown, (void), ()) \
+  X(uint32_t, JIX_FTGeneration, (void), ()) \
+  X(int, JIX_FTUseCount, (void), ()) \
+  X(int, JIX_FTIsOpen, (void), ()) \
+  X(const char *, JIX_FTErrorText, (int code), (code)) \
+  X(void *, JIX_FTOpenFace, (const char *name), (name)) \
+  X(int, JIX_FTSetCharSize, (void *face, float size, int xres, int yres), (face, size, xres, yres)) \
+  X(int, JIX_FTSelectCharmap, (void *face, int mode), (face, mode)) \
+  X(void, JIX_FTStringExtent, (void *face, const char *string, int length, int kerning, float *extent), \
+    (face, string, length, kerning, extent)) \
+  X(int, ftRenderText, \
+    (JIX_DS_CONTEXT * ctx, void *text, const JIX_FT_TEXT_OPTIONS *options, float glyph_size, int action, \
+     JIX_ERRSTATE *errstate), \
+    (ctx, text, options, glyph_size, action, errstate)) \
+  X(void, JIX_FTFontCommandFace, (void *state, uint16_t command), (state, command)) \
   X(void, JIX_FTFormatFontCallback, (void *state, uint16_t command), (state, command))
 
 namespace jix {

@@ -9,17 +9,16 @@ namespace {
 
 const jix::FontsCoreCalls *g_core = nullptr;
 
-const jix::FontsLibrary kLibrary = {
-    JIX_WinCreateFontFromName,
-    JIX_WinStockDeviceFont,
-    JIX_WinListFontNames,
-    JIX_WinTextUtf8,
-    JIX_WinFontTextWidth,
-    jix::win_text_raster,
-    jix::tt_installed_faces,
-    jix::decode_png_image,
+const jix::FontsLibrary kLibrary = {JIX_WinCreateFontFromName,
+                                    JIX_WinStockDeviceFont,
+                                    JIX_WinListFontNames,
+                                    JIX_WinTextUtf8,
+                                    JIX_WinFontTextWidth,
+                                    jix::win_text_raster,
+                                    jix::tt_installed_faces,
+                                    jix::decode_png_image,
 #define JIX_FONTS_LIBRARY_ENTRY_(result, name, params, args) &::name,
-    JIX_FONTS_GLYPH_CALLS(JIX_FONTS_LIBRARY_ENTRY_)
+                                    JIX_FONTS_GLYPH_CALLS(JIX_FONTS_LIBRARY_ENTRY_)
 #undef JIX_FONTS_LIBRARY_ENTRY_
 };
 

@@ -232,9 +232,7 @@ int JIX_hersh_GetGlyph(int code, int *a, int *b, float *scale) {
 int JIX_hersh_SetCodePage(int page) {
   if (page == g.code_page) return page;
   switch (page) {
-    case -1:
-      std::memset(g.code_table, 0, sizeof g.code_table);
-      break;
+    case -1: std::memset(g.code_table, 0, sizeof g.code_table); break;
     case 0:
       // A byte that begins a longer character of the locale's encoding.
       for (int i = 0; i < 256; ++i) {
@@ -243,11 +241,8 @@ int JIX_hersh_SetCodePage(int page) {
         g.code_table[i] = std::mbrtowc(nullptr, &c, 1, &st) == static_cast<size_t>(-2) ? 1 : 0;
       }
       break;
-    case 1:
-      std::memset(g.code_table, 2, sizeof g.code_table);
-      break;
-    default:
-      break;
+    case 1: std::memset(g.code_table, 2, sizeof g.code_table); break;
+    default: break;
   }
   g.code_page = page;
   return page;
@@ -282,9 +277,7 @@ int JIX_hersh_WalkString(const char *text, int len, int *pos) {
       *pos = p + 4;
       return v;
     }
-    default:
-      *pos = p + 1;
-      return b;
+    default: *pos = p + 1; return b;
   }
 }
 

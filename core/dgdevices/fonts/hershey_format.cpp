@@ -30,11 +30,11 @@ struct Command {
 
 // The command letters; digits are fonts, "!!" is text.
 constexpr Command kCommands[] = {
-    {'A', JIX_HERSH_LEVEL, 0},    {'B', JIX_HERSH_LEVEL, 1},       {'C', JIX_HERSH_NEWLINE, 0},
-    {'D', JIX_HERSH_LEVEL, 2},    {'E', JIX_HERSH_SUBLEVEL, 0},    {'G', JIX_HERSH_FONT, 8},
-    {'I', JIX_HERSH_SUBLEVEL, 1}, {'L', JIX_HERSH_LEVEL, 3},       {'M', JIX_HERSH_ONE_CHAR_FONT, 9},
-    {'N', JIX_HERSH_LEVEL, 4},    {'R', JIX_HERSH_RESTORE, 0},     {'S', JIX_HERSH_SAVE, 0},
-    {'U', JIX_HERSH_LEVEL, 5},    {'X', JIX_HERSH_ENTRY_FONT, 0},  {'Z', JIX_HERSH_CODE_LIST, 0},
+    {'A', JIX_HERSH_LEVEL, 0},    {'B', JIX_HERSH_LEVEL, 1},      {'C', JIX_HERSH_NEWLINE, 0},
+    {'D', JIX_HERSH_LEVEL, 2},    {'E', JIX_HERSH_SUBLEVEL, 0},   {'G', JIX_HERSH_FONT, 8},
+    {'I', JIX_HERSH_SUBLEVEL, 1}, {'L', JIX_HERSH_LEVEL, 3},      {'M', JIX_HERSH_ONE_CHAR_FONT, 9},
+    {'N', JIX_HERSH_LEVEL, 4},    {'R', JIX_HERSH_RESTORE, 0},    {'S', JIX_HERSH_SAVE, 0},
+    {'U', JIX_HERSH_LEVEL, 5},    {'X', JIX_HERSH_ENTRY_FONT, 0}, {'Z', JIX_HERSH_CODE_LIST, 0},
 };
 
 // Layout rows: 0 direct-graphics TrueType, 1 direct-graphics vector text,
@@ -239,8 +239,7 @@ const char *JIX_hersh_ParseCommand(const char *p, JIX_HERSH_ITEM *item) {
 }
 
 int JIX_hersh_FormatInit(JIX_HERSH_FORMAT_STATE *st, const char *text, int len, void *cb_data,
-                         JIX_HERSH_FONT_CB font_cb, uint16_t options, int copy, int action,
-                         JIX_ERRSTATE *errstate) {
+                         JIX_HERSH_FONT_CB font_cb, uint16_t options, int copy, int action, JIX_ERRSTATE *errstate) {
   *st = JIX_HERSH_FORMAT_STATE{};
   st->text = nullptr;
   st->length = 0;
@@ -248,7 +247,7 @@ int JIX_hersh_FormatInit(JIX_HERSH_FORMAT_STATE *st, const char *text, int len, 
     if (len > 0 && text) {
       JIX_ERRSTATE local{};
       auto *p = static_cast<char *>(JIX_MemAllocErrstate(static_cast<size_t>(len) + 1, "hershey init format state",
-                                                          action, errstate ? errstate : &local));
+                                                         action, errstate ? errstate : &local));
       if (p) {
         // Up to len bytes, never past the text's terminating zero.
         size_t n = strnlen(text, static_cast<size_t>(len));
@@ -352,9 +351,7 @@ int JIX_hersh_FormatNext(JIX_HERSH_FORMAT_STATE *st, JIX_HERSH_TEXT_RUN *run, in
         st->level = static_cast<uint16_t>(item.value);
         st->sublevel = kStartSublevel;
         break;
-      case JIX_HERSH_SUBLEVEL:
-        st->sublevel = static_cast<uint16_t>(item.value);
-        break;
+      case JIX_HERSH_SUBLEVEL: st->sublevel = static_cast<uint16_t>(item.value); break;
       case JIX_HERSH_ONE_CHAR_FONT:
       case JIX_HERSH_FONT:
         if (item.kind == JIX_HERSH_ONE_CHAR_FONT) one_char = true;
@@ -391,11 +388,8 @@ int JIX_hersh_FormatNext(JIX_HERSH_FORMAT_STATE *st, JIX_HERSH_TEXT_RUN *run, in
         st->level = kStartLevel;
         st->sublevel = kStartSublevel;
         break;
-      case JIX_HERSH_CODE_LIST:
-        st->options |= JIX_HERSH_OPT_LIST;
-        break;
-      default:
-        break;
+      case JIX_HERSH_CODE_LIST: st->options |= JIX_HERSH_OPT_LIST; break;
+      default: break;
     }
     if (is_position_kind(item.kind)) {
       moved = true;
@@ -426,9 +420,8 @@ double JIX_hersh_GraphText(JIX_GR_POINT *at, JIX_GR_ATTR *attr, JIX_GR_TEXT_ATTR
     JIX_hersh_LoadFont(hersh_text_font() ? hersh_text_font() : 3);
   JIX_HERSH_FONT_PAIR pair{hersh_loaded_font(), hersh_loaded_font()};
   const JIX_DEVICE &dev = gr_device_view();
-  const float factor = dev.x_vsize ? std::fabs(ta->size) * static_cast<float>(dev.x_ch_size) /
-                                         static_cast<float>(dev.x_vsize)
-                                   : 0.0f;
+  const float factor =
+      dev.x_vsize ? std::fabs(ta->size) * static_cast<float>(dev.x_ch_size) / static_cast<float>(dev.x_vsize) : 0.0f;
   const int len = static_cast<int>(std::strlen(text));
   double width = 0;
   if (measuring) {

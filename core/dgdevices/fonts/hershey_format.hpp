@@ -96,8 +96,7 @@ const char *JIX_hersh_ParseCommand(const char *p, JIX_HERSH_ITEM *item);
 // (allocated with action and errstate); free it with JIX_hersh_FormatFree.
 // 1 when the state has a text.
 int JIX_hersh_FormatInit(JIX_HERSH_FORMAT_STATE *state, const char *text, int len, void *cb_data,
-                         JIX_HERSH_FONT_CB font_cb, uint16_t options, int copy, int action,
-                         JIX_ERRSTATE *errstate);
+                         JIX_HERSH_FONT_CB font_cb, uint16_t options, int copy, int action, JIX_ERRSTATE *errstate);
 // The next run for layout row `row` (0 direct-graphics TrueType, 1 vector
 // text, 2 and 3 object graphics); 0 at the end or after a reported error.
 int JIX_hersh_FormatNext(JIX_HERSH_FORMAT_STATE *state, JIX_HERSH_TEXT_RUN *run, int16_t row);

@@ -192,7 +192,8 @@ void JIX_tt_SetFontSize(JIX_TT_FONT_CONTEXT *context, float size) {
       font->current = *link;
       return;
     }
-  auto *group = static_cast<JIX_TT_SIZE_GROUP *>(JIX_MemAlloc(sizeof(JIX_TT_SIZE_GROUP), "Font scale group", MSG_RET));
+  auto *group =
+      static_cast<JIX_TT_SIZE_GROUP *>(JIX_MemAlloc(sizeof(JIX_TT_SIZE_GROUP), "Font scale group", MSG_RET));
   if (!group) return;
   std::memset(group, 0, sizeof *group);
   group->size = size;
@@ -202,7 +203,8 @@ void JIX_tt_SetFontSize(JIX_TT_FONT_CONTEXT *context, float size) {
   font->current = group;
 }
 
-JIX_TT_GLYPH *JIX_tt_GetGlyph(JIX_TT_FONT *font, uint32_t code, int triangulate, int action, JIX_ERRSTATE *errstate) {
+JIX_TT_GLYPH *JIX_tt_GetGlyph(JIX_TT_FONT *font, uint32_t code, int triangulate, int action,
+                              JIX_ERRSTATE *errstate) {
   if (!font || !font->current) return nullptr;
   JIX_TT_SIZE_GROUP *group = font->current;
   JIX_TT_CHAR *ch = nullptr;
@@ -240,8 +242,8 @@ JIX_TT_GLYPH *JIX_tt_GetGlyph(JIX_TT_FONT *font, uint32_t code, int triangulate,
     }
   }
   if (g_cache.count >= g_cache.limit) evict_one();
-  auto *g = static_cast<JIX_TT_GLYPH *>(
-      JIX_LinkNodeAlloc(&group->glyph_pool, kGlyphsPerBlock, sizeof(JIX_TT_GLYPH), "TrueType Glyph", action, errstate));
+  auto *g = static_cast<JIX_TT_GLYPH *>(JIX_LinkNodeAlloc(&group->glyph_pool, kGlyphsPerBlock, sizeof(JIX_TT_GLYPH),
+                                                          "TrueType Glyph", action, errstate));
   if (!g) return nullptr;
   std::memset(g, 0, sizeof *g);
   g->glyph_index = index;

@@ -13,10 +13,10 @@ extern "C" {
 // The state of JIX_ttFormatFontCallback, owned by the caller of the
 // formatter for one pass.
 typedef struct {
-  JIX_TT_FONT *initial;          // the context's font when the string began
-  JIX_TT_FONT *current;          // out: the context's font after a command
+  JIX_TT_FONT *initial;  // the context's font when the string began
+  JIX_TT_FONT *current;  // out: the context's font after a command
   JIX_TT_FONT_CONTEXT *context;
-  int32_t command;               // the font command in force (0: initial font)
+  int32_t command;  // the font command in force (0: initial font)
 } JIX_TT_FONT_STATE;
 
 // Start-up: the byte classes of code page 0, the cache limit from the

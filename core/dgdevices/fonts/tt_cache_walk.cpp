@@ -54,17 +54,10 @@ extern "C" {
 int JIX_tt_SetCodePage(JIX_TT_FONT_CONTEXT *, int code_page) {
   if (code_page == g_code_page) return code_page;
   switch (code_page) {
-    case -1:
-      std::memset(g_class, 0, sizeof g_class);
-      break;
-    case 0:
-      build_locale_classes();
-      break;
-    case 1:
-      std::memset(g_class, 2, sizeof g_class);
-      break;
-    default:
-      return code_page;
+    case -1: std::memset(g_class, 0, sizeof g_class); break;
+    case 0: build_locale_classes(); break;
+    case 1: std::memset(g_class, 2, sizeof g_class); break;
+    default: return code_page;
   }
   g_code_page = code_page;
   return code_page;
@@ -107,9 +100,7 @@ int JIX_tt_WalkString(JIX_TT_FONT_CONTEXT *, const char *string, int length, int
       const size_t used = std::mbrtowc(&wc, string + p, 1, &st);
       return (used == 1 && wc) ? static_cast<int>(wc) : b;
     }
-    default:
-      *position = p + 1;
-      return b;
+    default: *position = p + 1; return b;
   }
 }
 

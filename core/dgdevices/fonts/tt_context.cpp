@@ -23,15 +23,24 @@ struct EmbeddedFont {
   JIX_TT_FONT *font;
 };
 EmbeddedFont g_embedded[18] = {
-    {"Helvetica", false, nullptr},        {"Helvetica Bold", false, nullptr},
-    {"Helvetica Italic", false, nullptr}, {"Helvetica Bold Italic", false, nullptr},
-    {"Times", false, nullptr},            {"Times Italic", false, nullptr},
-    {"Symbol", false, nullptr},           {"DejaVuSans", false, nullptr},
-    {"Courier", false, nullptr},          {"Courier Italic", false, nullptr},
-    {"Courier Bold", false, nullptr},     {"Courier Bold Italic", false, nullptr},
-    {"Times Bold", false, nullptr},       {"Times Bold Italic", false, nullptr},
-    {"Helvetica", false, nullptr},        {"Helvetica", false, nullptr},
-    {"Helvetica", false, nullptr},        {"Helvetica", false, nullptr},
+    {"Helvetica", false, nullptr},
+    {"Helvetica Bold", false, nullptr},
+    {"Helvetica Italic", false, nullptr},
+    {"Helvetica Bold Italic", false, nullptr},
+    {"Times", false, nullptr},
+    {"Times Italic", false, nullptr},
+    {"Symbol", false, nullptr},
+    {"DejaVuSans", false, nullptr},
+    {"Courier", false, nullptr},
+    {"Courier Italic", false, nullptr},
+    {"Courier Bold", false, nullptr},
+    {"Courier Bold Italic", false, nullptr},
+    {"Times Bold", false, nullptr},
+    {"Times Bold Italic", false, nullptr},
+    {"Helvetica", false, nullptr},
+    {"Helvetica", false, nullptr},
+    {"Helvetica", false, nullptr},
+    {"Helvetica", false, nullptr},
 };
 
 JIX_TT_FONT_CONTEXT *find_context(const void *key) {

@@ -70,8 +70,7 @@ int32_t map_code(const TtSpan &sub, uint32_t c) {
       if (!sub.has(10 + 2 * uint64_t(k), 2)) return -4;
       return sub.u16(10 + 2 * k);
     }
-    default:
-      return -4;
+    default: return -4;
   }
 }
 

@@ -41,20 +41,17 @@ int32_t JIX_ttFixedMul(int32_t a, int32_t b);
 // The table with tag (four bytes read big-endian) of the face, or null when
 // there is none or its record points outside the image. *length (may be
 // null) receives its length in bytes.
-const uint8_t *JIX_ttFindTable(const uint8_t *data, uint32_t size, uint32_t face, uint32_t tag,
-                               uint32_t *length);
+const uint8_t *JIX_ttFindTable(const uint8_t *data, uint32_t size, uint32_t face, uint32_t tag, uint32_t *length);
 // numGlyphs from maxp; -1 without maxp.
 int32_t JIX_ttNumGlyphs(const uint8_t *data, uint32_t size, uint32_t face);
 // Glyph index of the character code (its low 16 bits), or -1, -4, -5, -6.
 int32_t JIX_ttCharToGlyphIndex(const uint8_t *data, uint32_t size, uint32_t face, uint32_t code);
 // The glyph's bytes in glyf and their length, or null when head, loca or
 // glyf is missing or the glyph's range lies outside loca, glyf or the image.
-const uint8_t *JIX_ttGlyphData(const uint8_t *data, uint32_t size, uint32_t face, uint32_t glyph,
-                               int32_t *length);
+const uint8_t *JIX_ttGlyphData(const uint8_t *data, uint32_t size, uint32_t face, uint32_t glyph, int32_t *length);
 // Decodes the glyph into the initialised outline: 0 or -1, -3, -4, -6.
 // The outline stays valid for JIX_ttOutlineFree on failure.
-int JIX_ttReadOutline(const uint8_t *data, uint32_t size, uint32_t face, uint32_t glyph,
-                      JIX_TT_OUTLINE *outline);
+int JIX_ttReadOutline(const uint8_t *data, uint32_t size, uint32_t face, uint32_t glyph, JIX_TT_OUTLINE *outline);
 
 // The preferred cmap platform (process-wide): 1 at start, 3 once a font
 // context has been looked up.

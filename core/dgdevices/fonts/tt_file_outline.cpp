@@ -21,14 +21,8 @@ constexpr int32_t kMaxComponents = 4096;
 int32_t neg(int32_t v) { return int32_t(0u - uint32_t(v)); }
 int32_t sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
-template <class T>
-T *buf(JIX_TT_BUFFER &b) {
-  return reinterpret_cast<T *>(b.data);
-}
-template <class T>
-const T *buf(const JIX_TT_BUFFER &b) {
-  return reinterpret_cast<const T *>(b.data);
-}
+template <class T> T *buf(JIX_TT_BUFFER &b) { return reinterpret_cast<T *>(b.data); }
+template <class T> const T *buf(const JIX_TT_BUFFER &b) { return reinterpret_cast<const T *>(b.data); }
 
 int empty_outline(JIX_TT_OUTLINE *o) {
   o->n_contours = 0;
@@ -109,8 +103,8 @@ int read_simple(const TtSpan &g, int32_t n_contours, int16_t start_x, int32_t up
 int read_glyph(const uint8_t *data, uint32_t size, uint32_t face, uint32_t glyph, JIX_TT_OUTLINE *o, int depth,
                int32_t *budget);
 
-int read_composite(const uint8_t *data, uint32_t size, uint32_t face, const TtSpan &g, JIX_TT_OUTLINE *o,
-                   int depth, int32_t *budget) {
+int read_composite(const uint8_t *data, uint32_t size, uint32_t face, const TtSpan &g, JIX_TT_OUTLINE *o, int depth,
+                   int32_t *budget) {
   empty_outline(o);
   if (depth >= kTtMaxCompositeDepth) return -4;
   uint32_t at = 10;
@@ -226,9 +220,7 @@ int JIX_ttBufferAppend(JIX_TT_BUFFER *dst, const JIX_TT_BUFFER *src) {
 
 void JIX_ttBufferFree(JIX_TT_BUFFER *b) { JIX_ttBufferResize(b, 0); }
 
-void JIX_ttOutlineInit(JIX_TT_OUTLINE *o) {
-  *o = JIX_TT_OUTLINE{};
-}
+void JIX_ttOutlineInit(JIX_TT_OUTLINE *o) { *o = JIX_TT_OUTLINE{}; }
 
 void JIX_ttOutlineFree(JIX_TT_OUTLINE *o) {
   JIX_ttBufferFree(&o->end_points);

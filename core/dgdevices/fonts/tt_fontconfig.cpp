@@ -24,7 +24,8 @@ std::vector<TtInstalledFace> tt_installed_faces() {
     face.family = reinterpret_cast<const char *>(family);
     face.file = reinterpret_cast<const char *>(file);
     face.index = index;
-    if (FcPatternGetString(font, FC_STYLE, 0, &style) == FcResultMatch) face.style = reinterpret_cast<const char *>(style);
+    if (FcPatternGetString(font, FC_STYLE, 0, &style) == FcResultMatch)
+      face.style = reinterpret_cast<const char *>(style);
     faces.push_back(std::move(face));
   }
   if (set) FcFontSetDestroy(set);

@@ -54,8 +54,7 @@ struct PathBuffers {
     if (!points || !ops) return fail();
     point_capacity = op_capacity = kPathGrowth;
   }
-  template <class T>
-  bool grow(T *&array, int32_t &capacity, int32_t used) {
+  template <class T> bool grow(T *&array, int32_t &capacity, int32_t used) {
     if (used < capacity) return true;
     void *p = std::realloc(array, size_t(capacity + kPathGrowth) * sizeof(T));
     if (!p) {

@@ -52,7 +52,8 @@ void remove_duplicates_and_spikes(JIX_TRI_CONTOURS *set) {
 
 // Inserts a contour of count points after contour c in the count list.
 void insert_count(JIX_TRI_CONTOURS *set, int32_t c, int32_t count) {
-  auto *grown = static_cast<int32_t *>(JIX_MemAllocMSG_LONGJMP(sizeof(int32_t) * size_t(set->n_contours + 1), kLabel));
+  auto *grown =
+      static_cast<int32_t *>(JIX_MemAllocMSG_LONGJMP(sizeof(int32_t) * size_t(set->n_contours + 1), kLabel));
   std::memcpy(grown, set->counts, sizeof(int32_t) * size_t(c + 1));
   grown[c + 1] = count;
   std::memcpy(grown + c + 2, set->counts + c + 1, sizeof(int32_t) * size_t(set->n_contours - c - 1));
@@ -136,7 +137,8 @@ JIX_TRI_TRIANGLES *JIX_triTrianglesNew(int32_t n_lists, int action, JIX_ERRSTATE
   if (ok)
     ok = (t->reserved_lengths = static_cast<int32_t *>(jix::alloc_zeroed(sizeof(int32_t) * n, &local))) != nullptr;
   if (ok)
-    ok = (t->reserved_lists = static_cast<JIX_LONG **>(jix::alloc_zeroed(sizeof(JIX_LONG *) * n, &local))) != nullptr;
+    ok = (t->reserved_lists = static_cast<JIX_LONG **>(jix::alloc_zeroed(sizeof(JIX_LONG *) * n, &local))) !=
+         nullptr;
   if (!ok) {
     JIX_triTrianglesFree(t);
     jix::raise(action, errstate, &local);

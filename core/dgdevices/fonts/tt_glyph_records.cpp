@@ -7,8 +7,7 @@ JIX_TRI_CONTOURS *JIX_ttBuildGlyph(const JIX_TT_FONT *font, uint32_t glyph, cons
                                    int32_t **counts, int action, JIX_ERRSTATE *errstate) {
   if (counts) *counts = nullptr;
   if (!font || !group) return nullptr;
-  return jix::tt_build_glyph(font->data, font->data_size, font->face, glyph, group->size, counts, action,
-                             errstate);
+  return jix::tt_build_glyph(font->data, font->data_size, font->face, glyph, group->size, counts, action, errstate);
 }
 
 void JIX_triGlyphGeometryFree(JIX_TT_GLYPH *glyph, int, JIX_ERRSTATE *) {

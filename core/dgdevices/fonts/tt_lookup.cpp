@@ -47,9 +47,7 @@ std::string lower(std::string s) {
   return s;
 }
 
-bool iequal(const std::string &a, const std::string &b) {
-  return a.size() == b.size() && lower(a) == lower(b);
-}
+bool iequal(const std::string &a, const std::string &b) { return a.size() == b.size() && lower(a) == lower(b); }
 
 bool is_truetype_file(const std::string &file) {
   const std::string l = lower(file);

@@ -43,9 +43,9 @@ struct JIX_WIN_FONT_ENGINE;
 // and to measure text in it.
 struct JIX_WIN_FONT {
   JIX_WIN_FONT_ATTRS attrs;  // as the name asked (the font's description)
-  std::string face;        // the family fontconfig chose
-  JIX_LONG height = 0;     // character (em) height, pixels
-  JIX_LONG weight = 400;   // 100 thin ... 400 normal, 700 bold ... 900 heavy
+  std::string face;          // the family fontconfig chose
+  JIX_LONG height = 0;       // character (em) height, pixels
+  JIX_LONG weight = 400;     // 100 thin ... 400 normal, 700 bold ... 900 heavy
   int italic = 0;
   JIX_LONG char_width = 0;   // average advance of the printable ASCII characters
   JIX_LONG char_height = 0;  // ascent plus descent

@@ -132,8 +132,10 @@ void draw_pending() {
           }
           const Point end{static_cast<int32_t>(std::floor(ax + ux * pos + 0.5)),
                           static_cast<int32_t>(std::floor(ay + uy * pos + 0.5))};
-          if (st.element % 2 == 0) dc().line_to(end);
-          else dc().move_to(end);
+          if (st.element % 2 == 0)
+            dc().line_to(end);
+          else
+            dc().move_to(end);
           if (st.left <= 1e-9) {
             st.element = (st.element + 1) % static_cast<int>(pattern.size());
             st.left = pattern[static_cast<size_t>(st.element)];
@@ -261,7 +263,8 @@ constexpr double kMostCentimetres = INT32_MAX / 1000.0;
 // Refuses a size that gives no pixel (-959 or -960) or more than the header
 // holds (-124), before anything changes.
 void check_size(float cm, float px_cm, int too_small, const char *name) {
-  if (std::isnan(cm) || !(static_cast<double>(cm) * static_cast<int>(px_cm) >= 1)) JIX_Message(too_small, MSG_LONGJMP);
+  if (std::isnan(cm) || !(static_cast<double>(cm) * static_cast<int>(px_cm) >= 1))
+    JIX_Message(too_small, MSG_LONGJMP);
   if (!(cm <= kMostCentimetres)) JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_LONGJMP, name);
 }
 
@@ -391,8 +394,10 @@ void JIX_METAFILEDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
 void JIX_METAFILEEmpty(void) { jix::draw_pending(); }
 
 void JIX_METAFILEErase(JIX_GR_ATTR *attr) {
-  if (jix::dc().is_open()) jix::draw_pending();
-  else if (!jix::create_metafile(true)) return;
+  if (jix::dc().is_open())
+    jix::draw_pending();
+  else if (!jix::create_metafile(true))
+    return;
   const jix::emf::Color c = jix::gdi_color(attr ? attr->color : 0);
   jix::dc().set_bk_color(c);
   const Object brush = jix::emf::create_solid_brush(c);
@@ -442,8 +447,10 @@ void JIX_METAFILEPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
 }
 
 void JIX_METAFILEPixels(UCHAR *data, int x, int y, int nx, int ny, int, JIX_GR_TV_ATTR *tv) {
-  if (!jix::dc().is_open()) jix::create_metafile();
-  else jix::draw_pending();
+  if (!jix::dc().is_open())
+    jix::create_metafile();
+  else
+    jix::draw_pending();
   if (nx <= 0 || ny <= 0) JIX_Message(JIX_M_WIN_TVERR, MSG_LONGJMP);
   const bool true_color = tv && tv->true_;
   jix::emf::Dib dib;

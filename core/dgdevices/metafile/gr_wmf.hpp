@@ -36,7 +36,7 @@ struct JIX_METAFILE_STATE {
   jix::emf::Color color = 0;  // the pen's colour
   JIX_LONG pen_width = 1;
   JIX_LONG linestyle = 0;
-  std::vector<jix::emf::Point> pending;  // the polyline being collected
+  std::vector<jix::emf::Point> pending;   // the polyline being collected
   float x_size = 17.78f, y_size = 12.7f;  // centimetres
   // The 40-byte bitmap header's room, then 256 entries of blue, green, red
   // and 0: the palette of 8-bit images.

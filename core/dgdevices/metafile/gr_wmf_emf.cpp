@@ -186,8 +186,8 @@ size_t object_count() { return objects().table.size(); }
 // A metafile never closed leaves its file empty.
 Metafile::~Metafile() = default;
 
-bool Metafile::create(const std::string &path, int32_t frame_w, int32_t frame_h, int32_t width_px,
-                      int32_t height_px, const std::string &application, const std::string &title) {
+bool Metafile::create(const std::string &path, int32_t frame_w, int32_t frame_h, int32_t width_px, int32_t height_px,
+                      const std::string &application, const std::string &title) {
   file_.reset();
   in_memory_ = path.empty();
   bytes_.clear();
@@ -449,8 +449,8 @@ void Metafile::text_out(Point p, const char *text, const std::vector<int32_t> &a
   const uint32_t string_bytes = (2 * n + 3) / 4 * 4;
   Record r(kExtTextOutW);
   r.rect(p.x, p.y - ascent, p.x + width, p.y + descent);
-  r.u32(1);  // compatible graphics mode
-  r.u32(0).u32(0);  // no scale factors
+  r.u32(1);                               // compatible graphics mode
+  r.u32(0).u32(0);                        // no scale factors
   r.point(p).u32(n).u32(kString).u32(0);  // no options
   r.rect(0, 0, -1, -1);                   // no clipping rectangle
   r.u32(kString + string_bytes);

@@ -207,7 +207,7 @@ class Metafile {
   std::unique_ptr<std::FILE, FileClose> file_;
   bool in_memory_ = false;
   std::vector<uint8_t> bytes_;  // the closed metafile made in memory
-  std::vector<uint8_t> body_;  // the records after the header
+  std::vector<uint8_t> body_;   // the records after the header
   size_t records_ = 0;
   int32_t frame_w_ = 0, frame_h_ = 0, width_px_ = 0, height_px_ = 0;
   std::u16string description_;

@@ -227,9 +227,7 @@ class Player {
         if (!f.has(8, 24)) return false;
         for (int i = 0; i < 6; ++i) state_.xform[i] = f.f32(8 + 4 * static_cast<size_t>(i));
         return true;
-      case kSaveDC:
-        saved_.push_back(state_);
-        return true;
+      case kSaveDC: saved_.push_back(state_); return true;
       case kRestoreDC: {
         if (!f.has(8, 4)) return false;
         const int32_t n = f.i32(8);
@@ -259,8 +257,7 @@ class Player {
       case kPolyline:
       case kPolygon:
       case kPolyline16:
-      case kPolygon16:
-        return poly(type, f);
+      case kPolygon16: return poly(type, f);
       case kMoveToEx:
         if (!f.has(8, 8)) return false;
         state_.at = map(f.i32(8), f.i32(12));
@@ -281,10 +278,8 @@ class Player {
         if (!f.has(8, 16)) return false;
         box(type, f.i32(8), f.i32(12), f.i32(16), f.i32(20));
         return true;
-      case kStretchDIBits:
-        return bitmap(f);
-      case kExtTextOutW:
-        return text(f);
+      case kStretchDIBits: return bitmap(f);
+      case kExtTextOutW: return text(f);
       default:
         // Modes and colours the printer context has no use for.
         return true;
@@ -367,15 +362,9 @@ class Player {
     auto it = objects_.find(handle);
     if (it == objects_.end()) return;
     switch (it->second.kind) {
-      case Definition::kPen:
-        state_.pen = it->second.pen;
-        break;
-      case Definition::kBrush:
-        state_.brush = it->second.brush;
-        break;
-      case Definition::kFont:
-        state_.font = it->second.font;
-        break;
+      case Definition::kPen: state_.pen = it->second.pen; break;
+      case Definition::kBrush: state_.brush = it->second.brush; break;
+      case Definition::kFont: state_.font = it->second.font; break;
     }
   }
 
@@ -413,14 +402,14 @@ class Player {
       if (type == kEllipse) {
         dc_.fill_ellipse(d, brush());
       } else {
-        const JIX_PRINTER_POINT corners[4] = {{d.left, d.top}, {d.right, d.top}, {d.right, d.bottom},
-                                              {d.left, d.bottom}};
+        const JIX_PRINTER_POINT corners[4] = {
+            {d.left, d.top}, {d.right, d.top}, {d.right, d.bottom}, {d.left, d.bottom}};
         dc_.fill_polygon(corners, 4, brush());
       }
     }
     if (!state_.pen.null && type == kRectangle) {
-      const JIX_PRINTER_POINT edge[5] = {{d.left, d.top}, {d.right, d.top}, {d.right, d.bottom}, {d.left, d.bottom},
-                                         {d.left, d.top}};
+      const JIX_PRINTER_POINT edge[5] = {
+          {d.left, d.top}, {d.right, d.top}, {d.right, d.bottom}, {d.left, d.bottom}, {d.left, d.top}};
       dc_.stroke(edge, 5, pen());
     }
   }

@@ -65,8 +65,10 @@ void byte_element(int cls, int id, int v) {
 
 // A word parameter, or its keyword in clear text.
 void enum_word(int v, const char *token) {
-  if (clear_text()) cgm_text_token(token);
-  else ops().word(v);
+  if (clear_text())
+    cgm_text_token(token);
+  else
+    ops().word(v);
 }
 
 JIX_LONG clamp_x(JIX_LONG x) { return std::clamp<JIX_LONG>(x, 0, cgm_device().x_vsize - 1); }

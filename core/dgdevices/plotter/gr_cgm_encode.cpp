@@ -170,8 +170,10 @@ void ncar_header(int cls, int id, int n) {
   const int total = even(n) + (n <= 30 ? 2 : 4);
   if (total < JIX_CGM_RECORD_SIZE && s.buffer_len + total > JIX_CGM_RECORD_SIZE) write_record();
   if (cls == 0) {
-    if (id == 1) s.record_flags |= 0x400;
-    else if (id == 2) s.record_flags |= 0x200;
+    if (id == 1)
+      s.record_flags |= 0x400;
+    else if (id == 2)
+      s.record_flags |= 0x200;
     else if (id == 3) {
       if (s.buffer_len > 4) write_record();
       s.record_flags |= 0x800;
@@ -199,12 +201,11 @@ const char *element_name(int cls, int id) {
     const char *name;
   };
   static const Name kNames[] = {
-      {0, 1, "BEGMF"},       {0, 2, "ENDMF"},        {0, 3, "BEGPIC"},     {0, 4, "BEGPICBODY"},
-      {0, 5, "ENDPIC"},      {1, 1, "MFVERSION"},    {1, 2, "MFDESC"},     {1, 9, "MAXCOLRINDEX"},
-      {1, 11, "MFELEMLIST"}, {2, 7, "BACKCOLR"},     {4, 1, "LINE"},       {4, 4, "TEXT"},
-      {4, 7, "POLYGON"},     {4, 9, "CELLARRAY"},    {5, 2, "LINETYPE"},   {5, 3, "LINEWIDTH"},
-      {5, 4, "LINECOLR"},    {5, 14, "TEXTCOLR"},    {5, 15, "CHARHEIGHT"}, {5, 16, "CHARORI"},
-      {5, 18, "TEXTALIGN"},  {5, 22, "INTSTYLE"},    {5, 23, "FILLCOLR"},  {5, 34, "COLRTABLE"},
+      {0, 1, "BEGMF"},      {0, 2, "ENDMF"},     {0, 3, "BEGPIC"},       {0, 4, "BEGPICBODY"},  {0, 5, "ENDPIC"},
+      {1, 1, "MFVERSION"},  {1, 2, "MFDESC"},    {1, 9, "MAXCOLRINDEX"}, {1, 11, "MFELEMLIST"}, {2, 7, "BACKCOLR"},
+      {4, 1, "LINE"},       {4, 4, "TEXT"},      {4, 7, "POLYGON"},      {4, 9, "CELLARRAY"},   {5, 2, "LINETYPE"},
+      {5, 3, "LINEWIDTH"},  {5, 4, "LINECOLR"},  {5, 14, "TEXTCOLR"},    {5, 15, "CHARHEIGHT"}, {5, 16, "CHARORI"},
+      {5, 18, "TEXTALIGN"}, {5, 22, "INTSTYLE"}, {5, 23, "FILLCOLR"},    {5, 34, "COLRTABLE"},
   };
   for (const Name &n : kNames)
     if (n.cls == cls && n.id == id) return n.name;
@@ -217,8 +218,10 @@ void text_end() { JIX_Pout(out(), JIX_POUT_F_EL, nullptr, ";"); }
 void text_byte(int v) { JIX_Pout(out(), 0, "%d", v & 0xFF); }
 void text_word(int v) { JIX_Pout(out(), 0, "%d", static_cast<int>(static_cast<int16_t>(v))); }
 void text_real(double v) {
-  if (v == std::floor(v) && std::fabs(v) < 2147483648.0) JIX_Pout(out(), 0, "%d", static_cast<int>(v));
-  else JIX_Pout(out(), 0, "%f", v);
+  if (v == std::floor(v) && std::fabs(v) < 2147483648.0)
+    JIX_Pout(out(), 0, "%d", static_cast<int>(v));
+  else
+    JIX_Pout(out(), 0, "%f", v);
 }
 void text_string(const char *, int) {
   if (g_has_prepared) {
@@ -246,12 +249,12 @@ int text_prepare(const char *text, int n) {
   return static_cast<int>(g_prepared.size());
 }
 
-const JIX_CGM_ENCODING kBinary = {bin_header, bin_end, bin_byte, bin_word, bin_real, bin_string, flush_binary,
-                                  bin_prepare};
-const JIX_CGM_ENCODING kText = {text_header, text_end, text_byte, text_word, text_real, text_string, text_flush,
-                                text_prepare};
-const JIX_CGM_ENCODING kNcar = {ncar_header, bin_end, bin_byte, bin_word, bin_real, bin_string, ncar_flush,
-                                bin_prepare};
+const JIX_CGM_ENCODING kBinary = {bin_header, bin_end,    bin_byte,     bin_word,
+                                  bin_real,   bin_string, flush_binary, bin_prepare};
+const JIX_CGM_ENCODING kText = {text_header, text_end,    text_byte,  text_word,
+                                text_real,   text_string, text_flush, text_prepare};
+const JIX_CGM_ENCODING kNcar = {ncar_header, bin_end,    bin_byte,   bin_word,
+                                bin_real,    bin_string, ncar_flush, bin_prepare};
 
 }  // namespace
 

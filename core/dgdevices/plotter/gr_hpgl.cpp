@@ -74,8 +74,10 @@ void begin_page() {
 
 // The start of every drawing slot.
 void plotter_on_check() {
-  if (!g_hp.file_open || !g_hp.page_started) begin_page();
-  else plotter_on_escape();
+  if (!g_hp.file_open || !g_hp.page_started)
+    begin_page();
+  else
+    plotter_on_escape();
 }
 
 void end_run() {

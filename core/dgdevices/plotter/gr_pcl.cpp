@@ -505,9 +505,12 @@ void JIX_PCLDevice(int argc, JIX_VPTR *argv, char *argk) {
     if (!on && g_pcl.color) d.n_colors = d.table_size = 2;
     g_pcl.color = on;
   }
-  if (g_kw.threshold_given) g_pcl.raster.dither_method = JIX_DITHER_THRESHOLD;
-  else if (g_kw.ordered) g_pcl.raster.dither_method = JIX_DITHER_ORDERED;
-  else if (g_kw.floyd) g_pcl.raster.dither_method = JIX_DITHER_FLOYD_STEINBERG;
+  if (g_kw.threshold_given)
+    g_pcl.raster.dither_method = JIX_DITHER_THRESHOLD;
+  else if (g_kw.ordered)
+    g_pcl.raster.dither_method = JIX_DITHER_ORDERED;
+  else if (g_kw.floyd)
+    g_pcl.raster.dither_method = JIX_DITHER_FLOYD_STEINBERG;
   if (g_kw.optimize_given && g_kw.optimize >= 0 && g_kw.optimize <= 2)
     g_pcl.optimize = static_cast<UCHAR>(g_kw.optimize);
 

@@ -19,10 +19,10 @@ using JIX_PCL_WRITER = void (*)(void);
 
 // The working state of the device.
 struct JIX_PCL_STATE {
-  int32_t lun;        // kept from one output file to the next; 0 before the first
-  UCHAR page_used;    // something was drawn on the current page
-  UCHAR optimize;     // output encoding 0..2
-  int16_t resolution; // dots per inch: 75, 100, 150 or 300
+  int32_t lun;         // kept from one output file to the next; 0 before the first
+  UCHAR page_used;     // something was drawn on the current page
+  UCHAR optimize;      // output encoding 0..2
+  int16_t resolution;  // dots per inch: 75, 100, 150 or 300
   int32_t landscape;
   int32_t x_offset, y_offset;  // 1/300 inch
   uint32_t page;               // the page being drawn; 0 when no file is open

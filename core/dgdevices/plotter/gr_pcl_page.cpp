@@ -175,7 +175,8 @@ void pcl_default_lut(UCHAR lut[JIX_PCL_LUT_SIZE]) {
         for (int k = 0; k < n; ++k) {
           const double d = std::sqrt(double((i - 8) * (i - 8) + (j - 8) * (j - 8) + (k - 8) * (k - 8)));
           const double v = trilinear(i / 16.0, j / 16.0, k / 16.0, c) + lift * std::max(0.0, 1 - d / reach);
-          lut[c * JIX_PCL_LUT_TABLE + (i * n + j) * n + k] = static_cast<UCHAR>(std::clamp(std::lround(v), 0L, 255L));
+          lut[c * JIX_PCL_LUT_TABLE + (i * n + j) * n + k] =
+              static_cast<UCHAR>(std::clamp(std::lround(v), 0L, 255L));
         }
   }
 }

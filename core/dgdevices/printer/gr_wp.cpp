@@ -96,8 +96,10 @@ void set_orientation(bool landscape) {
   if (!g_state.dev_mode) g_state.dev_mode = std::make_unique<JIX_PRINTER_SETTINGS>();
   g_state.dev_mode->set("orientation-requested", landscape ? "4" : "3");
   if (!g_state.dc->reset(g_state.dev_mode.get())) JIX_Message(JIX_M_GR1_PRT_PAGEORIEN, MSG_LONGJMP);
-  if (landscape) g_state.flags |= JIX_PRINTER_F_LANDSCAPE;
-  else g_state.flags &= ~JIX_PRINTER_F_LANDSCAPE;
+  if (landscape)
+    g_state.flags |= JIX_PRINTER_F_LANDSCAPE;
+  else
+    g_state.flags &= ~JIX_PRINTER_F_LANDSCAPE;
   JIX_PrinterComputeGeometry(0);
 }
 
@@ -163,8 +165,7 @@ JIX_TT_FONT_CONTEXT *font_context() {
 void font_keyword() {
   const std::string name = string_text(g_kw.font);
   if (g_kw.get_fontnames || g_kw.get_fontnum) {
-    JIX_WinListFontNames(g_state.dc.get(), name.c_str(), g_kw.get_fontnames, g_kw.get_fontnum,
-                         g_kw.tt_font ? 1 : 0);
+    JIX_WinListFontNames(g_state.dc.get(), name.c_str(), g_kw.get_fontnames, g_kw.get_fontnum, g_kw.tt_font ? 1 : 0);
   } else if (!g_kw.tt_font) {
     JIX_PrinterSelectFont(name.c_str());
   } else {
@@ -187,8 +188,10 @@ void size_keywords() {
   // keeps its size.
   const double w = g_kw.xsize_given ? g_kw.xsize * kx : g_state.page_w;
   const double h = g_kw.ysize_given ? g_kw.ysize * ky : g_state.page_h;
-  if (g_kw.xsize_given && !device_size_fits(w, INT32_MAX)) return JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET, "XSIZE");
-  if (g_kw.ysize_given && !device_size_fits(h, INT32_MAX)) return JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET, "YSIZE");
+  if (g_kw.xsize_given && !device_size_fits(w, INT32_MAX))
+    return JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET, "XSIZE");
+  if (g_kw.ysize_given && !device_size_fits(h, INT32_MAX))
+    return JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET, "YSIZE");
   JIX_PRINTEREmpty();
   set_page_size(static_cast<float>(w), static_cast<float>(h));
 }
@@ -377,8 +380,10 @@ void JIX_PrinterSetDC(JIX_PRINTER_CONTEXT_PTR dc, JIX_PRINTER_SETTINGS *settings
   }
   g_state.dc = std::move(dc);
   g_state.flags |= JIX_PRINTER_F_CONTEXT;
-  if (settings && settings->landscape()) g_state.flags |= JIX_PRINTER_F_LANDSCAPE;
-  else g_state.flags &= ~JIX_PRINTER_F_LANDSCAPE;
+  if (settings && settings->landscape())
+    g_state.flags |= JIX_PRINTER_F_LANDSCAPE;
+  else
+    g_state.flags &= ~JIX_PRINTER_F_LANDSCAPE;
   jix::adopt_settings(settings, names);
   g_state.scale = 1;
   g_state.stretch_images = g_state.dc->caps().stretch_images;
@@ -396,8 +401,10 @@ void JIX_PrinterSetDC(JIX_PRINTER_CONTEXT_PTR dc, JIX_PRINTER_SETTINGS *settings
 void JIX_PrinterApplyDevMode(JIX_PRINTER_SETTINGS *settings, JIX_PRINTER_NAMES *names) {
   jix::need_context();
   if (!g_state.dc->reset(settings)) JIX_Message(JIX_M_GR1_PRT_RESETFAIL, MSG_LONGJMP);
-  if (settings && settings->landscape()) g_state.flags |= JIX_PRINTER_F_LANDSCAPE;
-  else g_state.flags &= ~JIX_PRINTER_F_LANDSCAPE;
+  if (settings && settings->landscape())
+    g_state.flags |= JIX_PRINTER_F_LANDSCAPE;
+  else
+    g_state.flags &= ~JIX_PRINTER_F_LANDSCAPE;
   jix::adopt_settings(settings, names);
   JIX_PrinterComputeGeometry(0);
 }

@@ -172,7 +172,7 @@ struct JIX_PRINTER_STATE {
   float width_mm0 = 0, height_mm0 = 0;
   float zoom = 1;
   int32_t char_width = 0, char_height = 0;
-  bool stretch_images = true;  // the context's raster capability
+  bool stretch_images = true;             // the context's raster capability
   std::vector<JIX_PRINTER_POINT> points;  // the polyline buffer, up to 256
   float x_off = 0, y_off = 0;
   float page_w = 0, page_h = 0;

@@ -40,7 +40,8 @@ using Surface = CairoSurfacePtr;
 // The paper of a media name: the server's description when it has one,
 // else the standard size of the name with no margins.
 bool media_by_name(cups_dest_t *dest, cups_dinfo_t *info, const char *name, cups_size_t *size) {
-  if (info && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, size)) return true;
+  if (info && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, size))
+    return true;
   pwg_media_t *m = pwgMediaForPWG(name);
   if (!m) m = pwgMediaForLegacy(name);
   if (!m) m = pwgMediaForPPD(name);
@@ -57,9 +58,7 @@ void set_color(cairo_t *cr, uint32_t rgb) {
 }
 
 // Colours as cairo's native-endian ARGB words, opaque.
-uint32_t argb(uint32_t rgb) {
-  return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
+uint32_t argb(uint32_t rgb) { return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
 
 // A cairo image of colours (rows from the top).
 Surface image_surface(const uint32_t *colors, int width, int height) {
@@ -79,8 +78,7 @@ Surface image_surface(const uint32_t *colors, int width, int height) {
 
 class CupsContext final : public JIX_PRINTER_CONTEXT {
  public:
-  CupsContext(CupsDestPtr dest, CupsInfoPtr info)
-      : dest_(std::move(dest)), info_(std::move(info)) {}
+  CupsContext(CupsDestPtr dest, CupsInfoPtr info) : dest_(std::move(dest)), info_(std::move(info)) {}
 
   bool reset(const JIX_PRINTER_SETTINGS *settings) override {
     cups_size_t size{};
@@ -408,7 +406,8 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
   // The destination's default paper: the server's, else its media option,
   // else US letter.
   bool default_media(cups_size_t *size) {
-    if (info_ && cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), CUPS_MEDIA_FLAGS_DEFAULT, size))
+    if (info_ &&
+        cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), CUPS_MEDIA_FLAGS_DEFAULT, size))
       return true;
     const char *media = cupsGetOption("media", dest_->num_options, dest_->options);
     if (media && media_by_name(dest_.get(), info_.get(), media, size)) return true;
@@ -429,8 +428,8 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
     int n = 0;
     for (const auto &[name, value] : options_) n = cupsAddOption(name.c_str(), value.c_str(), n, &opts);
     int job = 0;
-    const ipp_status_t created = cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), &job,
-                                                   document_name_.c_str(), n, opts);
+    const ipp_status_t created =
+        cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), &job, document_name_.c_str(), n, opts);
     cupsFreeOptions(n, opts);
     if (created > IPP_STATUS_OK_CONFLICTING || job <= 0) return false;
     if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), job, document_name_.c_str(),
@@ -439,8 +438,8 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
       return false;
     }
     const bool written = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.data(), pdf.size()) == HTTP_STATUS_CONTINUE;
-    const bool finished =
-        cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_.get(), info_.get()) <= IPP_STATUS_OK_CONFLICTING;
+    const bool finished = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_.get(), info_.get()) <=
+                          IPP_STATUS_OK_CONFLICTING;
     return written && finished;
   }
 };

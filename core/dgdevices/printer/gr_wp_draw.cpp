@@ -114,8 +114,10 @@ void JIX_PrinterDashLine(JIX_PRINTER_POINT a, JIX_PRINTER_POINT b) {
     x += piece * ux;
     y += piece * uy;
     const JIX_PRINTER_POINT at{static_cast<int32_t>(jix::round_trunc(x)), static_cast<int32_t>(jix::round_trunc(y))};
-    if (index % 2 == 0) s.dc->line_to(at, rgb, s.pen_width);
-    else s.dc->move_to(at);
+    if (index % 2 == 0)
+      s.dc->line_to(at, rgb, s.pen_width);
+    else
+      s.dc->move_to(at);
   }
 }
 
@@ -224,8 +226,10 @@ void JIX_PRINTERPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX
   if (!write) return;
   jix::need_context();
   if (!s.stretch_images) JIX_Message(JIX_M_GRAPHICS_NOOP, MSG_LONGJMP, "TV", "PRINTER");
-  if (jix::has(JIX_PRINTER_F_PAGE)) JIX_PRINTEREmpty();
-  else JIX_PrinterStartPage();
+  if (jix::has(JIX_PRINTER_F_PAGE))
+    JIX_PRINTEREmpty();
+  else
+    JIX_PrinterStartPage();
   if (nx <= 0 || ny <= 0) return;
   const int64_t line = tv->line_stride ? tv->line_stride : nx;
   const int64_t step = tv->pixel_stride ? tv->pixel_stride : 1;

@@ -20,8 +20,8 @@ namespace jix {
 
 // What the core reaches in the library.
 struct PrintLibrary {
-  JIX_PRINTER_CONTEXT_PTR (*printer_default_context)(std::unique_ptr<JIX_PRINTER_SETTINGS> *settings,
-                                                     std::unique_ptr<JIX_PRINTER_NAMES> *names);
+  JIX_PRINTER_CONTEXT_PTR(*printer_default_context)
+  (std::unique_ptr<JIX_PRINTER_SETTINGS> *settings, std::unique_ptr<JIX_PRINTER_NAMES> *names);
   void (*settings_free)(JIX_PRINTER_SETTINGS *settings);
   const char *(*settings_get)(const JIX_PRINTER_SETTINGS *settings, const char *name);
   void (*settings_set)(JIX_PRINTER_SETTINGS *settings, const char *name, const char *value);
@@ -31,8 +31,8 @@ struct PrintLibrary {
                           double left, double top, double area_width, double area_height, std::string *pdf);
   std::unique_ptr<JIX_WIN_PRINTER_DC> (*default_printer_dc)();
   int (*print_file_raw)(const char *file);
-  JIX_PRINTER_CONTEXT_PTR (*printer_destination_context)(const std::string &name,
-                                                         const JIX_PRINTER_SETTINGS *settings);
+  JIX_PRINTER_CONTEXT_PTR(*printer_destination_context)
+  (const std::string &name, const JIX_PRINTER_SETTINGS *settings);
 };
 
 constexpr const char *kPrintLibraryFile = "libjix_print.so";

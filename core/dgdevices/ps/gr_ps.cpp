@@ -24,6 +24,7 @@ constexpr const char *kUndefinedUserFont = "<Undefined-User-Font>";
 // The 35 standard fonts, then the user slots.
 JIX_PS_FONT *make_fonts() {
   static JIX_PS_FONT fonts[JIX_PS_N_FONTS];
+  // clang-format off
   static const char *const kStandard[JIX_PS_FIRST_USER_FONT] = {
       "NewCenturySchlbk-Italic", "Bookman-LightItalic", "Helvetica", "Courier-Bold", "Helvetica-Narrow-Bold",
       "Courier-BoldOblique", "Times-Italic", "Times-Bold", "NewCenturySchlbk-Roman", "Helvetica-Narrow-Oblique",
@@ -33,6 +34,7 @@ JIX_PS_FONT *make_fonts() {
       "NewCenturySchlbk-BoldItalic", "Helvetica-Bold", "Times-Roman", "Times-BoldItalic",
       "Helvetica-Narrow-BoldOblique", "NewCenturySchlbk-Bold", "Palatino-Bold", "Courier", "Palatino-Italic",
       "Palatino-Roman", "Palatino-BoldItalic", "ZapfDingbats"};
+  // clang-format on
   for (int i = 0; i < JIX_PS_N_FONTS; i++) {
     JIX_PS_FONT &f = fonts[i];
     f.name = i < JIX_PS_FIRST_USER_FONT ? kStandard[i] : kUndefinedUserFont;
@@ -87,9 +89,13 @@ const Family kFamilies[] = {
      {{8, "Bookman-Light"}, {10, "Bookman-LightItalic"}, {32, "Bookman-Demi"}, {34, "Bookman-DemiItalic"}}},
     {"Symbol", {{0, "Symbol"}}},
     {"AvantGarde-Book",
-     {{32, "AvantGarde-Demi"}, {33, "AvantGarde-DemiOblique"}, {64, "AvantGarde-Book"}, {65, "AvantGarde-BookOblique"}}},
+     {{32, "AvantGarde-Demi"},
+      {33, "AvantGarde-DemiOblique"},
+      {64, "AvantGarde-Book"},
+      {65, "AvantGarde-BookOblique"}}},
     {"ZapfChancery-MediumItalic", {{130, "ZapfChancery-MediumItalic"}}},
-    {"Palatino-Roman", {{0, "Palatino-Roman"}, {2, "Palatino-Italic"}, {4, "Palatino-Bold"}, {6, "Palatino-BoldItalic"}}},
+    {"Palatino-Roman",
+     {{0, "Palatino-Roman"}, {2, "Palatino-Italic"}, {4, "Palatino-Bold"}, {6, "Palatino-BoldItalic"}}},
     {"ZapfDingbats", {{0, "ZapfDingbats"}}},
 };
 constexpr int kFamilyCount = sizeof(kFamilies) / sizeof(kFamilies[0]);
@@ -147,8 +153,8 @@ struct FamilyKeyword {
   int family;
 };
 constexpr FamilyKeyword kFamilyKeywords[kFamilyCount - 1] = {
-    {"AVANTGARDE", 7}, {"BKMAN", 5},    {"COURIER", 1}, {"HELVETICA", 2},    {"PALATINO", 9},
-    {"SCHOOLBOOK", 4}, {"SYMBOL", 6},   {"TIMES", 3},   {"ZAPFCHANCERY", 8}, {"ZAPFDINGBATS", 10},
+    {"AVANTGARDE", 7}, {"BKMAN", 5},  {"COURIER", 1}, {"HELVETICA", 2},    {"PALATINO", 9},
+    {"SCHOOLBOOK", 4}, {"SYMBOL", 6}, {"TIMES", 3},   {"ZAPFCHANCERY", 8}, {"ZAPFDINGBATS", 10},
 };
 
 const JIX_KW_ARR_DESC kCharSize = {g_kw.char_size, 2, 2, &g_kw.n_char_size};
@@ -253,8 +259,10 @@ void preview_keywords() {
   UCHAR depth = g_ps.preview_depth;
   JIX_LONG resolution = g_ps.preview_resolution;
   const bool depth_given = g_kw.pre_depth_given && (g_kw.pre_depth == 1 || g_kw.pre_depth == 8);
-  if (depth_given) depth = static_cast<UCHAR>(g_kw.pre_depth);
-  else if (g_kw.pre_depth_given) bad_value("PRE_DEPTH");
+  if (depth_given)
+    depth = static_cast<UCHAR>(g_kw.pre_depth);
+  else if (g_kw.pre_depth_given)
+    bad_value("PRE_DEPTH");
   if (g_kw.pre_resolution_given) {
     if (g_kw.pre_resolution <= 0) {
       bad_value("PRE_RESOLUTION");
@@ -270,7 +278,9 @@ void preview_keywords() {
   // A size carried over to a new resolution is rounded, not truncated: it
   // keeps its physical size without losing a pixel to the conversions.
   const double f = inches ? resolution : resolution / 2.54;
-  const auto pixels = [f](double size, bool carried) { return carried ? std::round(size * f) : std::trunc(size * f); };
+  const auto pixels = [f](double size, bool carried) {
+    return carried ? std::round(size * f) : std::trunc(size * f);
+  };
   double w = r.width, h = r.height;
   if (x_given) {
     w = pixels(pre_x, x_carried);
@@ -283,20 +293,28 @@ void preview_keywords() {
   const auto within = [](double v) { return std::isgreaterequal(v, 0.0) && std::islessequal(v, double{INT32_MAX}); };
   const bool x_bad = !within(w * depth), y_bad = !within(h);
   if (x_bad || y_bad || w * depth / 8 * h > INT32_MAX) {
-    if (x_bad && g_kw.pre_xsize_given) bad_value("PRE_XSIZE");
-    else if (y_bad && g_kw.pre_ysize_given) bad_value("PRE_YSIZE");
-    else if (resolution != g_ps.preview_resolution) bad_value("PRE_RESOLUTION");
-    else if (g_kw.pre_xsize_given) bad_value("PRE_XSIZE");
-    else if (g_kw.pre_ysize_given) bad_value("PRE_YSIZE");
-    else bad_value("PRE_DEPTH");
+    if (x_bad && g_kw.pre_xsize_given)
+      bad_value("PRE_XSIZE");
+    else if (y_bad && g_kw.pre_ysize_given)
+      bad_value("PRE_YSIZE");
+    else if (resolution != g_ps.preview_resolution)
+      bad_value("PRE_RESOLUTION");
+    else if (g_kw.pre_xsize_given)
+      bad_value("PRE_XSIZE");
+    else if (g_kw.pre_ysize_given)
+      bad_value("PRE_YSIZE");
+    else
+      bad_value("PRE_DEPTH");
     return;
   }
   const bool depth_changed = depth != g_ps.preview_depth;
   const bool width_changed = w != r.width, height_changed = h != r.height;
   g_ps.preview_depth = depth;
   if (depth_given) {
-    if (depth == 8) r.flags |= JIX_RASTER_BYTES;
-    else r.flags &= ~static_cast<uint32_t>(JIX_RASTER_BYTES);
+    if (depth == 8)
+      r.flags |= JIX_RASTER_BYTES;
+    else
+      r.flags &= ~static_cast<uint32_t>(JIX_RASTER_BYTES);
   }
   g_ps.preview_resolution = resolution;
   r.width = static_cast<JIX_LONG>(w);
@@ -395,11 +413,13 @@ JIX_PS_STATE ps_default_state() {
   for (int i = 0; i < 8; i++) r.bit_mask[i] = static_cast<UCHAR>(0x80 >> i);
   s.font_size = 12.0f;
   s.font = 2;
+  // clang-format off
   static const char *const kMap[JIX_PS_FONT_MAP_SIZE - 1] = {
       "Helvetica", "Helvetica-Bold", "Helvetica-Narrow", "Helvetica-Narrow-BoldOblique", "Times-Roman",
       "Times-BoldItalic", "Symbol", "ZapfDingbats", "Courier", "Courier-Oblique", "Palatino-Roman",
       "Palatino-Italic", "Palatino-Bold", "Palatino-BoldItalic", "AvantGarde-Book", "NewCenturySchlbk-Roman",
       "NewCenturySchlbk-Bold"};
+  // clang-format on
   for (int i = 0; i < JIX_PS_FONT_MAP_SIZE - 1; i++) s.font_map[i] = static_cast<int16_t>(font_index(kMap[i]));
   s.font_map[JIX_PS_FONT_MAP_SIZE - 1] = JIX_PS_FIRST_USER_FONT;
   s.metrics_font = -1;
@@ -571,8 +591,8 @@ void JIX_PSHelp(int, JIX_VPTR *) {
   constexpr int kNl = JIX_TOUT_F_NLPOST;
   JIX_ToutPrintf(kNl, "    File: %s", file);
   const bool encap = g_ps.encapsulated_now != 0;
-  JIX_ToutPrintf(kNl, "    Mode: %s, %sEncapsulated, %s Preview %s, Color %s", g_ps.landscape ? "Landscape" : "Portrait",
-                 encap ? "" : "Non-", g_ps.preview == 2 ? "EPSF" : "EPSI",
+  JIX_ToutPrintf(kNl, "    Mode: %s, %sEncapsulated, %s Preview %s, Color %s",
+                 g_ps.landscape ? "Landscape" : "Portrait", encap ? "" : "Non-", g_ps.preview == 2 ? "EPSF" : "EPSI",
                  encap && g_ps.preview ? "Enabled" : "Disabled", g_ps.color ? "Enabled" : "Disabled");
   JIX_ToutPrintf(kNl, "    Input Color Mode: %s", g_ps.decomposed ? "Decomposed" : "Gray/Indexed");
   JIX_ToutPrintf(kNl, "    Output Color Model: %s", g_ps.cmyk ? "CMYK" : "RGB");
@@ -583,8 +603,8 @@ void JIX_PSHelp(int, JIX_VPTR *) {
   JIX_ToutPrintf(kNl, "    Scale Factor: %g", g_ps.scale_factor);
   const JIX_RASTER &r = g_ps.preview_raster;
   const double res = g_ps.preview_resolution;
-  JIX_ToutPrintf(kNl, "    Preview Size (X,Y): (%g,%g) cm., (%g,%g) in.", r.width / res * 2.54, r.height / res * 2.54,
-                 r.width / res, r.height / res);
+  JIX_ToutPrintf(kNl, "    Preview Size (X,Y): (%g,%g) cm., (%g,%g) in.", r.width / res * 2.54,
+                 r.height / res * 2.54, r.width / res, r.height / res);
   JIX_ToutPrintf(kNl, "    Preview Depth: %d bits per pixel", g_ps.preview_depth);
   JIX_ToutPrintf(kNl, "    Font Size: %g", g_ps.font_size);
   JIX_ToutPrintf(kNl, "    Font Encoding: %s",

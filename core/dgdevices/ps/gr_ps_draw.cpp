@@ -57,8 +57,10 @@ extern "C" {
 
 void JIX_PSEndPath(void) {
   JIX_PS_STATE &s = st();
-  if (s.segments > 0) JIX_Pout(out(), jix::kPsToken, "D");
-  else if (s.segments == 0) JIX_Pout(out(), jix::kPsToken, "Z");
+  if (s.segments > 0)
+    JIX_Pout(out(), jix::kPsToken, "D");
+  else if (s.segments == 0)
+    JIX_Pout(out(), jix::kPsToken, "Z");
   s.segments = -1;
 }
 

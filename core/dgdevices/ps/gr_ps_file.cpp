@@ -179,8 +179,10 @@ void page_setup() {
   JIX_Pout(out(), kPsOpenLine, "%%%%BeginPageSetup");
   if (!s.encapsulated_now) JIX_Pout(out(), kPsLine, "save");
   JIX_Pout(out(), kPsOpenLine, "$%s_DICT begin", "JIX");
-  if (!s.encapsulated_now) JIX_Pout(out(), kPsToken, "%d %d translate", s.x_offset, s.y_offset);
-  else if (s.landscape) JIX_Pout(out(), kPsToken, "0 %d translate", s.y_offset);
+  if (!s.encapsulated_now)
+    JIX_Pout(out(), kPsToken, "%d %d translate", s.x_offset, s.y_offset);
+  else if (s.landscape)
+    JIX_Pout(out(), kPsToken, "0 %d translate", s.y_offset);
   JIX_Pout(out(), kPsToken, "%g dup scale", kPsPointsPerUnit * s.scale_factor);
   if (s.landscape) JIX_Pout(out(), kPsToken, "270 rotate");
   JIX_Pout(out(), kPsToken, "MITERLIMIT");
@@ -353,8 +355,8 @@ void JIX_PSPatchBinaryHeader(void) {
     tiff_len = static_cast<uint32_t>(end - end_ps);
   }
   UCHAR h[24];
-  const uint32_t fields[6] = {jix::kBinaryHeaderBytes, static_cast<uint32_t>(end_ps - jix::kBinaryHeaderBytes), 0, 0,
-                              tiff_at, tiff_len};
+  const uint32_t fields[6] = {
+      jix::kBinaryHeaderBytes, static_cast<uint32_t>(end_ps - jix::kBinaryHeaderBytes), 0, 0, tiff_at, tiff_len};
   for (int i = 0; i < 6; i++) jix::put_le32(h + 4 * i, fields[i]);
   JIX_PoutFileSetPos(out(), s.binary_header_pos);
   jix::raw_bytes(h, sizeof(h));

@@ -19,8 +19,7 @@ constexpr size_t kDataLine = 120;  // characters of sample data per line
 // The sample depth of the device: b bits per sample, p samples per byte,
 // q the divisor of a byte value, m the largest sample.
 struct Depth {
-  explicit Depth(JIX_LONG bits)
-      : b(static_cast<int>(bits)), p(8 / b), q(256 >> b), m((1 << b) - 1) {}
+  explicit Depth(JIX_LONG bits) : b(static_cast<int>(bits)), p(8 / b), q(256 >> b), m((1 << b) - 1) {}
   int b, p, q, m;
 };
 
@@ -132,7 +131,8 @@ void color_table(const Depth &d, bool cmyk) {
   JIX_Pout(out(), kPsToken, "> def");
   JIX_Pout(out(), kPsOpenLine, nullptr, "/imgdata currentfile /ASCII85Decode filter def");
   JIX_Pout(out(), kPsOpenLine, nullptr, "{COLORTAB imgdata read pop ");
-  JIX_Pout(out(), kPsToken, cmyk ? "4 mul 4 getinterval } false 4 colorimage" : "3 mul 3 getinterval } false 3 colorimage");
+  JIX_Pout(out(), kPsToken,
+           cmyk ? "4 mul 4 getinterval } false 4 colorimage" : "3 mul 3 getinterval } false 3 colorimage");
 }
 
 // The image's part of the preview raster.
@@ -145,7 +145,8 @@ void preview_image(const UCHAR *data, int x, int y, int nx, int ny, double sx, d
   // that it and the corners' difference below are ints.
   const auto at = [](double v, JIX_LONG size, JIX_LONG pixels) {
     constexpr double kFar = 1 << 29;
-    return static_cast<int>(std::clamp(v / static_cast<double>(size) * static_cast<double>(pixels) + 0.5, -kFar, kFar));
+    return static_cast<int>(
+        std::clamp(v / static_cast<double>(size) * static_cast<double>(pixels) + 0.5, -kFar, kFar));
   };
   const int x0 = at(x, d.x_size, r.width), y0 = at(y, d.y_size, r.height);
   const int x1 = at(x + sx, d.x_size, r.width), y1 = at(y + sy, d.y_size, r.height);
@@ -187,8 +188,10 @@ void JIX_PSPixels(UCHAR *data, int x, int y, int nx, int ny, int, JIX_GR_TV_ATTR
   } else if (tv->ysize_given && !tv->xsize_given) {
     sx = sy * nx / ny;
   } else if (!tv->xsize_given && !tv->ysize_given) {
-    if (static_cast<double>(ny) / sy > static_cast<double>(nx) / sx) sx = sy * nx / ny;
-    else sy = sx * ny / nx;
+    if (static_cast<double>(ny) / sy > static_cast<double>(nx) / sx)
+      sx = sy * nx / ny;
+    else
+      sy = sx * ny / nx;
   }
 
   JIX_POUT_CNTL *o = out();
@@ -198,8 +201,10 @@ void JIX_PSPixels(UCHAR *data, int x, int y, int nx, int ny, int, JIX_GR_TV_ATTR
   const double per_unit = 72.0 / 2540.0 / jix::kPsPointsPerUnit;
   JIX_Pout(o, jix::kPsToken, "%g %g scale", sx * per_unit, sy * per_unit);
   const int width = kind == Kind::kColorTable ? (nx + d.p - 1) / d.p * d.p : nx;
-  if (tv->order) JIX_Pout(o, jix::kPsToken, "%d %d %d [%d 0 0 %d 0 %d]", width, ny, d.b, nx, -ny, ny);
-  else JIX_Pout(o, jix::kPsToken, "%d %d %d [%d 0 0 %d 0 %d]", width, ny, d.b, nx, ny, 0);
+  if (tv->order)
+    JIX_Pout(o, jix::kPsToken, "%d %d %d [%d 0 0 %d 0 %d]", width, ny, d.b, nx, -ny, ny);
+  else
+    JIX_Pout(o, jix::kPsToken, "%d %d %d [%d 0 0 %d 0 %d]", width, ny, d.b, nx, ny, 0);
   switch (kind) {
     case Kind::kTrueColor:
       JIX_Pout(o, jix::kPsOpenLine, nullptr,
@@ -243,8 +248,10 @@ void JIX_PSDefinePattern(const UCHAR *pattern, int nx, int ny, const JIX_GR_TV_A
   const int64_t line = tv && tv->line_stride ? tv->line_stride : nx;
   const int64_t step = tv && tv->pixel_stride ? tv->pixel_stride : 1;
   const auto at = [&](int row, int i) { return pattern[row * line + i * step]; };
-  if (!s.color) JIX_Pout(o, jix::kPsLine, "/DeviceGray setcolorspace");
-  else JIX_Pout(o, jix::kPsLine, cmyk ? "/DeviceCMYK setcolorspace" : "/DeviceRGB setcolorspace");
+  if (!s.color)
+    JIX_Pout(o, jix::kPsLine, "/DeviceGray setcolorspace");
+  else
+    JIX_Pout(o, jix::kPsLine, cmyk ? "/DeviceCMYK setcolorspace" : "/DeviceRGB setcolorspace");
   JIX_Pout(o, jix::kPsLine, "<</PaintType 1 /PatternType 1 /TilingType 1 /BBox [0 0 %d %d]", nx, ny);
   JIX_Pout(o, jix::kPsLine, "  /XStep %d /YStep %d", nx, ny);
   const UCHAR *map = jix::color_map();
@@ -282,9 +289,12 @@ void JIX_PSDefinePattern(const UCHAR *pattern, int nx, int ny, const JIX_GR_TV_A
   JIX_Pout(o, jix::kPsLine, "  /PaintProc {");
   JIX_Pout(o, jix::kPsToken, "begin");
   JIX_Pout(o, jix::kPsToken, "%d %d %d matrix", nx, ny, s.color ? 8 : d.b);
-  if (!s.color) JIX_Pout(o, jix::kPsToken, "{J} image");
-  else if (cmyk) JIX_Pout(o, jix::kPsToken, "{CPATTERN} {MPATTERN} {YPATTERN} {KPATTERN} true 4 colorimage");
-  else JIX_Pout(o, jix::kPsToken, "{RPATTERN} {GPATTERN} {BPATTERN} true 3 colorimage");
+  if (!s.color)
+    JIX_Pout(o, jix::kPsToken, "{J} image");
+  else if (cmyk)
+    JIX_Pout(o, jix::kPsToken, "{CPATTERN} {MPATTERN} {YPATTERN} {KPATTERN} true 4 colorimage");
+  else
+    JIX_Pout(o, jix::kPsToken, "{RPATTERN} {GPATTERN} {BPATTERN} true 3 colorimage");
   JIX_Pout(o, jix::kPsLine, "    end}");
   JIX_Pout(o, jix::kPsLine, ">> matrix makepattern /JIXPattern exch def");
 }

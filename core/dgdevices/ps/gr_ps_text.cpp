@@ -31,15 +31,15 @@ struct Level {
   double offset, scale;
 };
 constexpr Level kLevels[] = {
-    {0.85, 1.0},    // !A above
-    {-0.897, 1.0},  // !B below
-    {-0.419, 0.62}, // !D down
-    {-0.838, 0.62}, // !L second level down
-    {0.0, 1.0},     // !N normal
-    {0.8, 0.62},    // !U up
-    {0.788, 0.44},  // !E exponent
-    {-0.232, 0.44}, // !I index
-    {0.0, 1.0},     // none
+    {0.85, 1.0},     // !A above
+    {-0.897, 1.0},   // !B below
+    {-0.419, 0.62},  // !D down
+    {-0.838, 0.62},  // !L second level down
+    {0.0, 1.0},      // !N normal
+    {0.8, 0.62},     // !U up
+    {0.788, 0.44},   // !E exponent
+    {-0.232, 0.44},  // !I index
+    {0.0, 1.0},      // none
 };
 constexpr int kNormalLevel = 4;
 constexpr int kFirstIndexLevel = 6;
@@ -89,8 +89,10 @@ void write_run(const char *run, int n) {
   for (int i = 0; i < n; i++) {
     const auto c = static_cast<unsigned char>(run[i]);
     char buf[8];
-    if (c >= 32 && c <= 126) std::snprintf(buf, sizeof(buf), "%c", c);
-    else std::snprintf(buf, sizeof(buf), "\\%03o", c);
+    if (c >= 32 && c <= 126)
+      std::snprintf(buf, sizeof(buf), "%c", c);
+    else
+      std::snprintf(buf, sizeof(buf), "\\%03o", c);
     if (o->width > 0 && o->curcol + kStringWrapRoom >= o->width)
       JIX_Pout(o, kPsGlued | JIX_POUT_F_ALWAYS_EL, nullptr, "\\");
     JIX_Pout(o, kPsGlued, nullptr, buf);
@@ -373,8 +375,10 @@ int JIX_PSText(JIX_GR_POINT *at, JIX_GR_ATTR *attr, JIX_GR_TEXT_ATTR *text_attr,
       JIX_Pout(o, jix::kPsOpenLine, nullptr, "(");
       string_open = true;
     }
-    if (c.kind == JIX_PS_KIND_ESCAPED) JIX_Pout(o, jix::kPsGlued, nullptr, "\\");
-    else if (c.kind == JIX_PS_KIND_BULLET) JIX_Pout(o, jix::kPsGlued, nullptr, "\\267");
+    if (c.kind == JIX_PS_KIND_ESCAPED)
+      JIX_Pout(o, jix::kPsGlued, nullptr, "\\");
+    else if (c.kind == JIX_PS_KIND_BULLET)
+      JIX_Pout(o, jix::kPsGlued, nullptr, "\\267");
     jix::write_run(walk.run(), c.run);
   }
   if (string_open) JIX_Pout(o, jix::kPsGlued, nullptr, ") show");

@@ -31,23 +31,23 @@ using JIX_WIN_COLORREF = uint32_t;           // colour reference (win_raster.hpp
 // ---- The window record and the state ---------------------------------------
 
 // Window record flags.
-#define JIX_WIN_F_NATIVE 0x1   // a native window
-#define JIX_WIN_F_ATTACHED 0x2 // attached through SET_HWND (with F_NATIVE: 3)
+#define JIX_WIN_F_NATIVE 0x1    // a native window
+#define JIX_WIN_F_ATTACHED 0x2  // attached through SET_HWND (with F_NATIVE: 3)
 
 // One window or pixmap. Zeroed whenever taken into use.
 typedef struct JIX_WIN_WINDOW_s {
-  int32_t index;              // 0..31 the user's, 32 and up handed out
-  JIX_WIN_HWND hwnd;          // the native window (flags bit 0)
-  JIX_WIN_DC dc;              // a pixmap's memory context (flags 0)
-  int32_t flags;              // 0 pixmap, 1 own window, 3 attached window
-  JIX_WIN_BITMAP saved;       // pixmap: what its context held before
-  int32_t retain;             // 0, 1 or 2: 1 and 2 give a backing store
-  JIX_WIN_DC backing;         // memory context of the backing store, or null
-  JIX_WIN_BITMAP backing_saved; // what the backing context held before
+  int32_t index;                 // 0..31 the user's, 32 and up handed out
+  JIX_WIN_HWND hwnd;             // the native window (flags bit 0)
+  JIX_WIN_DC dc;                 // a pixmap's memory context (flags 0)
+  int32_t flags;                 // 0 pixmap, 1 own window, 3 attached window
+  JIX_WIN_BITMAP saved;          // pixmap: what its context held before
+  int32_t retain;                // 0, 1 or 2: 1 and 2 give a backing store
+  JIX_WIN_DC backing;            // memory context of the backing store, or null
+  JIX_WIN_BITMAP backing_saved;  // what the backing context held before
   // The drawing image of a window without a backing store: what the window
   // shows, drawn here and presented (null for pixmaps and retained windows).
   JIX_WIN_DC window_dc;
-  struct JIX_WIN_WINDOW_s *next; // next record of the same chain
+  struct JIX_WIN_WINDOW_s *next;  // next record of the same chain
 } JIX_WIN_WINDOW;
 
 #define JIX_WIN_CHAINS 64
@@ -55,14 +55,14 @@ typedef struct JIX_WIN_WINDOW_s {
 
 // The cursor wait of the cursor slot and the window procedure.
 typedef struct {
-  int waiting;     // a wait is under way
-  int mode;        // -1 initially, 0 after a wait; 3, 6, 7 or 8 while waiting
-  int64_t start;   // message time at which the wait began
-  int x, y;        // recorded position (native, y down)
-  int button;      // recorded buttons
-  int shown;       // the cursor is shown (1 initially)
-  int last_x, last_y; // last mouse position seen by the window procedure
-  int motion_index, motion_x, motion_y; // last motion event posted
+  int waiting;                           // a wait is under way
+  int mode;                              // -1 initially, 0 after a wait; 3, 6, 7 or 8 while waiting
+  int64_t start;                         // message time at which the wait began
+  int x, y;                              // recorded position (native, y down)
+  int button;                            // recorded buttons
+  int shown;                             // the cursor is shown (1 initially)
+  int last_x, last_y;                    // last mouse position seen by the window procedure
+  int motion_index, motion_x, motion_y;  // last motion event posted
 } JIX_WIN_CURSOR_WAIT;
 
 // The state shared by all WIN slots.
@@ -73,18 +73,18 @@ typedef struct {
   JIX_WIN_DC target;
   JIX_WIN_HWND target_hwnd;
   int32_t target_flags;
-  JIX_WIN_DC display_dc; // the last display context, null when none
-  jix::RasterPalette palette; // the logical palette: TABLE_SIZE entries
+  JIX_WIN_DC display_dc;       // the last display context, null when none
+  jix::RasterPalette palette;  // the logical palette: TABLE_SIZE entries
   jix::RasterPen pen;
   int32_t have_pen;
   JIX_WIN_COLORREF pen_color;
-  int32_t thickness; // 0 until the first context set-up
+  int32_t thickness;  // 0 until the first context set-up
   int32_t linestyle;
-  int32_t function; // graphics function 0..15
+  int32_t function;  // graphics function 0..15
   int32_t poly_x[JIX_WIN_POLY_MAX], poly_y[JIX_WIN_POLY_MAX];
   int32_t poly_n;
   int32_t poly_channel;
-  JIX_WIN_FONT_HANDLE font; // the current hardware font, null until first use
+  JIX_WIN_FONT_HANDLE font;  // the current hardware font, null until first use
   char face_name[51];
   char tt_font_name[51];
   void *tt_context;
@@ -97,13 +97,13 @@ typedef struct {
   int32_t true_color;
   int32_t decomposed;
   int32_t frame_extra_width, frame_extra_height;
-  uint32_t write_mask; // 0xFFFFFF: all bits
+  uint32_t write_mask;  // 0xFFFFFF: all bits
   jix::RasterBrush mask_brush;
   int32_t retain_default;
   // The window table.
   JIX_WIN_WINDOW *chains[JIX_WIN_CHAINS];
   JIX_WIN_WINDOW *free_low, *free_high;
-  int32_t next_index; // starts at 32
+  int32_t next_index;  // starts at 32
   JIX_WIN_CURSOR_WAIT cursor;
 } JIX_WIN_STATE;
 
@@ -195,8 +195,8 @@ int JIX_WINKeyToChar(int vkey, const jix::winsys::Message *key_data, int *ch, in
 // The key of a key message as the draw widget's event: a character (TYPE 5,
 // CH), a special key (TYPE 6, KEY; the modifier keys only when the widget
 // selects them); x, y the pointer in window coordinates (y down).
-void JIX_WINQueueKeyEvent(void *widget, JIX_WIN_HWND window, int vkey, const jix::winsys::Message *key_data,
-                          int x, int y, int key_down);
+void JIX_WINQueueKeyEvent(void *widget, JIX_WIN_HWND window, int vkey, const jix::winsys::Message *key_data, int x,
+                          int y, int key_down);
 void JIX_WINCursor(int function, JIX_MOUSE *mouse);
 void JIX_WINResetClassCursor(void);
 }  // extern "C"
@@ -206,8 +206,14 @@ void JIX_WINResetClassCursor(void);
 
 // TYPE of a WIDGET_DRAW event.
 enum : int {
-  JIX_DRAW_EV_PRESS, JIX_DRAW_EV_RELEASE, JIX_DRAW_EV_MOTION, JIX_DRAW_EV_VIEWPORT,
-  JIX_DRAW_EV_EXPOSE, JIX_DRAW_EV_CHARACTER, JIX_DRAW_EV_KEY, JIX_DRAW_EV_WHEEL,
+  JIX_DRAW_EV_PRESS,
+  JIX_DRAW_EV_RELEASE,
+  JIX_DRAW_EV_MOTION,
+  JIX_DRAW_EV_VIEWPORT,
+  JIX_DRAW_EV_EXPOSE,
+  JIX_DRAW_EV_CHARACTER,
+  JIX_DRAW_EV_KEY,
+  JIX_DRAW_EV_WHEEL,
 };
 // Byte offsets of WIDGET_DRAW's fields in an event node's structure image
 // (ID, TOP and HANDLER first); the structure ends at kDrawEventEnd.
@@ -344,8 +350,8 @@ bool win_text_raster(const JIX_WIN_FONT &font, const std::string &utf8, int w, i
 typedef struct {
   int32_t width, height;
   int16_t bits;
-  uint32_t masks[3];      // red, green, blue of a 32-bit buffer
-  uint16_t colors[256];   // palette indices of an 8-bit buffer
+  uint32_t masks[3];     // red, green, blue of a 32-bit buffer
+  uint16_t colors[256];  // palette indices of an 8-bit buffer
 } JIX_WIN_PIXEL_HEADER;
 
 extern "C" {
@@ -353,8 +359,8 @@ void JIX_WINPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX_GR_
 // Reads the header's width x height rectangle whose top edge is native row
 // top (rows above or below the image are left as they were) into buffer;
 // with order the buffer's first row is the top row. Returns buffer.
-UCHAR *JIX_WINReadRect(JIX_WIN_DC dc, int x, int top, const JIX_WIN_PIXEL_HEADER *header, UCHAR *buffer,
-                       int usage, int order);
+UCHAR *JIX_WINReadRect(JIX_WIN_DC dc, int x, int top, const JIX_WIN_PIXEL_HEADER *header, UCHAR *buffer, int usage,
+                       int order);
 // One channel (1 red, 2 green, 3 blue) of a 32-bit buffer into the image:
 // mode 3 stores it at channel_stride x (channel - 1), any other mode keeps
 // the larger of the stored value and the channel's.

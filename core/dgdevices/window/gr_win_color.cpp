@@ -46,22 +46,22 @@ struct MaskPlan {
   MaskStep step[2];
 };
 constexpr MaskPlan kMaskPlans[16] = {
-    {1, {{MaskColour::kMask, kRop2MaskNotPen}, {}}},                                      // clear
-    {1, {{MaskColour::kColourOrNotMask, kRop2MaskPen}, {}}},                              // and
-    {-1, {}},                                                                            // andReverse
+    {1, {{MaskColour::kMask, kRop2MaskNotPen}, {}}},                                              // clear
+    {1, {{MaskColour::kColourOrNotMask, kRop2MaskPen}, {}}},                                      // and
+    {-1, {}},                                                                                     // andReverse
     {2, {{MaskColour::kMask, kRop2MaskNotPen}, {MaskColour::kColourAndMask, kRop2MergePen}}},     // copy
-    {1, {{MaskColour::kNotColourOrNotMask, kRop2MaskPen}, {}}},                           // andInverted
-    {0, {}},                                                                             // noop
-    {-1, {}},                                                                            // xor
-    {1, {{MaskColour::kColourAndMask, kRop2MergePen}, {}}},                               // or
-    {-1, {}},                                                                            // nor
-    {-1, {}},                                                                            // equiv
-    {1, {{MaskColour::kMask, kRop2XorPen}, {}}},                                          // invert
+    {1, {{MaskColour::kNotColourOrNotMask, kRop2MaskPen}, {}}},                                   // andInverted
+    {0, {}},                                                                                      // noop
+    {-1, {}},                                                                                     // xor
+    {1, {{MaskColour::kColourAndMask, kRop2MergePen}, {}}},                                       // or
+    {-1, {}},                                                                                     // nor
+    {-1, {}},                                                                                     // equiv
+    {1, {{MaskColour::kMask, kRop2XorPen}, {}}},                                                  // invert
     {2, {{MaskColour::kMask, kRop2XorPen}, {MaskColour::kColourAndMask, kRop2MergePen}}},         // orReverse
     {2, {{MaskColour::kMask, kRop2MaskNotPen}, {MaskColour::kNotColourAndMask, kRop2MergePen}}},  // copyInverted
-    {1, {{MaskColour::kNotColourAndMask, kRop2MergePen}, {}}},                            // orInverted
-    {-1, {}},                                                                            // nand
-    {1, {{MaskColour::kMask, kRop2MergePen}, {}}},                                        // set
+    {1, {{MaskColour::kNotColourAndMask, kRop2MergePen}, {}}},                                    // orInverted
+    {-1, {}},                                                                                     // nand
+    {1, {{MaskColour::kMask, kRop2MergePen}, {}}},                                                // set
 };
 
 uint32_t mask_colour(MaskColour which, uint32_t c, uint32_t m) {
@@ -198,8 +198,7 @@ void JIX_WINRasterPrimitive(int kind, JIX_WIN_DC dc, JIX_WIN_COLORREF ref, int r
         raster_fill_region(*dc, *args.region, brush);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   dc->set_rop2(old_rop2);
 }

@@ -81,10 +81,7 @@ const JIX_KW_ARR_DESC kCursorXy = {g_kw.cursor_xy, 2, 2, &g_kw.n_cursor_xy};
 constexpr int kZero = JIX_KW_ZERO;
 constexpr int kOut = JIX_KW_OUT | JIX_KW_ZERO;
 
-template <class T>
-void *arr(const T &desc) {
-  return const_cast<JIX_KW_ARR_DESC *>(&desc);
-}
+template <class T> void *arr(const T &desc) { return const_cast<JIX_KW_ARR_DESC *>(&desc); }
 
 // Made on first use: the addresses in the device record and state.
 const JIX_KW_ITEM *keyword_table() {
@@ -160,8 +157,7 @@ JIX_WIN_WINDOW *current_native() {
   return w;
 }
 
-template <class F>
-void for_each_record(F f) {
+template <class F> void for_each_record(F f) {
   for (JIX_WIN_WINDOW *chain : win_state().chains)
     for (JIX_WIN_WINDOW *w = chain; w; w = w->next) f(w);
 }
@@ -341,8 +337,8 @@ void copy_rectangle() {
     src_top = static_cast<int>(fh - ys - ny);
   }
   if (!src) return;
-  std::unique_ptr<RasterImage> bits = snapshot(*src, static_cast<int>(xs), src_top, static_cast<int>(nx),
-                                               static_cast<int>(ny));
+  std::unique_ptr<RasterImage> bits =
+      snapshot(*src, static_cast<int>(xs), src_top, static_cast<int>(nx), static_cast<int>(ny));
   RasterContext temp;
   temp.select_palette(&s.palette);
   temp.select_image(bits.get());
@@ -448,8 +444,8 @@ void JIX_WINHelp(int, JIX_VPTR *) {
   }
   const int fn = std::clamp(static_cast<int>(s.function), 0, 15);
   JIX_ToutPrintf(kLine, "    Graphics Function: %d (%s)", fn, JIX_WINFunctions[fn].name);
-  JIX_ToutPrintf(kLine, "    Current Font: %s,\tCurrent TrueType Font: %s", s.face_name[0] ? s.face_name : "<default>",
-                 s.tt_font_name[0] ? s.tt_font_name : "<default>");
+  JIX_ToutPrintf(kLine, "    Current Font: %s,\tCurrent TrueType Font: %s",
+                 s.face_name[0] ? s.face_name : "<default>", s.tt_font_name[0] ? s.tt_font_name : "<default>");
   JIX_ToutPrintf(kLine, "    Default Backing Store: %s.", JIX_PrefValueJIX_GR_WIN_RETAIN() == 2 ? "Pixmap" : "None");
   if (win_window_count() == 0) return;
   JIX_ToutPrintf(kLine, "    Window Status:  (ID: Type(x, y, backing store))");

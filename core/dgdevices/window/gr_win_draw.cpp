@@ -19,12 +19,12 @@ struct DashPattern {
   float length[6];
 };
 constexpr DashPattern kDashes[6] = {
-    {1, {0}},                       // solid: drawn as one polyline
-    {2, {1, 4}},                    // dotted
-    {2, {7, 7}},                    // dashed
-    {4, {7, 3, 1, 3}},              // dash dot
-    {6, {9, 3, 1, 3, 1, 3}},        // dash dot dot dot
-    {2, {13, 7}},                   // long dashes
+    {1, {0}},                 // solid: drawn as one polyline
+    {2, {1, 4}},              // dotted
+    {2, {7, 7}},              // dashed
+    {4, {7, 3, 1, 3}},        // dash dot
+    {6, {9, 3, 1, 3, 1, 3}},  // dash dot dot dot
+    {2, {13, 7}},             // long dashes
 };
 
 // Where each linestyle is in its pattern, and the points the dashes last
@@ -157,7 +157,8 @@ void JIX_WINEmpty(void) {
   } else {
     dc->move_to(pts[0].x, pts[0].y);
     JIX_WINStyledSegment(dc, &pts[0], nullptr);
-    for (int i = 1; i < n; ++i) JIX_WINStyledSegment(dc, &pts[static_cast<size_t>(i - 1)], &pts[static_cast<size_t>(i)]);
+    for (int i = 1; i < n; ++i)
+      JIX_WINStyledSegment(dc, &pts[static_cast<size_t>(i - 1)], &pts[static_cast<size_t>(i)]);
   }
   dc->select_pen(old_pen);
   dc->set_rop2(old_rop2);
@@ -257,7 +258,8 @@ void JIX_WINPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
     }
     std::array<uint32_t, 256> table{};
     const JIX_LONG top = std::max<JIX_LONG>(win_device().n_colors - 1, 0);
-    for (int i = 0; i < 256; ++i) table[static_cast<size_t>(i)] = win_palette_index(static_cast<uint32_t>(std::min<JIX_LONG>(i, top)));
+    for (int i = 0; i < 256; ++i)
+      table[static_cast<size_t>(i)] = win_palette_index(static_cast<uint32_t>(std::min<JIX_LONG>(i, top)));
     const RasterBrush brush = RasterBrush::from_bitmap8(bits, pw, ph, stride, table);
     const int old = dc->set_rop2(function_rop2());
     raster_fill_region(*dc, region, brush);

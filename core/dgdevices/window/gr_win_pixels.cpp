@@ -135,7 +135,8 @@ void true_color_pixels(UCHAR *data, int x, int yt, int nx, int ny, int write, co
   }
 
   if (channel != 0) std::memset(data, 0, static_cast<size_t>(nx) * static_cast<size_t>(ny) * (colour ? 3 : 1));
-  if (channel == 0 || channel == 1) JIX_WINReadChannel(1, buffer.data(), data, lay.channel, lay.pixel, lay.row, ny, nx, 3);
+  if (channel == 0 || channel == 1)
+    JIX_WINReadChannel(1, buffer.data(), data, lay.channel, lay.pixel, lay.row, ny, nx, 3);
   if (channel == 0 && !colour) {
     JIX_WINReadChannel(2, buffer.data(), data, lay.channel, lay.pixel, lay.row, ny, nx, 0);
     JIX_WINReadChannel(3, buffer.data(), data, lay.channel, lay.pixel, lay.row, ny, nx, 0);
@@ -254,7 +255,8 @@ UCHAR *JIX_WINReadRect(JIX_WIN_DC dc, int x, int top, const JIX_WIN_PIXEL_HEADER
                        int order) {
   const int w = header->width, h = header->height;
   const int bytes = header->bits / 8;
-  const size_t stride = header->bits == 32 ? static_cast<size_t>(w) * 4 : (static_cast<size_t>(w) * bytes + 3) & ~size_t{3};
+  const size_t stride = header->bits == 32 ? static_cast<size_t>(w) * 4
+                                           : (static_cast<size_t>(w) * bytes + 3) & ~size_t{3};
   RasterImage *image = dc ? dc->image() : nullptr;
   if (!image) {
     JIX_Message(JIX_M_WIN_TVERR, MSG_RET);

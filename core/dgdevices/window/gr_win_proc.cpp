@@ -52,8 +52,7 @@ bool cursor_wait_message(int index, const winsys::Message &m) {
       if (c.mode != 7 && c.mode != 6) return false;
       buttons = (m.key_state & winsys::kStateLeft) && (m.key_state & winsys::kStateControl) ? 2 : m.button;
       break;
-    default:
-      return false;
+    default: return false;
   }
   c.waiting = 0;
   c.x = static_cast<int16_t>(m.x);
@@ -159,8 +158,10 @@ long on_paint(JIX_WIN_HWND window, JIX_WIN_WINDOW *w, const winsys::Message &m) 
     if (guard.entered) JIX_WinPumpMessages();
     return 1;
   }
-  if (winsys::is_iconic(window)) paint_iconic(w);
-  else win_present(w, m.rect);
+  if (winsys::is_iconic(window))
+    paint_iconic(w);
+  else
+    win_present(w, m.rect);
   if (guard.entered) JIX_WinPumpMessages();
   return 0;
 }
@@ -204,8 +205,10 @@ void JIX_WINPostMouseEvent(WIDGET_REC *w, const winsys::Message &m, int type, in
   e.y = y;
   e.clicks = clicks;
   e.modifiers = JIX_WinModifierState(m.key_state);
-  if (type == JIX_DRAW_EV_PRESS) e.press = m.button;
-  else if (type == JIX_DRAW_EV_RELEASE) e.release = m.button;
+  if (type == JIX_DRAW_EV_PRESS)
+    e.press = m.button;
+  else if (type == JIX_DRAW_EV_RELEASE)
+    e.release = m.button;
   JIX_WINPostDrawEvent(w, e);
 }
 
@@ -246,9 +249,7 @@ long JIX_WINWindowProc(JIX_WIN_HWND window, const winsys::Message &m) {
   // A record of the same index that belongs to another window is not ours.
   if (w && w->hwnd != window) w = nullptr;
   switch (m.kind) {
-    case winsys::MsgKind::kCreate:
-      winsys::set_window_word(window, index);
-      return 0;
+    case winsys::MsgKind::kCreate: winsys::set_window_word(window, index); return 0;
     case winsys::MsgKind::kDestroy:
       // A draw widget's window destroyed from outside the widget layer
       // (WDELETE) takes its widget with it: nothing is left that reaches the
@@ -262,10 +263,8 @@ long JIX_WINWindowProc(JIX_WIN_HWND window, const winsys::Message &m) {
       }
       if (w) JIX_WINWindowFree(index, 0);
       return 0;
-    case winsys::MsgKind::kSize:
-      return on_size(index, w, m);
-    case winsys::MsgKind::kPaint:
-      return on_paint(window, w, m);
+    case winsys::MsgKind::kSize: return on_size(index, w, m);
+    case winsys::MsgKind::kPaint: return on_paint(window, w, m);
     case winsys::MsgKind::kKeyDown:
     case winsys::MsgKind::kKeyUp:
       // Control+C copies the window's picture to the clipboard.
@@ -278,9 +277,7 @@ long JIX_WINWindowProc(JIX_WIN_HWND window, const winsys::Message &m) {
                            m.kind == winsys::MsgKind::kKeyDown ? 1 : 0);
       return 0;
     case winsys::MsgKind::kFocusIn:
-    case winsys::MsgKind::kFocusOut:
-      JIX_WinWidgetFocusChanged(nullptr, window, m);
-      return 1;
+    case winsys::MsgKind::kFocusOut: JIX_WinWidgetFocusChanged(nullptr, window, m); return 1;
     case winsys::MsgKind::kChar:
       if (((m.ch == 'c' || m.ch == 'C') && (m.key_state & winsys::kStateControl)) || m.ch == 16 || m.ch == 17 ||
           m.ch == 18 || m.ch == 20)
@@ -332,10 +329,8 @@ long JIX_WINWindowProc(JIX_WIN_HWND window, const winsys::Message &m) {
       if (!JIX_WINDrawSelects(draw, WOPT_BUTTON_EVENTS)) return 1;
       JIX_WINPostMouseEvent(draw, m, JIX_DRAW_EV_PRESS, 2, std::max(0, JIX_WINFlipY(window, m.y)));
       return 0;
-    case winsys::MsgKind::kWheel:
-      return JIX_igWindowMouseEvent(window, m) ? 0 : 1;
-    default:
-      return 1;
+    case winsys::MsgKind::kWheel: return JIX_igWindowMouseEvent(window, m) ? 0 : 1;
+    default: return 1;
   }
 }
 
@@ -389,8 +384,8 @@ int JIX_WINKeyToChar(int vkey, const winsys::Message *key_data, int *ch, int *mo
   }
 }
 
-void JIX_WINQueueKeyEvent(void *widget, JIX_WIN_HWND window, int vkey, const winsys::Message *key_data, int x,
-                          int y, int key_down) {
+void JIX_WINQueueKeyEvent(void *widget, JIX_WIN_HWND window, int vkey, const winsys::Message *key_data, int x, int y,
+                          int key_down) {
   // Key events go to draw widgets only; a plain window has none.
   auto *w = static_cast<WIDGET_REC *>(widget);
   if (!w) return;

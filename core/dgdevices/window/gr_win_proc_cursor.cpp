@@ -113,9 +113,7 @@ void JIX_WINCursor(int function, JIX_MOUSE *mouse) {
   }
   JIX_WinSetBusyCursor(0);
   switch (function) {
-    case 1:
-      winsys::warp_pointer(window, mouse->x, d.y_size - mouse->y - 1);
-      break;
+    case 1: winsys::warp_pointer(window, mouse->x, d.y_size - mouse->y - 1); break;
     case 2:
       read_position(window, mouse);
       mouse->button = buttons_now();
@@ -130,11 +128,8 @@ void JIX_WINCursor(int function, JIX_MOUSE *mouse) {
       break;
     case 6:
     case 7:
-    case 8:
-      wait_for(function, mouse);
-      break;
-    default:
-      break;
+    case 8: wait_for(function, mouse); break;
+    default: break;
   }
 }
 

@@ -69,7 +69,8 @@ cairo_scaled_font_t *rasteriser(const JIX_WIN_FONT &font) {
 
 }  // namespace
 
-bool win_text_raster(const JIX_WIN_FONT &font, const std::string &utf8, int w, int h, int descent, RasterMask &mask) {
+bool win_text_raster(const JIX_WIN_FONT &font, const std::string &utf8, int w, int h, int descent,
+                     RasterMask &mask) {
   cairo_scaled_font_t *sf = rasteriser(font);
   CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
   if (!sf || cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;

@@ -229,8 +229,7 @@ void JIX_WINWindowFree(int index, int destroy) {
     bool attached = (w->flags & JIX_WIN_F_ATTACHED) != 0;
     winsys::WindowId linked = JIX_WinPropGetLinkedWindow(w->hwnd);
     winsys::destroy_window(linked ? linked : w->hwnd);
-    if ((w = find_record(index)) != nullptr && (attached || !winsys::window_exists(w->hwnd)))
-      win_release_record(w);
+    if ((w = find_record(index)) != nullptr && (attached || !winsys::window_exists(w->hwnd))) win_release_record(w);
     return;
   }
   win_release_record(w);
@@ -257,8 +256,10 @@ void JIX_WINSelectNextWindow(void) {
   for (JIX_WIN_WINDOW *head : win_state().chains)
     for (JIX_WIN_WINDOW *w = head; w; w = w->next)
       if ((w->flags & JIX_WIN_F_NATIVE) && w->index > best) best = w->index;
-  if (best >= 0) JIX_WINSelectWindow(best);
-  else JIX_WINResetWindowState();
+  if (best >= 0)
+    JIX_WINSelectWindow(best);
+  else
+    JIX_WINResetWindowState();
 }
 
 void JIX_WINWindowSize(JIX_WIN_WINDOW *w, int *width, int *height) {

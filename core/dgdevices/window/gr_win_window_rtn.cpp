@@ -226,8 +226,10 @@ void JIX_WINWindow(int argc, JIX_VPTR *argv, char *argk) {
 void JIX_WINWSet(int argc, JIX_VPTR *argv, char *) {
   flush();
   JIX_LONG index = argc > 0 ? JIX_LongScalar(argv[0]) : 0;
-  if (index < 0) JIX_WINSelectNextWindow();
-  else JIX_WINSelectWindow(static_cast<int>(index));
+  if (index < 0)
+    JIX_WINSelectNextWindow();
+  else
+    JIX_WINSelectWindow(static_cast<int>(index));
 }
 
 void JIX_WINRefreshAttached(JIX_WIN_WINDOW *w, int index) {
@@ -271,8 +273,10 @@ void JIX_WINWShow(int argc, JIX_VPTR *argv, char *argk) {
   } else if (show == 1) {
     JIX_WINRaiseWindow(w->hwnd);
   } else if (show == 3) {
-    if (k.kw.iconic) winsys::iconify_window(w->hwnd);
-    else winsys::show_window(w->hwnd);
+    if (k.kw.iconic)
+      winsys::iconify_window(w->hwnd);
+    else
+      winsys::show_window(w->hwnd);
   }
 }
 

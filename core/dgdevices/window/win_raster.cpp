@@ -111,7 +111,8 @@ std::vector<uint32_t> RasterImage::to_rgb32(const RasterPalette *palette) const 
   if (format_ == RasterFormat::kRgb32) return rgb_;
   std::array<uint32_t, 256> lut{};
   if (palette)
-    for (int i = 0; i < 256 && i < palette->size(); ++i) lut[static_cast<size_t>(i)] = win_ref_to_pixel(palette->rgb(i));
+    for (int i = 0; i < 256 && i < palette->size(); ++i)
+      lut[static_cast<size_t>(i)] = win_ref_to_pixel(palette->rgb(i));
   std::vector<uint32_t> out(index_.size());
   for (size_t i = 0; i < index_.size(); ++i) out[i] = lut[index_[i]];
   return out;
@@ -205,7 +206,8 @@ uint32_t RasterContext::resolve(uint32_t ref) const {
     }
     return win_ref_to_pixel(ref & 0xFFFFFF);
   }
-  if (win_is_palette_index(ref)) return static_cast<uint32_t>(std::min(static_cast<int>(ref & 0xFFFF), last < 0 ? 255 : std::min(last, 255)));
+  if (win_is_palette_index(ref))
+    return static_cast<uint32_t>(std::min(static_cast<int>(ref & 0xFFFF), last < 0 ? 255 : std::min(last, 255)));
   return palette_ ? static_cast<uint32_t>(palette_->nearest(ref)) : 0u;
 }
 

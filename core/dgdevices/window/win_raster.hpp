@@ -148,9 +148,7 @@ class RasterImage {
   RasterRect bounds() const { return {0, 0, width_, height_}; }
   // Rows, top-down, width pixels each (rgb for kRgb32, index for kIndex8).
   uint32_t *rgb_row(int y) { return rgb_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
-  const uint32_t *rgb_row(int y) const {
-    return rgb_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
-  }
+  const uint32_t *rgb_row(int y) const { return rgb_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
   uint8_t *index_row(int y) { return index_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
   const uint8_t *index_row(int y) const {
     return index_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
@@ -295,8 +293,8 @@ void raster_bit_blt(RasterContext &dst, int x, int y, int width, int height, con
                     int sy, uint32_t rop);
 // The same, stretching the source rectangle (sx, sy, sw, sh) over the
 // destination rectangle by nearest pixel (pixel centres sampled).
-void raster_stretch_blt(RasterContext &dst, int x, int y, int width, int height, const RasterContext *src,
-                        int sx, int sy, int sw, int sh, uint32_t rop);
+void raster_stretch_blt(RasterContext &dst, int x, int y, int width, int height, const RasterContext *src, int sx,
+                        int sy, int sw, int sh, uint32_t rop);
 // Text output of a rendered string whose cell (the text extent) has its top
 // left at (x, y): with an opaque background the cell is first filled with
 // the background colour; inked mask pixels take the text colour. Neither

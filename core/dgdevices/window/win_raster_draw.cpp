@@ -58,12 +58,10 @@ class SpanWriter {
   uint32_t combine(uint32_t p, uint32_t d) const {
     return ((m3_ & p & d) | (m2_ & p & ~d) | (m1_ & ~p & d) | (m0_ & ~p & ~d)) & value_mask_;
   }
-  template <typename T>
-  void run(T *row, int x0, int x1, uint32_t pen) {
+  template <typename T> void run(T *row, int x0, int x1, uint32_t pen) {
     for (int x = x0; x < x1; ++x) row[x] = static_cast<T>(combine(pen, row[x]));
   }
-  template <typename T>
-  void run_tiled(T *row, int x0, int x1, const uint32_t *tile, int tw) {
+  template <typename T> void run_tiled(T *row, int x0, int x1, const uint32_t *tile, int tw) {
     for (int x = x0; x < x1; ++x) row[x] = static_cast<T>(combine(tile[x % tw], row[x]));
   }
 
@@ -84,12 +82,8 @@ struct ResolvedBrush {
 ResolvedBrush resolve_brush(const RasterContext &dc, const RasterBrush &brush) {
   ResolvedBrush r;
   switch (brush.kind) {
-    case RasterBrush::kNull:
-      r.null = true;
-      break;
-    case RasterBrush::kSolid:
-      r.value = dc.resolve(brush.color);
-      break;
+    case RasterBrush::kNull: r.null = true; break;
+    case RasterBrush::kSolid: r.value = dc.resolve(brush.color); break;
     case RasterBrush::kPattern:
       r.tw = brush.pattern_width;
       r.th = brush.pattern_height;
@@ -214,8 +208,7 @@ bool capsule_row(double ax, double ay, double bx, double by, double r, double yc
 // A wide stroke through the points: every pixel within width / 2 of a
 // segment (round ends and joins) is drawn once. Even widths are centred
 // half a pixel up and left, so that a width of w covers w rows or columns.
-void wide_stroke(SpanWriter &w, int width, int height, const RasterPoint *pts, int n, int pen_width,
-                 uint32_t pen) {
+void wide_stroke(SpanWriter &w, int width, int height, const RasterPoint *pts, int n, int pen_width, uint32_t pen) {
   const double r = pen_width / 2.0;
   const double shift = (pen_width % 2 == 0) ? 0.5 : 0.0;
   int64_t ymin = INT64_MAX, ymax = INT64_MIN;
@@ -279,8 +272,8 @@ void transfer(RasterContext &dst, const RasterRect &rect, const RasterContext *s
     }
     const uint32_t *tile = nullptr;
     if (!brush.tile.empty())
-      tile = brush.tile.data() + static_cast<size_t>(((py % brush.th) + brush.th) % brush.th) *
-                                     static_cast<size_t>(brush.tw);
+      tile = brush.tile.data() +
+             static_cast<size_t>(((py % brush.th) + brush.th) % brush.th) * static_cast<size_t>(brush.tw);
     for (int px = r.left; px < r.right; ++px) {
       uint32_t s = 0;
       if (use_src) {
@@ -381,17 +374,19 @@ void raster_bit_blt(RasterContext &dst, int x, int y, int width, int height, con
       dst, rect, src, rop, [&](int px) { return sx + (px - x); }, [&](int py) { return sy + (py - y); });
 }
 
-void raster_stretch_blt(RasterContext &dst, int x, int y, int width, int height, const RasterContext *src,
-                        int sx, int sy, int sw, int sh, uint32_t rop) {
+void raster_stretch_blt(RasterContext &dst, int x, int y, int width, int height, const RasterContext *src, int sx,
+                        int sy, int sw, int sh, uint32_t rop) {
   if (width <= 0 || height <= 0 || sw <= 0 || sh <= 0) return;
   const RasterRect rect{x, y, x + width, y + height};
   transfer(
       dst, rect, src, rop,
       [&](int px) {
-        return sx + static_cast<int>(((2 * static_cast<int64_t>(px - x) + 1) * sw) / (2 * static_cast<int64_t>(width)));
+        return sx +
+               static_cast<int>(((2 * static_cast<int64_t>(px - x) + 1) * sw) / (2 * static_cast<int64_t>(width)));
       },
       [&](int py) {
-        return sy + static_cast<int>(((2 * static_cast<int64_t>(py - y) + 1) * sh) / (2 * static_cast<int64_t>(height)));
+        return sy +
+               static_cast<int>(((2 * static_cast<int64_t>(py - y) + 1) * sh) / (2 * static_cast<int64_t>(height)));
       });
 }
 

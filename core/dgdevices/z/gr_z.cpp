@@ -45,10 +45,8 @@ struct Dash {
   int len[9];
 };
 Dash g_dash[5] = {
-    {1, true, 1, {1, 3, 0}},
-    {1, true, 7, {7, 7, 0}},
-    {1, true, 7, {7, 3, 1, 3, 0}},
-    {1, true, 9, {9, 3, 1, 3, 1, 3, 1, 3, 0}},
+    {1, true, 1, {1, 3, 0}},       {1, true, 7, {7, 7, 0}},
+    {1, true, 7, {7, 3, 1, 3, 0}}, {1, true, 9, {9, 3, 1, 3, 1, 3, 1, 3, 0}},
     {1, true, 13, {13, 7, 0}},
 };
 
@@ -69,9 +67,8 @@ JIX_MEMINT n_pixels() { return static_cast<JIX_MEMINT>(dev().x_size) * dev().y_s
 }  // namespace
 
 void z_recompute_plain_store() {
-  bool full = g_z.bytes_per_pixel == 1
-                  ? g_z.mask_not == 0
-                  : (g_z.rgb_mask_not[0] | g_z.rgb_mask_not[1] | g_z.rgb_mask_not[2]) == 0;
+  bool full = g_z.bytes_per_pixel == 1 ? g_z.mask_not == 0
+                                       : (g_z.rgb_mask_not[0] | g_z.rgb_mask_not[1] | g_z.rgb_mask_not[2]) == 0;
   g_z.plain_store = (g_z.function == 0 && full) ? 1 : 0;
 }
 
@@ -369,16 +366,20 @@ void JIX_ZErase(JIX_GR_ATTR *attr) {
   UCHAR *p = g_z.pixels;
   if (g_z.bytes_per_pixel == 1) {
     auto s = static_cast<UCHAR>(color);
-    if (g_z.plain_store) std::memset(p, s, static_cast<size_t>(n));
-    else for (JIX_MEMINT i = 0; i < n; i++) p[i] = jix::apply(p[i], s, g_z.mask, g_z.mask_not);
+    if (g_z.plain_store)
+      std::memset(p, s, static_cast<size_t>(n));
+    else
+      for (JIX_MEMINT i = 0; i < n; i++) p[i] = jix::apply(p[i], s, g_z.mask, g_z.mask_not);
     return;
   }
   for (int k = 0; k < 3; k++) rgb[k] = static_cast<UCHAR>(static_cast<JIX_ULONG>(color) >> (8 * k));
   if (channel < 0 || channel > 3) return;
   if (g_z.plain_store) {
     for (JIX_MEMINT i = 0; i < n; i++) {
-      if (channel == 0) std::memcpy(p + 3 * i, rgb, 3);
-      else p[3 * i + channel - 1] = rgb[channel - 1];
+      if (channel == 0)
+        std::memcpy(p + 3 * i, rgb, 3);
+      else
+        p[3 * i + channel - 1] = rgb[channel - 1];
     }
     return;
   }
@@ -413,8 +414,8 @@ void JIX_ZPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX_GR_TV
       if (write) {
         std::memcpy(row, v + static_cast<JIX_MEMINT>(r) * nx, sizeof(int16_t) * nx);
         jix::z_depth_lowered();
-      }
-      else std::memcpy(v + static_cast<JIX_MEMINT>(r) * nx, row, sizeof(int16_t) * nx);
+      } else
+        std::memcpy(v + static_cast<JIX_MEMINT>(r) * nx, row, sizeof(int16_t) * nx);
     }
     return;
   }
@@ -423,9 +424,12 @@ void JIX_ZPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX_GR_TV
     for (int r = 0; r < ny; r++) {
       UCHAR *row = g_z.pixels + row_at(r);
       UCHAR *src = data + static_cast<JIX_MEMINT>(r) * nx;
-      if (!write) std::memcpy(src, row, static_cast<size_t>(nx));
-      else if (g_z.plain_store) std::memcpy(row, src, static_cast<size_t>(nx));
-      else for (int i = 0; i < nx; i++) row[i] = jix::apply(row[i], src[i], g_z.mask, g_z.mask_not);
+      if (!write)
+        std::memcpy(src, row, static_cast<size_t>(nx));
+      else if (g_z.plain_store)
+        std::memcpy(row, src, static_cast<size_t>(nx));
+      else
+        for (int i = 0; i < nx; i++) row[i] = jix::apply(row[i], src[i], g_z.mask, g_z.mask_not);
     }
     return;
   }
@@ -452,8 +456,7 @@ void JIX_ZPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX_GR_TV
       for (int i = 0; i < nx; i++) {
         UCHAR *p = row + 3 * i;
         if (dist == 0) {
-          data[static_cast<JIX_MEMINT>(r) * nx + i] =
-              channel == 0 ? std::max({p[0], p[1], p[2]}) : p[channel - 1];
+          data[static_cast<JIX_MEMINT>(r) * nx + i] = channel == 0 ? std::max({p[0], p[1], p[2]}) : p[channel - 1];
         } else {
           for (int k = 0; k < 3; k++) data[at(r, i, k)] = p[k];
         }
@@ -474,8 +477,10 @@ void JIX_ZPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX_GR_TV
       UCHAR rgb[3] = {0, 0, 0};
       if (dist == 0) {
         UCHAR v = data[static_cast<JIX_MEMINT>(r) * nx + i];
-        if (g_z.decomposed) rgb[0] = rgb[1] = rgb[2] = v;
-        else jix::z_map_color(v, rgb);
+        if (g_z.decomposed)
+          rgb[0] = rgb[1] = rgb[2] = v;
+        else
+          jix::z_map_color(v, rgb);
       } else {
         for (int k = 0; k < 3; k++) rgb[k] = data[at(r, i, k)];
       }
@@ -499,8 +504,8 @@ void JIX_ZHelp(int, JIX_VPTR *) {
   JIX_ToutPrintf(JIX_TOUT_F_NLPOST, "\tZ Buffering: %s.", g_z.depth_off ? "Off" : "On");
   int fn = static_cast<int>(g_z.function);
   if (g_z.bytes_per_pixel == 1) {
-    JIX_ToutPrintf(JIX_TOUT_F_NLPOST, "\tGraphics function: %d (%s), Write Mask: %d (0x%x).", jix::kZFunctionCode[fn],
-                   jix::kFunctionName[fn], g_z.mask, g_z.mask);
+    JIX_ToutPrintf(JIX_TOUT_F_NLPOST, "\tGraphics function: %d (%s), Write Mask: %d (0x%x).",
+                   jix::kZFunctionCode[fn], jix::kFunctionName[fn], g_z.mask, g_z.mask);
   } else {
     const UCHAR *m = g_z.rgb_mask;
     JIX_ToutPrintf(JIX_TOUT_F_NLPOST,

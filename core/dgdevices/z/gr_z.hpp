@@ -12,20 +12,20 @@ extern "C" {
 
 // The working state of the Z device.
 typedef struct {
-  UCHAR *pixels;        // the picture, null until first needed
-  int16_t *depth;       // the depth buffer, null when none
-  JIX_VARIABLE pixel_var; // BYTE array owning pixels
-  JIX_VARIABLE depth_var; // INT array owning depth
-  JIX_LONG function;    // 0 Copy, 1 And, 2 Or, 3 Xor
-  UCHAR depth_off;      // 1: depth buffering off
-  UCHAR mask, mask_not; // 8-bit write mask and its complement
+  UCHAR *pixels;           // the picture, null until first needed
+  int16_t *depth;          // the depth buffer, null when none
+  JIX_VARIABLE pixel_var;  // BYTE array owning pixels
+  JIX_VARIABLE depth_var;  // INT array owning depth
+  JIX_LONG function;       // 0 Copy, 1 And, 2 Or, 3 Xor
+  UCHAR depth_off;         // 1: depth buffering off
+  UCHAR mask, mask_not;    // 8-bit write mask and its complement
   UCHAR rgb_mask[3], rgb_mask_not[3];
-  UCHAR plain_store;    // Copy with every write mask of the current depth all ones
-  UCHAR decomposed;     // 24 bits: colours are packed r, g, b
-  JIX_LONG clip[4];     // line clip box
-  JIX_STRING tt_font;   // current TrueType font, empty for the default
+  UCHAR plain_store;   // Copy with every write mask of the current depth all ones
+  UCHAR decomposed;    // 24 bits: colours are packed r, g, b
+  JIX_LONG clip[4];    // line clip box
+  JIX_STRING tt_font;  // current TrueType font, empty for the default
   void *tt_context;
-  JIX_LONG bytes_per_pixel; // 1 or 3
+  JIX_LONG bytes_per_pixel;  // 1 or 3
 } JIX_Z_STATE;
 
 void JIX_ZDraw(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr);
@@ -56,19 +56,19 @@ enum {
   JIX_Z_U,
   JIX_Z_V,
   JIX_Z_W,
-  JIX_Z_SLOTS = 8 // the arrays' length (the last slot unused)
+  JIX_Z_SLOTS = 8  // the arrays' length (the last slot unused)
 };
 
 // One non-horizontal side of a polygon being filled, with the attributes
 // interpolated along it. Lines count from the polygon's lowest vertex.
 typedef struct JIX_Z_EDGE {
-  int64_t end;    // first line on which the edge is no longer active
-  int64_t start;  // first line on which it is active
-  struct JIX_Z_EDGE *next; // in its bucket, the sorted list or the active list
-  struct JIX_Z_EDGE *prev; // in the active list
-  float value[JIX_Z_SLOTS]; // the attributes on the current line, by slot
-  float step[JIX_Z_SLOTS];  // their changes per line
-  float x, dx;              // crossing of the current line and its change per line
+  int64_t end;               // first line on which the edge is no longer active
+  int64_t start;             // first line on which it is active
+  struct JIX_Z_EDGE *next;   // in its bucket, the sorted list or the active list
+  struct JIX_Z_EDGE *prev;   // in the active list
+  float value[JIX_Z_SLOTS];  // the attributes on the current line, by slot
+  float step[JIX_Z_SLOTS];   // their changes per line
+  float x, dx;               // crossing of the current line and its change per line
 } JIX_Z_EDGE;
 
 // Fills the closed polygon (x[i], y[i]), i < n, into the picture: solid,

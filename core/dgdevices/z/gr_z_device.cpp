@@ -113,8 +113,10 @@ extern "C" void JIX_ZDevice(int argc, JIX_VPTR *argv, char *argk) {
       z.depth_off = off;
       remake = true;
     }
-    if (off) d.flags &= ~JIX_D_DEPTH;
-    else d.flags |= JIX_D_DEPTH;
+    if (off)
+      d.flags &= ~JIX_D_DEPTH;
+    else
+      d.flags |= JIX_D_DEPTH;
   }
   if (g_kw.get_pixel_depth) {
     JIX_INT bits = static_cast<JIX_INT>(8 * z.bytes_per_pixel);

@@ -146,7 +146,8 @@ class Bands {
     // Whole columns from below v0 to above v1, within the picture.
     const int c0 = v0 <= 0 ? 0 : static_cast<int>(v0);
     const int c1 = v1 >= last ? f_.x_size - 1 : std::min(static_cast<int>(v1) + 1, f_.x_size - 1);
-    return f_.floors->behind(c0, static_cast<int>(y0), c1, static_cast<int>(y1), static_cast<float>(top + f_.margin));
+    return f_.floors->behind(c0, static_cast<int>(y0), c1, static_cast<int>(y1),
+                             static_cast<float>(top + f_.margin));
   }
 
   // An edge as it starts: its lines, crossing and depth.
@@ -538,8 +539,7 @@ Fill read_fill(int *x, int *y, int n, const JIX_GR_POLY_ATTR *poly) {
   f.poly = poly;
   f.depth = !z.depth_off && z.depth && poly->z;
   const bool patterned = poly->style == JIX_GR_FILL_PATTERN || poly->style == JIX_GR_FILL_TEXTURE;
-  const bool pattern =
-      patterned && poly->fill.pattern && poly->geom.size.width > 0 && poly->geom.size.height > 0;
+  const bool pattern = patterned && poly->fill.pattern && poly->geom.size.width > 0 && poly->geom.size.height > 0;
   if (poly->style == JIX_GR_FILL_VERTEX_COLORS && poly->colors) {
     f.source = Source::kShade;
   } else if (poly->style == JIX_GR_FILL_PATTERN && pattern) {
@@ -589,18 +589,10 @@ void JIX_ZPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
     if (Bands(f, ymin).hidden()) return;
   }
   switch (f.source) {
-    case Source::kSolid:
-      walk<Source::kSolid>(f, n, ymin, n_lines);
-      break;
-    case Source::kShade:
-      walk<Source::kShade>(f, n, ymin, n_lines);
-      break;
-    case Source::kPattern:
-      walk<Source::kPattern>(f, n, ymin, n_lines);
-      break;
-    case Source::kTexture:
-      walk<Source::kTexture>(f, n, ymin, n_lines);
-      break;
+    case Source::kSolid: walk<Source::kSolid>(f, n, ymin, n_lines); break;
+    case Source::kShade: walk<Source::kShade>(f, n, ymin, n_lines); break;
+    case Source::kPattern: walk<Source::kPattern>(f, n, ymin, n_lines); break;
+    case Source::kTexture: walk<Source::kTexture>(f, n, ymin, n_lines); break;
   }
 }
 

@@ -147,9 +147,9 @@ constexpr Affine kRgbYpbpr{{{0.299, 0.587, 0.114}, {-0.168736, -0.331264, 0.5}, 
                            {0, 0, 0}};
 constexpr Affine kRgbYcbcr{{{65.481, 128.553, 24.966}, {-37.797, -74.203, 112}, {112, -93.786, -18.214}},
                            {16, 128, 128}};
-constexpr Affine kYuvRgb{{{1, 0, 1.1398373983739838}, {1, -0.39465170435897035, -0.5805986066674976},
-                          {1, 2.032110091743119, 0}},
-                         {0, 0, 0}};
+constexpr Affine kYuvRgb{
+    {{1, 0, 1.1398373983739838}, {1, -0.39465170435897035, -0.5805986066674976}, {1, 2.032110091743119, 0}},
+    {0, 0, 0}};
 constexpr Affine kYiqRgb{{{1, 0.956294832320894, 0.6210251254447288},
                           {1, -0.2721214740839773, -0.6473809535176157},
                           {1, -1.1069899085671282, 1.7046149754988293}},
@@ -235,8 +235,8 @@ struct ConvertKeywordTable {
   ConvertKeywordTable() : items{} {
     for (int i = 0; i < kColorConversions; ++i)
       items[i] = {kConversions[i].keyword, JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, conversion_field(i)};
-    items[kColorConversions] = {"INTERLEAVE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr,
-                                JIX_KW_OFFSET(ConvertKw, interleave)};
+    items[kColorConversions] = {"INTERLEAVE", JIX_TYP_LONG, 1,
+                                JIX_KW_ZERO,  nullptr,      JIX_KW_OFFSET(ConvertKw, interleave)};
     items[kColorConversions + 1] = {nullptr, 0, 0, 0, nullptr, nullptr};
   }
 };

@@ -105,8 +105,8 @@ class Palette {
     double var[3] = {0, 0, 0};
     b.spread = 0;
     for (int k = 0; k < 3; ++k) {
-      const float v = static_cast<float>(s2[k]) - static_cast<float>(s1[k]) * static_cast<float>(s1[k]) /
-                                                      static_cast<float>(b.count);
+      const float v = static_cast<float>(s2[k]) -
+                      static_cast<float>(s1[k]) * static_cast<float>(s1[k]) / static_cast<float>(b.count);
       // Truncated to an unsigned 32-bit value; float rounding can make it a
       // little negative, a huge box can exceed the range.
       var[k] = v > 0 ? (v < 4294967040.0f ? static_cast<double>(static_cast<uint32_t>(v)) : 4294967040.0) : 0.0;
@@ -128,7 +128,8 @@ class Palette {
   int split_position(const Box &b) {
     const int axis = b.axis;
     std::array<int, 33> start{};
-    for (int p = b.first; p <= b.last; ++p) ++start[static_cast<size_t>(channel(list_[static_cast<size_t>(p)], axis)) + 1];
+    for (int p = b.first; p <= b.last; ++p)
+      ++start[static_cast<size_t>(channel(list_[static_cast<size_t>(p)], axis)) + 1];
     for (int k = 0; k < 32; ++k) start[static_cast<size_t>(k) + 1] += start[static_cast<size_t>(k)];
     std::vector<int> sorted(static_cast<size_t>(b.last - b.first + 1));
     for (int p = b.first; p <= b.last; ++p) {
@@ -380,12 +381,13 @@ JIX_VPTR fun_color_quan(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR rgb_var[3] = {};
   if (!kw.translation)
     for (int k = 0; k < 3; ++k) {
-      rgb[k] = reinterpret_cast<UCHAR *>(JIX_MakeTempVector(JIX_TYP_BYTE, kw.colors, JIX_ARR_FILL_ZERO, &rgb_var[k]));
+      rgb[k] =
+          reinterpret_cast<UCHAR *>(JIX_MakeTempVector(JIX_TYP_BYTE, kw.colors, JIX_ARR_FILL_ZERO, &rgb_var[k]));
       temps.own(rgb_var[k]);
     }
   JIX_VPTR result = nullptr;
-  UCHAR *out = reinterpret_cast<UCHAR *>(JIX_MakeTempArray(
-      JIX_TYP_BYTE, static_cast<int>(result_dims.size()), result_dims.data(), JIX_ARR_FILL_ZERO, &result));
+  UCHAR *out = reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, static_cast<int>(result_dims.size()),
+                                                           result_dims.data(), JIX_ARR_FILL_ZERO, &result));
   temps.own(result);
 
   double error = 0;
@@ -402,9 +404,11 @@ JIX_VPTR fun_color_quan(int argc, JIX_VPTR argv[], char *argk) {
     });
   } else {
     JIX_VPTR table_var = nullptr;
-    auto *table = reinterpret_cast<int16_t *>(JIX_MakeTempVector(JIX_TYP_INT, kCells, JIX_ARR_FILL_ZERO, &table_var));
+    auto *table =
+        reinterpret_cast<int16_t *>(JIX_MakeTempVector(JIX_TYP_INT, kCells, JIX_ARR_FILL_ZERO, &table_var));
     temps.own(table_var);
-    const Adaptive palette = build_palette(px, kw.map_all != 0, kw.variance != 0, static_cast<int>(kw.colors), table, rgb);
+    const Adaptive palette =
+        build_palette(px, kw.map_all != 0, kw.variance != 0, static_cast<int>(kw.colors), table, rgb);
     error = palette.error;
     if (kw.dither) {
       dither_adaptive(px, palette.box, out);

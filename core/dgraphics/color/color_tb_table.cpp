@@ -9,7 +9,8 @@
 namespace jix {
 namespace {
 
-#define ROW(f, name, lo, hi, flags) {rtn_code(f), const_cast<char *>(name), lo, hi, flags, nullptr}
+#define ROW(f, name, lo, hi, flags) \
+  { rtn_code(f), const_cast<char *>(name), lo, hi, flags, nullptr }
 
 JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(fun_color_quan, "COLOR_QUAN", 5, 6, kRtnKeywords),

@@ -109,8 +109,7 @@ JIX_LONG *neighbour_lists(JIX_VPTR triangulation, JIX_VPTR connectivity, JIX_MEM
   JIX_LONG *values = list_elements<JIX_LONG>(given, JIX_TYP_LONG, temps, count);
   if (triangulation) {
     if (count / 3 > INT32_MAX) JIX_MessageVE_NOMEMINT64(triangulation, MSG_LONGJMP);
-    JIX_VPTR lists =
-        temps.own(JIX_TriangulationToAdjList(values, static_cast<int>(count / 3), static_cast<int>(n)));
+    JIX_VPTR lists = temps.own(JIX_TriangulationToAdjList(values, static_cast<int>(count / 3), static_cast<int>(n)));
     return reinterpret_cast<JIX_LONG *>(lists->value.arr->data);
   }
   if (!JIX_ContourCheckAdjacency(values, count, n)) JIX_MessageVarError(JIX_M_ILLGL_SUBS, connectivity, MSG_LONGJMP);

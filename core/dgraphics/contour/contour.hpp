@@ -41,34 +41,34 @@ typedef struct {
 // The state of one CONTOUR call. A per-level list is used cyclically: level
 // i takes element i mod count.
 typedef struct {
-  JIX_LONG options;                 /* JIX_CONTOUR_* */
-  void *z;                          /* the Z values of the grid */
+  JIX_LONG options;                   /* JIX_CONTOUR_* */
+  void *z;                            /* the Z values of the grid */
   JIX_LONG path_count, path_capacity; /* points in the path being built, room for them */
-  void *path_x, *path_y;            /* the path buffer: capacity x values, then capacity y values */
-  float *fill_z;                    /* per-vertex z of a 3-D fill polygon */
-  float *arclen;                    /* cumulative arc length of the path being drawn */
-  JIX_LONG level;                   /* index of the level being contoured */
-  UCHAR flip;                       /* the grid's orientation is mirrored */
-  UCHAR on_map;                     /* the X axis is a map projection */
-  UCHAR any_labels;                 /* some level is labelled */
-  UCHAR zbuffer_3d;                 /* a depth device drawing through a 3-D transform */
-  JIX_VPTR path_array, arclen_array; /* owners of the path buffer and of arclen */
-  JIX_GR_TEXT_ATTR text_attr;       /* label text */
-  JIX_GR_ATTR attr;                 /* colour, thickness and line style change per level */
-  JIX_GR_POLY_ATTR poly_attr;       /* its attribute pointer is attr */
-  JIX_D_POLYFILL polyfill;          /* the device's polyfill slot or the software fill */
-  JIX_LONG *adjacency;              /* neighbour lists of an irregular grid, else null */
-  float label_gap;                  /* blank beside a label, normal units */
-  JIX_STRING *label_text;           /* formatted level values */
-  float *label_width;               /* width of each level's label with both gaps */
-  JIX_AXIS_LABEL_DG label_format;   /* the level labels as Z-axis tick labels */
-  int label_cycle;                  /* next label at 0.4, 0.5, 0.6 (0, 1, 2) of its piece */
-  JIX_GR_GRID *grid;                /* the grid record of the call */
-  JIX_LONG path_unit;               /* logical unit of the path file, 0 when none */
+  void *path_x, *path_y;              /* the path buffer: capacity x values, then capacity y values */
+  float *fill_z;                      /* per-vertex z of a 3-D fill polygon */
+  float *arclen;                      /* cumulative arc length of the path being drawn */
+  JIX_LONG level;                     /* index of the level being contoured */
+  UCHAR flip;                         /* the grid's orientation is mirrored */
+  UCHAR on_map;                       /* the X axis is a map projection */
+  UCHAR any_labels;                   /* some level is labelled */
+  UCHAR zbuffer_3d;                   /* a depth device drawing through a 3-D transform */
+  JIX_VPTR path_array, arclen_array;  /* owners of the path buffer and of arclen */
+  JIX_GR_TEXT_ATTR text_attr;         /* label text */
+  JIX_GR_ATTR attr;                   /* colour, thickness and line style change per level */
+  JIX_GR_POLY_ATTR poly_attr;         /* its attribute pointer is attr */
+  JIX_D_POLYFILL polyfill;            /* the device's polyfill slot or the software fill */
+  JIX_LONG *adjacency;                /* neighbour lists of an irregular grid, else null */
+  float label_gap;                    /* blank beside a label, normal units */
+  JIX_STRING *label_text;             /* formatted level values */
+  float *label_width;                 /* width of each level's label with both gaps */
+  JIX_AXIS_LABEL_DG label_format;     /* the level labels as Z-axis tick labels */
+  int label_cycle;                    /* next label at 0.4, 0.5, 0.6 (0, 1, 2) of its piece */
+  JIX_GR_GRID *grid;                  /* the grid record of the call */
+  JIX_LONG path_unit;                 /* logical unit of the path file, 0 when none */
   JIX_CONTOUR_PATH_HEADER path_header;
-  double level_value;               /* the current level in data units */
-  float level_z;                    /* the current level in normal z */
-  JIX_VPTR scratch;                 /* owner of the per-level arrays made for the call */
+  double level_value; /* the current level in data units */
+  float level_z;      /* the current level in normal z */
+  JIX_VPTR scratch;   /* owner of the per-level arrays made for the call */
   struct {
     JIX_VPTR source;
     double *data;
@@ -242,10 +242,10 @@ void JIX_ContourDownhillTicks(float a, float b, const JIX_CONTOUR_LABEL_PATH &pa
 // x values, then count y values, in the call's precision).
 typedef struct JIX_CONTOUR_PATH_s {
   struct JIX_CONTOUR_PATH_s *next;
-  JIX_LONG count;  /* points, at least 2 */
-  int16_t level;   /* level index */
-  int16_t kind;    /* JIX_CONTOUR_PATH_* */
-  double area;     /* signed area of the polygon with FILL, else 0 */
+  JIX_LONG count; /* points, at least 2 */
+  int16_t level;  /* level index */
+  int16_t kind;   /* JIX_CONTOUR_PATH_* */
+  double area;    /* signed area of the polygon with FILL, else 0 */
   void *points;
 } JIX_CONTOUR_PATH;
 
@@ -278,8 +278,7 @@ void JIX_ContourFillPolygon(void *points, int count, const void *z, JIX_LONG b);
 
 // Hands a polygon to a polyfill routine: directly, or on a map through the
 // map's polygon fill, which clips and projects it first.
-void JIX_ContourCallPolyfill(void *points, int count, const void *z, JIX_GR_POLY_ATTR *poly,
-                             JIX_D_POLYFILL routine);
+void JIX_ContourCallPolyfill(void *points, int count, const void *z, JIX_GR_POLY_ATTR *poly, JIX_D_POLYFILL routine);
 
 // Fills the grid cell by cell (each triangle of the neighbour lists when
 // adjacency is set), each cell split into the bands of the levels its values

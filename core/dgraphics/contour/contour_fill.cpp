@@ -252,9 +252,8 @@ void JIX_ContourFillPolygon(void *points, int count, const void *z, JIX_LONG b) 
   poly.z = cs.zbuffer_3d ? cs.fill_z : nullptr;
   poly.z_double = 0;
   poly.colors = nullptr;
-  const JIX_LONG spacing = cs.spacing.count == 0
-                               ? dev.x_vsize / 128
-                               : static_cast<JIX_LONG>(cyclic(cs.spacing, b) * dev.x_px_cm);
+  const JIX_LONG spacing = cs.spacing.count == 0 ? dev.x_vsize / 128
+                                                 : static_cast<JIX_LONG>(cyclic(cs.spacing, b) * dev.x_px_cm);
   if ((cs.orientation.count == 0 && cs.spacing.count == 0) || spacing == 0) {
     poly.style = JIX_GR_FILL_SOLID;
     JIX_ContourCallPolyfill(points, n, z, &poly, cs.polyfill);
@@ -268,8 +267,8 @@ void JIX_ContourFillPolygon(void *points, int count, const void *z, JIX_LONG b) 
     cs.attr.color = color;
   }
   poly.style = JIX_GR_FILL_LINES;
-  poly.fill.lines.a.angle =
-      cs.orientation.count == 0 ? 0.0f : static_cast<float>(cyclic(cs.orientation, b) * M_PI / 180);
+  poly.fill.lines.a.angle = cs.orientation.count == 0 ? 0.0f
+                                                      : static_cast<float>(cyclic(cs.orientation, b) * M_PI / 180);
   poly.fill.lines.spacing = spacing;
   poly.geom.dir.cos = poly.geom.dir.sin = 0;
   JIX_ContourCallPolyfill(points, n, z, &poly, JIX_PolyfillSoftware);

@@ -201,17 +201,23 @@ template <class T> class GridFollower {
   // Steps along the border from a point of border code c.
   JIX_MEMINT counter_clockwise(int c) const {
     switch (c) {
-      case 1: case 9: return -nx_;
-      case 2: case 3: return 1;
-      case 4: case 6: return nx_;
+      case 1:
+      case 9: return -nx_;
+      case 2:
+      case 3: return 1;
+      case 4:
+      case 6: return nx_;
       default: return -1;  // 8, 12
     }
   }
   JIX_MEMINT clockwise(int c) const {
     switch (c) {
-      case 1: case 3: return nx_;
-      case 2: case 6: return -1;
-      case 4: case 12: return -nx_;
+      case 1:
+      case 3: return nx_;
+      case 2:
+      case 6: return -1;
+      case 4:
+      case 12: return -nx_;
       default: return 1;  // 8, 9
     }
   }
@@ -437,11 +443,13 @@ void JIX_ContourPathEnd(int kind) {
   } else if (s.on_map) {
     JIX_MAP &map = map_sysv_record();
     if (double_precision())
-      JIX_MapDrawPolylineDouble(static_cast<double *>(s.path_x), static_cast<double *>(s.path_y), n,
-                                [](double *u, double *v, int k) { JIX_ContourDrawPath(u, v, k); }, &s.attr, &map);
+      JIX_MapDrawPolylineDouble(
+          static_cast<double *>(s.path_x), static_cast<double *>(s.path_y), n,
+          [](double *u, double *v, int k) { JIX_ContourDrawPath(u, v, k); }, &s.attr, &map);
     else
-      JIX_MapDrawPolylineFloat(static_cast<float *>(s.path_x), static_cast<float *>(s.path_y), n,
-                               [](float *u, float *v, int k) { JIX_ContourDrawPath(u, v, k); }, &s.attr, &map);
+      JIX_MapDrawPolylineFloat(
+          static_cast<float *>(s.path_x), static_cast<float *>(s.path_y), n,
+          [](float *u, float *v, int k) { JIX_ContourDrawPath(u, v, k); }, &s.attr, &map);
   } else if (double_precision()) {
     JIX_ContourDrawPath(static_cast<double *>(s.path_x), static_cast<double *>(s.path_y), n);
   } else {

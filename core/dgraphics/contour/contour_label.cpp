@@ -289,7 +289,8 @@ void JIX_ContourLabelPath(void *x, void *y, int n, int precision) {
       const float width = JIX_ContourDrawLabel(j, k, centre, path);
       const float start = std::max(0.0f, f * d - width / 2);
       cs.label_cycle = (cs.label_cycle + 1) % 3;
-      JIX_ContourDrawPiece(last, static_cast<float>(j) + JIX_ContourFracIndex(arclen + j, start, after), path, ticks);
+      JIX_ContourDrawPiece(last, static_cast<float>(j) + JIX_ContourFracIndex(arclen + j, start, after), path,
+                           ticks);
       if (!placed) first = pj;
       ++placed;
       last = static_cast<float>(j) + JIX_ContourFracIndex(arclen + j, start + width, after);

@@ -72,8 +72,8 @@ template <class T> double spherical_area(const T *lon, const T *lat, JIX_MEMINT 
     if (lon[i] == lon[j]) continue;
     const double lat1 = lat[i] * kRad, lat2 = lat[j] * kRad;
     const double a = M_PI / 2 - lat1, b = M_PI / 2 - lat2;
-    const double c = 2 * std::asin(std::sqrt(hav(lat2 - lat1) +
-                                             std::cos(lat1) * std::cos(lat2) * hav((lon[j] - lon[i]) * kRad)));
+    const double c =
+        2 * std::asin(std::sqrt(hav(lat2 - lat1) + std::cos(lat1) * std::cos(lat2) * hav((lon[j] - lon[i]) * kRad)));
     const double s = (a + b + c) / 2;
     const double e = 4 * std::atan(std::sqrt(std::fabs(std::tan(s / 2) * std::tan((s - c) / 2) *
                                                        std::tan((s - a) / 2) * std::tan((s - b) / 2))));
@@ -293,9 +293,8 @@ void JIX_ContourPathFile(int open) {
   }
   const JIX_STRING &name = plot_state().path_filename;
   const std::string text(name.s ? name.s : "", static_cast<size_t>(name.slen));
-  contour_state().path_unit = JIX_FileOpenUnitBasic(JIX_FILE_UNIT_NONE, text.c_str(),
-                                                    JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW, 0, MSG_IO_LONGJMP,
-                                                    nullptr);
+  contour_state().path_unit = JIX_FileOpenUnitBasic(
+      JIX_FILE_UNIT_NONE, text.c_str(), JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW, 0, MSG_IO_LONGJMP, nullptr);
 }
 
 void JIX_ContourWritePath(void) {

@@ -33,9 +33,7 @@ template <> struct Form<float> {
 };
 
 // A point being converted, held in its form's precision.
-template <class T> struct Work {
-  T x, y, z, w;
-};
+template <class T> struct Work { T x, y, z, w; };
 
 template <class T> void store(JIX_GR_POINT *out, const Work<T> &p) {
   auto &o = Form<T>::of(out);
@@ -120,8 +118,7 @@ int data_to_normal(const JIX_GR_POINT *in, Work<T> &p, JIX_GR_POINT *out, int to
 
 // Normal to data: the axis scaling undone, then the logarithm or the map
 // projection. The result of the map's inverse, else 1.
-template <class T>
-int normal_to_data(Work<T> &p, int precision, const JIX_GR_ATTR *attr) {
+template <class T> int normal_to_data(Work<T> &p, int precision, const JIX_GR_ATTR *attr) {
   require_axes(attr);
   const JIX_AXIS &xa = *attr->x_axis;
   const JIX_AXIS &ya = *attr->y_axis;

@@ -113,8 +113,8 @@ void data_to_device(const JIX_GR_GRID &g, const JIX_GR_ATTR *attr, double xyzw[4
   xyzw[2] = v[2];
 }
 
-template <class T> void to_data(const JIX_GR_GRID &g, const double in[4], JIX_GR_POINT *out, const JIX_GR_ATTR *attr,
-                                int to_device) {
+template <class T>
+void to_data(const JIX_GR_GRID &g, const double in[4], JIX_GR_POINT *out, const JIX_GR_ATTR *attr, int to_device) {
   T p[4] = {static_cast<T>(in[0]), static_cast<T>(in[1]), static_cast<T>(in[2]), static_cast<T>(in[3])};
   if (g.nx != 0 || g.ny != 0) {
     const T x = grid_coordinate<T>(g, 1, p[0], p[1]);

@@ -12,8 +12,8 @@
 // A grid of values Z with optional coordinate arrays X and Y. Index 0 is Z,
 // 1 is X, 2 is Y throughout.
 typedef struct {
-  JIX_LONG nx, ny;  /* dimensions of Z (irregular: nx the point count, ny unset) */
-  void *data[3];    /* the values, float or double by precision; null when absent */
+  JIX_LONG nx, ny;    /* dimensions of Z (irregular: nx the point count, ny unset) */
+  void *data[3];      /* the values, float or double by precision; null when absent */
   JIX_LONG precision; /* 0 float, 1 double */
   JIX_LONG ndims[3];  /* dimension counts, leading 1s not counted; 0 when absent */
   JIX_VPTR var[3];    /* the variables data[] addresses */

@@ -128,8 +128,8 @@ template <class T> JIX_VPTR vertices_of_vectors(int k, JIX_VPTR *argv, Failure &
   constexpr int type = kTypeCode<T>;
   JIX_MEMINT dim[2] = {k, argv[0]->value.arr->n_elts};
   JIX_VPTR out = nullptr;
-  auto *data =
-      reinterpret_cast<T *>(JIX_MakeTempArrayErrstate(type, 2, dim, JIX_ARR_FILL_NONE, &out, MSG_SUPPRESS, f.record()));
+  auto *data = reinterpret_cast<T *>(
+      JIX_MakeTempArrayErrstate(type, 2, dim, JIX_ARR_FILL_NONE, &out, MSG_SUPPRESS, f.record()));
   if (!data) return nullptr;
   temps.own(out);
   for (int c = 0; c < k; c++) {
@@ -171,8 +171,8 @@ template <class T> const T *plot_values(JIX_VPTR v, Temps &temps) {
 }
 
 template <class T>
-void plot_data(JIX_VPTR x, JIX_VPTR y, bool polar, T z, T **vertices, int *n_vertices, double min[3],
-               double max[3], T min_value, bool min_given, T max_value, bool max_given, JIX_VPTR *result) {
+void plot_data(JIX_VPTR x, JIX_VPTR y, bool polar, T z, T **vertices, int *n_vertices, double min[3], double max[3],
+               T min_value, bool min_given, T max_value, bool max_given, JIX_VPTR *result) {
   if (!var_is_array(y)) JIX_MessageVE_NOTARRAY(y, MSG_LONGJMP);
   if (x && !var_is_array(x)) JIX_MessageVE_NOTARRAY(x, MSG_LONGJMP);
   JIX_MEMINT n = y->value.arr->n_elts;

@@ -183,8 +183,7 @@ void JIX_PlotSetup(int phase, int new_plot, int ensure_window) {
         }
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

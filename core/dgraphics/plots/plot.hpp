@@ -30,16 +30,16 @@
 // processing clears the given flags (and the fields its entries clear) of
 // the keywords the routine accepts; the rest keeps an earlier call's values.
 typedef struct {
-  JIX_LONG plot_flags; /* JIX_PLOT_* */
-  float zvalue;        /* normal z of the plot: 0 at every new plot */
-  float char_size[3];  /* character size in normal units; z always 0 */
-  JIX_GR_ATTR attr;    /* axes and data; its axis pointers point at axis */
-  JIX_STRING labels[3][60]; /* per axis, the texts of the tick labels */
+  JIX_LONG plot_flags;        /* JIX_PLOT_* */
+  float zvalue;               /* normal z of the plot: 0 at every new plot */
+  float char_size[3];         /* character size in normal units; z always 0 */
+  JIX_GR_ATTR attr;           /* axes and data; its axis pointers point at axis */
+  JIX_STRING labels[3][60];   /* per axis, the texts of the tick labels */
   JIX_MEMINT n_tickformat[3]; /* per axis, the strings its TICKFORMAT keyword gave */
-  int position_given;       /* POSITION, or !P.POSITION / !P.REGION gave one */
-  JIX_MEMINT n_position;    /* the number of position values */
+  int position_given;         /* POSITION, or !P.POSITION / !P.REGION gave one */
+  JIX_MEMINT n_position;      /* the number of position values */
   int zvalue_given;
-  float position[6];   /* x0, y0, x1, y1, z0, z1 of the plot window */
+  float position[6];     /* x0, y0, x1, y1, z0, z1 of the plot window */
   JIX_LONG coord_system; /* 0 data, 1 device, 2 normal (bits of the keywords) */
   int clip_given;
   JIX_MEMINT n_clip;

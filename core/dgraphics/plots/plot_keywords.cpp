@@ -39,7 +39,9 @@ const JIX_KW_ARR_DESC kClip = {g.clip, 1, 6, &g.n_clip};
 const JIX_KW_ARR_DESC kPosition = {g.position, 1, 6, &g.n_position};
 
 #define PER_AXIS(field, lo, hi) \
-  {{g.axis[0].field, lo, hi, nullptr}, {g.axis[1].field, lo, hi, nullptr}, {g.axis[2].field, lo, hi, nullptr}}
+  { \
+    {g.axis[0].field, lo, hi, nullptr}, {g.axis[1].field, lo, hi, nullptr}, { g.axis[2].field, lo, hi, nullptr } \
+  }
 const JIX_KW_ARR_DESC kMargin[3] = PER_AXIS(margin, 1, 2);
 const JIX_KW_ARR_DESC kRange[3] = PER_AXIS(range, 2, 2);
 const JIX_KW_ARR_DESC kTickFormat[3] = {{g.axis[0].tickformat, 1, 10, &g.n_tickformat[0]},
@@ -62,29 +64,30 @@ float &gr_plot_zvalue() { return g.zvalue; }
 
 }  // namespace jix
 
-#define KW(name, type, mask, flags, given, value) {name, type, mask, flags, given, value}
+#define KW(name, type, mask, flags, given, value) \
+  { name, type, mask, flags, given, value }
 
 // The per-axis family of axis i: [XYZ]CHARSIZE ... [XYZ]TICKV (with `extra`
 // between MINOR and RANGE), then TICK_GET, TITLE and TYPE (type_mask).
-#define AXIS_FAMILY(L, i, extra, type_mask)                                                          \
-  KW(L "CHARSIZE", kFloat, kPSCA, 0, nullptr, &g.axis[i].charsize),                                 \
-      KW(L "GRIDSTYLE", kLong, kPSCA, 0, nullptr, &g.axis[i].gridstyle),                            \
-      KW(L "LOG", kLong, kPSCA, kZero, &g.log_given[i], &g.axis[i].type),                           \
-      KW(L "MARGIN", kFloat, kPSCA, kArray, nullptr, desc(kMargin[i])),                             \
-      KW(L "MINOR", kLong, kPSCA, 0, nullptr, &g.axis[i].minor), extra                              \
-      KW(L "RANGE", kDouble, kPSCA, kArray, nullptr, desc(kRange[i])),                              \
-      KW(L "STYLE", kLong, kPSCA, 0, nullptr, &g.axis[i].style),                                    \
-      KW(L "THICK", kFloat, kPSCA, 0, nullptr, &g.axis[i].thick),                                   \
-      KW(L "TICKFORMAT", kString, kPSCA, kArray, nullptr, desc(kTickFormat[i])),                    \
-      KW(L "TICKINTERVAL", kDouble, kPSCA, 0, nullptr, &g.axis[i].tickinterval),                    \
-      KW(L "TICKLAYOUT", kLong, kPSCA, 0, nullptr, &g.axis[i].ticklayout),                          \
-      KW(L "TICKLEN", kFloat, kPSCA, 0, nullptr, &g.axis[i].ticklen),                               \
-      KW(L "TICKNAME", kString, kPSCA, kArray, nullptr, desc(kTickName[i])),                        \
-      KW(L "TICKS", kLong, kPSCA, 0, nullptr, &g.axis[i].ticks),                                    \
-      KW(L "TICKUNITS", kString, kPSCA, kArray, nullptr, desc(kTickUnits[i])),                      \
-      KW(L "TICKV", kDouble, kPSCA, kArray, nullptr, desc(kTickV[i])),                              \
-      KW(L "TICK_GET", 0, kPSCA, kOut | kZero, nullptr, &g.axis[i].tick_get),                       \
-      KW(L "TITLE", kString, kPSCA, 0, nullptr, &g.axis[i].title),                                  \
+#define AXIS_FAMILY(L, i, extra, type_mask) \
+  KW(L "CHARSIZE", kFloat, kPSCA, 0, nullptr, &g.axis[i].charsize), \
+      KW(L "GRIDSTYLE", kLong, kPSCA, 0, nullptr, &g.axis[i].gridstyle), \
+      KW(L "LOG", kLong, kPSCA, kZero, &g.log_given[i], &g.axis[i].type), \
+      KW(L "MARGIN", kFloat, kPSCA, kArray, nullptr, desc(kMargin[i])), \
+      KW(L "MINOR", kLong, kPSCA, 0, nullptr, &g.axis[i].minor), \
+      extra KW(L "RANGE", kDouble, kPSCA, kArray, nullptr, desc(kRange[i])), \
+      KW(L "STYLE", kLong, kPSCA, 0, nullptr, &g.axis[i].style), \
+      KW(L "THICK", kFloat, kPSCA, 0, nullptr, &g.axis[i].thick), \
+      KW(L "TICKFORMAT", kString, kPSCA, kArray, nullptr, desc(kTickFormat[i])), \
+      KW(L "TICKINTERVAL", kDouble, kPSCA, 0, nullptr, &g.axis[i].tickinterval), \
+      KW(L "TICKLAYOUT", kLong, kPSCA, 0, nullptr, &g.axis[i].ticklayout), \
+      KW(L "TICKLEN", kFloat, kPSCA, 0, nullptr, &g.axis[i].ticklen), \
+      KW(L "TICKNAME", kString, kPSCA, kArray, nullptr, desc(kTickName[i])), \
+      KW(L "TICKS", kLong, kPSCA, 0, nullptr, &g.axis[i].ticks), \
+      KW(L "TICKUNITS", kString, kPSCA, kArray, nullptr, desc(kTickUnits[i])), \
+      KW(L "TICKV", kDouble, kPSCA, kArray, nullptr, desc(kTickV[i])), \
+      KW(L "TICK_GET", 0, kPSCA, kOut | kZero, nullptr, &g.axis[i].tick_get), \
+      KW(L "TITLE", kString, kPSCA, 0, nullptr, &g.axis[i].title), \
       KW(L "TYPE", kLong, type_mask, 0, &g.log_given[i], &g.axis[i].type)
 
 #define YNOZERO KW("YNOZERO", kLong, kP | kA, 0, &g.ynozero_given, &g.ynozero),

@@ -34,7 +34,7 @@ struct Vertex {
 
 // The built-in symbols in symbol units (x right, y up), drawn as polylines.
 constexpr Vertex kPlus[] = {{-1, 0}, {1, 0}, {0, 0}, {0, 1}, {0, -1}};
-constexpr Vertex kAsterisk[] = {{-1, 0}, {1, 0}, {0, 0}, {0, 1},  {0, -1}, {0, 0},
+constexpr Vertex kAsterisk[] = {{-1, 0}, {1, 0},   {0, 0}, {0, 1},  {0, -1}, {0, 0},
                                 {1, 1},  {-1, -1}, {0, 0}, {-1, 1}, {1, -1}};
 constexpr Vertex kDot[] = {{0, 0}, {0, 0}};
 constexpr Vertex kDiamond[] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}, {0, 1}};
@@ -50,12 +50,11 @@ constexpr std::span<const Vertex> kSymbols[] = {{}, kPlus, kAsterisk, kDot, kDia
 UserSymbol g_next{};
 
 // The USERSYM keywords, read into the symbol in the making.
-const JIX_KW_ITEM kUserSymKeywords[] = {
-    {"", 0, 0, 0, nullptr, nullptr},
-    {"COLOR", JIX_TYP_LONG, 1, 0, nullptr, &g_next.color},
-    {"FILL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, &g_next.fill},
-    {"THICK", JIX_TYP_FLOAT, 1, 0, nullptr, &g_next.thick},
-    {nullptr, 0, 0, 0, nullptr, nullptr}};
+const JIX_KW_ITEM kUserSymKeywords[] = {{"", 0, 0, 0, nullptr, nullptr},
+                                        {"COLOR", JIX_TYP_LONG, 1, 0, nullptr, &g_next.color},
+                                        {"FILL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, &g_next.fill},
+                                        {"THICK", JIX_TYP_FLOAT, 1, 0, nullptr, &g_next.thick},
+                                        {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 // x, y and z of a point in either precision.
 void point_xyz(const JIX_GR_POINT &p, int precision, double &x, double &y, double &z) {

@@ -105,7 +105,8 @@ const JIX_KW_ARR_DESC kLabelDeltaDesc = {g_kw.label_delta, 1, 2, &g_kw.n_label_d
 constexpr int kZero = JIX_KW_ZERO;
 constexpr int kExclusive = JIX_KW_ZERO | JIX_KW_VALUE;
 
-#define KW(name, type, mask, flags, given, value) {name, type, mask, flags, given, value}
+#define KW(name, type, mask, flags, given, value) \
+  { name, type, mask, flags, given, value }
 
 // The shared graphics keyword table, sorted by name.
 const JIX_KW_ITEM kGrKeywords[] = {
@@ -248,8 +249,8 @@ void collect_coords(const std::vector<JIX_VPTR> &args, Coords &c, Temps &temps) 
         if (c.conv[i] && c.conv[i] != args[i]) temps.own(c.conv[i]);
     }
   } own{args, c, temps};
-  c.n = JIX_GrCoordArgs(static_cast<int>(args.size()), const_cast<JIX_VPTR *>(args.data()), types, c.conv,
-                        c.strides, c.data, c.is_array);
+  c.n = JIX_GrCoordArgs(static_cast<int>(args.size()), const_cast<JIX_VPTR *>(args.data()), types, c.conv, c.strides,
+                        c.data, c.is_array);
 }
 
 // The device's name is s.
@@ -445,7 +446,8 @@ void label_plots(std::vector<JIX_VPTR> &args, const Coords &c) {
 JIX_VPTR convert_points(const Coords &c, Temps &temps) {
   JIX_MEMINT dims[2] = {3, c.n};
   JIX_VPTR result = nullptr;
-  char *data = JIX_MakeTempArray(c.precision == 1 ? JIX_TYP_DOUBLE : JIX_TYP_FLOAT, 2, dims, JIX_ARR_FILL_NONE, &result);
+  char *data =
+      JIX_MakeTempArray(c.precision == 1 ? JIX_TYP_DOUBLE : JIX_TYP_FLOAT, 2, dims, JIX_ARR_FILL_NONE, &result);
   temps.own(result);
   const int to = coord_code(g_kw.to_coord);
   for (int i = 0; i < c.n; ++i) {
@@ -488,7 +490,8 @@ void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vert
   // So do the texture coordinates, {u, v} a vertex.
   float *const tex = poly->tex_coords;
   float local_tex[2 * kLocalVertices];
-  float *tex_kept = !tex ? nullptr : (local ? local_tex : nrdrv::scratch<float>(2 * static_cast<JIX_MEMINT>(n), temps));
+  float *tex_kept = !tex ? nullptr
+                         : (local ? local_tex : nrdrv::scratch<float>(2 * static_cast<JIX_MEMINT>(n), temps));
   int m = 0;
   for (int i = 0; i < n; ++i) {
     JIX_GR_POINT p{};
@@ -541,7 +544,8 @@ void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vert
         JIX_VPTR shape = nullptr, grown = nullptr;
         JIX_GrClipPolygonValues(&count, &shape, &grown, copy.data(), values.data(), 1, clip);
         if (shape) temps.own(shape);
-        const double *v = grown ? reinterpret_cast<const double *>(temps.own(grown)->value.arr->data) : values.data();
+        const double *v = grown ? reinterpret_cast<const double *>(temps.own(grown)->value.arr->data)
+                                : values.data();
         T *out = nrdrv::scratch<T>(m, temps);
         for (int i = 0; i < m; ++i) {
           if (count != m)
@@ -674,8 +678,7 @@ bool gr_prepare_software_fill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly, int
       if (!dev.pixels) JIX_Message(JIX_M_NOROUTINE, MSG_LONGJMP);
       poly->func = reinterpret_cast<void (*)(void)>(dev.pixels);
       break;
-    default:
-      return false;
+    default: return false;
   }
   *spacing_out = spacing;
   return true;
@@ -794,7 +797,8 @@ JIX_VPTR JIX_GrPlotsCommon(int argc, JIX_VPTR *argv, char *argk, int mask) {
   JIX_GrColorKeyword();
   JIX_GrKeywordT3DClip();
   Temps temps;
-  if (g_kw.pattern_given && !(g_kw.pattern->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(g_kw.pattern, MSG_LONGJMP);
+  if (g_kw.pattern_given && !(g_kw.pattern->flags & JIX_VAR_ARRAY))
+    JIX_MessageVE_NOTARRAY(g_kw.pattern, MSG_LONGJMP);
 
   if (mask == kDrawRoi) {
     draw_roi(args, temps);

@@ -21,7 +21,7 @@ typedef struct {
   JIX_STRING *format;
   int data; /* heap identifier of the DATA given to a tick function, 0 none */
   int axis;
-  JIX_VPTR texts; /* one text-object reference or an array of them; null none */
+  JIX_VPTR texts;                   /* one text-object reference or an array of them; null none */
   JIX_STRING *months, *days, *ampm; /* calendar names (12, 7, 2) or null */
   int log;
 } JIX_AXIS_LABEL_OG;
@@ -95,8 +95,7 @@ void JIX_AxisNiceTicks(double e0, double e1, int n, double *first, double *last,
 // labels of label level `level` and (last_level) the title. offset, when
 // not null, carries the across offset of this level in and that of the next
 // level out; unit is the level's TICKUNITS code.
-void JIX_AxisDraw(JIX_AXIS *axis, int position, int primary, short level, int last_level, float *offset,
-                  UCHAR unit);
+void JIX_AxisDraw(JIX_AXIS *axis, int position, int primary, short level, int last_level, float *offset, UCHAR unit);
 
 // Gives one data unit the same physical length on the x and y axes of the
 // working state by shrinking the axis with the larger scale.

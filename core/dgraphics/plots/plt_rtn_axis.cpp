@@ -345,8 +345,8 @@ void JIX_AxisDraw(JIX_AXIS *axis_in, int position, int primary, short level, int
       for (int i = 0; i <= n; ++i) lg[i] = std::log10(axis.tickv[i] != 0 ? axis.tickv[i] : FLT_MIN);
       double first = 0, last = 0;
       if (n == 0) {
-        first = last = std::max(std::fabs(lg[0] - std::floor(axis.crange[0])),
-                                std::fabs(std::ceil(axis.crange[1]) - lg[0]));
+        first = last =
+            std::max(std::fabs(lg[0] - std::floor(axis.crange[0])), std::fabs(std::ceil(axis.crange[1]) - lg[0]));
       } else {
         first = lg[1] - lg[0];
         last = lg[n] - lg[n - 1];

@@ -40,8 +40,8 @@ void pro_axis(int argc, JIX_VPTR argv[], char *argk) {
   JIX_PlotSetup(0, 0, 1);
   KwFreeScope scope;
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc > 0 ? argc : 1));
-  const int n_args = JIX_KWProcessByAddr(argc, argv, argk, JIX_PlotKeywords, plain.data(), JIX_PLOT_KW_AXIS,
-                                         &scope.kw_free);
+  const int n_args =
+      JIX_KWProcessByAddr(argc, argv, argk, JIX_PlotKeywords, plain.data(), JIX_PLOT_KW_AXIS, &scope.kw_free);
   JIX_PlotSetup(1, 0, 1);
 
   // The point the axis passes through, in normal coordinates.

@@ -38,8 +38,8 @@ std::string without_leading_blanks(const std::string &s) {
 }
 
 // The default formats of the date/time units, by unit code.
-constexpr const char *kCalendarFormats[8] = {nullptr,      "(C())",      "(C(CSF))",  "(C(CMI))",
-                                             "(C(CHI))",   "(C(CDI))",   "(C(CMoA))", "(C(CYI))"};
+constexpr const char *kCalendarFormats[8] = {nullptr,    "(C())",    "(C(CSF))",  "(C(CMI))",
+                                             "(C(CHI))", "(C(CDI))", "(C(CMoA))", "(C(CYI))"};
 constexpr const char *kEarlyYearFormat = "(C(CYI5))";
 constexpr int kEarliestFourDigitYear = -999;
 
@@ -152,8 +152,8 @@ struct TickResult {
 // Calls the tick function once per value and stores its labels.
 void labels_from_function(const std::string &name, JIX_LONG64 n, const double *values, short mode, short level,
                           int has_units, JIX_AXIS_LABEL_CTX *ctx, const TextTargets &targets) {
-  JIX_IDENT *id = JIX_IdentHash(name.c_str(), static_cast<int32_t>(name.size()), JIX_IDENT_F_UPCASE, MSG_LONGJMP,
-                                nullptr);
+  JIX_IDENT *id =
+      JIX_IdentHash(name.c_str(), static_cast<int32_t>(name.size()), JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
   PROBLK *routine = JIX_RoutineGetOrCreate(id, user_functions());
   if (routine->code_len == 0) resolve_undefined_routine(routine, true);
   const JIX_HEAPVAR *data = mode == 1 && ctx->og.data != 0 ? JIX_HeapVarHashFind(ctx->og.data) : nullptr;
@@ -264,7 +264,10 @@ LabelStyle style_of_text(JIX_HEAPVAR *text) {
 const char *exponent_suffix(short mode, bool per_label, const LabelStyle &s) {
   if (!s.commands) return mode == 0 ? "E%d" : "x10^%d";
   if (s.truetype) return "!Z(d7)10!U%d";
-  if (mode == 0) return s.vector ? "!MX10!U%d" : "!M\xB4" "10!U%d";
+  if (mode == 0)
+    return s.vector ? "!MX10!U%d"
+                    : "!M\xB4"
+                      "10!U%d";
   return per_label ? "!MX-10!U%d" : "!MX10!U%d";
 }
 
@@ -438,7 +441,8 @@ void JIX_AxisFormatNumber(JIX_LONG64 n, double *values, short mode, JIX_AXIS_LAB
                                          : printed("%%%d.%df", pass.width, pass.decimals);
 
   JIX_STRING *out_strings = nullptr;
-  if (out) out_strings = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, n, JIX_ARR_FILL_ZERO, out));
+  if (out)
+    out_strings = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, n, JIX_ARR_FILL_ZERO, out));
   const LabelStyle plot_style = mode == 0 ? style_of_plot() : LabelStyle{};
   const LabelStyle single_style =
       mode == 1 && !targets.per_label && !targets.objects.empty() ? style_of_text(targets.objects[0]) : LabelStyle{};
@@ -448,10 +452,10 @@ void JIX_AxisFormatNumber(JIX_LONG64 n, double *values, short mode, JIX_AXIS_LAB
       if (out_strings) JIX_StrStore(&out_strings[i], string_text(&ctx->dg.names[i]).c_str());
       continue;
     }
-    const LabelStyle style = mode == 0            ? plot_style
-                             : targets.per_label ? style_of_text(i < targets.objects.size() ? targets.objects[i]
-                                                                                             : nullptr)
-                                                 : single_style;
+    const LabelStyle style = mode == 0 ? plot_style
+                             : targets.per_label
+                                 ? style_of_text(i < targets.objects.size() ? targets.objects[i] : nullptr)
+                                 : single_style;
     std::string label;
     if (!finite[i]) {
       label = "Infinity";

@@ -40,7 +40,8 @@ bool within_values(const JIX_PLOT_STATE &s, double v) {
 // with `writable` always a copy of its own, which polar data overwrites.
 JIX_VPTR double_data(JIX_VPTR v, bool writable, nrdrv::Temps &temps) {
   if (!(v->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(v, MSG_LONGJMP);
-  return writable ? nrdrv::working_copy(v, JIX_TYP_DOUBLE, false, temps) : nrdrv::converted(v, JIX_TYP_DOUBLE, temps);
+  return writable ? nrdrv::working_copy(v, JIX_TYP_DOUBLE, false, temps)
+                  : nrdrv::converted(v, JIX_TYP_DOUBLE, temps);
 }
 
 // The automatic x range of a new plot: that of X, or the indices.

@@ -70,14 +70,12 @@ void month_start(const CalendarTicks &t, int *year, double *m) {
   }
 }
 
-bool months_fractional(double m, double interval) {
-  return fraction(m) > 1.0 / 28 || fraction(interval) > 1.0 / 28;
-}
+bool months_fractional(double m, double interval) { return fraction(m) > 1.0 / 28 || fraction(interval) > 1.0 / 28; }
 
 // The date of month count m, its fraction in 28-day months.
 double month_date(int year, double m) {
-  return julian_of(year, static_cast<int>(std::floor(m)) + 1, static_cast<int>(std::floor(fraction(m) * 28)) + 1, 0, 0,
-                   0.0);
+  return julian_of(year, static_cast<int>(std::floor(m)) + 1, static_cast<int>(std::floor(fraction(m) * 28)) + 1, 0,
+                   0, 0.0);
 }
 
 bool years_fractional(double y, double interval) {
@@ -86,7 +84,8 @@ bool years_fractional(double y, double interval) {
 
 // The date of a year number, its fraction in months.
 double year_date(double y) {
-  return julian_of(static_cast<int>(std::floor(y)), static_cast<int>(std::floor(fraction(y) * 12)) + 1, 1, 0, 0, 0.0);
+  return julian_of(static_cast<int>(std::floor(y)), static_cast<int>(std::floor(fraction(y) * 12)) + 1, 1, 0, 0,
+                   0.0);
 }
 
 double year_start(double y) { return julian_of(static_cast<int>(std::floor(y)), 1, 1, 0, 0, 0.0); }
@@ -201,8 +200,8 @@ using namespace jix;
 
 extern "C" {
 
-void JIX_AxisNiceTicks(double e0, double e1, int n, double *first_out, double *last_out, double *interval, int *minor,
-                       int count_given, int logarithmic) {
+void JIX_AxisNiceTicks(double e0, double e1, int n, double *first_out, double *last_out, double *interval,
+                       int *minor, int count_given, int logarithmic) {
   if (e0 == e1) {
     e1 = e0 + 1;
     if (e0 == e1) JIX_Message(JIX_M_AXIS_ZERORANGE, MSG_LONGJMP);
@@ -407,7 +406,8 @@ void JIX_AxisScale(JIX_AXIS *axis, int axis_index, int multi_level, short level,
 
   if (x.tick_get) {
     JIX_VPTR v = nullptr;
-    auto *values = reinterpret_cast<double *>(JIX_MakeTempVector(JIX_TYP_DOUBLE, x.ticks + 1, JIX_ARR_FILL_NONE, &v));
+    auto *values =
+        reinterpret_cast<double *>(JIX_MakeTempVector(JIX_TYP_DOUBLE, x.ticks + 1, JIX_ARR_FILL_NONE, &v));
     std::copy(x.tickv, x.tickv + x.ticks + 1, values);
     JIX_VarCopy(v, x.tick_get);
   }

@@ -10,7 +10,8 @@
 namespace jix {
 namespace {
 
-#define ROW(f, name, lo, hi, flags) {rtn_code(f), const_cast<char *>(name), lo, hi, flags, nullptr}
+#define ROW(f, name, lo, hi, flags) \
+  { rtn_code(f), const_cast<char *>(name), lo, hi, flags, nullptr }
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
     ROW(pro_axis, "AXIS", 0, 3, kRtnKeywords),

@@ -31,11 +31,10 @@ struct Modifier {
   int bit;
 };
 constexpr Modifier kModifiers[] = {
-    {"bold", 0x2},         {"medium", 0x4},       {"demibold", 0x8},    {"thin", 0x10},
-    {"light", 0x20},       {"heavy", 0x40},       {"italic", 0x80},     {"oblique", 0x100},
-    {"roman", 0x200},      {"condensed", 0x400},  {"extended", 0x800},  {"narrow", 0x1000},
-    {"draft", 0x2000},     {"proof", 0x4000},     {"fixed", 0x8000},    {"variable", 0x10000},
-    {"strikeout", 0x20000}, {"underline", 0x40000}, {"shadow", 0x80000},
+    {"bold", 0x2},         {"medium", 0x4},        {"demibold", 0x8},      {"thin", 0x10},      {"light", 0x20},
+    {"heavy", 0x40},       {"italic", 0x80},       {"oblique", 0x100},     {"roman", 0x200},    {"condensed", 0x400},
+    {"extended", 0x800},   {"narrow", 0x1000},     {"draft", 0x2000},      {"proof", 0x4000},   {"fixed", 0x8000},
+    {"variable", 0x10000}, {"strikeout", 0x20000}, {"underline", 0x40000}, {"shadow", 0x80000},
 };
 
 // The position components a line step moves along, by text-axes code

@@ -100,8 +100,8 @@ float crossing(float a1, float a2, float a3, float b1, float b2, float b3) {
 // The crossing of the polygon side p1 -> p2 with the clip edge, placed on the
 // clip edge.
 Vertex cut_plain(const Vertex &p1, const Vertex &p2, Corner e0, Corner e1) {
-  float a = crossing(fdiff(p2.y, p1.y), fdiff(e0.y, e1.y), fdiff(e0.y, p1.y), fdiff(p2.x, p1.x),
-                     fdiff(e0.x, e1.x), fdiff(e0.x, p1.x));
+  float a = crossing(fdiff(p2.y, p1.y), fdiff(e0.y, e1.y), fdiff(e0.y, p1.y), fdiff(p2.x, p1.x), fdiff(e0.x, e1.x),
+                     fdiff(e0.x, p1.x));
   return {trunc_coord(static_cast<float>(e0.x) + a * fdiff(e1.x, e0.x)),
           trunc_coord(static_cast<float>(e0.y) + a * fdiff(e1.y, e0.y)), 0.0};
 }
@@ -109,8 +109,8 @@ Vertex cut_plain(const Vertex &p1, const Vertex &p2, Corner e0, Corner e1) {
 // The crossing placed along the polygon side, with the value interpolated in
 // the precision of the values.
 Vertex cut_valued(const Vertex &p1, const Vertex &p2, Corner e0, Corner e1, bool doubles) {
-  float c = crossing(fdiff(e1.y, e0.y), fdiff(p1.y, p2.y), fdiff(p1.y, e0.y), fdiff(e1.x, e0.x),
-                     fdiff(p1.x, p2.x), fdiff(p1.x, e0.x));
+  float c = crossing(fdiff(e1.y, e0.y), fdiff(p1.y, p2.y), fdiff(p1.y, e0.y), fdiff(e1.x, e0.x), fdiff(p1.x, p2.x),
+                     fdiff(p1.x, e0.x));
   double v;
   if (doubles) {
     v = p1.v + c * (p2.v - p1.v);
@@ -181,7 +181,8 @@ struct Clipper {
     if (result > count) {
       if (*scratch) JIX_Deltmp(*scratch);
       *scratch = nullptr;
-      poly = reinterpret_cast<int32_t *>(JIX_GetScratch(scratch, 2 * static_cast<JIX_MEMINT>(result), sizeof(int32_t)));
+      poly =
+          reinterpret_cast<int32_t *>(JIX_GetScratch(scratch, 2 * static_cast<JIX_MEMINT>(result), sizeof(int32_t)));
       if (values) {
         *value_scratch = nullptr;
         vals = JIX_GetScratch(value_scratch, result, doubles ? sizeof(double) : sizeof(float));

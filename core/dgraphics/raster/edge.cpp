@@ -148,8 +148,8 @@ void draw_span(const JIX_AN_RASTER *r, int64_t a, int64_t b, const ZRamp &z, int
 // runs are a few pixels: they are written by one OR of a 16-byte window of
 // the row (the bytes past the run ORed with 0), not by a call.
 inline void set_run(unsigned char *p, size_t n, size_t room) {
-  static constexpr unsigned char kOnes[32] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                              255, 255, 255, 255, 255};
+  static constexpr unsigned char kOnes[32] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                              255, 255, 255, 255, 255, 255, 255, 255};
   if (n <= 16 && room >= 16) {
 #if defined(__SSE2__)
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -218,8 +218,7 @@ bool crosses(const JIX_AN_EDGE *e, const Sloped &g, double x, int64_t line, cons
 // How many of the columns from, from + step, ... (count of them) pass in a
 // row, given that those that pass form one interval: a short step-by-step
 // look, then doubling strides and halving.
-template <class Pass>
-int64_t passing_run(int64_t from, int64_t step, int64_t count, Pass pass) {
+template <class Pass> int64_t passing_run(int64_t from, int64_t step, int64_t count, Pass pass) {
   int64_t good = 0;  // columns [0, good) pass
   for (; good < count && good < 4; ++good)
     if (!pass(from + step * good)) return good;
@@ -307,7 +306,8 @@ int64_t sloped_run(const JIX_AN_EDGE *e, const Sloped &g, int64_t line, const JI
     ZRamp z{0.0, c, 0.0};
     if (r->mode == JIX_AN_MODE_SPANS) {
       z.z_ref = static_cast<double>(e->z0) + static_cast<double>(e->dzdy) * static_cast<double>(line - e->y_top);
-      if (e->x_top != e->x_bot) z.step = (static_cast<double>(e->z1) - e->z0) / static_cast<double>(e->x_bot - e->x_top);
+      if (e->x_top != e->x_bot)
+        z.step = (static_cast<double>(e->z1) - e->z0) / static_cast<double>(e->x_bot - e->x_top);
     }
     write_run(r, box, row, lo, hi, z, line);
   }
@@ -410,9 +410,7 @@ class PairStack {
   };
   static constexpr size_t kNoPair = SIZE_MAX;
   // top_of: room kept from line to line for each part's pair.
-  PairStack(size_t parts, std::vector<size_t> &top_of) : top_of_(top_of) {
-    top_of_.assign(parts, kNoPair);
-  }
+  PairStack(size_t parts, std::vector<size_t> &top_of) : top_of_(top_of) { top_of_.assign(parts, kNoPair); }
   PairStack(const PairStack &) = delete;
   PairStack &operator=(const PairStack &) = delete;
   ~PairStack() {
@@ -651,7 +649,8 @@ void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, un
   const double ex0 = e->x0, edxdy = e->dxdy, ey0 = e->y0, xo = r->x_origin, yo = r->y_origin;
   const double gx0 = g.x0, gy0 = g.y0, gdxdy = g.dxdy, margin = g.settle_margin;
   const int64_t bx0 = box->x0, bx1 = box->x1, y_top = e->y_top, y_bot = e->y_bot;
-  const int64_t floor = std::max(std::min(e->x_top, e->x_bot), bx0), ceiling = std::min(std::max(e->x_top, e->x_bot), bx1);
+  const int64_t floor = std::max(std::min(e->x_top, e->x_bot), bx0),
+                ceiling = std::min(std::max(e->x_top, e->x_bot), bx1);
   // A fraction (exact) lies farther than the margin from 0 and from 1 when
   // it lies within half_clear of 0.5: settled_run's test, in one comparison.
   const double half_clear = 0.5 - margin;
@@ -666,8 +665,18 @@ void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, un
     for (; line <= to && line < inner_from; ++line) slow_line(line);
     // The inner lines a few dozen at a time: which of them settle, and
     // their runs, found on vectors; the others go to sloped_run.
-    const SettleEdge settle{ex0, edxdy, ey0, gx0, gy0, gdxdy, xo, yo, half_clear,
-                            static_cast<double>(bx0), static_cast<double>(bx1), static_cast<double>(floor),
+    const SettleEdge settle{ex0,
+                            edxdy,
+                            ey0,
+                            gx0,
+                            gy0,
+                            gdxdy,
+                            xo,
+                            yo,
+                            half_clear,
+                            static_cast<double>(bx0),
+                            static_cast<double>(bx1),
+                            static_cast<double>(floor),
                             static_cast<double>(ceiling)};
     alignas(64) double cs[kSettleLines], los[kSettleLines], his[kSettleLines];
     while (line <= inner_to) {
@@ -742,8 +751,7 @@ bool item_before(int64_t xa, float sa, int64_t xb, float sb) { return xa < xb ||
 
 // A stable insertion sort: the list routines' own way, quick on short or
 // nearly ordered runs.
-template <class It>
-void insertion_sort(It first, It last) {
+template <class It> void insertion_sort(It first, It last) {
   for (It i = first; i != last; ++i) {
     auto v = *i;
     It j = i;
@@ -752,8 +760,7 @@ void insertion_sort(It first, It last) {
   }
 }
 
-template <class It>
-void stable_active_sort(It first, It last) {
+template <class It> void stable_active_sort(It first, It last) {
   if (last - first <= 16)
     insertion_sort(first, last);
   else
@@ -851,7 +858,8 @@ JIX_AN_EDGE *JIX_anMakeEdge(JIX_AN_EDGE *edge, int allow_horizontal, int allow_d
   } else if ((flags & kHorizontal) && !allow_horizontal) {
     return nullptr;
   }
-  JIX_AN_EDGE *e = edge ? edge : static_cast<JIX_AN_EDGE *>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_AN_EDGE), kEdgePurpose));
+  JIX_AN_EDGE *e = edge ? edge
+                        : static_cast<JIX_AN_EDGE *>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_AN_EDGE), kEdgePurpose));
   JIX_AN_EDGE *link = edge ? edge->next : nullptr;  // a refilled edge stays where it is listed
   *e = JIX_AN_EDGE{};
   e->next = link;

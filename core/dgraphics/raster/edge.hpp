@@ -79,8 +79,7 @@ class EdgeVector {
   void clear();
   // Frees the edges for which leaves(edge) holds, keeping the order of the
   // rest.
-  template <class Pred>
-  void free_if(Pred leaves) {
+  template <class Pred> void free_if(Pred leaves) {
     size_t kept = 0;
     for (JIX_AN_EDGE *e : edges_) {
       if (leaves(e))
@@ -127,8 +126,7 @@ class ActiveTable {
   // Removes the edges for which leaves(edge) holds, keeping the order of the
   // rest, and hands each to take(edge), which takes it over. When take
   // unwinds, the table still holds each of its other edges once.
-  template <class Pred, class Take>
-  void remove_if(Pred leaves, Take take) {
+  template <class Pred, class Take> void remove_if(Pred leaves, Take take) {
     size_t kept = 0, i = 0;
     try {
       for (; i < items_.size(); ++i) {

@@ -47,8 +47,8 @@ void emit(const Edge *head, int y, JIX_POLYFILL_SPAN_FN writer, void *data) {
 
 }  // namespace
 
-void jix::polyfill_scan_rows(const int32_t *x, const int32_t *y, int n, int line_step, int64_t y_low,
-                             int64_t y_high, JIX_POLYFILL_SPAN_FN writer, void *data) {
+void jix::polyfill_scan_rows(const int32_t *x, const int32_t *y, int n, int line_step, int64_t y_low, int64_t y_high,
+                             JIX_POLYFILL_SPAN_FN writer, void *data) {
   if (n < 3) JIX_Message(JIX_M_POLYFILL_BADN, MSG_LONGJMP);
   if (line_step < 1) line_step = 1;
   const int64_t ymin = *std::min_element(y, y + n);
@@ -67,8 +67,8 @@ void jix::polyfill_scan_rows(const int32_t *x, const int32_t *y, int n, int line
   const auto skip = [](Edge &e, int64_t lines) {
     e.x = static_cast<float>(e.x + static_cast<double>(lines) * e.dx);
   };
-  jix::scan_polygon<Edge>(y, n, ymin, y_low - ymin, std::min(ymax, y_high + 1) - ymin, make, line,
-                          [](Edge &e) { e.x += e.dx; }, skip);
+  jix::scan_polygon<Edge>(
+      y, n, ymin, y_low - ymin, std::min(ymax, y_high + 1) - ymin, make, line, [](Edge &e) { e.x += e.dx; }, skip);
 }
 
 extern "C" void JIX_PolyfillScan(const int32_t *x, const int32_t *y, int n, int line_step,
@@ -162,7 +162,8 @@ JIX_VPTR fn_polyfillv(int argc, JIX_VPTR argv[], char *) {
   }
   spans.wide = int64_t{spans.sx} * spans.sy >= (int64_t{1} << 31);
   JIX_VPTR result = nullptr;
-  spans.out = JIX_MakeTempVector(spans.wide ? JIX_TYP_LONG64 : JIX_TYP_LONG, spans.count, JIX_ARR_FILL_NONE, &result);
+  spans.out =
+      JIX_MakeTempVector(spans.wide ? JIX_TYP_LONG64 : JIX_TYP_LONG, spans.count, JIX_ARR_FILL_NONE, &result);
   scan(write_span);
   return result;
 }

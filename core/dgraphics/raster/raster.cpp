@@ -44,10 +44,7 @@ constexpr LineStyle make_style(std::initializer_list<int32_t> lengths) {
 
 // Dotted, dashed, dash dot, dash dot dot dot, long dashes.
 LineStyle g_styles[] = {
-    make_style({1, 4}),
-    make_style({7, 7}),
-    make_style({7, 3, 1, 3}),
-    make_style({9, 3, 1, 3, 1, 3, 1, 3}),
+    make_style({1, 4}),  make_style({7, 7}), make_style({7, 3, 1, 3}), make_style({9, 3, 1, 3, 1, 3, 1, 3}),
     make_style({13, 7}),
 };
 constexpr int kStyleCount = sizeof(g_styles) / sizeof(g_styles[0]);
@@ -92,8 +89,7 @@ void put_pixel(const JIX_RASTER &r, int x, int y, bool on) {
 // Calls f(byte, mask) for each byte of a 1-bit row that x_left .. x_right
 // touches, mask holding the bits of the span's pixels in that byte, and
 // pick(x) choosing which of them go in.
-template <class Pick, class F>
-void for_span_bytes(const JIX_RASTER &r, int x_left, int x_right, Pick pick, F f) {
+template <class Pick, class F> void for_span_bytes(const JIX_RASTER &r, int x_left, int x_right, Pick pick, F f) {
   for (int b = x_left >> 3; b <= x_right >> 3; ++b) {
     UCHAR mask = 0;
     for (int x = std::max(x_left, b * 8), last = std::min(x_right, b * 8 + 7); x <= last; ++x)
@@ -240,7 +236,7 @@ void draw_thick(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr, JIX_D_P
   if (!(len > 0)) return;
   const float ux = dx / len, uy = dy / len;
   const float half = static_cast<float>(std::min<double>((attr->thick - 1) / 2, widest));
-  const float along_x = half * ux, along_y = half * uy;  // d: half the width along the line
+  const float along_x = half * ux, along_y = half * uy;     // d: half the width along the line
   const float across_x = -half * uy, across_y = half * ux;  // n: half the width across it
   const bool depth = (gr_device_view().flags & JIX_D_DEPTH) != 0;
   const float dz = depth ? (to->i.z - from->i.z) / len : 0.0f;

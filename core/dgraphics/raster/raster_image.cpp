@@ -18,10 +18,10 @@ namespace {
 
 // The ordered-dither thresholds, row index first.
 constexpr UCHAR kOrdered[8][8] = {
-    {1, 128, 32, 160, 8, 136, 40, 168},    {192, 64, 224, 96, 200, 72, 232, 104},
-    {48, 176, 16, 144, 56, 184, 24, 152},  {240, 112, 168, 80, 248, 120, 176, 88},
-    {24, 140, 44, 172, 4, 132, 36, 164},   {204, 76, 236, 108, 196, 68, 228, 100},
-    {60, 188, 28, 144, 52, 180, 20, 148},  {252, 124, 180, 92, 244, 116, 172, 84},
+    {1, 128, 32, 160, 8, 136, 40, 168},   {192, 64, 224, 96, 200, 72, 232, 104},
+    {48, 176, 16, 144, 56, 184, 24, 152}, {240, 112, 168, 80, 248, 120, 176, 88},
+    {24, 140, 44, 172, 4, 132, 36, 164},  {204, 76, 236, 108, 196, 68, 228, 100},
+    {60, 188, 28, 144, 52, 180, 20, 148}, {252, 124, 180, 92, 244, 116, 172, 84},
 };
 
 constexpr const char *kMethodNames[] = {"Reverse", "Threshold", "Floyd-Steinberg", "Ordered"};
@@ -189,8 +189,7 @@ void JIX_Dither(UCHAR *image, int width, int height, JIX_RASTER *raster, int x, 
         std::swap(current, next);
         break;
       default:
-        for (int l = 0; l < width; ++l)
-          bits.put(value(src[l]) >= jix::kOrdered[(ry + 1) & 7][(width - 1 - l) & 7]);
+        for (int l = 0; l < width; ++l) bits.put(value(src[l]) >= jix::kOrdered[(ry + 1) & 7][(width - 1 - l) & 7]);
         break;
     }
   }

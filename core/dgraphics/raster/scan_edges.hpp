@@ -85,8 +85,8 @@ template <class E, class Skip> bool scan_window(E &e, int64_t first, int64_t n_l
 template <class E, class Make, class Keep>
 E **scan_buckets(int64_t first, int64_t last, int n_edges, nrdrv::Temps &temps, Make make, Keep keep) {
   const JIX_MEMINT n_heads = last - first + 1;
-  const JIX_MEMINT bytes =
-      n_heads * static_cast<JIX_MEMINT>(sizeof(E *)) + n_edges * static_cast<JIX_MEMINT>(sizeof(E));
+  const JIX_MEMINT bytes = n_heads * static_cast<JIX_MEMINT>(sizeof(E *)) +
+                           n_edges * static_cast<JIX_MEMINT>(sizeof(E));
   JIX_VPTR block = nullptr;
   char *p = JIX_GetScratch(&block, bytes, 1);
   temps.own(block);

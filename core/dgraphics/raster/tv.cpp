@@ -79,7 +79,8 @@ JIX_GR_TV_ATTR g_tv{};
 constexpr int kZero = JIX_KW_ZERO;
 constexpr int kExclusive = JIX_KW_ZERO | JIX_KW_VALUE;
 
-#define KW(name, type, mask, flags, given, value) {name, type, mask, flags, given, value}
+#define KW(name, type, mask, flags, given, value) \
+  { name, type, mask, flags, given, value }
 
 // The keyword table of the image and cursor routines, sorted by name.
 const JIX_KW_ITEM kTvKeywords[] = {

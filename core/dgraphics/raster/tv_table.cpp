@@ -8,17 +8,16 @@
 namespace jix {
 namespace {
 
-#define ROW(f, name, lo, hi, flags) {rtn_code(f), const_cast<char *>(name), lo, hi, flags, nullptr}
+#define ROW(f, name, lo, hi, flags) \
+  { rtn_code(f), const_cast<char *>(name), lo, hi, flags, nullptr }
 
 JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(fun_tvrd, "TVRD", 0, 5, kRtnKeywords),
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
-    ROW(pro_tv, "TV", 1, 4, kRtnKeywords),
-    ROW(pro_tvscl, "TVSCL", 1, 4, kRtnKeywords),
-    ROW(pro_tvcrs, "TVCRS", 0, 2, kRtnKeywords),
-    ROW(pro_cursor, "CURSOR", 2, 3, kRtnKeywords),
+    ROW(pro_tv, "TV", 1, 4, kRtnKeywords),        ROW(pro_tvscl, "TVSCL", 1, 4, kRtnKeywords),
+    ROW(pro_tvcrs, "TVCRS", 0, 2, kRtnKeywords),  ROW(pro_cursor, "CURSOR", 2, 3, kRtnKeywords),
     ROW(pro_cursor, "TVRDC", 2, 3, kRtnKeywords),
 };
 

@@ -18,11 +18,11 @@
 
 extern "C" {
 
-const JIX_SHADING JIX_ShadingDefaults = {
-    JIX_SHADE_MODE_GOURAUD, 1, 0, {0, 0}, 0, 0, 0.0f, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, nullptr};
+const JIX_SHADING JIX_ShadingDefaults = {JIX_SHADE_MODE_GOURAUD, 1,      0, {0, 0}, 0, 0, 0.0f, {0.0f, 0.0f, 1.0f},
+                                         {0.0f, 0.0f, 1.0f},     nullptr};
 
-JIX_SHADING JIX_ShadingSettings = {
-    JIX_SHADE_MODE_UNSET, 1, 0, {0, 0}, 0, 0, 0.0f, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, nullptr};
+JIX_SHADING JIX_ShadingSettings = {JIX_SHADE_MODE_UNSET, 1,      0, {0, 0}, 0, 0, 0.0f, {0.0f, 0.0f, 1.0f},
+                                   {0.0f, 0.0f, 1.0f},   nullptr};
 
 }  // extern "C"
 
@@ -343,7 +343,8 @@ JIX_VPTR fun_polyshade(int argc, JIX_VPTR argv[], char *argk) {
   JIX_ShadeScaleSetup();
   g_current.mesh = static_cast<int32_t>(g_ps.mesh);
   if (g_current.mode == JIX_SHADE_MODE_FLAT || g_current.mode == JIX_SHADE_MODE_GOURAUD)
-    g_current.shades = nrdrv::scratch<JIX_LONG>(g_current.mode == JIX_SHADE_MODE_FLAT ? n_polygons : n_vertices, temps);
+    g_current.shades =
+        nrdrv::scratch<JIX_LONG>(g_current.mode == JIX_SHADE_MODE_FLAT ? n_polygons : n_vertices, temps);
 
   if (!depth) {
     const JIX_LONG64 size[2] = {g_ps.xsize, g_ps.ysize};

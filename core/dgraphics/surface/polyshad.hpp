@@ -20,16 +20,16 @@ extern "C" {
 
 // The shading parameters.
 typedef struct {
-  int32_t mode;      // JIX_SHADE_*
-  int32_t reject;    // nonzero: polygons facing away are not drawn
-  int32_t mesh;      // nonzero: only the outlines of visible polygons
-  int32_t values[2]; // first and last shade of the scale; equal: from the device
-  int32_t top;       // the highest shade
-  int32_t base;      // the shade of an unlit surface
-  float range;       // shade increase from unlit to fully lit
-  float light[3];    // unit vector towards the light, device coordinates
-  float sight[3];    // the viewing direction
-  JIX_LONG *shades;  // the shades in use (per polygon or per vertex)
+  int32_t mode;       // JIX_SHADE_*
+  int32_t reject;     // nonzero: polygons facing away are not drawn
+  int32_t mesh;       // nonzero: only the outlines of visible polygons
+  int32_t values[2];  // first and last shade of the scale; equal: from the device
+  int32_t top;        // the highest shade
+  int32_t base;       // the shade of an unlit surface
+  float range;        // shade increase from unlit to fully lit
+  float light[3];     // unit vector towards the light, device coordinates
+  float sight[3];     // the viewing direction
+  JIX_LONG *shades;   // the shades in use (per polygon or per vertex)
 } JIX_SHADING;
 
 // The defaults, the settings kept by SET_SHADING, and the current record
@@ -67,13 +67,13 @@ const char *JIX_ShadeRender(const float *vertices, JIX_LONG n_vertices, const JI
 
 // One polygon of the renderer.
 typedef struct JIX_SHADE_POLY {
-  int32_t start;      // its group in the connectivity list
-  int32_t inside;     // the scan-line walk is inside it
-  int16_t first_line; // lowest scan line; once its edges are built, the first they cover
-  struct JIX_SHADE_POLY *next;   // in the bucket and sorted lists
-  struct JIX_SHADE_NODE *node;   // its entry in the active polygon list
-  struct JIX_SHADE_EDGE *waiting; // its first edge on a line, waiting for a partner
-  int16_t last_line;  // highest scan line of its edges
+  int32_t start;                   // its group in the connectivity list
+  int32_t inside;                  // the scan-line walk is inside it
+  int16_t first_line;              // lowest scan line; once its edges are built, the first they cover
+  struct JIX_SHADE_POLY *next;     // in the bucket and sorted lists
+  struct JIX_SHADE_NODE *node;     // its entry in the active polygon list
+  struct JIX_SHADE_EDGE *waiting;  // its first edge on a line, waiting for a partner
+  int16_t last_line;               // highest scan line of its edges
   int32_t rejected;
 } JIX_SHADE_POLY;
 
@@ -84,14 +84,14 @@ typedef struct JIX_SHADE_EDGE {
   float z, dz;
   JIX_SHADE_POLY *poly;
   struct JIX_SHADE_EDGE *next;
-  struct JIX_SHADE_EDGE *partner; // the other end of the polygon's span on this line
+  struct JIX_SHADE_EDGE *partner;  // the other end of the polygon's span on this line
   int16_t first_line, last_line;
 } JIX_SHADE_EDGE;
 
 // A polygon covering the current point of the walk.
 typedef struct JIX_SHADE_NODE {
   struct JIX_SHADE_NODE *next, *prev;
-  JIX_SHADE_EDGE *entry; // the edge at which the walk entered it (its left edge)
+  JIX_SHADE_EDGE *entry;  // the edge at which the walk entered it (its left edge)
   JIX_SHADE_POLY *poly;
 } JIX_SHADE_NODE;
 

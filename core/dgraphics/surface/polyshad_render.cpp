@@ -324,7 +324,8 @@ int render(Render &r, const float *vertices, JIX_LONG n_vertices, const JIX_LONG
   if (s.mode == JIX_SHADE_MODE_FLAT || s.mode == JIX_SHADE_MODE_GOURAUD || s.reject) {
     std::vector<UCHAR> visible(static_cast<size_t>(n_polygons));
     JIX_ShadeComputeShades(vertices, n_vertices, list, n_polygons, visible.data());
-    for (JIX_LONG p = 0; p < n_polygons; ++p) r.polys[static_cast<size_t>(p)].rejected = !visible[static_cast<size_t>(p)];
+    for (JIX_LONG p = 0; p < n_polygons; ++p)
+      r.polys[static_cast<size_t>(p)].rejected = !visible[static_cast<size_t>(p)];
   }
   if (r.last < r.first) return 0;
   const auto n_lines = static_cast<size_t>(r.last - r.first + 1);
@@ -335,8 +336,8 @@ int render(Render &r, const float *vertices, JIX_LONG n_vertices, const JIX_LONG
   } catch (const std::bad_alloc &) {
     return kNoMemory;
   }
-  JIX_SHADE_POLY *sorted = JIX_ShadeSortPolygons(r.polys.data(), n_polygons, poly_buckets.data(),
-                                                 static_cast<JIX_LONG>(n_lines));
+  JIX_SHADE_POLY *sorted =
+      JIX_ShadeSortPolygons(r.polys.data(), n_polygons, poly_buckets.data(), static_cast<JIX_LONG>(n_lines));
   JIX_SHADE_EDGE *active = nullptr;
   for (int i = r.first; i <= r.last; ++i) {
     while (sorted && sorted->first_line <= i) {
@@ -375,19 +376,13 @@ const char *JIX_ShadeRender(const float *vertices, JIX_LONG n_vertices, const JI
   const int code = jix::render(r, vertices, n_vertices, list, n_polygons, image);
   const char *text = nullptr;
   switch (code) {
-    case 0:
-      return nullptr;
-    case jix::kBadVertex:
-      text = "Vertex %d: X,Y,Z location out of range";
-      break;
-    case jix::kTooDeep:
-      text = "Polygons nested too deeply";
-      break;
-    default:
-      text = "Not enough memory";
-      break;
+    case 0: return nullptr;
+    case jix::kBadVertex: text = "Vertex %d: X,Y,Z location out of range"; break;
+    case jix::kTooDeep: text = "Polygons nested too deeply"; break;
+    default: text = "Not enough memory"; break;
   }
-  std::snprintf(jix::g_error, sizeof jix::g_error, text, code == jix::kBadVertex ? static_cast<int>(r.bad_vertex) : 0);
+  std::snprintf(jix::g_error, sizeof jix::g_error, text,
+                code == jix::kBadVertex ? static_cast<int>(r.bad_vertex) : 0);
   return jix::g_error;
 }
 
@@ -502,16 +497,17 @@ int JIX_ShadeBuildEdges(JIX_SHADE_POLY *poly, const JIX_LONG *index, JIX_LONG n,
 void JIX_ShadeMeshSpan(const JIX_SHADE_EDGE *left, const JIX_SHADE_EDGE *right, int xs, int xe, UCHAR *row,
                        int whole) {
   const jix::Render &r = *g_render;
-  const float s =
-      left->shade == right->shade || left->x == right->x ? 0.0f : (right->shade - left->shade) / (right->x - left->x);
+  const float s = left->shade == right->shade || left->x == right->x
+                      ? 0.0f
+                      : (right->shade - left->shade) / (right->x - left->x);
   if (whole) {
     jix::write_run(r, left, s, xs, xe, row);
     return;
   }
-  jix::write_run(r, left, s, xs, std::min(xe, static_cast<int>(std::floor(static_cast<float>(xs) + std::fabs(left->dx)))),
-                 row);
-  jix::write_run(r, left, s, std::max(xs, static_cast<int>(std::floor(static_cast<float>(xe) - std::fabs(right->dx)))),
-                 xe, row);
+  jix::write_run(r, left, s, xs,
+                 std::min(xe, static_cast<int>(std::floor(static_cast<float>(xs) + std::fabs(left->dx)))), row);
+  jix::write_run(r, left, s,
+                 std::max(xs, static_cast<int>(std::floor(static_cast<float>(xe) - std::fabs(right->dx)))), xe, row);
 }
 
 }  // extern "C"

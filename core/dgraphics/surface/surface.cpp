@@ -162,9 +162,7 @@ class Mesh {
   void shade(JIX_LONG k) {
     if (shades_) current_[0] = current_[1] = shades_[k];
   }
-  bool skipped_lego(JIX_LONG ix, JIX_LONG iy) const {
-    return g_.data[1] && (ix == nx_ - 1 || iy == ny_ - 1);
-  }
+  bool skipped_lego(JIX_LONG ix, JIX_LONG iy) const { return g_.data[1] && (ix == nx_ - 1 || iy == ny_ - 1); }
   void point_pass(bool depth);
   void front_skirts(int outer_start);
   void lego_bars(int outer_start);
@@ -179,8 +177,7 @@ void Mesh::point_pass(bool depth) {
     for (JIX_LONG ix = 0; ix < nx_; ++ix) {
       const JIX_LONG k = index(ix, iy);
       const double v = z_[k];
-      if (!std::isfinite(v) || (s_.max_value_given && v > s_.max_value) ||
-          (s_.min_value_given && v < s_.min_value))
+      if (!std::isfinite(v) || (s_.max_value_given && v > s_.max_value) || (s_.min_value_given && v < s_.min_value))
         continue;
       if (lego_floor && (!any || v < s_.skirt)) s_.skirt = v;
       any = true;
@@ -345,7 +342,9 @@ bool out(int side, float h, JIX_LONG y) {
 
 }  // namespace
 
-int surface_cell_width(JIX_LONG x_vsize) { return static_cast<int>(std::max<JIX_LONG>(1, (x_vsize + kCells - 1) / kCells)); }
+int surface_cell_width(JIX_LONG x_vsize) {
+  return static_cast<int>(std::max<JIX_LONG>(1, (x_vsize + kCells - 1) / kCells));
+}
 
 void pro_surface(int argc, JIX_VPTR argv[], char *argk) {
   g_shade_surf = 0;
@@ -444,7 +443,8 @@ void JIX_SurfaceOrient(const JIX_GR_GRID *grid, int *inner, int *outer_start, in
     if (corner[c][2] > corner[n][2]) n = c;
   const int c1 = n ^ 1, c2 = n ^ 2;
   auto distance = [&](int a, int b) {
-    const double dx = corner[a][0] - corner[b][0], dy = corner[a][1] - corner[b][1], dz = corner[a][2] - corner[b][2];
+    const double dx = corner[a][0] - corner[b][0], dy = corner[a][1] - corner[b][1],
+                 dz = corner[a][2] - corner[b][2];
     return std::sqrt(dx * dx + dy * dy + dz * dz);
   };
   const double l1 = distance(n, c1), l2 = distance(n, c2);
@@ -550,7 +550,8 @@ void JIX_SurfaceHorizonLine(const JIX_GR_POINT *p1, const JIX_GR_POINT *p2, int 
       // The depth where the segment meets the horizon.
       auto z_at_horizon = [&]() {
         if (!depth || b.y == a.y) return a.z;
-        return static_cast<float>(a.z + (hc - static_cast<float>(a.y)) * (b.z - a.z) / static_cast<float>(b.y - a.y));
+        return static_cast<float>(a.z +
+                                  (hc - static_cast<float>(a.y)) * (b.z - a.z) / static_cast<float>(b.y - a.y));
       };
       if (vis && !end_out) {
         const End p{a.x, to_int(hc), z_at_horizon()};
@@ -564,7 +565,8 @@ void JIX_SurfaceHorizonLine(const JIX_GR_POINT *p1, const JIX_GR_POINT *p2, int 
       } else if (vis && end_out) {
         if (update) {
           h[c1] = static_cast<float>(a.y);
-          if (j == 0 ? static_cast<float>(b.y) > h[c1] : static_cast<float>(b.y) < h[c1]) h[c1] = static_cast<float>(b.y);
+          if (j == 0 ? static_cast<float>(b.y) > h[c1] : static_cast<float>(b.y) < h[c1])
+            h[c1] = static_cast<float>(b.y);
         }
         draw(start, b, attr);
       }
@@ -579,8 +581,7 @@ void JIX_SurfaceHorizonLine(const JIX_GR_POINT *p1, const JIX_GR_POINT *p2, int 
         const double d1 = h[i - 1] - (static_cast<float>(y) - slope), d2 = h[i] - static_cast<float>(y);
         const JIX_LONG cell = std::fabs(d2) <= std::fabs(d1) ? i : i - 1;
         start.x = cell * cw;
-        const double denominator =
-            (static_cast<double>(h[i]) - h[i - 1]) - static_cast<double>(y - y_prev);
+        const double denominator = (static_cast<double>(h[i]) - h[i - 1]) - static_cast<double>(y - y_prev);
         if (h[i] != empty[j] && h[i - 1] != empty[j] && denominator != 0)
           start.y = to_int((static_cast<double>(y_prev) * h[i] - static_cast<double>(y) * h[i - 1]) / denominator);
         else

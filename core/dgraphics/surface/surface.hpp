@@ -107,9 +107,9 @@ void JIX_ShadeSurfRow(JIX_SHADE_SURF_VERTEX *row, JIX_LONG n, const JIX_LONG ind
 // k - 1 and k of the rows near and far (x and y over the grid's image
 // scale), from its valid corners when there are at least three and they are
 // not degenerate; otherwise zero.
-void JIX_ShadeSurfCellNormals(const JIX_SHADE_SURF_VERTEX *near_row, const JIX_SHADE_SURF_VERTEX *far_row, JIX_LONG n,
-                              JIX_SHADE_SURF_NORMAL *cells, const JIX_GR_GRID *grid, const UCHAR *near_valid,
-                              const UCHAR *far_valid);
+void JIX_ShadeSurfCellNormals(const JIX_SHADE_SURF_VERTEX *near_row, const JIX_SHADE_SURF_VERTEX *far_row,
+                              JIX_LONG n, JIX_SHADE_SURF_NORMAL *cells, const JIX_GR_GRID *grid,
+                              const UCHAR *near_valid, const UCHAR *far_valid);
 
 // Adds cells[k - 1] into the sums k - 1 and k of both rows.
 void JIX_ShadeSurfAccumNormals(const JIX_SHADE_SURF_NORMAL *cells, JIX_LONG n, JIX_SHADE_SURF_NORMAL *near_sums,

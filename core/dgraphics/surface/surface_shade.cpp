@@ -68,8 +68,8 @@ void show_image(JIX_VPTR image, JIX_LONG x0, JIX_LONG y0, JIX_LONG xsize, JIX_LO
 
 // One edge of a triangle crossing the image columns xs .. xe.
 struct Edge {
-  double x, y, s;    // its left end
-  double dy, ds;     // per column
+  double x, y, s;  // its left end
+  double dy, ds;   // per column
   JIX_LONG xs, xe;
   double y_at(JIX_LONG col) const { return y + (static_cast<double>(col) - x) * dy; }
   double s_at(JIX_LONG col) const { return s + (static_cast<double>(col) - x) * ds; }
@@ -82,8 +82,13 @@ bool make_edge(const JIX_SHADE_SURF_VERTEX &p, const JIX_SHADE_SURF_VERTEX &q, c
   if (p.x == q.x) return false;
   const JIX_SHADE_SURF_VERTEX &l = p.x < q.x ? p : q, &r = p.x < q.x ? q : p;
   const double dx = static_cast<double>(r.x) - l.x;
-  e = Edge{l.x, l.y, l.shade, (static_cast<double>(r.y) - l.y) / dx, (static_cast<double>(r.shade) - l.shade) / dx,
-           std::max(im.x0, truncated(std::ceil(l.x))), std::min(im.x0 + im.width - 1, truncated(r.x))};
+  e = Edge{l.x,
+           l.y,
+           l.shade,
+           (static_cast<double>(r.y) - l.y) / dx,
+           (static_cast<double>(r.shade) - l.shade) / dx,
+           std::max(im.x0, truncated(std::ceil(l.x))),
+           std::min(im.x0 + im.width - 1, truncated(r.x))};
   return e.xs <= e.xe;
 }
 
@@ -390,9 +395,9 @@ void JIX_ShadeSurfRow(JIX_SHADE_SURF_VERTEX *row, JIX_LONG n, const JIX_LONG ind
   }
 }
 
-void JIX_ShadeSurfCellNormals(const JIX_SHADE_SURF_VERTEX *near_row, const JIX_SHADE_SURF_VERTEX *far_row, JIX_LONG n,
-                              JIX_SHADE_SURF_NORMAL *cells, const JIX_GR_GRID *grid, const UCHAR *near_valid,
-                              const UCHAR *far_valid) {
+void JIX_ShadeSurfCellNormals(const JIX_SHADE_SURF_VERTEX *near_row, const JIX_SHADE_SURF_VERTEX *far_row,
+                              JIX_LONG n, JIX_SHADE_SURF_NORMAL *cells, const JIX_GR_GRID *grid,
+                              const UCHAR *near_valid, const UCHAR *far_valid) {
   const float sx = static_cast<float>(grid->image_scale[0]), sy = static_cast<float>(grid->image_scale[1]);
   for (JIX_LONG k = 1; k < n; ++k) {
     const JIX_SHADE_SURF_VERTEX *corner[4] = {&near_row[k - 1], &near_row[k], &far_row[k], &far_row[k - 1]};
@@ -451,8 +456,8 @@ void JIX_ShadeSurfVertexShades(const JIX_SHADE_SURF_NORMAL *sums, JIX_SHADE_SURF
     if (d > 0) {
       const float lit = d * sh.range;
       const double cued = (static_cast<double>(v.z) + 0.5) / 1.5 * static_cast<double>(lit);
-      shade = static_cast<JIX_LONG>(
-          std::min<JIX_LONG64>(sh.top, static_cast<JIX_LONG64>(truncated(cued)) + sh.base));
+      shade =
+          static_cast<JIX_LONG>(std::min<JIX_LONG64>(sh.top, static_cast<JIX_LONG64>(truncated(cued)) + sh.base));
     }
     v.shade = static_cast<float>(shade);
   }

@@ -58,8 +58,10 @@ JIX_VPTR JIX_AssocRead(JIX_VPTR fv, JIX_LONG64 record) {
   JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
   for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i) dims[i] = a->dim[i];
   UCHAR *data;
-  if (fv->flags & JIX_VAR_STRUCT) data = reinterpret_cast<UCHAR *>(JIX_MakeTempStruct(fv->value.s.sdef, a->n_dim, dims, &out, 1));
-  else data = reinterpret_cast<UCHAR *>(JIX_MakeTempArray(fv->type, a->n_dim, dims, 0, &out));
+  if (fv->flags & JIX_VAR_STRUCT)
+    data = reinterpret_cast<UCHAR *>(JIX_MakeTempStruct(fv->value.s.sdef, a->n_dim, dims, &out, 1));
+  else
+    data = reinterpret_cast<UCHAR *>(JIX_MakeTempArray(fv->type, a->n_dim, dims, 0, &out));
   try {
     JIX_FileSetPtr(unit, record_start(fv, record), 0, MSG_IO_LONGJMP);
     const bool engine = (rec->flags & (JIX_FILE_F_SWAP_ENDIAN | JIX_FILE_F_VAX_FLOAT | JIX_FILE_F_COMPRESS)) ||

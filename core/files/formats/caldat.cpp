@@ -11,17 +11,15 @@
 namespace jix {
 namespace {
 
-constexpr const char *kMonths[3][12] = {
-    {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY", "AUGUST", "SEPTEMBER", "OCTOBER",
-     "NOVEMBER", "DECEMBER"},
-    {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
-     "November", "December"},
-    {"january", "february", "march", "april", "may", "june", "july", "august", "september", "october",
-     "november", "december"}};
-constexpr const char *kDays[3][7] = {
-    {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"},
-    {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
-    {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"}};
+constexpr const char *kMonths[3][12] = {{"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY", "AUGUST",
+                                         "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"},
+                                        {"January", "February", "March", "April", "May", "June", "July", "August",
+                                         "September", "October", "November", "December"},
+                                        {"january", "february", "march", "april", "may", "june", "july", "august",
+                                         "september", "october", "november", "december"}};
+constexpr const char *kDays[3][7] = {{"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"},
+                                     {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
+                                     {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"}};
 constexpr const char *kAmPm[3][2] = {{"AM", "PM"}, {"Am", "Pm"}, {"am", "pm"}};
 
 // First Julian day number of the Gregorian calendar (1582-10-15) is 2299161.
@@ -68,8 +66,8 @@ int JIX_FmtMatchName(const std::string &field, const std::vector<std::string> &n
     std::string n = trimmed(names[i]);
     size_t len = std::min(n.size(), f.size());
     size_t k = 0;
-    while (k < len && std::tolower(static_cast<unsigned char>(n[k])) ==
-                          std::tolower(static_cast<unsigned char>(f[k])))
+    while (k < len &&
+           std::tolower(static_cast<unsigned char>(n[k])) == std::tolower(static_cast<unsigned char>(f[k])))
       ++k;
     if (k == len) return static_cast<int>(i);
   }

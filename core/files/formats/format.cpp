@@ -172,16 +172,26 @@ void Compiler::scan_cstring_token(FmtCode &c) {
                         std::isdigit(static_cast<unsigned char>(sc.s[q]))))
       ++q;
     switch (sc.at(q)) {
-      case 'B': case 'b': c.kind = kFmtB; break;
-      case 'D': case 'd': case 'I': case 'i': c.kind = kFmtI; break;
+      case 'B':
+      case 'b': c.kind = kFmtB; break;
+      case 'D':
+      case 'd':
+      case 'I':
+      case 'i': c.kind = kFmtI; break;
       case 'E': c.kind = kFmtEUpper; break;
       case 'e': c.kind = kFmtELower; break;
-      case 'F': case 'f': c.kind = kFmtF; break;
+      case 'F':
+      case 'f': c.kind = kFmtF; break;
       case 'G': c.kind = kFmtGUpper; break;
       case 'g': c.kind = kFmtGLower; break;
-      case 'O': case 'o': c.kind = kFmtO; break;
-      case 'S': case 's': c.kind = kFmtA; break;
-      case 'X': case 'x': case 'Z': case 'z': c.kind = kFmtHexUpper; break;
+      case 'O':
+      case 'o': c.kind = kFmtO; break;
+      case 'S':
+      case 's': c.kind = kFmtA; break;
+      case 'X':
+      case 'x':
+      case 'Z':
+      case 'z': c.kind = kFmtHexUpper; break;
       default:
         if (q >= sc.n) err(q, JIX_M_FMT_UNEXEOF);
         err(q, JIX_M_FMT_BADTEXT);
@@ -288,8 +298,7 @@ void Compiler::scan_calendar(FmtCode &c) {
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (q >= sc.n) err(q, JIX_M_FMT_UNEXEOF);
   err(q - 1, JIX_M_FMT_BADTEXT);
@@ -298,27 +307,39 @@ void Compiler::scan_calendar(FmtCode &c) {
 void Compiler::scan_letter(FmtCode &c, char ch) {
   Scanner &sc = sc_;
   switch (ch) {
-    case 'I': case 'i': c.kind = kFmtI; break;
-    case 'B': case 'b': c.kind = kFmtB; break;
-    case 'O': case 'o': c.kind = kFmtO; break;
+    case 'I':
+    case 'i': c.kind = kFmtI; break;
+    case 'B':
+    case 'b': c.kind = kFmtB; break;
+    case 'O':
+    case 'o': c.kind = kFmtO; break;
     case 'z': c.kind = kFmtHexLower; break;
     case 'Z': c.kind = kFmtHexUpper; break;
-    case 'F': case 'f': case 'D': case 'd': c.kind = kFmtF; break;
+    case 'F':
+    case 'f':
+    case 'D':
+    case 'd': c.kind = kFmtF; break;
     case 'e': c.kind = kFmtELower; break;
     case 'E': c.kind = kFmtEUpper; break;
     case 'g': c.kind = kFmtGLower; break;
     case 'G': c.kind = kFmtGUpper; break;
-    case 'A': case 'a': c.kind = kFmtA; break;
-    case 'H': case 'h': c.kind = kFmtH; break;
-    case 'X': case 'x': c.kind = kFmtX; break;
-    case 'Q': case 'q': c.kind = kFmtQ; break;
-    case 'T': case 't': {
+    case 'A':
+    case 'a': c.kind = kFmtA; break;
+    case 'H':
+    case 'h': c.kind = kFmtH; break;
+    case 'X':
+    case 'x': c.kind = kFmtX; break;
+    case 'Q':
+    case 'q': c.kind = kFmtQ; break;
+    case 'T':
+    case 't': {
       char next = static_cast<char>(std::toupper(static_cast<unsigned char>(sc.cur())));
       c.kind = next == 'L' ? kFmtTL : next == 'R' ? kFmtTR : kFmtT;
       if (c.kind != kFmtT) ++sc.p;
       break;
     }
-    case 'C': case 'c': scan_calendar(c); break;
+    case 'C':
+    case 'c': scan_calendar(c); break;
     default: err(sc.p - 1, JIX_M_FMT_BADTEXT);
   }
 }
@@ -451,9 +472,7 @@ void Compiler::scan_token(FmtCode &c) {
       sc.quote = sc.s[sc.p++];
       scan_token(c);  // the C string's first piece (or what follows an empty one)
       return;
-    default:
-      scan_letter(c, ch);
-      break;
+    default: scan_letter(c, ch); break;
   }
   const FmtKindInfo &info = kKinds[c.kind];
   if (c.rep_given && !info.repeat) err_name(count_pos, JIX_M_FMT_NOREPALL, info.name);
@@ -469,12 +488,20 @@ void Compiler::scan_token(FmtCode &c) {
     fmt_err(count_pos, JIX_M_FMT_RNGMIN, 2, nullptr, 1, 0);
   }
   switch (c.kind) {
-    case kFmtT: case kFmtTL: case kFmtTR: c.rep = required_count(); break;
-    case kFmtI: case kFmtB: case kFmtO: case kFmtHexLower: case kFmtHexUpper:
-    case kFmtF: case kFmtELower: case kFmtEUpper: case kFmtGLower: case kFmtGUpper:
-    case kFmtA:
-      field_spec(c, false);
-      break;
+    case kFmtT:
+    case kFmtTL:
+    case kFmtTR: c.rep = required_count(); break;
+    case kFmtI:
+    case kFmtB:
+    case kFmtO:
+    case kFmtHexLower:
+    case kFmtHexUpper:
+    case kFmtF:
+    case kFmtELower:
+    case kFmtEUpper:
+    case kFmtGLower:
+    case kFmtGUpper:
+    case kFmtA: field_spec(c, false); break;
     default:
       if (c.kind >= kFmtCMOA && c.kind <= kFmtCapA) field_spec(c, false);
       break;
@@ -569,7 +596,8 @@ void Compiler::run() {
         group = cf_.n_codes - 1;
         // The repeat counts of nested groups multiply: a product beyond the
         // 64-bit range is more elements than any transfer can have.
-        if (__builtin_mul_overflow(multiplier, c.rep, &multiplier)) fmt_err(c.pos, JIX_M_FMT_TOOCOMP, -1, nullptr, 0, 0);
+        if (__builtin_mul_overflow(multiplier, c.rep, &multiplier))
+          fmt_err(c.pos, JIX_M_FMT_TOOCOMP, -1, nullptr, 0, 0);
         if (c.kind == kFmtDate) in_date = true;
         break;
       }

@@ -39,13 +39,13 @@ namespace jix {
 // ---- Code kinds ----------------------------------------------------------
 
 enum FmtKind : uint8_t {
-  kFmtText = 0,       // 'text', "text", the text of a C string
-  kFmtGroup = 1,      // (
-  kFmtGroupEnd = 2,   // )
-  kFmtSlash = 3,      // / (count n), \n in a C string
-  kFmtComma = 4,      // , (not kept)
-  kFmtColon = 5,      // :
-  kFmtDollar = 6,     // $
+  kFmtText = 0,      // 'text', "text", the text of a C string
+  kFmtGroup = 1,     // (
+  kFmtGroupEnd = 2,  // )
+  kFmtSlash = 3,     // / (count n), \n in a C string
+  kFmtComma = 4,     // , (not kept)
+  kFmtColon = 5,     // :
+  kFmtDollar = 6,    // $
   kFmtI = 7,
   kFmtB = 8,
   kFmtO = 9,
@@ -57,49 +57,56 @@ enum FmtKind : uint8_t {
   kFmtGLower = 15,
   kFmtGUpper = 16,
   kFmtA = 17,
-  kFmtH = 18,         // nH Hollerith text
+  kFmtH = 18,  // nH Hollerith text
   kFmtX = 19,
   kFmtQ = 20,
   kFmtT = 21,
   kFmtTL = 22,
   kFmtTR = 23,
-  kFmtDate = 24,      // C(
-  kFmtDateEnd = 25,   // ) closing C(
-  kFmtCMOA = 26, kFmtCMoA = 27, kFmtCmoA = 28,
+  kFmtDate = 24,     // C(
+  kFmtDateEnd = 25,  // ) closing C(
+  kFmtCMOA = 26,
+  kFmtCMoA = 27,
+  kFmtCmoA = 28,
   kFmtCMOI = 29,
   kFmtCDI = 30,
   kFmtCYI = 31,
-  kFmtCHI = 32, kFmtChI = 33,
+  kFmtCHI = 32,
+  kFmtChI = 33,
   kFmtCMI = 34,
   kFmtCSI = 35,
   kFmtCSF = 36,
-  kFmtCDWA = 37, kFmtCDwA = 38, kFmtCdwA = 39,
-  kFmtCAPA = 40, kFmtCApA = 41, kFmtCapA = 42,
+  kFmtCDWA = 37,
+  kFmtCDwA = 38,
+  kFmtCdwA = 39,
+  kFmtCAPA = 40,
+  kFmtCApA = 41,
+  kFmtCapA = 42,
   kFmtKindCount = 43
 };
 
 // The per-kind data table.
 struct FmtKindInfo {
-  const char *name;     // the name messages use
-  bool repeat;          // a repeat count may precede the code
-  bool outside;         // allowed outside a calendar group
-  bool inside;          // allowed inside one
-  bool keep_last;       // on overflow keep the last w digits (CYI)
-  bool calendar;        // a calendar field (26-42)
-  bool decimal;         // has a decimal part (F, e, E, g, G, CSF)
+  const char *name;  // the name messages use
+  bool repeat;       // a repeat count may precede the code
+  bool outside;      // allowed outside a calendar group
+  bool inside;       // allowed inside one
+  bool keep_last;    // on overflow keep the last w digits (CYI)
+  bool calendar;     // a calendar field (26-42)
+  bool decimal;      // has a decimal part (F, e, E, g, G, CSF)
 };
 const FmtKindInfo &fmt_kind_info(int kind);
 
 // One compiled code. -1 in w, d, e: not given (defaults apply when it runs).
 struct FmtCode {
   uint8_t kind = 0;
-  uint8_t cstring = 0;          // comes from a C string
-  int16_t rep_given = 0;        // a repeat count was written
-  JIX_MEMINT pos = 0;           // position in the format text
-  JIX_LONG64 rep = 1;           // repeat count (Hollerith: characters; T/TL/TR/X/"/": n)
-  const char *text = nullptr;   // text codes: into the compiled format's copy of the text
+  uint8_t cstring = 0;         // comes from a C string
+  int16_t rep_given = 0;       // a repeat count was written
+  JIX_MEMINT pos = 0;          // position in the format text
+  JIX_LONG64 rep = 1;          // repeat count (Hollerith: characters; T/TL/TR/X/"/": n)
+  const char *text = nullptr;  // text codes: into the compiled format's copy of the text
   JIX_MEMINT text_bytes = 0;
-  JIX_MEMINT text_chars = 0;    // escapes of a C string counted once
+  JIX_MEMINT text_chars = 0;  // escapes of a C string counted once
   uint8_t zero = 0, plus = 0, minus = 0;
   JIX_LONG64 w = -1, d = -1, e = -1;
   int32_t group = -1;           // "(": enclosing group; ")": its group start
@@ -110,16 +117,16 @@ constexpr int kFmtMaxCodes = 200;
 
 // The compiled format.
 struct CompiledFormat {
-  std::string text;                 // the format text the codes point into
+  std::string text;  // the format text the codes point into
   FmtCode codes[kFmtMaxCodes];
-  int n_codes = 0;                  // including the terminator
-  int current = 0;                  // the code the next value continues at
-  int terminator = 0;               // the final end-of-record code
-  int reversion = 0;                // where a pass past the terminator resumes
+  int n_codes = 0;     // including the terminator
+  int current = 0;     // the code the next value continues at
+  int terminator = 0;  // the final end-of-record code
+  int reversion = 0;   // where a pass past the terminator resumes
   int n_dollar = 0;
-  JIX_MEMINT per_pass = 0;          // data elements one pass transfers
-  JIX_MEMINT reversion_data = 0;    // data codes from the reversion point on
-  JIX_LONG64 rep_left = 0;          // repetitions left of the current data code
+  JIX_MEMINT per_pass = 0;        // data elements one pass transfers
+  JIX_MEMINT reversion_data = 0;  // data codes from the reversion point on
+  JIX_LONG64 rep_left = 0;        // repetitions left of the current data code
   // Name tables: month (12), weekday (7), AM/PM (2), each in upper, mixed and
   // lower case.
   std::vector<std::string> months[3], days[3], am_pm[3];
@@ -130,8 +137,7 @@ CompiledFormat &compiled_format();
 // default date format. months, days and am_pm (null for none) are STRING
 // values that replace the default name tables in all three case styles.
 // Raises the format's syntax errors with MSG_IO_LONGJMP.
-void format_compile(const char *text, JIX_MEMINT length, bool input, JIX_VPTR months, JIX_VPTR days,
-                    JIX_VPTR am_pm);
+void format_compile(const char *text, JIX_MEMINT length, bool input, JIX_VPTR months, JIX_VPTR days, JIX_VPTR am_pm);
 
 // Raises -361 when n elements are to be transferred and the format could
 // never consume them.
@@ -145,12 +151,12 @@ void format_check_loop(JIX_MEMINT n_elements);
 
 // The transfer state the machines read and update.
 struct FormatTransfer {
-  int unit = -1;                    // for the end-of-record message and flushing
-  JIX_IO_BUFFER *line = nullptr;    // record buffer; null: io_buffer()
-  bool newline = true;              // records end with '\n'
-  bool stdio_nonfinite = false;     // non-finite values by the C library's texts
-  bool terminal_like = false;       // flush after a "$" record
-  bool items_left = false;          // values follow the current one
+  int unit = -1;                         // for the end-of-record message and flushing
+  JIX_IO_BUFFER *line = nullptr;         // record buffer; null: io_buffer()
+  bool newline = true;                   // records end with '\n'
+  bool stdio_nonfinite = false;          // non-finite values by the C library's texts
+  bool terminal_like = false;            // flush after a "$" record
+  bool items_left = false;               // values follow the current one
   JIX_MEMINT *transfer_count = nullptr;  // elements moved (may be null)
   // Output: one finished record (with its newline when used).
   void (*put_record)(void *ctx, const char *text, JIX_MEMINT length) = nullptr;

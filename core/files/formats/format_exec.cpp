@@ -176,10 +176,14 @@ void put_text_field(const FmtCode &c, JIX_LONG64 w, const char *s, JIX_MEMINT le
 // minimum digits, 2 floating.
 std::string flag_prefix(const FmtCode &c, int column) {
   std::string p = column == 2 ? "%#" : "%";
-  if (c.plus && c.minus) p += "+-";
-  else if (c.minus) p += "-";
-  else if (c.plus) p += c.zero ? "0+" : "+";
-  else if (c.zero) p += "0";
+  if (c.plus && c.minus)
+    p += "+-";
+  else if (c.minus)
+    p += "-";
+  else if (c.plus)
+    p += c.zero ? "0+" : "+";
+  else if (c.zero)
+    p += "0";
   p += column == 0 ? "*" : "*.*";
   return p;
 }
@@ -234,10 +238,14 @@ void put_float(const FmtCode &c, double x, bool single) {
     std::string text = sign + body;
     auto tl = static_cast<JIX_LONG64>(text.size());
     std::string out;
-    if (w == 0 || tl >= w) out = text;
-    else if (c.minus) out = text + std::string(static_cast<size_t>(w - tl), ' ');
-    else if (c.zero) out = sign + std::string(static_cast<size_t>(w - tl), '0') + body;
-    else out = std::string(static_cast<size_t>(w - tl), ' ') + text;
+    if (w == 0 || tl >= w)
+      out = text;
+    else if (c.minus)
+      out = text + std::string(static_cast<size_t>(w - tl), ' ');
+    else if (c.zero)
+      out = sign + std::string(static_cast<size_t>(w - tl), '0') + body;
+    else
+      out = std::string(static_cast<size_t>(w - tl), ' ') + text;
     len = static_cast<JIX_MEMINT>(out.size());
     std::memcpy(scratch(len), out.data(), out.size());
   } else if (w == 0) {
@@ -291,14 +299,19 @@ JIX_LONG64 default_int_width(int kind, int type) {
   if (kind == kFmtB) {
     switch (type) {
       case JIX_TYP_BYTE: return 8;
-      case JIX_TYP_INT: case JIX_TYP_UINT: return 16;
-      case JIX_TYP_LONG64: case JIX_TYP_ULONG64: return 64;
+      case JIX_TYP_INT:
+      case JIX_TYP_UINT: return 16;
+      case JIX_TYP_LONG64:
+      case JIX_TYP_ULONG64: return 64;
       default: return 32;
     }
   }
   switch (type) {
-    case JIX_TYP_BYTE: case JIX_TYP_INT: case JIX_TYP_UINT: return 7;
-    case JIX_TYP_LONG64: case JIX_TYP_ULONG64: return 22;
+    case JIX_TYP_BYTE:
+    case JIX_TYP_INT:
+    case JIX_TYP_UINT: return 7;
+    case JIX_TYP_LONG64:
+    case JIX_TYP_ULONG64: return 22;
     default: return 12;
   }
 }
@@ -308,7 +321,11 @@ void output_element(const FmtCode &c) {
   int type = g_m.cur.type;
   bool single = type == JIX_TYP_FLOAT;
   switch (c.kind) {
-    case kFmtF: case kFmtELower: case kFmtEUpper: case kFmtGLower: case kFmtGUpper: {
+    case kFmtF:
+    case kFmtELower:
+    case kFmtEUpper:
+    case kFmtGLower:
+    case kFmtGUpper: {
       double x;
       element_as(JIX_TYP_DOUBLE, &x);
       put_float(c, x, single);
@@ -337,8 +354,10 @@ void output_element(const FmtCode &c) {
   JIX_LONG64 w = c.w;
   if (w < 0) w = c.cstring ? 0 : default_int_width(c.kind, is_integer_type(type) ? type : JIX_TYP_FLOAT);
   int as = type;
-  if (!is_integer_type(type)) as = JIX_TYP_LONG64;
-  else if (c.kind != kFmtB && type_size(type) < 4) as = JIX_TYP_LONG;
+  if (!is_integer_type(type))
+    as = JIX_TYP_LONG64;
+  else if (c.kind != kFmtB && type_size(type) < 4)
+    as = JIX_TYP_LONG;
   JIX_ALLTYPES v{};
   if (c.kind != kFmtB && c.kind != kFmtI && type == JIX_TYP_INT) {
     // A negative INT shows its 16-bit pattern in octal and hexadecimal.
@@ -362,18 +381,21 @@ void output_calendar(const FmtCode &c) {
   const JIX_CALENDAR_DATE &d = g_m.date;
   auto name = [&](const std::vector<std::string> &table, int index, JIX_LONG64 def) {
     const std::string empty;
-    const std::string &s = index >= 0 && index < static_cast<int>(table.size()) ? table[static_cast<size_t>(index)] : empty;
+    const std::string &s = index >= 0 && index < static_cast<int>(table.size()) ? table[static_cast<size_t>(index)]
+                                                                                : empty;
     put_text_field(c, c.w < 0 ? def : c.w, s.data(), static_cast<JIX_MEMINT>(s.size()));
   };
-  auto integer = [&](JIX_LONG value, JIX_LONG64 def) {
-    put_int(c, c.w < 0 ? def : c.w, c.d, JIX_TYP_LONG, &value);
-  };
+  auto integer = [&](JIX_LONG value, JIX_LONG64 def) { put_int(c, c.w < 0 ? def : c.w, c.d, JIX_TYP_LONG, &value); };
   switch (c.kind) {
-    case kFmtCMOA: case kFmtCMoA: case kFmtCmoA: name(cf.months[c.kind - kFmtCMOA], d.month - 1, 3); break;
-    case kFmtCDWA: case kFmtCDwA: case kFmtCdwA:
-      name(cf.days[c.kind - kFmtCDWA], JIX_CalendarDayOfWeek(&d), 3);
-      break;
-    case kFmtCAPA: case kFmtCApA: case kFmtCapA: name(cf.am_pm[c.kind - kFmtCAPA], d.hour >= 12 ? 1 : 0, 2); break;
+    case kFmtCMOA:
+    case kFmtCMoA:
+    case kFmtCmoA: name(cf.months[c.kind - kFmtCMOA], d.month - 1, 3); break;
+    case kFmtCDWA:
+    case kFmtCDwA:
+    case kFmtCdwA: name(cf.days[c.kind - kFmtCDWA], JIX_CalendarDayOfWeek(&d), 3); break;
+    case kFmtCAPA:
+    case kFmtCApA:
+    case kFmtCapA: name(cf.am_pm[c.kind - kFmtCAPA], d.hour >= 12 ? 1 : 0, 2); break;
     case kFmtCMOI: integer(d.month, 2); break;
     case kFmtCDI: integer(d.day, 2); break;
     case kFmtCYI: integer(d.year, 4); break;
@@ -520,9 +542,12 @@ bool parse_nan_inf(const std::string &s, double &out) {
   if (b < e && (s[b] == '+' || s[b] == '-')) neg = s[b++] == '-';
   std::string w;
   for (size_t i = b; i < e; ++i) w += static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
-  if (w == "nan") out = neg ? -std::nan("") : std::nan("");
-  else if (w == "inf" || w == "infinity") out = neg ? -HUGE_VAL : HUGE_VAL;
-  else return false;
+  if (w == "nan")
+    out = neg ? -std::nan("") : std::nan("");
+  else if (w == "inf" || w == "infinity")
+    out = neg ? -HUGE_VAL : HUGE_VAL;
+  else
+    return false;
   return true;
 }
 
@@ -550,10 +575,14 @@ bool quick_field(int kind, const std::string &field, int type, JIX_ALLTYPES &out
   uint64_t u;
   if (kind != kFmtI || !quick_integer_text(p, end, u)) return false;
   // The strtoll / strtoull value: its two's complement low bytes.
-  if (type == JIX_TYP_LONG) out.l = static_cast<JIX_LONG>(static_cast<uint32_t>(u));
-  else if (type == JIX_TYP_LONG64) out.l64 = static_cast<JIX_LONG64>(u);
-  else if (is_64(type)) out.ul64 = u;
-  else out.ul = static_cast<JIX_ULONG>(u);
+  if (type == JIX_TYP_LONG)
+    out.l = static_cast<JIX_LONG>(static_cast<uint32_t>(u));
+  else if (type == JIX_TYP_LONG64)
+    out.l64 = static_cast<JIX_LONG64>(u);
+  else if (is_64(type))
+    out.ul64 = u;
+  else
+    out.ul = static_cast<JIX_ULONG>(u);
   return true;
 }
 
@@ -577,12 +606,16 @@ bool scan_field(int kind, const std::string &field, int type, JIX_ALLTYPES &out)
   bool is_signed_dec = base == 10 && (type == JIX_TYP_LONG || type == JIX_TYP_LONG64);
   if (is_signed_dec) {
     long long v = std::strtoll(s, &end, base);
-    if (type == JIX_TYP_LONG) out.l = static_cast<JIX_LONG>(v);
-    else out.l64 = v;
+    if (type == JIX_TYP_LONG)
+      out.l = static_cast<JIX_LONG>(v);
+    else
+      out.l64 = v;
   } else {
     unsigned long long v = std::strtoull(s, &end, base);
-    if (is_64(type)) out.ul64 = v;
-    else out.ul = static_cast<JIX_ULONG>(v);
+    if (is_64(type))
+      out.ul64 = v;
+    else
+      out.ul = static_cast<JIX_ULONG>(v);
   }
   return end != s;
 }
@@ -701,9 +734,15 @@ void input_calendar(const FmtCode &c) {
     return value;
   };
   switch (c.kind) {
-    case kFmtCMOA: case kFmtCMoA: case kFmtCmoA: d.month = name(cf.months[c.kind - kFmtCMOA], 3) + 1; break;
-    case kFmtCDWA: case kFmtCDwA: case kFmtCdwA: name(cf.days[c.kind - kFmtCDWA], 3); break;
-    case kFmtCAPA: case kFmtCApA: case kFmtCapA: g_m.pm = name(cf.am_pm[c.kind - kFmtCAPA], 2) == 1; break;
+    case kFmtCMOA:
+    case kFmtCMoA:
+    case kFmtCmoA: d.month = name(cf.months[c.kind - kFmtCMOA], 3) + 1; break;
+    case kFmtCDWA:
+    case kFmtCDwA:
+    case kFmtCdwA: name(cf.days[c.kind - kFmtCDWA], 3); break;
+    case kFmtCAPA:
+    case kFmtCApA:
+    case kFmtCapA: g_m.pm = name(cf.am_pm[c.kind - kFmtCAPA], 2) == 1; break;
     case kFmtCMOI: d.month = static_cast<int32_t>(numeric(CalField::Month, 2)); break;
     case kFmtCDI: d.day = static_cast<int32_t>(numeric(CalField::Day, 2)); break;
     case kFmtCYI: d.year = static_cast<int32_t>(numeric(CalField::Year, 4)); break;
@@ -754,9 +793,12 @@ void format_output(FormatTransfer &t, JIX_VPTR value, UCHAR *data) {
       case kFmtComma:
       case kFmtDollar: ++cf.current; break;
       case kFmtColon:
-        if (cur.has()) ++cf.current;
-        else if (t.items_left) return;
-        else go_terminator(cf);
+        if (cur.has())
+          ++cf.current;
+        else if (t.items_left)
+          return;
+        else
+          go_terminator(cf);
         break;
       case kFmtSlash: {
         bool term = cf.current == cf.terminator;
@@ -770,7 +812,10 @@ void format_output(FormatTransfer &t, JIX_VPTR value, UCHAR *data) {
         }
         break;
       }
-      case kFmtX: move_to(cursor_off() + c.rep, false); ++cf.current; break;
+      case kFmtX:
+        move_to(cursor_off() + c.rep, false);
+        ++cf.current;
+        break;
       case kFmtQ:
         if (!cur.has()) {
           if (t.items_left) return;
@@ -782,14 +827,20 @@ void format_output(FormatTransfer &t, JIX_VPTR value, UCHAR *data) {
         move_to(cursor_off() + 1, false);
         ++cf.current;
         break;
-      case kFmtT: move_to(c.rep - 1, true); ++cf.current; break;
+      case kFmtT:
+        move_to(c.rep - 1, true);
+        ++cf.current;
+        break;
       case kFmtTL: {
         JIX_MEMINT off = cursor_off() - c.rep;
         set_cursor(off < 0 ? 0 : off);
         ++cf.current;
         break;
       }
-      case kFmtTR: move_to(cursor_off() + c.rep, true); ++cf.current; break;
+      case kFmtTR:
+        move_to(cursor_off() + c.rep, true);
+        ++cf.current;
+        break;
       case kFmtDate:
         if (!cur.has()) {
           if (t.items_left) return;
@@ -810,8 +861,10 @@ void format_output(FormatTransfer &t, JIX_VPTR value, UCHAR *data) {
         g_m.in_date = false;
         ++cur.idx;
         count_transfer();
-        if (cf.rep_left > 0) cf.current = c.group;
-        else ++cf.current;
+        if (cf.rep_left > 0)
+          cf.current = c.group;
+        else
+          ++cf.current;
         break;
       default:
         if (c.kind >= kFmtCMOA && c.kind <= kFmtCapA) {
@@ -861,7 +914,10 @@ void format_input(FormatTransfer &t, JIX_VPTR value, UCHAR *data) {
     if (cf.current > cf.terminator) cf.current = cf.reversion;
     FmtCode &c = cf.codes[cf.current];
     switch (c.kind) {
-      case kFmtText: case kFmtH: case kFmtComma: case kFmtDollar: ++cf.current; break;
+      case kFmtText:
+      case kFmtH:
+      case kFmtComma:
+      case kFmtDollar: ++cf.current; break;
       case kFmtGroup:
       case kFmtGroupEnd: step_group(cf, c); break;
       case kFmtColon:
@@ -917,8 +973,10 @@ void format_input(FormatTransfer &t, JIX_VPTR value, UCHAR *data) {
         double jd = JIX_JulianFromCalendar(&g_m.date);
         g_m.in_date = false;
         store_element(JIX_TYP_DOUBLE, &jd);
-        if (cf.rep_left > 0) cf.current = c.group;
-        else ++cf.current;
+        if (cf.rep_left > 0)
+          cf.current = c.group;
+        else
+          ++cf.current;
         break;
       }
       case kFmtQ: {
@@ -952,9 +1010,12 @@ namespace {
 JIX_ULONG64 bits_of(int type, const void *value, int &width, const char *who) {
   switch (type) {
     case JIX_TYP_BYTE: width = 8; return *static_cast<const UCHAR *>(value);
-    case JIX_TYP_INT: case JIX_TYP_UINT: width = 16; return *static_cast<const JIX_UINT *>(value);
-    case JIX_TYP_LONG: case JIX_TYP_ULONG: width = 32; return *static_cast<const JIX_ULONG *>(value);
-    case JIX_TYP_LONG64: case JIX_TYP_ULONG64: width = 64; return *static_cast<const JIX_ULONG64 *>(value);
+    case JIX_TYP_INT:
+    case JIX_TYP_UINT: width = 16; return *static_cast<const JIX_UINT *>(value);
+    case JIX_TYP_LONG:
+    case JIX_TYP_ULONG: width = 32; return *static_cast<const JIX_ULONG *>(value);
+    case JIX_TYP_LONG64:
+    case JIX_TYP_ULONG64: width = 64; return *static_cast<const JIX_ULONG64 *>(value);
     default: format_internal_error(who);
   }
 }
@@ -983,8 +1044,10 @@ char *bin_fmt_output(char *dst, JIX_LONG64 w, JIX_LONG64 min_digits, bool zero, 
   if (min_digits > field) field = min_digits;
   if (m > field) field = m;
   JIX_LONG64 zeros = 0;
-  if (min_digits > m) zeros = min_digits - m;
-  else if (min_digits < 0 && zero && !left) zeros = field - m;
+  if (min_digits > m)
+    zeros = min_digits - m;
+  else if (min_digits < 0 && zero && !left)
+    zeros = field - m;
   JIX_LONG64 blanks = field - zeros - m;
   if (!left) {
     std::memset(p, ' ', static_cast<size_t>(blanks));

@@ -11,8 +11,6 @@ namespace jix {
 [[noreturn]] void format_internal_error(const char *what);
 
 // Codes that consume a data element (a calendar group consumes one per pass).
-inline bool is_data_kind(int kind) {
-  return (kind >= kFmtI && kind <= kFmtA) || kind == kFmtQ || kind == kFmtDate;
-}
+inline bool is_data_kind(int kind) { return (kind >= kFmtI && kind <= kFmtA) || kind == kFmtQ || kind == kFmtDate; }
 
 }  // namespace jix

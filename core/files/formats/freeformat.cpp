@@ -30,22 +30,22 @@ struct DefForm {
 
 // Per type code; STRING, PTR and OBJREF are as wide as their texts.
 constexpr DefForm kDefForm[JIX_NUM_TYPES] = {
-    {"", 0, "", 0},                      // UNDEF
-    {"%4d", 4, "%4d", 4},                // BYTE
-    {"%8d", 8, "%8d", 8},                // INT
-    {"%12ld", 12, "%12ld", 12},          // LONG
-    {"%#13.6g", 13, "%#16.8g", 16},      // FLOAT
-    {"%#16.8g", 16, "%#25.17g", 25},     // DOUBLE
-    {"(%#13.6g,%#13.6g)", 29, "(%#16.8g,%#16.8g)", 35},      // COMPLEX
-    {"%s", 0, "%s", 0},                  // STRING
-    {"", 0, "", 0},                      // STRUCT
-    {"(%#16.8g,%#16.8g)", 35, "(%#25.17g,%#25.17g)", 53},    // DCOMPLEX
-    {"", 0, "", 0},                      // PTR
-    {"", 0, "", 0},                      // OBJREF
-    {"%8u", 8, "%8u", 8},                // UINT
-    {"%12lu", 12, "%12lu", 12},          // ULONG
-    {"%22I64d", 22, "%22I64d", 22},      // LONG64
-    {"%22I64u", 22, "%22I64u", 22},      // ULONG64
+    {"", 0, "", 0},                                        // UNDEF
+    {"%4d", 4, "%4d", 4},                                  // BYTE
+    {"%8d", 8, "%8d", 8},                                  // INT
+    {"%12ld", 12, "%12ld", 12},                            // LONG
+    {"%#13.6g", 13, "%#16.8g", 16},                        // FLOAT
+    {"%#16.8g", 16, "%#25.17g", 25},                       // DOUBLE
+    {"(%#13.6g,%#13.6g)", 29, "(%#16.8g,%#16.8g)", 35},    // COMPLEX
+    {"%s", 0, "%s", 0},                                    // STRING
+    {"", 0, "", 0},                                        // STRUCT
+    {"(%#16.8g,%#16.8g)", 35, "(%#25.17g,%#25.17g)", 53},  // DCOMPLEX
+    {"", 0, "", 0},                                        // PTR
+    {"", 0, "", 0},                                        // OBJREF
+    {"%8u", 8, "%8u", 8},                                  // UINT
+    {"%12lu", 12, "%12lu", 12},                            // ULONG
+    {"%22I64d", 22, "%22I64d", 22},                        // LONG64
+    {"%22I64u", 22, "%22I64u", 22},                        // ULONG64
 };
 
 const char *form_of(int type, bool implied) {
@@ -345,8 +345,10 @@ void io_write_def_form() {
       if (JIX_BailOut(0)) break;
     }
   }
-  if (compact && array) io_append("]", 1);
-  else if (array) io_end_line();
+  if (compact && array)
+    io_append("]", 1);
+  else if (array)
+    io_end_line();
 }
 
 // ---- Input of one value ------------------------------------------------------------------
@@ -368,9 +370,18 @@ void io_read_def_form() {
     type = JIX_TYP_FLOAT;
   }
   switch (type) {
-    case JIX_TYP_BYTE: case JIX_TYP_INT: case JIX_TYP_LONG: case JIX_TYP_FLOAT: case JIX_TYP_DOUBLE:
-    case JIX_TYP_COMPLEX: case JIX_TYP_STRING: case JIX_TYP_DCOMPLEX: case JIX_TYP_UINT: case JIX_TYP_ULONG:
-    case JIX_TYP_LONG64: case JIX_TYP_ULONG64: break;
+    case JIX_TYP_BYTE:
+    case JIX_TYP_INT:
+    case JIX_TYP_LONG:
+    case JIX_TYP_FLOAT:
+    case JIX_TYP_DOUBLE:
+    case JIX_TYP_COMPLEX:
+    case JIX_TYP_STRING:
+    case JIX_TYP_DCOMPLEX:
+    case JIX_TYP_UINT:
+    case JIX_TYP_ULONG:
+    case JIX_TYP_LONG64:
+    case JIX_TYP_ULONG64: break;
     default: JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Unexpected data type in io_read_def_form()");
   }
 
@@ -429,7 +440,8 @@ void io_read_def_form() {
           end = token_end(tok);
         } else if (pair) {
           end = tok + JIX_DefFormTokenLength(tok);
-          ok = with_token(tok, end, [&](char *t) { return JIX_ParseComplex(t, dst, type == JIX_TYP_COMPLEX, 0) >= 0; });
+          ok = with_token(tok, end,
+                          [&](char *t) { return JIX_ParseComplex(t, dst, type == JIX_TYP_COMPLEX, 0) >= 0; });
         } else {
           end = token_end(tok);
           ok = end > tok && with_token(tok, end, [&](char *t) { return scan_integer(type, t, dst); });

@@ -58,7 +58,8 @@ inline const char *quick_integer_text(const char *p, const char *end, uint64_t &
   if (p < end && (*p == '+' || *p == '-')) ++p;
   const char *digits = p;
   uint64_t m = 0;
-  while (p < end && static_cast<unsigned>(*p - '0') < 10 && p - digits < 18) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+  while (p < end && static_cast<unsigned>(*p - '0') < 10 && p - digits < 18)
+    m = m * 10 + static_cast<unsigned>(*p++ - '0');
   if (p == digits || (p < end && static_cast<unsigned>(*p - '0') < 10)) return nullptr;
   u = negative ? 0 - m : m;
   return p;

@@ -83,8 +83,8 @@ void fmt_get_record(void *, JIX_IO_BUFFER *, JIX_MEMINT filled) { io_next_line(f
 
 void explicit_format_begin(JIX_IO_REQUEST *req, JIX_MEMINT n_elements, bool input) {
   NameArray months, days, am_pm;
-  format_compile(req->format, static_cast<JIX_MEMINT>(std::strlen(req->format)), input,
-                 months.make(req->months, 12), days.make(req->days, 7), am_pm.make(req->am_pm, 2));
+  format_compile(req->format, static_cast<JIX_MEMINT>(std::strlen(req->format)), input, months.make(req->months, 12),
+                 days.make(req->days, 7), am_pm.make(req->am_pm, 2));
   format_check_loop(n_elements);
   g_fmt = FormatTransfer{};
   g_fmt.unit = g_state.unit;
@@ -101,8 +101,10 @@ void explicit_format_begin(JIX_IO_REQUEST *req, JIX_MEMINT n_elements, bool inpu
 // elements are at data, which for a structure's tag lies in the structure.
 void run_format_machine(bool input, JIX_VPTR value, UCHAR *data) {
   g_fmt.items_left = g_state.items_left > 0;
-  if (input) format_input(g_fmt, value, data);
-  else format_output(g_fmt, value, data);
+  if (input)
+    format_input(g_fmt, value, data);
+  else
+    format_output(g_fmt, value, data);
 }
 
 void fmt_write_value() { run_format_machine(false, g_state.value, g_state.data); }
@@ -110,9 +112,9 @@ void fmt_read_value() { run_format_machine(true, g_state.value, g_state.data); }
 
 // The element routines by transfer mode.
 using ElementRoutine = void (*)();
-constexpr ElementRoutine kElementRoutines[8] = {io_read_unf,      io_write_unf,      JIX_IOXdrRead,
-                                                JIX_IOXdrWrite,   io_read_def_form,  io_write_def_form,
-                                                fmt_read_value,   fmt_write_value};
+constexpr ElementRoutine kElementRoutines[8] = {io_read_unf,    io_write_unf,     JIX_IOXdrRead,
+                                                JIX_IOXdrWrite, io_read_def_form, io_write_def_form,
+                                                fmt_read_value, fmt_write_value};
 
 // ---- Structures ---------------------------------------------------------------------
 
@@ -388,7 +390,8 @@ class LineCollector {
   void grow() {
     JIX_MEMINT capacity = capacity_ ? capacity_ * 2 : kStart;
     JIX_VPTR bigger;
-    auto *lines = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, capacity, JIX_ARR_FILL_ZERO, &bigger));
+    auto *lines =
+        reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, capacity, JIX_ARR_FILL_ZERO, &bigger));
     if (vector_) move_lines(lines);
     vector_ = bigger;
     capacity_ = capacity;
@@ -488,8 +491,10 @@ extern "C" {
 static JIX_MEMINT terminal_line(JIX_IO_BUFFER *buf) {
   const IOState &st = g_state;
   std::string prompt = ": ";
-  if (st.prompt_printed) prompt.clear();
-  else if (st.req->prompt) prompt.assign(st.req->prompt->s ? st.req->prompt->s : "", static_cast<size_t>(st.req->prompt->slen));
+  if (st.prompt_printed)
+    prompt.clear();
+  else if (st.req->prompt)
+    prompt.assign(st.req->prompt->s ? st.req->prompt->s : "", static_cast<size_t>(st.req->prompt->slen));
   JIX_STRING line{};
   if (!JIX_RlineInternal(nullptr, JIX_RLINE_MAX + 1, &line, prompt.c_str(), 0)) return -1;
   const JIX_MEMINT n = line.slen;
@@ -505,8 +510,9 @@ static JIX_MEMINT terminal_line(JIX_IO_BUFFER *buf) {
 void JIX_IOLineFromUnit(JIX_IO_BUFFER *buf, JIX_ULONG64, JIX_MEMINT filled) {
   const IOState &st = g_state;
   LocalErrstate es(nullptr);
-  JIX_MEMINT got = st.unit == JIX_FILE_UNIT_STDIN ? terminal_line(buf)
-                                                  : JIX_SFileGets(nullptr, 0, buf, 0, st.stream, MSG_SUPPRESS, es.get());
+  JIX_MEMINT got = st.unit == JIX_FILE_UNIT_STDIN
+                       ? terminal_line(buf)
+                       : JIX_SFileGets(nullptr, 0, buf, 0, st.stream, MSG_SUPPRESS, es.get());
   if (got >= 0) return;
   int saved_errno = errno;
   JIX_IOClearRest(filled);
@@ -617,7 +623,8 @@ JIX_EXPORT int JIX_IOTransfer(JIX_IO_REQUEST *req) {
 
   // 1. The unit.
   if (!detached) {
-    JIX_FileEnsureStatus(MSG_IO_LONGJMP, st.unit, JIX_FILE_REQ_OPEN | (input ? JIX_FILE_REQ_READ : JIX_FILE_REQ_WRITE));
+    JIX_FileEnsureStatus(MSG_IO_LONGJMP, st.unit,
+                         JIX_FILE_REQ_OPEN | (input ? JIX_FILE_REQ_READ : JIX_FILE_REQ_WRITE));
     if (unit_record(st.unit)->flags & (JIX_FILE_F_TTY | JIX_FILE_F_GUI)) JIX_GrLeaveGraphics(0);
   }
   JIX_FileEnsureStatus(MSG_IO_LONGJMP, st.unit, JIX_FILE_REQ_OPEN);
@@ -744,8 +751,10 @@ int JIX_IOPrintRead(int unit_given, int write, int argc, JIX_VPTR *argv, char *a
   req.count = static_cast<int32_t>(values.size());
   req.values = values.data();
   req.unit = unit;
-  if (write) req.flags = k.format.empty() ? JIX_IO_REQ_PRINT : JIX_IO_REQ_PRINT_FORMAT;
-  else req.flags = k.format.empty() ? JIX_IO_REQ_READ : JIX_IO_REQ_READ_FORMAT;
+  if (write)
+    req.flags = k.format.empty() ? JIX_IO_REQ_PRINT : JIX_IO_REQ_PRINT_FORMAT;
+  else
+    req.flags = k.format.empty() ? JIX_IO_REQ_READ : JIX_IO_REQ_READ_FORMAT;
   req.format = k.format.empty() ? nullptr : k.format.c_str();
   req.input = JIX_IOLineFromUnit;
   req.output = JIX_IOLineToUnit;

@@ -18,7 +18,7 @@ struct IOState {
   JIX_FILE_UNIT *unit_rec = nullptr;
   JIX_SFILE *stream = nullptr;
   JIX_MEMINT line_width = 80;
-  bool terminal = false;   // Tty or GUI, and not detached
+  bool terminal = false;  // Tty or GUI, and not detached
   bool gui = false;
   bool implied_print = false;
   bool stdio_nonfinite = false;
@@ -35,8 +35,8 @@ struct IOState {
   bool line_handed_on = false;  // an output line went to the callback in this statement
   bool newline_chars = true;    // a line feed ends each output line
   bool prompt_printed = false;
-  bool line_read = false;       // an input line was read in this statement
-  bool value_read = false;      // an input value was filled in this statement
+  bool line_read = false;   // an input line was read in this statement
+  bool value_read = false;  // an input value was filled in this statement
 };
 
 IOState &io_state();

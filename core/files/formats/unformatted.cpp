@@ -223,13 +223,17 @@ void read_strings(IOState &st) {
       if (ok) {
         str.s[len] = '\0';
         auto cut = static_cast<int32_t>(std::strlen(str.s));
-        if (cut == 0) JIX_StrDelete(&str, 1);
-        else str.slen = cut;
+        if (cut == 0)
+          JIX_StrDelete(&str, 1);
+        else
+          str.slen = cut;
       }
     }
     if (!ok) {
-      if (sr) std::memset(strings + i, 0, sizeof(JIX_STRING) * static_cast<size_t>(st.elts - i));
-      else if (!(flags & JIX_FILE_F_RAWIO)) JIX_IOClearRest(i);
+      if (sr)
+        std::memset(strings + i, 0, sizeof(JIX_STRING) * static_cast<size_t>(st.elts - i));
+      else if (!(flags & JIX_FILE_F_RAWIO))
+        JIX_IOClearRest(i);
       if (!((flags & JIX_FILE_F_RAWIO) && eof_error(es.get()))) raise_errstate(es.get());
       return;
     }
@@ -246,7 +250,8 @@ class WriteConversion {
     if (active_) io_unf_data_conv(0, st.value->type, st.data, st.elts, flags);
   }
   ~WriteConversion() {
-    if (active_ && !(st_.value->flags & JIX_VAR_TEMP)) io_unf_data_conv(1, st_.value->type, st_.data, st_.elts, flags_);
+    if (active_ && !(st_.value->flags & JIX_VAR_TEMP))
+      io_unf_data_conv(1, st_.value->type, st_.data, st_.elts, flags_);
   }
   WriteConversion(const WriteConversion &) = delete;
   WriteConversion &operator=(const WriteConversion &) = delete;
@@ -374,7 +379,9 @@ bool xdr_bulk_write(IOState &st, JIX_ERRSTATE *es) {
   const size_t want = std::min(kBulkWriteBytes, static_cast<size_t>(words) * static_cast<size_t>(width));
   struct Buffer {
     void *p;
-    ~Buffer() { if (p) JIX_MemFree(p, kBulkWritePurpose, MSG_RET); }
+    ~Buffer() {
+      if (p) JIX_MemFree(p, kBulkWritePurpose, MSG_RET);
+    }
   } heap{want > sizeof stack_chunk ? JIX_MemAlloc(want, kBulkWritePurpose, MSG_RET) : nullptr};
   void *chunk = heap.p ? heap.p : stack_chunk;
   const JIX_MEMINT room = static_cast<JIX_MEMINT>(heap.p ? want : sizeof stack_chunk) / width;
@@ -383,8 +390,10 @@ bool xdr_bulk_write(IOState &st, JIX_ERRSTATE *es) {
     if (type == JIX_TYP_INT || type == JIX_TYP_UINT) {
       auto *w = reinterpret_cast<uint32_t *>(chunk);
       for (JIX_MEMINT i = 0; i < k; ++i) {
-        if (type == JIX_TYP_INT) w[i] = static_cast<uint32_t>(static_cast<int32_t>(reinterpret_cast<int16_t *>(st.data)[done + i]));
-        else w[i] = reinterpret_cast<uint16_t *>(st.data)[done + i];
+        if (type == JIX_TYP_INT)
+          w[i] = static_cast<uint32_t>(static_cast<int32_t>(reinterpret_cast<int16_t *>(st.data)[done + i]));
+        else
+          w[i] = reinterpret_cast<uint16_t *>(st.data)[done + i];
       }
       JIX_ByteSwapBuffer(chunk, k, width);
     } else {
@@ -448,8 +457,7 @@ void io_unf_data_conv(int reading, int type, void *data, JIX_MEMINT n, int flags
   const bool swap = flags & JIX_FILE_F_SWAP_ENDIAN;
   const bool vax = flags & JIX_FILE_F_VAX_FLOAT;
   switch (type) {
-    case JIX_TYP_BYTE:
-      break;
+    case JIX_TYP_BYTE: break;
     case JIX_TYP_INT:
     case JIX_TYP_UINT:
       if (swap) JIX_ByteSwapBuffer(data, n, 2);
@@ -458,8 +466,10 @@ void io_unf_data_conv(int reading, int type, void *data, JIX_MEMINT n, int flags
     case JIX_TYP_COMPLEX: {
       JIX_MEMINT k = type == JIX_TYP_COMPLEX ? 2 * n : n;
       if (vax) {
-        if (reading) JIX_CvtVAXToFloat(static_cast<float *>(data), k);
-        else JIX_CvtFloatToVAX(static_cast<float *>(data), k);
+        if (reading)
+          JIX_CvtVAXToFloat(static_cast<float *>(data), k);
+        else
+          JIX_CvtFloatToVAX(static_cast<float *>(data), k);
       } else if (swap) {
         JIX_ByteSwapBuffer(data, k, 4);
       }
@@ -475,8 +485,10 @@ void io_unf_data_conv(int reading, int type, void *data, JIX_MEMINT n, int flags
     case JIX_TYP_DCOMPLEX: {
       JIX_MEMINT k = type == JIX_TYP_DCOMPLEX ? 2 * n : n;
       if (vax) {
-        if (reading) JIX_CvtVAXToDouble(static_cast<double *>(data), k);
-        else JIX_CvtDoubleToVAX(static_cast<double *>(data), k);
+        if (reading)
+          JIX_CvtVAXToDouble(static_cast<double *>(data), k);
+        else
+          JIX_CvtDoubleToVAX(static_cast<double *>(data), k);
       } else if (swap) {
         JIX_ByteSwapBuffer(data, k, 8);
       }
@@ -486,8 +498,7 @@ void io_unf_data_conv(int reading, int type, void *data, JIX_MEMINT n, int flags
     case JIX_TYP_ULONG64:
       if (swap) JIX_ByteSwapBuffer(data, n, 8);
       break;
-    default:
-      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unexpected type in io_unf_data_conv()");
+    default: JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unexpected type in io_unf_data_conv()");
   }
 }
 

@@ -29,8 +29,7 @@ bool scrambling(const JIX_SFILE *s) { return s->scramble_on && !s->compress_stat
 
 // The two fixed scramble tables, made once from fixed generators: their
 // contents are part of the SAVE file format.
-template <size_t N>
-std::array<UCHAR, N> make_table(uint32_t seed) {
+template <size_t N> std::array<UCHAR, N> make_table(uint32_t seed) {
   std::array<UCHAR, N> t{};
   uint32_t x = seed;
   for (auto &b : t) {
@@ -190,15 +189,11 @@ int xdr_width(int type) {
     case JIX_TYP_DOUBLE:
     case JIX_TYP_COMPLEX:
     case JIX_TYP_LONG64:
-    case JIX_TYP_ULONG64:
-      return 8;
-    case JIX_TYP_DCOMPLEX:
-      return 16;
+    case JIX_TYP_ULONG64: return 8;
+    case JIX_TYP_DCOMPLEX: return 16;
     case JIX_TYP_STRING:
-    case JIX_TYP_STRUCT:
-      return 0;
-    default:
-      return 4;
+    case JIX_TYP_STRUCT: return 0;
+    default: return 4;
   }
 }
 
@@ -212,11 +207,13 @@ const JIX_SFILE_PAIR jix_sfile_plain_pair = {JIX_SFileRead, JIX_SFileWrite};
 const JIX_SFILE_PAIR jix_sfile_zlib_pair = {JIX_SFileZlibRead, JIX_SFileZlibWrite};
 const JIX_SFILE_PAIR jix_sfile_raw_pair = {JIX_SFileZlibReadRaw, JIX_SFileZlibWriteRaw};
 
-#define JIX_XDR_CODERS(P)                                                                                   \
-  {coder<P, 4, x_float>,      coder<P, 4, x_char>,  coder<P, 4, x_short>,  coder<P, 4, x_int>,                 \
-   coder<P, 4, x_float>,      coder<P, 8, x_double>, pair_coder<P, 4, x_float>, string_coder,        \
-   nullptr,                   pair_coder<P, 8, x_double>, coder<P, 4, x_uint>, coder<P, 4, x_uint>,           \
-   coder<P, 4, x_ushort>,     coder<P, 4, x_uint>,  coder<P, 8, x_hyper>,  coder<P, 8, x_hyper>}
+#define JIX_XDR_CODERS(P) \
+  { \
+    coder<P, 4, x_float>, coder<P, 4, x_char>, coder<P, 4, x_short>, coder<P, 4, x_int>, coder<P, 4, x_float>, \
+        coder<P, 8, x_double>, pair_coder<P, 4, x_float>, string_coder, nullptr, pair_coder<P, 8, x_double>, \
+        coder<P, 4, x_uint>, coder<P, 4, x_uint>, coder<P, 4, x_ushort>, coder<P, 4, x_uint>, coder<P, 8, x_hyper>, \
+        coder<P, 8, x_hyper> \
+  }
 // By type code: undefined (as FLOAT), BYTE, INT, LONG, FLOAT, DOUBLE, COMPLEX,
 // STRING, STRUCT (none), DCOMPLEX, PTR, OBJREF, UINT, ULONG, LONG64, ULONG64.
 const JIX_SFILE_XDR_CODER jix_sfile_xdr_plain[16] = JIX_XDR_CODERS(&jix_sfile_plain_pair);

@@ -14,8 +14,8 @@ extern "C" {
 // A read/write pair: how the coders move the bytes of one element.
 typedef JIX_MEMINT (*JIX_SFILE_READER)(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int action,
                                        JIX_ERRSTATE *es);
-typedef JIX_MEMINT (*JIX_SFILE_WRITER)(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s,
-                                       int action, JIX_ERRSTATE *es);
+typedef JIX_MEMINT (*JIX_SFILE_WRITER)(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int action,
+                                       JIX_ERRSTATE *es);
 typedef struct {
   JIX_SFILE_READER read;
   JIX_SFILE_WRITER write;
@@ -44,8 +44,7 @@ int JIX_SFileXdrLong64Raw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *e
 size_t JIX_SFileXdrStateSize(void);
 void JIX_SFileXdrInit(JIX_SFILE *s, void *state);
 
-int JIX_SFileXdrOpaque(JIX_SFILE *s, UCHAR **data, uint32_t *length, uint32_t maximum, int action,
-                       JIX_ERRSTATE *es);
+int JIX_SFileXdrOpaque(JIX_SFILE *s, UCHAR **data, uint32_t *length, uint32_t maximum, int action, JIX_ERRSTATE *es);
 int JIX_SFileXdrBytes(JIX_SFILE *s, UCHAR **data, JIX_LONG64 length, JIX_LONG64 maximum, int action,
                       JIX_ERRSTATE *es);
 // A NUL-terminated text in a buffer of maximum + 1 bytes.

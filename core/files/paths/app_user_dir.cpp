@@ -31,106 +31,105 @@ constexpr int kReadmeLine = 256;
 const std::string kDashes(69, '-');
 
 // Restriction bits, in the order their parts follow the name.
-constexpr int kAppVersion = 0x1, kRestrictRelease = 0x2, kOs = 0x4, kFamily = 0x8, kArch = 0x10,
-              kMemoryBits = 0x20, kOffsetBits = 0x40;
+constexpr int kAppVersion = 0x1, kRestrictRelease = 0x2, kOs = 0x4, kFamily = 0x8, kArch = 0x10, kMemoryBits = 0x20,
+              kOffsetBits = 0x40;
 
-const char *const kRootText[] = {
-    "This is the JIX application user directory, also called the .jix",
-    "directory. It was made by JIX on the date shown above, to hold",
-    "files that must persist from one run of JIX to the next: for",
-    "example the configuration of the interactive tools, the saved",
-    "command history, preferences the user has set, and data that",
-    "applications written in the JIX language keep between sessions.",
-    "",
-    "Every user has one of these directories of their own. It is not",
-    "shared with other users, and nothing in it is needed by anyone",
-    "but the user whose home directory holds it.",
-    "",
-    "Why does the name begin with a dot, and why is it in my home directory?",
-    "------------------------------------------------------------------------",
-    "On Unix, files and directories whose names begin with a dot are",
-    "hidden from ordinary directory listings, and programs keep the",
-    "settings of each user in such dot-files and dot-directories in the",
-    "user's home directory. The home directory is the one place that",
-    "every user owns, that outlives any one session, and that programs",
-    "can find without being told.",
-    "",
-    "JIX follows this convention on every platform it runs on, so that",
-    "the directory has the same name and the same place everywhere, and",
-    "so that instructions written for one platform hold on the others.",
-    "",
-    "Can I store things here?",
-    "------------------------",
-    "Yes. Applications written in the JIX language are encouraged to",
-    "keep their per-user data here rather than in directories of their",
-    "own choosing. The APP_USER_DIR function knows where this directory",
-    "lies on the current platform and how to place content in it: it",
-    "makes the author and application directories described below,",
-    "writes their README files, and returns the path of the application",
-    "directory, into which the application may then write what it likes.",
-    "",
-    "Using APP_USER_DIR rather than building the path by hand keeps the",
-    "data of different applications, and of different versions of one",
-    "application, apart, and lets users find and remove it easily.",
-    "",
-    "Organization of the .jix directory",
-    "----------------------------------",
-    "The directory has three levels:",
-    "",
-    "    - This directory, the root, with this README.",
-    "",
-    "    - Below it, one directory per author: an organization or person",
-    "      that writes JIX applications. Each author directory holds a",
-    "      README from that author saying who they are.",
-    "",
-    "    - Below each author directory, one directory per application,",
-    "      also with a README saying what the application keeps there.",
-    "",
-    "The name of an application directory can carry the versions and",
-    "systems that its content is restricted to (see the options of",
-    "APP_USER_DIR), so that incompatible builds of one application keep",
-    "separate data: for example a directory for one release of JIX on",
-    "one operating system, and another for the next release.",
-    "",
-    "The README files carry a version number. An application that needs",
-    "a newer README rewrites it; an older one leaves a newer README as",
-    "it is.",
-    "",
-    "The content of an application directory belongs to the application",
-    "that made it. JIX itself reads and writes only its own directories",
-    "(below the author directory \"jix\").",
-    "",
-    "Deleting the .jix directory",
-    "---------------------------",
-    "You may delete this directory, or any directory below it. The",
-    "information kept here is made again, with default values, the next",
-    "time the applications that use it run. However:",
-    "",
-    "    - Do not delete it while JIX is running and using it. Files",
-    "      that JIX or an application has open may be lost or left",
-    "      half written, and the directory may be made again at once.",
-    "",
-    "    - Applications lose their personal settings and saved data:",
-    "      preferences, histories, downloaded files and anything else",
-    "      they kept here start again from nothing.",
-    "",
-    "    - An application's README may state rules of its own about",
-    "      deleting its directory: read it first.",
-    "",
-    "If you only want to remove the data of one application, delete its",
-    "directory below its author's directory and leave the rest in place.",
-    "",
-    "Where to find more",
-    "------------------",
-    "The documentation of APP_USER_DIR and APP_USER_DIR_QUERY describes",
-    "how applications place content here, and how to list the author and",
-    "application directories that exist.",
-    "",
-    "The README files below this one say who made each directory and why.",
-    "",
-    "This file is written by JIX. It is rewritten only when a newer",
-    "version of it is needed; changes you make to it are kept until then.",
-    nullptr};
+const char *const kRootText[] = {"This is the JIX application user directory, also called the .jix",
+                                 "directory. It was made by JIX on the date shown above, to hold",
+                                 "files that must persist from one run of JIX to the next: for",
+                                 "example the configuration of the interactive tools, the saved",
+                                 "command history, preferences the user has set, and data that",
+                                 "applications written in the JIX language keep between sessions.",
+                                 "",
+                                 "Every user has one of these directories of their own. It is not",
+                                 "shared with other users, and nothing in it is needed by anyone",
+                                 "but the user whose home directory holds it.",
+                                 "",
+                                 "Why does the name begin with a dot, and why is it in my home directory?",
+                                 "------------------------------------------------------------------------",
+                                 "On Unix, files and directories whose names begin with a dot are",
+                                 "hidden from ordinary directory listings, and programs keep the",
+                                 "settings of each user in such dot-files and dot-directories in the",
+                                 "user's home directory. The home directory is the one place that",
+                                 "every user owns, that outlives any one session, and that programs",
+                                 "can find without being told.",
+                                 "",
+                                 "JIX follows this convention on every platform it runs on, so that",
+                                 "the directory has the same name and the same place everywhere, and",
+                                 "so that instructions written for one platform hold on the others.",
+                                 "",
+                                 "Can I store things here?",
+                                 "------------------------",
+                                 "Yes. Applications written in the JIX language are encouraged to",
+                                 "keep their per-user data here rather than in directories of their",
+                                 "own choosing. The APP_USER_DIR function knows where this directory",
+                                 "lies on the current platform and how to place content in it: it",
+                                 "makes the author and application directories described below,",
+                                 "writes their README files, and returns the path of the application",
+                                 "directory, into which the application may then write what it likes.",
+                                 "",
+                                 "Using APP_USER_DIR rather than building the path by hand keeps the",
+                                 "data of different applications, and of different versions of one",
+                                 "application, apart, and lets users find and remove it easily.",
+                                 "",
+                                 "Organization of the .jix directory",
+                                 "----------------------------------",
+                                 "The directory has three levels:",
+                                 "",
+                                 "    - This directory, the root, with this README.",
+                                 "",
+                                 "    - Below it, one directory per author: an organization or person",
+                                 "      that writes JIX applications. Each author directory holds a",
+                                 "      README from that author saying who they are.",
+                                 "",
+                                 "    - Below each author directory, one directory per application,",
+                                 "      also with a README saying what the application keeps there.",
+                                 "",
+                                 "The name of an application directory can carry the versions and",
+                                 "systems that its content is restricted to (see the options of",
+                                 "APP_USER_DIR), so that incompatible builds of one application keep",
+                                 "separate data: for example a directory for one release of JIX on",
+                                 "one operating system, and another for the next release.",
+                                 "",
+                                 "The README files carry a version number. An application that needs",
+                                 "a newer README rewrites it; an older one leaves a newer README as",
+                                 "it is.",
+                                 "",
+                                 "The content of an application directory belongs to the application",
+                                 "that made it. JIX itself reads and writes only its own directories",
+                                 "(below the author directory \"jix\").",
+                                 "",
+                                 "Deleting the .jix directory",
+                                 "---------------------------",
+                                 "You may delete this directory, or any directory below it. The",
+                                 "information kept here is made again, with default values, the next",
+                                 "time the applications that use it run. However:",
+                                 "",
+                                 "    - Do not delete it while JIX is running and using it. Files",
+                                 "      that JIX or an application has open may be lost or left",
+                                 "      half written, and the directory may be made again at once.",
+                                 "",
+                                 "    - Applications lose their personal settings and saved data:",
+                                 "      preferences, histories, downloaded files and anything else",
+                                 "      they kept here start again from nothing.",
+                                 "",
+                                 "    - An application's README may state rules of its own about",
+                                 "      deleting its directory: read it first.",
+                                 "",
+                                 "If you only want to remove the data of one application, delete its",
+                                 "directory below its author's directory and leave the rest in place.",
+                                 "",
+                                 "Where to find more",
+                                 "------------------",
+                                 "The documentation of APP_USER_DIR and APP_USER_DIR_QUERY describes",
+                                 "how applications place content here, and how to list the author and",
+                                 "application directories that exist.",
+                                 "",
+                                 "The README files below this one say who made each directory and why.",
+                                 "",
+                                 "This file is written by JIX. It is rewritten only when a newer",
+                                 "version of it is needed; changes you make to it are kept until then.",
+                                 nullptr};
 const char *const kCoreAuthorText[] = {"   This is the author subdirectory used by core JIX",
                                        "functionality as well as vendor supplied applications.", nullptr};
 
@@ -203,8 +202,10 @@ bool JIX_AppUserDirPath(int word, int query, const std::string &author, const st
     for (const Part &p : parts) {
       if (!(word & p.bit) || !ok) continue;
       if (query & p.bit) {
-        if (n.size() + p.query.size() + 1 > static_cast<size_t>(kPathMax)) ok = false;
-        else n.append("-").append(p.query);
+        if (n.size() + p.query.size() + 1 > static_cast<size_t>(kPathMax))
+          ok = false;
+        else
+          n.append("-").append(p.query);
       } else {
         ok = JIX_AppUserDirAppendPart(n, p.value, true, left);
       }
@@ -381,7 +382,8 @@ namespace {
 std::string first_text(JIX_VPTR v, bool must_not_be_empty) {
   if (v->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
   if (v->flags & JIX_VAR_FILE) JIX_MessageVE_NOFILE(v, MSG_LONGJMP);
-  const JIX_STRING &s = (v->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<JIX_STRING *>(v->value.arr->data) : v->value.str;
+  const JIX_STRING &s = (v->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<JIX_STRING *>(v->value.arr->data)
+                                                   : v->value.str;
   if (must_not_be_empty && s.slen == 0) JIX_MessageVarError(JIX_M_NULLSTR, v, MSG_LONGJMP);
   return string_text(s);
 }
@@ -390,7 +392,8 @@ std::vector<std::string> all_text(JIX_VPTR v) {
   first_text(v, false);
   std::vector<std::string> out;
   JIX_MEMINT n = (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1;
-  const JIX_STRING *s = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_STRING *>(v->value.arr->data) : &v->value.str;
+  const JIX_STRING *s = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_STRING *>(v->value.arr->data)
+                                                   : &v->value.str;
   for (JIX_MEMINT i = 0; i < n; i++) out.push_back(string_text(s[i]));
   return out;
 }
@@ -405,12 +408,14 @@ struct Kw {
   int restrict_word;
   JIX_STRING app_version;
 };
-#define RESTRICT(name, bit) {name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(Kw, restrict_word)}
-#define QUERY(name, bit) {name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(Kw, query)}
+#define RESTRICT(name, bit) \
+  { name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(Kw, restrict_word) }
+#define QUERY(name, bit) \
+  { name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(Kw, query) }
 // The restriction keywords, which both routines take.
-#define RESTRICT_ROWS                                                                                  \
+#define RESTRICT_ROWS \
   {"RESTRICT_APPVERSION", JIX_TYP_STRING, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, app_version)}, \
-      RESTRICT("RESTRICT_ARCH", kArch), RESTRICT("RESTRICT_FAMILY", kFamily),                        \
+      RESTRICT("RESTRICT_ARCH", kArch), RESTRICT("RESTRICT_FAMILY", kFamily), \
       RESTRICT("RESTRICT_FILE_OFFSET_BITS", kOffsetBits), RESTRICT("RESTRICT_JIX_RELEASE", kRestrictRelease), \
       RESTRICT("RESTRICT_MEMORY_BITS", kMemoryBits), RESTRICT("RESTRICT_OS", kOs)
 const JIX_KW_ITEM kDirKeywords[] = {

@@ -118,10 +118,9 @@ JIX_VPTR fr_findfile(int argc, JIX_VPTR argv[], char *argk) {
     JIX_VPTR count;
     int debug;
   };
-  static const JIX_KW_ITEM kTable[] = {
-      {"COUNT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, count)},
-      {"DEBUG", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, debug)},
-      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  static const JIX_KW_ITEM kTable[] = {{"COUNT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, count)},
+                                       {"DEBUG", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, debug)},
+                                       {nullptr, 0, 0, 0, nullptr, nullptr}};
   Kw kw{};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1);
   int n = JIX_KWProcessByOffset(argc, argv, argk, kTable, plain.data(), 1, &kw);
@@ -195,11 +194,12 @@ JIX_VPTR JIX_FilePathSearch(int argc, JIX_VPTR *argv, char *argk) {
     int kind, access, zero;
     int tests_given;
   };
-#define GLOB_FLAG(name, bit) {name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(Kw, glob)}
+#define GLOB_FLAG(name, bit) \
+  { name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(Kw, glob) }
 #define EXPAND_FLAG(name, bit) \
-  {name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(Kw, expand)}
+  { name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(Kw, expand) }
 #define TEST_FLAG(name, field, bit) \
-  {name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(Kw, field)}
+  { name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(Kw, field) }
   static const JIX_KW_ITEM kTable[] = {
       {"COUNT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, count)},
       EXPAND_FLAG("EXPAND_ENVIRONMENT", JIX_FILESEARCH_ENV),

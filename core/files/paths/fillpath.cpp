@@ -35,14 +35,17 @@ struct ClassRow {
   NameClass cls;
 };
 constexpr ClassRow kClasses[] = {
-    {".pro", false, kProgram}, {".sav", false, kProgram}, {".", true, kIgnored},      {"..", true, kIgnored},
-    {".dlm", false, kModule},  {"RCS", true, kIgnored},   {"CVS", true, kIgnored},     {".AppleDouble", true, kIgnored},
-    {".bm", false, kIgnored},  {".bmp", false, kIgnored}, {".dat", false, kIgnored},   {".demo", false, kIgnored},
-    {".doc", false, kIgnored}, {".idx", false, kIgnored}, {".gif", false, kIgnored},   {".jpg", false, kIgnored},
-    {".png", false, kIgnored}, {".tif", false, kIgnored}, {".txt", false, kIgnored},   {".wav", false, kIgnored},
-    {".so", false, kDriver},   {".chm", false, kHelp},    {".hlp", false, kHelp},      {".help", false, kHelp},
-    {".html", false, kHelp},   {".htm", false, kHelp},    {".pdf", false, kHelp},      {".c", false, kIgnored},
-    {".cpp", false, kIgnored}, {".h", false, kIgnored},   {".exe", false, kIgnored},   {".o", false, kIgnored},
+    {".pro", false, kProgram}, {".sav", false, kProgram},        {".", true, kIgnored},
+    {"..", true, kIgnored},    {".dlm", false, kModule},         {"RCS", true, kIgnored},
+    {"CVS", true, kIgnored},   {".AppleDouble", true, kIgnored}, {".bm", false, kIgnored},
+    {".bmp", false, kIgnored}, {".dat", false, kIgnored},        {".demo", false, kIgnored},
+    {".doc", false, kIgnored}, {".idx", false, kIgnored},        {".gif", false, kIgnored},
+    {".jpg", false, kIgnored}, {".png", false, kIgnored},        {".tif", false, kIgnored},
+    {".txt", false, kIgnored}, {".wav", false, kIgnored},        {".so", false, kDriver},
+    {".chm", false, kHelp},    {".hlp", false, kHelp},           {".help", false, kHelp},
+    {".html", false, kHelp},   {".htm", false, kHelp},           {".pdf", false, kHelp},
+    {".c", false, kIgnored},   {".cpp", false, kIgnored},        {".h", false, kIgnored},
+    {".exe", false, kIgnored}, {".o", false, kIgnored},
 };
 
 NameClass classify(const char *name) {
@@ -56,16 +59,11 @@ NameClass classify(const char *name) {
 
 bool qualifies(NameClass c, int kind) {
   switch (kind) {
-    case JIX_FILLPATH_PROGRAM:
-      return c == kProgram;
-    case JIX_FILLPATH_HELP:
-      return c == kHelp;
-    case JIX_FILLPATH_DLM:
-      return c == kModule;
-    case JIX_FILLPATH_DRIVER:
-      return c == kDriver;
-    default:
-      return false;
+    case JIX_FILLPATH_PROGRAM: return c == kProgram;
+    case JIX_FILLPATH_HELP: return c == kHelp;
+    case JIX_FILLPATH_DLM: return c == kModule;
+    case JIX_FILLPATH_DRIVER: return c == kDriver;
+    default: return false;
   }
 }
 
@@ -83,14 +81,10 @@ const Token kTokens[] = {
     {"<JIX_DEFAULT>",
      [](int kind) -> std::string {
        switch (kind) {
-         case JIX_FILLPATH_PROGRAM:
-           return "<JIX_DEFAULT_PATH>";
-         case JIX_FILLPATH_HELP:
-           return "<JIX_DEFAULT_HELP>";
-         case JIX_FILLPATH_DLM:
-           return "<JIX_DEFAULT_DLM>";
-         default:
-           return "";
+         case JIX_FILLPATH_PROGRAM: return "<JIX_DEFAULT_PATH>";
+         case JIX_FILLPATH_HELP: return "<JIX_DEFAULT_HELP>";
+         case JIX_FILLPATH_DLM: return "<JIX_DEFAULT_DLM>";
+         default: return "";
        }
      }},
     {"<JIX_DIR>", [](int) { return dist_text(); }},

@@ -35,7 +35,9 @@ constexpr size_t kMaxCells = kPathMax;
 using Cells = std::vector<Cell>;
 
 bool is_literal(Cell c, char ch) { return !(c & kMeta) && (c & kChar) == static_cast<unsigned char>(ch); }
-bool unprotected(Cell c, char ch) { return !(c & (kProtected | kMeta)) && (c & kChar) == static_cast<unsigned char>(ch); }
+bool unprotected(Cell c, char ch) {
+  return !(c & (kProtected | kMeta)) && (c & kChar) == static_cast<unsigned char>(ch);
+}
 bool is_sep_cell(Cell c) { return !(c & kMeta) && (c & kChar) == static_cast<unsigned char>(kPathSep); }
 
 struct Glob {
@@ -45,9 +47,7 @@ struct Glob {
   void *data;
 
   bool fold() const { return flags & JIX_GLOB_FOLD_CASE; }
-  unsigned char low(unsigned char c) const {
-    return fold() ? static_cast<unsigned char>(std::tolower(c)) : c;
-  }
+  unsigned char low(unsigned char c) const { return fold() ? static_cast<unsigned char>(std::tolower(c)) : c; }
 
   // One name against the cells of one segment.
   bool JIX_GlobMatch(const char *name, const Cell *p, const Cell *end) const {
@@ -201,7 +201,8 @@ struct Glob {
         if (m < cells.size()) k = m;
         continue;
       }
-      if (unprotected(cells[k], '{')) depth++;
+      if (unprotected(cells[k], '{'))
+        depth++;
       else if (unprotected(cells[k], '}')) {
         if (depth == 0) {
           close = k;

@@ -19,9 +19,9 @@
 
 namespace jix {
 
-constexpr int kPathMax = 1024;     // characters of a path
-constexpr char kPathSep = '/';     // the separator this system writes
-constexpr char kListSep = ':';     // between the elements of a search path
+constexpr int kPathMax = 1024;  // characters of a path
+constexpr char kPathSep = '/';  // the separator this system writes
+constexpr char kListSep = ':';  // between the elements of a search path
 
 inline bool is_path_sep(char c) { return c == '/' || c == '\\'; }
 inline bool path_ends_in_sep(const std::string &s) { return !s.empty() && is_path_sep(s.back()); }

@@ -171,12 +171,9 @@ int JIX_PathCacheEnable(int enable) {
 
 int JIX_PathCacheAddDir(const char *dir, JIX_PATH_CACHE_DIR **record, int, JIX_ERRSTATE *) {
   switch (JIX_PathCacheFindDir(dir, record)) {
-    case kNotCacheable:
-      return 0;
-    case kFound:
-      return (*record)->cachable ? 1 : 0;
-    default:
-      break;
+    case kNotCacheable: return 0;
+    case kFound: return (*record)->cachable ? 1 : 0;
+    default: break;
   }
   JIX_PATH_CACHE_DIR *rec = *record;
   DirListing listing(rec->dir.c_str());

@@ -42,13 +42,13 @@ bool normalize(std::string &p) {
       continue;
     }
     if (n1 == '.' && n2 == '.' && sep_or_end(n3)) {  // a ".." component
-      if (i == 0) {  // cannot climb above the root
+      if (i == 0) {                                  // cannot climb above the root
         p.erase(1, n3 ? 3 : 2);
         continue;
       }
       size_t j = p.rfind(kPathSep, i - 1);
-      bool prev_is_dotdot = p.compare(j == std::string::npos ? 0 : j + 1, i - (j == std::string::npos ? 0 : j + 1),
-                                      "..") == 0;
+      bool prev_is_dotdot =
+          p.compare(j == std::string::npos ? 0 : j + 1, i - (j == std::string::npos ? 0 : j + 1), "..") == 0;
       if (j == std::string::npos || prev_is_dotdot) {
         i += 3;
         continue;

@@ -143,7 +143,8 @@ JIX_VPTR path_file_basename(int argc, JIX_VPTR argv[], char *argk) {
     suffix = string_text(strings_of(plain[1], &count)[0]);
   }
   const char *sfx = suffix.empty() ? nullptr : suffix.c_str();
-  return per_element(plain[0], [&](const char *path, char *out) { return JIX_FilePathBasename(path, sfx, mode, out); });
+  return per_element(plain[0],
+                     [&](const char *path, char *out) { return JIX_FilePathBasename(path, sfx, mode, out); });
 }
 
 JIX_VPTR path_file_dirname(int argc, JIX_VPTR argv[], char *argk) {
@@ -159,7 +160,8 @@ JIX_VPTR path_file_dirname(int argc, JIX_VPTR argv[], char *argk) {
   JIX_KWProcessByOffset(argc, argv, argk, kTable, plain.data(), 1, &kw);
   if (kw._jix_kw_free) JIX_KWFree();
   int mark = kw.mark ? 1 : 0;
-  return per_element(plain[0], [mark](const char *path, char *out) { return JIX_FilePathDirname(mark, 1, path, out); });
+  return per_element(plain[0],
+                     [mark](const char *path, char *out) { return JIX_FilePathDirname(mark, 1, path, out); });
 }
 
 JIX_VPTR path_path_sep(int argc, JIX_VPTR argv[], char *argk) {

@@ -37,7 +37,8 @@ constexpr int32_t kFormatVersion = 12;
 constexpr int kIdentLimit = 1000;
 constexpr int kInfoLimit = 255;
 constexpr UCHAR kRefsMask = JIX_VAR_ARRAY | JIX_VAR_FILE | JIX_VAR_STRUCT;
-constexpr uint32_t kHeapFlagsDropped = JIX_HV_MARK | JIX_HV_DESTROYING | JIX_HV_STALE | JIX_HV_FREEMARK | JIX_HV_IN_INIT;
+constexpr uint32_t kHeapFlagsDropped = JIX_HV_MARK | JIX_HV_DESTROYING | JIX_HV_STALE | JIX_HV_FREEMARK |
+                                       JIX_HV_IN_INIT;
 
 // The state of the one operation running.
 struct Engine {
@@ -54,13 +55,13 @@ struct Engine {
   bool relaxed = false;
   bool ignore_nosave = false;
   JIX_FILEINT file_size = 0;
-  JIX_STRING *source_path = nullptr;          // restore: the file, as restored routines name it
-  std::set<JIX_HVID> heap_set;                // save: heap variables to write
-  std::map<JIX_HVID, JIX_HEAPVAR *> hvid_map; // restore: old identifier -> new
-  std::set<JIX_HVID> filled;                  // restore: heap variables filled
-  std::vector<JIX_HVID> objects;              // restore: restored objects, in order
-  std::set<JIX_STRUCT_DEF *> defs_done;       // named definitions written / checked
-  RelaxedDefs relaxed_defs;  // restore: the file's definitions of converted structures
+  JIX_STRING *source_path = nullptr;           // restore: the file, as restored routines name it
+  std::set<JIX_HVID> heap_set;                 // save: heap variables to write
+  std::map<JIX_HVID, JIX_HEAPVAR *> hvid_map;  // restore: old identifier -> new
+  std::set<JIX_HVID> filled;                   // restore: heap variables filled
+  std::vector<JIX_HVID> objects;               // restore: restored objects, in order
+  std::set<JIX_STRUCT_DEF *> defs_done;        // named definitions written / checked
+  RelaxedDefs relaxed_defs;                    // restore: the file's definitions of converted structures
   bool no_compile = false;
   JIX_SAVEFILE_STATE *sf = nullptr;  // operations 2 and 3
   JIX_IDENT *struct_only = nullptr;
@@ -205,14 +206,11 @@ JIX_FILEINT tell() {
   return pos;
 }
 
-void scramble_on(bool on) {
-  JIX_SFileSetScramble(E().s, on ? 1 : 0, E().seed1, E().seed2);
-}
+void scramble_on(bool on) { JIX_SFileSetScramble(E().s, on ? 1 : 0, E().seed1, E().seed2); }
 
 // Writes one record: a placeholder header, the body, then the header again
 // with the real type and the next record's offset.
-template <class Body>
-void write_record(int32_t type, Body body) {
+template <class Body> void write_record(int32_t type, Body body) {
   Engine &e = E();
   e.rec_start = e.next;
   write_header(type == kRecEnd ? kRecEnd : kRecUnfinished, 0);
@@ -245,8 +243,10 @@ void write_array_desc(const JIX_ARRAY *a) {
   const bool wide = a->arr_len >= (static_cast<JIX_MEMINT>(1) << 31);
   put_long(wide ? 18 : 8);
   auto size = [&](JIX_MEMINT v) {
-    if (wide) put_hyper(v);
-    else put_long(static_cast<int32_t>(v));
+    if (wide)
+      put_hyper(v);
+    else
+      put_long(static_cast<int32_t>(v));
   };
   size(a->elt_len);
   size(a->arr_len);
@@ -529,7 +529,8 @@ JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert, bool define) {
     t.offset = off == -1 ? get_hyper() : off;
     t.type = get_byte();
     t.flags = get_byte();
-    if (t.type > JIX_TYP_ULONG64 || t.type == JIX_TYP_UNDEF || ((t.type == JIX_TYP_STRUCT) != ((t.flags & JIX_VAR_STRUCT) != 0)))
+    if (t.type > JIX_TYP_ULONG64 || t.type == JIX_TYP_UNDEF ||
+        ((t.type == JIX_TYP_STRUCT) != ((t.flags & JIX_VAR_STRUCT) != 0)))
       bad_item();
   }
   for (auto &t : tags) {
@@ -607,8 +608,10 @@ JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert, bool define) {
           conflict = true;
         }
         if (have.id != t.name) {
-          if (e.relaxed) conflict = true;
-          else names_differ = true;
+          if (e.relaxed)
+            conflict = true;
+          else
+            names_differ = true;
         }
       }
       e.defs_done.insert(existing);
@@ -629,14 +632,18 @@ JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert, bool define) {
   // Defined from the file's tags; when a nested structure is converted, the
   // definition takes the session's nested ones and the data is converted.
   JIX_STRUCT_DEF *made = define_from_tags(name, tags, true);
-  if (name) e.defs_done.insert(made);
-  else relaxed_defs.unnamed.push_back(made);
+  if (name)
+    e.defs_done.insert(made);
+  else
+    relaxed_defs.unnamed.push_back(made);
   make_class(made);
   if (e.verbose > 1) JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, "structure definition", shown);
   if (!nested_convert) return made;
   JIX_STRUCT_DEF *file_def = define_from_tags(nullptr, tags, false);
-  if (name) relaxed_defs.put(name, file_def);
-  else relaxed_defs.unnamed.push_back(file_def);
+  if (name)
+    relaxed_defs.put(name, file_def);
+  else
+    relaxed_defs.unnamed.push_back(file_def);
   *convert = made;
   return file_def;
 }
@@ -773,8 +780,10 @@ void collect(int, JIX_MEMINT count, JIX_HVID *ids, JIX_VPTR *next) {
     JIX_HEAPVAR *hv = JIX_HeapVarHashFind(ids[i]);
     if (!hv || (hv->flags & JIX_HV_NOSAVE) || !e.heap_set.insert(ids[i]).second) continue;
     if (!holds_refs(&hv->var)) continue;
-    if (count == 1 && next) *next = &hv->var;
-    else JIX_HeapVarSearch(JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ, &hv->var, nullptr, collect);
+    if (count == 1 && next)
+      *next = &hv->var;
+    else
+      JIX_HeapVarSearch(JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ, &hv->var, nullptr, collect);
   }
 }
 
@@ -785,12 +794,11 @@ void search_heap(JIX_VPTR v) {
 std::string notice_text() {
   std::string stars(72, '*');
   std::string t = stars + "\n" + std::string(33, ' ') + "NOTICE\n" + stars + "\n";
-  t +=
-      "This file was written by the SAVE procedure of JIX and holds data, and possibly compiled "
-      "routines, of a JIX session. Its contents belong to the person or organisation that wrote it. "
-      "Compiled routines stored here may be run only as their authors allow; restoring this file "
-      "brings them into a session exactly as they were saved. The file format is portable between "
-      "JIX versions for data; compiled routines need a compatible JIX version.\n";
+  t += "This file was written by the SAVE procedure of JIX and holds data, and possibly compiled "
+       "routines, of a JIX session. Its contents belong to the person or organisation that wrote it. "
+       "Compiled routines stored here may be run only as their authors allow; restoring this file "
+       "brings them into a session exactly as they were saved. The file format is portable between "
+       "JIX versions for data; compiled routines need a compatible JIX version.\n";
   t += stars + "\n";
   if (t.size() < 946) t.insert(t.size() - stars.size() - 1, std::string(946 - t.size(), ' '));
   t.resize(946);
@@ -838,7 +846,8 @@ void write_routine(PROBLK *r, bool named) {
     routine_write(r, io);
   });
   if (e.verbose)
-    JIX_Message(JIX_M_SR_SAVE, MSG_INFO, (r->flags & JIX_PROBLK_F_FUNCTION) ? "function" : "procedure", r->name->name);
+    JIX_Message(JIX_M_SR_SAVE, MSG_INFO, (r->flags & JIX_PROBLK_F_FUNCTION) ? "function" : "procedure",
+                r->name->name);
 }
 
 int collect_routine(JIX_IDENT *, void *value, void *data) {
@@ -911,7 +920,8 @@ void save_body(JIX_SR_REQUEST *req) {
         // (null for one it does not name).
         std::vector<JIX_IDENT *> names(static_cast<size_t>(b->n_vars), nullptr);
         for_each_symbol(main, [&](uint32_t, JIX_SYMBOL *v) {
-          if (v->common == b && v->slot != JIX_SYMBOL_NO_SLOT && v->slot / 24 < names.size()) names[v->slot / 24] = v->name;
+          if (v->common == b && v->slot != JIX_SYMBOL_NO_SLOT && v->slot / 24 < names.size())
+            names[v->slot / 24] = v->name;
         });
         for (JIX_IDENT *n : names) put_ident(n);
       });
@@ -1083,11 +1093,13 @@ void restore_routine() {
   const int64_t span = std::min<int64_t>(static_cast<int64_t>(e.next - e.rec_start), e.file_size);
   options.budget = span * (e.compressed ? 1100 : 1);
   if (!e.source_path)
-    e.source_path = JIX_StrConstIntern(e.s->name, static_cast<int32_t>(std::strlen(e.s->name)), 0, MSG_LONGJMP, nullptr);
+    e.source_path =
+        JIX_StrConstIntern(e.s->name, static_cast<int32_t>(std::strlen(e.s->name)), 0, MSG_LONGJMP, nullptr);
   options.source_path = e.source_path;
   PROBLK *r = routine_read(h, io, options);
   if (e.verbose)
-    JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, (r->flags & JIX_PROBLK_F_FUNCTION) ? "function" : "procedure", r->name->name);
+    JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, (r->flags & JIX_PROBLK_F_FUNCTION) ? "function" : "procedure",
+                r->name->name);
 }
 
 void restore_heap_header() {
@@ -1110,7 +1122,8 @@ void restore_heap_header() {
 void savefile_heap_data(JIX_HVID id, uint32_t flags) {
   Engine &e = E();
   auto it = e.sf->heap.find(id);
-  if (it == e.sf->heap.end()) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_SAVEFILE object missing heapvar savefile object item");
+  if (it == e.sf->heap.end())
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_SAVEFILE object missing heapvar savefile object item");
   JIX_SAVEFILE_ITEM &item = it->second;
   if (item.restored && item.new_id && JIX_HeapVarHashFind(item.new_id)) return;
   JIX_VPTR v = read_var_body();
@@ -1121,8 +1134,10 @@ void savefile_heap_data(JIX_HVID id, uint32_t flags) {
     JIX_Deltmp(v);
     JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_SAVEFILE expected heap variable not found");
   }
-  if (v->type != JIX_TYP_UNDEF || (v->flags & JIX_VAR_NULL)) JIX_VarCopy(v, &hv->var);
-  else JIX_Deltmp(v);
+  if (v->type != JIX_TYP_UNDEF || (v->flags & JIX_VAR_NULL))
+    JIX_VarCopy(v, &hv->var);
+  else
+    JIX_Deltmp(v);
   hv->flags = (hv->flags & (JIX_HV_PTR | JIX_HV_OBJ)) | (flags & ~static_cast<uint32_t>(JIX_HV_PTR | JIX_HV_OBJ)) |
               JIX_HV_STALE;
   item.restored = true;
@@ -1141,8 +1156,10 @@ void restore_heap_data() {
   JIX_HEAPVAR *hv = it->second;
   JIX_VPTR v = read_var_body();
   if (!v) return;
-  if (v->type != JIX_TYP_UNDEF || (v->flags & JIX_VAR_NULL)) JIX_VarCopy(v, &hv->var);
-  else JIX_Deltmp(v);
+  if (v->type != JIX_TYP_UNDEF || (v->flags & JIX_VAR_NULL))
+    JIX_VarCopy(v, &hv->var);
+  else
+    JIX_Deltmp(v);
   const bool had_kind = hv->flags & (JIX_HV_PTR | JIX_HV_OBJ);
   // The file's own marks are dropped; every restored heap variable carries
   // the restored mark until its class's restore step clears it.
@@ -1330,8 +1347,10 @@ void index_record(int32_t type) {
       JIX_HVID id = get_ulong();
       auto flags = static_cast<uint32_t>(get_long());
       scan_var_header(item);
-      if (flags & JIX_HV_PTR) ++sf.pointer_count;
-      else item.object = (flags & JIX_HV_OBJ) != 0;
+      if (flags & JIX_HV_PTR)
+        ++sf.pointer_count;
+      else
+        item.object = (flags & JIX_HV_OBJ) != 0;
       sf.made[kSfHeap] = true;
       if (!sf.heap.emplace(id, std::move(item)).second) bad_item();
       break;
@@ -1356,38 +1375,22 @@ void index_record(int32_t type) {
       JIX_StrDelete(&text, 1);
       break;
     }
-    case kRecPromote64:
-      e.promote64 = true;
-      break;
+    case kRecPromote64: e.promote64 = true; break;
     case kRecNotice:
-    case kRecHeapHeader:
-      break;
-    case kRecReserved:
-      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unimplemented RESTORE function");
-      break;
-    case kRecOldRoutine:
-      JIX_Message(JIX_M_SR_PRO_BADVER, MSG_LONGJMP);
-      break;
-    default:
-      bad_item();
+    case kRecHeapHeader: break;
+    case kRecReserved: JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unimplemented RESTORE function"); break;
+    case kRecOldRoutine: JIX_Message(JIX_M_SR_PRO_BADVER, MSG_LONGJMP); break;
+    default: bad_item();
   }
 }
 
 void restore_record(int32_t type, JIX_SR_REQUEST *req) {
   Engine &e = E();
   switch (type) {
-    case kRecCommon:
-      restore_common();
-      break;
-    case kRecVariable:
-      restore_variable();
-      break;
-    case kRecSysvar:
-      restore_sysvar();
-      break;
-    case kRecReserved:
-      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unimplemented RESTORE function");
-      break;
+    case kRecCommon: restore_common(); break;
+    case kRecVariable: restore_variable(); break;
+    case kRecSysvar: restore_sysvar(); break;
+    case kRecReserved: JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unimplemented RESTORE function"); break;
     case kRecTimestamp: {
       for (int i = 0; i < 256; ++i) get_long();
       std::string date = get_text(kInfoLimit), user = get_text(kInfoLimit), host = get_text(kInfoLimit);
@@ -1395,31 +1398,18 @@ void restore_record(int32_t type, JIX_SR_REQUEST *req) {
       if (e.verbose) JIX_Message(JIX_M_SR_READINFO, MSG_INFO, user.c_str(), host.c_str(), date.c_str());
       break;
     }
-    case kRecOldRoutine:
-      JIX_Message(JIX_M_SR_PRO_BADVER, MSG_LONGJMP);
-      break;
-    case kRecRoutine:
-      restore_routine();
-      break;
+    case kRecOldRoutine: JIX_Message(JIX_M_SR_PRO_BADVER, MSG_LONGJMP); break;
+    case kRecRoutine: restore_routine(); break;
     case kRecVersion: {
       e.version = get_long();
       std::string arch = get_text(kInfoLimit), os = get_text(kInfoLimit), release = get_text(kInfoLimit);
-      if (e.verbose)
-        JIX_Message(JIX_M_SR_READJIXINFO, MSG_INFO, "JIX", release.c_str(), os.c_str(), arch.c_str());
+      if (e.verbose) JIX_Message(JIX_M_SR_READJIXINFO, MSG_INFO, "JIX", release.c_str(), os.c_str(), arch.c_str());
       break;
     }
-    case kRecHeapHeader:
-      restore_heap_header();
-      break;
-    case kRecHeapData:
-      restore_heap_data();
-      break;
-    case kRecPromote64:
-      e.promote64 = true;
-      break;
-    case kRecNotice:
-      get_text(kInfoLimit);
-      break;
+    case kRecHeapHeader: restore_heap_header(); break;
+    case kRecHeapData: restore_heap_data(); break;
+    case kRecPromote64: e.promote64 = true; break;
+    case kRecNotice: get_text(kInfoLimit); break;
     case kRecDescription: {
       JIX_STRING text = get_string();
       if (e.verbose) JIX_Message(JIX_M_SR_USERDESC, MSG_INFO, text.slen ? text.s : "");
@@ -1434,8 +1424,7 @@ void restore_record(int32_t type, JIX_SR_REQUEST *req) {
       }
       break;
     }
-    default:
-      unexpected_record();
+    default: unexpected_record();
   }
 }
 
@@ -1494,17 +1483,12 @@ void finish_save_unit(int unit, int action) {
 
 const char *signature_name(uint32_t sig) {
   switch (sig) {
-    case kSaveSignature:
-      return "Portable (XDR)";
-    case kSaveSignatureCompressed:
-      return "Portable (XDR) compressed";
-    case 0x53520005u:
-      return "VMS only";
+    case kSaveSignature: return "Portable (XDR)";
+    case kSaveSignatureCompressed: return "Portable (XDR) compressed";
+    case 0x53520005u: return "VMS only";
     case 0x03003CD9u:
-    case 0x21000300u:
-      return "Version 1";
-    default:
-      return "<unknown>";
+    case 0x21000300u: return "Version 1";
+    default: return "<unknown>";
   }
 }
 
@@ -1628,8 +1612,8 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
       if (!jix_sfile_xdr_plain[JIX_TYP_ULONG](e.s, &sig, MSG_SUPPRESS, es.get())) sig = 0;
       if (sig != kSaveSignature && sig != kSaveSignatureCompressed) {
         int code = (sig == 0x53520005u || sig == 0x03003CD9u || sig == 0x21000300u) ? JIX_M_SR_VMSONLYFILE
-                   : (sig >> 16) == 0x5352u                                       ? JIX_M_SR_BADVERSION
-                                                                                  : JIX_M_SR_BADSAVFIL;
+                   : (sig >> 16) == 0x5352u                                         ? JIX_M_SR_BADVERSION
+                                                                                    : JIX_M_SR_BADSAVFIL;
         if (sig == 0x03003CD9u || sig == 0x21000300u) code = JIX_M_SR_VMSONLYFILE;
         std::string shown = e.s->name;
         close_unit(e.unit);

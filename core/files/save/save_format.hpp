@@ -38,12 +38,12 @@ constexpr int kSaveCommon = 1, kSaveVariables = 2, kSaveSysvars = 4, kSaveRoutin
 // JIX_SAVEFILE object, 3 restore one record for such an object).
 typedef struct {
   int32_t operation;
-  const char *file_name;    // null: "jixsave.dat"
-  int32_t long_jump;        // errors are passed on to the caller's handler
+  const char *file_name;  // null: "jixsave.dat"
+  int32_t long_jump;      // errors are passed on to the caller's handler
   int32_t verbose;
   int32_t relaxed;
   int32_t no_compile;
-  int32_t what;             // save: the what-to-save bits
+  int32_t what;               // save: the what-to-save bits
   JIX_VPTR restored_objects;  // restore: output variable or null
   JIX_STRING description;     // save: the DESCRIPTION text
   JIX_VPTR description_out;   // restore: output variable or null

@@ -43,8 +43,8 @@ PoolInfo g_pools[] = {{{}, "JIX_SAVEFILE object information node"},
                       {{}, "JIX_SAVEFILE item node"},
                       {{}, "JIX_SAVEFILE item list node"}};
 
-const char *const kKindNames[] = {"Common Block", "Variable",             "System Variable", "Procedure",
-                                  "Function",     "Structure Definition", "Heap Variable"};
+const char *const kKindNames[] = {"Common Block",         "Variable",     "System Variable", "Procedure", "Function",
+                                  "Structure Definition", "Heap Variable"};
 
 JIX_HVID self_id(JIX_VPTR self) {
   JIX_HVID id = JIX_HeapVarScalar(JIX_TYP_OBJREF, self);
@@ -172,9 +172,9 @@ struct KindKw {
 
 // The kind the keywords ask for, or -1 for the heap kinds in conflict.
 int kind_of(const KindKw &k) {
-  int kind = (k.common_block ? kSfCommon : 0) | (k.system_variable ? kSfSysvar : 0) | (k.procedure ? kSfProcedure : 0) |
-             (k.function ? kSfFunction : 0) | (k.structure_definition ? kSfStructdef : 0) |
-             ((k.pointer_heapvar || k.object_heapvar) ? kSfHeap : 0);
+  int kind = (k.common_block ? kSfCommon : 0) | (k.system_variable ? kSfSysvar : 0) |
+             (k.procedure ? kSfProcedure : 0) | (k.function ? kSfFunction : 0) |
+             (k.structure_definition ? kSfStructdef : 0) | ((k.pointer_heapvar || k.object_heapvar) ? kSfHeap : 0);
   bool any = k.common_block || k.system_variable || k.procedure || k.function || k.structure_definition ||
              k.pointer_heapvar || k.object_heapvar;
   if (!any) kind = kSfVariable;
@@ -345,8 +345,9 @@ JIX_VPTR JIX_SavefileNames(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[1] = {nullptr};
   JIX_KWProcessByOffset(argc, argv, argk, table, plain, 1, &k.kw);
   JIX_SAVEFILE_STATE &st = find_state(plain[0]);
-  KindKw kinds{k.kw.common_block, k.kw.function,  k.kw.object_heapvar,      k.kw.pointer_heapvar,
-               k.kw.procedure,    k.kw.structure_definition, k.kw.system_variable};
+  KindKw kinds{k.kw.common_block,    k.kw.function,  k.kw.object_heapvar,
+               k.kw.pointer_heapvar, k.kw.procedure, k.kw.structure_definition,
+               k.kw.system_variable};
   const bool kind_given = k.kw.common_block || k.kw.function || k.kw.object_heapvar || k.kw.pointer_heapvar ||
                           k.kw.procedure || k.kw.structure_definition || k.kw.system_variable;
   int kind = kind_of(kinds);
@@ -418,8 +419,9 @@ void JIX_SavefileRestore(int argc, JIX_VPTR argv[], char *argk) {
     JIX_HVID zero = 0;
     JIX_StoreScalar(k.kw.restored_objects, JIX_TYP_OBJREF, &zero);
   }
-  KindKw kinds{k.kw.common_block, k.kw.function,  k.kw.object_heapvar,      k.kw.pointer_heapvar,
-               k.kw.procedure,    k.kw.structure_definition, k.kw.system_variable};
+  KindKw kinds{k.kw.common_block,    k.kw.function,  k.kw.object_heapvar,
+               k.kw.pointer_heapvar, k.kw.procedure, k.kw.structure_definition,
+               k.kw.system_variable};
   int kind = kind_of(kinds);
   if (kind < 0 || kind > 7 || kind == kSfSysvar || (k.kw.new_heapvar && kind != kSfHeap))
     JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
@@ -453,8 +455,8 @@ void JIX_SavefileRestore(int argc, JIX_VPTR argv[], char *argk) {
     if (k.kw.new_heapvar) {
       JIX_VPTR out;
       auto *d = reinterpret_cast<JIX_HVID *>(JIX_MakeTempVector(want_object ? JIX_TYP_OBJREF : JIX_TYP_PTR,
-                                                                 static_cast<JIX_MEMINT>(made.size()), JIX_ARR_FILL_ZERO,
-                                                                 &out));
+                                                                static_cast<JIX_MEMINT>(made.size()),
+                                                                JIX_ARR_FILL_ZERO, &out));
       for (size_t i = 0; i < made.size(); ++i) d[i] = made[i];
       JIX_HeapIncrRefCount(d, static_cast<JIX_MEMINT>(made.size()));
       JIX_VarCopy(out, k.kw.new_heapvar);
@@ -545,7 +547,8 @@ extern "C" void JIX_SRHelpLinkNodeCaches(void) {
   JIX_ToutPrintf(kLine, "Linknode caches (unused/total):");
   for (int i = 0; i < 3; ++i) {
     JIX_LINKNODE_POOL &pool = savefile_pool(static_cast<SfPool>(i));
-    JIX_ToutPrintf(kLine, labels[i], static_cast<int>(JIX_LinkNodeFreeLength(&pool)), static_cast<int>(pool.n_nodes));
+    JIX_ToutPrintf(kLine, labels[i], static_cast<int>(JIX_LinkNodeFreeLength(&pool)),
+                   static_cast<int>(pool.n_nodes));
   }
   savefile_each_state([&](const JIX_SAVEFILE_STATE &st) {
     JIX_ToutPrintf(kLine, "** %d - %s", static_cast<int>(st.object), st.file_name.c_str());

@@ -41,17 +41,12 @@ void *savefile_pool_alloc(SfPool which, size_t node_bytes);
 void savefile_pool_free(SfPool which, void *node, size_t node_bytes);
 
 // A container allocator whose single nodes come from one of the pools.
-template <class T, SfPool P>
-struct SfPoolAllocator {
+template <class T, SfPool P> struct SfPoolAllocator {
   using value_type = T;
   static constexpr size_t kNodeBytes = P == SfPool::Item ? kSfItemNodeBytes : kSfListNodeBytes;
-  template <class U>
-  struct rebind {
-    using other = SfPoolAllocator<U, P>;
-  };
+  template <class U> struct rebind { using other = SfPoolAllocator<U, P>; };
   SfPoolAllocator() = default;
-  template <class U>
-  SfPoolAllocator(const SfPoolAllocator<U, P> &) {}
+  template <class U> SfPoolAllocator(const SfPoolAllocator<U, P> &) {}
   T *allocate(size_t n) {
     static_assert(sizeof(T) <= kNodeBytes && alignof(T) <= 8, "node too large for its pool");
     if (n != 1) return std::allocator<T>().allocate(n);
@@ -61,8 +56,7 @@ struct SfPoolAllocator {
     if (n != 1) return std::allocator<T>().deallocate(p, n);
     savefile_pool_free(P, p, kNodeBytes);
   }
-  template <class U>
-  bool operator==(const SfPoolAllocator<U, P> &) const { return true; }
+  template <class U> bool operator==(const SfPoolAllocator<U, P> &) const { return true; }
 };
 
 // An item's list of names (COMMON variables, needed structures).
@@ -72,13 +66,13 @@ using SfItemTree = std::map<K, V, std::less<K>, SfPoolAllocator<std::pair<const 
 
 // One indexed record.
 struct JIX_SAVEFILE_ITEM {
-  JIX_FILEINT offset = 0;              // the record's header
-  UCHAR type = 0, flags = 0;           // variables and heap variables
+  JIX_FILEINT offset = 0;     // the record's header
+  UCHAR type = 0, flags = 0;  // variables and heap variables
   int n_dim = 0;
   JIX_MEMINT dim[JIX_MAX_ARRAY_DIM] = {};
-  std::string struct_name;             // a named structure value's definition
-  SfNameList names;                    // COMMON: its variables; others: the named structures needed
-  JIX_HVID new_id = 0;                 // heap variables: the one made in this session
+  std::string struct_name;  // a named structure value's definition
+  SfNameList names;         // COMMON: its variables; others: the named structures needed
+  JIX_HVID new_id = 0;      // heap variables: the one made in this session
   bool restored = false;
   bool object = false;
 };
@@ -113,8 +107,8 @@ struct JIX_SAVEFILE_STATE {
   // Kinds 0 to 5 keyed by name (in name order), heap variables by stored identifier.
   std::array<SfItemTree<std::string, JIX_SAVEFILE_ITEM>, 6> named;
   SfItemTree<JIX_HVID, JIX_SAVEFILE_ITEM> heap;
-  std::array<bool, kSfKinds> made{};   // a tree of that kind was made
-  std::vector<JIX_HVID> pending;       // heap items waiting to be restored, newest first
+  std::array<bool, kSfKinds> made{};  // a tree of that kind was made
+  std::vector<JIX_HVID> pending;      // heap items waiting to be restored, newest first
   // Definitions read from the file that conflicted with the session's
   // (relaxed rules): later records read their data with them.
   RelaxedDefs relaxed_defs;

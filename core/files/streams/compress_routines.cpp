@@ -31,7 +31,8 @@ struct CompressKw {
 };
 const JIX_KW_ITEM kCompressKw[] = {
     {"GZIP_HEADER", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(CompressKw, gzip_header)},
-    {"LEVEL", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(CompressKw, level_given), JIX_KW_OFFSET(CompressKw, level)},
+    {"LEVEL", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(CompressKw, level_given),
+     JIX_KW_OFFSET(CompressKw, level)},
     {"NO_HEADER", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(CompressKw, no_header)},
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
@@ -50,7 +51,8 @@ const JIX_KW_ITEM kUncompressKw[] = {
     {"DIMENSIONS", JIX_TYP_LONG64, 1, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&kDims)},
     {"GZIP_HEADER", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(UncompressKw, gzip_header)},
     {"NO_HEADER", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(UncompressKw, no_header)},
-    {"TYPE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(UncompressKw, type_given), JIX_KW_OFFSET(UncompressKw, type)},
+    {"TYPE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(UncompressKw, type_given),
+     JIX_KW_OFFSET(UncompressKw, type)},
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 void put_le32(std::vector<Bytef> &out, uLong x) {
@@ -100,7 +102,8 @@ JIX_VPTR JIX_ZlibCompress(int argc, JIX_VPTR argv[], char *argk) {
   KwScope<CompressKw> k;
   JIX_VPTR plain[1];
   JIX_KWProcessByOffset(argc, argv, argk, kCompressKw, plain, 1, &k.kw);
-  if (k.kw.level_given && (k.kw.level < 0 || k.kw.level > 9)) JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_LONGJMP, "LEVEL");
+  if (k.kw.level_given && (k.kw.level < 0 || k.kw.level > 9))
+    JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_LONGJMP, "LEVEL");
   if (k.kw.gzip_header && k.kw.no_header) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
   int level = k.kw.level_given ? static_cast<int>(k.kw.level) : Z_DEFAULT_COMPRESSION;
   const bool gzip = k.kw.gzip_header != 0;

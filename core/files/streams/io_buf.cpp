@@ -61,7 +61,8 @@ int JIX_IOBufGrow(JIX_IO_BUFFER *buf, JIX_MEMINT need, int keep, char **extra, c
   JIX_MEMINT extra_off = extra && *extra ? *extra - buf->base : 0;
   char *block;
   if (keep) {
-    block = static_cast<char *>(JIX_MemReallocErrstate(buf->base, static_cast<size_t>(size + kExtra), purpose, action, es));
+    block = static_cast<char *>(
+        JIX_MemReallocErrstate(buf->base, static_cast<size_t>(size + kExtra), purpose, action, es));
     if (!block) return 0;
   } else {
     block = static_cast<char *>(JIX_MemAllocErrstate(static_cast<size_t>(size + kExtra), purpose, action, es));

@@ -6,11 +6,11 @@
 #include "jix_export.h"
 
 struct _jix_io_buffer {
-  char *base;          // the block
-  JIX_MEMINT length;   // bytes of text held
-  char *cursor;        // the user's current place
-  char *limit;         // base + size
-  JIX_MEMINT size;     // usable bytes
+  char *base;         // the block
+  JIX_MEMINT length;  // bytes of text held
+  char *cursor;       // the user's current place
+  char *limit;        // base + size
+  JIX_MEMINT size;    // usable bytes
 };
 typedef struct _jix_io_buffer JIX_IO_BUFFER;
 

@@ -43,14 +43,10 @@ bool is_reserved(int unit) { return reservable(unit) && reserved(unit); }
 
 JIX_FILE_UNIT *static_record(int unit) {
   switch (unit) {
-    case JIX_FILE_UNIT_STDIN:
-      return &g_stdin;
-    case JIX_FILE_UNIT_STDOUT:
-      return &g_stdout;
-    case JIX_FILE_UNIT_STDERR:
-      return &g_stderr;
-    default:
-      return nullptr;
+    case JIX_FILE_UNIT_STDIN: return &g_stdin;
+    case JIX_FILE_UNIT_STDOUT: return &g_stdout;
+    case JIX_FILE_UNIT_STDERR: return &g_stderr;
+    default: return nullptr;
   }
 }
 
@@ -78,33 +74,25 @@ JIX_FILE_UNIT *open_unit(int unit, int action) {
 const char *access_text(int mode) {
   switch (mode & 0xF) {
     case 1:
-    case 5:
-      return "Read";
+    case 5: return "Read";
     case 2:
-    case 6:
-      return "Write, New";
-    case 3:
-      return "Read, Write";
-    case 7:
-      return "Read, Write, New";
+    case 6: return "Write, New";
+    case 3: return "Read, Write";
+    case 7: return "Read, Write, New";
     case 9:
-    case 13:
-      return "Read, Append";
+    case 13: return "Read, Append";
     case 10:
-    case 14:
-      return "Write, Append";
+    case 14: return "Write, Append";
     case 11:
-    case 15:
-      return "Read, Write, Append";
-    default:
-      return "";
+    case 15: return "Read, Write, Append";
+    default: return "";
   }
 }
 
 constexpr const char *kAttributeNames[] = {
-    "Tty",        "GUI",       "No Close",     "More",  "XDR",    "Delete On Close", "Save/Restore",
-    "Swap Endian", "VAX Float", "Compress",     "Unix Fortran", "Pipe", "RawIO", "Device Special",
-    "Stdio",      "Socket",    "Listen"};
+    "Tty",         "GUI",       "No Close", "More",         "XDR",  "Delete On Close", "Save/Restore",
+    "Swap Endian", "VAX Float", "Compress", "Unix Fortran", "Pipe", "RawIO",           "Device Special",
+    "Stdio",       "Socket",    "Listen"};
 
 constexpr int kHelpNameColumn = 45;
 
@@ -272,7 +260,9 @@ int JIX_FileCheckUnit(int unit, int request, int action, JIX_ERRSTATE *es) {
   return 1;
 }
 
-int JIX_FileEnsureStatus(int action, int unit, int request) { return JIX_FileCheckUnit(unit, request, action, nullptr); }
+int JIX_FileEnsureStatus(int action, int unit, int request) {
+  return JIX_FileCheckUnit(unit, request, action, nullptr);
+}
 
 int JIX_FileNextUnit(int reserve, int expected, int action, JIX_ERRSTATE *es) {
   int unit = kNoUnit;
@@ -489,7 +479,9 @@ int JIX_FileSeekUnit(int unit, JIX_FILEINT pos, int action, JIX_ERRSTATE *es) {
   return JIX_SFileSeek(rec->stream, pos, 0, action, es) == pos ? 1 : 0;
 }
 
-int JIX_FileSetPtr(int unit, JIX_FILEINT pos, int, int action) { return JIX_FileSeekUnit(unit, pos, action, nullptr); }
+int JIX_FileSetPtr(int unit, JIX_FILEINT pos, int, int action) {
+  return JIX_FileSeekUnit(unit, pos, action, nullptr);
+}
 
 JIX_FILEINT JIX_FilePos(int unit) {
   JIX_FILE_UNIT *rec = open_unit(unit, MSG_IO_LONGJMP);

@@ -20,7 +20,8 @@ namespace {
 
 constexpr char kPurpose[] = "stream file descriptor";
 constexpr size_t kNameMax = 1024;
-constexpr int kNoPosition = JIX_FILE_F_TTY | JIX_FILE_F_GUI | JIX_FILE_F_PIPE | JIX_FILE_F_SPECIAL | JIX_FILE_F_SOCKET;
+constexpr int kNoPosition = JIX_FILE_F_TTY | JIX_FILE_F_GUI | JIX_FILE_F_PIPE | JIX_FILE_F_SPECIAL |
+                            JIX_FILE_F_SOCKET;
 constexpr int kNoAppend = JIX_FILE_F_TTY | JIX_FILE_F_GUI | JIX_FILE_F_SR | JIX_FILE_F_PIPE | JIX_FILE_F_SPECIAL;
 
 bool buffered(const JIX_SFILE *s) { return s->base != nullptr; }
@@ -64,12 +65,9 @@ int fcntl_access(FILE *fp) {
   int fl = fcntl(fileno(fp), F_GETFL);
   if (fl < 0) return JIX_FILE_ACCESS_R | JIX_FILE_ACCESS_W;
   switch (fl & O_ACCMODE) {
-    case O_RDONLY:
-      return JIX_FILE_ACCESS_R;
-    case O_WRONLY:
-      return JIX_FILE_ACCESS_W;
-    default:
-      return JIX_FILE_ACCESS_R | JIX_FILE_ACCESS_W;
+    case O_RDONLY: return JIX_FILE_ACCESS_R;
+    case O_WRONLY: return JIX_FILE_ACCESS_W;
+    default: return JIX_FILE_ACCESS_R | JIX_FILE_ACCESS_W;
   }
 }
 
@@ -272,7 +270,8 @@ JIX_SFILE *JIX_SFileOpen(int unit, const char *name, int mode, int flags, JIX_FI
   // The compressed kind's state and the XDR coder live in the block too.
   const bool zlib_kind = (h.flags & JIX_FILE_F_COMPRESS) && (h.flags & JIX_FILE_F_SR);
   size_t compress_size = 0;
-  if (h.flags & JIX_FILE_F_COMPRESS) compress_size = align8(zlib_kind ? JIX_SFileZlibStateSize() : JIX_SFileGzipStateSize());
+  if (h.flags & JIX_FILE_F_COMPRESS)
+    compress_size = align8(zlib_kind ? JIX_SFileZlibStateSize() : JIX_SFileGzipStateSize());
   size_t xdr_size = (h.flags & JIX_FILE_F_XDR) ? align8(JIX_SFileXdrStateSize()) : 0;
   size_t states = header;
   header += compress_size + xdr_size;
@@ -301,8 +300,10 @@ JIX_SFILE *JIX_SFileOpen(int unit, const char *name, int mode, int flags, JIX_FI
     s->base_methods = s->methods;
     s->methods = zlib_kind ? &jix_sfile_zlib_methods : &jix_sfile_gzip_methods;
     s->compress_state = block + states;
-    if (zlib_kind) JIX_SFileZlibOpen(s, MSG_SUPPRESS, local.get());
-    else JIX_SFileGzipOpen(s, MSG_SUPPRESS, local.get());
+    if (zlib_kind)
+      JIX_SFileZlibOpen(s, MSG_SUPPRESS, local.get());
+    else
+      JIX_SFileGzipOpen(s, MSG_SUPPRESS, local.get());
     if (!s->compress_state) {
       JIX_ERRSTATE ignored{};
       s->base_methods->close(s, nullptr, MSG_SUPPRESS, &ignored);
@@ -517,8 +518,8 @@ int JIX_SFileTruncate(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
   return s->methods->truncate(s, action, es);
 }
 
-JIX_MEMINT JIX_SFileGets(char *buf, JIX_MEMINT size, JIX_IO_BUFFER *iobuf, int fail_at_end, JIX_SFILE *s,
-                         int action, JIX_ERRSTATE *es) {
+JIX_MEMINT JIX_SFileGets(char *buf, JIX_MEMINT size, JIX_IO_BUFFER *iobuf, int fail_at_end, JIX_SFILE *s, int action,
+                         JIX_ERRSTATE *es) {
   if (iobuf) {
     buf = iobuf->base;
     size = iobuf->size;
@@ -550,7 +551,8 @@ JIX_MEMINT JIX_SFileGets(char *buf, JIX_MEMINT size, JIX_IO_BUFFER *iobuf, int f
     const char *from = s->cursor;
     const auto *nl = static_cast<const char *>(std::memchr(from, '\n', static_cast<size_t>(held(s))));
     const char *stop = nl ? nl : s->fill;
-    if (const void *cr = std::memchr(from, '\r', static_cast<size_t>(stop - from))) stop = static_cast<const char *>(cr);
+    if (const void *cr = std::memchr(from, '\r', static_cast<size_t>(stop - from)))
+      stop = static_cast<const char *>(cr);
     JIX_MEMINT run = stop - from;
     bool full = false;
     while (run > 0) {
@@ -648,9 +650,7 @@ int JIX_SFileGetHandle(JIX_SFILE *s, int type, JIX_PTRINT *out1, JIX_PTRINT *out
       if (out2) *out2 = s->handle;
       return 1;
     }
-    default:
-      sfile_internal("bad request type in JIX_SFileGetHandle()", MSG_LONGJMP, nullptr);
-      return 0;
+    default: sfile_internal("bad request type in JIX_SFileGetHandle()", MSG_LONGJMP, nullptr); return 0;
   }
 }
 

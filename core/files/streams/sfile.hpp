@@ -17,9 +17,9 @@
 
 // How the stream's status is reported.
 typedef struct {
-  int32_t flags;           // the stream's flags
-  JIX_FILEINT size;        // bytes
-  JIX_FILEINT bufsize;     // preferred buffer size
+  int32_t flags;                   // the stream's flags
+  JIX_FILEINT size;                // bytes
+  JIX_FILEINT bufsize;             // preferred buffer size
   JIX_LONG64 atime, ctime, mtime;  // seconds since 1970
 } JIX_SFILE_STAT;
 
@@ -29,10 +29,10 @@ typedef JIX_OS_CHILD JIX_SFILE_CHILD;
 typedef struct _jix_sfile_methods {
   int (*open)(JIX_SFILE *s, JIX_SFILE_OPEN_OPTS *opts, int action, JIX_ERRSTATE *es);
   int (*close)(JIX_SFILE *s, int *exit_status, int action, JIX_ERRSTATE *es);
-  JIX_MEMINT (*read)(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int partial, int action,
-                     JIX_ERRSTATE *es);
-  JIX_MEMINT (*write)(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int action,
-                      JIX_ERRSTATE *es);
+  JIX_MEMINT(*read)
+  (void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int partial, int action, JIX_ERRSTATE *es);
+  JIX_MEMINT(*write)
+  (const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int action, JIX_ERRSTATE *es);
   int (*flush)(JIX_SFILE *s, int action, JIX_ERRSTATE *es);
   int (*stat)(JIX_SFILE *s, JIX_SFILE_STAT *st, int action, JIX_ERRSTATE *es);
   JIX_FILEINT (*seek)(JIX_SFILE *s, JIX_FILEINT offset, int whence, int action, JIX_ERRSTATE *es);
@@ -57,27 +57,27 @@ constexpr uint32_t kSFileOptReplace = 0x100;
 
 struct _jix_sfile {
   const JIX_SFILE_METHODS *methods;
-  char *name;          // stored in the block
-  int32_t mode;        // access bits after normalisation
-  int32_t unit;        // -100: none
-  int32_t flags;       // attribute bits
-  JIX_PTRINT handle;   // descriptor, socket, or FILE pointer
-  JIX_PTRINT handle2;  // stdio: the FILE pointer again; system kind: the moved flag
-  int32_t stdio_dir;   // stdio kind: last operation (1 read, 2 write, 0 none)
+  char *name;            // stored in the block
+  int32_t mode;          // access bits after normalisation
+  int32_t unit;          // -100: none
+  int32_t flags;         // attribute bits
+  JIX_PTRINT handle;     // descriptor, socket, or FILE pointer
+  JIX_PTRINT handle2;    // stdio: the FILE pointer again; system kind: the moved flag
+  int32_t stdio_dir;     // stdio kind: last operation (1 read, 2 write, 0 none)
   JIX_PTRINT child_end;  // pipes: the child's end until attached; sockets: the local port
   JIX_SFILE_CHILD child;
-  void *compress_state;  // the gzip or zlib-record kind's state (in the block), or null
+  void *compress_state;                   // the gzip or zlib-record kind's state (in the block), or null
   const JIX_SFILE_METHODS *base_methods;  // compressed kinds: the kind that moves the raw bytes
-  void *xdr_state;       // XDR streams: the memory coder over its scratch (in the block), or null
+  void *xdr_state;                        // XDR streams: the memory coder over its scratch (in the block), or null
   // Record scramble of SAVE files (files/formats/xdr.cpp).
   UCHAR scramble_on;
   UCHAR scramble_byte;
   int32_t scramble_pos1, scramble_pos2;
   UCHAR write_buffered;
   UCHAR dirty;
-  UCHAR borrowed;  // the C stream belongs to someone else: close leaves it open
-  UCHAR write_failed;  // a write of the kind failed
-  UCHAR abandoned;     // given up by its writer (sfile_abandon)
+  UCHAR borrowed;        // the C stream belongs to someone else: close leaves it open
+  UCHAR write_failed;    // a write of the kind failed
+  UCHAR abandoned;       // given up by its writer (sfile_abandon)
   char *replace_temp;    // written beside a file: the new file's name (in the block), else null
   char *replace_target;  // and the file it replaces
   JIX_FILEINT bufsize;

@@ -152,7 +152,7 @@ int JIX_SFileGzipDoFlush(JIX_SFILE_GZIP_STATE *g, int flush) {
 }
 
 JIX_MEMINT JIX_SFileGzipRead(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int, int action,
-                   JIX_ERRSTATE *es) {
+                             JIX_ERRSTATE *es) {
   JIX_SFILE_GZIP_STATE *g = gz(s);
   JIX_MEMINT total = n * elt_size;
   if (total <= 0) return 0;
@@ -213,7 +213,7 @@ JIX_MEMINT JIX_SFileGzipRead(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_S
 }
 
 JIX_MEMINT JIX_SFileGzipWrite(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int action,
-                    JIX_ERRSTATE *es) {
+                              JIX_ERRSTATE *es) {
   JIX_SFILE_GZIP_STATE *g = gz(s);
   JIX_MEMINT total = n * elt_size, done = 0;
   const auto *in = static_cast<const Bytef *>(buf);
@@ -343,26 +343,16 @@ int gz_running(JIX_SFILE *s) { return s->base_methods->child_running ? s->base_m
 
 const char *zlib_result_text(int code) {
   switch (code) {
-    case Z_OK:
-      return "stream OK";
-    case Z_STREAM_END:
-      return "stream end";
-    case Z_NEED_DICT:
-      return "need dictionary";
-    case Z_STREAM_ERROR:
-      return "stream error";
-    case Z_ERRNO:
-      return "system error";
-    case Z_DATA_ERROR:
-      return "data error";
-    case Z_MEM_ERROR:
-      return "memory error";
-    case Z_BUF_ERROR:
-      return "buffer error";
-    case Z_VERSION_ERROR:
-      return "version error";
-    default:
-      return "<unknown>";
+    case Z_OK: return "stream OK";
+    case Z_STREAM_END: return "stream end";
+    case Z_NEED_DICT: return "need dictionary";
+    case Z_STREAM_ERROR: return "stream error";
+    case Z_ERRNO: return "system error";
+    case Z_DATA_ERROR: return "data error";
+    case Z_MEM_ERROR: return "memory error";
+    case Z_BUF_ERROR: return "buffer error";
+    case Z_VERSION_ERROR: return "version error";
+    default: return "<unknown>";
   }
 }
 

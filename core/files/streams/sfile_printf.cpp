@@ -131,13 +131,20 @@ void JIX_SFileUnescapeFormat(const char *src, char *dst, int percent, JIX_MEMINT
         c = static_cast<char>(v);
       } else {
         switch (e) {
-          case 'a': case 'A': c = 7; break;
-          case 'b': case 'B': c = 8; break;
-          case 'f': case 'F': c = 12; break;
-          case 'n': case 'N': c = 10; break;
-          case 'r': case 'R': c = 13; break;
-          case 't': case 'T': c = 9; break;
-          case 'v': case 'V': c = 11; break;
+          case 'a':
+          case 'A': c = 7; break;
+          case 'b':
+          case 'B': c = 8; break;
+          case 'f':
+          case 'F': c = 12; break;
+          case 'n':
+          case 'N': c = 10; break;
+          case 'r':
+          case 'R': c = 13; break;
+          case 't':
+          case 'T': c = 9; break;
+          case 'v':
+          case 'V': c = 11; break;
           default: c = e; break;
         }
       }

@@ -135,7 +135,8 @@ int open_connected(JIX_SFILE *s, const SocketParams &p, int action, JIX_ERRSTATE
     a.sin_port = htons(static_cast<uint16_t>(p.port));
     int c = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (c < 0) {
-      if (!kept.global_code) sfile_report(JIX_M_FILE_SOCKET_OPNERR, JIX_MSG_SYSCODE_ERRNO, errno, MSG_SUPPRESS, &kept, s);
+      if (!kept.global_code)
+        sfile_report(JIX_M_FILE_SOCKET_OPNERR, JIX_MSG_SYSCODE_ERRNO, errno, MSG_SUPPRESS, &kept, s);
       continue;
     }
     set_blocking(c, false);
@@ -152,7 +153,8 @@ int open_connected(JIX_SFILE *s, const SocketParams &p, int action, JIX_ERRSTATE
       }
     }
     if (err) {
-      if (!kept.global_code) sfile_report(JIX_M_FILE_SOCKET_CNTCONNECT, JIX_MSG_SYSCODE_ERRNO, err, MSG_SUPPRESS, &kept, s);
+      if (!kept.global_code)
+        sfile_report(JIX_M_FILE_SOCKET_CNTCONNECT, JIX_MSG_SYSCODE_ERRNO, err, MSG_SUPPRESS, &kept, s);
       close(c);
       continue;
     }

@@ -24,16 +24,13 @@ bool is_gui(const JIX_SFILE *s) { return s->flags & JIX_FILE_F_GUI; }
 const char *c_mode(int mode) {
   switch (mode & 0xF) {
     case 2:
-    case 6:
-      return "wb";
+    case 6: return "wb";
     case 3:
     case 10:
     case 11:
     case 14:
-    case 15:
-      return "rb+";
-    case 7:
-      return "wb+";
+    case 15: return "rb+";
+    case 7: return "wb+";
     default:  // 1, 5, 9, 13
       return "rb";
   }

@@ -149,7 +149,9 @@ int sys_child_running(JIX_SFILE *s) { return child_running(s) ? 1 : 0; }
 }  // namespace
 
 void gui_standard_unit(JIX_SFILE *s) {
-  int fd = s->unit == JIX_FILE_UNIT_STDIN ? STDIN_FILENO : s->unit == JIX_FILE_UNIT_STDOUT ? STDOUT_FILENO : STDERR_FILENO;
+  int fd = s->unit == JIX_FILE_UNIT_STDIN    ? STDIN_FILENO
+           : s->unit == JIX_FILE_UNIT_STDOUT ? STDOUT_FILENO
+                                             : STDERR_FILENO;
   s->flags |= JIX_FILE_F_GUI;
   if (isatty(fd)) s->flags |= JIX_FILE_F_TTY;
   s->handle = fd;
@@ -270,6 +272,6 @@ bool sfile_read_at(const JIX_SFILE *s, void *buf, JIX_MEMINT bytes, JIX_FILEINT 
 }  // namespace jix
 
 extern "C" const JIX_SFILE_METHODS jix_sfile_sys_methods = {
-    jix::sys_open,  jix::fd_close, jix::sys_read,     jix::sys_write,        jix::sys_flush,        jix::fd_stat,
-    jix::fd_seek,   jix::fd_tell,  jix::fd_truncate,  jix::sys_attach_child, jix::sys_child_running,
+    jix::sys_open, jix::fd_close, jix::sys_read,    jix::sys_write,        jix::sys_flush,         jix::fd_stat,
+    jix::fd_seek,  jix::fd_tell,  jix::fd_truncate, jix::sys_attach_child, jix::sys_child_running,
 };

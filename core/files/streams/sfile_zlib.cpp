@@ -54,8 +54,7 @@ bool JIX_SFileZlibFill(JIX_SFILE *s, JIX_SFILE_ZLIB_STATE *z, int action, JIX_ER
   return true;
 }
 
-JIX_MEMINT zl_read_method(void *buf, JIX_MEMINT elt, JIX_MEMINT n, JIX_SFILE *s, int, int action,
-                          JIX_ERRSTATE *es) {
+JIX_MEMINT zl_read_method(void *buf, JIX_MEMINT elt, JIX_MEMINT n, JIX_SFILE *s, int, int action, JIX_ERRSTATE *es) {
   return JIX_SFileZlibRead(buf, elt, n, s, action, es);
 }
 
@@ -124,8 +123,11 @@ using namespace jix;
 
 extern "C" {
 
-const JIX_SFILE_METHODS jix_sfile_zlib_methods = {nullptr, JIX_SFileZlibClose, zl_read_method, JIX_SFileZlibWrite,
-                                                  zl_flush, zl_stat, zl_seek, JIX_SFileZlibTell, zl_truncate, nullptr,
+const JIX_SFILE_METHODS jix_sfile_zlib_methods = {nullptr,        JIX_SFileZlibClose,
+                                                  zl_read_method, JIX_SFileZlibWrite,
+                                                  zl_flush,       zl_stat,
+                                                  zl_seek,        JIX_SFileZlibTell,
+                                                  zl_truncate,    nullptr,
                                                   nullptr};
 
 size_t JIX_SFileZlibStateSize(void) { return sizeof(JIX_SFILE_ZLIB_STATE); }

@@ -49,7 +49,8 @@ int open_action(JIX_VPTR error, int io_error) {
 
 // The first string of a scalar or array argument ("" when empty).
 std::string first_string(JIX_VPTR v) {
-  const JIX_STRING *s = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_STRING *>(v->value.arr->data) : &v->value.str;
+  const JIX_STRING *s = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_STRING *>(v->value.arr->data)
+                                                   : &v->value.str;
   return s->slen ? std::string(s->s, static_cast<size_t>(s->slen)) : std::string();
 }
 
@@ -111,9 +112,12 @@ struct OpenKw {
   JIX_LONG64 width;
 };
 
-#define OPEN_FLAG(name, bit) {name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(OpenKw, flags)}
-#define OPEN_IGNORED(name) {name, JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(OpenKw, ignored)}
-#define OPEN_FIELD(name, type, field) {name, type, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(OpenKw, field)}
+#define OPEN_FLAG(name, bit) \
+  { name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (bit), nullptr, JIX_KW_OFFSET(OpenKw, flags) }
+#define OPEN_IGNORED(name) \
+  { name, JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(OpenKw, ignored) }
+#define OPEN_FIELD(name, type, field) \
+  { name, type, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(OpenKw, field) }
 
 const JIX_KW_ITEM kOpenKeywords[] = {
     {"APPEND", JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | JIX_FILE_ACCESS_APPEND, nullptr,
@@ -384,9 +388,7 @@ void ur_skip_lun(int argc, JIX_VPTR argv[], char *argk) { JIX_FileCopySkipLun(ar
 bool vax_float_default() { return g_vax_float_default; }
 void set_vax_float_default(bool on) { g_vax_float_default = on; }
 
-void ur_openr(int argc, JIX_VPTR argv[], char *argk) {
-  JIX_FileOpen(argc, argv, argk, JIX_FILE_ACCESS_R, 0, 1, 0);
-}
+void ur_openr(int argc, JIX_VPTR argv[], char *argk) { JIX_FileOpen(argc, argv, argk, JIX_FILE_ACCESS_R, 0, 1, 0); }
 void ur_openw(int argc, JIX_VPTR argv[], char *argk) {
   JIX_FileOpen(argc, argv, argk, JIX_FILE_ACCESS_R | JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW, 0, 1, 0);
 }
@@ -464,10 +466,9 @@ JIX_VPTR ur_file_poll_input(int argc, JIX_VPTR argv[], char *argk) {
     JIX_VPTR count;
     double timeout;
   };
-  static const JIX_KW_ITEM kTable[] = {
-      {"COUNT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, count)},
-      {"TIMEOUT", JIX_TYP_DOUBLE, 1, 0, nullptr, JIX_KW_OFFSET(Kw, timeout)},
-      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  static const JIX_KW_ITEM kTable[] = {{"COUNT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, count)},
+                                       {"TIMEOUT", JIX_TYP_DOUBLE, 1, 0, nullptr, JIX_KW_OFFSET(Kw, timeout)},
+                                       {nullptr, 0, 0, 0, nullptr, nullptr}};
   Kw preset{};
   preset.timeout = -1;  // wait without limit
   Keywords<Kw> k(argc, argv, argk, kTable, preset);
@@ -480,8 +481,8 @@ JIX_VPTR ur_file_poll_input(int argc, JIX_VPTR argv[], char *argk) {
   }
   JIX_VPTR result = nullptr;
   auto *ready = reinterpret_cast<UCHAR *>(JIX_VarMakeTempFromTemplate(units_arg, JIX_TYP_BYTE, nullptr, &result, 1));
-  int n_ready =
-      JIX_SFilePollInput(static_cast<int>(streams.size()), streams.data(), ready, k.kw.timeout, MSG_LONGJMP, nullptr);
+  int n_ready = JIX_SFilePollInput(static_cast<int>(streams.size()), streams.data(), ready, k.kw.timeout,
+                                   MSG_LONGJMP, nullptr);
   if (k.kw.count) JIX_StoreScalarMEMINT(k.kw.count, n_ready < 0 ? 0 : n_ready);
   return result;
 }
@@ -519,7 +520,8 @@ int JIX_FileOpen(int argc, JIX_VPTR *argv, char *argk, int access, int extra_fla
   JIX_VPTR unit_arg = k.plain[0];
   JIX_VPTR file_arg = k.plain[1];
   int flags = kw.flags | (kw.stdio_given && kw.stdio ? JIX_FILE_F_STDIO : 0) |
-              (kw.vax_float ? JIX_FILE_F_VAX_FLOAT : 0) | (kw.swap_little ? JIX_FILE_F_SWAP_ENDIAN : 0) | extra_flags;
+              (kw.vax_float ? JIX_FILE_F_VAX_FLOAT : 0) | (kw.swap_little ? JIX_FILE_F_SWAP_ENDIAN : 0) |
+              extra_flags;
   if (unit_arg->flags & JIX_VAR_NOSCALAR_MASK) JIX_MessageVE_NOTSCALAR(unit_arg, MSG_LONGJMP);
   int action = open_action(kw.error, io_error) + extra_action;
   LocalErrstate local(nullptr);

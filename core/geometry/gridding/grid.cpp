@@ -278,14 +278,14 @@ template <class T> void linear_triangle(const Grid &g, T *out, const double *px,
 // What the planar fill needs besides the grid.
 struct Planar {
   const double *x, *y;
-  JIX_VPTR z;                 // in the result type
-  const double *zr;           // its real parts
+  JIX_VPTR z;        // in the result type
+  const double *zr;  // its real parts
   JIX_MEMINT n;
   const int32_t *tri;
   JIX_MEMINT ntri;
   ValueTests tests;
   bool quintic;
-  const int32_t *boundary;    // EXTRAPOLATE, or null
+  const int32_t *boundary;  // EXTRAPOLATE, or null
   JIX_MEMINT n_boundary;
   bool missing_given;
   double missing;

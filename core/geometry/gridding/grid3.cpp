@@ -100,8 +100,8 @@ void JIX_Grid3Nearest(const float *px, const float *py, const float *pz, const f
         if (j < box_lo[1] || j > box_hi[1]) continue;
         for (int64_t i = sh_lo[0]; i <= sh_hi[0]; ++i) {
           if (i < box_lo[0] || i > box_hi[0]) continue;
-          const bool on_face =
-              k == sh_lo[2] || k == sh_hi[2] || j == sh_lo[1] || j == sh_hi[1] || i == sh_lo[0] || i == sh_hi[0];
+          const bool on_face = k == sh_lo[2] || k == sh_hi[2] || j == sh_lo[1] || j == sh_hi[1] || i == sh_lo[0] ||
+                               i == sh_hi[0];
           if (!on_face) continue;
           int32_t l = cells.at(i, j, k);
           if (l == 0) continue;

@@ -293,7 +293,8 @@ struct Pt {
 constexpr int kLeft = 1, kRight = 2, kBelow = 4, kAbove = 8;
 
 int outcode(const Grid &g, Pt p) {
-  return (p.x < g.x0 ? kLeft : 0) | (p.x > g.x1 ? kRight : 0) | (p.y < g.y0 ? kBelow : 0) | (p.y > g.y1 ? kAbove : 0);
+  return (p.x < g.x0 ? kLeft : 0) | (p.x > g.x1 ? kRight : 0) | (p.y < g.y0 ? kBelow : 0) |
+         (p.y > g.y1 ? kAbove : 0);
 }
 
 // Clips the segment s-e to the rectangle; false when it lies wholly outside.

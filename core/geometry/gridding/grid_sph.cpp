@@ -164,8 +164,8 @@ void JIX_SphSwapArc(const int32_t *nin1, const int32_t *nin2, const int32_t *nou
   apply_edits(L, iadj, e, 4, std::max(std::max(in1, in2), std::max(out1, out2)));
 }
 
-void JIX_SphAddInteriorNode(const int32_t *k, const int32_t *i1, const int32_t *i2, const int32_t *i3,
-                            int32_t *iadj, int32_t *iend) {
+void JIX_SphAddInteriorNode(const int32_t *k, const int32_t *i1, const int32_t *i2, const int32_t *i3, int32_t *iadj,
+                            int32_t *iend) {
   Lists L(iadj, iend);
   const int32_t kk = *k, v[3] = {*i1, *i2, *i3};
   Edit e[3];
@@ -764,7 +764,8 @@ void JIX_SphTriangleValue(const double *b1, const double *b2, const double *b3, 
     for (int i = 0; i < 3; ++i) q[i] = u[i] / un;
     double wq = 0, gq[3], gqn = 0;
     JIX_SphArcInterpolate(q, va, vb, wa, wb, ga, gb, &wq, gq, &gqn);
-    return wq + bv * bv * (3 - 2 * bv) * (wv - wq) + bv * (1 - bv) * (bv * dot3(gv, u) + (1 - bv) * dot3(gq, v) / un);
+    return wq + bv * bv * (3 - 2 * bv) * (wv - wq) +
+           bv * (1 - bv) * (bv * dot3(gv, u) + (1 - bv) * dot3(gq, v) / un);
   };
   const double val1 = vertex_value(B1, v1, *w1, g1, B2, v2, B3, v3, w2, w3, g2, g3);
   const double val2 = vertex_value(B2, v2, *w2, g2, B3, v3, B1, v1, w3, w1, g3, g1);

@@ -84,8 +84,8 @@ void JIX_SphLocate(const int32_t *nst, const double *p, const double *x, const d
 
 // Connects node K, inside counterclockwise triangle (I1, I2, I3), to its
 // three vertices.
-void JIX_SphAddInteriorNode(const int32_t *k, const int32_t *i1, const int32_t *i2, const int32_t *i3,
-                            int32_t *iadj, int32_t *iend);
+void JIX_SphAddInteriorNode(const int32_t *k, const int32_t *i1, const int32_t *i2, const int32_t *i3, int32_t *iadj,
+                            int32_t *iend);
 
 // Connects node K, outside the region, to the visible boundary nodes from I1
 // (rightmost) to I2 (leftmost). Returns 0, or 1 when the lists are

@@ -528,8 +528,7 @@ struct SphereArgs {
 // The spherical branch: reorders the points into sorted order, makes the
 // structure {XYZ, IEND, IADJ}, triangulates, and derives B and the triangles
 // in the new numbering.
-void sphere_outputs(const Points &p, const int32_t *idx, JIX_MEMINT n, const SphereArgs &a, Outputs &out,
-                    Temps &t) {
+void sphere_outputs(const Points &p, const int32_t *idx, JIX_MEMINT n, const SphereArgs &a, Outputs &out, Temps &t) {
   require_named(a.sphere);
   clear_output(a.sphere);
   if (6 * n > INT32_MAX) JIX_MessageVE_NOMEMINT64(a.xvar, MSG_LONGJMP);
@@ -681,8 +680,8 @@ void pro_triangulate(int argc, JIX_VPTR argv[], char *argk) {
   } else {
     Planar tri(p, idx, kept, heads, tol, t);
     tri.run();
-    planar_outputs(tri, idx, n, kept, on_hull, b_var != nullptr, tri_var != nullptr, kw.connectivity != nullptr,
-                   out, t);
+    planar_outputs(tri, idx, n, kept, on_hull, b_var != nullptr, tri_var != nullptr, kw.connectivity != nullptr, out,
+                   t);
   }
 
   auto store = [&](JIX_VPTR value, JIX_VPTR dst) {

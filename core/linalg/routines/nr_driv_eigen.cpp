@@ -157,8 +157,8 @@ JIX_VPTR fn_fz_roots(int argc, JIX_VPTR argv[], char *argk) {
   check_shape(argv[0], 0, 0, kColumn, "C", &n);
   const i64 m = n - 1;
   if (m < 1) JIX_MessageVarError(JIX_M_TOOFEWELTS, argv[0], MSG_LONGJMP);
-  const int type = select_type({JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX}, k.kw.double_given, k.kw.use_double, {argv[0]},
-                               true);
+  const int type =
+      select_type({JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX}, k.kw.double_given, k.kw.use_double, {argv[0]}, true);
   const double eps = k.kw.eps_given ? k.kw.eps : 2.0e-6;
   Temps t;
   JIX_VPTR c = converted(argv[0], type, t);

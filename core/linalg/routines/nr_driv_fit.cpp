@@ -97,9 +97,9 @@ void pro_mrqmin(int argc, JIX_VPTR argv[], char *argk) {
   const JIX_LONG itmin = k.kw.itmin_given ? k.kw.itmin : kDefaultItmin;
   const double tolerance = k.kw.tolerance_given ? k.kw.tolerance : kDefaultTolerance;
   JIX_VPTR a_arg = argv[5], covar_arg = argv[8], alpha_arg = argv[9], chisq_arg = argv[10], alamda_arg = argv[11];
-  const int type =
-      select_real(k.kw.double_given, k.kw.use_double,
-                  {argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], argv[7], argv[8], argv[9], argv[10], argv[11]});
+  const int type = select_real(
+      k.kw.double_given, k.kw.use_double,
+      {argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], argv[7], argv[8], argv[9], argv[10], argv[11]});
   for (JIX_VPTR v : {chisq_arg, alamda_arg, a_arg, covar_arg, alpha_arg}) need_named(v);
   if (k.kw.niter) JIX_StoreScalarZero(k.kw.niter, JIX_TYP_LONG);
   dispatch(type, [&](auto tag) {
@@ -172,8 +172,9 @@ void pro_nr_svdfit(int argc, JIX_VPTR argv[], char *argk) {
   JIX_EzDoubleKeyword(argc, argv, argk, plain, &double_given, &double_value);
   argv = plain;
   JIX_VPTR a_arg = argv[5], covar_arg = argv[7], chisq_arg = argv[8], w_arg = argv[9];
-  const int type = select_real(double_given, double_value,
-                               {argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], argv[7], argv[8], argv[9], argv[10]});
+  const int type =
+      select_real(double_given, double_value,
+                  {argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], argv[7], argv[8], argv[9], argv[10]});
   for (JIX_VPTR v : {a_arg, chisq_arg, covar_arg, w_arg}) need_named(v);
   dispatch(type, [&](auto tag) {
     using T = decltype(tag);

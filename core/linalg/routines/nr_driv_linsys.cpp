@@ -93,8 +93,8 @@ JIX_VPTR fn_lumprove(int argc, JIX_VPTR argv[], char *argk) {
   check_shape(argv[2], n, 0, kColumn, "INDEX", nullptr);
   check_shape(argv[3], n, 0, kColumn, "B", nullptr);
   check_shape(argv[4], n, 0, kColumn, "X", nullptr);
-  const int type = select_type({JIX_TYP_FLOAT, JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX},
-                               k.kw.double_given, k.kw.use_double, {argv[0], argv[1], argv[2], argv[3], argv[4]});
+  const int type = select_type({JIX_TYP_FLOAT, JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX}, k.kw.double_given,
+                               k.kw.use_double, {argv[0], argv[1], argv[2], argv[3], argv[4]});
   if (type == JIX_TYP_COMPLEX || type == JIX_TYP_DCOMPLEX) JIX_Message(JIX_M_ILLGL_COMPLEX_OP, MSG_LONGJMP);
   Temps t;
   const bool col = k.kw.column;
@@ -230,8 +230,8 @@ JIX_VPTR fn_nr_invert(int argc, JIX_VPTR argv[], char *argk) {
   i64 n = 0;
   check_shape(argv[0], 0, 0, kSquare, "A", &n);
   if (npos > 1) JIX_StoreScalarZero(argv[1], JIX_TYP_LONG);
-  const int type = select_type({JIX_TYP_FLOAT, JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX},
-                               k.kw.double_given, k.kw.use_double, {argv[0]});
+  const int type = select_type({JIX_TYP_FLOAT, JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX}, k.kw.double_given,
+                               k.kw.use_double, {argv[0]});
   Temps t;
   JIX_VPTR a = working_copy(argv[0], type, true, t);
   std::vector<JIX_VPTR> args(argv, argv + argc);

@@ -38,7 +38,8 @@ void write_arg(JIX_VPTR v) {
 }
 
 void want_length(JIX_VPTR v, i64 n) {
-  if (v->value.arr->n_elts != n) JIX_Message(JIX_M_VECTOR_WRONGLEN, MSG_LONGJMP, static_cast<int>(n), JIX_VarName(v));
+  if (v->value.arr->n_elts != n)
+    JIX_Message(JIX_M_VECTOR_WRONGLEN, MSG_LONGJMP, static_cast<int>(n), JIX_VarName(v));
 }
 
 void want_square(JIX_VPTR v, i64 n) {
@@ -210,7 +211,8 @@ void pro_zroots(int argc, JIX_VPTR argv[], char *) {
   Temps t;
   JIX_VPTR a = converted(argv[0], JIX_TYP_COMPLEX, t);
   JIX_VPTR roots = make_array(JIX_TYP_COMPLEX, {m}, t);
-  nr::zroots<float>(data<nr::JIX_nr_Complex<float>>(a), m, data<nr::JIX_nr_Complex<float>>(roots) - 1, polish, 2.0e-6f);
+  nr::zroots<float>(data<nr::JIX_nr_Complex<float>>(a), m, data<nr::JIX_nr_Complex<float>>(roots) - 1, polish,
+                    2.0e-6f);
   give(roots, argv[1], t);
 }
 

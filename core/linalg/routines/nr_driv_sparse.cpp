@@ -67,9 +67,10 @@ Sparse JIX_nr_SparseGet(JIX_VPTR v) {
 // A zeroed one-element sparse structure of type with nmax positions.
 JIX_VPTR JIX_nr_SparseMake(int type, i64 nmax, Sparse *out, Temps &t) {
   JIX_MEMINT dims[2] = {1, nmax};
-  JIX_STRUCT_TAG_DEF tags[] = {{const_cast<char *>("SA"), dims, reinterpret_cast<void *>(static_cast<intptr_t>(type)), 0},
-                               {const_cast<char *>("IJA"), dims, reinterpret_cast<void *>(JIX_TYP_LONG64), 0},
-                               {nullptr, nullptr, nullptr, 0}};
+  JIX_STRUCT_TAG_DEF tags[] = {
+      {const_cast<char *>("SA"), dims, reinterpret_cast<void *>(static_cast<intptr_t>(type)), 0},
+      {const_cast<char *>("IJA"), dims, reinterpret_cast<void *>(JIX_TYP_LONG64), 0},
+      {nullptr, nullptr, nullptr, 0}};
   JIX_STRUCT_DEF *sdef = nullptr;
   JIX_VPTR v = nullptr;
   JIX_MEMINT one = 1;
@@ -91,7 +92,8 @@ Sparse JIX_nr_SparseRetype(const Sparse &s, int type, Temps &t) {
   if (type == JIX_TYP_DOUBLE)
     for (i64 i = 0; i < s.nmax; ++i) static_cast<double *>(r.sa)[i] = static_cast<const float *>(s.sa)[i];
   else
-    for (i64 i = 0; i < s.nmax; ++i) static_cast<float *>(r.sa)[i] = static_cast<float>(static_cast<const double *>(s.sa)[i]);
+    for (i64 i = 0; i < s.nmax; ++i)
+      static_cast<float *>(r.sa)[i] = static_cast<float>(static_cast<const double *>(s.sa)[i]);
   std::memcpy(r.ija, s.ija, static_cast<size_t>(s.nmax) * sizeof(i64));
   r.n = s.n;
   return r;
@@ -131,7 +133,7 @@ struct SparseKw {
 };
 
 #define JIX_NR_KW_THRESHOLD \
-  {"THRESHOLD", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(SparseKw, threshold_given), JIX_KW_OFFSET(SparseKw, threshold)}
+  { "THRESHOLD", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(SparseKw, threshold_given), JIX_KW_OFFSET(SparseKw, threshold) }
 const JIX_KW_ITEM kSprsinKw[] = {JIX_NR_KW_COLUMN(SparseKw), JIX_NR_KW_DOUBLE(SparseKw), JIX_NR_KW_THRESHOLD,
                                  JIX_NR_KW_END};
 const JIX_KW_ITEM kSprsabKw[] = {JIX_NR_KW_DOUBLE(SparseKw), JIX_NR_KW_THRESHOLD, JIX_NR_KW_END};
@@ -320,8 +322,8 @@ JIX_VPTR fn_sprsab(int argc, JIX_VPTR argv[], char *argk) {
     Sparse c;
     JIX_VPTR out = JIX_nr_SparseMake(type, n * n + n + 1, &c, t);
     const T thresh = k.kw.threshold_given ? static_cast<T>(k.kw.threshold) : default_threshold<T>();
-    nr::sprstm<T>(static_cast<const T *>(a.sa) - 1, a.ija - 1, static_cast<const T *>(bt.sa) - 1, bt.ija - 1,
-                  thresh, c.nmax, static_cast<T *>(c.sa) - 1, c.ija - 1);
+    nr::sprstm<T>(static_cast<const T *>(a.sa) - 1, a.ija - 1, static_cast<const T *>(bt.sa) - 1, bt.ija - 1, thresh,
+                  c.nmax, static_cast<T *>(c.sa) - 1, c.ija - 1);
     const i64 used = c.ija[n] - 1;
     if (used == c.nmax) return t.release(out);
     Sparse trimmed;
@@ -348,8 +350,8 @@ JIX_VPTR fn_linbcg(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR b = converted(argv[1], type, t);
   JIX_VPTR x = working_copy(argv[2], type, false, t);
   const int itmax = k.kw.itmax_given ? k.kw.itmax
-                    : n > 46340     ? std::numeric_limits<int>::max()
-                                    : static_cast<int>(n * n);
+                    : n > 46340      ? std::numeric_limits<int>::max()
+                                     : static_cast<int>(n * n);
   int iter = 0;
   dispatch(type, [&](auto tag) {
     using T = decltype(tag);

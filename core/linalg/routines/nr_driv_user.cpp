@@ -45,13 +45,15 @@ struct IntegKw {
   JIX_LONG k;
   JIX_LONG mode;
 };
-#define JIX_INTEG_KW_COMMON                                                                           \
-  JIX_NR_KW_DOUBLE(IntegKw),                                                                          \
-      {"EPS", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(IntegKw, eps_given), JIX_KW_OFFSET(IntegKw, eps)},  \
-      {"JMAX", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(IntegKw, jmax_given), JIX_KW_OFFSET(IntegKw, jmax)}
-#define JIX_INTEG_KW_K {"K", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(IntegKw, k_given), JIX_KW_OFFSET(IntegKw, k)}
+#define JIX_INTEG_KW_COMMON \
+  JIX_NR_KW_DOUBLE(IntegKw), \
+      {"EPS", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(IntegKw, eps_given), JIX_KW_OFFSET(IntegKw, eps)}, { \
+    "JMAX", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(IntegKw, jmax_given), JIX_KW_OFFSET(IntegKw, jmax) \
+  }
+#define JIX_INTEG_KW_K \
+  { "K", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(IntegKw, k_given), JIX_KW_OFFSET(IntegKw, k) }
 #define JIX_INTEG_KW_MODE(name, value) \
-  {name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (value), nullptr, JIX_KW_OFFSET(IntegKw, mode)}
+  { name, JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | (value), nullptr, JIX_KW_OFFSET(IntegKw, mode) }
 const JIX_KW_ITEM kQsimpKw[] = {JIX_INTEG_KW_COMMON, JIX_NR_KW_END};
 const JIX_KW_ITEM kQrombKw[] = {JIX_INTEG_KW_COMMON, JIX_INTEG_KW_K, JIX_NR_KW_END};
 const JIX_KW_ITEM kQromoKw[] = {JIX_INTEG_KW_COMMON,
@@ -260,15 +262,9 @@ JIX_VPTR integrate(Integrator which, int argc, JIX_VPTR argv[], char *argk) {
       const T a = l.at<T>(0, e);
       const T b = n_loop > 1 ? l.at<T>(1, e) : T(0);
       switch (which) {
-        case Integrator::Simpson:
-          r[e] = nr::qsimp<T>(integrand<T>(), a, b, eps, jmax);
-          break;
-        case Integrator::Romberg:
-          r[e] = nr::qromb<T>(integrand<T>(), a, b, eps, jmax, kpts);
-          break;
-        case Integrator::Open:
-          r[e] = nr::qromo<T>(integrand<T>(), a, b, rule, eps, jmax, kpts);
-          break;
+        case Integrator::Simpson: r[e] = nr::qsimp<T>(integrand<T>(), a, b, eps, jmax); break;
+        case Integrator::Romberg: r[e] = nr::qromb<T>(integrand<T>(), a, b, eps, jmax, kpts); break;
+        case Integrator::Open: r[e] = nr::qromo<T>(integrand<T>(), a, b, rule, eps, jmax, kpts); break;
       }
     }
   });

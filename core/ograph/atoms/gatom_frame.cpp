@@ -18,7 +18,8 @@ JIX_HEAPVAR *atom_live(JIX_HVID id) { return id ? JIX_HeapVarHashFind(id) : null
 
 JIX_HVID atom_object_of(JIX_VPTR v) {
   if (v->type != JIX_TYP_OBJREF || (v->flags & JIX_VAR_STRUCT)) return 0;
-  if (v->flags & JIX_VAR_ARRAY) return v->value.arr->n_elts ? reinterpret_cast<JIX_HVID *>(v->value.arr->data)[0] : 0;
+  if (v->flags & JIX_VAR_ARRAY)
+    return v->value.arr->n_elts ? reinterpret_cast<JIX_HVID *>(v->value.arr->data)[0] : 0;
   return v->value.hvid;
 }
 
@@ -80,8 +81,8 @@ bool atom_store_private(JIX_HVID &field, JIX_VPTR value, int type, const char *n
       if (temp) JIX_Deltmp(conv);
       return true;
     }
-    JIX_HEAPVAR *hv = JIX_HeapVarNew(JIX_TYP_PTR, conv, JIX_HEAPVAR_NEW_NOAUTO | (temp ? JIX_HEAPVAR_NEW_STEAL : 0),
-                                     MSG_SUPPRESS);
+    JIX_HEAPVAR *hv =
+        JIX_HeapVarNew(JIX_TYP_PTR, conv, JIX_HEAPVAR_NEW_NOAUTO | (temp ? JIX_HEAPVAR_NEW_STEAL : 0), MSG_SUPPRESS);
     if (temp) JIX_Deltmp(conv);
     if (!hv) {
       errors.record(JIX_M_NOMEMINT64, name);

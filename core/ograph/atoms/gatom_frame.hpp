@@ -39,8 +39,7 @@ void atom_swap_counted(JIX_HVID &field, JIX_HVID fresh);
 
 // The class part of an object's instance, at its top tag (as
 // "JIXGRPOLYLINE_TOP"); raises when the class has no such tag.
-template <class T>
-T *atom_part(JIX_HEAPVAR *obj, const char *top_tag) {
+template <class T> T *atom_part(JIX_HEAPVAR *obj, const char *top_tag) {
   const JIX_MEMINT off = JIX_StructTagInfoByName(obj->var.value.s.sdef, top_tag, MSG_LONGJMP, nullptr);
   return reinterpret_cast<T *>(obj->var.value.s.arr->data + off);
 }
@@ -94,8 +93,7 @@ void atom_record3(ItErrors &errors, int code, const char *a, const char *b, cons
 // applied (JIX_igGraphicSetProperty, its refusal coming last); then a
 // pending error sets *error_flag and is raised with action unless action
 // is MSG_SUPPRESS.
-void atom_finish_set(JIX_HEAPVAR *obj, GrGraphicSetKw *kw, bool init, ItErrors &errors, int *error_flag,
-                     int action);
+void atom_finish_set(JIX_HEAPVAR *obj, GrGraphicSetKw *kw, bool init, ItErrors &errors, int *error_flag, int action);
 
 // ---- The ALL structure ---------------------------------------------------------
 

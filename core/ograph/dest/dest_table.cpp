@@ -10,7 +10,8 @@
 namespace jix {
 namespace {
 
-#define ROW(fn, name, lo, hi, flags) {rtn_code(fn), const_cast<char *>(name), lo, hi, flags, nullptr}
+#define ROW(fn, name, lo, hi, flags) \
+  { rtn_code(fn), const_cast<char *>(name), lo, hi, flags, nullptr }
 
 JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(srcdest_init, "JIXGRSRCDEST::INIT", 1, 1, kRtnKeywords),

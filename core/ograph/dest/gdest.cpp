@@ -79,8 +79,9 @@ void read_image(JIX_HEAPVAR *obj, JIX_VPTR out, int action, JIX_ERRSTATE *errsta
   JIX_VPTR t = nullptr;
   JIX_MEMINT dims[2] = {w, h};
   JIX_MEMINT dims3[3] = {3, w, h};
-  UCHAR *data = indexed ? reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, 2, dims, JIX_ARR_FILL_NONE, &t))
-                        : reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, 3, dims3, JIX_ARR_FILL_NONE, &t));
+  UCHAR *data = indexed
+                    ? reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, 2, dims, JIX_ARR_FILL_NONE, &t))
+                    : reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, 3, dims3, JIX_ARR_FILL_NONE, &t));
   try {
     if (!JIX_igSrcDestAcquire(sd, 1, action, errstate)) {
       JIX_VarCopy(t, out);
@@ -141,8 +142,8 @@ void read_depth(JIX_HEAPVAR *obj, JIX_VPTR out, int action, JIX_ERRSTATE *errsta
   JIX_VPTR t = nullptr;
   JIX_MEMINT dims[2] = {w, h};
   JIX_ERRSTATE es{};
-  auto *data =
-      reinterpret_cast<float *>(JIX_MakeTempArrayErrstate(JIX_TYP_FLOAT, 2, dims, JIX_ARR_FILL_NONE, &t, MSG_SUPPRESS, &es));
+  auto *data = reinterpret_cast<float *>(
+      JIX_MakeTempArrayErrstate(JIX_TYP_FLOAT, 2, dims, JIX_ARR_FILL_NONE, &t, MSG_SUPPRESS, &es));
   if (!data) {
     if (must_free) JIX_MemFree(z, "Z Buffer", MSG_RET);
     JIX_MessageThrowErrstate(action, &es);
@@ -214,7 +215,8 @@ std::vector<JIX_KW_ITEM> srcdest_set_entries() {
 
 std::vector<JIX_KW_ITEM> srcdest_get_entries() {
   std::vector<JIX_KW_ITEM> e = it_component_get_entries();
-#define O(k, field) e.push_back({k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SrcDestGetKw, field)})
+#define O(k, field) \
+  e.push_back({k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SrcDestGetKw, field)})
   O("BANDING_RECT", banding_rect);
   O("COLOR_MODEL", color_model);
   O("CURRENT_BAND", current_band);

@@ -95,30 +95,30 @@ class Acquisition {
 struct DeviceInfoKw {
   JIX_KW_RESULT_FIRST_FIELD;
   JIX_VPTR all, framebuffer, max_fragment_uniform, max_clip_planes, max_texture, max_texture_units, max_tile,
-      max_vertex_attributes, max_vertex_texture_units, max_vertex_uniform, max_viewport, name, num_cpus, glsl, vendor,
-      version, vsync;
+      max_vertex_attributes, max_vertex_texture_units, max_vertex_uniform, max_viewport, name, num_cpus, glsl,
+      vendor, version, vsync;
 };
 
-#define O(k, field) {k, 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(DeviceInfoKw, field)}
-const JIX_KW_ITEM kDeviceInfoTable[] = {
-    O("ALL", all),
-    O("FRAMEBUFFER_OBJECT_EXTENSION", framebuffer),
-    O("MAX_FRAGMENT_UNIFORM_COMPONENTS", max_fragment_uniform),
-    O("MAX_NUM_CLIP_PLANES", max_clip_planes),
-    O("MAX_TEXTURE_DIMENSIONS", max_texture),
-    O("MAX_TEXTURE_IMAGE_UNITS", max_texture_units),
-    O("MAX_TILE_DIMENSIONS", max_tile),
-    O("MAX_VERTEX_ATTRIBUTES", max_vertex_attributes),
-    O("MAX_VERTEX_TEXTURE_IMAGE_UNITS", max_vertex_texture_units),
-    O("MAX_VERTEX_UNIFORM_COMPONENTS", max_vertex_uniform),
-    O("MAX_VIEWPORT_DIMENSIONS", max_viewport),
-    O("NAME", name),
-    O("NUM_CPUS", num_cpus),
-    O("SHADING_LANGUAGE_VERSION", glsl),
-    O("VENDOR", vendor),
-    O("VERSION", version),
-    O("VSYNC_CONTROL", vsync),
-    {nullptr, 0, 0, 0, nullptr, nullptr}};
+#define O(k, field) \
+  { k, 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(DeviceInfoKw, field) }
+const JIX_KW_ITEM kDeviceInfoTable[] = {O("ALL", all),
+                                        O("FRAMEBUFFER_OBJECT_EXTENSION", framebuffer),
+                                        O("MAX_FRAGMENT_UNIFORM_COMPONENTS", max_fragment_uniform),
+                                        O("MAX_NUM_CLIP_PLANES", max_clip_planes),
+                                        O("MAX_TEXTURE_DIMENSIONS", max_texture),
+                                        O("MAX_TEXTURE_IMAGE_UNITS", max_texture_units),
+                                        O("MAX_TILE_DIMENSIONS", max_tile),
+                                        O("MAX_VERTEX_ATTRIBUTES", max_vertex_attributes),
+                                        O("MAX_VERTEX_TEXTURE_IMAGE_UNITS", max_vertex_texture_units),
+                                        O("MAX_VERTEX_UNIFORM_COMPONENTS", max_vertex_uniform),
+                                        O("MAX_VIEWPORT_DIMENSIONS", max_viewport),
+                                        O("NAME", name),
+                                        O("NUM_CPUS", num_cpus),
+                                        O("SHADING_LANGUAGE_VERSION", glsl),
+                                        O("VENDOR", vendor),
+                                        O("VERSION", version),
+                                        O("VSYNC_CONTROL", vsync),
+                                        {nullptr, 0, 0, 0, nullptr, nullptr}};
 #undef O
 
 // One query: its keyword's variable, the key, and the answer's kind.
@@ -157,22 +157,23 @@ struct Answered {
 JIX_VPTR device_info_all() {
   auto type = [](int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); };
   static JIX_MEMINT two[2] = {1, 2};
-  JIX_STRUCT_TAG_DEF tags[] = {{const_cast<char *>("FRAMEBUFFER_OBJECT_EXTENSION"), nullptr, type(JIX_TYP_LONG), 0},
-                               {const_cast<char *>("MAX_FRAGMENT_UNIFORM_COMPONENTS"), nullptr, type(JIX_TYP_LONG), 0},
-                               {const_cast<char *>("MAX_NUM_CLIP_PLANES"), nullptr, type(JIX_TYP_LONG), 0},
-                               {const_cast<char *>("MAX_TEXTURE_DIMENSIONS"), two, type(JIX_TYP_LONG), 0},
-                               {const_cast<char *>("MAX_TEXTURE_IMAGE_UNITS"), nullptr, type(JIX_TYP_LONG), 0},
-                               {const_cast<char *>("MAX_TILE_DIMENSIONS"), two, type(JIX_TYP_LONG), 0},
-                               {const_cast<char *>("MAX_VERTEX_ATTRIBUTES"), nullptr, type(JIX_TYP_LONG), 0},
-                               {const_cast<char *>("MAX_VERTEX_TEXTURE_IMAGE_UNITS"), nullptr, type(JIX_TYP_LONG), 0},
-                               {const_cast<char *>("MAX_VERTEX_UNIFORM_COMPONENTS"), nullptr, type(JIX_TYP_LONG), 0},
-                               {const_cast<char *>("MAX_VIEWPORT_DIMENSIONS"), two, type(JIX_TYP_LONG), 0},
-                               {const_cast<char *>("NAME"), nullptr, type(JIX_TYP_STRING), 0},
-                               {const_cast<char *>("NUM_CPUS"), nullptr, type(JIX_TYP_LONG), 0},
-                               {const_cast<char *>("SHADING_LANGUAGE_VERSION"), nullptr, type(JIX_TYP_STRING), 0},
-                               {const_cast<char *>("VENDOR"), nullptr, type(JIX_TYP_STRING), 0},
-                               {const_cast<char *>("VERSION"), nullptr, type(JIX_TYP_STRING), 0},
-                               {nullptr, nullptr, nullptr, 0}};
+  JIX_STRUCT_TAG_DEF tags[] = {
+      {const_cast<char *>("FRAMEBUFFER_OBJECT_EXTENSION"), nullptr, type(JIX_TYP_LONG), 0},
+      {const_cast<char *>("MAX_FRAGMENT_UNIFORM_COMPONENTS"), nullptr, type(JIX_TYP_LONG), 0},
+      {const_cast<char *>("MAX_NUM_CLIP_PLANES"), nullptr, type(JIX_TYP_LONG), 0},
+      {const_cast<char *>("MAX_TEXTURE_DIMENSIONS"), two, type(JIX_TYP_LONG), 0},
+      {const_cast<char *>("MAX_TEXTURE_IMAGE_UNITS"), nullptr, type(JIX_TYP_LONG), 0},
+      {const_cast<char *>("MAX_TILE_DIMENSIONS"), two, type(JIX_TYP_LONG), 0},
+      {const_cast<char *>("MAX_VERTEX_ATTRIBUTES"), nullptr, type(JIX_TYP_LONG), 0},
+      {const_cast<char *>("MAX_VERTEX_TEXTURE_IMAGE_UNITS"), nullptr, type(JIX_TYP_LONG), 0},
+      {const_cast<char *>("MAX_VERTEX_UNIFORM_COMPONENTS"), nullptr, type(JIX_TYP_LONG), 0},
+      {const_cast<char *>("MAX_VIEWPORT_DIMENSIONS"), two, type(JIX_TYP_LONG), 0},
+      {const_cast<char *>("NAME"), nullptr, type(JIX_TYP_STRING), 0},
+      {const_cast<char *>("NUM_CPUS"), nullptr, type(JIX_TYP_LONG), 0},
+      {const_cast<char *>("SHADING_LANGUAGE_VERSION"), nullptr, type(JIX_TYP_STRING), 0},
+      {const_cast<char *>("VENDOR"), nullptr, type(JIX_TYP_STRING), 0},
+      {const_cast<char *>("VERSION"), nullptr, type(JIX_TYP_STRING), 0},
+      {nullptr, nullptr, nullptr, 0}};
   JIX_MEMINT one = 1;
   JIX_VPTR all = nullptr;
   JIX_STRUCT_DEF *sdef = nullptr;
@@ -180,8 +181,7 @@ JIX_VPTR device_info_all() {
   return all;
 }
 
-template <class T>
-T *all_tag(JIX_VPTR all, const char *name) {
+template <class T> T *all_tag(JIX_VPTR all, const char *name) {
   return reinterpret_cast<T *>(all->value.s.arr->data +
                                JIX_StructTagInfoByName(all->value.s.sdef, name, MSG_LONGJMP, nullptr));
 }
@@ -336,8 +336,10 @@ void contiguous_runs(const JIX_ULONG *table, int n, JIX_LONG *out) {
   std::vector<Run> runs;
   for (int i = 0; i < n; ++i) {
     const bool joins = i > 0 && (table[i] == table[i - 1] + 1 || table[i] + 1 == table[i - 1]);
-    if (joins) ++runs.back().length;
-    else runs.push_back({i, 1});
+    if (joins)
+      ++runs.back().length;
+    else
+      runs.push_back({i, 1});
   }
   std::stable_sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.length > b.length; });
   for (std::size_t k = 0; k < runs.size(); ++k)
@@ -350,8 +352,8 @@ std::string font_pattern(const std::string &family, const char *styles) {
   return name + ":" + (styles ? styles : "*");
 }
 
-void *read_pixels(JIX_DS_CONTEXT *ctx, JIX_LONG w, JIX_LONG h, bool indexed, int channels, void *into, int *allocated,
-                  int action, JIX_ERRSTATE *errstate) {
+void *read_pixels(JIX_DS_CONTEXT *ctx, JIX_LONG w, JIX_LONG h, bool indexed, int channels, void *into,
+                  int *allocated, int action, JIX_ERRSTATE *errstate) {
   const float viewport[4] = {0, 0, static_cast<float>(w), static_cast<float>(h)};
   ctx->table->SetViewport(ctx, viewport);
   JIX_GR_TEXTURE request{};
@@ -402,10 +404,9 @@ JIX_VPTR srcdest_read(int, JIX_VPTR argv[], char *) {
     const bool indexed = sd->colormodel == 1;
     JIX_MEMINT dims3[3] = {3, w, h}, dims2[2] = {w, h};
     JIX_ERRSTATE es{};
-    auto *data = reinterpret_cast<UCHAR *>(indexed ? JIX_MakeTempArrayErrstate(JIX_TYP_BYTE, 2, dims2, JIX_ARR_FILL_NONE,
-                                                                                &pixels, MSG_SUPPRESS, &es)
-                                                   : JIX_MakeTempArrayErrstate(JIX_TYP_BYTE, 3, dims3, JIX_ARR_FILL_NONE,
-                                                                                &pixels, MSG_SUPPRESS, &es));
+    auto *data = reinterpret_cast<UCHAR *>(
+        indexed ? JIX_MakeTempArrayErrstate(JIX_TYP_BYTE, 2, dims2, JIX_ARR_FILL_NONE, &pixels, MSG_SUPPRESS, &es)
+                : JIX_MakeTempArrayErrstate(JIX_TYP_BYTE, 3, dims3, JIX_ARR_FILL_NONE, &pixels, MSG_SUPPRESS, &es));
     if (!data) JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
     // 4.
     {
@@ -466,8 +467,7 @@ void srcdest_getdeviceinfo(int argc, JIX_VPTR argv[], char *argk) {
       a.asked = true;
       const int ok = query.kind == Answer::kString
                          ? ctx->table->GetDeviceInfo(ctx, query.key, a.text, sizeof a.text)
-                         : ctx->table->GetDeviceInfo(ctx, query.key, a.values,
-                                                     query.kind == Answer::kTwo ? 8 : 4);
+                         : ctx->table->GetDeviceInfo(ctx, query.key, a.values, query.kind == Answer::kTwo ? 8 : 4);
       if (!ok) failed = true;
       if (q == 0 && !failed) {
         cpus = cpu_state().hw_ncpu;
@@ -485,9 +485,12 @@ void srcdest_getdeviceinfo(int argc, JIX_VPTR argv[], char *argk) {
     const Query &query = kQueries[q];
     JIX_VPTR out = kw.*(query.keyword);
     if (!out || !answers[q].asked) continue;
-    if (query.kind == Answer::kString) JIX_VarCopy(JIX_StrToSTRING(answers[q].text), out);
-    else if (query.kind == Answer::kOne) store_long(out, answers[q].values[0]);
-    else store_vector(out, JIX_TYP_LONG, answers[q].values, 2);
+    if (query.kind == Answer::kString)
+      JIX_VarCopy(JIX_StrToSTRING(answers[q].text), out);
+    else if (query.kind == Answer::kOne)
+      store_long(out, answers[q].values[0]);
+    else
+      store_vector(out, JIX_TYP_LONG, answers[q].values, 2);
   }
   if (kw.num_cpus && cpus_known) store_long(kw.num_cpus, cpus);
   if (kw.all) {
@@ -496,9 +499,11 @@ void srcdest_getdeviceinfo(int argc, JIX_VPTR argv[], char *argk) {
       for (std::size_t q = 0; q < std::size(kQueries); ++q) {
         const Query &query = kQueries[q];
         if (!query.all_tag || !answers[q].asked) continue;
-        if (query.kind == Answer::kString) JIX_StrStore(all_tag<JIX_STRING>(all, query.all_tag), answers[q].text);
-        else std::memcpy(all_tag<JIX_LONG>(all, query.all_tag), answers[q].values,
-                         sizeof(JIX_LONG) * (query.kind == Answer::kTwo ? 2 : 1));
+        if (query.kind == Answer::kString)
+          JIX_StrStore(all_tag<JIX_STRING>(all, query.all_tag), answers[q].text);
+        else
+          std::memcpy(all_tag<JIX_LONG>(all, query.all_tag), answers[q].values,
+                      sizeof(JIX_LONG) * (query.kind == Answer::kTwo ? 2 : 1));
       }
       *all_tag<JIX_LONG>(all, "NUM_CPUS") = cpus;
     } catch (...) {
@@ -538,8 +543,10 @@ JIX_VPTR srcdest_getfontnames(int argc, JIX_VPTR argv[], char *argk) {
   std::sort(names.begin(), names.end(), [](char *a, char *b) { return JIX_igFontNameCompare(&a, &b) < 0; });
   std::vector<char *> kept;
   for (char *name : names) {
-    if (!kept.empty() && std::strcmp(kept.back(), name) == 0) JIX_MemFree(name, "Fontname", MSG_RET);
-    else kept.push_back(name);
+    if (!kept.empty() && std::strcmp(kept.back(), name) == 0)
+      JIX_MemFree(name, "Fontname", MSG_RET);
+    else
+      kept.push_back(name);
   }
   auto free_all = [&kept] {
     for (char *name : kept) JIX_MemFree(name, "Fontname", MSG_RET);
@@ -565,7 +572,8 @@ JIX_VPTR srcdest_gettextdimensions(int argc, JIX_VPTR argv[], char *argk) {
   JIX_HEAPVAR *dest = restored_destination(argv[0]);
   const JIX_HVID id = dest->hvid;
   JIX_VPTR what = plain[1];
-  const JIX_HVID obj_id = what && what->type == JIX_TYP_OBJREF && !(what->flags & JIX_VAR_ARRAY) ? what->value.hvid : 0;
+  const JIX_HVID obj_id = what && what->type == JIX_TYP_OBJREF && !(what->flags & JIX_VAR_ARRAY) ? what->value.hvid
+                                                                                                 : 0;
   JIX_HEAPVAR *obj = live(obj_id);
   const bool text = obj && gr_has_class(obj, kPredef_JIXGRTEXT);
   const bool axis = obj && gr_has_class(obj, kPredef_JIXGRAXIS);
@@ -586,8 +594,8 @@ JIX_VPTR srcdest_gettextdimensions(int argc, JIX_VPTR argv[], char *argk) {
     AliasPath alias(ctx, given, kw.path_given && !given.empty());
     if (text) {
       double dims[2] = {1, 1};
-      JIX_GR_CACHE_ENTRY *entry = JIX_igTextLayout(live(obj_id), live(id), live(view_id), dims, -1, nullptr,
-                                                   MSG_LONGJMP, nullptr);
+      JIX_GR_CACHE_ENTRY *entry =
+          JIX_igTextLayout(live(obj_id), live(id), live(view_id), dims, -1, nullptr, MSG_LONGJMP, nullptr);
       const auto *rec = entry ? static_cast<const TextCacheRecord *>(entry->object) : nullptr;
       if (kw.descent_given) {
         if (rec && rec->count > 0) {
@@ -673,8 +681,8 @@ JIX_VPTR srcdest_queryrequiredtiles(int argc, JIX_VPTR argv[], char *argk) {
     }
   } back{ctx, static_cast<JIX_LONG>(sd->palette), own_palette != 0};
   ctx->palette = static_cast<JIX_LONG>(own_palette ? own_palette : sd->palette);
-  JIX_GR_CACHE_ENTRY *entry = igImageEnsureCache(live(image_id), live(id), live(view_id), ctx->palette, 0,
-                                                 MSG_LONGJMP, nullptr);
+  JIX_GR_CACHE_ENTRY *entry =
+      igImageEnsureCache(live(image_id), live(id), live(view_id), ctx->palette, 0, MSG_LONGJMP, nullptr);
   // 5.
   double world[6] = {0, 0, 0, 0, 0, 0};
   {
@@ -758,7 +766,8 @@ JIX_VPTR srcdest_getcontiguouspixels(int, JIX_VPTR argv[], char *) {
   JIX_DS_CONTEXT *ctx = srcdest_context(dest, gr_srcdest_data(dest));
   const int n = ctx ? static_cast<int>(std::clamp<JIX_LONG>(ctx->n_colors, 0, 256)) : 0;
   JIX_VPTR result = nullptr;
-  auto *out = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, std::max(n, 1), JIX_ARR_FILL_ZERO, &result));
+  auto *out =
+      reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, std::max(n, 1), JIX_ARR_FILL_ZERO, &result));
   if (ctx && ctx->index_table && n > 0) contiguous_runs(ctx->index_table, n, out);
   return result;
 }
@@ -902,8 +911,8 @@ std::string JIX_igWindowCopyToBuffer(JIX_HEAPVAR *window, JIX_HEAPVAR *buffer, c
     if (temporary) destroy_object(bid);
   };
   // 2.
-  JIX_HEAPVAR *picture = window && gr_has_class(window, kPredef_JIXGRWINDOW) ? live(gr_srcdest_data(window)->graphics_tree)
-                                                                             : nullptr;
+  JIX_HEAPVAR *picture =
+      window && gr_has_class(window, kPredef_JIXGRWINDOW) ? live(gr_srcdest_data(window)->graphics_tree) : nullptr;
   if (!picture || !(gr_has_class(picture, kPredef_JIXGRVIEW) || gr_has_class(picture, kPredef_JIXGRSCENE) ||
                     gr_has_class(picture, kPredef_JIXGRVIEWGROUP))) {
     // A temporary buffer that was never initialised is only a record.

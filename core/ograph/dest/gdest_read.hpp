@@ -30,8 +30,8 @@ std::string font_pattern(const std::string &family, const char *styles);
 // byte each (indexed) or channels (3 or 4); into the caller's memory when
 // into is given, else allocated by the read slot (*allocated then 1, freed
 // as "image data").
-void *read_pixels(JIX_DS_CONTEXT *ctx, JIX_LONG w, JIX_LONG h, bool indexed, int channels, void *into, int *allocated,
-                  int action, JIX_ERRSTATE *errstate);
+void *read_pixels(JIX_DS_CONTEXT *ctx, JIX_LONG w, JIX_LONG h, bool indexed, int channels, void *into,
+                  int *allocated, int action, JIX_ERRSTATE *errstate);
 
 // The three colour planes of the export from a lookup table of count
 // entries (planes of count each): a process-wide table of 3 x 256 entries,

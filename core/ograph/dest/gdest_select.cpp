@@ -33,7 +33,8 @@ struct SelectKw {
   int units_given;
 };
 
-const JIX_KW_ARR_DESC kSelectDims = {JIX_KW_OFFSET(SelectKw, dimensions), 2, 2, JIX_KW_OFFSET(SelectKw, dimensions_n)};
+const JIX_KW_ARR_DESC kSelectDims = {JIX_KW_OFFSET(SelectKw, dimensions), 2, 2,
+                                     JIX_KW_OFFSET(SelectKw, dimensions_n)};
 
 const JIX_KW_ITEM kSelectKeywords[] = {
     {"DIMENSIONS", JIX_TYP_FLOAT, 1, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&kSelectDims)},
@@ -150,8 +151,8 @@ JIX_ULONG *select_view(JIX_HEAPVAR *dest, JIX_HEAPVAR *view, float x, float y, f
     do {
       JIX_HEAPVAR *v = JIX_HeapVarHashFind(view_id);
       if (!v) break;
-      JIX_igSrcDestCallDraw(ctx, JIX_OBJ_CALL_ORDINARY, ident_predef(kPredef_DRAW), v, nullptr, 1, args, nullptr, nullptr,
-                            0);
+      JIX_igSrcDestCallDraw(ctx, JIX_OBJ_CALL_ORDINARY, ident_predef(kPredef_DRAW), v, nullptr, 1, args, nullptr,
+                            nullptr, 0);
       sd = gr_srcdest_data(JIX_HeapVarHashFind(id));
     } while (!JIX_igSrcDestNextBand(sd, MSG_RET, nullptr));
     void *sub = nullptr;
@@ -168,7 +169,8 @@ JIX_ULONG *select_view(JIX_HEAPVAR *dest, JIX_HEAPVAR *view, float x, float y, f
       if (sub_count > 0 && sub) {
         JIX_MEMINT dim = sub_count;
         static_assert(sizeof(JIX_HVID) == sizeof(JIX_LONG), "sub-selection entries are heap identifiers");
-        JIX_VPTR refs = JIX_ImportArray(1, &dim, JIX_TYP_OBJREF, static_cast<UCHAR *>(sub), igSrcDestSubSelFreeCB, nullptr);
+        JIX_VPTR refs =
+            JIX_ImportArray(1, &dim, JIX_TYP_OBJREF, static_cast<UCHAR *>(sub), igSrcDestSubSelFreeCB, nullptr);
         JIX_HeapIncrRefCount(reinterpret_cast<JIX_HVID *>(refs->value.arr->data), dim);
         JIX_VarCopy(refs, kw.sub_selection);
       } else {

@@ -75,8 +75,9 @@ using namespace jix;
 
 extern "C" {
 
-JIX_GR_CACHE_ENTRY *JIX_igSrcDestCacheInsert(JIX_HEAPVAR *dest, JIX_ULONG key, void *object, JIX_DS_DESTROY_FN destroy,
-                                             JIX_GR_CACHE_ENTRY *entry, int action, JIX_ERRSTATE *errstate) {
+JIX_GR_CACHE_ENTRY *JIX_igSrcDestCacheInsert(JIX_HEAPVAR *dest, JIX_ULONG key, void *object,
+                                             JIX_DS_DESTROY_FN destroy, JIX_GR_CACHE_ENTRY *entry, int action,
+                                             JIX_ERRSTATE *errstate) {
   JIX_ERRSTATE local{};
   if (!errstate) errstate = &local;
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(dest);

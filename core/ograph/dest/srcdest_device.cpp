@@ -73,7 +73,8 @@ int restore_by_method(JIX_HEAPVAR *dest) {
 int srcdest_list_push(JIX_HVID id, int action, JIX_ERRSTATE *errstate) {
   for (SrcDestLink *n = g_live; n; n = n->next)
     if (n->id == static_cast<JIX_LONG>(id)) return 1;
-  auto *node = static_cast<SrcDestLink *>(JIX_MemAllocErrstate(sizeof(SrcDestLink), "JIXgrSrcDest list", action, errstate));
+  auto *node =
+      static_cast<SrcDestLink *>(JIX_MemAllocErrstate(sizeof(SrcDestLink), "JIXgrSrcDest list", action, errstate));
   if (!node) return 0;
   node->id = static_cast<JIX_LONG>(id);
   node->next = g_live;
@@ -116,7 +117,8 @@ JIX_DS_CONTEXT *srcdest_context(JIX_HVID id) {
   return dest ? srcdest_context(dest, gr_srcdest_data(dest)) : nullptr;
 }
 
-SrcDestDrawArgs::SrcDestDrawArgs(JIX_HVID self, JIX_VPTR picture) : args{&self_ref, picture}, count(picture ? 2 : 1) {
+SrcDestDrawArgs::SrcDestDrawArgs(JIX_HVID self, JIX_VPTR picture)
+    : args{&self_ref, picture}, count(picture ? 2 : 1) {
   self_ref.type = JIX_TYP_OBJREF;
   self_ref.flags = JIX_VAR_READONLY;
   self_ref.value.hvid = self;
@@ -175,7 +177,8 @@ int igSrcDestRestore(JIX_HEAPVAR *dest, const char *driver, int, int action, JIX
   ctx->vector.options = 0;
   ctx->vector.scale = 1.0f;
   ctx->owner = static_cast<JIX_LONG>(id);
-  if (JIX_HEAPVAR *palette = sd->palette ? JIX_HeapVarHashFind(sd->palette) : nullptr) palette->flags |= JIX_HV_NOAUTO;
+  if (JIX_HEAPVAR *palette = sd->palette ? JIX_HeapVarHashFind(sd->palette) : nullptr)
+    palette->flags |= JIX_HV_NOAUTO;
   dest->flags &= ~JIX_HV_STALE;
   return 1;
 }

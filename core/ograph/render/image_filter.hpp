@@ -53,8 +53,7 @@ inline float sample_value(const UCHAR *p, JIX_LONG type) {
       std::memcpy(&s, p, 4);
       return s;
     }
-    default:
-      return static_cast<float>(*p) / 255.0f;
+    default: return static_cast<float>(*p) / 255.0f;
   }
 }
 
@@ -83,17 +82,13 @@ inline void store_value(UCHAR *p, float v, int out, bool nearest) {
       std::memcpy(p, &s, 2);
       break;
     }
-    case 2:
-      std::memcpy(p, &v, 4);
-      break;
+    case 2: std::memcpy(p, &v, 4); break;
     case 3: {
       const auto s = static_cast<uint16_t>(clamp01(v) * 65535.0f + (nearest ? 0.5f : 0.0f));
       std::memcpy(p, &s, 2);
       break;
     }
-    default:
-      *p = to_byte(v, nearest);
-      break;
+    default: *p = to_byte(v, nearest); break;
   }
 }
 
@@ -131,12 +126,9 @@ struct Source {
   const UCHAR *at(int x, int y, int c) const {
     const size_t ss = static_cast<size_t>(sample_size(type));
     switch (interleave) {
-      case 1:
-        return data + (static_cast<size_t>(y) * nc + c) * row_length + static_cast<size_t>(x) * ss;
-      case 2:
-        return data + (static_cast<size_t>(c) * rows + y) * row_length + static_cast<size_t>(x) * ss;
-      default:
-        return data + static_cast<size_t>(y) * row_length + (static_cast<size_t>(x) * nc + c) * ss;
+      case 1: return data + (static_cast<size_t>(y) * nc + c) * row_length + static_cast<size_t>(x) * ss;
+      case 2: return data + (static_cast<size_t>(c) * rows + y) * row_length + static_cast<size_t>(x) * ss;
+      default: return data + static_cast<size_t>(y) * row_length + (static_cast<size_t>(x) * nc + c) * ss;
     }
   }
 };
@@ -175,12 +167,8 @@ inline void fill_filter_image(const Source &s, float *out) {
           o[0] = o[1] = o[2] = v[0];
           o[3] = v[1];
           break;
-        case 3:
-          o[0] = v[0], o[1] = v[1], o[2] = v[2], o[3] = 1.0f;
-          break;
-        default:
-          o[0] = v[0], o[1] = v[1], o[2] = v[2], o[3] = v[3];
-          break;
+        case 3: o[0] = v[0], o[1] = v[1], o[2] = v[2], o[3] = 1.0f; break;
+        default: o[0] = v[0], o[1] = v[1], o[2] = v[2], o[3] = v[3]; break;
       }
     }
   }

@@ -117,8 +117,7 @@ inline void tile_geometry(const Level &l, Tile *t) {
 
 
 // The tile of a level ring with its own data at (x, y), or null.
-template <class Image>
-auto find_tile(const Image *img, int level, int x, int y) -> decltype(img->levels[0].ring) {
+template <class Image> auto find_tile(const Image *img, int level, int x, int y) -> decltype(img->levels[0].ring) {
   if (!img || !img->levels || level < 0 || level >= img->level_count) return nullptr;
   auto *head = img->levels[level].ring;
   if (!head) return nullptr;
@@ -131,8 +130,7 @@ auto find_tile(const Image *img, int level, int x, int y) -> decltype(img->level
 }
 
 // Links t into a level ring just before its head and makes it the head.
-template <class Level, class Tile>
-void link_level(Level *lv, Tile *t) {
+template <class Level, class Tile> void link_level(Level *lv, Tile *t) {
   if (!lv->ring) {
     t->next = t->prev = t;
   } else {
@@ -145,8 +143,7 @@ void link_level(Level *lv, Tile *t) {
   lv->ring = t;
 }
 
-template <class Level, class Tile>
-void unlink_level(Level *lv, Tile *t) {
+template <class Level, class Tile> void unlink_level(Level *lv, Tile *t) {
   if (!t->next) return;
   if (t->next == t) {
     lv->ring = nullptr;
@@ -162,8 +159,8 @@ void unlink_level(Level *lv, Tile *t) {
 // corners lie at world (x0, y0, z0) and (x1, y1, z1); order turns the rows.
 inline void image_to_world(double w, double h, bool order, const double *world, double *m) {
   const double sx = (world[3] - world[0]) / w, sy = (world[4] - world[1]) / h;
-  const double t[16] = {sx, 0, 0, 0, 0, order ? -sy : sy, 0, 0, 0, 0, 1, 0,
-                        world[0], order ? world[4] : world[1], world[2], 1};
+  const double t[16] = {
+      sx, 0, 0, 0, 0, order ? -sy : sy, 0, 0, 0, 0, 1, 0, world[0], order ? world[4] : world[1], world[2], 1};
   std::memcpy(m, t, sizeof t);
 }
 
@@ -177,8 +174,8 @@ inline int level_for_view(const double *world, int width, int height, int level_
   std::memcpy(mv, modelview, sizeof mv);
   mv[12] = mv[13] = mv[14] = 0.0f;
   const auto f = [](double v) { return static_cast<float>(v); };
-  float p[9] = {f(world[0]), f(world[1]), f(world[2]), f(world[3]), f(world[1]), f(world[2]),
-                f(world[0]), f(world[4]), f(world[2])};
+  float p[9] = {f(world[0]), f(world[1]), f(world[2]), f(world[3]), f(world[1]),
+                f(world[2]), f(world[0]), f(world[4]), f(world[2])};
   JIX_MMPointMatMult(p, p, 3, mv, 0);
   JIX_MMPointMatMult(p, p, 3, projection, 0);
   float wx[3], wy[3];
@@ -236,8 +233,7 @@ bool check_request(const Image *img, int level, int x, int y, int width, int hei
 struct Range {
   int c0, c1, r0, r1;
 };
-template <class Image>
-Range request_range(const Image *img, int level, int x, int y, int width, int height) {
+template <class Image> Range request_range(const Image *img, int level, int x, int y, int width, int height) {
   const int lw = img->width >> level, lh = img->height >> level, b = img->border;
   const int dw = img->tile_width - 2 * b, dh = img->tile_height - 2 * b;
   Range r{};

@@ -19,12 +19,9 @@ namespace jix::texture {
 inline std::size_t element_bytes(JIX_LONG type) {
   switch (type) {
     case JIX_TYP_INT:
-    case JIX_TYP_UINT:
-      return 2;
-    case JIX_TYP_FLOAT:
-      return 4;
-    default:
-      return 1;
+    case JIX_TYP_UINT: return 2;
+    case JIX_TYP_FLOAT: return 4;
+    default: return 1;
   }
 }
 
@@ -41,8 +38,7 @@ inline JIX_LONG pow2_at_least(JIX_LONG n) {
 
 // One axis of a split image: the number of pieces and the texture size of
 // a piece (the power of two when one piece holds it, else the maximum).
-template <class Size>
-void split_axis(JIX_LONG size, JIX_LONG pow2, JIX_LONG max, int16_t *pieces, Size *texture) {
+template <class Size> void split_axis(JIX_LONG size, JIX_LONG pow2, JIX_LONG max, int16_t *pieces, Size *texture) {
   if (size > max) {
     JIX_LONG n = (size + max - 1) / max;
     if (size % n != 0 && n + size / n - 1 > max) ++n;
@@ -70,8 +66,8 @@ struct PieceExtent {
   JIX_LONG width = 0, height = 0;
 };
 inline PieceExtent fill_piece(const JIX_GR_TEXTURE &d, JIX_LONG across, JIX_LONG down, JIX_LONG fit_w,
-                              JIX_LONG fit_h, JIX_LONG tex_w, JIX_LONG tex_h, int level, int px, int py, int exact, bool rgb,
-                              std::uint32_t channel_mask, unsigned char *block) {
+                              JIX_LONG fit_h, JIX_LONG tex_w, JIX_LONG tex_h, int level, int px, int py, int exact,
+                              bool rgb, std::uint32_t channel_mask, unsigned char *block) {
   const JIX_LONG nc = std::clamp<JIX_LONG>(d.channels, 1, 4);
   const std::size_t es = element_bytes(d.type);
   const std::size_t pixel = static_cast<std::size_t>(nc) * es;
@@ -115,8 +111,13 @@ inline PieceExtent fill_piece(const JIX_GR_TEXTURE &d, JIX_LONG across, JIX_LONG
   sh = std::min(sh, d.height - y0);
   if (d.texels && sw > 0 && sh > 0 && dw > 0 && dh > 0) {
     const JIX_LONG stype = scale_type(d.type);
-    const JIX_DS_IMAGE src{static_cast<UCHAR *>(d.texels), d.width, d.height, nc,
-                           d.row_length > 0 ? d.row_length : static_cast<JIX_LONG>(d.width * nc * es), 0, stype};
+    const JIX_DS_IMAGE src{static_cast<UCHAR *>(d.texels),
+                           d.width,
+                           d.height,
+                           nc,
+                           d.row_length > 0 ? d.row_length : static_cast<JIX_LONG>(d.width * nc * es),
+                           0,
+                           stype};
     JIX_DS_IMAGE dst{block, dw, dh, nc, static_cast<JIX_LONG>(trow), 0, stype};
     const JIX_LONG rect[4] = {x0, y0, sw, sh};
     JIX_DSScaleImage(&src, &dst, rect);

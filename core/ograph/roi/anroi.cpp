@@ -94,13 +94,11 @@ void widen(double minv[3], double maxv[3], const double p[3]) {
   }
 }
 
-template <typename T>
-void vertex_at(const T *v, JIX_MEMINT i, double p[3]) {
+template <typename T> void vertex_at(const T *v, JIX_MEMINT i, double p[3]) {
   for (int c = 0; c < 3; ++c) p[c] = double(v[3 * i + c]);
 }
 
-template <typename T>
-void copy_converted(const UCHAR *src, int src_type, T *dst, JIX_MEMINT n) {
+template <typename T> void copy_converted(const UCHAR *src, int src_type, T *dst, JIX_MEMINT n) {
   if (src_type == JIX_TYP_FLOAT) {
     const float *s = reinterpret_cast<const float *>(src);
     for (JIX_MEMINT i = 0; i < n; ++i) dst[i] = T(s[i]);
@@ -188,18 +186,15 @@ struct SetRecord {
   JIX_ANROI_SETKW roi;
 };
 
-#define SETE(k, t, m, f, field)                                                                   \
-  {                                                                                               \
-    k, t, m, f, JIX_KW_OFFSET(SetRecord, roi.field##_given), JIX_KW_OFFSET(SetRecord, roi.field) \
-  }
-const JIX_KW_ITEM kSetTable[] = {
-    SETE("BLOCK_SIZE", JIX_TYP_LONG, kMaskInit | kMaskSet, 0, block_size),
-    SETE("DATA", 0, kMaskInit | kMaskSet, JIX_KW_VIN, data),
-    {"DOUBLE", JIX_TYP_LONG, kMaskInit | kMaskSet, 0, JIX_KW_OFFSET(SetRecord, roi.double_given),
-     JIX_KW_OFFSET(SetRecord, roi.dbl)},
-    SETE("INTERIOR", JIX_TYP_LONG, kMaskInit | kMaskSet, 0, interior),
-    SETE("TYPE", JIX_TYP_LONG, kMaskInit, 0, type),
-    {nullptr, 0, 0, 0, nullptr, nullptr}};
+#define SETE(k, t, m, f, field) \
+  { k, t, m, f, JIX_KW_OFFSET(SetRecord, roi.field##_given), JIX_KW_OFFSET(SetRecord, roi.field) }
+const JIX_KW_ITEM kSetTable[] = {SETE("BLOCK_SIZE", JIX_TYP_LONG, kMaskInit | kMaskSet, 0, block_size),
+                                 SETE("DATA", 0, kMaskInit | kMaskSet, JIX_KW_VIN, data),
+                                 {"DOUBLE", JIX_TYP_LONG, kMaskInit | kMaskSet, 0,
+                                  JIX_KW_OFFSET(SetRecord, roi.double_given), JIX_KW_OFFSET(SetRecord, roi.dbl)},
+                                 SETE("INTERIOR", JIX_TYP_LONG, kMaskInit | kMaskSet, 0, interior),
+                                 SETE("TYPE", JIX_TYP_LONG, kMaskInit, 0, type),
+                                 {nullptr, 0, 0, 0, nullptr, nullptr}};
 #undef SETE
 
 struct GetRecord {
@@ -592,8 +587,8 @@ void JIX_anROISetProperties(JIX_HEAPVAR *obj, JIX_ANROI_SETKW *kw, int is_init, 
           err.adopt(scratch);
         } else {
           TmpRelease hold{c != &buf->var ? c : nullptr};
-          JIX_anROIReplaceVertices(obj, 0, roi->nusedverts - 1, 1, &c, roi->nusedverts, nullptr, nullptr, 0, err.flag,
-                                   err.es);
+          JIX_anROIReplaceVertices(obj, 0, roi->nusedverts - 1, 1, &c, roi->nusedverts, nullptr, nullptr, 0,
+                                   err.flag, err.es);
         }
       }
     }
@@ -781,8 +776,7 @@ struct VertexEdit {
   int k = 0;
   JIX_MEMINT n = 0;
 
-  VertexEdit(int argc, JIX_VPTR argv[], char *argk, const JIX_KW_ITEM *table)
-      : call(argc, argv, argk, table, 1) {
+  VertexEdit(int argc, JIX_VPTR argv[], char *argk, const JIX_KW_ITEM *table) : call(argc, argv, argk, table, 1) {
     const int n_args = call.count;
     self = self_roi(plain[0], MSG_RET, &roi);
     if (!self) return;
@@ -1008,10 +1002,10 @@ JIX_VPTR anroi_containspoints(int argc, JIX_VPTR argv[], char *argk) {
   }
   for (JIX_MEMINT i = 0; i < n; ++i) {
     const double x = px[i * step], y = py[i * step], z = pz ? pz[i * step] : 0.0;
-    codes[i] = JIX_UINT(roi->precision ? JIX_anROIContainsPointDouble(x, y, z, static_cast<const double *>(v),
-                                                                      roi->nusedverts, roi->plane)
-                                       : JIX_anROIContainsPointFloat(x, y, z, static_cast<const float *>(v),
-                                                                     roi->nusedverts, roi->plane));
+    codes[i] = JIX_UINT(
+        roi->precision
+            ? JIX_anROIContainsPointDouble(x, y, z, static_cast<const double *>(v), roi->nusedverts, roi->plane)
+            : JIX_anROIContainsPointFloat(x, y, z, static_cast<const float *>(v), roi->nusedverts, roi->plane));
   }
   return result;
 }

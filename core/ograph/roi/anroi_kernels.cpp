@@ -17,8 +17,7 @@ double scalar_as_double(JIX_VPTR v) {
   return x;
 }
 
-template <typename T>
-void rotate_kernel(T *v, JIX_MEMINT count, const double m[16], const double *c) {
+template <typename T> void rotate_kernel(T *v, JIX_MEMINT count, const double m[16], const double *c) {
   for (JIX_MEMINT i = 0; i < count; ++i) {
     T *p = v + 3 * i;
     double q[3];
@@ -31,24 +30,19 @@ void rotate_kernel(T *v, JIX_MEMINT count, const double m[16], const double *c) 
   }
 }
 
-template <typename T>
-void scale_kernel(T *v, JIX_MEMINT count, const double s[3], const double *c) {
+template <typename T> void scale_kernel(T *v, JIX_MEMINT count, const double s[3], const double *c) {
   for (JIX_MEMINT i = 0; i < count; ++i) {
     T *p = v + 3 * i;
-    for (int k = 0; k < 3; ++k)
-      p[k] = c ? T(double(T(double(p[k]) - c[k])) * s[k] + c[k]) : T(double(p[k]) * s[k]);
+    for (int k = 0; k < 3; ++k) p[k] = c ? T(double(T(double(p[k]) - c[k])) * s[k] + c[k]) : T(double(p[k]) * s[k]);
   }
 }
 
-template <typename T>
-void translate_kernel(T *v, JIX_MEMINT count, const double t[3]) {
+template <typename T> void translate_kernel(T *v, JIX_MEMINT count, const double t[3]) {
   for (JIX_MEMINT i = 0; i < count; ++i)
     for (int k = 0; k < 3; ++k) v[3 * i + k] = T(double(v[3 * i + k]) + t[k]);
 }
 
-inline bool same_point(const double a[3], const double b[3]) {
-  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-}
+inline bool same_point(const double a[3], const double b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
 inline bool between(double x, double a, double b) { return (a <= x && x <= b) || (b <= x && x <= a); }
 
@@ -117,10 +111,12 @@ int JIX_anRotationMatrix(const double axis[3], double angle, double m[16]) {
   const double ux = axis[0] / l, uy = axis[1] / l, uz = axis[2] / l;
   const double theta = angle * 0.0174532925199433;
   const double s = std::sin(theta), c = std::cos(theta), t = 1 - c;
+  // clang-format off
   const double rows[16] = {t * ux * ux + c,      t * ux * uy + s * uz, t * ux * uz - s * uy, 0,
                            t * ux * uy - s * uz, t * uy * uy + c,      t * uy * uz + s * ux, 0,
                            t * ux * uz + s * uy, t * uy * uz - s * ux, t * uz * uz + c,      0,
                            0,                    0,                    0,                    1};
+  // clang-format on
   for (int i = 0; i < 16; ++i) m[i] = rows[i];
   return 1;
 }

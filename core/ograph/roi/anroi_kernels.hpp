@@ -42,8 +42,7 @@ int JIX_anPointEdgeSide(const double p[3], const double a[3], const double b[3],
 // The containment code of (x, y, z) against the closed polygon of count
 // vertices lying in plane (fitted on the spot, not stored, when plane is
 // null).
-int JIX_anROIContainsPointFloat(double x, double y, double z, const float *v, JIX_MEMINT count,
-                                const double *plane);
+int JIX_anROIContainsPointFloat(double x, double y, double z, const float *v, JIX_MEMINT count, const double *plane);
 int JIX_anROIContainsPointDouble(double x, double y, double z, const double *v, JIX_MEMINT count,
                                  const double *plane);
 

@@ -102,8 +102,7 @@ const double *read_center(int argc, JIX_VPTR argv[], char *argk, KwScope<CenterK
 
 // Applies fn(vertices, n, precision) to every member whose DATA validates
 // and marks it changed.
-template <class Fn>
-void for_each_member_data(JIX_HEAPVAR *group, Fn fn) {
+template <class Fn> void for_each_member_data(JIX_HEAPVAR *group, Fn fn) {
   for (const RoiGroupMember &m : anroigroup_members(group)) {
     void *v = anroigroup_member_vertices(m.roi);
     if (!v) continue;
@@ -197,7 +196,9 @@ Points read_point_lists(const std::vector<JIX_VPTR> &args, std::vector<std::uniq
   return pts;
 }
 
-double plane_distance(const double *pl, const double p[3]) { return pl[0] * p[0] + pl[1] * p[1] + pl[2] * p[2] + pl[3]; }
+double plane_distance(const double *pl, const double p[3]) {
+  return pl[0] * p[0] + pl[1] * p[1] + pl[2] * p[2] + pl[3];
+}
 
 // The containment code of point p against the layers (each a run of the
 // sorted records sharing one plane offset).
@@ -226,9 +227,10 @@ JIX_UINT classify(double p[3], const std::vector<JIX_ANROI_INSTANCE *> &recs, co
     const void *v = anroigroup_member_vertices(roi);
     if (!v) continue;
     const JIX_MEMINT n = roi->nusedverts;
-    const int code = roi->precision
-                         ? JIX_anROIContainsPointDouble(p[0], p[1], p[2], static_cast<const double *>(v), n, roi->plane)
-                         : JIX_anROIContainsPointFloat(p[0], p[1], p[2], static_cast<const float *>(v), n, roi->plane);
+    const int code =
+        roi->precision
+            ? JIX_anROIContainsPointDouble(p[0], p[1], p[2], static_cast<const double *>(v), n, roi->plane)
+            : JIX_anROIContainsPointFloat(p[0], p[1], p[2], static_cast<const float *>(v), n, roi->plane);
     if (code == JIX_ROI_EDGE || code == JIX_ROI_VERTEX) return static_cast<JIX_UINT>(code);
     if (code == JIX_ROI_INTERIOR) ++((roi->flags & JIX_ANROI_F_INTERIOR) ? holes : regions);
   }
@@ -276,7 +278,9 @@ JIX_VPTR anroigroup_init(int, JIX_VPTR argv[], char *) {
   return result;
 }
 
-void anroigroup_cleanup(int, JIX_VPTR argv[], char *) { JIX_anROIGroupCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }
+void anroigroup_cleanup(int, JIX_VPTR argv[], char *) {
+  JIX_anROIGroupCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr);
+}
 
 void anroigroup_add(int argc, JIX_VPTR argv[], char *argk) {
   const std::vector<JIX_VPTR> plain = positionals(argc, argv, argk);

@@ -29,8 +29,10 @@ using SetKw = GrRoiSetKw;
 using GetKw = GrRoiGetKw;
 
 const std::vector<JIX_KW_ITEM> &set_table() {
-#define E(k, t, field) {k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
-#define V(k, field) {k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
+#define E(k, t, field) \
+  { k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
+#define V(k, field) \
+  { k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       gr_graphic_set_entries(),
       {E("ANTIALIAS", JIX_TYP_LONG, antialias),
@@ -42,14 +44,16 @@ const std::vector<JIX_KW_ITEM> &set_table() {
        E("STYLE", JIX_TYP_LONG, style),
        V("SYMBOL", symbol),
        E("THICK", JIX_TYP_FLOAT, thick),
-       {"TYPE", JIX_TYP_LONG, kItMaskInit, 0, JIX_KW_OFFSET(SetKw, roi.type_given), JIX_KW_OFFSET(SetKw, roi.type)}});
+       {"TYPE", JIX_TYP_LONG, kItMaskInit, 0, JIX_KW_OFFSET(SetKw, roi.type_given),
+        JIX_KW_OFFSET(SetKw, roi.type)}});
 #undef V
 #undef E
   return t;
 }
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       gr_graphic_get_entries(),
       {O("ANTIALIAS", antialias), O("BLOCK_SIZE", roi.block_size), O("DATA", roi.data), O("DOUBLE", roi.dbl),
@@ -62,12 +66,42 @@ const std::vector<JIX_KW_ITEM> &get_table() {
 
 // The 31 tags of the ALL structure, in their order.
 enum AllTag {
-  kAlpha, kAntialias, kBlockSize, kClip, kColor, kCompVersion, kDtd, kDtf, kDwd, kDouble, kHide, kInterior,
-  kLinestyle, kName, kNVerts, kPalette, kParent, kRoiX, kRoiY, kRoiZ, kShader, kStyle, kSymbol, kThick, kType,
-  kXConv, kXRange, kYConv, kYRange, kZConv, kZRange, kAllCount
+  kAlpha,
+  kAntialias,
+  kBlockSize,
+  kClip,
+  kColor,
+  kCompVersion,
+  kDtd,
+  kDtf,
+  kDwd,
+  kDouble,
+  kHide,
+  kInterior,
+  kLinestyle,
+  kName,
+  kNVerts,
+  kPalette,
+  kParent,
+  kRoiX,
+  kRoiY,
+  kRoiZ,
+  kShader,
+  kStyle,
+  kSymbol,
+  kThick,
+  kType,
+  kXConv,
+  kXRange,
+  kYConv,
+  kYRange,
+  kZConv,
+  kZRange,
+  kAllCount
 };
 static_assert(kAllCount == 31);
 
+// clang-format off
 const AtomAllTag kTags[kAllCount] = {
     {"ALPHA_CHANNEL", JIX_TYP_FLOAT},      {"ANTIALIAS", JIX_TYP_LONG},           {"BLOCK_SIZE", JIX_TYP_LONG},
     {"CLIP_PLANES", JIX_TYP_DOUBLE},       {"COLOR", JIX_TYP_BYTE},               {"COMPONENT_VERSION", JIX_TYP_INT},
@@ -81,16 +115,16 @@ const AtomAllTag kTags[kAllCount] = {
     {"YCOORD_CONV", JIX_TYP_DOUBLE},       {"YRANGE", JIX_TYP_DOUBLE},            {"ZCOORD_CONV", JIX_TYP_DOUBLE},
     {"ZRANGE", JIX_TYP_DOUBLE},
 };
+// clang-format on
 
-const GrRoiAllTags kAllTags{
-    {{kCompVersion, kName, kHide, kParent, kAlpha, kClip, kColor, kDtd, kDtf, kDwd, kPalette, kShader, kXConv,
-      kXRange, kYConv, kYRange, kZConv, kZRange}},
-    {kBlockSize, kDouble, kInterior, kNVerts, kRoiX, kRoiY, kRoiZ, kType},
-    kAntialias,
-    kLinestyle,
-    kStyle,
-    kSymbol,
-    kThick};
+const GrRoiAllTags kAllTags{{{kCompVersion, kName, kHide, kParent, kAlpha, kClip, kColor, kDtd, kDtf, kDwd, kPalette,
+                              kShader, kXConv, kXRange, kYConv, kYRange, kZConv, kZRange}},
+                            {kBlockSize, kDouble, kInterior, kNVerts, kRoiX, kRoiY, kRoiZ, kType},
+                            kAntialias,
+                            kLinestyle,
+                            kStyle,
+                            kSymbol,
+                            kThick};
 
 JIX_HEAPVAR *live(JIX_HVID id) { return atom_live(id); }
 
@@ -324,7 +358,8 @@ void grroi_drawself(int, JIX_VPTR argv[], char *) {
     void *object = d.table->CreatePolyline(d.ctx, &desc, 0, MSG_RET, &es);
     if (!object || !d.refresh()) return;
     JIX_ERRSTATE ies{};
-    entry = JIX_igSrcDestCacheInsert(d.dest, d.self_id, object, d.table->DestroyPolyline, nullptr, MSG_SUPPRESS, &ies);
+    entry =
+        JIX_igSrcDestCacheInsert(d.dest, d.self_id, object, d.table->DestroyPolyline, nullptr, MSG_SUPPRESS, &ies);
     if (!entry) {
       d.table->DestroyPolyline(d.ctx, object, MSG_INFO, nullptr);
       JIX_MessageThrowErrstate(MSG_RET, &ies);
@@ -349,7 +384,8 @@ void grroi_drawself(int, JIX_VPTR argv[], char *) {
   d.table->SetShading(d.ctx, 0);
   d.table->SetThick(d.ctx, p.thick);
   d.table->SetAntialias(d.ctx, static_cast<int>(p.antialias));
-  if (JIX_GrSetLineStyleMask(p.linestyle, d.table, d.ctx)) d.table->DrawPolyline(d.ctx, entry->object, MSG_RET, nullptr);
+  if (JIX_GrSetLineStyleMask(p.linestyle, d.table, d.ctx))
+    d.table->DrawPolyline(d.ctx, entry->object, MSG_RET, nullptr);
   JIX_GrSetLineStyleMask(-1, d.table, d.ctx);
   d.table->SetThick(d.ctx, 1.0f);
   // 9.

@@ -107,8 +107,7 @@ std::vector<JIX_HVID> grroi_pick_path(JIX_VPTR path);
 // The window position of the vertex v through m (with the perspective
 // divide), mapped into the viewport x, y, width, height; in the precision
 // of the vertices.
-template <class T>
-void grroi_window_position(const T *v, const T *m, const float vp[4], T out[3]) {
+template <class T> void grroi_window_position(const T *v, const T *m, const float vp[4], T out[3]) {
   if constexpr (std::is_same_v<T, float>)
     JIX_MMPointMatMult(v, out, 1, m, 0);
   else

@@ -36,21 +36,44 @@ const std::vector<JIX_KW_ITEM> &set_table() {
 }
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
-  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
-      gr_graphic_get_entries(), {O("ROIGROUP_XRANGE", group.roigroup_xrange), O("ROIGROUP_YRANGE", group.roigroup_yrange),
-                                 O("ROIGROUP_ZRANGE", group.roigroup_zrange)});
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
+  static const std::vector<JIX_KW_ITEM> t =
+      it_keyword_table(gr_graphic_get_entries(),
+                       {O("ROIGROUP_XRANGE", group.roigroup_xrange), O("ROIGROUP_YRANGE", group.roigroup_yrange),
+                        O("ROIGROUP_ZRANGE", group.roigroup_zrange)});
 #undef O
   return t;
 }
 
 // The 21 tags of the ALL structure, in their order.
 enum AllTag {
-  kAlpha, kClip, kColor, kCompVersion, kDtd, kDtf, kDwd, kHide, kName, kPalette, kParent, kGroupX, kGroupY, kGroupZ,
-  kShader, kXConv, kXRange, kYConv, kYRange, kZConv, kZRange, kAllCount
+  kAlpha,
+  kClip,
+  kColor,
+  kCompVersion,
+  kDtd,
+  kDtf,
+  kDwd,
+  kHide,
+  kName,
+  kPalette,
+  kParent,
+  kGroupX,
+  kGroupY,
+  kGroupZ,
+  kShader,
+  kXConv,
+  kXRange,
+  kYConv,
+  kYRange,
+  kZConv,
+  kZRange,
+  kAllCount
 };
 static_assert(kAllCount == 21);
 
+// clang-format off
 const AtomAllTag kTags[kAllCount] = {
     {"ALPHA_CHANNEL", JIX_TYP_FLOAT},      {"CLIP_PLANES", JIX_TYP_DOUBLE},       {"COLOR", JIX_TYP_BYTE},
     {"COMPONENT_VERSION", JIX_TYP_INT},    {"DEPTH_TEST_DISABLE", JIX_TYP_LONG},  {"DEPTH_TEST_FUNCTION", JIX_TYP_LONG},
@@ -60,6 +83,7 @@ const AtomAllTag kTags[kAllCount] = {
     {"XCOORD_CONV", JIX_TYP_DOUBLE},       {"XRANGE", JIX_TYP_DOUBLE},            {"YCOORD_CONV", JIX_TYP_DOUBLE},
     {"YRANGE", JIX_TYP_DOUBLE},            {"ZCOORD_CONV", JIX_TYP_DOUBLE},       {"ZRANGE", JIX_TYP_DOUBLE},
 };
+// clang-format on
 
 const GrGraphicAllTags kGraphicTags{{kCompVersion, kName, kHide, kParent, kAlpha, kClip, kColor, kDtd, kDtf, kDwd,
                                      kPalette, kShader, kXConv, kXRange, kYConv, kYRange, kZConv, kZRange}};
@@ -87,8 +111,7 @@ struct MemberStep {
 // The walk of DRAWSELF and PICKREGION: fn(member) for every member that
 // exists and is not hidden. A node that is gone ends the walk with the
 // list-changed warning; a member that is gone is purged afterwards.
-template <class Fn>
-void walk_visible(JIX_HVID group_id, Fn fn) {
+template <class Fn> void walk_visible(JIX_HVID group_id, Fn fn) {
   JIX_HEAPVAR *group = live(group_id);
   if (!group) return;
   bool missing = false;
@@ -328,7 +351,8 @@ JIX_VPTR grroigroup_pickregion(int argc, JIX_VPTR argv[], char *argk) {
   float point[2];
   grroi_pick_point(plain[3], point);
   // 7.
-  if (point[0] < vp[0] || point[0] >= vp[0] + vp[2] || point[1] < vp[1] || point[1] >= vp[1] + vp[3]) return finish();
+  if (point[0] < vp[0] || point[0] >= vp[0] + vp[2] || point[1] < vp[1] || point[1] >= vp[1] + vp[3])
+    return finish();
   // 8.
   const std::vector<JIX_HVID> path = grroi_pick_path(kw.path);
   // 9.
@@ -382,8 +406,8 @@ int JIX_igROIGroupInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, GrGraphicSetK
   JIX_ERRSTATE *es = errstate ? errstate : &local;
   // 2.
   bool ok = JIX_anROIGroupInit(obj, MSG_SUPPRESS, es) != 0;
-  if (ok && (obj = live(id))) ok = JIX_igGraphicInit(obj, argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : nullptr, kw,
-                                                     MSG_SUPPRESS, es) != 0;
+  if (ok && (obj = live(id)))
+    ok = JIX_igGraphicInit(obj, argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : nullptr, kw, MSG_SUPPRESS, es) != 0;
   if (!ok || !(obj = live(id))) {
     if (JIX_HEAPVAR *self = live(id)) JIX_anROIGroupCleanup(self, MSG_INFO, nullptr);
     JIX_MessageThrowErrstate(action, es);
@@ -443,8 +467,8 @@ JIX_MEMINT JIX_igROIPickPathFloat(const float *v, JIX_MEMINT n, const float poin
   return pick_path(v, n, point, closed, m, viewport, distance);
 }
 
-JIX_MEMINT JIX_igROIPickPathDouble(const double *v, JIX_MEMINT n, const float point[2], int closed, const double m[16],
-                                   const float viewport[4], double *distance) {
+JIX_MEMINT JIX_igROIPickPathDouble(const double *v, JIX_MEMINT n, const float point[2], int closed,
+                                   const double m[16], const float viewport[4], double *distance) {
   return pick_path(v, n, point, closed, m, viewport, distance);
 }
 

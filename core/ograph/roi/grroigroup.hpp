@@ -57,7 +57,7 @@ void JIX_igROIGroupSetProps(JIX_HEAPVAR *obj, jix::GrGraphicSetKw *kw, int skip,
 // distances; -1 when there is no segment. *distance receives the distance.
 JIX_MEMINT JIX_igROIPickPathFloat(const float *v, JIX_MEMINT n, const float point[2], int closed, const float m[16],
                                   const float viewport[4], double *distance);
-JIX_MEMINT JIX_igROIPickPathDouble(const double *v, JIX_MEMINT n, const float point[2], int closed, const double m[16],
-                                   const float viewport[4], double *distance);
+JIX_MEMINT JIX_igROIPickPathDouble(const double *v, JIX_MEMINT n, const float point[2], int closed,
+                                   const double m[16], const float viewport[4], double *distance);
 
 }  // extern "C"

@@ -18,7 +18,8 @@
 namespace jix {
 namespace {
 
-#define ROW(fn, name, lo, hi, flags) {rtn_code(fn), const_cast<char *>(name), lo, hi, flags, nullptr}
+#define ROW(fn, name, lo, hi, flags) \
+  { rtn_code(fn), const_cast<char *>(name), lo, hi, flags, nullptr }
 
 JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(it_init, "JIXITCOMPONENT::INIT", 1, 1, kRtnKeywords),
@@ -54,8 +55,7 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(grroigroup_pickregion, "JIXGRROIGROUP::PICKREGION", 4, 4, kRtnKeywords),
     // End of JIXGRROI and JIXGRROIGROUP functions.
     // JIXITWINDOW functions.
-    ROW(itwin_init, "JIXITWINDOW::INIT", 1, 1, kRtnKeywords),
-    ROW(itwin_restore, "JIXITWINDOW::RESTORE", 1, 1, 0),
+    ROW(itwin_init, "JIXITWINDOW::INIT", 1, 1, kRtnKeywords), ROW(itwin_restore, "JIXITWINDOW::RESTORE", 1, 1, 0),
     ROW(itwin_getscene, "JIXITWINDOW::GETSCENE", 1, 1, 0),
     ROW(itwin_getcurrentview, "JIXITWINDOW::GETCURRENTVIEW", 1, 8, kRtnKeywords),
     ROW(itwin_getselecteditems, "JIXITWINDOW::GETSELECTEDITEMS", 1, 8, kRtnKeywords),
@@ -66,8 +66,7 @@ JIX_SYSFUN_DEF2 g_functions[] = {
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
-    ROW(it_cleanup, "JIXITCOMPONENT::CLEANUP", 1, 1, 0),
-    ROW(it_restore, "JIXITCOMPONENT::RESTORE", 1, 1, 0),
+    ROW(it_cleanup, "JIXITCOMPONENT::CLEANUP", 1, 1, 0), ROW(it_restore, "JIXITCOMPONENT::RESTORE", 1, 1, 0),
     ROW(it_getproperty, "JIXITCOMPONENT::GETPROPERTY", 1, 1, kRtnKeywords),
     ROW(it_setproperty, "JIXITCOMPONENT::SETPROPERTY", 1, 1, kRtnKeywords),
     ROW(it_update_version, "JIXITCOMPONENT::UPDATECOMPONENTVERSION", 1, 1, 0),
@@ -114,8 +113,7 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     ROW(grroi_cleanup, "JIXGRROI::CLEANUP", 1, 1, 0),
     ROW(grroi_setproperty, "JIXGRROI::SETPROPERTY", 1, 1, kRtnKeywords),
     ROW(grroi_getproperty, "JIXGRROI::GETPROPERTY", 1, 1, kRtnKeywords),
-    ROW(grroi_drawself, "JIXGRROI::DRAWSELF", 3, 3, 0),
-    ROW(grroigroup_cleanup, "JIXGRROIGROUP::CLEANUP", 1, 1, 0),
+    ROW(grroi_drawself, "JIXGRROI::DRAWSELF", 3, 3, 0), ROW(grroigroup_cleanup, "JIXGRROIGROUP::CLEANUP", 1, 1, 0),
     ROW(grroigroup_add, "JIXGRROIGROUP::ADD", 2, 2, kRtnKeywords),
     ROW(grroigroup_remove, "JIXGRROIGROUP::REMOVE", 1, 2, kRtnKeywords),
     ROW(grroigroup_setproperty, "JIXGRROIGROUP::SETPROPERTY", 1, 1, kRtnKeywords),
@@ -139,17 +137,12 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     ROW(itwin_onmousedown, "JIXITWINDOW::ONMOUSEDOWN", 6, 6, 0),
     ROW(itwin_onmouseup, "JIXITWINDOW::ONMOUSEUP", 4, 4, 0),
     ROW(itwin_onmousemotion, "JIXITWINDOW::ONMOUSEMOTION", 4, 4, 0),
-    ROW(itwin_onwheel, "JIXITWINDOW::ONWHEEL", 5, 5, 0),
-    ROW(itwin_onkeyboard, "JIXITWINDOW::ONKEYBOARD", 9, 9, 0),
-    ROW(itwin_ontimer, "JIXITWINDOW::ONTIMER", 1, 1, 0),
-    ROW(itwin_onexpose, "JIXITWINDOW::ONEXPOSE", 5, 5, 0),
-    ROW(itwin_onresize, "JIXITWINDOW::ONRESIZE", 3, 3, 0),
-    ROW(itwin_onscroll, "JIXITWINDOW::ONSCROLL", 3, 3, 0),
-    ROW(itwin_onenter, "JIXITWINDOW::ONENTER", 1, 1, 0),
-    ROW(itwin_onenter, "JIXITWINDOW::ONEXIT", 1, 1, 0),
+    ROW(itwin_onwheel, "JIXITWINDOW::ONWHEEL", 5, 5, 0), ROW(itwin_onkeyboard, "JIXITWINDOW::ONKEYBOARD", 9, 9, 0),
+    ROW(itwin_ontimer, "JIXITWINDOW::ONTIMER", 1, 1, 0), ROW(itwin_onexpose, "JIXITWINDOW::ONEXPOSE", 5, 5, 0),
+    ROW(itwin_onresize, "JIXITWINDOW::ONRESIZE", 3, 3, 0), ROW(itwin_onscroll, "JIXITWINDOW::ONSCROLL", 3, 3, 0),
+    ROW(itwin_onenter, "JIXITWINDOW::ONENTER", 1, 1, 0), ROW(itwin_onenter, "JIXITWINDOW::ONEXIT", 1, 1, 0),
     ROW(itwin_setcurrentzoom, "JIXITWINDOW::SETCURRENTZOOM", 1, 2, kRtnKeywords),
-    ROW(itwin_zoomin, "JIXITWINDOW::ZOOMIN", 1, 1, 0),
-    ROW(itwin_zoomout, "JIXITWINDOW::ZOOMOUT", 1, 1, 0),
+    ROW(itwin_zoomin, "JIXITWINDOW::ZOOMIN", 1, 1, 0), ROW(itwin_zoomout, "JIXITWINDOW::ZOOMOUT", 1, 1, 0),
     ROW(query_event_mask, "QUERY_EVENT_MASK", 1, 1, kRtnKeywords),
     // End of JIXITWINDOW procedures.
 };

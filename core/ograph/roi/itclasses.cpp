@@ -69,10 +69,14 @@ struct ParGetKw {
 
 const std::vector<JIX_KW_ITEM> &par_set_table() {
   const int both = kItMaskInit | kItMaskSet;
-#define F(k, f) {k, JIX_TYP_BYTE, both, 0, JIX_KW_OFFSET(ParSetKw, f##_given), JIX_KW_OFFSET(ParSetKw, f)}
+#define F(k, f) \
+  { k, JIX_TYP_BYTE, both, 0, JIX_KW_OFFSET(ParSetKw, f##_given), JIX_KW_OFFSET(ParSetKw, f) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       it_component_set_entries(),
-      {F("BY_VALUE", by_value), F("INPUT", input), F("OPTARGET", optarget), F("OPTIONAL", optional),
+      {F("BY_VALUE", by_value),
+       F("INPUT", input),
+       F("OPTARGET", optarget),
+       F("OPTIONAL", optional),
        F("OUTPUT", output),
        {"TYPES", 0, both, JIX_KW_VIN, JIX_KW_OFFSET(ParSetKw, types_given), JIX_KW_OFFSET(ParSetKw, types)}});
 #undef F
@@ -80,11 +84,11 @@ const std::vector<JIX_KW_ITEM> &par_set_table() {
 }
 
 const std::vector<JIX_KW_ITEM> &par_get_table() {
-#define O(k, f) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ParGetKw, f)}
-  static const std::vector<JIX_KW_ITEM> t =
-      it_keyword_table(it_component_get_entries(), {O("BY_VALUE", by_value), O("INPUT", input),
-                                                    O("OPTARGET", optarget), O("OPTIONAL", optional),
-                                                    O("OUTPUT", output), O("TYPES", types)});
+#define O(k, f) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ParGetKw, f) }
+  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
+      it_component_get_entries(), {O("BY_VALUE", by_value), O("INPUT", input), O("OPTARGET", optarget),
+                                   O("OPTIONAL", optional), O("OUTPUT", output), O("TYPES", types)});
 #undef O
   return t;
 }

@@ -108,7 +108,8 @@ const JIX_STRING *strings_of(JIX_VPTR v, JIX_MEMINT &n) {
 
 std::vector<JIX_KW_ITEM> it_component_set_entries() {
   const int both = kItMaskInit | kItMaskSet;
-#define E(k, t, m, f, field) {k, t, m, f, JIX_KW_OFFSET(ItSetKw, field##_given), JIX_KW_OFFSET(ItSetKw, field)}
+#define E(k, t, m, f, field) \
+  { k, t, m, f, JIX_KW_OFFSET(ItSetKw, field##_given), JIX_KW_OFFSET(ItSetKw, field) }
   return {
       E("DESCRIPTION", JIX_TYP_STRING, both, 0, description),
       E("HELP", JIX_TYP_STRING, both, 0, help),
@@ -129,7 +130,8 @@ std::vector<JIX_KW_ITEM> it_component_set_entries() {
 }
 
 std::vector<JIX_KW_ITEM> it_component_get_entries() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ItGetKw, field)}
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ItGetKw, field) }
   return {
       O("ALL", all),
       O("COMPONENT_VERSION", version),
@@ -139,7 +141,8 @@ std::vector<JIX_KW_ITEM> it_component_get_entries() {
       O("IDENTIFIER", identifier),
       O("INITIALIZING", initializing),
       O("NAME", name),
-      {"NO_COPY", JIX_TYP_INT, kItMaskGet, 0, JIX_KW_OFFSET(ItGetKw, no_copy_given), JIX_KW_OFFSET(ItGetKw, no_copy)},
+      {"NO_COPY", JIX_TYP_INT, kItMaskGet, 0, JIX_KW_OFFSET(ItGetKw, no_copy_given),
+       JIX_KW_OFFSET(ItGetKw, no_copy)},
       O("PRIVATE", private_flag),
       O("TOOL", tool),
       O("UVALUE", uvalue),
@@ -223,8 +226,7 @@ int JIX_itComponentCleanup(JIX_HEAPVAR *obj, int, JIX_ERRSTATE *) {
   return 1;
 }
 
-void JIX_itComponentSetProperty(JIX_HEAPVAR *obj, ItSetKw *kw, int *error_flag, int action,
-                                JIX_ERRSTATE *errstate) {
+void JIX_itComponentSetProperty(JIX_HEAPVAR *obj, ItSetKw *kw, int *error_flag, int action, JIX_ERRSTATE *errstate) {
   JIX_ERRSTATE local{};
   ItErrors errors{errstate ? errstate : &local};
   JIX_IT_COMPONENT_DATA *c = it_component_part(obj);
@@ -306,9 +308,11 @@ void JIX_itComponentGetProperty(JIX_HEAPVAR *obj, ItGetKw *kw, JIX_VPTR all, con
   if (all && all_tags) {
     UCHAR *data = all->value.s.arr->data;
     JIX_STRUCT_DEF *sdef = all->value.s.sdef;
-    auto *ver = reinterpret_cast<JIX_INT *>(data + JIX_StructTagInfoByIndex(sdef, all_tags[0], MSG_LONGJMP, nullptr));
+    auto *ver =
+        reinterpret_cast<JIX_INT *>(data + JIX_StructTagInfoByIndex(sdef, all_tags[0], MSG_LONGJMP, nullptr));
     *ver = c->version;
-    auto *name = reinterpret_cast<JIX_STRING *>(data + JIX_StructTagInfoByIndex(sdef, all_tags[1], MSG_LONGJMP, nullptr));
+    auto *name =
+        reinterpret_cast<JIX_STRING *>(data + JIX_StructTagInfoByIndex(sdef, all_tags[1], MSG_LONGJMP, nullptr));
     it_set_text(*name, it_text(c->name));
   }
 }
@@ -331,7 +335,9 @@ void it_cleanup(int, JIX_VPTR argv[], char *) { JIX_itComponentCleanup(self_of(a
 
 void it_restore(int, JIX_VPTR argv[], char *) { it_component_part(self_of(argv[0])); }
 
-void it_update_version(int, JIX_VPTR argv[], char *) { it_component_part(self_of(argv[0]))->version = JIX_IT_VERSION; }
+void it_update_version(int, JIX_VPTR argv[], char *) {
+  it_component_part(self_of(argv[0]))->version = JIX_IT_VERSION;
+}
 
 void it_setproperty(int argc, JIX_VPTR argv[], char *argk) {
   auto &&[kw, plain, nplain] = jix::KwArgs<ItSetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
@@ -345,11 +351,11 @@ void it_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   static const int all_tags[2] = {0, 1};
   if (kw.all) {
     JIX_itComponentNoop(self, "", nullptr, nullptr);
-    JIX_STRUCT_TAG_DEF tags[] = {{const_cast<char *>("COMPONENT_VERSION"), nullptr,
-                                  reinterpret_cast<void *>(static_cast<uintptr_t>(JIX_TYP_INT)), 0},
-                                 {const_cast<char *>("NAME"), nullptr,
-                                  reinterpret_cast<void *>(static_cast<uintptr_t>(JIX_TYP_STRING)), 0},
-                                 {nullptr, nullptr, nullptr, 0}};
+    JIX_STRUCT_TAG_DEF tags[] = {
+        {const_cast<char *>("COMPONENT_VERSION"), nullptr,
+         reinterpret_cast<void *>(static_cast<uintptr_t>(JIX_TYP_INT)), 0},
+        {const_cast<char *>("NAME"), nullptr, reinterpret_cast<void *>(static_cast<uintptr_t>(JIX_TYP_STRING)), 0},
+        {nullptr, nullptr, nullptr, 0}};
     // The value holds the anonymous definition's only reference.
     JIX_MEMINT one = 1;
     JIX_STRUCT_DEF *sdef = nullptr;

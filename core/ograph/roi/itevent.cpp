@@ -88,10 +88,10 @@ struct Temporaries {
 struct KindInfo {
   const char *method;
 };
-constexpr KindInfo kKinds[] = {
-    {nullptr},       {"OnMouseDown"}, {"OnMouseUp"}, {"OnMouseMotion"}, {"OnKeyboard"}, {"OnExpose"},
-    {"OnResize"},    {"OnEnter"},     {"OnExit"},    {"OnScroll"},      {"OnTimer"},    {"OnCallback"},
-    {"OnWheel"},     {"OnStart"},     {"OnDone"},    {"OnAbort"},       {"OnProgress"}};
+constexpr KindInfo kKinds[] = {{nullptr},    {"OnMouseDown"}, {"OnMouseUp"}, {"OnMouseMotion"}, {"OnKeyboard"},
+                               {"OnExpose"}, {"OnResize"},    {"OnEnter"},   {"OnExit"},        {"OnScroll"},
+                               {"OnTimer"},  {"OnCallback"},  {"OnWheel"},   {"OnStart"},       {"OnDone"},
+                               {"OnAbort"},  {"OnProgress"}};
 
 void session_reset(JIX_HEAPVAR *hv) {
   if (hv) JIX_itEventUnregisterObject(hv->hvid);
@@ -116,7 +116,8 @@ extern "C" {
 JIX_IT_WINDOW_LINK *JIX_itEventRegisterObject(JIX_HVID object, int lock) {
   if (JIX_IT_WINDOW_LINK *existing = it_event_link(object)) return existing;
   if (!object || !JIX_HeapVarHashFind(object)) return nullptr;
-  auto *link = static_cast<JIX_IT_WINDOW_LINK *>(JIX_MemAlloc(sizeof(JIX_IT_WINDOW_LINK), jix::kLinkPurpose, MSG_RET));
+  auto *link =
+      static_cast<JIX_IT_WINDOW_LINK *>(JIX_MemAlloc(sizeof(JIX_IT_WINDOW_LINK), jix::kLinkPurpose, MSG_RET));
   if (!link) return nullptr;
   *link = JIX_IT_WINDOW_LINK{};
   link->object = object;
@@ -165,8 +166,10 @@ void JIX_itEventQueueEvent(JIX_HVID object, JIX_IT_EVENT *record) {
   }
   record->next = nullptr;
   jix::QueueLock hold(link);
-  if (link->last) link->last->next = record;
-  else link->first = record;
+  if (link->last)
+    link->last->next = record;
+  else
+    link->first = record;
   link->last = record;
 }
 
@@ -206,21 +209,16 @@ int JIX_itEventTakeNext(JIX_IT_WINDOW_LINK *link, JIX_IT_EVENT *out) {
       bool drop = false;
       switch (r->kind) {
         case JIX_IT_EVENT_MOUSEMOTION:
-        case JIX_IT_EVENT_WHEEL:
-          drop = link->last && link->last->kind == r->kind;
-          break;
+        case JIX_IT_EVENT_WHEEL: drop = link->last && link->last->kind == r->kind; break;
         case JIX_IT_EVENT_RESIZE:
-        case JIX_IT_EVENT_SCROLL:
-          drop = jix::queued_kind(link, r->kind);
-          break;
+        case JIX_IT_EVENT_SCROLL: drop = jix::queued_kind(link, r->kind); break;
         case JIX_IT_EVENT_EXPOSE:
           if (link->first && link->first->kind == JIX_IT_EVENT_EXPOSE) {
             jix::merge_expose(*r, *link->first);
             drop = true;
           }
           break;
-        default:
-          break;
+        default: break;
       }
       if (!drop) {
         chosen = r;
@@ -308,11 +306,8 @@ void JIX_itEventDeliver(JIX_IT_WINDOW_LINK *, JIX_IT_EVENT *record) {
       t.add(JIX_GettmpLong(u.wheel.delta));
       t.add(JIX_GettmpULong(u.wheel.modifiers));
       break;
-    case JIX_IT_EVENT_PROGRESS:
-      t.add(JIX_GettmpDouble(u.progress.value));
-      break;
-    default:
-      break;
+    case JIX_IT_EVENT_PROGRESS: t.add(JIX_GettmpDouble(u.progress.value)); break;
+    default: break;
   }
   JIX_ObjCallMethodByString(jix::kKinds[kind].method, record->object, nullptr, t.n, t.n ? t.v : nullptr, nullptr);
 }

@@ -172,12 +172,20 @@ const JIX_KW_ITEM kItAttrKeywords[] = {
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 #undef OFF
 
-#define OUT(k, f) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ItAttrOut, f)}
-const JIX_KW_ITEM kItAttrOutKeywords[] = {
-    OUT("ADVANCED_ONLY", advanced), OUT("DESCRIPTION", description), OUT("ENUMLIST", enumlist),
-    OUT("HIDE", hide),   OUT("NAME", name),     OUT("PROPERTY_IDENTIFIER", identifier),
-    OUT("SENSITIVE", sensitive),    OUT("TYPE", type),   OUT("UNDEFINED", undefined),
-    OUT("USERDEF", userdef),        OUT("VALID_RANGE", range), {nullptr, 0, 0, 0, nullptr, nullptr}};
+#define OUT(k, f) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ItAttrOut, f) }
+const JIX_KW_ITEM kItAttrOutKeywords[] = {OUT("ADVANCED_ONLY", advanced),
+                                          OUT("DESCRIPTION", description),
+                                          OUT("ENUMLIST", enumlist),
+                                          OUT("HIDE", hide),
+                                          OUT("NAME", name),
+                                          OUT("PROPERTY_IDENTIFIER", identifier),
+                                          OUT("SENSITIVE", sensitive),
+                                          OUT("TYPE", type),
+                                          OUT("UNDEFINED", undefined),
+                                          OUT("USERDEF", userdef),
+                                          OUT("VALID_RANGE", range),
+                                          {nullptr, 0, 0, 0, nullptr, nullptr}};
 #undef OUT
 
 void it_propdesc_set_range(JIX_IT_PROPDESC_DATA *d, JIX_VPTR value) {
@@ -308,8 +316,8 @@ void add_to_component(JIX_HEAPVAR *comp, JIX_HVID descriptor) {
     if (!(comp->flags & JIX_HV_ITPROPS)) {
       comp->flags |= JIX_HV_ITPROPS;
       JIX_itCreatePropertyDescriptor(comp, "NAME", "Name", JIX_IT_PROP_STRING, 0, 1, 0, "Name", "", 0, 0, 0);
-      JIX_itCreatePropertyDescriptor(comp, "DESCRIPTION", "Description", JIX_IT_PROP_STRING, 0, 1, 0,
-                                     "Description", "", 0, 0, 0);
+      JIX_itCreatePropertyDescriptor(comp, "DESCRIPTION", "Description", JIX_IT_PROP_STRING, 0, 1, 0, "Description",
+                                     "", 0, 0, 0);
       comp = JIX_ObjValidate(comp_id, MSG_LONGJMP);
       c = it_component_part(comp);
     }
@@ -571,8 +579,7 @@ int JIX_itCheckPropertyValue(JIX_HVID descriptor, JIX_VPTR value, int type, JIX_
 JIX_VPTR JIX_itPropValueToVar(int property_type, const void *value) {
   switch (property_type) {
     case JIX_IT_PROP_USERDEF:
-    case JIX_IT_PROP_STRING:
-      return JIX_StrToSTRING(static_cast<const char *>(value));
+    case JIX_IT_PROP_STRING: return JIX_StrToSTRING(static_cast<const char *>(value));
     case JIX_IT_PROP_INTEGER: {
       JIX_LONG64 v;
       std::memcpy(&v, value, sizeof v);
@@ -598,8 +605,7 @@ JIX_VPTR JIX_itPropValueToVar(int property_type, const void *value) {
       std::memcpy(&v, value, sizeof v);
       return JIX_GettmpLong(v);
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -738,7 +744,9 @@ int JIX_itSetPropertyInteger(JIX_HVID c, const char *id, JIX_LONG64 value) {
 int JIX_itSetPropertyLong(JIX_HVID c, const char *id, JIX_LONG value) {
   return set_with(c, id, JIX_IT_PROP_BOOLEAN, &value);
 }
-int JIX_itSetPropertyFloat(JIX_HVID c, const char *id, double value) { return set_with(c, id, JIX_IT_PROP_FLOAT, &value); }
+int JIX_itSetPropertyFloat(JIX_HVID c, const char *id, double value) {
+  return set_with(c, id, JIX_IT_PROP_FLOAT, &value);
+}
 int JIX_itSetPropertyString(JIX_HVID c, const char *id, const char *value) {
   return set_with(c, id, JIX_IT_PROP_STRING, value ? value : "");
 }

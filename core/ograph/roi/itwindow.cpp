@@ -42,8 +42,8 @@ class CallKeywords {
 // Calls the method of object with argc arguments after self; result null
 // for a procedure.
 void call(JIX_HVID object, const char *method, JIX_VPTR result, std::vector<JIX_VPTR> args, char *argk = nullptr) {
-  JIX_ObjCallMethodByString(method, object, result, static_cast<int>(args.size()), args.empty() ? nullptr : args.data(),
-                            argk);
+  JIX_ObjCallMethodByString(method, object, result, static_cast<int>(args.size()),
+                            args.empty() ? nullptr : args.data(), argk);
 }
 
 JIX_DS_WIN_TABLE *extension_of(JIX_HEAPVAR *obj) {
@@ -275,14 +275,13 @@ const JIX_HVID *refs_of(JIX_VPTR v) {
   return (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(v->value.arr->data) : &v->value.hvid;
 }
 
-void store_null_ref(JIX_VPTR out) {
-  JIX_VarCopy(JIX_GettmpObjRef(0), out);
-}
+void store_null_ref(JIX_VPTR out) { JIX_VarCopy(JIX_GettmpObjRef(0), out); }
 
 // The Select calls of one hit test.
 class HitSelect {
  public:
-  HitSelect(JIX_HVID window, JIX_VPTR position, const HitKw &kw, Temps &temps) : window_(window), position_(position) {
+  HitSelect(JIX_HVID window, JIX_VPTR position, const HitKw &kw, Temps &temps)
+      : window_(window), position_(position) {
     if (kw.dimensions_given && kw.dimensions) {
       JIX_VPTR conv = JIX_BasicTypeConversion(1, const_cast<JIX_VPTR *>(&kw.dimensions), JIX_TYP_FLOAT);
       if (conv != kw.dimensions) temps.add(conv);
@@ -561,7 +560,8 @@ void tell_scene_size(JIX_HVID id, const char *method) {
   const float w = gr_window_data(obj)->dimensions[0], h = gr_window_data(obj)->dimensions[1];
   if (const JIX_HVID scene = valid_scene(id)) {
     Temps t;
-    call(scene, method, nullptr, {t.add(JIX_GettmpObjRef(id)), t.add(JIX_GettmpFloat(w)), t.add(JIX_GettmpFloat(h))});
+    call(scene, method, nullptr,
+         {t.add(JIX_GettmpObjRef(id)), t.add(JIX_GettmpFloat(w)), t.add(JIX_GettmpFloat(h))});
   }
 }
 
@@ -610,8 +610,8 @@ void itwin_seteventmask(int argc, JIX_VPTR argv[], char *argk) {
   JIX_HEAPVAR *obj = window_of(argv[0]);
   const JIX_HVID id = obj->hvid;
   const JIX_ULONG old = static_cast<JIX_ULONG>(it_window_data(obj)->eventmask);
-  const JIX_ULONG base =
-      (old & kItMaskExpose) | kItMaskResize | kItMaskScroll | scalar_ulong(nplain > 1 ? plain[1] : nullptr);
+  const JIX_ULONG base = (old & kItMaskExpose) | kItMaskResize | kItMaskScroll |
+                         scalar_ulong(nplain > 1 ? plain[1] : nullptr);
   const JIX_ULONG fresh = apply_mask_keywords(base, kw);
   const JIX_ULONG changed = fresh ^ old;
   if (!(obj = live(id))) return;

@@ -16,8 +16,7 @@ static_assert(sizeof(JIX_ANROI_INSTANCE) == 128);
 namespace {
 
 // Vertex i of a triple list under the affine map.
-template <typename T>
-inline void mapped(const T *v, const double m[12], JIX_MEMINT i, double p[3]) {
+template <typename T> inline void mapped(const T *v, const double m[12], JIX_MEMINT i, double p[3]) {
   const double x = double(v[3 * i]), y = double(v[3 * i + 1]), z = double(v[3 * i + 2]);
   p[0] = m[0] * x + m[1] * y + m[2] * z + m[9];
   p[1] = m[3] * x + m[4] * y + m[5] * z + m[10];
@@ -75,21 +74,21 @@ int geom_path(const T *v, const double m[12], JIX_MEMINT n, double *area, double
 // The linear part of the map is the identity or a uniform positive scale:
 // such a map carries every plane normal onto itself.
 bool keeps_normals(const double m[12]) {
-  return m[0] > 0 && m[4] == m[0] && m[8] == m[0] && m[1] == 0 && m[2] == 0 && m[3] == 0 && m[5] == 0 &&
-         m[6] == 0 && m[7] == 0;
+  return m[0] > 0 && m[4] == m[0] && m[8] == m[0] && m[1] == 0 && m[2] == 0 && m[3] == 0 && m[5] == 0 && m[6] == 0 &&
+         m[7] == 0;
 }
 
-template <typename T>
-void fit_plane(const T *v, JIX_MEMINT n, double plane[4]);
+template <typename T> void fit_plane(const T *v, JIX_MEMINT n, double plane[4]);
 
 template <typename T>
-int geom_polygon(const T *v, const double m[12], JIX_MEMINT n, const double plane[4], double *area,
-                 double *centroid, double *perimeter) {
+int geom_polygon(const T *v, const double m[12], JIX_MEMINT n, const double plane[4], double *area, double *centroid,
+                 double *perimeter) {
   std::vector<double> p(size_t(3 * (n > 0 ? n : 0)));
   for (JIX_MEMINT i = 0; i < n; ++i) mapped(v, m, i, &p[size_t(3 * i)]);
   if (perimeter) {
     double length = 0;
-    for (JIX_MEMINT i = 0; i < n; ++i) length += distance(&p[size_t(3 * (i == 0 ? n - 1 : i - 1))], &p[size_t(3 * i)]);
+    for (JIX_MEMINT i = 0; i < n; ++i)
+      length += distance(&p[size_t(3 * (i == 0 ? n - 1 : i - 1))], &p[size_t(3 * i)]);
     *perimeter = length;
   }
   if (!area && !centroid) return 1;
@@ -148,8 +147,7 @@ int geom_polygon(const T *v, const double m[12], JIX_MEMINT n, const double plan
   return 1;
 }
 
-template <typename T>
-void fit_plane(const T *v, JIX_MEMINT n, double plane[4]) {
+template <typename T> void fit_plane(const T *v, JIX_MEMINT n, double plane[4]) {
   if (n < 3) {
     plane[0] = 0, plane[1] = 0, plane[2] = 1, plane[3] = 0;
     return;

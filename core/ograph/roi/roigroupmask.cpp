@@ -72,7 +72,8 @@ class EdgeTable {
  public:
   explicit EdgeTable(size_t members) {
     if (members > kLocalEdgeLists) {
-      heap_ = static_cast<JIX_AN_EDGE **>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_AN_EDGE *) * members, kEdgeTablePurpose));
+      heap_ =
+          static_cast<JIX_AN_EDGE **>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_AN_EDGE *) * members, kEdgeTablePurpose));
       lists_ = heap_;
       capacity_ = members;
     }

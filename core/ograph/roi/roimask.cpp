@@ -38,8 +38,7 @@ JIX_LONG64 pixel_of(double coordinate, float centre) {
 unsigned char *bytes_of(const JIX_AN_RASTER *m) { return static_cast<unsigned char *>(m->target); }
 
 // Vertex i of v in the mask frame: R (v - origin), or v - origin.
-template <class T>
-void frame_vertex(const T *v, JIX_MEMINT i, const double *r, const double o[3], double out[2]) {
+template <class T> void frame_vertex(const T *v, JIX_MEMINT i, const double *r, const double o[3], double out[2]) {
   const double w[3] = {double(v[3 * i]) - o[0], double(v[3 * i + 1]) - o[1], double(v[3 * i + 2]) - o[2]};
   if (!r) {
     out[0] = w[0];
@@ -62,7 +61,8 @@ void mark(const JIX_AN_RASTER *m, JIX_LONG64 c, JIX_LONG64 r, JIX_LONG64 row) {
 }
 
 template <class T>
-void mask_points(const T *v, JIX_MEMINT n, const double *r, const double o[3], const JIX_AN_RASTER *m, JIX_LONG64 row) {
+void mask_points(const T *v, JIX_MEMINT n, const double *r, const double o[3], const JIX_AN_RASTER *m,
+                 JIX_LONG64 row) {
   for (JIX_MEMINT i = 0; i < n; ++i) {
     double p[2];
     frame_vertex(v, i, r, o, p);
@@ -71,7 +71,8 @@ void mask_points(const T *v, JIX_MEMINT n, const double *r, const double o[3], c
 }
 
 template <class T>
-void mask_path(const T *v, JIX_MEMINT n, const double *r, const double o[3], const JIX_AN_RASTER *m, JIX_LONG64 row) {
+void mask_path(const T *v, JIX_MEMINT n, const double *r, const double o[3], const JIX_AN_RASTER *m,
+               JIX_LONG64 row) {
   const JIX_AN_BOX box{0, 0, m->width - 1, m->height - 1};
   JIX_AN_EDGE edge{};
   double a[2], b[2];
@@ -86,8 +87,7 @@ void mask_path(const T *v, JIX_MEMINT n, const double *r, const double o[3], con
   }
 }
 
-template <class T>
-int plane_crossing(const T p0[3], const T p1[3], T out[3], double level) {
+template <class T> int plane_crossing(const T p0[3], const T p1[3], T out[3], double level) {
   const double z0 = p0[2], z1 = p1[2];
   if (!(std::min(z0, z1) <= level && level <= std::max(z0, z1))) return 0;
   const double dz = z1 - z0;
@@ -104,11 +104,11 @@ int plane_crossing(const T p0[3], const T p1[3], T out[3], double level) {
   return 1;
 }
 
-template <class T>
-void append_point(const T p[3], T **list, JIX_MEMINT *count, JIX_MEMINT *capacity) {
+template <class T> void append_point(const T p[3], T **list, JIX_MEMINT *count, JIX_MEMINT *capacity) {
   if (!*list || *capacity < *count + 3) {
     const JIX_MEMINT grown = *list ? 2 * *capacity : 3;
-    auto *block = static_cast<T *>(JIX_MemAllocMSG_LONGJMP(sizeof(T) * static_cast<size_t>(grown), kCrossingPurpose));
+    auto *block =
+        static_cast<T *>(JIX_MemAllocMSG_LONGJMP(sizeof(T) * static_cast<size_t>(grown), kCrossingPurpose));
     if (*list) {
       std::memcpy(block, *list, sizeof(T) * static_cast<size_t>(*count));
       JIX_MemFree(*list, kCrossingPurpose, MSG_RET);
@@ -227,7 +227,8 @@ void mask_crossings(const T *list, JIX_MEMINT count, const double o[3], const JI
       ends[0].keep(pixel_at(c0, r0));
       ends[1].keep(pixel_at(c1, r1));
     }
-    if ((std::max(std::llabs(c1 - c0), std::llabs(r1 - r0)) <= limit || clip_line(c0, r0, c1, r1, m->width, m->height)))
+    if ((std::max(std::llabs(c1 - c0), std::llabs(r1 - r0)) <= limit ||
+         clip_line(c0, r0, c1, r1, m->width, m->height)))
       JIX_anDoubleStepLine(c0, r0, c1, r1, row < 0 ? JIX_anPlotMaskPixel : JIX_anPlotLinePixel,
                            row < 0 ? static_cast<void *>(&whole) : static_cast<void *>(&one));
     ends[1].restore();
@@ -247,7 +248,8 @@ struct EdgeList {
 
 const JIX_KW_ARR_DESC kDimensionsDesc = {JIX_KW_OFFSET(RoiMaskKw, dimensions), 2, 2,
                                          JIX_KW_OFFSET(RoiMaskKw, n_dimensions)};
-const JIX_KW_ARR_DESC kLocationDesc = {JIX_KW_OFFSET(RoiMaskKw, location), 2, 3, JIX_KW_OFFSET(RoiMaskKw, n_location)};
+const JIX_KW_ARR_DESC kLocationDesc = {JIX_KW_OFFSET(RoiMaskKw, location), 2, 3,
+                                       JIX_KW_OFFSET(RoiMaskKw, n_location)};
 const JIX_KW_ARR_DESC kPixelCenterDesc = {JIX_KW_OFFSET(RoiMaskKw, pixel_center), 2, 2,
                                           JIX_KW_OFFSET(RoiMaskKw, n_pixel_center)};
 const JIX_KW_ARR_DESC kPlaneNormalDesc = {JIX_KW_OFFSET(RoiMaskKw, plane_normal), 3, 3,
@@ -255,10 +257,7 @@ const JIX_KW_ARR_DESC kPlaneNormalDesc = {JIX_KW_OFFSET(RoiMaskKw, plane_normal)
 const JIX_KW_ARR_DESC kPlaneXaxisDesc = {JIX_KW_OFFSET(RoiMaskKw, plane_xaxis), 3, 3,
                                          JIX_KW_OFFSET(RoiMaskKw, n_plane_xaxis)};
 
-template <class T>
-void *arr(const T &desc) {
-  return const_cast<T *>(&desc);
-}
+template <class T> void *arr(const T &desc) { return const_cast<T *>(&desc); }
 
 }  // namespace
 
@@ -268,7 +267,8 @@ const JIX_KW_ITEM kRoiMaskKeywords[] = {
      JIX_KW_OFFSET(RoiMaskKw, initialize)},
     {"LOCATION", JIX_TYP_DOUBLE, 1, JIX_KW_ARRAY, nullptr, arr(kLocationDesc)},
     {"MASK_IN", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RoiMaskKw, mask_in)},
-    {"MASK_RULE", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(RoiMaskKw, mask_rule_given), JIX_KW_OFFSET(RoiMaskKw, mask_rule)},
+    {"MASK_RULE", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(RoiMaskKw, mask_rule_given),
+     JIX_KW_OFFSET(RoiMaskKw, mask_rule)},
     {"PIXEL_CENTER", JIX_TYP_FLOAT, 1, JIX_KW_ARRAY, nullptr, arr(kPixelCenterDesc)},
     {"PLANE_NORMAL", JIX_TYP_FLOAT, 1, JIX_KW_ARRAY, nullptr, arr(kPlaneNormalDesc)},
     {"PLANE_XAXIS", JIX_TYP_FLOAT, 1, JIX_KW_ARRAY, nullptr, arr(kPlaneXaxisDesc)},
@@ -314,7 +314,8 @@ RoiMaskTarget::RoiMaskTarget(RoiMaskKw &kw) {
     rle.data =
         reinterpret_cast<JIX_ULONG *>(JIX_MakeTempVector(JIX_TYP_ULONG, kRunGrowth, JIX_ARR_FILL_NONE, &rle.var));
     rle.capacity = kRunGrowth;
-    row_buffer = static_cast<unsigned char *>(JIX_MemAllocMSG_LONGJMP(static_cast<size_t>(dims[0]), kRowBufferPurpose));
+    row_buffer =
+        static_cast<unsigned char *>(JIX_MemAllocMSG_LONGJMP(static_cast<size_t>(dims[0]), kRowBufferPurpose));
     std::memset(row_buffer, 0, static_cast<size_t>(dims[0]));
     target = row_buffer;
   } else if (in) {
@@ -333,7 +334,8 @@ RoiMaskTarget::RoiMaskTarget(RoiMaskKw &kw) {
     own_mask_ = true;
   }
 
-  const double pc[2] = {kw.n_pixel_center ? kw.pixel_center[0] : 0.0f, kw.n_pixel_center ? kw.pixel_center[1] : 0.0f};
+  const double pc[2] = {kw.n_pixel_center ? kw.pixel_center[0] : 0.0f,
+                        kw.n_pixel_center ? kw.pixel_center[1] : 0.0f};
   normal[2] = 1.0;
   if (kw.n_plane_normal == 3) {
     for (int k = 0; k < 3; ++k) normal[k] = kw.plane_normal[k];
@@ -345,8 +347,8 @@ RoiMaskTarget::RoiMaskTarget(RoiMaskKw &kw) {
   JIX_anPlaneRotation(normal, rotation);
   for (int k = 0; k < 3; ++k) {
     neg_location[k] = -location[k];
-    rotated_origin[k] =
-        rotation[3 * k] * location[0] + rotation[3 * k + 1] * location[1] + rotation[3 * k + 2] * location[2];
+    rotated_origin[k] = rotation[3 * k] * location[0] + rotation[3 * k + 1] * location[1] +
+                        rotation[3 * k + 2] * location[2];
   }
   if (initialize == 1 && !run_length) std::memset(target, 255, static_cast<size_t>(dims[0] * dims[1]));
 
@@ -361,8 +363,7 @@ RoiMaskTarget::RoiMaskTarget(RoiMaskKw &kw) {
   raster.single_row = run_length ? 1 : 0;
 }
 
-template <class T>
-void RoiMaskTarget::widen_rows(const T *v, JIX_MEMINT n, RoiRows &rows) const {
+template <class T> void RoiMaskTarget::widen_rows(const T *v, JIX_MEMINT n, RoiRows &rows) const {
   for (JIX_MEMINT i = 0; i < n; ++i) {
     double p[2];
     frame_vertex(v, i, rotation, location, p);
@@ -412,8 +413,7 @@ RoiByteRow::RoiByteRow(JIX_LONG64 width, const char *purpose) : purpose_(purpose
 
 RoiByteRow::~RoiByteRow() { JIX_MemFree(bytes_, purpose_, MSG_RET); }
 
-template <class T>
-void RoiCrossings<T>::clear() {
+template <class T> void RoiCrossings<T>::clear() {
   if (data) JIX_MemFree(data, kCrossingPurpose, MSG_RET);
   data = nullptr;
   count = capacity = 0;
@@ -422,7 +422,8 @@ template struct RoiCrossings<float>;
 template struct RoiCrossings<double>;
 
 template <class T, class Out>
-void roimask_collect_crossings(const T *v, JIX_MEMINT n, int type, const RoiMaskTarget &mask, RoiCrossings<Out> &out) {
+void roimask_collect_crossings(const T *v, JIX_MEMINT n, int type, const RoiMaskTarget &mask,
+                               RoiCrossings<Out> &out) {
   if (n < 2) return;
   const double *r = mask.rotation;
   const double level = mask.rotated_origin[2];
@@ -449,9 +450,12 @@ void roimask_collect_crossings(const T *v, JIX_MEMINT n, int type, const RoiMask
   }
   visit(prev, first, true);
 }
-template void roimask_collect_crossings(const float *, JIX_MEMINT, int, const RoiMaskTarget &, RoiCrossings<float> &);
-template void roimask_collect_crossings(const float *, JIX_MEMINT, int, const RoiMaskTarget &, RoiCrossings<double> &);
-template void roimask_collect_crossings(const double *, JIX_MEMINT, int, const RoiMaskTarget &, RoiCrossings<double> &);
+template void roimask_collect_crossings(const float *, JIX_MEMINT, int, const RoiMaskTarget &,
+                                        RoiCrossings<float> &);
+template void roimask_collect_crossings(const float *, JIX_MEMINT, int, const RoiMaskTarget &,
+                                        RoiCrossings<double> &);
+template void roimask_collect_crossings(const double *, JIX_MEMINT, int, const RoiMaskTarget &,
+                                        RoiCrossings<double> &);
 
 namespace {
 
@@ -612,7 +616,8 @@ void scan_bands(const std::vector<ListedEdge> &listed, size_t n_pending, RoiMask
   std::vector<uint32_t> order(edges.size());
   for (size_t j = 0; j < order.size(); ++j) order[j] = static_cast<uint32_t>(j);
   if (n_pending > 1)
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return spans[a].top < spans[b].top; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return spans[a].top < spans[b].top; });
 
   const JIX_LONG64 n_rows = last - first + 1;
   // A crossing costs about as much as copying a few dozen bytes.
@@ -644,9 +649,9 @@ void scan_bands(const std::vector<ListedEdge> &listed, size_t n_pending, RoiMask
   }
   // In run-length mode the rows of a round of bands, two per thread, in
   // at most 16 MiB unless one band takes more.
-  const size_t round =
-      mask.run_length ? std::clamp<size_t>((size_t{16} << 20) / (nband * w), 1, 2 * static_cast<size_t>(parts))
-                      : n_bands;
+  const size_t round = mask.run_length
+                           ? std::clamp<size_t>((size_t{16} << 20) / (nband * w), 1, 2 * static_cast<size_t>(parts))
+                           : n_bands;
   std::vector<unsigned char> rows(mask.run_length ? std::min(round, n_bands) * nband * w : 0);
   unsigned char *base = bytes_of(r);
   const bool filling = r->rule != JIX_AN_RULE_BOUNDARY;
@@ -679,8 +684,8 @@ void scan_bands(const std::vector<ListedEdge> &listed, size_t n_pending, RoiMask
         __builtin_prefetch(&geometry[p[8]]);
       }
       JIX_AN_EDGE *e = edges[*p];
-      edge::draw_rows(e, b0, b1, box, outline, outline_stride, bound(b0), static_cast<std::ptrdiff_t>(w), r,
-                      columns, &geometry[*p]);
+      edge::draw_rows(e, b0, b1, box, outline, outline_stride, bound(b0), static_cast<std::ptrdiff_t>(w), r, columns,
+                      &geometry[*p]);
       if (!filling || (e->flags & kFlat)) continue;
       // The sloped edge stays active on its rows but the last.
       const JIX_LONG64 lo = std::max(e->y_top, b0), hi = std::min(e->y_bot - 1, b1);
@@ -721,12 +726,14 @@ void scan_bands(const std::vector<ListedEdge> &listed, size_t n_pending, RoiMask
       wk.pending.reserve(candidates.size());
       wk.live.reserve(candidates.size());
     }
-    const size_t n_groups = mask.run_length ? b_to - b_from : std::min(b_to - b_from, 2 * static_cast<size_t>(parts));
+    const size_t n_groups = mask.run_length ? b_to - b_from
+                                            : std::min(b_to - b_from, 2 * static_cast<size_t>(parts));
     std::atomic<size_t> next{0};
     auto run = [&](int t) {
       Work &wk = work[static_cast<size_t>(t)];
       for (size_t g; (g = next.fetch_add(1, std::memory_order_relaxed)) < n_groups;) {
-        const size_t g_from = b_from + (b_to - b_from) * g / n_groups, g_to = b_from + (b_to - b_from) * (g + 1) / n_groups;
+        const size_t g_from = b_from + (b_to - b_from) * g / n_groups,
+                     g_to = b_from + (b_to - b_from) * (g + 1) / n_groups;
         const JIX_LONG64 g0 = first + static_cast<JIX_LONG64>(g_from) * band;
         const JIX_LONG64 g1 = std::min(last, first + static_cast<JIX_LONG64>(g_to) * band - 1);
         // The group's edges (the candidates keep the order of their first
@@ -741,8 +748,9 @@ void scan_bands(const std::vector<ListedEdge> &listed, size_t n_pending, RoiMask
           const JIX_LONG64 b0 = first + static_cast<JIX_LONG64>(b) * band, b1 = std::min(last, b0 + band - 1);
           for (; taken < mine.size() && spans[mine[taken]].top <= b1; ++taken) wk.live.push_back(mine[taken]);
           scan_band(b, b - b_from, wk);
-          wk.live.erase(std::remove_if(wk.live.begin(), wk.live.end(), [&](uint32_t j) { return spans[j].bot <= b1; }),
-                        wk.live.end());
+          wk.live.erase(
+              std::remove_if(wk.live.begin(), wk.live.end(), [&](uint32_t j) { return spans[j].bot <= b1; }),
+              wk.live.end());
         }
       }
     };
@@ -929,8 +937,8 @@ void JIX_anROIMaskCrossingsDouble(const double *list, JIX_MEMINT count, const do
                                   const JIX_AN_RASTER *mask, int type, JIX_LONG64 row) {
   mask_crossings(list, count, origin, mask, type, row);
 }
-void JIX_anROIMaskCrossingsFloat(const float *list, JIX_MEMINT count, const double origin[3], const JIX_AN_RASTER *mask,
-                                 int type, JIX_LONG64 row) {
+void JIX_anROIMaskCrossingsFloat(const float *list, JIX_MEMINT count, const double origin[3],
+                                 const JIX_AN_RASTER *mask, int type, JIX_LONG64 row) {
   mask_crossings(list, count, origin, mask, type, row);
 }
 

@@ -80,8 +80,8 @@ void JIX_anROIAppendPointFloat(const float p[3], float **list, JIX_MEMINT *count
 // the crossing line and joined in pairs. origin is the rotated mask origin.
 void JIX_anROIMaskCrossingsDouble(const double *list, JIX_MEMINT count, const double origin[3],
                                   const JIX_AN_RASTER *mask, int type, JIX_LONG64 row);
-void JIX_anROIMaskCrossingsFloat(const float *list, JIX_MEMINT count, const double origin[3], const JIX_AN_RASTER *mask,
-                                 int type, JIX_LONG64 row);
+void JIX_anROIMaskCrossingsFloat(const float *list, JIX_MEMINT count, const double origin[3],
+                                 const JIX_AN_RASTER *mask, int type, JIX_LONG64 row);
 
 // Append the runs of non-zero bytes of row buffer (row number k of a mask of
 // width columns), then clear the buffer.
@@ -153,8 +153,7 @@ class RoiMaskTarget {
   // Widens rows to the mask rows that the n vertices v can mark: their rows
   // in the mask frame, two rows either side for the kernels' rounding, kept
   // inside the mask.
-  template <class T>
-  void widen_rows(const T *v, JIX_MEMINT n, RoiRows &rows) const;
+  template <class T> void widen_rows(const T *v, JIX_MEMINT n, RoiRows &rows) const;
   // With RUN_LENGTH: encode row k of the row buffer and clear it.
   void encode_row(JIX_LONG64 k) {
     if (run_length) JIX_anROIRunLengthLine(&rle, row_buffer, raster.width, k);
@@ -196,8 +195,7 @@ class RoiByteRow {
 };
 
 // The crossing list of one precision, freed when it goes.
-template <class T>
-struct RoiCrossings {
+template <class T> struct RoiCrossings {
   T *data = nullptr;
   JIX_MEMINT count = 0;
   JIX_MEMINT capacity = 0;
@@ -213,7 +211,8 @@ struct RoiCrossings {
 // segments run i - 1 to i and then back to vertex 0. out is double for any
 // vertex precision: float points are widened.
 template <class T, class Out>
-void roimask_collect_crossings(const T *v, JIX_MEMINT n, int type, const RoiMaskTarget &mask, RoiCrossings<Out> &out);
+void roimask_collect_crossings(const T *v, JIX_MEMINT n, int type, const RoiMaskTarget &mask,
+                               RoiCrossings<Out> &out);
 
 // The polygon scan of the n pending lists into the mask (outlines, fills
 // by part, each row encoded in run-length mode), for the rows first .. last:

@@ -26,22 +26,19 @@ constexpr double kNormalTol = 1e-8;
 
 const JIX_ANROI_INSTANCE *g_offset_reference = nullptr;
 
-template <class T>
-struct Vec3 {
+template <class T> struct Vec3 {
   double x, y, z;
   static Vec3 at(const T *v, JIX_MEMINT i) { return {double(v[3 * i]), double(v[3 * i + 1]), double(v[3 * i + 2])}; }
 };
 
-template <class T>
-double triangle_area(const Vec3<T> &p, const Vec3<T> &q, const Vec3<T> &r) {
+template <class T> double triangle_area(const Vec3<T> &p, const Vec3<T> &q, const Vec3<T> &r) {
   const double ux = r.x - q.x, uy = r.y - q.y, uz = r.z - q.z;
   const double vx = p.x - q.x, vy = p.y - q.y, vz = p.z - q.z;
   const double cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
   return 0.5 * std::sqrt(cx * cx + cy * cy + cz * cz);
 }
 
-template <class T>
-double conn_area(const T *v, const JIX_LONG *conn, JIX_MEMINT m) {
+template <class T> double conn_area(const T *v, const JIX_LONG *conn, JIX_MEMINT m) {
   double area = 0;
   for (JIX_MEMINT pos = 0; pos < m;) {
     const JIX_LONG c = conn[pos];
@@ -59,8 +56,7 @@ double conn_area(const T *v, const JIX_LONG *conn, JIX_MEMINT m) {
 }
 
 // A block of the core allocator, freed when it goes unless released.
-template <class T>
-class CoreBlock {
+template <class T> class CoreBlock {
  public:
   CoreBlock(T *p, const char *purpose) : p_(p), purpose_(purpose) {}
   ~CoreBlock() {
@@ -82,8 +78,7 @@ void feed_contour(void *tess, const float *v, JIX_MEMINT n) { JIX_MesaTessContou
 // The triangles of the cap over outline v, appended to out through map (a
 // triangle's three indices in, the indices to append out); its area, or -1
 // after a reported failure.
-template <class T, class Map>
-double cap(const T *v, JIX_MEMINT n, std::vector<JIX_LONG> &out, Map map) {
+template <class T, class Map> double cap(const T *v, JIX_MEMINT n, std::vector<JIX_LONG> &out, Map map) {
   void *tess = JIX_MesaTessInit(1);
   if (!tess) {
     JIX_Message(JIX_M_GR2_TESS_NOGLU, MSG_RET);
@@ -228,13 +223,13 @@ template <class T>
 double tile_of(JIX_MEMINT na, const T *a, JIX_MEMINT nb, const T *b, int caps, JIX_LONG base, JIX_LONG **conn,
                JIX_MEMINT *length);
 template <>
-double tile_of(JIX_MEMINT na, const double *a, JIX_MEMINT nb, const double *b, int caps, JIX_LONG base, JIX_LONG **conn,
-               JIX_MEMINT *length) {
+double tile_of(JIX_MEMINT na, const double *a, JIX_MEMINT nb, const double *b, int caps, JIX_LONG base,
+               JIX_LONG **conn, JIX_MEMINT *length) {
   return JIX_anROIGroupTileDouble(na, a, nb, b, caps, base, conn, length);
 }
 template <>
-double tile_of(JIX_MEMINT na, const float *a, JIX_MEMINT nb, const float *b, int caps, JIX_LONG base, JIX_LONG **conn,
-               JIX_MEMINT *length) {
+double tile_of(JIX_MEMINT na, const float *a, JIX_MEMINT nb, const float *b, int caps, JIX_LONG base,
+               JIX_LONG **conn, JIX_MEMINT *length) {
   return JIX_anROIGroupTileFloat(na, a, nb, b, caps, base, conn, length);
 }
 
@@ -387,7 +382,8 @@ JIX_VPTR anroigroup_computemesh(int argc, JIX_VPTR argv[], char *argk) {
   JIX_StoreScalarZero(out_conn, JIX_TYP_LONG);
   const JIX_MEMINT length = static_cast<JIX_MEMINT>(mesh.conn.size());
   if (length > 0) {
-    auto *buffer = static_cast<JIX_LONG *>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_LONG) * mesh.conn.size(), kMeshPurpose));
+    auto *buffer =
+        static_cast<JIX_LONG *>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_LONG) * mesh.conn.size(), kMeshPurpose));
     std::copy(mesh.conn.begin(), mesh.conn.end(), buffer);
     JIX_MEMINT dim[1] = {length};
     JIX_VPTR c =
@@ -404,8 +400,8 @@ using namespace jix;
 
 extern "C" {
 
-double JIX_anROIGroupTileDouble(JIX_MEMINT na, const double *a, JIX_MEMINT nb, const double *b, int caps, JIX_LONG base,
-                                JIX_LONG **conn, JIX_MEMINT *length) {
+double JIX_anROIGroupTileDouble(JIX_MEMINT na, const double *a, JIX_MEMINT nb, const double *b, int caps,
+                                JIX_LONG base, JIX_LONG **conn, JIX_MEMINT *length) {
   return tile(na, a, nb, b, caps, base, conn, length);
 }
 

@@ -18,8 +18,8 @@ extern "C" {
 // allocator (the caller frees it) of *length entries: triangles [3, i, j, k]
 // numbered from base, a's vertices first, then b's. Returns the area; 0 with
 // *conn null and *length 0 when a cap fails (reported).
-double JIX_anROIGroupTileDouble(JIX_MEMINT na, const double *a, JIX_MEMINT nb, const double *b, int caps, JIX_LONG base,
-                                JIX_LONG **conn, JIX_MEMINT *length);
+double JIX_anROIGroupTileDouble(JIX_MEMINT na, const double *a, JIX_MEMINT nb, const double *b, int caps,
+                                JIX_LONG base, JIX_LONG **conn, JIX_MEMINT *length);
 double JIX_anROIGroupTileFloat(JIX_MEMINT na, const float *a, JIX_MEMINT nb, const float *b, int caps, JIX_LONG base,
                                JIX_LONG **conn, JIX_MEMINT *length);
 // Cap flags of the tiling routines: the upper and the lower outline.

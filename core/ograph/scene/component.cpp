@@ -232,6 +232,8 @@ void gr_component_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   if (all) JIX_VarCopy(all, kw.it.all);
 }
 
-void gr_component_cleanup(int, JIX_VPTR argv[], char *) { JIX_igComponentCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }
+void gr_component_cleanup(int, JIX_VPTR argv[], char *) {
+  JIX_igComponentCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr);
+}
 
 }  // namespace jix

@@ -141,8 +141,7 @@ JIX_LONG gr_node_class_bits(JIX_HVID member) {
 GrContainerView *gr_container_part(JIX_HEAPVAR *obj) {
   static JIX_IDENT *top = JIX_IdentHash("JIXGRCONTAINER_TOP", 0, 0, MSG_LONGJMP, nullptr);
   JIX_MEMINT offset = JIX_StructTagInfoByID(obj->var.value.s.sdef, top, MSG_LONGJMP, nullptr);
-  return reinterpret_cast<GrContainerView *>(obj->var.value.s.arr->data + offset -
-                                             offsetof(GrContainerView, top));
+  return reinterpret_cast<GrContainerView *>(obj->var.value.s.arr->data + offset - offsetof(GrContainerView, top));
 }
 
 void gr_container_refresh(JIX_HEAPVAR *obj) {
@@ -201,8 +200,8 @@ GrAddItems gr_add_items(int argc, JIX_VPTR argv[], char *argk, bool with_alias) 
   JIX_VPTR items = plain[1];
   if (!items) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
   if (items->type != JIX_TYP_OBJREF) JIX_MessageVE_REQOBJREF(items, MSG_LONGJMP);
-  const JIX_HVID *ids =
-      (items->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(items->value.arr->data) : &items->value.hvid;
+  const JIX_HVID *ids = (items->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(items->value.arr->data)
+                                                       : &items->value.hvid;
   return {items, ids, elements(items)};
 }
 
@@ -331,7 +330,8 @@ void JIX_igContainerAdd(int argc, JIX_VPTR argv[], char *argk) {
         JIX_containerWalk(hv, loop_search, &search);
         if (search.found) JIX_Message(JIX_M_GR2_ADDLOOP, MSG_LONGJMP, name_of(ids[i]));
       }
-      if (!alias && gr_component_part(hv)->parent) JIX_Message(JIX_M_GR2_ADDTWOPARENTS, MSG_LONGJMP, name_of(ids[i]));
+      if (!alias && gr_component_part(hv)->parent)
+        JIX_Message(JIX_M_GR2_ADDTWOPARENTS, MSG_LONGJMP, name_of(ids[i]));
     } else if (alias) {
       JIX_Message(JIX_M_GR2_COMPALIASONLY, MSG_LONGJMP);
     }
@@ -344,7 +344,8 @@ void JIX_igContainerAdd(int argc, JIX_VPTR argv[], char *argk) {
     // Each position is checked against the count it will meet, so that a
     // refused one leaves the container as it was.
     for (size_t i = 0; i < where.size(); i++)
-      if (where[i] < 0 || where[i] > c->count + static_cast<JIX_LONG64>(i)) JIX_Message(JIX_M_CONT_BADRANGE, MSG_LONGJMP);
+      if (where[i] < 0 || where[i] > c->count + static_cast<JIX_LONG64>(i))
+        JIX_Message(JIX_M_CONT_BADRANGE, MSG_LONGJMP);
   }
 
   if (self->flags & JIX_HV_STALE) clear_cursor(c);
@@ -393,8 +394,8 @@ void JIX_grContainerDraw(int argc, JIX_VPTR argv[], char *argk) {
     if (!(node.flags & kNodeContainer) && ((node.flags & kNodeLight) != 0) != light_pass) continue;
     const bool alias = ctx && (node.flags & kNodeAlias);
     if (alias) JIX_igDrawAliasState(ctx, id, 0, MSG_LONGJMP, nullptr);
-    JIX_igSrcDestCallDraw(ctx, JIX_OBJ_CALL_ORDINARY, ident_predef(kPredef_DRAW), member, nullptr, argc - 1, argv + 1,
-                          argk, nullptr, 0);
+    JIX_igSrcDestCallDraw(ctx, JIX_OBJ_CALL_ORDINARY, ident_predef(kPredef_DRAW), member, nullptr, argc - 1,
+                          argv + 1, argk, nullptr, 0);
     if (alias) JIX_igDrawAliasState(ctx, 0, 0, MSG_LONGJMP, nullptr);
   }
   if (!missing) return;

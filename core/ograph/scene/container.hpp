@@ -21,9 +21,9 @@ struct GrContainerView {
 };
 
 // Node flags of a graphics container's members.
-inline constexpr JIX_LONG kNodeComponent = 0x1;   // a JIXgrComponent: draws, is found by name
-inline constexpr JIX_LONG kNodeLight = 0x2;       // a JIXgrLight: draws in the light pass
-inline constexpr JIX_LONG kNodeContainer = 0x4;   // a JIXgrContainer: draws in both passes
+inline constexpr JIX_LONG kNodeComponent = 0x1;        // a JIXgrComponent: draws, is found by name
+inline constexpr JIX_LONG kNodeLight = 0x2;            // a JIXgrLight: draws in the light pass
+inline constexpr JIX_LONG kNodeContainer = 0x4;        // a JIXgrContainer: draws in both passes
 inline constexpr JIX_LONG kNodeAlias = kNodeNotOwned;  // added as an alias: not owned, not destroyed with it
 inline constexpr JIX_LONG kNodeClassBits = kNodeComponent | kNodeLight | kNodeContainer;
 

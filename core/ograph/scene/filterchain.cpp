@@ -93,9 +93,9 @@ void gr_filterchain_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   JIX_LONG force = gr_filterchain_part(fresh(self_of(argv[0])))->force_filter;
   if (kw.force_filter) JIX_StoreScalar(kw.force_filter, JIX_TYP_LONG, &force);
   if (!kw.all) return;
-  JIX_STRUCT_TAG_DEF tags[] = {
-      {const_cast<char *>("FORCE_FILTER"), nullptr, reinterpret_cast<void *>(static_cast<uintptr_t>(JIX_TYP_LONG)), 0},
-      {nullptr, nullptr, nullptr, 0}};
+  JIX_STRUCT_TAG_DEF tags[] = {{const_cast<char *>("FORCE_FILTER"), nullptr,
+                                reinterpret_cast<void *>(static_cast<uintptr_t>(JIX_TYP_LONG)), 0},
+                               {nullptr, nullptr, nullptr, 0}};
   JIX_MEMINT one = 1;
   JIX_VPTR all = nullptr;
   JIX_STRUCT_DEF *sdef = nullptr;
@@ -112,8 +112,8 @@ void gr_filterchain_add(int argc, JIX_VPTR argv[], char *argk) {
   if (items->type != JIX_TYP_OBJREF) JIX_MessageVE_REQOBJREF(items, MSG_LONGJMP);
   if (elements(items) > kLimit32) JIX_MessageVE_NOMEMINT64(items, MSG_LONGJMP);
   // Every element is checked before anything is added.
-  const JIX_HVID *ids =
-      (items->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(items->value.arr->data) : &items->value.hvid;
+  const JIX_HVID *ids = (items->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(items->value.arr->data)
+                                                       : &items->value.hvid;
   bool all_shaders = true;
   for (JIX_MEMINT i = 0; i < elements(items); i++) {
     JIX_HEAPVAR *hv = JIX_ObjValidate(ids[i], MSG_RET);

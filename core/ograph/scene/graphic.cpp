@@ -51,17 +51,16 @@ JIX_HVID objref_value(JIX_VPTR v) {
 
 // The descriptors of the graphic part, in the order the class lists them.
 void register_descriptors(JIX_HEAPVAR *obj) {
-  JIX_itCreatePropertyDescriptor(obj, "ALPHA_CHANNEL", "Opacity", JIX_IT_PROP_FLOAT, 0, 1, 0, "Alpha channel", nullptr,
-                                 0.0, 1.0, 0.05);
+  JIX_itCreatePropertyDescriptor(obj, "ALPHA_CHANNEL", "Opacity", JIX_IT_PROP_FLOAT, 0, 1, 0, "Alpha channel",
+                                 nullptr, 0.0, 1.0, 0.05);
   JIX_itCreatePropertyDescriptor(obj, "COLOR", "Color", JIX_IT_PROP_COLOR, 0, 1, 0, "Color  ", nullptr, 0, 0, 0);
-  JIX_itCreatePropertyDescriptor(obj, "PALETTE", "Color palette", JIX_IT_PROP_USERDEF, 1, 0, 0, "Palette", nullptr, 0,
-                                 0, 0);
+  JIX_itCreatePropertyDescriptor(obj, "PALETTE", "Color palette", JIX_IT_PROP_USERDEF, 1, 0, 0, "Palette", nullptr,
+                                 0, 0, 0);
   JIX_itCreatePropertyDescriptor(obj, "DEPTH_TEST_DISABLE", "Depth Test Disable", JIX_IT_PROP_ENUMLIST, 1, 1, 0,
                                  "Depth test disable", "Inherit,Disable,Enable", 0, 0, 0);
-  JIX_itCreatePropertyDescriptor(obj, "DEPTH_TEST_FUNCTION", "Depth Test Function", JIX_IT_PROP_ENUMLIST, 1, 1, 0,
-                                 "Depth test function",
-                                 "Inherit,Never,Less,Equal,Less or Equal,Greater,Not Equal,Greater or Equal,Always", 0,
-                                 0, 0);
+  JIX_itCreatePropertyDescriptor(
+      obj, "DEPTH_TEST_FUNCTION", "Depth Test Function", JIX_IT_PROP_ENUMLIST, 1, 1, 0, "Depth test function",
+      "Inherit,Never,Less,Equal,Less or Equal,Greater,Not Equal,Greater or Equal,Always", 0, 0, 0);
   JIX_itCreatePropertyDescriptor(obj, "DEPTH_WRITE_DISABLE", "Depth Write Disable", JIX_IT_PROP_ENUMLIST, 1, 1, 0,
                                  "Depth write disable", "Inherit,Disable,Enable", 0, 0, 0);
 }
@@ -97,15 +96,24 @@ std::vector<JIX_STRUCT_TAG_DEF> all_tag_list() {
   const struct {
     const char *name;
     int type;
-  } tags[kAllCount] = {{"ALPHA_CHANNEL", JIX_TYP_FLOAT},        {"CLIP_PLANES", JIX_TYP_DOUBLE},
-                       {"COLOR", JIX_TYP_BYTE},                 {"COMPONENT_VERSION", JIX_TYP_INT},
-                       {"DEPTH_TEST_DISABLE", JIX_TYP_LONG},    {"DEPTH_TEST_FUNCTION", JIX_TYP_LONG},
-                       {"DEPTH_WRITE_DISABLE", JIX_TYP_LONG},   {"HIDE", JIX_TYP_LONG},
-                       {"NAME", JIX_TYP_STRING},                {"PALETTE", JIX_TYP_OBJREF},
-                       {"PARENT", JIX_TYP_OBJREF},              {"SHADER", JIX_TYP_OBJREF},
-                       {"XCOORD_CONV", JIX_TYP_DOUBLE},         {"XRANGE", JIX_TYP_DOUBLE},
-                       {"YCOORD_CONV", JIX_TYP_DOUBLE},         {"YRANGE", JIX_TYP_DOUBLE},
-                       {"ZCOORD_CONV", JIX_TYP_DOUBLE},         {"ZRANGE", JIX_TYP_DOUBLE}};
+  } tags[kAllCount] = {{"ALPHA_CHANNEL", JIX_TYP_FLOAT},
+                       {"CLIP_PLANES", JIX_TYP_DOUBLE},
+                       {"COLOR", JIX_TYP_BYTE},
+                       {"COMPONENT_VERSION", JIX_TYP_INT},
+                       {"DEPTH_TEST_DISABLE", JIX_TYP_LONG},
+                       {"DEPTH_TEST_FUNCTION", JIX_TYP_LONG},
+                       {"DEPTH_WRITE_DISABLE", JIX_TYP_LONG},
+                       {"HIDE", JIX_TYP_LONG},
+                       {"NAME", JIX_TYP_STRING},
+                       {"PALETTE", JIX_TYP_OBJREF},
+                       {"PARENT", JIX_TYP_OBJREF},
+                       {"SHADER", JIX_TYP_OBJREF},
+                       {"XCOORD_CONV", JIX_TYP_DOUBLE},
+                       {"XRANGE", JIX_TYP_DOUBLE},
+                       {"YCOORD_CONV", JIX_TYP_DOUBLE},
+                       {"YRANGE", JIX_TYP_DOUBLE},
+                       {"ZCOORD_CONV", JIX_TYP_DOUBLE},
+                       {"ZRANGE", JIX_TYP_DOUBLE}};
   std::vector<JIX_STRUCT_TAG_DEF> list;
   for (const auto &t : tags) list.push_back({const_cast<char *>(t.name), nullptr, type_code(t.type), 0});
   list.push_back({nullptr, nullptr, nullptr, 0});
@@ -127,8 +135,8 @@ void store_pair(JIX_VPTR out, const double v[2]) {
 std::vector<JIX_KW_ITEM> gr_graphic_set_entries() {
   std::vector<JIX_KW_ITEM> e = gr_component_set_entries();
   using K = GrGraphicSetKw;
-  e.push_back({"ALPHA_CHANNEL", JIX_TYP_FLOAT, kSetMask, 0, JIX_KW_OFFSET(K, alpha_given),
-               JIX_KW_OFFSET(K, alpha_channel)});
+  e.push_back(
+      {"ALPHA_CHANNEL", JIX_TYP_FLOAT, kSetMask, 0, JIX_KW_OFFSET(K, alpha_given), JIX_KW_OFFSET(K, alpha_channel)});
   e.push_back({"CLIP_PLANES", 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(K, clip_given), JIX_KW_OFFSET(K, clip_planes)});
   e.push_back({"COLOR", 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(K, color_given), JIX_KW_OFFSET(K, color)});
   e.push_back({"DEPTH_TEST_DISABLE", JIX_TYP_LONG, kSetMask, 0, JIX_KW_OFFSET(K, dtd_given),
@@ -472,7 +480,9 @@ int JIX_igGraphicCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   return JIX_igComponentCleanup(obj, action, errstate);
 }
 
-void JIX_GrGraphicCleanup(int, JIX_VPTR argv[], char *) { JIX_igGraphicCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }
+void JIX_GrGraphicCleanup(int, JIX_VPTR argv[], char *) {
+  JIX_igGraphicCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr);
+}
 
 void JIX_igGraphicSetDirty(JIX_HEAPVAR *obj, int on) {
   GrGraphicView *g = gr_graphic_part(obj);
@@ -487,7 +497,9 @@ void JIX_igGraphicSetDataChanged(JIX_HEAPVAR *obj, int on) {
   GrGraphicView *g = gr_graphic_part(obj);
   g->graphicflags = on ? (g->graphicflags | kGraphicDataChanged) : (g->graphicflags & ~kGraphicDataChanged);
 }
-int igGraphicGetDataDirty(JIX_HEAPVAR *obj) { return (gr_graphic_part(obj)->graphicflags & kGraphicDataChanged) ? 1 : 0; }
+int igGraphicGetDataDirty(JIX_HEAPVAR *obj) {
+  return (gr_graphic_part(obj)->graphicflags & kGraphicDataChanged) ? 1 : 0;
+}
 
 void igGraphicSetXYZRange(JIX_HEAPVAR *obj, double xmin, double xmax, double ymin, double ymax, double zmin,
                           double zmax) {

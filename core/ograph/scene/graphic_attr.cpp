@@ -58,7 +58,8 @@ void list_store(JIX_HVID *head, const JIX_STRING &name, JIX_VPTR value, int type
   try {
     JIX_VPTR tmp = nullptr;
     JIX_MakeTempStructVector(JIX_StructDefJIXGRSHADER_VARIABLE(), 1, &tmp, 1);
-    JIX_HEAPVAR *node = JIX_HeapVarNew(JIX_TYP_PTR, tmp, JIX_HEAPVAR_NEW_NOAUTO | JIX_HEAPVAR_NEW_STEAL, MSG_LONGJMP);
+    JIX_HEAPVAR *node =
+        JIX_HeapVarNew(JIX_TYP_PTR, tmp, JIX_HEAPVAR_NEW_NOAUTO | JIX_HEAPVAR_NEW_STEAL, MSG_LONGJMP);
     JIX_Deltmp(tmp);
     node_id = node->hvid;
     NodeFields f = fields_of(node);
@@ -84,7 +85,8 @@ void list_fetch(JIX_HVID head, const JIX_STRING &name, JIX_VPTR out) {
 }
 
 const JIX_STRING &name_argument(JIX_VPTR v) {
-  if (v->type != JIX_TYP_STRING || ((v->flags & JIX_VAR_ARRAY) && elements(v) != 1)) JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
+  if (v->type != JIX_TYP_STRING || ((v->flags & JIX_VAR_ARRAY) && elements(v) != 1))
+    JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
   return (v->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<JIX_STRING *>(v->value.arr->data) : v->value.str;
 }
 

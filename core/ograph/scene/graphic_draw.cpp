@@ -105,13 +105,15 @@ JIX_VPTR gr_graphic_getctm(int argc, JIX_VPTR argv[], char *argk) {
   if (has_dest) {
     JIX_HVID d = objref_of(kw.destination);
     dest = d ? JIX_HeapVarHashFind(d) : nullptr;
-    if (!gr_has_class(dest, kPredef_JIXGRSRCDEST)) JIX_Message(JIX_M_NOTCLASS, MSG_LONGJMP, "DESTINATION", "JIXgrSrcDest");
+    if (!gr_has_class(dest, kPredef_JIXGRSRCDEST))
+      JIX_Message(JIX_M_NOTCLASS, MSG_LONGJMP, "DESTINATION", "JIXgrSrcDest");
   }
   std::vector<JIX_HVID> path;
   if (kw.path && kw.path->type != JIX_TYP_UNDEF) {
     if (kw.path->type != JIX_TYP_OBJREF) JIX_MessageVE_REQOBJREF(kw.path, MSG_LONGJMP);
-    const JIX_HVID *ids = (kw.path->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(kw.path->value.arr->data)
-                                                           : &kw.path->value.hvid;
+    const JIX_HVID *ids = (kw.path->flags & JIX_VAR_ARRAY)
+                              ? reinterpret_cast<const JIX_HVID *>(kw.path->value.arr->data)
+                              : &kw.path->value.hvid;
     path.assign(ids, ids + elements(kw.path));
   } else if (dest) {
     auto *ctx = reinterpret_cast<JIX_DS_CONTEXT *>(static_cast<uintptr_t>(gr_srcdest_data(dest)->dev));
@@ -119,7 +121,8 @@ JIX_VPTR gr_graphic_getctm(int argc, JIX_VPTR argv[], char *argk) {
       for (JIX_LONG64 i = 0; i < ctx->alias.count; i++) path.push_back(static_cast<JIX_HVID>(ctx->alias.ids[i]));
   }
   double m[16];
-  JIX_HEAPVAR *view = dest ? JIX_igComponentNextParent(self, path.data(), static_cast<JIX_MEMINT>(path.size())) : nullptr;
+  JIX_HEAPVAR *view = dest ? JIX_igComponentNextParent(self, path.data(), static_cast<JIX_MEMINT>(path.size()))
+                           : nullptr;
   JIX_igGraphicGetCTM(self, view, top, m, path.data(), static_cast<JIX_MEMINT>(path.size()));
   if (view) {
     // On into the view's clip coordinates, with the whole viewport's volume.
@@ -324,11 +327,12 @@ void JIX_GrGraphicDraw(int argc, JIX_VPTR argv[], char *argk) {
   int activated = 0;
   const JIX_HVID shader_id = g->shader;
   JIX_HEAPVAR *shader = JIX_igGraphicActivateShader(shader_id, argv[1], &activated);
-  JIX_igSrcDestCallDraw(ctx, JIX_OBJ_CALL_ORDINARY, ident_predef(kPredef_DRAWSELF), self, nullptr, argc - 1, argv + 1,
-                        argk, nullptr, 0);
+  JIX_igSrcDestCallDraw(ctx, JIX_OBJ_CALL_ORDINARY, ident_predef(kPredef_DRAWSELF), self, nullptr, argc - 1,
+                        argv + 1, argk, nullptr, 0);
   // The atom's DRAWSELF may have changed or destroyed anything but the
   // values kept above.
-  if (activated && shader && (shader = JIX_HeapVarHashFind(shader_id))) JIX_igGraphicDeactivateShader(shader, argv[1]);
+  if (activated && shader && (shader = JIX_HeapVarHashFind(shader_id)))
+    JIX_igGraphicDeactivateShader(shader, argv[1]);
   if (dwd) t->SetDepthWrite(ctx, saved_write);
   if (dtf) t->SetDepthFunction(ctx, saved_function);
   if (dtd) t->SetDepthTest(ctx, saved_test);

@@ -11,8 +11,7 @@ bool gr_has_class(JIX_HEAPVAR *obj, PredefIdent which);
 
 // The field of an object's instance named tag, or null when its class has
 // no such tag.
-template <class T>
-T *gr_tag_field(JIX_HEAPVAR *obj, const char *tag) {
+template <class T> T *gr_tag_field(JIX_HEAPVAR *obj, const char *tag) {
   JIX_STRUCT_DEF *sdef = obj->var.value.s.sdef;
   const JIX_MEMINT offset = JIX_StructTagInfoByName(sdef, tag, MSG_SUPPRESS, nullptr);
   return offset < 0 ? nullptr : reinterpret_cast<T *>(obj->var.value.s.arr->data + offset);

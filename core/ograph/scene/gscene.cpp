@@ -35,16 +35,18 @@ struct GetKw {
 };
 
 const std::vector<JIX_KW_ITEM> &set_table() {
-#define E(k, t, f, field, given) {k, t, kSetMask, f, JIX_KW_OFFSET(SetKw, given), JIX_KW_OFFSET(SetKw, field)}
-  static const std::vector<JIX_KW_ITEM> t =
-      it_keyword_table(gr_component_set_entries(), {E("COLOR", 0, JIX_KW_VIN, color, color_given),
-                                                    E("TRANSPARENT", JIX_TYP_LONG, 0, transparent, transparent_given)});
+#define E(k, t, f, field, given) \
+  { k, t, kSetMask, f, JIX_KW_OFFSET(SetKw, given), JIX_KW_OFFSET(SetKw, field) }
+  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
+      gr_component_set_entries(), {E("COLOR", 0, JIX_KW_VIN, color, color_given),
+                                   E("TRANSPARENT", JIX_TYP_LONG, 0, transparent, transparent_given)});
 #undef E
   return t;
 }
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
   static const std::vector<JIX_KW_ITEM> t =
       it_keyword_table(gr_component_get_entries(), {O("COLOR", color), O("TRANSPARENT", transparent)});
 #undef O
@@ -52,11 +54,9 @@ const std::vector<JIX_KW_ITEM> &get_table() {
 }
 
 
-
-
 void register_descriptors(JIX_HEAPVAR *obj) {
-  JIX_itCreatePropertyDescriptor(obj, "COLOR", "Background color", JIX_IT_PROP_COLOR, 0, 1, 0, "Erase color", nullptr,
-                                 0, 0, 0);
+  JIX_itCreatePropertyDescriptor(obj, "COLOR", "Background color", JIX_IT_PROP_COLOR, 0, 1, 0, "Erase color",
+                                 nullptr, 0, 0, 0);
   JIX_itCreatePropertyDescriptor(obj, "TRANSPARENT", "Transparent", JIX_IT_PROP_BOOLEAN, 0, 1, 0, "Skip erase",
                                  nullptr, 0, 0, 0);
 }
@@ -171,7 +171,8 @@ JIX_VPTR gr_scene_init(int argc, JIX_VPTR argv[], char *argk) {
   JIX_HEAPVAR *obj = self_of(argv[0]);
   const JIX_HVID id = obj->hvid;
   JIX_ERRSTATE es{};
-  if (!JIX_igContainerInit(obj, n, plain.data(), &kw.gr, MSG_SUPPRESS, &es)) JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
+  if (!JIX_igContainerInit(obj, n, plain.data(), &kw.gr, MSG_SUPPRESS, &es))
+    JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
   obj = JIX_ObjValidate(id, MSG_LONGJMP);
   GrSceneView *s = gr_scene_part(obj);
   s->color = 0;

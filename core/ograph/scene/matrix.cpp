@@ -298,8 +298,22 @@ JIX_MM *JIX_MMFrustum(JIX_MM *mm, double l, double r, double b, double t, double
   if (r - l == 0) JIX_Message(JIX_M_GMTRX_LRFRUSTEQ, MSG_LONGJMP);
   if (t - b == 0) JIX_Message(JIX_M_GMTRX_TBFRUSTEQ, MSG_LONGJMP);
   if (f - n == 0) JIX_Message(JIX_M_GMTRX_NFFRUSTEQ, MSG_LONGJMP);
-  const double m[16] = {2 * n / (r - l),   0, 0, 0, 0, 2 * n / (t - b), 0, 0, (r + l) / (r - l), (t + b) / (t - b),
-                        -(f + n) / (f - n), -1, 0, 0, -2 * f * n / (f - n), 0};
+  const double m[16] = {2 * n / (r - l),
+                        0,
+                        0,
+                        0,
+                        0,
+                        2 * n / (t - b),
+                        0,
+                        0,
+                        (r + l) / (r - l),
+                        (t + b) / (t - b),
+                        -(f + n) / (f - n),
+                        -1,
+                        0,
+                        0,
+                        -2 * f * n / (f - n),
+                        0};
   return mult_top(mm, m);
 }
 
@@ -307,8 +321,22 @@ JIX_MM *JIX_MMOrtho(JIX_MM *mm, double l, double r, double b, double t, double n
   if (r - l == 0) JIX_Message(JIX_M_GMTRX_LRVWVOLEQ, MSG_LONGJMP);
   if (t - b == 0) JIX_Message(JIX_M_GMTRX_TPVWVOLEQ, MSG_LONGJMP);
   if (f - n == 0) JIX_Message(JIX_M_GMTRX_NFVWVOLEQ, MSG_LONGJMP);
-  const double m[16] = {2 / (r - l), 0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, -2 / (f - n), 0, -(r + l) / (r - l),
-                        -(t + b) / (t - b), -(f + n) / (f - n), 1};
+  const double m[16] = {2 / (r - l),
+                        0,
+                        0,
+                        0,
+                        0,
+                        2 / (t - b),
+                        0,
+                        0,
+                        0,
+                        0,
+                        -2 / (f - n),
+                        0,
+                        -(r + l) / (r - l),
+                        -(t + b) / (t - b),
+                        -(f + n) / (f - n),
+                        1};
   return mult_top(mm, m);
 }
 

@@ -63,31 +63,32 @@ const JIX_KW_ARR_DESC kTransformDesc = {JIX_KW_OFFSET(SetKw, transform), 16, 16,
                                         JIX_KW_OFFSET(SetKw, transform_count)};
 
 const std::vector<JIX_KW_ITEM> &set_table() {
-#define E(k, t, f, field, given) {k, t, kSetMask, f, JIX_KW_OFFSET(SetKw, given), JIX_KW_OFFSET(SetKw, field)}
+#define E(k, t, f, field, given) \
+  { k, t, kSetMask, f, JIX_KW_OFFSET(SetKw, given), JIX_KW_OFFSET(SetKw, field) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
-      gr_component_set_entries(),
-      {E("ACTIVE_POSITION", JIX_TYP_LONG, 0, active_position, active_given),
-       E("CLIP_PLANES", 0, JIX_KW_VIN, clip_planes, clip_given),
-       E("DEPTH_TEST_DISABLE", JIX_TYP_LONG, 0, depth_test_disable, dtd_given),
-       E("DEPTH_TEST_FUNCTION", JIX_TYP_LONG, 0, depth_test_function, dtf_given),
-       E("DEPTH_WRITE_DISABLE", JIX_TYP_LONG, 0, depth_write_disable, dwd_given),
-       E("LIGHTING", JIX_TYP_LONG, 0, lighting, lighting_given),
-       E("RENDER_METHOD", JIX_TYP_LONG, 0, render_method, render_given),
-       E("SELECT_TARGET", JIX_TYP_LONG, 0, select_target, select_given),
-       {"TRANSFORM", JIX_TYP_DOUBLE, kSetMask, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&kTransformDesc)}});
+      gr_component_set_entries(), {E("ACTIVE_POSITION", JIX_TYP_LONG, 0, active_position, active_given),
+                                   E("CLIP_PLANES", 0, JIX_KW_VIN, clip_planes, clip_given),
+                                   E("DEPTH_TEST_DISABLE", JIX_TYP_LONG, 0, depth_test_disable, dtd_given),
+                                   E("DEPTH_TEST_FUNCTION", JIX_TYP_LONG, 0, depth_test_function, dtf_given),
+                                   E("DEPTH_WRITE_DISABLE", JIX_TYP_LONG, 0, depth_write_disable, dwd_given),
+                                   E("LIGHTING", JIX_TYP_LONG, 0, lighting, lighting_given),
+                                   E("RENDER_METHOD", JIX_TYP_LONG, 0, render_method, render_given),
+                                   E("SELECT_TARGET", JIX_TYP_LONG, 0, select_target, select_given),
+                                   {"TRANSFORM", JIX_TYP_DOUBLE, kSetMask, JIX_KW_ARRAY, nullptr,
+                                    const_cast<JIX_KW_ARR_DESC *>(&kTransformDesc)}});
 #undef E
   return t;
 }
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
-  static const std::vector<JIX_KW_ITEM> t =
-      it_keyword_table(gr_component_get_entries(),
-                       {O("ACTIVE_POSITION", active_position), O("CLIP_PLANES", clip_planes),
-                        O("DEPTH_TEST_DISABLE", depth_test_disable), O("DEPTH_TEST_FUNCTION", depth_test_function),
-                        O("DEPTH_WRITE_DISABLE", depth_write_disable), O("LIGHTING", lighting),
-                        O("RENDER_METHOD", render_method), O("SELECT_TARGET", select_target),
-                        O("TRANSFORM", transform)});
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
+  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
+      gr_component_get_entries(),
+      {O("ACTIVE_POSITION", active_position), O("CLIP_PLANES", clip_planes),
+       O("DEPTH_TEST_DISABLE", depth_test_disable), O("DEPTH_TEST_FUNCTION", depth_test_function),
+       O("DEPTH_WRITE_DISABLE", depth_write_disable), O("LIGHTING", lighting), O("RENDER_METHOD", render_method),
+       O("SELECT_TARGET", select_target), O("TRANSFORM", transform)});
 #undef O
   return t;
 }
@@ -205,7 +206,8 @@ void set_model_properties(JIX_HEAPVAR *obj, SetKw *kw, ItErrors &errors) {
     if (kw->render_method != 0 && kw->render_method != 1)
       errors.record(JIX_M_KEYWORD_BADVAL, "RENDER_METHOD");
     else
-      m->modelflags = kw->render_method ? (m->modelflags | kModelRenderActive) : (m->modelflags & ~kModelRenderActive);
+      m->modelflags = kw->render_method ? (m->modelflags | kModelRenderActive)
+                                        : (m->modelflags & ~kModelRenderActive);
   }
   if (kw->select_given)
     m->modelflags = kw->select_target ? (m->modelflags | kModelSelectTarget) : (m->modelflags & ~kModelSelectTarget);
@@ -291,12 +293,18 @@ JIX_VPTR make_all(JIX_MEMINT clip_count) {
   const struct {
     const char *name;
     int type;
-  } tags[kAllCount] = {{"ACTIVE_POSITION", JIX_TYP_LONG},      {"CLIP_PLANES", JIX_TYP_LONG},
-                       {"COMPONENT_VERSION", JIX_TYP_INT},     {"DEPTH_TEST_DISABLE", JIX_TYP_LONG},
-                       {"DEPTH_TEST_FUNCTION", JIX_TYP_LONG},  {"DEPTH_WRITE_DISABLE", JIX_TYP_LONG},
-                       {"HIDE", JIX_TYP_LONG},                 {"LIGHTING", JIX_TYP_LONG},
-                       {"NAME", JIX_TYP_STRING},               {"PARENT", JIX_TYP_OBJREF},
-                       {"RENDER_METHOD", JIX_TYP_LONG},        {"SELECT_TARGET", JIX_TYP_LONG},
+  } tags[kAllCount] = {{"ACTIVE_POSITION", JIX_TYP_LONG},
+                       {"CLIP_PLANES", JIX_TYP_LONG},
+                       {"COMPONENT_VERSION", JIX_TYP_INT},
+                       {"DEPTH_TEST_DISABLE", JIX_TYP_LONG},
+                       {"DEPTH_TEST_FUNCTION", JIX_TYP_LONG},
+                       {"DEPTH_WRITE_DISABLE", JIX_TYP_LONG},
+                       {"HIDE", JIX_TYP_LONG},
+                       {"LIGHTING", JIX_TYP_LONG},
+                       {"NAME", JIX_TYP_STRING},
+                       {"PARENT", JIX_TYP_OBJREF},
+                       {"RENDER_METHOD", JIX_TYP_LONG},
+                       {"SELECT_TARGET", JIX_TYP_LONG},
                        {"TRANSFORM", JIX_TYP_DOUBLE}};
   std::vector<JIX_STRUCT_TAG_DEF> list;
   for (const auto &t : tags) list.push_back({const_cast<char *>(t.name), nullptr, type_code(t.type), 0});
@@ -603,10 +611,12 @@ void gr_model_rotate(int argc, JIX_VPTR argv[], char *argk) {
   if (length2 < 1e-7) return;
   const double length = std::sqrt(length2);
   const double x = axis[0] / length, y = axis[1] / length, z = axis[2] / length;
+  // clang-format off
   const double r[16] = {t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,
                         t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,
                         t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0,
                         0,                 0,                 0,                 1};
+  // clang-format on
   double *m = gr_model_part(self)->transform;
   double out[16];
   if (scope.kw.premultiply)

@@ -12,16 +12,16 @@ namespace jix {
 
 // The JIXGRMODEL part of an instance (from JIXGRMODEL_TOP on).
 struct GrModelView {
-  JIX_LONG64 top;       // JIXGRMODEL_TOP
-  JIX_INT version;      // JIXGRMODELVERSION
-  JIX_LONG modelflags;  // MODELFLAGS
-  JIX_HVID clip_planes; // pointer: DOUBLE[4 N], or 0
+  JIX_LONG64 top;        // JIXGRMODEL_TOP
+  JIX_INT version;       // JIXGRMODELVERSION
+  JIX_LONG modelflags;   // MODELFLAGS
+  JIX_HVID clip_planes;  // pointer: DOUBLE[4 N], or 0
   JIX_LONG depth_test_disable;
   JIX_LONG depth_test_function;
   JIX_LONG depth_write_disable;
   JIX_LONG active_position;
   double transform[16];
-  JIX_LONG64 bottom;    // JIXGRMODEL_BOTTOM
+  JIX_LONG64 bottom;  // JIXGRMODEL_BOTTOM
 };
 
 // MODELFLAGS bits.

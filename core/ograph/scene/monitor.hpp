@@ -41,9 +41,9 @@ void JIX_igMonitorInfoRestore(JIX_HEAPVAR *obj);
 // What the window system reports: the monitor count and the display devices
 // in enumeration order (one column each, at most count of them are used).
 struct MonitorDevice {
-  int x = 0, y = 0, width = 0, height = 0;           // desktop pixels
+  int x = 0, y = 0, width = 0, height = 0;  // desktop pixels
   int work_x = 0, work_y = 0, work_width = 0, work_height = 0;
-  double dpi_x = 96, dpi_y = 96;                       // logical dots per inch
+  double dpi_x = 96, dpi_y = 96;  // logical dots per inch
   bool primary = false;
 };
 struct MonitorSnapshot {

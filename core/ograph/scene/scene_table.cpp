@@ -25,7 +25,8 @@
 namespace jix {
 namespace {
 
-#define ROW(fn, name, lo, hi, flags) {rtn_code(fn), const_cast<char *>(name), lo, hi, flags, nullptr}
+#define ROW(fn, name, lo, hi, flags) \
+  { rtn_code(fn), const_cast<char *>(name), lo, hi, flags, nullptr }
 
 JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(gr_component_init, "JIXGRCOMPONENT::INIT", 1, 1, kRtnKeywords),
@@ -47,8 +48,7 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     // End of palette.
     // Shader.
     ROW(gr_shader_init, "JIXGRSHADER::INIT", 1, 1, kRtnKeywords),
-    ROW(gr_shader_activate, "JIXGRSHADER::ACTIVATE", 2, 4, 0),
-    ROW(gr_shader_filter, "JIXGRSHADER::FILTER", 2, 2, 0),
+    ROW(gr_shader_activate, "JIXGRSHADER::ACTIVATE", 2, 4, 0), ROW(gr_shader_filter, "JIXGRSHADER::FILTER", 2, 2, 0),
     // End of shader.
     // Model.
     ROW(gr_model_init, "JIXGRMODEL::INIT", 1, 1, kRtnKeywords),
@@ -132,30 +132,26 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     ROW(gr_model_rotate, "JIXGRMODEL::ROTATE", 3, 3, kRtnKeywords),
     ROW(gr_model_scale, "JIXGRMODEL::SCALE", 4, 4, kRtnKeywords),
     ROW(gr_model_translate, "JIXGRMODEL::TRANSLATE", 4, 4, kRtnKeywords),
-    ROW(gr_model_add, "JIXGRMODEL::ADD", 2, 2, kRtnKeywords),
-    ROW(gr_model_draw, "JIXGRMODEL::DRAW", 2, 3, 0),
+    ROW(gr_model_add, "JIXGRMODEL::ADD", 2, 2, kRtnKeywords), ROW(gr_model_draw, "JIXGRMODEL::DRAW", 2, 3, 0),
     ROW(gr_model_drawself, "JIXGRMODEL::DRAWSELF", 2, 3, 0),
     // End of model.
     // Views, view groups and scenes.
     ROW(gr_view_cleanup, "JIXGRVIEW::CLEANUP", 1, 1, 0),
     ROW(gr_view_setproperty, "JIXGRVIEW::SETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_view_getproperty, "JIXGRVIEW::GETPROPERTY", 1, 1, kRtnKeywords),
-    ROW(gr_view_add, "JIXGRVIEW::ADD", 2, 2, kRtnKeywords),
-    ROW(gr_view_draw, "JIXGRVIEW::DRAW", 2, 2, 0),
+    ROW(gr_view_add, "JIXGRVIEW::ADD", 2, 2, kRtnKeywords), ROW(gr_view_draw, "JIXGRVIEW::DRAW", 2, 2, 0),
     ROW(gr_viewgroup_cleanup, "JIXGRVIEWGROUP::CLEANUP", 1, 1, 0),
     ROW(gr_viewgroup_add, "JIXGRVIEWGROUP::ADD", 2, 2, kRtnKeywords),
     ROW(gr_viewgroup_draw, "JIXGRVIEWGROUP::DRAW", 2, 2, kRtnKeywords),
     ROW(gr_scene_cleanup, "JIXGRSCENE::CLEANUP", 1, 1, 0),
     ROW(gr_scene_setproperty, "JIXGRSCENE::SETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_scene_getproperty, "JIXGRSCENE::GETPROPERTY", 1, 1, kRtnKeywords),
-    ROW(gr_scene_add, "JIXGRSCENE::ADD", 2, 2, kRtnKeywords),
-    ROW(gr_scene_draw, "JIXGRSCENE::DRAW", 2, 2, 0),
+    ROW(gr_scene_add, "JIXGRSCENE::ADD", 2, 2, kRtnKeywords), ROW(gr_scene_draw, "JIXGRSCENE::DRAW", 2, 2, 0),
     // End of views, view groups and scenes.
     // Light.
     ROW(gr_light_setproperty, "JIXGRLIGHT::SETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_light_getproperty, "JIXGRLIGHT::GETPROPERTY", 1, 1, kRtnKeywords),
-    ROW(gr_light_cleanup, "JIXGRLIGHT::CLEANUP", 1, 1, 0),
-    ROW(gr_light_drawself, "JIXGRLIGHT::DRAWSELF", 3, 3, 0),
+    ROW(gr_light_cleanup, "JIXGRLIGHT::CLEANUP", 1, 1, 0), ROW(gr_light_drawself, "JIXGRLIGHT::DRAWSELF", 3, 3, 0),
     // End of light.
     // Tessellator.
     ROW(gr_tess_addpolygon, "JIXGRTESSELLATOR::ADDPOLYGON", 2, 4, kRtnKeywords),

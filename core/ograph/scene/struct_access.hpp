@@ -11,15 +11,13 @@
 namespace jix {
 
 // The field of tag index of the structure variable all, as a T.
-template <class T>
-T *all_field(JIX_VPTR all, int index) {
+template <class T> T *all_field(JIX_VPTR all, int index) {
   return reinterpret_cast<T *>(all->value.s.arr->data +
                                JIX_StructTagInfoByIndex(all->value.s.sdef, index, MSG_LONGJMP, nullptr));
 }
 
 // Stores the n values as a vector of type into out.
-template <class T>
-void store_vector(JIX_VPTR out, int type, const T *values, JIX_MEMINT n) {
+template <class T> void store_vector(JIX_VPTR out, int type, const T *values, JIX_MEMINT n) {
   JIX_VPTR tmp = nullptr;
   std::memcpy(JIX_MakeTempVector(type, n, 0, &tmp), values, static_cast<size_t>(n) * sizeof(T));
   JIX_VarCopy(tmp, out);
@@ -29,9 +27,6 @@ void store_vector(JIX_VPTR out, int type, const T *values, JIX_MEMINT n) {
 inline void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
 
 // The pointer an instance keeps in a 64-bit integer field.
-template <class T>
-T *pointer_of(JIX_LONG64 field) {
-  return reinterpret_cast<T *>(static_cast<uintptr_t>(field));
-}
+template <class T> T *pointer_of(JIX_LONG64 field) { return reinterpret_cast<T *>(static_cast<uintptr_t>(field)); }
 
 }  // namespace jix

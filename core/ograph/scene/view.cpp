@@ -80,8 +80,10 @@ ARR(zclip, 2);
 #undef ARR
 
 const std::vector<JIX_KW_ITEM> &set_table() {
-#define E(k, t, f, field, given) {k, t, kSetMask, f, JIX_KW_OFFSET(SetKw, given), JIX_KW_OFFSET(SetKw, field)}
-#define A(k, t, desc) {k, t, kSetMask, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&desc)}
+#define E(k, t, f, field, given) \
+  { k, t, kSetMask, f, JIX_KW_OFFSET(SetKw, given), JIX_KW_OFFSET(SetKw, field) }
+#define A(k, t, desc) \
+  { k, t, kSetMask, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&desc) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       gr_component_set_entries(),
       {E("CENTER", 0, JIX_KW_VIN, center, center_given), E("COLOR", 0, JIX_KW_VIN, color, color_given),
@@ -99,7 +101,8 @@ const std::vector<JIX_KW_ITEM> &set_table() {
 }
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       gr_component_get_entries(),
       {O("CENTER", center), O("COLOR", color), O("DEPTH_CUE", depth_cue), O("DIMENSIONS", dimensions),
@@ -110,8 +113,6 @@ const std::vector<JIX_KW_ITEM> &get_table() {
 }
 
 // ---- Small helpers ---------------------------------------------------------------
-
-
 
 
 // The context of a destination being drawn on, or null.
@@ -358,16 +359,23 @@ JIX_VPTR make_all(const GrViewView *v, JIX_VPTR colour) {
     const char *name;
     int type;
     JIX_MEMINT *dims;
-  } tags[kAllCount] = {
-      {"CENTER", JIX_TYP_LONG, nullptr},       {"COLOR", JIX_TYP_LONG, nullptr},
-      {"COMPONENT_VERSION", JIX_TYP_INT, nullptr}, {"DEPTH_CUE", JIX_TYP_FLOAT, pair_dims},
-      {"DIMENSIONS", JIX_TYP_FLOAT, pair_dims}, {"DOUBLE", JIX_TYP_LONG, nullptr},
-      {"EYE", JIX_TYP_DOUBLE, nullptr},        {"HIDE", JIX_TYP_LONG, nullptr},
-      {"LOCATION", JIX_TYP_FLOAT, pair_dims},  {"NAME", JIX_TYP_STRING, nullptr},
-      {"OBLIQUE", JIX_TYP_FLOAT, pair_dims},   {"PARENT", JIX_TYP_OBJREF, nullptr},
-      {"PROJECTION", JIX_TYP_LONG, nullptr},   {"TRANSPARENT", JIX_TYP_LONG, nullptr},
-      {"UNITS", JIX_TYP_LONG, nullptr},        {"VIEWPLANE_RECT", JIX_TYP_DOUBLE, rect_dims},
-      {"ZCLIP", JIX_TYP_DOUBLE, pair_dims}};
+  } tags[kAllCount] = {{"CENTER", JIX_TYP_LONG, nullptr},
+                       {"COLOR", JIX_TYP_LONG, nullptr},
+                       {"COMPONENT_VERSION", JIX_TYP_INT, nullptr},
+                       {"DEPTH_CUE", JIX_TYP_FLOAT, pair_dims},
+                       {"DIMENSIONS", JIX_TYP_FLOAT, pair_dims},
+                       {"DOUBLE", JIX_TYP_LONG, nullptr},
+                       {"EYE", JIX_TYP_DOUBLE, nullptr},
+                       {"HIDE", JIX_TYP_LONG, nullptr},
+                       {"LOCATION", JIX_TYP_FLOAT, pair_dims},
+                       {"NAME", JIX_TYP_STRING, nullptr},
+                       {"OBLIQUE", JIX_TYP_FLOAT, pair_dims},
+                       {"PARENT", JIX_TYP_OBJREF, nullptr},
+                       {"PROJECTION", JIX_TYP_LONG, nullptr},
+                       {"TRANSPARENT", JIX_TYP_LONG, nullptr},
+                       {"UNITS", JIX_TYP_LONG, nullptr},
+                       {"VIEWPLANE_RECT", JIX_TYP_DOUBLE, rect_dims},
+                       {"ZCLIP", JIX_TYP_DOUBLE, pair_dims}};
   std::vector<JIX_STRUCT_TAG_DEF> list;
   for (const auto &t : tags) list.push_back({const_cast<char *>(t.name), t.dims, type_code(t.type), 0});
   list.push_back({nullptr, nullptr, nullptr, 0});
@@ -614,8 +622,8 @@ void gr_view_draw(int argc, JIX_VPTR argv[], char *argk) {
   t->SetDepthFunction(ctx, 2);
   t->SetLighting(ctx, 0, 0);
   if (sd->colormodel != 1 && colour_var)
-    t->SetDepthCue(ctx, static_cast<float>(v->depth_cue[0] + v->eye[2]), static_cast<float>(v->depth_cue[1] + v->eye[2]),
-                   packed_colour(ctx, colour));
+    t->SetDepthCue(ctx, static_cast<float>(v->depth_cue[0] + v->eye[2]),
+                   static_cast<float>(v->depth_cue[1] + v->eye[2]), packed_colour(ctx, colour));
   else
     t->SetDepthCue(ctx, 0.0, 0.0, 0);
   ctx->view_counter++;
@@ -646,10 +654,11 @@ void gr_view_draw(int argc, JIX_VPTR argv[], char *argk) {
       t->SetFrustum(ctx, l, r, top, b, n, f);
     else
       t->SetOrtho(ctx, l, r, top, b, n, f);
-    ctx->view_angle = static_cast<float>(2.0 * std::atan(std::max(std::fabs(top - b), std::fabs(r - l)) / 2.0 / eye[2]));
+    ctx->view_angle =
+        static_cast<float>(2.0 * std::atan(std::max(std::fabs(top - b), std::fabs(r - l)) / 2.0 / eye[2]));
     if (!transparent) {
-      const JIX_LONG rect[4] = {static_cast<JIX_LONG>(d[0]), static_cast<JIX_LONG>(d[1]), static_cast<JIX_LONG>(d[2]),
-                                static_cast<JIX_LONG>(d[3])};
+      const JIX_LONG rect[4] = {static_cast<JIX_LONG>(d[0]), static_cast<JIX_LONG>(d[1]),
+                                static_cast<JIX_LONG>(d[2]), static_cast<JIX_LONG>(d[3])};
       JIX_igSrcDestErase(dest, rect, 1);
     }
     t->BeginModelView(ctx, sd);

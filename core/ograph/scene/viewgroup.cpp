@@ -56,7 +56,8 @@ JIX_VPTR gr_viewgroup_init(int argc, JIX_VPTR argv[], char *argk) {
   JIX_HEAPVAR *self = self_of(argv[0]);
   const JIX_HVID id = self->hvid;
   JIX_ERRSTATE es{};
-  if (!JIX_igContainerInit(self, n, plain.data(), &kw, MSG_SUPPRESS, &es)) JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
+  if (!JIX_igContainerInit(self, n, plain.data(), &kw, MSG_SUPPRESS, &es))
+    JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
   gr_viewgroup_part(JIX_ObjValidate(id, MSG_LONGJMP))->version = kGrVersion;
   return JIX_GettmpLong(1);
 }

@@ -100,7 +100,8 @@ void check_32bit(JIX_LONG64 p, const char *name) {
 
 bool item_is_class(JIX_HVID item, const std::vector<std::string> &names) {
   JIX_HEAPVAR *hv = item ? JIX_HeapVarHashFind(item) : nullptr;
-  if (!hv || !(hv->flags & JIX_HV_OBJ) || hv->var.type != JIX_TYP_STRUCT || !hv->var.value.s.sdef->object) return false;
+  if (!hv || !(hv->flags & JIX_HV_OBJ) || hv->var.type != JIX_TYP_STRUCT || !hv->var.value.s.sdef->object)
+    return false;
   for (const std::string &n : names)
     if (JIX_ObjContainsClassByStr(hv->var.value.s.sdef->object, n.c_str(), static_cast<int>(n.size()), 1, MSG_RET))
       return true;
@@ -110,8 +111,8 @@ bool item_is_class(JIX_HVID item, const std::vector<std::string> &names) {
 std::vector<std::string> strings_of(JIX_VPTR v) {
   if (v->type != JIX_TYP_STRING) JIX_Message(JIX_M_REQSTR, MSG_LONGJMP, JIX_VarName(v));
   if (elements(v) > kLimit32) JIX_Message(JIX_M_NOMEMINT64, MSG_LONGJMP, JIX_VarName(v));
-  const JIX_STRING *s =
-      (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data) : &v->value.str;
+  const JIX_STRING *s = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data)
+                                                   : &v->value.str;
   std::vector<std::string> out;
   for (JIX_MEMINT i = 0; i < elements(v); i++) out.emplace_back(s[i].slen ? s[i].s : "", s[i].slen);
   return out;
@@ -170,8 +171,8 @@ JIX_LONG container_insert(ContainerPart *c, JIX_HVID item, JIX_LONG64 position, 
   return link(c, node_data(hv), hv->hvid, position);
 }
 
-int container_remove_at(ContainerPart *c, JIX_LONG64 position, JIX_HVID *item_out, JIX_HEAPVAR **node_out, int action,
-                        JIX_ERRSTATE *errstate) {
+int container_remove_at(ContainerPart *c, JIX_LONG64 position, JIX_HVID *item_out, JIX_HEAPVAR **node_out,
+                        int action, JIX_ERRSTATE *errstate) {
   if (item_out) *item_out = 0;
   if (position < 0 || position >= c->count) {
     JIX_MessageSyscode2(JIX_M_CONT_BADRANGE, 0, 0, action, errstate);
@@ -358,7 +359,9 @@ JIX_VPTR JIX_ContainerInit(int, JIX_VPTR argv[], char *) {
   return JIX_GettmpLong(JIX_jixContainerInit(self_of(argv[0]), MSG_LONGJMP, nullptr));
 }
 
-void JIX_ContainerCleanup(int, JIX_VPTR argv[], char *) { JIX_jixContainerCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }
+void JIX_ContainerCleanup(int, JIX_VPTR argv[], char *) {
+  JIX_jixContainerCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr);
+}
 
 void JIX_ContainerAdd(int argc, JIX_VPTR argv[], char *argk) {
   struct Kw {
@@ -561,7 +564,8 @@ JIX_VPTR JIX_ContainerIsContained(int argc, JIX_VPTR argv[], char *argk) {
     }
   } else {
     f = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n, JIX_ARR_FILL_ZERO, &found));
-    if (scope.kw.position) w = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n, JIX_ARR_FILL_ZERO, &where));
+    if (scope.kw.position)
+      w = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n, JIX_ARR_FILL_ZERO, &where));
   }
   for (JIX_MEMINT i = 0; i < n; i++) {
     JIX_LONG64 index = -1;
@@ -590,15 +594,18 @@ JIX_VPTR JIX_ContainerEquals(int, JIX_VPTR argv[], char *) {
     JIX_VPTR value;
   } walk{reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, 1, &n, JIX_ARR_FILL_ZERO, &out)), 0, value};
   try {
-    JIX_containerWalk(self, [](ContainerNode *node, void *user) -> int {
-      auto *w = static_cast<Walk *>(user);
-      JIX_HEAPVAR *item = node->item ? JIX_HeapVarHashFind(node->item) : nullptr;
-      if (item && !(item->flags & JIX_HV_PTR))
-        JIX_Message(JIX_M_NAMED_GENERIC, MSG_LONGJMP, "Container must contain only pointers, not objects.");
-      if (item) w->d[w->i] = container_values_equal(&item->var, w->value);
-      w->i++;
-      return 2;
-    }, &walk);
+    JIX_containerWalk(
+        self,
+        [](ContainerNode *node, void *user) -> int {
+          auto *w = static_cast<Walk *>(user);
+          JIX_HEAPVAR *item = node->item ? JIX_HeapVarHashFind(node->item) : nullptr;
+          if (item && !(item->flags & JIX_HV_PTR))
+            JIX_Message(JIX_M_NAMED_GENERIC, MSG_LONGJMP, "Container must contain only pointers, not objects.");
+          if (item) w->d[w->i] = container_values_equal(&item->var, w->value);
+          w->i++;
+          return 2;
+        },
+        &walk);
   } catch (...) {
     JIX_Deltmp(out);
     throw;

@@ -50,8 +50,8 @@ ContainerPart *container_part(JIX_HEAPVAR *obj);
 // Inserts item at position (0 .. count); returns the new count.
 JIX_LONG container_insert(ContainerPart *c, JIX_HVID item, JIX_LONG64 position, ContainerInsertFn callback);
 // Removes the entry at position: 1, or 0 when it could not.
-int container_remove_at(ContainerPart *c, JIX_LONG64 position, JIX_HVID *item_out, JIX_HEAPVAR **node_out, int action,
-                        JIX_ERRSTATE *errstate);
+int container_remove_at(ContainerPart *c, JIX_LONG64 position, JIX_HVID *item_out, JIX_HEAPVAR **node_out,
+                        int action, JIX_ERRSTATE *errstate);
 // The items in list order; the walk ends at a node whose heap variable is
 // gone.
 std::vector<JIX_HVID> container_items(const ContainerPart *c);

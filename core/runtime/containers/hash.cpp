@@ -52,15 +52,13 @@ UCHAR *data_of(JIX_VPTR v) { return var_is_array(v) ? v->value.arr->data : reint
 
 uint32_t hash_double(double d, uint32_t h) { return hash_bytes(h, &d, sizeof d); }
 
-template <class T>
-uint32_t hash_wide(T v, uint32_t h) {
+template <class T> uint32_t hash_wide(T v, uint32_t h) {
   constexpr T kExact = (T{1} << 53) - 1;
   bool exact = std::is_signed_v<T> ? (v >= -kExact && v <= kExact) : v <= kExact;
   return exact ? hash_double(static_cast<double>(v), h) : hash_bytes(h, &v, sizeof v);
 }
 
-template <class C>
-uint32_t hash_complex(const C &c, uint32_t h) {
+template <class C> uint32_t hash_complex(const C &c, uint32_t h) {
   uint32_t h1 = hash_double(static_cast<double>(c.r), h);
   if (c.i != 0 || std::isnan(c.i)) return ~hash_double(static_cast<double>(c.i), h1);
   return h1;
@@ -70,7 +68,8 @@ uint32_t hash_string(const JIX_STRING &s, uint32_t h, bool fold) {
   if (s.slen <= 0) return hash_bytes(h, "", 0);
   if (!fold) return hash_bytes(h, s.s, static_cast<size_t>(s.slen));
   auto *upper = static_cast<char *>(JIX_MemAlloc(static_cast<size_t>(s.slen), "jix_hashVarInternal", MSG_LONGJMP));
-  for (size_t i = 0; i < static_cast<size_t>(s.slen); i++) upper[i] = static_cast<char>(std::toupper(static_cast<UCHAR>(s.s[i])));
+  for (size_t i = 0; i < static_cast<size_t>(s.slen); i++)
+    upper[i] = static_cast<char>(std::toupper(static_cast<UCHAR>(s.s[i])));
   uint32_t out = hash_bytes(h, upper, static_cast<size_t>(s.slen));
   JIX_MemFree(upper, "jix_hashVarInternal", MSG_RET);
   return out;
@@ -80,8 +79,15 @@ uint32_t hash_string(const JIX_STRING &s, uint32_t h, bool fold) {
 
 bool real_type(int t) {
   switch (t) {
-    case JIX_TYP_BYTE: case JIX_TYP_INT: case JIX_TYP_UINT: case JIX_TYP_LONG: case JIX_TYP_ULONG:
-    case JIX_TYP_FLOAT: case JIX_TYP_DOUBLE: case JIX_TYP_LONG64: case JIX_TYP_ULONG64: return true;
+    case JIX_TYP_BYTE:
+    case JIX_TYP_INT:
+    case JIX_TYP_UINT:
+    case JIX_TYP_LONG:
+    case JIX_TYP_ULONG:
+    case JIX_TYP_FLOAT:
+    case JIX_TYP_DOUBLE:
+    case JIX_TYP_LONG64:
+    case JIX_TYP_ULONG64: return true;
     default: return false;
   }
 }
@@ -118,8 +124,7 @@ struct Tags {
   JIX_LONG *size, *bits, *count, *flags;
 };
 
-template <class T>
-T *tag_at(JIX_HEAPVAR *obj, const char *name) {
+template <class T> T *tag_at(JIX_HEAPVAR *obj, const char *name) {
   JIX_MEMINT offset = JIX_StructTagInfoByID(obj->var.value.s.sdef, upper_ident(name), MSG_LONGJMP, nullptr);
   return reinterpret_cast<T *>(obj->var.value.s.arr->data + offset);
 }
@@ -162,7 +167,9 @@ HashProbe search_in(const Tags &t, JIX_VPTR key) {
 
 // ---- Arguments of the native methods ------------------------------------------------
 
-JIX_HEAPVAR *validated_self(JIX_VPTR v) { return JIX_ObjValidate(JIX_HeapVarScalar(JIX_TYP_OBJREF, v), MSG_LONGJMP); }
+JIX_HEAPVAR *validated_self(JIX_VPTR v) {
+  return JIX_ObjValidate(JIX_HeapVarScalar(JIX_TYP_OBJREF, v), MSG_LONGJMP);
+}
 
 // A key given to a method: a defined scalar that is no structure.
 void check_key(JIX_VPTR key) {
@@ -256,8 +263,8 @@ void store(JIX_HEAPVAR *obj, JIX_VPTR key, JIX_VPTR value, bool steal) {
   JIX_HEAPVAR *k = JIX_HeapVarNew(JIX_TYP_PTR, key, 0, MSG_LONGJMP);
   JIX_HEAPVAR *v = nullptr;
   try {
-    v = JIX_HeapVarNew(JIX_TYP_PTR, value->type == JIX_TYP_UNDEF ? nullptr : value, steal ? JIX_HEAPVAR_NEW_STEAL : 0,
-                       MSG_LONGJMP);
+    v = JIX_HeapVarNew(JIX_TYP_PTR, value->type == JIX_TYP_UNDEF ? nullptr : value,
+                       steal ? JIX_HEAPVAR_NEW_STEAL : 0, MSG_LONGJMP);
   } catch (...) {
     JIX_HeapVarDelete(k->hvid, nullptr, 0);
     throw;
@@ -489,7 +496,8 @@ bool hash_keys_equal(JIX_VPTR a, JIX_VPTR b, bool fold) {
       case JIX_TYP_COMPLEX: return same_bytes(&va.cmp, &vb.cmp, sizeof va.cmp);
       case JIX_TYP_DCOMPLEX: return same_bytes(&va.dcmp, &vb.dcmp, sizeof va.dcmp);
       case JIX_TYP_STRING:
-        return va.str.slen == vb.str.slen && (fold ? JIX_StrCmpFoldCase(&va.str, &vb.str) : JIX_StrCmp(&va.str, &vb.str)) == 0;
+        return va.str.slen == vb.str.slen &&
+               (fold ? JIX_StrCmpFoldCase(&va.str, &vb.str) : JIX_StrCmp(&va.str, &vb.str)) == 0;
       default: return false;
     }
   }
@@ -512,7 +520,8 @@ bool hash_keys_equal(JIX_VPTR a, JIX_VPTR b, bool fold) {
       i = v.dcmp.i;
     }
   };
-  const bool ca = ta == JIX_TYP_COMPLEX || ta == JIX_TYP_DCOMPLEX, cb = tb == JIX_TYP_COMPLEX || tb == JIX_TYP_DCOMPLEX;
+  const bool ca = ta == JIX_TYP_COMPLEX || ta == JIX_TYP_DCOMPLEX,
+             cb = tb == JIX_TYP_COMPLEX || tb == JIX_TYP_DCOMPLEX;
   if (ca && cb) {
     double ra, ia, rb, ib;
     complex_parts(ta, va, ra, ia);
@@ -664,8 +673,9 @@ JIX_VPTR JIX_HashInit(int argc, JIX_VPTR argv[], char *argk) {
     JIX_KW_RESULT_FIRST_FIELD;
     int fold_case;
   };
-  static const JIX_KW_ITEM pars[] = {{"FOLD_CASE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, fold_case)},
-                                     {nullptr, 0, 0, 0, nullptr, nullptr}};
+  static const JIX_KW_ITEM pars[] = {
+      {"FOLD_CASE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, fold_case)},
+      {nullptr, 0, 0, 0, nullptr, nullptr}};
   KwScope<Kw> scope;
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1, nullptr);
   argc = JIX_KWProcessByOffset(argc, argv, argk, pars, plain.data(), 1, &scope.kw);
@@ -733,8 +743,8 @@ JIX_VPTR JIX_HashHasKey(int, JIX_VPTR argv[], char *) {
     found[static_cast<size_t>(i)] = search_in(fresh_tags(self), &e.var).found ? 1 : 0;
   }
   JIX_VPTR out = nullptr;
-  auto *d = reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, keys->value.arr->n_dim, keys->value.arr->dim,
-                                                        JIX_ARR_FILL_ZERO, &out));
+  auto *d = reinterpret_cast<UCHAR *>(
+      JIX_MakeTempArray(JIX_TYP_BYTE, keys->value.arr->n_dim, keys->value.arr->dim, JIX_ARR_FILL_ZERO, &out));
   std::memcpy(d, found.data(), found.size());
   return out;
 }

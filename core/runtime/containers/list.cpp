@@ -186,9 +186,11 @@ void replace_value(JIX_VPTR dst, JIX_VPTR value) {
 bool is_container_object(JIX_VPTR v) {
   if (v->type != JIX_TYP_OBJREF || (v->flags & JIX_VAR_NOSCALAR_MASK) || !v->value.hvid) return false;
   JIX_HEAPVAR *hv = JIX_HeapVarHashFind(v->value.hvid);
-  if (!hv || !(hv->flags & JIX_HV_OBJ) || hv->var.type != JIX_TYP_STRUCT || !hv->var.value.s.sdef->object) return false;
+  if (!hv || !(hv->flags & JIX_HV_OBJ) || hv->var.type != JIX_TYP_STRUCT || !hv->var.value.s.sdef->object)
+    return false;
   JIX_OBJ_DEF *cls = hv->var.value.s.sdef->object;
-  return JIX_ObjContainsClassByStr(cls, "LIST", 4, 0, MSG_RET) || JIX_ObjContainsClassByStr(cls, "HASH", 4, 0, MSG_RET);
+  return JIX_ObjContainsClassByStr(cls, "LIST", 4, 0, MSG_RET) ||
+         JIX_ObjContainsClassByStr(cls, "HASH", 4, 0, MSG_RET);
 }
 
 // The range flags flags[skip .. skip+n-1] as a new LONG vector.
@@ -196,7 +198,8 @@ JIX_VPTR flags_tail(JIX_VPTR flags, int n, int skip) {
   JIX_VPTR out = nullptr;
   JIX_MEMINT count = n;
   auto *d = reinterpret_cast<JIX_LONG *>(JIX_MakeTempArray(JIX_TYP_LONG, 1, &count, JIX_ARR_FILL_ZERO, &out));
-  std::memcpy(d, reinterpret_cast<const JIX_LONG *>(flags->value.arr->data) + skip, sizeof(JIX_LONG) * static_cast<size_t>(n));
+  std::memcpy(d, reinterpret_cast<const JIX_LONG *>(flags->value.arr->data) + skip,
+              sizeof(JIX_LONG) * static_cast<size_t>(n));
   return out;
 }
 
@@ -270,7 +273,8 @@ std::string print_text(JIX_VPTR v) {
   if (v->type == JIX_TYP_PTR || v->type == JIX_TYP_OBJREF) {
     const bool is_ptr = v->type == JIX_TYP_PTR;
     const JIX_MEMINT n = elements(v);
-    const auto *ids = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(v->value.arr->data) : &v->value.hvid;
+    const auto *ids = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(v->value.arr->data)
+                                                 : &v->value.hvid;
     for (JIX_MEMINT j = 0; j < n; j++) {
       if (j) line += ' ';
       line += JIX_HeapVarName(ids[j], is_ptr, 1);
@@ -342,8 +346,8 @@ JIX_VPTR subscript_value(JIX_VPTR value, JIX_VPTR flags, JIX_VPTR *subs, int n, 
       args.insert(args.end(), subs, subs + n);
       JIX_VPTR result = JIX_Gettmp();
       try {
-        JIX_ObjCallMethodByString("_OVERLOADBRACKETSRIGHTSIDE", value->value.hvid, result, static_cast<int>(args.size()),
-                                  args.data(), nullptr);
+        JIX_ObjCallMethodByString("_OVERLOADBRACKETSRIGHTSIDE", value->value.hvid, result,
+                                  static_cast<int>(args.size()), args.data(), nullptr);
       } catch (...) {
         JIX_Deltmp(result);
         JIX_Deltmp(f);
@@ -379,8 +383,8 @@ void store_into_value(JIX_VPTR target, JIX_VPTR value, JIX_VPTR flags, JIX_VPTR 
     std::vector<JIX_VPTR> args{target, value, f};
     args.insert(args.end(), subs, subs + n);
     try {
-      JIX_ObjCallMethodByString("_OVERLOADBRACKETSLEFTSIDE", target->value.hvid, nullptr, static_cast<int>(args.size()),
-                                args.data(), nullptr);
+      JIX_ObjCallMethodByString("_OVERLOADBRACKETSLEFTSIDE", target->value.hvid, nullptr,
+                                static_cast<int>(args.size()), args.data(), nullptr);
     } catch (...) {
       JIX_Deltmp(f);
       throw;
@@ -488,10 +492,9 @@ JIX_VPTR JIX_ListNew(int argc, JIX_VPTR argv[], char *argk) {
     int extract;
     int no_copy;
   };
-  static const JIX_KW_ITEM pars[] = {
-      {"EXTRACT", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, extract)},
-      {"NO_COPY", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, no_copy)},
-      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  static const JIX_KW_ITEM pars[] = {{"EXTRACT", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, extract)},
+                                     {"NO_COPY", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, no_copy)},
+                                     {nullptr, 0, 0, 0, nullptr, nullptr}};
   KwScope<Kw> scope;
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1, nullptr);
   argc = JIX_KWProcessByOffset(argc, argv, argk, pars, plain.data(), 1, &scope.kw);
@@ -558,7 +561,7 @@ void JIX_ListBracketsStore(int argc, JIX_VPTR argv[], char *) {
     replace_value(element_var(container_item_at(c, where[0])), value);
     return;
   }
-  const JIX_MEMINT n_values = list_count(value) >= 0 ? list_count(value)
+  const JIX_MEMINT n_values = list_count(value) >= 0           ? list_count(value)
                               : (value->flags & JIX_VAR_ARRAY) ? value->value.arr->n_elts
                                                                : -1;
   if (n_values >= 0 && n_values != static_cast<JIX_MEMINT>(where.size()))
@@ -574,8 +577,9 @@ void JIX_ListBracketsStore(int argc, JIX_VPTR argv[], char *) {
     else if (list_count(shared.get()) >= 0)
       list_element_into(shared.get(), static_cast<JIX_MEMINT>(k), one_value.get());
     else
-      JIX_StoreScalarOrStruct(shared.get(), one_value.get(),
-                              shared.var.value.arr->data + static_cast<JIX_MEMINT>(k) * shared.var.value.arr->elt_len);
+      JIX_StoreScalarOrStruct(
+          shared.get(), one_value.get(),
+          shared.var.value.arr->data + static_cast<JIX_MEMINT>(k) * shared.var.value.arr->elt_len);
     JIX_VPTR dst = element_var(container_item_at(c, where[k]));
     JIX_Delvar(dst);
     JIX_VarCopy_strip(one_value.get(), dst, 1);

@@ -23,8 +23,7 @@ struct LocalVar {
 };
 
 // Runs fill on the new temporary result and returns it; an error frees it.
-template <class F>
-JIX_VPTR filled(JIX_VPTR result, F &&fill) {
+template <class F> JIX_VPTR filled(JIX_VPTR result, F &&fill) {
   try {
     fill();
   } catch (...) {

@@ -77,8 +77,8 @@ void offer_roots() {
 
 HandleRec *new_record() {
   offer_roots();
-  auto *r = static_cast<HandleRec *>(
-      JIX_LinkNodeAlloc(&table().pool, kPoolBlock, sizeof(HandleRec), "getting handle record memory", MSG_LONGJMP, nullptr));
+  auto *r = static_cast<HandleRec *>(JIX_LinkNodeAlloc(&table().pool, kPoolBlock, sizeof(HandleRec),
+                                                       "getting handle record memory", MSG_LONGJMP, nullptr));
   std::memset(r, 0, sizeof *r);
   return r;
 }
@@ -159,7 +159,8 @@ void link(HandleRec *h, Relation r, HandleRec *n) {
 
 // The relation of the keywords; at most one may be given.
 Relation relation(int first_child, int sibling, int prior_sibling) {
-  if ((first_child != 0) + (sibling != 0) + (prior_sibling != 0) > 1) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
+  if ((first_child != 0) + (sibling != 0) + (prior_sibling != 0) > 1)
+    JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
   return first_child ? kFirstChild : sibling ? kNextSibling : prior_sibling ? kPriorSibling : kLastChild;
 }
 
@@ -173,7 +174,8 @@ void free_subtree(HandleRec *h, bool top) {
     free_subtree(c, false);
     c = next;
   }
-  if (!remove_from_table(h)) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "attempt to delete nonexistent handle from hash table");
+  if (!remove_from_table(h))
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "attempt to delete nonexistent handle from hash table");
   if (top) unlink(h);
   JIX_Delvar(&h->value);
   release_record(h);
@@ -260,8 +262,7 @@ void pro_handle_move(int argc, JIX_VPTR argv[], char *argk) {
   if (s && (r == kNextSibling || r == kPriorSibling) && top_level(s))
     JIX_Message(JIX_M_HANDLE_NOTLH_SIBLING, MSG_LONGJMP, JIX_VarName(plain[0]));
   for (HandleRec *a = s; a && a != &table().root; a = a->parent)
-    if (a == m)
-      JIX_Message(JIX_M_HANDLE_MOVELOOP, MSG_LONGJMP, JIX_VarName(plain[0]), JIX_VarName(plain[1]));
+    if (a == m) JIX_Message(JIX_M_HANDLE_MOVELOOP, MSG_LONGJMP, JIX_VarName(plain[0]), JIX_VarName(plain[1]));
   unlink(m);
   link(s, r, m);
 }
@@ -335,13 +336,14 @@ void JIX_HandleHeapVarSearch(int kinds, JIX_HEAPVAR_SEARCH_CB callback) {
 }
 
 void JIX_HandleHelpHashTable(void) {
-  JIX_HashTableHelp(reinterpret_cast<void **>(jix::table().buckets), jix::kBuckets, "Handle ID",
-                    [](int32_t) {
-                      JIX_LINKNODE_POOL &pool = jix::table().pool;
-                      JIX_ToutPrintf(JIX_TOUT_F_MORE | JIX_TOUT_F_NLPOST, "    Unused Handle Record Structs:  %d/%d",
-                                     static_cast<int>(JIX_LinkNodeFreeLength(&pool)), static_cast<int>(pool.n_nodes));
-                    },
-                    nullptr);
+  JIX_HashTableHelp(
+      reinterpret_cast<void **>(jix::table().buckets), jix::kBuckets, "Handle ID",
+      [](int32_t) {
+        JIX_LINKNODE_POOL &pool = jix::table().pool;
+        JIX_ToutPrintf(JIX_TOUT_F_MORE | JIX_TOUT_F_NLPOST, "    Unused Handle Record Structs:  %d/%d",
+                       static_cast<int>(JIX_LinkNodeFreeLength(&pool)), static_cast<int>(pool.n_nodes));
+      },
+      nullptr);
 }
 
 void JIX_HandleFreeAll(void) {

@@ -255,7 +255,8 @@ JIX_VPTR result_like(JIX_VPTR v, int type, UCHAR **data) {
 }
 
 void require_heap_type(JIX_VPTR v) {
-  if (v->type != JIX_TYP_PTR && v->type != JIX_TYP_OBJREF) JIX_Message(JIX_M_REQHEAPVAR, MSG_LONGJMP, JIX_VarName(v));
+  if (v->type != JIX_TYP_PTR && v->type != JIX_TYP_OBJREF)
+    JIX_Message(JIX_M_REQHEAPVAR, MSG_LONGJMP, JIX_VarName(v));
 }
 
 }  // namespace
@@ -389,7 +390,8 @@ JIX_HEAPVAR *JIX_HeapVarHashFind(JIX_HVID hvid) {
 JIX_HEAPVAR *JIX_HeapVarNew(int type, JIX_VPTR value, int flags, int action) {
   ensure_table();
   JIX_VPTR copied = nullptr;
-  if (value && !(flags & JIX_HEAPVAR_NEW_STEAL) && (value->flags & JIX_VAR_DYNAMIC) && !(value->flags & JIX_VAR_TEMP)) {
+  if (value && !(flags & JIX_HEAPVAR_NEW_STEAL) && (value->flags & JIX_VAR_DYNAMIC) &&
+      !(value->flags & JIX_VAR_TEMP)) {
     copied = JIX_Gettmp();
     JIX_VarCopy(value, copied);
     value = copied;
@@ -478,7 +480,8 @@ char *JIX_HeapVarName(JIX_HVID hvid, int is_pointer, int look_up) {
 JIX_HVID JIX_HeapVarScalar(int type, JIX_VPTR v) {
   if (type != JIX_TYP_PTR && type != JIX_TYP_OBJREF)
     JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unexpected type in JIX_HeapVarScalar()");
-  if (v->type != type) JIX_Message(type == JIX_TYP_PTR ? JIX_M_REQPTR : JIX_M_REQOBJREF, MSG_LONGJMP, JIX_VarName(v));
+  if (v->type != type)
+    JIX_Message(type == JIX_TYP_PTR ? JIX_M_REQPTR : JIX_M_REQOBJREF, MSG_LONGJMP, JIX_VarName(v));
   if (v->flags & JIX_VAR_FILE) JIX_Message(JIX_M_NOFILE, MSG_LONGJMP, JIX_VarName(v));
   if (elements_of(v) != 1) JIX_Message(JIX_M_NOT1ELT, MSG_LONGJMP, JIX_VarName(v));
   return *reinterpret_cast<JIX_HVID *>(data_of(v));
@@ -665,7 +668,9 @@ void JIX_PtrFree(int argc, JIX_VPTR argv[], char *) {
   }
 }
 
-JIX_VPTR JIX_PtrValid(int argc, JIX_VPTR argv[], char *argk) { return heap_valid(argc, argv, argk, JIX_HEAP_KIND_PTR); }
+JIX_VPTR JIX_PtrValid(int argc, JIX_VPTR argv[], char *argk) {
+  return heap_valid(argc, argv, argk, JIX_HEAP_KIND_PTR);
+}
 
 void JIX_HeapGC(int argc, JIX_VPTR argv[], char *argk) {
   KindKeywords kw;
@@ -718,8 +723,8 @@ void JIX_HeapFree(int argc, JIX_VPTR argv[], char *argk) {
           JIX_VPTR tag = nullptr;
           JIX_MEMINT offset = JIX_StructTagInfoByIndex(sdef, t, MSG_LONGJMP, &tag);
           if (kinds_of_type(tag->type))
-            work.push_back({tag, (tag->flags & JIX_VAR_ARRAY) ? tag->value.arr->n_elts : 1,
-                            item.data + e * elt_len + offset});
+            work.push_back(
+                {tag, (tag->flags & JIX_VAR_ARRAY) ? tag->value.arr->n_elts : 1, item.data + e * elt_len + offset});
         }
       continue;
     }
@@ -793,7 +798,8 @@ JIX_VPTR JIX_HeapRefcount(int argc, JIX_VPTR argv[], char *argk) {
     }
   } else {
     JIX_VPTR arg = plain[0];
-    JIX_VPTR ulongs = (arg->type == JIX_TYP_PTR || arg->type == JIX_TYP_OBJREF) ? arg : JIX_VarTypeConvert(arg, JIX_TYP_ULONG);
+    JIX_VPTR ulongs =
+        (arg->type == JIX_TYP_PTR || arg->type == JIX_TYP_OBJREF) ? arg : JIX_VarTypeConvert(arg, JIX_TYP_ULONG);
     std::vector<JIX_HVID> ids = ids_of(ulongs);
     if (ulongs != arg) JIX_Deltmp(ulongs);
     UCHAR *data = nullptr;
@@ -903,23 +909,22 @@ void JIX_HashTableHelp(void **buckets, int32_t n, const char *name, JIX_HASHTABL
 
 void JIX_HeapVarStatus(void) {
   ensure_table();
-  JIX_HashTableHelp(reinterpret_cast<void **>(g_heap.buckets), static_cast<int32_t>(g_heap.nbuckets), "Heap Variable",
-                    [](int32_t entries) {
-                      JIX_ToutPrintf(kLine, "    Unused Heap Variable Structs:  %d/%d",
-                                     static_cast<int>(JIX_LinkNodeFreeLength(&g_pool)),
-                                     static_cast<int>(g_pool.n_nodes));
-                      JIX_LINKNODE_POOL &methods = obj_method_pool();
-                      JIX_ToutPrintf(kLine, "    Unused Method Entry Structs:  %d/%d",
-                                     static_cast<int>(JIX_LinkNodeFreeLength(&methods)),
-                                     static_cast<int>(methods.n_nodes));
-                      JIX_ToutPrintf(kLine, "    Maintained # heap variables: (%d, %d ptr, %d obj)",
-                                     static_cast<int>(g_heap.n_total), static_cast<int>(g_heap.n_ptr),
-                                     static_cast<int>(g_heap.n_obj));
-                      if (entries != g_heap.n_ptr + g_heap.n_obj || entries != g_heap.n_total)
-                        JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "error in pointer hash table count");
-                      JIX_ToutPrintf(kLine, "    Resize threshold: %d", static_cast<int>(g_heap.threshold));
-                    },
-                    nullptr);
+  JIX_HashTableHelp(
+      reinterpret_cast<void **>(g_heap.buckets), static_cast<int32_t>(g_heap.nbuckets), "Heap Variable",
+      [](int32_t entries) {
+        JIX_ToutPrintf(kLine, "    Unused Heap Variable Structs:  %d/%d",
+                       static_cast<int>(JIX_LinkNodeFreeLength(&g_pool)), static_cast<int>(g_pool.n_nodes));
+        JIX_LINKNODE_POOL &methods = obj_method_pool();
+        JIX_ToutPrintf(kLine, "    Unused Method Entry Structs:  %d/%d",
+                       static_cast<int>(JIX_LinkNodeFreeLength(&methods)), static_cast<int>(methods.n_nodes));
+        JIX_ToutPrintf(kLine, "    Maintained # heap variables: (%d, %d ptr, %d obj)",
+                       static_cast<int>(g_heap.n_total), static_cast<int>(g_heap.n_ptr),
+                       static_cast<int>(g_heap.n_obj));
+        if (entries != g_heap.n_ptr + g_heap.n_obj || entries != g_heap.n_total)
+          JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "error in pointer hash table count");
+        JIX_ToutPrintf(kLine, "    Resize threshold: %d", static_cast<int>(g_heap.threshold));
+      },
+      nullptr);
 }
 
 }  // extern "C"

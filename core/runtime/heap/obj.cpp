@@ -57,7 +57,8 @@ JIX_OBJ_DEF *class_of(JIX_HEAPVAR *hv) {
 
 JIX_OBJ_DEF *resolve_super(JIX_OBJ_DEF *cls, int i) {
   if (!cls->supers[i] && cls->super_names[i])
-    cls->supers[i] = static_cast<JIX_OBJ_DEF *>(JIX_RBtreeSearch_ID(builtin_tree(BuiltinTree::Objects), cls->super_names[i]));
+    cls->supers[i] =
+        static_cast<JIX_OBJ_DEF *>(JIX_RBtreeSearch_ID(builtin_tree(BuiltinTree::Objects), cls->super_names[i]));
   return cls->supers[i];
 }
 
@@ -65,8 +66,8 @@ JIX_OBJ_DEF *resolve_super(JIX_OBJ_DEF *cls, int i) {
 // built-in one.
 bool own_method(JIX_OBJ_DEF *cls, bool is_function, const char *method, JIX_OBJ_METHOD &out) {
   std::string name = std::string(cls->name->name) + "::" + method;
-  JIX_IDENT *id = JIX_IdentHash(name.c_str(), static_cast<int32_t>(name.size()), JIX_IDENT_F_UPCASE | JIX_IDENT_F_LOOKUP,
-                                MSG_RET, nullptr);
+  JIX_IDENT *id = JIX_IdentHash(name.c_str(), static_cast<int32_t>(name.size()),
+                                JIX_IDENT_F_UPCASE | JIX_IDENT_F_LOOKUP, MSG_RET, nullptr);
   if (id) {
     auto tree = is_function ? BuiltinTree::UserFunctions : BuiltinTree::UserProcedures;
     auto *r = static_cast<PROBLK *>(JIX_RBtreeSearch_ID(builtin_tree(tree), id));
@@ -100,7 +101,8 @@ JIX_IDENT *split_qualified(JIX_OBJ_DEF *cls, JIX_IDENT *method, JIX_OBJ_DEF *&se
   const char *sep = std::strstr(method->name, "::");
   if (!sep) return method;
   std::string cname(method->name, static_cast<size_t>(sep - method->name));
-  JIX_IDENT *cid = JIX_IdentHash(cname.c_str(), static_cast<int32_t>(cname.size()), JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+  JIX_IDENT *cid =
+      JIX_IdentHash(cname.c_str(), static_cast<int32_t>(cname.size()), JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
   auto *named = static_cast<JIX_OBJ_DEF *>(JIX_RBtreeSearch_ID(builtin_tree(BuiltinTree::Objects), cid));
   if (!named || !contains_class(cls, cid, 0))
     JIX_Message(JIX_M_OBJ_NOTSUPERCLASS, MSG_LONGJMP, cid->name, cls->name->name);
@@ -140,7 +142,7 @@ const bool g_hooks_installed = [] {
 // The first text of a string value, or an empty string.
 std::string first_text(JIX_VPTR v) {
   const JIX_STRING *s = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data)
-                                                    : &v->value.str;
+                                                   : &v->value.str;
   return s->slen ? std::string(s->s, static_cast<size_t>(s->slen)) : std::string();
 }
 
@@ -293,7 +295,8 @@ JIX_OBJ_DEF *JIX_ObjInsertDef(JIX_IDENT *name, int n_supers, JIX_IDENT **supers,
   cls->super_names = reinterpret_cast<JIX_IDENT **>(cls->supers + n_supers);
   for (int i = 0; supers && i < n_supers; i++) cls->super_names[i] = supers[i];
   cls->fun_methods = JIX_RBtreeInit("ObjFunMethods", JIX_RBTREE_KEY_IDENT, action, nullptr);
-  cls->pro_methods = cls->fun_methods ? JIX_RBtreeInit("ObjProMethods", JIX_RBTREE_KEY_IDENT, action, nullptr) : nullptr;
+  cls->pro_methods = cls->fun_methods ? JIX_RBtreeInit("ObjProMethods", JIX_RBTREE_KEY_IDENT, action, nullptr)
+                                      : nullptr;
   if (!cls->pro_methods || !JIX_RBtreeInsert_ID(objects, name, cls, nullptr, action, nullptr)) {
     if (cls->fun_methods) JIX_RBtreeFree(cls->fun_methods, nullptr, nullptr);
     if (cls->pro_methods) JIX_RBtreeFree(cls->pro_methods, nullptr, nullptr);
@@ -316,7 +319,7 @@ JIX_OBJ_METHOD *JIX_ObjAddMethod(int is_function, JIX_IDENT *method, JIX_OBJ_MET
   auto *e = static_cast<JIX_OBJ_METHOD *>(JIX_RBtreeSearch_ID(cache, method));
   if (!e) {
     e = static_cast<JIX_OBJ_METHOD *>(JIX_LinkNodeAlloc(&g_method_pool, kMethodsPerBlock, sizeof(JIX_OBJ_METHOD),
-                                                         "method entry record", MSG_LONGJMP, nullptr));
+                                                        "method entry record", MSG_LONGJMP, nullptr));
     JIX_RBtreeInsert_ID(cache, method, e, nullptr, MSG_LONGJMP, nullptr);
   }
   *e = *entry;
@@ -331,7 +334,8 @@ JIX_HEAPVAR *JIX_ObjNewCreateBaseVar(JIX_VPTR name) {
   if (name->type != JIX_TYP_STRING) JIX_Message(JIX_M_REQSTR, MSG_LONGJMP, JIX_VarName(name));
   std::string text = first_text(name);
   if (text.empty()) return nullptr;
-  JIX_IDENT *id = JIX_IdentHash(text.c_str(), static_cast<int32_t>(text.size()), JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+  JIX_IDENT *id =
+      JIX_IdentHash(text.c_str(), static_cast<int32_t>(text.size()), JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
   JIX_STRUCT_DEF *sdef = JIX_ObjRuntimeDefine(id);
   JIX_MEMINT dim[1] = {1};
   JIX_VPTR tmp = nullptr;
@@ -383,7 +387,8 @@ UCHAR *JIX_ObjGetInstanceData(JIX_VPTR v, JIX_HVID hvid, const char *class_name,
 int JIX_ObjContainsClassByID(JIX_OBJ_DEF *cls, JIX_IDENT *name) { return contains_class(cls, name, 0) ? 1 : 0; }
 
 int JIX_ObjContainsClassByStr(JIX_OBJ_DEF *cls, const char *name, int length, int upper, int) {
-  JIX_IDENT *id = JIX_IdentHash(name, length, JIX_IDENT_F_LOOKUP | (upper ? JIX_IDENT_F_UPCASE : 0), MSG_RET, nullptr);
+  JIX_IDENT *id =
+      JIX_IdentHash(name, length, JIX_IDENT_F_LOOKUP | (upper ? JIX_IDENT_F_UPCASE : 0), MSG_RET, nullptr);
   return id ? JIX_ObjContainsClassByID(cls, id) : 0;
 }
 
@@ -409,10 +414,10 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
     is_function = result != nullptr;
   }
   const JIX_MEMINT census = routine_census();
-  bool skip = !cls || (kind == JIX_OBJ_CALL_CLEANUP && is_static) ||
-              (kind == JIX_OBJ_CALL_INIT && (cls->flags & JIX_OBJ_DEF_F_NOINIT) && cls->no_init_census == census) ||
-              (kind == JIX_OBJ_CALL_CLEANUP && (cls->flags & JIX_OBJ_DEF_F_NOCLEANUP) &&
-               cls->no_cleanup_census == census);
+  bool skip =
+      !cls || (kind == JIX_OBJ_CALL_CLEANUP && is_static) ||
+      (kind == JIX_OBJ_CALL_INIT && (cls->flags & JIX_OBJ_DEF_F_NOINIT) && cls->no_init_census == census) ||
+      (kind == JIX_OBJ_CALL_CLEANUP && (cls->flags & JIX_OBJ_DEF_F_NOCLEANUP) && cls->no_cleanup_census == census);
   if (!skip) {
     JIX_OBJ_DEF *search = cls;
     // INIT and CLEANUP may come from CLASS__INIT.pro or CLASS__CLEANUP.pro
@@ -450,31 +455,31 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
         // The method's frame holds its own counted copy of SELF while it runs.
         value = run_compiled(static_cast<PROBLK *>(entry->routine), is_function, argc + 1, args.data(), argk);
       } else {
-      auto *d = static_cast<JIX_SYSFUN_DEF2 *>(entry->routine);
-      if (d->flags & JIX_SYSFUN_DEF_F_DLM_STUB) d = JIX_DlmResolveRoutine(d);
-      int positional = argc + 1;
-      if (argk) {
-        // The block has an entry per argument: only a named one is a
-        // keyword, so a block of positional entries alone passes.
-        positional = 0;
-        while (positional <= argc && argk[positional] == '\0') positional++;
-        positional = std::min(positional, argc + 1);
-        if (positional <= argc && !(d->flags & JIX_SYSFUN_DEF_F_KEYWORDS))
-          JIX_Message(JIX_M_KEYWORD_ILLEGAL, MSG_LONGJMP);
-      }
-      const JIX_SYSFUN_DEF2 *previous = current_sysrtn();
-      set_current_sysrtn(d);
-      try {
-        if (positional < d->arg_min || (d->arg_max != JIX_SYSFUN_UNLIMITED && positional > d->arg_max))
-          JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
-        if (!is_static) JIX_HeapIncrRefCount(&self.value.hvid, 1), counted = true;
-        value = sysrtn_invoke(d, is_function, argc + 1, args.data(), argk);
-      } catch (...) {
+        auto *d = static_cast<JIX_SYSFUN_DEF2 *>(entry->routine);
+        if (d->flags & JIX_SYSFUN_DEF_F_DLM_STUB) d = JIX_DlmResolveRoutine(d);
+        int positional = argc + 1;
+        if (argk) {
+          // The block has an entry per argument: only a named one is a
+          // keyword, so a block of positional entries alone passes.
+          positional = 0;
+          while (positional <= argc && argk[positional] == '\0') positional++;
+          positional = std::min(positional, argc + 1);
+          if (positional <= argc && !(d->flags & JIX_SYSFUN_DEF_F_KEYWORDS))
+            JIX_Message(JIX_M_KEYWORD_ILLEGAL, MSG_LONGJMP);
+        }
+        const JIX_SYSFUN_DEF2 *previous = current_sysrtn();
+        set_current_sysrtn(d);
+        try {
+          if (positional < d->arg_min || (d->arg_max != JIX_SYSFUN_UNLIMITED && positional > d->arg_max))
+            JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
+          if (!is_static) JIX_HeapIncrRefCount(&self.value.hvid, 1), counted = true;
+          value = sysrtn_invoke(d, is_function, argc + 1, args.data(), argk);
+        } catch (...) {
+          set_current_sysrtn(previous);
+          throw;
+        }
         set_current_sysrtn(previous);
-        throw;
-      }
-      set_current_sysrtn(previous);
-      if (counted) counted = false, JIX_HeapDecrRefCount(&self.value.hvid, 1);
+        if (counted) counted = false, JIX_HeapDecrRefCount(&self.value.hvid, 1);
       }
       if (as_procedure) value = JIX_GettmpNULL();
       if (kind == JIX_OBJ_CALL_INIT) {
@@ -586,7 +591,9 @@ void JIX_ObjDestroy(int argc, JIX_VPTR argv[], char *argk) {
   }
 }
 
-JIX_VPTR JIX_ObjValid(int argc, JIX_VPTR argv[], char *argk) { return heap_valid(argc, argv, argk, JIX_HEAP_KIND_OBJ); }
+JIX_VPTR JIX_ObjValid(int argc, JIX_VPTR argv[], char *argk) {
+  return heap_valid(argc, argv, argk, JIX_HEAP_KIND_OBJ);
+}
 
 JIX_VPTR JIX_ObjIsA(int, JIX_VPTR argv[], char *) {
   JIX_VPTR v = argv[0];
@@ -598,7 +605,8 @@ JIX_VPTR JIX_ObjIsA(int, JIX_VPTR argv[], char *) {
   JIX_VPTR result;
   UCHAR *out;
   if (v->flags & JIX_VAR_ARRAY) {
-    out = reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, v->value.arr->n_dim, v->value.arr->dim, 0, &result));
+    out = reinterpret_cast<UCHAR *>(
+        JIX_MakeTempArray(JIX_TYP_BYTE, v->value.arr->n_dim, v->value.arr->dim, 0, &result));
   } else {
     result = JIX_GettmpByte(0);
     out = &result->value.c;
@@ -736,7 +744,8 @@ JIX_VPTR JIX_ObjHasMethod(int, JIX_VPTR argv[], char *) {
   for (JIX_MEMINT i = 0; i < n; i++) {
     if (s[i].slen == 0) return JIX_GettmpByte(0);
     JIX_IDENT *m = JIX_IdentHash(s[i].s, s[i].slen, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
-    if (!JIX_ObjFindMethod(cls, 1, m, 0, nullptr) && !JIX_ObjFindMethod(cls, 0, m, 0, nullptr)) return JIX_GettmpByte(0);
+    if (!JIX_ObjFindMethod(cls, 1, m, 0, nullptr) && !JIX_ObjFindMethod(cls, 0, m, 0, nullptr))
+      return JIX_GettmpByte(0);
   }
   return JIX_GettmpByte(1);
 }
@@ -757,8 +766,10 @@ void help_supers(JIX_OBJ_DEF *cls, bool direct, int depth) {
   for (int i = 0; i < cls->n_supers; i++) {
     JIX_OBJ_DEF *s = resolve_super(cls, i);
     std::string line = std::string("      ") + cls->super_names[i]->name;
-    if (direct) line += s ? "  <Direct>" : "  <Direct, Unresolved>";
-    else if (!s) line += "  <Unresolved>";
+    if (direct)
+      line += s ? "  <Direct>" : "  <Direct, Unresolved>";
+    else if (!s)
+      line += "  <Unresolved>";
     out_line(line);
     if (s) help_supers(s, false, depth + 1);
   }
@@ -770,7 +781,7 @@ void help_methods(JIX_RBTREE *cache, const char *title) {
   JIX_RBtreeTraverse_ID(cache, nullptr, [](JIX_IDENT *, void *value, void *) {
     auto *e = static_cast<JIX_OBJ_METHOD *>(value);
     const char *name = (e->flags & JIX_OBJ_METHOD_BUILTIN) ? static_cast<JIX_SYSFUN_DEF2 *>(e->routine)->name
-                                                            : static_cast<PROBLK *>(e->routine)->name->name;
+                                                           : static_cast<PROBLK *>(e->routine)->name->name;
     out_line(std::string("      ") + name);
     return 1;
   });
@@ -791,7 +802,8 @@ void JIX_ObjHelpClass(JIX_OBJ_DEF *cls, const char *pattern, int brief) {
   JIX_MEMINT n_methods = JIX_RBtreeNumEntries(cls->fun_methods) + JIX_RBtreeNumEntries(cls->pro_methods);
   char head[512];
   std::snprintf(head, sizeof head, "** Object class %s, %d direct superclass%s, %d known method%s", cls->name->name,
-                cls->n_supers, cls->n_supers == 1 ? "" : "es", static_cast<int>(n_methods), n_methods == 1 ? "" : "s");
+                cls->n_supers, cls->n_supers == 1 ? "" : "es", static_cast<int>(n_methods),
+                n_methods == 1 ? "" : "s");
   out_line(head);
   if (cls->n_supers) {
     out_line("   Superclasses:");
@@ -812,7 +824,8 @@ void JIX_ObjHelp(int argc, JIX_VPTR argv[], int full, int brief, const char *pat
       auto *w = static_cast<Walk *>(data);
       JIX_STRUCT_DEF *sdef = JIX_StructDefFind(name);
       if (!sdef || (sdef->flags & JIX_STRUCT_F_STUB)) return 1;
-      bool shown = w->full || (sdef->flags & (JIX_STRUCT_F_INSTANTIATED | JIX_STRUCT_F_HIDDEN)) == JIX_STRUCT_F_INSTANTIATED;
+      bool shown = w->full ||
+                   (sdef->flags & (JIX_STRUCT_F_INSTANTIATED | JIX_STRUCT_F_HIDDEN)) == JIX_STRUCT_F_INSTANTIATED;
       if (shown) JIX_ObjHelpClass(static_cast<JIX_OBJ_DEF *>(value), w->pattern, w->brief ? 1 : 0);
       return 1;
     });
@@ -823,7 +836,8 @@ void JIX_ObjHelp(int argc, JIX_VPTR argv[], int full, int brief, const char *pat
     JIX_VPTR v = argv[a];
     if (v->type != JIX_TYP_OBJREF) continue;
     JIX_MEMINT n = (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1;
-    const JIX_HVID *ids = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_HVID *>(v->value.arr->data) : &v->value.hvid;
+    const JIX_HVID *ids = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_HVID *>(v->value.arr->data)
+                                                     : &v->value.hvid;
     for (JIX_MEMINT i = 0; i < n; i++) {
       JIX_HEAPVAR *hv = ids[i] ? JIX_HeapVarHashFind(ids[i]) : nullptr;
       if (!hv || std::find(listed.begin(), listed.end(), ids[i]) != listed.end()) continue;

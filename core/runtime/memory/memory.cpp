@@ -128,8 +128,10 @@ UCHAR *library_block(size_t total) {
 
 // Gives a block of total bytes back where library_block got it.
 void release_block(UCHAR *start, size_t total) {
-  if (total < kHugePage) std::free(start);
-  else unmap_huge(start, mapped_bytes(start));
+  if (total < kHugePage)
+    std::free(start);
+  else
+    unmap_huge(start, mapped_bytes(start));
 }
 
 struct CachedBlock {
@@ -320,8 +322,7 @@ void *JIX_MemAllocMSG_INFO(size_t n, const char *description) {
 
 void *JIX_MemAllocQuiet(size_t n) { return raw_alloc(n); }
 
-void *JIX_MemReallocErrstate(void *ptr, size_t n, const char *description, int action,
-                             JIX_ERRSTATE *errstate) {
+void *JIX_MemReallocErrstate(void *ptr, size_t n, const char *description, int action, JIX_ERRSTATE *errstate) {
   void *fresh = nullptr;
   if (n) fresh = JIX_MemAllocErrstate(n, description, action, errstate);
   if (ptr && fresh) {
@@ -359,8 +360,8 @@ void *JIX_MemAllocPermErrstate(size_t n, const char *description, int action, JI
   if (!perm.next || perm.left < aligned) {
     perm.next = nullptr;
     perm.left = 0;
-    auto *chunk = static_cast<UCHAR *>(
-        JIX_MemAllocErrstate(jix::kPermChunkSize, "Allocating small tables", action, errstate));
+    auto *chunk =
+        static_cast<UCHAR *>(JIX_MemAllocErrstate(jix::kPermChunkSize, "Allocating small tables", action, errstate));
     if (!chunk) return nullptr;
     perm.next = chunk;
     perm.left = jix::kPermChunkSize;
@@ -388,8 +389,8 @@ void chain_nodes(UCHAR *block, JIX_MEMINT n, size_t node_size, void *tail) {
 }
 }  // namespace
 
-void *JIX_LinkNodeAlloc(JIX_LINKNODE_POOL *pool, JIX_MEMINT n, size_t node_size, const char *description,
-                        int action, JIX_ERRSTATE *errstate) {
+void *JIX_LinkNodeAlloc(JIX_LINKNODE_POOL *pool, JIX_MEMINT n, size_t node_size, const char *description, int action,
+                        JIX_ERRSTATE *errstate) {
   JIX_ERRSTATE local;
   if (!errstate) {
     local.global_code = 0;
@@ -433,10 +434,10 @@ JIX_MEMINT JIX_LinkNodeFreeLength(JIX_LINKNODE_POOL *pool) {
   return count;
 }
 
-int JIX_LinkNodePoolAdd(JIX_LINKNODE_POOL *pool, JIX_MEMINT n, size_t node_size, const char *description,
-                        int action, JIX_ERRSTATE *errstate) {
-  auto *block = static_cast<UCHAR *>(
-      JIX_MemAllocPermErrstate(jix::pool_bytes(n, node_size), description, action, errstate));
+int JIX_LinkNodePoolAdd(JIX_LINKNODE_POOL *pool, JIX_MEMINT n, size_t node_size, const char *description, int action,
+                        JIX_ERRSTATE *errstate) {
+  auto *block =
+      static_cast<UCHAR *>(JIX_MemAllocPermErrstate(jix::pool_bytes(n, node_size), description, action, errstate));
   if (!block) return 0;
   pool->n_nodes += n;
   chain_nodes(block, n, node_size, pool->free_list);

@@ -13,8 +13,7 @@
 
 namespace jix {
 
-template <class T>
-class ProcessLifetime {
+template <class T> class ProcessLifetime {
  public:
   ProcessLifetime() : object_(std::make_unique<T>().release()) {}
   T &operator*() const { return *object_; }

@@ -104,8 +104,7 @@ void clean_up(JIX_TMPVAR_NODE *h, bool &reported) {
   }
 }
 
-template <class Fn>
-bool for_each_in(JIX_TMPVAR_NODE *h, Fn &&fn) {
+template <class Fn> bool for_each_in(JIX_TMPVAR_NODE *h, Fn &&fn) {
   for (JIX_TMPVAR_NODE *n = h->next; n != h;) {
     JIX_TMPVAR_NODE *next = n->next;  // fn may free the node
     if (!fn(&n->var)) return false;
@@ -155,11 +154,11 @@ JIX_VPTR JIX_Gettmp(void) { return take(MSG_LONGJMP, nullptr); }
 JIX_VPTR JIX_GettmpErrstate(int action, JIX_ERRSTATE *errstate) { return take(action, errstate); }
 
 #define JIX_GETTMP_SCALAR(fname, ctype, code, field) \
-  JIX_VPTR fname(ctype value) {                       \
-    JIX_VPTR v = JIX_Gettmp();                        \
-    v->type = code;                                   \
-    v->value.field = value;                           \
-    return v;                                         \
+  JIX_VPTR fname(ctype value) { \
+    JIX_VPTR v = JIX_Gettmp(); \
+    v->type = code; \
+    v->value.field = value; \
+    return v; \
   }
 
 JIX_GETTMP_SCALAR(JIX_GettmpByte, UCHAR, JIX_TYP_BYTE, c)
@@ -252,18 +251,15 @@ int JIX_TmpvarControl(int op) {
     case JIX_TMPVAR_CTL_NFREE:
       for (JIX_TMPVAR_NODE *n = g_tmpvar_levels.free_list; n; n = n->next) count++;
       return count;
-    case JIX_TMPVAR_CTL_RELEASE:
-      return release_current(false);
+    case JIX_TMPVAR_CTL_RELEASE: return release_current(false);
     case JIX_TMPVAR_CTL_NTEMP:
       for_each_in(&g_tmpvar_levels.head, [&](JIX_VPTR v) {
         if (v->flags & JIX_VAR_TEMP) count++;
         return true;
       });
       return count;
-    case JIX_TMPVAR_CTL_HELPFREE:
-      return release_current(true);
-    default:
-      return 0;
+    case JIX_TMPVAR_CTL_HELPFREE: return release_current(true);
+    default: return 0;
   }
 }
 
@@ -282,8 +278,7 @@ void JIX_TmpvarHelp(void) {
   constexpr int kLine = JIX_TOUT_F_MORE | JIX_TOUT_F_NLPOST;
   auto level = [&](const char *which, JIX_TMPVAR_NODE *h) {
     // The text prints the level's address as a 32-bit ULONG: its low half.
-    JIX_ToutPrintf(kLine, "        %s level: %lx", which,
-                   static_cast<JIX_ULONG>(reinterpret_cast<uintptr_t>(h)));
+    JIX_ToutPrintf(kLine, "        %s level: %lx", which, static_cast<JIX_ULONG>(reinterpret_cast<uintptr_t>(h)));
     if (JIX_ToutMoreQuit()) return false;
     return for_each_in(h, [](JIX_VPTR v) {
       help_var_line(v);

@@ -85,7 +85,7 @@ void tmpvar_join_and_pop(JIX_TMPVAR_NODE *node);
 // made.
 struct TmpvarLevels {
   JIX_TMPVAR_NODE head{};
-  JIX_TMPVAR_NODE *pushed = nullptr;     // newest pushed level
+  JIX_TMPVAR_NODE *pushed = nullptr;  // newest pushed level
   int n_pushed = 0;
   JIX_TMPVAR_NODE *free_list = nullptr;  // singly linked through next
 };
@@ -115,7 +115,8 @@ extern TmpvarLevels g_tmpvar_levels;
 
 // JIX_Gettmp and JIX_Freetmp in line, for the interpreter's scalar paths.
 [[gnu::always_inline]] inline JIX_VPTR tmpvar_take() {
-  if (!g_tmpvar_levels.free_list) [[unlikely]] return JIX_Gettmp();
+  if (!g_tmpvar_levels.free_list) [[unlikely]]
+    return JIX_Gettmp();
   return tmpvar_take_free();
 }
 [[gnu::always_inline]] inline void tmpvar_give_back(JIX_VPTR v) {
@@ -150,7 +151,8 @@ extern TmpvarLevels g_tmpvar_levels;
 }
 // Anything else (leftovers to clean up, levels above) takes the full path.
 inline void tmpvar_pop_level(JIX_TMPVAR_NODE *node) {
-  if (!tmpvar_pop_level_plain(node)) [[unlikely]] JIX_TmpvarPopLevel(node);
+  if (!tmpvar_pop_level_plain(node)) [[unlikely]]
+    JIX_TmpvarPopLevel(node);
 }
 
 [[gnu::always_inline]] inline void tmpvar_relink(JIX_TMPVAR_NODE *node, JIX_TMPVAR_NODE *after) {

@@ -11,14 +11,14 @@
 namespace jix {
 
 constexpr int kTracebackMax = 100;
-constexpr int kErrorMsgSize = JIX_MSG_TEXT_LEN + 1;     // text buffer behind MSG
+constexpr int kErrorMsgSize = JIX_MSG_TEXT_LEN + 1;        // text buffer behind MSG
 constexpr int kErrorSysMsgSize = JIX_MSG_SYSTEXT_LEN + 1;  // text buffer behind SYS_MSG
 
 // One saved frame of the traceback.
 struct TracebackEntry {
-  JIX_IDENT *routine;   // the frame's routine name
-  JIX_STRING file;      // its source file; slen 0 when there is none
-  int32_t line;         // below 1: no line known
+  JIX_IDENT *routine;  // the frame's routine name
+  JIX_STRING file;     // its source file; slen 0 when there is none
+  int32_t line;        // below 1: no line known
 };
 
 // The fields of !ERROR_STATE in their order. The string fields point at the
@@ -36,8 +36,8 @@ struct ErrorStateFields {
 
 struct ErrorState {
   ErrorStateFields fields{};
-  JIX_LONG err = 0;          // !ERR
-  int reported = 0;          // set when an error was reported; hosts clear it
+  JIX_LONG err = 0;  // !ERR
+  int reported = 0;  // set when an error was reported; hosts clear it
   // Set from initialisation option 0x100000: a message with MSG_RET does not
   // set the reported flag.
   bool ret_not_reported = false;

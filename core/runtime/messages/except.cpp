@@ -18,20 +18,13 @@ struct ExceptText {
   const char *text;
 };
 constexpr ExceptText kExceptTexts[] = {
-    {JIX_EXCEPT_INT_DIVIDE, "Integer divide by 0"},
-    {JIX_EXCEPT_FLT_DIVIDE, "Floating divide by 0"},
-    {JIX_EXCEPT_FLT_UNDERFLOW, "Floating underflow"},
-    {JIX_EXCEPT_FLT_OVERFLOW, "Floating overflow"},
-    {JIX_EXCEPT_FLT_INVALID, "Floating illegal operand"},
-    {JIX_EXCEPT_INT_OVERFLOW, "Integer overflow"},
-    {JIX_EXCEPT_SIGNALING_NAN, "Signaling Not a Number"},
-    {JIX_EXCEPT_INF_MINUS_INF, "Infinity - Infinity"},
-    {JIX_EXCEPT_INF_DIV_INF, "Infinity / Infinity"},
-    {JIX_EXCEPT_ZERO_DIV_ZERO, "Zero / Zero"},
-    {JIX_EXCEPT_INF_TIMES_ZERO, "Infinity times 0"},
-    {JIX_EXCEPT_UNORDERED_CMP, "Unordered compare"},
-    {JIX_EXCEPT_SQRT_NEGATIVE, "Square root of a negative"},
-    {JIX_EXCEPT_CVT_TO_INT, "Conversion to integer error"},
+    {JIX_EXCEPT_INT_DIVIDE, "Integer divide by 0"},          {JIX_EXCEPT_FLT_DIVIDE, "Floating divide by 0"},
+    {JIX_EXCEPT_FLT_UNDERFLOW, "Floating underflow"},        {JIX_EXCEPT_FLT_OVERFLOW, "Floating overflow"},
+    {JIX_EXCEPT_FLT_INVALID, "Floating illegal operand"},    {JIX_EXCEPT_INT_OVERFLOW, "Integer overflow"},
+    {JIX_EXCEPT_SIGNALING_NAN, "Signaling Not a Number"},    {JIX_EXCEPT_INF_MINUS_INF, "Infinity - Infinity"},
+    {JIX_EXCEPT_INF_DIV_INF, "Infinity / Infinity"},         {JIX_EXCEPT_ZERO_DIV_ZERO, "Zero / Zero"},
+    {JIX_EXCEPT_INF_TIMES_ZERO, "Infinity times 0"},         {JIX_EXCEPT_UNORDERED_CMP, "Unordered compare"},
+    {JIX_EXCEPT_SQRT_NEGATIVE, "Square root of a negative"}, {JIX_EXCEPT_CVT_TO_INT, "Conversion to integer error"},
 };
 
 // The hardware flags and the bits they set; inexact sets nothing.
@@ -69,8 +62,8 @@ struct TypeAttr {
   bool editable;
 };
 constexpr TypeAttr kTypeAttrs[JIX_NUM_TYPES] = {
-    {11, false}, {4, true},  {8, true},   {12, true},  {13, true},  {16, true},  {29, true},  {0, true},
-    {0, false},  {35, true}, {12, false}, {12, false}, {8, true},   {12, true},  {22, true},  {22, true},
+    {11, false}, {4, true},  {8, true},   {12, true},  {13, true}, {16, true}, {29, true}, {0, true},
+    {0, false},  {35, true}, {12, false}, {12, false}, {8, true},  {12, true}, {22, true}, {22, true},
 };
 
 int attr_index(int type) { return type_code_valid(type) ? type : 0; }
@@ -158,8 +151,10 @@ JIX_VPTR JIX_CheckMath(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[2] = {nullptr, nullptr};
   int n = JIX_KWProcessByOffset(argc, argv, argk, kw_pars, plain, 1, &kw);
   if (kw.abort_given) JIX_ExceptResetFPU(kw.abort);
-  if (n >= 2) JIX_ExceptSet(JIX_LongScalar(plain[1]) == 0 ? 1 : 0);
-  else if (kw.trap_given) JIX_ExceptSet(kw.trap ? 2 : 1);
+  if (n >= 2)
+    JIX_ExceptSet(JIX_LongScalar(plain[1]) == 0 ? 1 : 0);
+  else if (kw.trap_given)
+    JIX_ExceptSet(kw.trap ? 2 : 1);
   uint32_t mask = kw.mask_given ? static_cast<uint32_t>(kw.mask) : kFullMask;
   bool print = (n >= 1 && JIX_LongScalar(plain[0]) != 0) || kw.print;
   uint32_t status = JIX_ExceptCheckFPE(print, 0, !kw.noclear, mask);

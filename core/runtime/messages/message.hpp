@@ -46,11 +46,11 @@ class ErrorTrap {
 // One call frame as messages see it, from the current frame toward the main
 // level.
 struct MessageFrame {
-  bool on_ioerror;       // an ON_IOERROR target is set
-  bool nested_first;     // first frame of a nested interpreter activation
-  bool in_execute;       // an EXECUTE call of this frame is active
-  bool execute_quiet;    // ... with quiet execution
-  bool catch_active;     // a CATCH is established
+  bool on_ioerror;     // an ON_IOERROR target is set
+  bool nested_first;   // first frame of a nested interpreter activation
+  bool in_execute;     // an EXECUTE call of this frame is active
+  bool execute_quiet;  // ... with quiet execution
+  bool catch_active;   // a CATCH is established
   JIX_IDENT *routine;
   JIX_STRING file;
   int32_t line;
@@ -62,11 +62,11 @@ struct CompileErrorContext {
   int position;             // the scan position's distance from its start
   const char *file;         // null: no file known; "" counts as known
   int line;
-  const char *eof_file;     // for -252: the file whose end was reached, and its line
+  const char *eof_file;  // for -252: the file whose end was reached, and its line
   int eof_line;
-  int error_count;          // counted here; 25 stop the compilation
-  int attributes;           // 0x10000 while EXECUTE compiles quietly
-  bool listing_to_terminal; // a compilation listing goes to the terminal
+  int error_count;           // counted here; 25 stop the compilation
+  int attributes;            // 0x10000 while EXECUTE compiles quietly
+  bool listing_to_terminal;  // a compilation listing goes to the terminal
 };
 
 // What the interpreter, the compiler and the system variables install. Every
@@ -94,8 +94,7 @@ void message_set_leave_graphics(void (*hook)());
 
 // Formats a message of block (null: the core block) into errstate (null: a
 // record of the call's own) and throws it with the action.
-void issue(JIX_MBLK *block, int code, int sys_kind, int sys_value, int action, JIX_ERRSTATE *errstate,
-           va_list args);
+void issue(JIX_MBLK *block, int code, int sys_kind, int sys_value, int action, JIX_ERRSTATE *errstate, va_list args);
 // Performs an error-state record: prints, records and acts on it.
 void throw_errstate(int action, JIX_ERRSTATE *errstate);
 

@@ -108,8 +108,7 @@ void message_system_text(int kind, int value, char *buf, size_t size) {
     case JIX_MSG_SYSCODE_WIN:
       // No Windows message table on this platform.
       return copy_text(buf, size, kUnknownSystem);
-    default:
-      return copy_text(buf, size, "");
+    default: return copy_text(buf, size, "");
   }
 }
 

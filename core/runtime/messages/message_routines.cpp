@@ -17,9 +17,9 @@
 namespace jix {
 namespace {
 
-constexpr int kTextMax = 1948;     // a MESSAGE text is cut to this length
-constexpr int kNameMax = 64;       // longest message name STRMESSAGE searches
-constexpr int kFileArgsMax = 8;    // "%Fs" conversions looked at in values mode
+constexpr int kTextMax = 1948;   // a MESSAGE text is cut to this length
+constexpr int kNameMax = 64;     // longest message name STRMESSAGE searches
+constexpr int kFileArgsMax = 8;  // "%Fs" conversions looked at in values mode
 constexpr int kValuesTextMax = JIX_MSG_TEXT_LEN - 1;
 
 // Releases a keyword processing's kept values when the routine ends, also
@@ -255,7 +255,6 @@ JIX_VPTR text_of_code(JIX_LONG64 code, int select) {
 }
 
 }  // namespace
-
 
 
 std::vector<JIX_MBLK *> message_blocks_by_name() {

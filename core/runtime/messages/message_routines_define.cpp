@@ -86,11 +86,11 @@ void pro_define_msgblk(int argc, JIX_VPTR argv[], char *argk) {
     texts += '\0';
   }
   size_t entries_len = static_cast<size_t>(n) * sizeof(JIX_MSG_ENTRY);
-  auto *entries = static_cast<JIX_MSG_ENTRY *>(JIX_MemAllocMSG_LONGJMP(std::max<size_t>(entries_len + texts.size(), 1), kUserBlockPurpose));
+  auto *entries = static_cast<JIX_MSG_ENTRY *>(
+      JIX_MemAllocMSG_LONGJMP(std::max<size_t>(entries_len + texts.size(), 1), kUserBlockPurpose));
   char *store = reinterpret_cast<char *>(entries) + entries_len;
   if (!texts.empty()) std::memcpy(store, texts.data(), texts.size());
-  for (JIX_MEMINT i = 0; i < n; ++i)
-    entries[i] = JIX_MSG_ENTRY{store + offsets[2 * i], store + offsets[2 * i + 1]};
+  for (JIX_MEMINT i = 0; i < n; ++i) entries[i] = JIX_MSG_ENTRY{store + offsets[2 * i], store + offsets[2 * i + 1]};
   message_define_block(block_name.c_str(), n, entries, true, MSG_LONGJMP);
 }
 

@@ -12,8 +12,7 @@
 
 namespace jix {
 
-template <class Call>
-int trapped_native_call(Call &&call) {
+template <class Call> int trapped_native_call(Call &&call) {
   const int ref_levels = struct_ref_level_count();
   JIX_TMPVAR_NODE level{};
   JIX_TmpvarPushLevel(&level);

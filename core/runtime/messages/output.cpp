@@ -42,10 +42,12 @@ int16_t g_sysv_more = 1;
 constexpr int kQuit = -1;
 constexpr const char kMorePrompt[] = "< Press Spacebar to continue, ? for help >";
 constexpr int kMorePromptLength = sizeof(kMorePrompt) - 1;
-constexpr const char *kMoreHelp[] = {
-    "---------------------------------------------------", "<space>\t\tDisplay next page of text.",
-    "<return>\tDisplay next line of text.",                   "q or Q\t\tQuit",
-    "h, H, or ?\tDisplay this message.",                      "---------------------------------------------------"};
+constexpr const char *kMoreHelp[] = {"---------------------------------------------------",
+                                     "<space>\t\tDisplay next page of text.",
+                                     "<return>\tDisplay next line of text.",
+                                     "q or Q\t\tQuit",
+                                     "h, H, or ?\tDisplay this message.",
+                                     "---------------------------------------------------"};
 constexpr const char kAuxTitle[] = "JIX auxiliary thread output";
 
 class CoreLock {
@@ -91,15 +93,9 @@ void paged_write(JIX_TOUT_OUTF outf, int flags, const char *text, int len) {
       g_tout.more_flags = flags;
       g_tout.more_outf = outf;
       switch (more_query()) {
-        case 0:
-          g_tout.page_lines = kQuit;
-          break;
-        case 1:
-          g_tout.page_lines = 0;
-          break;
-        default:
-          g_tout.page_lines--;
-          break;
+        case 0: g_tout.page_lines = kQuit; break;
+        case 1: g_tout.page_lines = 0; break;
+        default: g_tout.page_lines--; break;
       }
     }
     if (g_tout.page_lines == kQuit) {
@@ -179,20 +175,17 @@ int tout_more_prompt(JIX_TOUT_OUTF outf, int flags) {
     switch (key) {
       case -1:  // no more input: nobody can answer, so stop the listing
       case 'q':
-      case 'Q':
-        return 0;
-      case ' ':
-        return 1;
+      case 'Q': return 0;
+      case ' ': return 1;
       case '\n':
-      case '\r':
-        return 2;
+      case '\r': return 2;
       case '?':
       case 'h':
       case 'H':
-        for (const char *line : kMoreHelp) call(outf, bit | JIX_TOUT_F_NLPOST, line, static_cast<int>(std::strlen(line)));
+        for (const char *line : kMoreHelp)
+          call(outf, bit | JIX_TOUT_F_NLPOST, line, static_cast<int>(std::strlen(line)));
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }

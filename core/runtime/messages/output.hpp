@@ -45,8 +45,7 @@ class PoutWriter {
   void int_pair(int64_t a, int64_t b, char op);
 
  private:
-  template <class F>
-  friend void pout_with(JIX_POUT_CNTL *cntl, F &&lay_out);
+  template <class F> friend void pout_with(JIX_POUT_CNTL *cntl, F &&lay_out);
 
   explicit PoutWriter(JIX_POUT_CNTL *cntl) : cntl_(cntl), col_(cntl->curcol) {}
   // Hands the gathered bytes to the unit; a write error unwinds (MSG_LONGJMP).
@@ -69,8 +68,7 @@ class PoutWriter {
 // Lets lay_out (a function of a PoutWriter &) write texts to the control
 // record's unit, then writes them out. When an error unwinds from lay_out,
 // what it laid out and the unit has not taken is dropped.
-template <class F>
-void pout_with(JIX_POUT_CNTL *cntl, F &&lay_out) {
+template <class F> void pout_with(JIX_POUT_CNTL *cntl, F &&lay_out) {
   PoutWriter out(cntl);
   lay_out(out);
   out.flush();

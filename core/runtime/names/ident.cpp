@@ -11,8 +11,8 @@ namespace jix {
 
 namespace {
 
-constexpr int32_t kPrimeSizes[] = {421,    1051,    2137,    4397,    8831,    17729,   35521,   71089,
-                                   142183, 284521,  569047,  1138097, 2276201, 4552403, 9104807, 18209621};
+constexpr int32_t kPrimeSizes[] = {421,    1051,   2137,   4397,    8831,    17729,   35521,   71089,
+                                   142183, 284521, 569047, 1138097, 2276201, 4552403, 9104807, 18209621};
 
 constexpr uint32_t kHashTable[128] = {
     0x23F4AD80, 0x14AD0FC0, 0x6DE92B80, 0x67193F80, 0x2AA19E80, 0x58AE0200, 0x0803AFF0, 0x2A127180, 0x20D3BA00,
@@ -85,7 +85,8 @@ JIX_IDENT *ident_intern(const char *name, int32_t len, int flags, int action, JI
 
   bool copy = !(flags & JIX_IDENT_F_NOCOPY);
   size_t bytes = sizeof(JIX_IDENT) + (copy ? static_cast<size_t>(len) + 1 : 0);
-  auto *rec = static_cast<JIX_IDENT *>(JIX_MemAllocPermErrstate(bytes, "adding identifier to hash table", action, errstate));
+  auto *rec =
+      static_cast<JIX_IDENT *>(JIX_MemAllocPermErrstate(bytes, "adding identifier to hash table", action, errstate));
   if (!rec) return nullptr;
   rec->len = len;
   if (copy) {
@@ -199,17 +200,19 @@ void print_table_counts(const char *what, const HashTableStats &st) {
 
 void JIX_IdentHashHelp(void) {
   if (!g_idents.exists()) ident_table_create();
-  JIX_HashTableHelp(reinterpret_cast<void **>(g_idents.buckets()), g_idents.stats().buckets, "Identifier",
-                    [](int32_t) { print_table_counts("identifiers", g_idents.stats()); },
-                    [](void *r) -> const char * { return static_cast<JIX_IDENT *>(r)->name; });
+  JIX_HashTableHelp(
+      reinterpret_cast<void **>(g_idents.buckets()), g_idents.stats().buckets, "Identifier",
+      [](int32_t) { print_table_counts("identifiers", g_idents.stats()); },
+      [](void *r) -> const char * { return static_cast<JIX_IDENT *>(r)->name; });
 }
 
 void JIX_StrConstHelp(void) {
   if (!g_strconsts.exists()) g_strconsts.create(kStrConstStartSize);
-  JIX_HashTableHelp(reinterpret_cast<void **>(g_strconsts.buckets()), g_strconsts.stats().buckets, "String Constant",
-                    [](int32_t) { print_table_counts("string constants", g_strconsts.stats()); },
-                    [](void *r) -> const char * {
-                      const JIX_STRING &str = static_cast<StrConstEntry *>(r)->str;
-                      return str.slen ? str.s : "";
-                    });
+  JIX_HashTableHelp(
+      reinterpret_cast<void **>(g_strconsts.buckets()), g_strconsts.stats().buckets, "String Constant",
+      [](int32_t) { print_table_counts("string constants", g_strconsts.stats()); },
+      [](void *r) -> const char * {
+        const JIX_STRING &str = static_cast<StrConstEntry *>(r)->str;
+        return str.slen ? str.s : "";
+      });
 }

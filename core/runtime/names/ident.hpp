@@ -8,6 +8,7 @@
 namespace jix {
 
 // The predefined identifiers in their fixed order: (constant name, text).
+// clang-format off
 #define JIX_IDENT_PREDEF_LIST(X)                                                                       \
   X(SYSV_D, "!D") X(MAIN, "$MAIN$") X(UNKNOWN, "<unknown>") X(BREAK, "BREAK")                          \
   X(CALL_FUNCTION, "CALL_FUNCTION") X(CALL_METHOD, "CALL_METHOD") X(CALL_PROCEDURE, "CALL_PROCEDURE")  \
@@ -34,6 +35,7 @@ namespace jix {
   X(INIT, "INIT") X(OBJ_DESTROY, "OBJ_DESTROY") X(OBJ_NEW, "OBJ_NEW") X(RESTORE, "RESTORE")            \
   X(RETALL, "RETALL") X(RETURN, "RETURN") X(SELF, "SELF") X(STOP, "STOP")                              \
   X(_JIXITCONTAINER, "_JIXITCONTAINER")
+// clang-format on
 
 // kPredef_SELF and its kin: the position of each predefined identifier.
 enum PredefIdent : int {

@@ -29,8 +29,7 @@ struct HashTableStats {
 
 // Traits gives: Record, next(Record&) -> Record*&, text(const Record&),
 // length(const Record&).
-template <class Traits>
-class ChainedTable {
+template <class Traits> class ChainedTable {
  public:
   using Record = typename Traits::Record;
 
@@ -49,8 +48,8 @@ class ChainedTable {
   // The link where text belongs in its chain: *link is the record when it is
   // there, else the record to insert in front of.
   Record **find_link(const char *text, int32_t len) const {
-    return walk(&buckets_[ident_text_hash(text, static_cast<size_t>(len)) % static_cast<uint32_t>(nbuckets_)],
-                text, len);
+    return walk(&buckets_[ident_text_hash(text, static_cast<size_t>(len)) % static_cast<uint32_t>(nbuckets_)], text,
+                len);
   }
 
   static bool matches(const Record *r, const char *text, int32_t len) {
@@ -68,8 +67,7 @@ class ChainedTable {
   Record **buckets() const { return buckets_; }
 
   // Calls f(bucket, first record of its chain) for every bucket in order.
-  template <class F>
-  void visit_chains(F f) const {
+  template <class F> void visit_chains(F f) const {
     for (int32_t b = 0; b < nbuckets_; b++) f(b, buckets_[b]);
   }
 

@@ -34,8 +34,8 @@ bool g_builtin_done;
 JIX_RBTREE *g_builtin[static_cast<int>(BuiltinTree::kCount)];
 
 JIX_RBTREE_NODE *new_node(int action, JIX_ERRSTATE *errstate) {
-  return static_cast<JIX_RBTREE_NODE *>(
-      JIX_LinkNodeAlloc(&g_node_pool, kRBtreeNodesPerBlock, sizeof(JIX_RBTREE_NODE), kNodePurpose, action, errstate));
+  return static_cast<JIX_RBTREE_NODE *>(JIX_LinkNodeAlloc(&g_node_pool, kRBtreeNodesPerBlock,
+                                                          sizeof(JIX_RBTREE_NODE), kNodePurpose, action, errstate));
 }
 
 void free_node(JIX_RBTREE_NODE *node) { JIX_LinkNodeFree(&g_node_pool, node, sizeof *node); }
@@ -73,8 +73,7 @@ void unlink(JIX_RBTREE *t) {
 
 // The top-down insertion of one kind; K::cmp orders the sought key against
 // a node's key (negative, 0 or positive), which also picks every direction.
-template <typename K>
-class Inserter {
+template <typename K> class Inserter {
  public:
   using T = typename K::type;
 
@@ -175,8 +174,7 @@ int rbtree_insert(JIX_RBTREE *t, typename K::type key, void *value, void **old_v
   return Inserter<K>(t, key).run(value, old_value, action, errstate);
 }
 
-template <typename K>
-JIX_RBTREE_NODE *rbtree_find(JIX_RBTREE *t, typename K::type key) {
+template <typename K> JIX_RBTREE_NODE *rbtree_find(JIX_RBTREE *t, typename K::type key) {
   check_kind(t, K::kind);
   // The walk ends at the nil node; a NaN key, equal to nothing, ends there too.
   for (JIX_RBTREE_NODE *x = t->head; x != &t->nil;) {
@@ -187,8 +185,7 @@ JIX_RBTREE_NODE *rbtree_find(JIX_RBTREE *t, typename K::type key) {
   return nullptr;
 }
 
-template <typename K>
-void *rbtree_search(JIX_RBTREE *t, typename K::type key) {
+template <typename K> void *rbtree_search(JIX_RBTREE *t, typename K::type key) {
   JIX_RBTREE_NODE *n = rbtree_find<K>(t, key);
   return n ? n->value : nullptr;
 }
@@ -206,15 +203,13 @@ int insert_untyped(JIX_RBTREE *t, const void *key, void *value, void **old_value
   return rbtree_insert<K>(t, k, value, old_value, action, errstate);
 }
 
-template <typename K>
-void *search_untyped(JIX_RBTREE *t, const void *key) {
+template <typename K> void *search_untyped(JIX_RBTREE *t, const void *key) {
   typename K::type k;
   std::memcpy(&k, key, sizeof k);
   return rbtree_search<K>(t, k);
 }
 
-template <JIX_RBTREE_KEY K>
-constexpr KindOps ops(const char *help_name, int help_type, int vector_type) {
+template <JIX_RBTREE_KEY K> constexpr KindOps ops(const char *help_name, int help_type, int vector_type) {
   return {K, help_name, help_type, vector_type, insert_untyped<KeyKind<K>>, search_untyped<KeyKind<K>>};
 }
 
@@ -264,15 +259,12 @@ JIX_RBTREE_KEYVAL base_key(JIX_RBTREE_KEY kind) {
       k.id = g_empty_ident;
       break;
     case JIX_RBTREE_KEY_STR:
-    case JIX_RBTREE_KEY_CISTR:
-      k.str = "";
-      break;
+    case JIX_RBTREE_KEY_CISTR: k.str = ""; break;
     case JIX_RBTREE_KEY_STRING:
       ensure_base_keys();
       k.s = g_empty_string;
       break;
-    default:
-      break;  // numbers: zero
+    default: break;  // numbers: zero
   }
   return k;
 }
@@ -355,13 +347,13 @@ void *JIX_RBtreeSearchByName(JIX_RBTREE *tree, const char *name) {
   return id ? JIX_RBtreeSearch_ID(tree, id) : nullptr;
 }
 
-#define JIX_RBTREE_TYPED_DEF(SUFFIX, KIND)                                                                \
+#define JIX_RBTREE_TYPED_DEF(SUFFIX, KIND) \
   int JIX_RBtreeInsert_##SUFFIX(JIX_RBTREE *tree, KeyKind<KIND>::type key, void *value, void **old_value, \
-                                int action, JIX_ERRSTATE *errstate) {                                   \
-    return rbtree_insert<KeyKind<KIND>>(tree, key, value, old_value, action, errstate);                  \
-  }                                                                                                      \
-  void *JIX_RBtreeSearch_##SUFFIX(JIX_RBTREE *tree, KeyKind<KIND>::type key) {                           \
-    return rbtree_search<KeyKind<KIND>>(tree, key);                                                      \
+                                int action, JIX_ERRSTATE *errstate) { \
+    return rbtree_insert<KeyKind<KIND>>(tree, key, value, old_value, action, errstate); \
+  } \
+  void *JIX_RBtreeSearch_##SUFFIX(JIX_RBTREE *tree, KeyKind<KIND>::type key) { \
+    return rbtree_search<KeyKind<KIND>>(tree, key); \
   }
 JIX_RBTREE_TYPED_DEF(ID, JIX_RBTREE_KEY_IDENT)
 JIX_RBTREE_TYPED_DEF(HVID, JIX_RBTREE_KEY_HVID)
@@ -380,15 +372,15 @@ JIX_RBTREE_TYPED_DEF(PRO_OFFSET, JIX_RBTREE_KEY_PRO_OFFSET)
 JIX_RBTREE_TYPED_DEF(STRING, JIX_RBTREE_KEY_STRING)
 #undef JIX_RBTREE_TYPED_DEF
 
-#define JIX_RBTREE_TRAVERSE_DEF(SUFFIX, KIND, CB)                                                   \
-  int JIX_RBtreeTraverse_##SUFFIX(JIX_RBTREE *tree, void *data, CB cb) {                           \
-    check_kind(tree, KIND);                                                                         \
-    int result = 1;                                                                                 \
-    rbtree_walk(tree, [&](const JIX_RBTREE_NODE *n) {                                               \
-      result = cb(callback_key(KeyKind<KIND>::get(n->key)), n->value, data);   \
-      return result != 0;                                                                           \
-    });                                                                                             \
-    return result;                                                                                  \
+#define JIX_RBTREE_TRAVERSE_DEF(SUFFIX, KIND, CB) \
+  int JIX_RBtreeTraverse_##SUFFIX(JIX_RBTREE *tree, void *data, CB cb) { \
+    check_kind(tree, KIND); \
+    int result = 1; \
+    rbtree_walk(tree, [&](const JIX_RBTREE_NODE *n) { \
+      result = cb(callback_key(KeyKind<KIND>::get(n->key)), n->value, data); \
+      return result != 0; \
+    }); \
+    return result; \
   }
 JIX_RBTREE_TRAVERSE_DEF(ID, JIX_RBTREE_KEY_IDENT, JIX_RBTREE_TRAVERSE_ID_CB)
 JIX_RBTREE_TRAVERSE_DEF(HVID, JIX_RBTREE_KEY_HVID, JIX_RBTREE_TRAVERSE_HVID_CB)
@@ -415,13 +407,9 @@ JIX_VPTR JIX_RBtreeKeyVector(JIX_RBTREE *tree) {
     const JIX_RBTREE_KEYVAL &k = node->key;
     auto *str = reinterpret_cast<JIX_STRING *>(data) + i;
     switch (tree->kind) {
-      case JIX_RBTREE_KEY_IDENT:
-        JIX_StrFromIdent(str, k.id);
-        break;
+      case JIX_RBTREE_KEY_IDENT: JIX_StrFromIdent(str, k.id); break;
       case JIX_RBTREE_KEY_STR:
-      case JIX_RBTREE_KEY_CISTR:
-        JIX_StrStore(str, k.str);
-        break;
+      case JIX_RBTREE_KEY_CISTR: JIX_StrStore(str, k.str); break;
       case JIX_RBTREE_KEY_STRING:
         *str = *k.s;
         JIX_StrDup(str, 1);

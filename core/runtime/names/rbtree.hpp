@@ -38,13 +38,13 @@ typedef struct _jix_rbtree_node {
 } JIX_RBTREE_NODE;
 
 struct _jix_rbtree {
-  JIX_RBTREE *next;           // list of all trees, newest first
-  JIX_MEMINT n_nodes;         // nodes in use, the head included
-  JIX_MEMINT n_entries;       // keys whose value is not null
+  JIX_RBTREE *next;      // list of all trees, newest first
+  JIX_MEMINT n_nodes;    // nodes in use, the head included
+  JIX_MEMINT n_entries;  // keys whose value is not null
   char name[JIX_RBTREE_NAME_LEN + 1];
   JIX_RBTREE_KEY kind;
-  JIX_RBTREE_NODE *head;      // holds the kind's base key; smaller keys left, larger right
-  JIX_RBTREE_NODE nil;        // every empty child; black, its children are itself
+  JIX_RBTREE_NODE *head;  // holds the kind's base key; smaller keys left, larger right
+  JIX_RBTREE_NODE nil;    // every empty child; black, its children are itself
 };
 
 extern "C" {
@@ -68,39 +68,39 @@ constexpr JIX_MEMINT kRBtreeRecordsPerBlock = 25;
 constexpr JIX_MEMINT kRBtreeNodesPerBlock = 250;
 
 // The registries made by JIX_RBtreeInitAll, in their order: (id, name, kind).
-#define JIX_RBTREE_BUILTIN_LIST(X)                                                  \
-  X(CompilerConstants_BYTE, "CompilerConstants_BYTE", JIX_RBTREE_KEY_UCHAR)         \
-  X(CompilerConstants_INT, "CompilerConstants_INT", JIX_RBTREE_KEY_INT)             \
-  X(CompilerConstants_LONG, "CompilerConstants_LONG", JIX_RBTREE_KEY_LONG)          \
-  X(CompilerConstants_FLOAT, "CompilerConstants_FLOAT", JIX_RBTREE_KEY_FLOAT)       \
-  X(CompilerConstants_DOUBLE, "CompilerConstants_DOUBLE", JIX_RBTREE_KEY_DOUBLE)    \
-  X(CompilerConstants_STRING, "CompilerConstants_STRING", JIX_RBTREE_KEY_STR)       \
-  X(CompilerConstants_UINT, "CompilerConstants_UINT", JIX_RBTREE_KEY_UINT)          \
-  X(CompilerConstants_ULONG, "CompilerConstants_ULONG", JIX_RBTREE_KEY_ULONG)       \
-  X(CompilerConstants_LONG64, "CompilerConstants_LONG64", JIX_RBTREE_KEY_LONG64)    \
+#define JIX_RBTREE_BUILTIN_LIST(X) \
+  X(CompilerConstants_BYTE, "CompilerConstants_BYTE", JIX_RBTREE_KEY_UCHAR) \
+  X(CompilerConstants_INT, "CompilerConstants_INT", JIX_RBTREE_KEY_INT) \
+  X(CompilerConstants_LONG, "CompilerConstants_LONG", JIX_RBTREE_KEY_LONG) \
+  X(CompilerConstants_FLOAT, "CompilerConstants_FLOAT", JIX_RBTREE_KEY_FLOAT) \
+  X(CompilerConstants_DOUBLE, "CompilerConstants_DOUBLE", JIX_RBTREE_KEY_DOUBLE) \
+  X(CompilerConstants_STRING, "CompilerConstants_STRING", JIX_RBTREE_KEY_STR) \
+  X(CompilerConstants_UINT, "CompilerConstants_UINT", JIX_RBTREE_KEY_UINT) \
+  X(CompilerConstants_ULONG, "CompilerConstants_ULONG", JIX_RBTREE_KEY_ULONG) \
+  X(CompilerConstants_LONG64, "CompilerConstants_LONG64", JIX_RBTREE_KEY_LONG64) \
   X(CompilerConstants_ULONG64, "CompilerConstants_ULONG64", JIX_RBTREE_KEY_ULONG64) \
-  X(CommonBlocks, "CommonBlocks", JIX_RBTREE_KEY_IDENT)                             \
-  X(CompilerSymbolOffsets, "CompilerSymbolOffsets", JIX_RBTREE_KEY_IDENT)           \
-  X(SharableLibraries, "SharableLibraries", JIX_RBTREE_KEY_IDENT)                   \
-  X(CallExternalAutoGlue, "CallExternalAutoGlue", JIX_RBTREE_KEY_IDENT)             \
-  X(LoadableModules, "LoadableModules", JIX_RBTREE_KEY_IDENT)                       \
-  X(GlobalStruct, "GlobalStruct", JIX_RBTREE_KEY_IDENT)                             \
-  X(GR1GraphicsDevices, "GR1GraphicsDevices", JIX_RBTREE_KEY_IDENT)                 \
+  X(CommonBlocks, "CommonBlocks", JIX_RBTREE_KEY_IDENT) \
+  X(CompilerSymbolOffsets, "CompilerSymbolOffsets", JIX_RBTREE_KEY_IDENT) \
+  X(SharableLibraries, "SharableLibraries", JIX_RBTREE_KEY_IDENT) \
+  X(CallExternalAutoGlue, "CallExternalAutoGlue", JIX_RBTREE_KEY_IDENT) \
+  X(LoadableModules, "LoadableModules", JIX_RBTREE_KEY_IDENT) \
+  X(GlobalStruct, "GlobalStruct", JIX_RBTREE_KEY_IDENT) \
+  X(GR1GraphicsDevices, "GR1GraphicsDevices", JIX_RBTREE_KEY_IDENT) \
   X(LoadableGR1GraphicsDevices, "Loadable GR1GraphicsDevices", JIX_RBTREE_KEY_IDENT) \
-  X(GR2GraphicsDevices, "GR2GraphicsDevices", JIX_RBTREE_KEY_IDENT)                 \
-  X(HeapVarGCExclude, "HeapVarGCExclude", JIX_RBTREE_KEY_HVID)                      \
-  X(MessageBlocks, "MessageBlocks", JIX_RBTREE_KEY_IDENT)                           \
-  X(Objects, "Objects", JIX_RBTREE_KEY_IDENT)                                       \
-  X(ObjectBridgeDefinitions, "Object Bridge Definitions", JIX_RBTREE_KEY_IDENT)     \
-  X(PathSegmentFiles, "!PATH segment files", JIX_RBTREE_KEY_CISTR)                  \
-  X(ProfilerModules, "Profiler Modules", JIX_RBTREE_KEY_IDENT)                      \
-  X(SystemFunctions, "SystemFunctions", JIX_RBTREE_KEY_IDENT)                       \
-  X(FakeSystemFunctions, "FakeSystemFunctions", JIX_RBTREE_KEY_IDENT)               \
-  X(SystemProcedures, "SystemProcedures", JIX_RBTREE_KEY_IDENT)                     \
-  X(FakeSystemProcedures, "FakeSystemProcedures", JIX_RBTREE_KEY_IDENT)             \
-  X(UserFunctions, "UserFunctions", JIX_RBTREE_KEY_IDENT)                           \
-  X(UserProcedures, "UserProcedures", JIX_RBTREE_KEY_IDENT)                         \
-  X(SharedMemorySegments, "Shared Memory Segments", JIX_RBTREE_KEY_IDENT)           \
+  X(GR2GraphicsDevices, "GR2GraphicsDevices", JIX_RBTREE_KEY_IDENT) \
+  X(HeapVarGCExclude, "HeapVarGCExclude", JIX_RBTREE_KEY_HVID) \
+  X(MessageBlocks, "MessageBlocks", JIX_RBTREE_KEY_IDENT) \
+  X(Objects, "Objects", JIX_RBTREE_KEY_IDENT) \
+  X(ObjectBridgeDefinitions, "Object Bridge Definitions", JIX_RBTREE_KEY_IDENT) \
+  X(PathSegmentFiles, "!PATH segment files", JIX_RBTREE_KEY_CISTR) \
+  X(ProfilerModules, "Profiler Modules", JIX_RBTREE_KEY_IDENT) \
+  X(SystemFunctions, "SystemFunctions", JIX_RBTREE_KEY_IDENT) \
+  X(FakeSystemFunctions, "FakeSystemFunctions", JIX_RBTREE_KEY_IDENT) \
+  X(SystemProcedures, "SystemProcedures", JIX_RBTREE_KEY_IDENT) \
+  X(FakeSystemProcedures, "FakeSystemProcedures", JIX_RBTREE_KEY_IDENT) \
+  X(UserFunctions, "UserFunctions", JIX_RBTREE_KEY_IDENT) \
+  X(UserProcedures, "UserProcedures", JIX_RBTREE_KEY_IDENT) \
+  X(SharedMemorySegments, "Shared Memory Segments", JIX_RBTREE_KEY_IDENT) \
   X(SystemVariables, "SystemVariables", JIX_RBTREE_KEY_IDENT)
 
 enum class BuiltinTree : int {

@@ -22,8 +22,7 @@ constexpr int kRightMargin = 10;
 void end_line() { JIX_Tout(kLineFlags, "", 0); }
 
 // Places an item of width w in the name columns and prints it with print().
-template <typename F>
-void column_item(int32_t *column, int w, F print) {
+template <typename F> void column_item(int32_t *column, int w, F print) {
   int gap = *column == 0 ? kFirstGap : kColumnStep - (*column % kColumnStep);
   // A line that already holds items is ended when this one would pass the
   // margin; an item that is too wide for any line starts a line of its own.
@@ -54,8 +53,7 @@ int format_width(const char *format) {
 
 // Prints a number key in the given format; variadic promotion turns the
 // small integers into int and float into double, as the formats expect.
-template <JIX_RBTREE_KEY K>
-void print_number(const char *format, const JIX_RBTREE_KEYVAL &k) {
+template <JIX_RBTREE_KEY K> void print_number(const char *format, const JIX_RBTREE_KEYVAL &k) {
   JIX_ToutPrintf(kHelpFlags, format, KeyKind<K>::get(k));
 }
 
@@ -85,13 +83,9 @@ constexpr NumberPrinter kNumberPrinters[JIX_RBTREE_KEY_COUNT] = {
 void key_column(const JIX_RBTREE *t, const JIX_RBTREE_NODE *n, int32_t *column) {
   const JIX_RBTREE_KEYVAL &k = n->key;
   switch (t->kind) {
-    case JIX_RBTREE_KEY_IDENT:
-      text_column(column, k.id->name, static_cast<size_t>(k.id->len));
-      return;
+    case JIX_RBTREE_KEY_IDENT: text_column(column, k.id->name, static_cast<size_t>(k.id->len)); return;
     case JIX_RBTREE_KEY_STR:
-    case JIX_RBTREE_KEY_CISTR:
-      text_column(column, k.str, std::strlen(k.str));
-      return;
+    case JIX_RBTREE_KEY_CISTR: text_column(column, k.str, std::strlen(k.str)); return;
     case JIX_RBTREE_KEY_STRING: text_column(column, string_cstr(*k.s), std::strlen(string_cstr(*k.s))); return;
     default: {
       const char *format = type_info(kind_ops(t->kind).help_type).format;
@@ -161,7 +155,8 @@ void JIX_RBtreeHelp(int argc, JIX_VPTR *argv, const char *pattern, int brief) {
   end_line();
   if (argc == 0) {
     for (JIX_RBTREE *t = rbtree_list(); t && JIX_ToutMoreContinue(); t = t->next) {
-      if (!pattern || JIX_StrMatchWildcard(pattern, t->name, JIX_STR_MATCH_FOLDCASE)) JIX_RBtreeHelpInternal(t, brief);
+      if (!pattern || JIX_StrMatchWildcard(pattern, t->name, JIX_STR_MATCH_FOLDCASE))
+        JIX_RBtreeHelpInternal(t, brief);
     }
     return;
   }

@@ -46,8 +46,8 @@ void arg_watch_check() {
   for (const Held &h : held()) {
     if (same(h, snapshot(h.var))) continue;
     const char *name = JIX_VarName(h.var);
-    const std::string text =
-        std::string("Variable in use was changed by the called routine: ") + (name ? name : "") + ".";
+    const std::string text = std::string("Variable in use was changed by the called routine: ") +
+                             (name ? name : "") + ".";
     JIX_Message(JIX_M_NAMED_GENERIC, MSG_LONGJMP, text.c_str());
   }
 }

@@ -102,8 +102,8 @@ int JIX_EzCall(int argc, JIX_VPTR argv[], JIX_EZ_ARG arg_struct[]) {
       if (!(a.allowed_dims & bit)) dim_error(a.allowed_dims, arg);
       if (a.convert && a.convert != arg->type) v = JIX_VarTypeConvert(arg, a.convert);
       if (a.pre & JIX_EZ_PRE_SQMATRIX) {
-        const bool square =
-            (v->flags & JIX_VAR_ARRAY) && v->value.arr->n_dim == 2 && v->value.arr->dim[0] == v->value.arr->dim[1];
+        const bool square = (v->flags & JIX_VAR_ARRAY) && v->value.arr->n_dim == 2 &&
+                            v->value.arr->dim[0] == v->value.arr->dim[1];
         if (!square) JIX_Message(JIX_M_ARRAY_MUSTBESQ, MSG_LONGJMP, JIX_VarName(arg));
       }
       if (a.pre & JIX_EZ_PRE_TRANSPOSE) {
@@ -144,8 +144,7 @@ struct DoubleKw {
   int value;
 };
 const JIX_KW_ITEM kDoubleKw[] = {
-    {"DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(DoubleKw, given),
-     JIX_KW_OFFSET(DoubleKw, value)},
+    {"DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(DoubleKw, given), JIX_KW_OFFSET(DoubleKw, value)},
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 }  // namespace
 

@@ -100,8 +100,10 @@ JIX_VPTR ref_extra_bind(JIX_FRAME *f, const std::vector<RefExtraKeyword> &keywor
     JIX_VPTR var = k.var;
     if (var->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) {
       auto copy = std::make_unique<OwnedVariable>();
-      if (var->type != JIX_TYP_UNDEF) JIX_VarCopy(var, &copy->var);  // a temporary's value moves
-      else if (var->flags & JIX_VAR_TEMP) JIX_Deltmp(var);
+      if (var->type != JIX_TYP_UNDEF)
+        JIX_VarCopy(var, &copy->var);  // a temporary's value moves
+      else if (var->flags & JIX_VAR_TEMP)
+        JIX_Deltmp(var);
       var = &copy->var;
       entry.owned.push_back(std::move(copy));
     }

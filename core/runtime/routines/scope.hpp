@@ -49,7 +49,8 @@ std::vector<RefExtraKeyword> ref_extra_named(JIX_FRAME *f, JIX_VPTR names);
 extern bool g_ref_extra_held;
 void ref_extra_release_gone_held();
 inline void ref_extra_release_gone() {
-  if (g_ref_extra_held) [[unlikely]] ref_extra_release_gone_held();
+  if (g_ref_extra_held) [[unlikely]]
+    ref_extra_release_gone_held();
 }
 
 }  // namespace jix

@@ -44,9 +44,7 @@ JIX_VPTR disabled_function(int, JIX_VPTR *, char *) {
 }
 void disabled_procedure(int argc, JIX_VPTR *argv, char *argk) { disabled_function(argc, argv, argk); }
 
-JIX_RBTREE *make_tree(const char *name) {
-  return JIX_RBtreeInit(name, JIX_RBTREE_KEY_IDENT, MSG_EXIT, nullptr);
-}
+JIX_RBTREE *make_tree(const char *name) { return JIX_RBtreeInit(name, JIX_RBTREE_KEY_IDENT, MSG_EXIT, nullptr); }
 
 bool is_enabled(const JIX_SYSFUN_DEF2 *d) { return d->real_addr == nullptr; }
 
@@ -267,9 +265,9 @@ int JIX_SysRtnAdd(JIX_SYSFUN_DEF2 *defs, int is_function, int count) {
 
 int JIX_AddSystemRoutine(JIX_SYSFUN_DEF *defs, int is_function, int count) {
   if (count <= 0) return JIX_SysRtnAdd(nullptr, is_function, 0);
-  auto *copies = static_cast<JIX_SYSFUN_DEF2 *>(JIX_MemAllocPerm(
-      sizeof(JIX_SYSFUN_DEF2) * static_cast<size_t>(count), "JIX_SYSFUN_DEF2 structs for JIX_AddSystemRoutine()",
-      MSG_RET));
+  auto *copies = static_cast<JIX_SYSFUN_DEF2 *>(
+      JIX_MemAllocPerm(sizeof(JIX_SYSFUN_DEF2) * static_cast<size_t>(count),
+                       "JIX_SYSFUN_DEF2 structs for JIX_AddSystemRoutine()", MSG_RET));
   if (!copies) return 0;
   for (int i = 0; i < count; i++) {
     const JIX_SYSFUN_DEF &old = defs[i];

@@ -25,7 +25,9 @@ JIX_VPTR fn_assoc(int argc, JIX_VPTR argv[], char *argk);
 
 namespace {
 
-template <class R> constexpr JIX_SYSRTN_GENERIC code(R routine) { return reinterpret_cast<JIX_SYSRTN_GENERIC>(routine); }
+template <class R> constexpr JIX_SYSRTN_GENERIC code(R routine) {
+  return reinterpret_cast<JIX_SYSRTN_GENERIC>(routine);
+}
 
 constexpr uint32_t kKw = JIX_SYSFUN_DEF_F_KEYWORDS;
 

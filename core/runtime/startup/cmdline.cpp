@@ -155,14 +155,9 @@ const char *JIX_CmdLineProcess(int *argc, char **argv, uint32_t *options, const 
         JIX_PrefAddCmdLineOption(arg + 1, argv[i + 1]);
         consumed = 2;
         break;
-      case Kind::kRuntime:
-        *runtime_file = value ? value : kDefaultRuntimeFile;
-        break;
-      case Kind::kPrefFile:
-        JIX_PrefSetCmdLineFile(value ? value : kDefaultPrefFile);
-        break;
-      case Kind::kFlag:
-        break;
+      case Kind::kRuntime: *runtime_file = value ? value : kDefaultRuntimeFile; break;
+      case Kind::kPrefFile: JIX_PrefSetCmdLineFile(value ? value : kDefaultPrefFile); break;
+      case Kind::kFlag: break;
     }
     *options |= opt->bits;
     std::memmove(argv + i, argv + i + consumed, sizeof(char *) * static_cast<size_t>(*argc - i - consumed));

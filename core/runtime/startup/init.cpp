@@ -64,7 +64,8 @@ void raise_stream_limit() {
 
 // Type sizes and alignment: the largest natural alignment must be 8.
 void check_alignment() {
-  int computed = static_cast<int>(std::max({alignof(double), alignof(int64_t), alignof(void *), alignof(JIX_ALLTYPES)}));
+  int computed =
+      static_cast<int>(std::max({alignof(double), alignof(int64_t), alignof(void *), alignof(JIX_ALLTYPES)}));
   if (computed != kNaturalLength) JIX_Message(JIX_M_ALIGN_BADLEN, MSG_EXIT, kNaturalLength, computed);
 }
 

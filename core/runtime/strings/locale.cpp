@@ -51,10 +51,14 @@ bool utf8_to_utf16(const unsigned char *s, std::vector<uint16_t> &out) {
     }
     int follow = 0;
     unsigned min = 0;
-    if (c >= 0xC2 && c < 0xE0) follow = 1, c &= 0x1F, min = 0x80;
-    else if (c >= 0xE0 && c < 0xF0) follow = 2, c &= 0x0F, min = 0x800;
-    else if (c >= 0xF0 && c <= 0xF4) follow = 3, c &= 0x07, min = 0x10000;
-    else return false;
+    if (c >= 0xC2 && c < 0xE0)
+      follow = 1, c &= 0x1F, min = 0x80;
+    else if (c >= 0xE0 && c < 0xF0)
+      follow = 2, c &= 0x0F, min = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4)
+      follow = 3, c &= 0x07, min = 0x10000;
+    else
+      return false;
     for (int i = 0; i < follow; ++i, ++s) {
       if (*s < 0x80 || *s > 0xBF) return false;
       c = (c << 6) | (*s & 0x3F);
@@ -141,9 +145,11 @@ const unsigned char *bytes(const char *s) { return reinterpret_cast<const unsign
 
 std::string code_page_charset(long page) {
   switch (page) {
-    case 0: case 3: return "ISO-8859-1";
+    case 0:
+    case 3: return "ISO-8859-1";
     case 1: return "CP437";
-    case 2: case 10000: return "MACINTOSH";
+    case 2:
+    case 10000: return "MACINTOSH";
     case 1200: return "UTF-16LE";
     case 1201: return "UTF-16BE";
     case 12000: return "UTF-32LE";
@@ -151,7 +157,8 @@ std::string code_page_charset(long page) {
     case 20127: return "ASCII";
     case 20866: return "KOI8-R";
     case 21866: return "KOI8-U";
-    case 20932: case 51932: return "EUC-JP";
+    case 20932:
+    case 51932: return "EUC-JP";
     case 51949: return "EUC-KR";
     case 50220: return "ISO-2022-JP";
     case 54936: return "GB18030";
@@ -228,13 +235,13 @@ struct LanguageId {
   unsigned id;
 };
 constexpr LanguageId kLanguageIds[] = {
-    {"ar", 0x0401}, {"cs", 0x0405}, {"da", 0x0406}, {"de", 0x0407}, {"de_AT", 0x0C07}, {"de_CH", 0x0807},
-    {"el", 0x0408}, {"en", 0x0409}, {"en_AU", 0x0C09}, {"en_CA", 0x1009}, {"en_GB", 0x0809}, {"en_IE", 0x1809},
-    {"en_NZ", 0x1409}, {"es", 0x0C0A}, {"es_MX", 0x080A}, {"fi", 0x040B}, {"fr", 0x040C}, {"fr_BE", 0x080C},
-    {"fr_CA", 0x0C0C}, {"fr_CH", 0x100C}, {"he", 0x040D}, {"hu", 0x040E}, {"it", 0x0410}, {"ja", 0x0411},
-    {"ko", 0x0412}, {"nl", 0x0413}, {"nl_BE", 0x0813}, {"nb", 0x0414}, {"no", 0x0414}, {"pl", 0x0415},
-    {"pt", 0x0816}, {"pt_BR", 0x0416}, {"ro", 0x0418}, {"ru", 0x0419}, {"sk", 0x041B}, {"sv", 0x041D},
-    {"th", 0x041E}, {"tr", 0x041F}, {"uk", 0x0422}, {"zh", 0x0804}, {"zh_CN", 0x0804}, {"zh_HK", 0x0C04},
+    {"ar", 0x0401},    {"cs", 0x0405},    {"da", 0x0406},    {"de", 0x0407},    {"de_AT", 0x0C07}, {"de_CH", 0x0807},
+    {"el", 0x0408},    {"en", 0x0409},    {"en_AU", 0x0C09}, {"en_CA", 0x1009}, {"en_GB", 0x0809}, {"en_IE", 0x1809},
+    {"en_NZ", 0x1409}, {"es", 0x0C0A},    {"es_MX", 0x080A}, {"fi", 0x040B},    {"fr", 0x040C},    {"fr_BE", 0x080C},
+    {"fr_CA", 0x0C0C}, {"fr_CH", 0x100C}, {"he", 0x040D},    {"hu", 0x040E},    {"it", 0x0410},    {"ja", 0x0411},
+    {"ko", 0x0412},    {"nl", 0x0413},    {"nl_BE", 0x0813}, {"nb", 0x0414},    {"no", 0x0414},    {"pl", 0x0415},
+    {"pt", 0x0816},    {"pt_BR", 0x0416}, {"ro", 0x0418},    {"ru", 0x0419},    {"sk", 0x041B},    {"sv", 0x041D},
+    {"th", 0x041E},    {"tr", 0x041F},    {"uk", 0x0422},    {"zh", 0x0804},    {"zh_CN", 0x0804}, {"zh_HK", 0x0C04},
     {"zh_TW", 0x0404},
 };
 
@@ -273,7 +280,8 @@ JIX_VPTR string_result(const std::string &s) { return JIX_StrToSTRING(s.c_str())
 
 // The text of a scalar string argument; others are refused.
 const char *string_arg(JIX_VPTR v) {
-  if (v->type != JIX_TYP_STRING || (v->flags & JIX_VAR_NOSCALAR_MASK)) JIX_MessageVarError(JIX_M_REQSTR, v, MSG_LONGJMP);
+  if (v->type != JIX_TYP_STRING || (v->flags & JIX_VAR_NOSCALAR_MASK))
+    JIX_MessageVarError(JIX_M_REQSTR, v, MSG_LONGJMP);
   return v->value.str.slen ? v->value.str.s : "";
 }
 
@@ -291,7 +299,8 @@ int JIX_CanUseUTF8Conversion(const char *text) { return jix::scan_utf8(jix::byte
 
 int JIX_I18nMultiByteToWide(const char *text, uint16_t *wide, int capacity) {
   std::vector<uint16_t> w;
-  if (!JIX_NeedUTF8Conversion(text) || !jix::utf8_to_utf16(jix::bytes(text), w)) jix::ansi_to_utf16(jix::bytes(text), w);
+  if (!JIX_NeedUTF8Conversion(text) || !jix::utf8_to_utf16(jix::bytes(text), w))
+    jix::ansi_to_utf16(jix::bytes(text), w);
   const size_t n = w.size() + 1;
   if (capacity <= 0 || n > static_cast<size_t>(capacity)) return 0;
   std::memcpy(wide, w.data(), w.size() * sizeof(uint16_t));
@@ -359,7 +368,8 @@ JIX_VPTR fn_i18n_multibytetowidechar(int, JIX_VPTR argv[], char *) {
   const int n = JIX_I18nMultiByteToWide(text, w.data(), static_cast<int>(cap));
   const JIX_MEMINT count = n > 1 ? n - 1 : 0;
   JIX_VPTR out = nullptr;
-  auto *d = reinterpret_cast<JIX_UINT *>(JIX_MakeTempVector(JIX_TYP_UINT, count ? count : 1, JIX_ARR_FILL_ZERO, &out));
+  auto *d =
+      reinterpret_cast<JIX_UINT *>(JIX_MakeTempVector(JIX_TYP_UINT, count ? count : 1, JIX_ARR_FILL_ZERO, &out));
   for (JIX_MEMINT i = 0; i < count; ++i) d[i] = w[static_cast<size_t>(i)];
   return out;
 }
@@ -398,7 +408,8 @@ JIX_VPTR fn_i18n_convertencoding(int argc, JIX_VPTR argv[], char *) {
   JIX_VPTR text = JIX_VarTypeConvert(argv[0], JIX_TYP_STRING);
   const long from = static_cast<long>(JIX_LongScalar(argv[1]));
   const long to = static_cast<long>(JIX_LongScalar(argv[2]));
-  const std::string in = text->value.str.slen ? std::string(text->value.str.s, static_cast<size_t>(text->value.str.slen)) : "";
+  const std::string in =
+      text->value.str.slen ? std::string(text->value.str.s, static_cast<size_t>(text->value.str.slen)) : "";
   if (text != argv[0]) JIX_Deltmp(text);
   bool used_default = false;
   // The whole text is converted, however long: no buffer bounds it.

@@ -182,25 +182,20 @@ class Parser {
       case '*':
       case '+':
       case '?':
-      case '{':
-        throw Failure{kRegBadRpt};
-      case '^':
-        return node(RegNode::kBol);
-      case '$':
-        return node(RegNode::kEol);
+      case '{': throw Failure{kRegBadRpt};
+      case '^': return node(RegNode::kBol);
+      case '$': return node(RegNode::kEol);
       case '.': {
         RegCharSet all;
         all.bits.fill(~uint64_t{0});
         return set_node(all);
       }
-      case '[':
-        return bracket();
+      case '[': return bracket();
       case '\\':
         if (at_end()) throw Failure{kRegEEscape};
         c = *p_++;
         break;
-      default:
-        break;
+      default: break;
     }
     RegCharSet one;
     one.add(c);
@@ -304,20 +299,13 @@ class Emitter {
   void emit(int n) {
     const RegTreeNode node = prog_.nodes[static_cast<size_t>(n)];
     switch (node.kind) {
-      case RegNode::kEmpty:
-        return;
-      case RegNode::kSet:
-        add({RegOp::kSet, node.a});
-        return;
+      case RegNode::kEmpty: return;
+      case RegNode::kSet: add({RegOp::kSet, node.a}); return;
       case RegNode::kBol:
       case RegNode::kEol:
       case RegNode::kWordStart:
-      case RegNode::kWordEnd:
-        add({RegOp::kAssert, static_cast<int>(node.kind)});
-        return;
-      case RegNode::kGroup:
-        emit(node.a);
-        return;
+      case RegNode::kWordEnd: add({RegOp::kAssert, static_cast<int>(node.kind)}); return;
+      case RegNode::kGroup: emit(node.a); return;
       case RegNode::kConcat:
         for (int i = 0; i < node.b; i++) emit(prog_.kids[static_cast<size_t>(node.a + i)]);
         return;
@@ -392,34 +380,20 @@ int Regex::compile(const char *pattern, size_t len, int flags) {
 
 const char *Regex::error_text(int code) {
   switch (code) {
-    case kRegOk:
-      return "no error";
-    case kRegNoMatch:
-      return "the expression did not match";
-    case kRegECollate:
-      return "unknown collating element";
-    case kRegECtype:
-      return "unknown character class";
-    case kRegEEscape:
-      return "backslash at the end of the expression";
-    case kRegEBrack:
-      return "bracket expression without its closing ]";
-    case kRegEParen:
-      return "parentheses do not balance";
-    case kRegEBrace:
-      return "repeat count without its closing }";
-    case kRegBadBr:
-      return "invalid repeat count";
-    case kRegERange:
-      return "invalid range in bracket expression";
-    case kRegESpace:
-      return "out of memory";
-    case kRegBadRpt:
-      return "repeat operator with nothing to repeat";
-    case kRegESize:
-      return "expression too large";
-    default:
-      return "invalid regular expression";
+    case kRegOk: return "no error";
+    case kRegNoMatch: return "the expression did not match";
+    case kRegECollate: return "unknown collating element";
+    case kRegECtype: return "unknown character class";
+    case kRegEEscape: return "backslash at the end of the expression";
+    case kRegEBrack: return "bracket expression without its closing ]";
+    case kRegEParen: return "parentheses do not balance";
+    case kRegEBrace: return "repeat count without its closing }";
+    case kRegBadBr: return "invalid repeat count";
+    case kRegERange: return "invalid range in bracket expression";
+    case kRegESpace: return "out of memory";
+    case kRegBadRpt: return "repeat operator with nothing to repeat";
+    case kRegESize: return "expression too large";
+    default: return "invalid regular expression";
   }
 }
 

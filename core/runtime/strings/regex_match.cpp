@@ -31,16 +31,11 @@ bool assertion(RegNode kind, const unsigned char *t, int len, int pos) {
   bool before = pos > 0 && is_word(t[pos - 1]);
   bool after = pos < len && is_word(t[pos]);
   switch (kind) {
-    case RegNode::kBol:
-      return pos == 0;
-    case RegNode::kEol:
-      return pos == len;
-    case RegNode::kWordStart:
-      return after && !before;
-    case RegNode::kWordEnd:
-      return before && !after;
-    default:
-      return false;
+    case RegNode::kBol: return pos == 0;
+    case RegNode::kEol: return pos == len;
+    case RegNode::kWordStart: return after && !before;
+    case RegNode::kWordEnd: return before && !after;
+    default: return false;
   }
 }
 
@@ -69,7 +64,8 @@ class Simulation {
       const unsigned c = t_[pos];
       for (const Thread &th : cur) {
         const RegInst &in = prog_.code[static_cast<size_t>(th.pc)];
-        if (in.op == RegOp::kSet && prog_.sets[static_cast<size_t>(in.x)].has(c)) add(next, th.pc + 1, th.start, pos + 1);
+        if (in.op == RegOp::kSet && prog_.sets[static_cast<size_t>(in.x)].has(c))
+          add(next, th.pc + 1, th.start, pos + 1);
       }
       std::swap(cur, next);
     }
@@ -96,21 +92,18 @@ class Simulation {
       mark_[static_cast<size_t>(at)] = pos;
       const RegInst &in = prog_.code[static_cast<size_t>(at)];
       switch (in.op) {
-        case RegOp::kSet:
-          list.push_back({at, start});
-          break;
+        case RegOp::kSet: list.push_back({at, start}); break;
         case RegOp::kSplit:
           stack_.push_back(in.y);
           stack_.push_back(in.x);
           break;
-        case RegOp::kJmp:
-          stack_.push_back(in.x);
-          break;
+        case RegOp::kJmp: stack_.push_back(in.x); break;
         case RegOp::kAssert:
           if (assertion(static_cast<RegNode>(in.x), t_, len_, pos)) stack_.push_back(at + 1);
           break;
         case RegOp::kMatch:
-          if (best_.start < 0 || start < best_.start || (start == best_.start && pos > best_.end)) best_ = {start, pos};
+          if (best_.start < 0 || start < best_.start || (start == best_.start && pos > best_.end))
+            best_ = {start, pos};
           break;
       }
     }
@@ -218,8 +211,7 @@ class Splitter {
           c++;
         }
       }
-      default:
-        return;
+      default: return;
     }
   }
 
@@ -241,9 +233,7 @@ class Splitter {
     const RegTreeNode node = prog_.nodes[static_cast<size_t>(n)];
     Ends e;
     switch (node.kind) {
-      case RegNode::kEmpty:
-        e.push_back(pos);
-        break;
+      case RegNode::kEmpty: e.push_back(pos); break;
       case RegNode::kSet:
         if (pos < limit_ && prog_.sets[static_cast<size_t>(node.a)].has(t_[pos])) e.push_back(pos + 1);
         break;
@@ -253,18 +243,12 @@ class Splitter {
       case RegNode::kWordEnd:
         if (assertion(node.kind, t_, len_, pos)) e.push_back(pos);
         break;
-      case RegNode::kGroup:
-        e = ends(node.a, pos);
-        break;
-      case RegNode::kConcat:
-        e = ends_seq(n, 0, pos);
-        break;
+      case RegNode::kGroup: e = ends(node.a, pos); break;
+      case RegNode::kConcat: e = ends_seq(n, 0, pos); break;
       case RegNode::kAlt:
         for (int k = 0; k < node.b; k++) merge_into(e, ends(prog_.kids[static_cast<size_t>(node.a + k)], pos));
         break;
-      case RegNode::kRepeat:
-        e = ends_rep(n, 0, pos);
-        break;
+      case RegNode::kRepeat: e = ends_rep(n, 0, pos); break;
     }
     return memo_.emplace(key, std::move(e)).first->second;
   }

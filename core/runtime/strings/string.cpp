@@ -103,8 +103,7 @@ bool ensure_length(JIX_STRING &d, int length, const char *purpose, int action, J
 
 // Case conversion by the C library's classification of its current locale,
 // byte by byte; dst may be src.
-template <bool Upper>
-void map_case(char *dst, const char *src) {
+template <bool Upper> void map_case(char *dst, const char *src) {
   for (;; dst++, src++) {
     int c = static_cast<unsigned char>(*src);
     if (Upper ? std::islower(c) : std::isupper(c)) c = Upper ? std::toupper(c) : std::tolower(c);
@@ -160,9 +159,7 @@ void JIX_StrStoreStatic(JIX_STRING *d, int free_old, const char *text, int lengt
   d->s = const_cast<char *>(text);
 }
 
-void JIX_StrFromIdent(JIX_STRING *d, const JIX_IDENT *ident) {
-  JIX_StrStoreStatic(d, 0, ident->name, ident->len);
-}
+void JIX_StrFromIdent(JIX_STRING *d, const JIX_IDENT *ident) { JIX_StrStoreStatic(d, 0, ident->name, ident->len); }
 
 void JIX_StrDup(JIX_STRING *d, JIX_MEMINT n) {
   JIX_ERRSTATE local;
@@ -212,8 +209,7 @@ void JIX_StrEnsureLength(JIX_STRING *d, int length) {
   jix::ensure_length(*d, length, jix::kEnsuring, MSG_LONGJMP, nullptr);
 }
 
-int JIX_StrEnsureLengthErrstate(JIX_STRING *d, int length, const char *purpose, int action,
-                                JIX_ERRSTATE *errstate) {
+int JIX_StrEnsureLengthErrstate(JIX_STRING *d, int length, const char *purpose, int action, JIX_ERRSTATE *errstate) {
   return jix::ensure_length(*d, length, purpose ? purpose : jix::kEnsuring, action, errstate) ? 1 : 0;
 }
 

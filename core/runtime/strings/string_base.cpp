@@ -11,8 +11,7 @@
 namespace jix {
 namespace {
 
-template <typename C>
-size_t text_length(const C *s) {
+template <typename C> size_t text_length(const C *s) {
   size_t n = 0;
   while (s[n]) n++;
   return n;
@@ -20,8 +19,7 @@ size_t text_length(const C *s) {
 
 // Length of dst, looking at no more than size characters (size when dst holds
 // no terminator within them).
-template <typename C>
-size_t bounded_length(const C *s, size_t size) {
+template <typename C> size_t bounded_length(const C *s, size_t size) {
   size_t n = 0;
   while (n < size && s[n]) n++;
   return n;
@@ -29,8 +27,7 @@ size_t bounded_length(const C *s, size_t size) {
 
 // Copies at most size - 1 characters of src and a terminator when size > 0;
 // returns the number of characters copied.
-template <typename C>
-size_t copy_bounded(C *dst, const C *src, size_t size) {
+template <typename C> size_t copy_bounded(C *dst, const C *src, size_t size) {
   if (size == 0) return 0;
   size_t n = 0;
   while (n + 1 < size && src[n]) {
@@ -41,16 +38,14 @@ size_t copy_bounded(C *dst, const C *src, size_t size) {
   return n;
 }
 
-template <typename C>
-size_t strlcat_t(C *dst, const C *src, size_t size) {
+template <typename C> size_t strlcat_t(C *dst, const C *src, size_t size) {
   size_t have = bounded_length(dst, size);
   if (have == size) return size + text_length(src);
   size_t copied = copy_bounded(dst + have, src, size - have);
   return have + copied + text_length(src + copied);
 }
 
-template <typename C>
-int strbcopy_t(C *dst, const C *src, size_t size) {
+template <typename C> int strbcopy_t(C *dst, const C *src, size_t size) {
   if (size == 0) return 1;
   size_t copied = copy_bounded(dst, src, size);
   return src[copied] ? 1 : 0;

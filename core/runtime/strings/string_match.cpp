@@ -64,11 +64,8 @@ struct Matcher {
     const uchar *q = *p;
     int c = norm(t);
     switch (*q) {
-      case '?':
-        *p = q + 1;
-        return Step::kMatch;
-      case '[':
-        return match_set(q + 1, c, p);
+      case '?': *p = q + 1; return Step::kMatch;
+      case '[': return match_set(q + 1, c, p);
       case '\\':
         if (q[1] == 0) {
           *p = q + 1;
@@ -76,9 +73,7 @@ struct Matcher {
         }
         *p = q + 2;
         return norm(q[1]) == c ? Step::kMatch : Step::kNoMatch;
-      default:
-        *p = q + 1;
-        return norm(*q) == c ? Step::kMatch : Step::kNoMatch;
+      default: *p = q + 1; return norm(*q) == c ? Step::kMatch : Step::kNoMatch;
     }
   }
 

@@ -190,8 +190,11 @@ struct FlagKeyword {
   int on;
 };
 #define FLAG_ENTRY(name, flags) \
-  {{name, JIX_TYP_LONG, 1, JIX_KW_ZERO | (flags), nullptr, JIX_KW_OFFSET(FlagKeyword, on)}, \
-   {nullptr, 0, 0, 0, nullptr, nullptr}}
+  { \
+    {name, JIX_TYP_LONG, 1, JIX_KW_ZERO | (flags), nullptr, JIX_KW_OFFSET(FlagKeyword, on)}, { \
+      nullptr, 0, 0, 0, nullptr, nullptr \
+    } \
+  }
 // REMOVE_ALL is stored as exactly 1 when set.
 const JIX_KW_ITEM kCompressKeywords[] = FLAG_ENTRY("REMOVE_ALL", JIX_KW_VALUE | 1);
 const JIX_KW_ITEM kFoldKeywords[] = FLAG_ENTRY("FOLD_CASE", 0);
@@ -575,7 +578,9 @@ struct Token {
   JIX_LONG length;
 };
 
-bool in_set(const JIX_STRING &set, char c) { return std::memchr(set.s, c, static_cast<size_t>(set.slen)) != nullptr; }
+bool in_set(const JIX_STRING &set, char c) {
+  return std::memchr(set.s, c, static_cast<size_t>(set.slen)) != nullptr;
+}
 
 // Tokens between the characters of the set; an escape character makes the
 // set character after it part of the token. Every step moves forward and

@@ -54,13 +54,14 @@ constexpr int B = JIX_STRUCT_TYPE_BOOLEAN;
 
 struct Kept {
   JIX_STRUCT_DEF *contour_path = nullptr, *contour_dbl_path = nullptr, *file_info = nullptr,
-                 *hashtable_entry = nullptr, *container_node = nullptr, *fstat = nullptr, *fstat64 = nullptr, *memory = nullptr,
-                 *memory64 = nullptr, *savefile = nullptr, *savefile_contents = nullptr, *size = nullptr,
-                 *size64 = nullptr, *traceback = nullptr, *machar = nullptr, *dmachar = nullptr;
+                 *hashtable_entry = nullptr, *container_node = nullptr, *fstat = nullptr, *fstat64 = nullptr,
+                 *memory = nullptr, *memory64 = nullptr, *savefile = nullptr, *savefile_contents = nullptr,
+                 *size = nullptr, *size64 = nullptr, *traceback = nullptr, *machar = nullptr, *dmachar = nullptr;
 } g_kept;
 bool g_done = false;
 
 std::vector<TagSpec> color_tags() {
+  // clang-format off
   static const char *const names[] = {
     "ALICE_BLUE", "ANTIQUE_WHITE", "AQUA", "AQUAMARINE", "AZURE", "BEIGE", "BISQUE", "BLACK",
     "BLANCHED_ALMOND", "BLUE", "BLUE_VIOLET", "BROWN", "BURLYWOOD", "CADET_BLUE", "CHARTREUSE", "CHOCOLATE",
@@ -83,6 +84,7 @@ std::vector<TagSpec> color_tags() {
     "SKY_BLUE", "SLATE_BLUE", "SLATE_GRAY", "SLATE_GREY", "SNOW", "SPRING_GREEN", "STEEL_BLUE", "TAN", "TEAL",
     "THISTLE", "TOMATO", "TURQUOISE", "VIOLET", "WHEAT", "WHITE", "WHITE_SMOKE", "YELLOW", "YELLOW_GREEN",
   };
+  // clang-format on
   std::vector<TagSpec> out;
   for (const char *n : names) out.push_back(TagSpec{n, JIX_TYP_BYTE, kDim3});
   return out;
@@ -92,9 +94,9 @@ std::vector<TagSpec> const_tags() {
   std::vector<TagSpec> out =
       all_of(JIX_TYP_DOUBLE, {"ALPHA", "AU", "C", "DTOR", "E", "EPS0", "EULER", "F", "G", "GN", "H", "HBAR"});
   out.push_back(TagSpec{"I", JIX_TYP_DCOMPLEX});
-  return out + all_of(JIX_TYP_DOUBLE, {"K", "LY", "M_EARTH", "M_SUN", "ME", "MN", "MP", "MU0", "N0", "NA", "P0",
-                                       "PARSEC", "PHI", "PI", "R", "R_EARTH", "RTOD", "RE", "RYDBERG", "SIGMA",
-                                       "T0", "U", "VM"});
+  return out + all_of(JIX_TYP_DOUBLE, {"K",    "LY", "M_EARTH", "M_SUN",  "ME",  "MN", "MP", "MU0",
+                                       "N0",   "NA", "P0",      "PARSEC", "PHI", "PI", "R",  "R_EARTH",
+                                       "RTOD", "RE", "RYDBERG", "SIGMA",  "T0",  "U",  "VM"});
 }
 
 std::vector<TagSpec> fstat_tags(int wide) {
@@ -105,9 +107,9 @@ std::vector<TagSpec> fstat_tags(int wide) {
 }
 
 std::vector<TagSpec> size_tags(int wide) {
-  return std::vector<TagSpec>{{"TYPE_NAME", JIX_TYP_STRING}, {"STRUCTURE_NAME", JIX_TYP_STRING},
-                              {"TYPE", JIX_TYP_INT},         {"FILE_LUN", JIX_TYP_INT},
-                              {"FILE_OFFSET", wide},         {"N_ELEMENTS", wide},
+  return std::vector<TagSpec>{{"TYPE_NAME", JIX_TYP_STRING},  {"STRUCTURE_NAME", JIX_TYP_STRING},
+                              {"TYPE", JIX_TYP_INT},          {"FILE_LUN", JIX_TYP_INT},
+                              {"FILE_OFFSET", wide},          {"N_ELEMENTS", wide},
                               {"N_DIMENSIONS", JIX_TYP_LONG}, {"DIMENSIONS", wide, kDim8}};
 }
 
@@ -144,16 +146,35 @@ void widget_structs() {
   event("WIDGET_NOEVENT");
   event("WIDGET_SLIDER", {{"VALUE", L}, {"DRAG", I}});
   event("WIDGET_STUB", {{"VALUE", L}});
-  define("WIDGET_SYSTEM_COLORS",
-         all_of(I,
-                {"DARK_SHADOW_3D", "FACE_3D", "LIGHT_EDGE_3D", "LIGHT_3D", "SHADOW_3D", "ACTIVE_BORDER",
-                 "ACTIVE_CAPTION", "APP_WORKSPACE", "DESKTOP", "BUTTON_TEXT", "CAPTION_TEXT", "GRAY_TEXT",
-                 "HIGHLIGHT", "HIGHLIGHT_TEXT", "INACTIVE_BORDER", "INACTIVE_CAPTION", "INACTIVE_CAPTION_TEXT",
-                 "TOOLTIP_BK", "TOOLTIP_TEXT", "MENU", "MENU_TEXT", "SCROLLBAR", "WINDOW_BK", "WINDOW_FRAME",
-                 "WINDOW_TEXT"},
-                kDim3));
-  const std::vector<TagSpec> cell_sel =
-      std::vector<TagSpec>{{"TYPE", I}} + all_of(L, {"SEL_LEFT", "SEL_TOP", "SEL_RIGHT", "SEL_BOTTOM"});
+  define("WIDGET_SYSTEM_COLORS", all_of(I,
+                                        {"DARK_SHADOW_3D",
+                                         "FACE_3D",
+                                         "LIGHT_EDGE_3D",
+                                         "LIGHT_3D",
+                                         "SHADOW_3D",
+                                         "ACTIVE_BORDER",
+                                         "ACTIVE_CAPTION",
+                                         "APP_WORKSPACE",
+                                         "DESKTOP",
+                                         "BUTTON_TEXT",
+                                         "CAPTION_TEXT",
+                                         "GRAY_TEXT",
+                                         "HIGHLIGHT",
+                                         "HIGHLIGHT_TEXT",
+                                         "INACTIVE_BORDER",
+                                         "INACTIVE_CAPTION",
+                                         "INACTIVE_CAPTION_TEXT",
+                                         "TOOLTIP_BK",
+                                         "TOOLTIP_TEXT",
+                                         "MENU",
+                                         "MENU_TEXT",
+                                         "SCROLLBAR",
+                                         "WINDOW_BK",
+                                         "WINDOW_FRAME",
+                                         "WINDOW_TEXT"},
+                                        kDim3));
+  const std::vector<TagSpec> cell_sel = std::vector<TagSpec>{{"TYPE", I}} +
+                                        all_of(L, {"SEL_LEFT", "SEL_TOP", "SEL_RIGHT", "SEL_BOTTOM"});
   for (const char *name : {"WIDGET_TABLE_CELL_SEL", "WIDGET_TABLE_CELL_DESEL", "WIDGET_TABLE_PASTE"})
     event(name, cell_sel);
   event("WIDGET_TABLE_CH", {{"TYPE", I}, {"OFFSET", L}, {"CH", JIX_TYP_BYTE}, {"X", L}, {"Y", L}});
@@ -176,11 +197,8 @@ void widget_structs() {
   event("WIDGET_TREE_SEL", {{"TYPE", I}, {"CLICKS", L}});
   event("WIDGET_TREE_EXPAND", {{"TYPE", I}, {"EXPAND", L}});
   event("WIDGET_TREE_CHECKED", {{"TYPE", I}, {"STATE", L}});
-  event("WIDGET_PROPSHEET_CHANGE", {{"TYPE", I},
-                                    {"COMPONENT", JIX_TYP_OBJREF},
-                                    {"IDENTIFIER", S},
-                                    {"PROPTYPE", L},
-                                    {"SET_DEFINED", I}});
+  event("WIDGET_PROPSHEET_CHANGE",
+        {{"TYPE", I}, {"COMPONENT", JIX_TYP_OBJREF}, {"IDENTIFIER", S}, {"PROPTYPE", L}, {"SET_DEFINED", I}});
   event("WIDGET_PROPSHEET_SELECT",
         {{"TYPE", I}, {"COMPONENT", JIX_TYP_OBJREF}, {"IDENTIFIER", S}, {"NSELECTED", I}});
 }
@@ -205,13 +223,13 @@ void builtin_structs_init() {
                           {"MSG", JIX_TYP_STRING},
                           {"SYS_MSG", JIX_TYP_STRING},
                           {"MSG_PREFIX", JIX_TYP_STRING}});
-  k.file_info = define("FILE_INFO", std::vector<TagSpec>{{"NAME", JIX_TYP_STRING}} +
-                                        all_of(B, {"EXISTS", "READ", "WRITE", "EXECUTE", "REGULAR", "DIRECTORY",
-                                                   "BLOCK_SPECIAL", "CHARACTER_SPECIAL", "NAMED_PIPE", "SETUID",
-                                                   "SETGID", "SOCKET", "STICKY_BIT", "SYMLINK",
-                                                   "DANGLING_SYMLINK"}) +
-                                        std::vector<TagSpec>{{"MODE", JIX_TYP_LONG}} +
-                                        all_of(JIX_TYP_LONG64, {"ATIME", "CTIME", "MTIME", "SIZE"}));
+  k.file_info =
+      define("FILE_INFO", std::vector<TagSpec>{{"NAME", JIX_TYP_STRING}} +
+                              all_of(B, {"EXISTS", "READ", "WRITE", "EXECUTE", "REGULAR", "DIRECTORY",
+                                         "BLOCK_SPECIAL", "CHARACTER_SPECIAL", "NAMED_PIPE", "SETUID", "SETGID",
+                                         "SOCKET", "STICKY_BIT", "SYMLINK", "DANGLING_SYMLINK"}) +
+                              std::vector<TagSpec>{{"MODE", JIX_TYP_LONG}} +
+                              all_of(JIX_TYP_LONG64, {"ATIME", "CTIME", "MTIME", "SIZE"}));
   k.hashtable_entry = define("JIX_HASHTABLEENTRY", all_of(JIX_TYP_PTR, {"PKEY", "PVALUE"}));
   k.container_node =
       define("JIX_CONTAINER_NODE", {{"PNEXT", JIX_TYP_PTR}, {"OOBJ", JIX_TYP_OBJREF}, {"FLAGS", JIX_TYP_LONG}});
@@ -232,10 +250,10 @@ void builtin_structs_init() {
   const auto memory_names = {"CURRENT", "NUM_ALLOC", "NUM_FREE", "HIGHWATER"};
   k.memory = define("JIX_MEMORY", all_of(JIX_TYP_LONG, memory_names));
   k.memory64 = define("JIX_MEMORY64", all_of(JIX_TYP_LONG64, memory_names));
-  k.savefile = define("JIX_SAVEFILE",
-                      {{"JIX_SAVEFILE_FILENAME", JIX_TYP_STRING},
-                       {"JIX_SAVEFILE_RELAXED_STRUCTURE_ASSIGNMENT", JIX_TYP_LONG}},
-                      true);
+  k.savefile = define(
+      "JIX_SAVEFILE",
+      {{"JIX_SAVEFILE_FILENAME", JIX_TYP_STRING}, {"JIX_SAVEFILE_RELAXED_STRUCTURE_ASSIGNMENT", JIX_TYP_LONG}},
+      true);
   k.savefile_contents =
       define("JIX_SAVEFILE_CONTENTS",
              all_of(JIX_TYP_STRING,
@@ -276,7 +294,8 @@ void builtin_structs_init() {
   define("!MOUSE", all_of(JIX_TYP_LONG, {"X", "Y", "BUTTON", "TIME"}));
   define("TIMER", {{"TIMER_TOP", JIX_TYP_LONG64}, {"IGNORE", JIX_TYP_LONG}, {"TIMER_BOTTOM", JIX_TYP_LONG64}}, true);
   define("CLIPBOARD", {parent("JIX_OBJECT")}, true);
-  define("!VALUES", all_of(JIX_TYP_FLOAT, {"F_INFINITY", "F_NAN"}) + all_of(JIX_TYP_DOUBLE, {"D_INFINITY", "D_NAN"}));
+  define("!VALUES",
+         all_of(JIX_TYP_FLOAT, {"F_INFINITY", "F_NAN"}) + all_of(JIX_TYP_DOUBLE, {"D_INFINITY", "D_NAN"}));
   define("!VERSION", all_of(JIX_TYP_STRING, {"ARCH", "OS", "OS_FAMILY", "OS_NAME", "RELEASE", "BUILD_DATE"}) +
                          all_of(JIX_TYP_INT, {"MEMORY_BITS", "FILE_OFFSET_BITS"}));
   define("!WARN", all_of(B, {"OBS_ROUTINES", "OBS_SYSVARS", "PARENS"}));

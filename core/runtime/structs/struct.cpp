@@ -84,7 +84,7 @@ bool count_tags(JIX_STRUCT_TAG_DEF *tags, bool named, TagListCount &c, int actio
       JIX_IDENT *id = JIX_IdentHash(e->name, 0, 0, action, &es);
       if (!id) return false;
       JIX_STRUCT_DEF *found = (action & MSG_ACTION_MASK) == MSG_LONGJMP ? JIX_StructDefFindOrDefine(id)
-                                                                         : JIX_StructDefFind(id);
+                                                                        : JIX_StructDefFind(id);
       if (!found) {
         JIX_Message(JIX_M_STRUC_UNDEF, action, e->name);
         return false;
@@ -338,26 +338,21 @@ JIX_MEMINT struct_tag_count(const JIX_STRUCT_TAG &tag) {
 
 JIX_MEMINT type_alignment(int type) {
   switch (type) {
-    case JIX_TYP_BYTE:
-      return 1;
+    case JIX_TYP_BYTE: return 1;
     case JIX_TYP_INT:
-    case JIX_TYP_UINT:
-      return 2;
+    case JIX_TYP_UINT: return 2;
     case JIX_TYP_LONG:
     case JIX_TYP_ULONG:
     case JIX_TYP_FLOAT:
     case JIX_TYP_PTR:
     case JIX_TYP_OBJREF:
-    case JIX_TYP_COMPLEX:
-      return 4;
+    case JIX_TYP_COMPLEX: return 4;
     case JIX_TYP_DOUBLE:
     case JIX_TYP_LONG64:
     case JIX_TYP_ULONG64:
     case JIX_TYP_DCOMPLEX:
-    case JIX_TYP_STRING:
-      return 8;
-    default:
-      return 0;
+    case JIX_TYP_STRING: return 8;
+    default: return 0;
   }
 }
 
@@ -404,12 +399,14 @@ JIX_STRUCT_DEF *JIX_StructGetNamedDefByStr(const char *name) {
 JIX_STRUCT_DEF *JIX_StructDefFind(JIX_IDENT *name) {
   auto *found = static_cast<JIX_STRUCT_DEF *>(JIX_RBtreeSearch_ID(registry(), name));
   // A module's structure stub: loading the module defines the structure.
-  if (found && (found->flags & JIX_STRUCT_F_STUB)) found = JIX_DlmResolveStructure(reinterpret_cast<JIX_STRUCT_STUB *>(found));
+  if (found && (found->flags & JIX_STRUCT_F_STUB))
+    found = JIX_DlmResolveStructure(reinterpret_cast<JIX_STRUCT_STUB *>(found));
   return found;
 }
 
 JIX_STRUCT_DEF *JIX_StructDefGetOrCreate(JIX_IDENT *name, int ntags) {
-  if (JIX_STRUCT_DEF *found = JIX_StructDefFind(name)) return found->ntags && found->ntags != ntags ? nullptr : found;
+  if (JIX_STRUCT_DEF *found = JIX_StructDefFind(name))
+    return found->ntags && found->ntags != ntags ? nullptr : found;
   size_t bytes = kHeaderBytes + kTagBytes * static_cast<size_t>(std::max(ntags, 0));
   auto *sdef = static_cast<JIX_STRUCT_DEF *>(JIX_MemAlloc(bytes, "creating new structure definition", MSG_LONGJMP));
   std::memset(sdef, 0, bytes);
@@ -539,9 +536,8 @@ void JIX_StructResetSession(int kind) {
   for (auto &[key, value] : s.keep) JIX_RBtreeInsert_ID(registry(), key, value, nullptr, MSG_LONGJMP, nullptr);
   // A definition that holds another named one is freed first: freeing it
   // reads the other's header, which must still be there.
-  std::stable_sort(s.drop.begin(), s.drop.end(), [](JIX_STRUCT_DEF *a, JIX_STRUCT_DEF *b) {
-    return nesting_depth(a) > nesting_depth(b);
-  });
+  std::stable_sort(s.drop.begin(), s.drop.end(),
+                   [](JIX_STRUCT_DEF *a, JIX_STRUCT_DEF *b) { return nesting_depth(a) > nesting_depth(b); });
   JIX_ERRSTATE es;
   for (JIX_STRUCT_DEF *def : s.drop) {
     if (def->object && g_class_hooks.mark_removed) g_class_hooks.mark_removed(def->object);
@@ -550,8 +546,8 @@ void JIX_StructResetSession(int kind) {
 }
 
 JIX_STRUCT_STUB *JIX_StructStubAlloc(int action) {
-  auto *stub = static_cast<JIX_STRUCT_STUB *>(JIX_LinkNodeAlloc(&g_stub_pool, kStubsPerBlock, sizeof(JIX_STRUCT_STUB),
-                                                                 "loadable module structure stub", action, nullptr));
+  auto *stub = static_cast<JIX_STRUCT_STUB *>(JIX_LinkNodeAlloc(
+      &g_stub_pool, kStubsPerBlock, sizeof(JIX_STRUCT_STUB), "loadable module structure stub", action, nullptr));
   if (stub) {
     std::memset(stub, 0, sizeof *stub);
     stub->flags = JIX_STRUCT_F_STUB;

@@ -164,8 +164,7 @@ void JIX_StructHeapDecrRef(JIX_STRUCT_DEF *sdef, UCHAR *data, JIX_MEMINT n) {
 
 void JIX_StructAssignElement(JIX_VPTR dst, JIX_VPTR src, UCHAR *dst_addr, UCHAR *src_addr) {
   JIX_STRUCT_DEF *sdef = dst->value.s.sdef;
-  if (src->type != JIX_TYP_STRUCT ||
-      (src->value.s.sdef != sdef && !JIX_StructDefEqual(src->value.s.sdef, sdef)))
+  if (src->type != JIX_TYP_STRUCT || (src->value.s.sdef != sdef && !JIX_StructDefEqual(src->value.s.sdef, sdef)))
     JIX_Message(JIX_M_CONF_STRUCT, MSG_LONGJMP, JIX_VarName(dst), JIX_VarName(src));
   if (!src_addr) {
     if (src->value.arr->n_elts != 1) JIX_MessageVE_NOTSCALAR(src, MSG_LONGJMP);

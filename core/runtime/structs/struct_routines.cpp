@@ -34,9 +34,9 @@ JIX_VPTR instance_if_visible(JIX_VPTR v) {
 // argument, or a tag of a structure argument.
 struct Entry {
   JIX_IDENT *id;
-  JIX_VPTR value;              // the value argument, or null
-  JIX_VPTR src;                // the structure argument
-  const JIX_STRUCT_TAG *tag;   // its tag
+  JIX_VPTR value;             // the value argument, or null
+  JIX_VPTR src;               // the structure argument
+  const JIX_STRUCT_TAG *tag;  // its tag
 };
 
 // A variable over the tag of one structure element, for storing it.

@@ -22,15 +22,15 @@ namespace jix {
 namespace {
 
 struct Step {
-  JIX_MEMINT offset;  // the tag's offset inside its element (0 for the base)
-  JIX_VPTR tmpl;      // the base variable, or the tag's template
-  JIX_VPTR sel;       // byte offsets of the selected elements, or null
-  bool empty;         // the subscripts select nothing
-  bool array_sub;     // some subscript is an array: a one-element dimension stays
+  JIX_MEMINT offset;                          // the tag's offset inside its element (0 for the base)
+  JIX_VPTR tmpl;                              // the base variable, or the tag's template
+  JIX_VPTR sel;                               // byte offsets of the selected elements, or null
+  bool empty;                                 // the subscripts select nothing
+  bool array_sub;                             // some subscript is an array: a one-element dimension stays
   JIX_VPTR saved[kStructRefSavedSubscripts];  // subscripts kept for an overloaded call
-  int n_saved;        // subscripts
+  int n_saved;                                // subscripts
   uint32_t kinds;
-  int total;          // stack values
+  int total;  // stack values
 };
 
 struct JIX_STRUCT_REF_LEVEL {
@@ -404,7 +404,7 @@ bool restart_from(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR val, JIX_IDENT *tag, bool at
 // the level's value itself when it has no tags). Such a level can be read
 // but not changed.
 void JIX_StructRefVarAttr(JIX_STRUCT_REF_LEVEL &L, JIX_IDENT *attr) {
-  JIX_VPTR so_far = L.plain_value              ? L.steps[0].tmpl
+  JIX_VPTR so_far = L.plain_value             ? L.steps[0].tmpl
                     : L.object && L.step == 0 ? JIX_GettmpObjRef(L.object)
                                               : fetch_value(L);
   if (L.plain_value) L.given_base = nullptr;  // freed here
@@ -444,7 +444,8 @@ void JIX_StructRefStoreLevel(const JIX_STRUCT_REF_LEVEL &L, int i, UCHAR *addr, 
     const JIX_MEMINT next = L.steps[i + 1].offset;
     JIX_MEMINT here[JIX_MAX_ARRAY_DIM];
     if (n_sel == 1 || v.n_dim == 0 || v.n_dim < JIX_StructRefDims(L, i, here)) {
-      for_each_element(s, addr, [&](UCHAR *e, JIX_MEMINT) { JIX_StructRefStoreLevel(L, i + 1, e + next, v, value); });
+      for_each_element(s, addr,
+                       [&](UCHAR *e, JIX_MEMINT) { JIX_StructRefStoreLevel(L, i + 1, e + next, v, value); });
       return;
     }
     JIX_MEMINT follow[JIX_MAX_ARRAY_DIM];

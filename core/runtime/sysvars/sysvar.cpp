@@ -126,8 +126,10 @@ void store_plain(int type, UCHAR *slot, JIX_MEMINT n, JIX_VPTR value) {
   JIX_MEMINT size = type_size(type);
   JIX_MEMINT m = var_count(value);
   bool scalar = !var_is_array(value);
-  if (value->type == type) std::memcpy(slot, data_of(value), static_cast<size_t>(m * size));
-  else convert(data_of(value), slot, m, value->type, type, kConvertReport);
+  if (value->type == type)
+    std::memcpy(slot, data_of(value), static_cast<size_t>(m * size));
+  else
+    convert(data_of(value), slot, m, value->type, type, kConvertReport);
   if (scalar)
     for (JIX_MEMINT k = 1; k < n; ++k) std::memcpy(slot + k * size, slot, static_cast<size_t>(size));
 }
@@ -205,8 +207,8 @@ JIX_SYSVAR *JIX_SysvarDefine(const char *name, JIX_VPTR value, int readonly, JIX
 
   JIX_SYSVAR *sv = record;
   if (!sv)
-    sv = static_cast<JIX_SYSVAR *>(
-        JIX_LinkNodeAlloc(&g_pool, kPoolBlock, sizeof(JIX_SYSVAR), "creating system variable", MSG_LONGJMP, nullptr));
+    sv = static_cast<JIX_SYSVAR *>(JIX_LinkNodeAlloc(&g_pool, kPoolBlock, sizeof(JIX_SYSVAR),
+                                                     "creating system variable", MSG_LONGJMP, nullptr));
   *sv = JIX_SYSVAR{};
   sv->name = id;
   if (!record) sv->flags = kFromPool;
@@ -249,8 +251,7 @@ JIX_VPTR JIX_SysvarGet(JIX_SYSVAR *sv) {
     }
     return sv->get(tmp);
   }
-  if (!sv->data)
-    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Can't get sysvar without get function or data address.");
+  if (!sv->data) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Can't get sysvar without get function or data address.");
   JIX_VPTR tmp = JIX_Gettmp();
   try {
     if (tmpl->type == JIX_TYP_STRUCT) {
@@ -300,8 +301,8 @@ void JIX_SysvarAssign(JIX_VPTR tmpl, void *data, JIX_VPTR value, const char *tar
   if (!data) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Can't set sysvar without set function or data address.");
   if (tmpl->type == JIX_TYP_STRUCT) {
     require_definition(tmpl, name_of(sv, target));
-    if (value->type != JIX_TYP_STRUCT || (value->value.s.sdef != tmpl->value.s.sdef &&
-                                          !JIX_StructDefEqual(value->value.s.sdef, tmpl->value.s.sdef)))
+    if (value->type != JIX_TYP_STRUCT ||
+        (value->value.s.sdef != tmpl->value.s.sdef && !JIX_StructDefEqual(value->value.s.sdef, tmpl->value.s.sdef)))
       JIX_Message(JIX_M_CONF_STRUCT, MSG_LONGJMP, JIX_VarName(value), target);
   }
   JIX_MEMINT n = var_count(tmpl);

@@ -48,8 +48,8 @@ struct SysvColor {
 struct SysvConst {
   double alpha, au, c, dtor, e, eps0, euler, f, g, gn, h, hbar;
   JIX_DCOMPLEX i;
-  double k, ly, m_earth, m_sun, me, mn, mp, mu0, n0, na, p0, parsec, phi, pi, r, r_earth, rtod, re, rydberg,
-      sigma, t0, u, vm;
+  double k, ly, m_earth, m_sun, me, mn, mp, mu0, n0, na, p0, parsec, phi, pi, r, r_earth, rtod, re, rydberg, sigma,
+      t0, u, vm;
 };
 
 SysvMagic &sysv_magic();

@@ -62,7 +62,8 @@ std::string value_text(JIX_VPTR value) {
   JIX_VPTR s = value->type == JIX_TYP_STRING ? value : JIX_VarTypeConvert(value, JIX_TYP_STRING);
   std::string text;
   JIX_MEMINT n = (s->flags & JIX_VAR_ARRAY) ? s->value.arr->n_elts : 1;
-  const JIX_STRING *e = (s->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_STRING *>(s->value.arr->data) : &s->value.str;
+  const JIX_STRING *e = (s->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_STRING *>(s->value.arr->data)
+                                                   : &s->value.str;
   for (JIX_MEMINT k = 0; k < n; ++k) {
     if (k) text += ' ';
     if (e[k].slen) text.append(e[k].s, static_cast<size_t>(e[k].slen));
@@ -433,9 +434,9 @@ extern "C" {
 // definition whose layout is not the record's is refused loudly and the
 // variable left without one.
 void JIX_SysvarMakeStructVar(JIX_SYSVAR *sysvar, const JIX_SYSV_STRUCT_INIT *init, JIX_ARRAY *desc) {
-  JIX_STRUCT_DEF *sdef =
-      init->tags ? JIX_MakeStructInternal(init->name, init->flags | JIX_STRUCT_NAME_F_PERMANENT, init->tags, MSG_EXIT)
-                 : JIX_StructGetNamedDefByStr(init->name);
+  JIX_STRUCT_DEF *sdef = init->tags ? JIX_MakeStructInternal(init->name, init->flags | JIX_STRUCT_NAME_F_PERMANENT,
+                                                             init->tags, MSG_EXIT)
+                                    : JIX_StructGetNamedDefByStr(init->name);
   if (sdef && sdef->length != init->length) {
     JIX_Message(JIX_M_INTERR, MSG_RET,
                 (std::string("the layout of structure ") + init->name + " does not match its record").c_str());

@@ -24,8 +24,7 @@ const char *const kPurpose = "to make array";
 
 // Reports a message that takes no variable with action into es (or raises it
 // without es).
-template <class... Args>
-void report(int code, int action, JIX_ERRSTATE *es, Args... args) {
+template <class... Args> void report(int code, int action, JIX_ERRSTATE *es, Args... args) {
   if (es)
     JIX_MessageSyscode2(code, JIX_MSG_SYSCODE_NONE, 0, action, es, args...);
   else

@@ -71,7 +71,8 @@ template <class T> void index_fill(T *d, JIX_MEMINT count, double start, double 
   } else if constexpr (std::is_same_v<T, JIX_COMPLEX>) {
     for (JIX_MEMINT k = 0; k < count; ++k) {
       double i = static_cast<double>(first + k);
-      float re = incr == 1.0 ? static_cast<float>(start + i) : static_cast<float>(start + static_cast<float>(i * incr));
+      float re = incr == 1.0 ? static_cast<float>(start + i)
+                             : static_cast<float>(start + static_cast<float>(i * incr));
       d[k] = JIX_COMPLEX{re, 0.0f};
     }
   } else {
@@ -85,7 +86,8 @@ template <class T> void index_fill(T *d, JIX_MEMINT count, double start, double 
 
 // An index fill kernel: count elements at data, the first of index first.
 using IndexFillKernel = void (*)(UCHAR *data, JIX_MEMINT count, double start, double incr, JIX_MEMINT first);
-template <class T> void index_fill_kernel(UCHAR *data, JIX_MEMINT count, double start, double incr, JIX_MEMINT first) {
+template <class T>
+void index_fill_kernel(UCHAR *data, JIX_MEMINT count, double start, double incr, JIX_MEMINT first) {
   index_fill<T>(reinterpret_cast<T *>(data), count, start, incr, first);
 }
 
@@ -107,7 +109,8 @@ int JIX_IndexFillWorker(void *record) {
 
 // Fills the numeric array data of n elements, split over the pool; false
 // when type has no index kernel.
-bool JIX_IndexFillSplit(int type, UCHAR *data, JIX_MEMINT n, double start, double incr, const JIX_TPOOL_KW *settings) {
+bool JIX_IndexFillSplit(int type, UCHAR *data, JIX_MEMINT n, double start, double incr,
+                        const JIX_TPOOL_KW *settings) {
   JIX_MEMINT elt = 0;
   IndexFillKernel kernel = with_type_code(type, [&](auto c) -> IndexFillKernel {
     constexpr int code = decltype(c)::value;
@@ -145,8 +148,10 @@ bool string_index_fill(JIX_STRING *d, JIX_MEMINT n, double start, double incr, i
   char text[64];
   for (JIX_MEMINT k = 0; k < n; ++k) {
     JIX_LONG64 v = truncate_toward_zero<JIX_LONG64>(std::trunc(static_cast<double>(k) * incr + start));
-    if (wide) format(text, sizeof text, "%22I64d", static_cast<long long>(v));
-    else format(text, sizeof text, "%12ld", static_cast<JIX_LONG>(v));
+    if (wide)
+      format(text, sizeof text, "%22I64d", static_cast<long long>(v));
+    else
+      format(text, sizeof text, "%12ld", static_cast<JIX_LONG>(v));
     if (!JIX_StrStoreErrstate(&d[k], 0, text, nullptr, action, errstate)) return false;
   }
   return true;
@@ -195,9 +200,9 @@ JIX_VPTR basic_array(int type, int n_dim, JIX_MEMINT *dim, double start, double 
   t->type = static_cast<UCHAR>(type);
   if (fill == JIX_ARR_FILL_ZERO || type == JIX_TYP_STRING) std::memset(a->data, 0, static_cast<size_t>(a->arr_len));
   if (fill != JIX_ARR_FILL_INDEX) return t;
-  bool ok = type == JIX_TYP_STRING
-                ? string_index_fill(reinterpret_cast<JIX_STRING *>(a->data), a->n_elts, start, incr, action, errstate)
-                : JIX_IndexFillSplit(type, a->data, a->n_elts, start, incr, settings);
+  bool ok = type == JIX_TYP_STRING ? string_index_fill(reinterpret_cast<JIX_STRING *>(a->data), a->n_elts, start,
+                                                       incr, action, errstate)
+                                   : JIX_IndexFillSplit(type, a->data, a->n_elts, start, incr, settings);
   if (!ok) {
     JIX_DeltmpErrstate(t, MSG_RET, nullptr);
     return nullptr;
@@ -325,8 +330,8 @@ void replicate_numeric_split(int type, const UCHAR *src, UCHAR *dst, JIX_MEMINT 
   });
   if (!kernel) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unexpected type in REPLICATE");
   const int threads = tpool_nthreads();
-  const JIX_MEMINT slice =
-      (elt <= 8 && stride * elt >= 8) ? count / threads : JIX_ThreadPoolSliceSize(count, threads, stride * elt);
+  const JIX_MEMINT slice = (elt <= 8 && stride * elt >= 8) ? count / threads
+                                                           : JIX_ThreadPoolSliceSize(count, threads, stride * elt);
   if (slice <= 0 || threads <= 1 || !JIX_ThreadPoolShouldSplit(count, settings)) {
     kernel(src, dst, stride, count);
     return;
@@ -392,18 +397,11 @@ void JIX_ReplicateInto(JIX_VPTR value, UCHAR *value_data, JIX_VPTR dst, UCHAR *d
   (void)value;
   if (count <= 0) return;
   switch (dst->type) {
-    case JIX_TYP_STRUCT:
-      replicate_struct(dst, value_data, dst_data, stride, count, replace != 0, settings);
-      return;
-    case JIX_TYP_STRING:
-      replicate_string(value_data, dst_data, stride, count, replace != 0);
-      return;
+    case JIX_TYP_STRUCT: replicate_struct(dst, value_data, dst_data, stride, count, replace != 0, settings); return;
+    case JIX_TYP_STRING: replicate_string(value_data, dst_data, stride, count, replace != 0); return;
     case JIX_TYP_PTR:
-    case JIX_TYP_OBJREF:
-      replicate_heap(value_data, dst_data, stride, count, replace != 0);
-      return;
-    default:
-      replicate_numeric_split(dst->type, value_data, dst_data, stride, count, settings);
+    case JIX_TYP_OBJREF: replicate_heap(value_data, dst_data, stride, count, replace != 0); return;
+    default: replicate_numeric_split(dst->type, value_data, dst_data, stride, count, settings);
   }
 }
 

@@ -10,8 +10,8 @@
 namespace jix {
 
 // The language routines of array creation.
-template <int Type> JIX_VPTR fn_typed_arr(int argc, JIX_VPTR argv[], char *argk);    // BYTARR ... ULON64ARR
-template <int Type> JIX_VPTR fn_typed_indgen(int argc, JIX_VPTR argv[], char *argk); // BINDGEN ... UL64INDGEN
+template <int Type> JIX_VPTR fn_typed_arr(int argc, JIX_VPTR argv[], char *argk);     // BYTARR ... ULON64ARR
+template <int Type> JIX_VPTR fn_typed_indgen(int argc, JIX_VPTR argv[], char *argk);  // BINDGEN ... UL64INDGEN
 JIX_VPTR fn_strarr(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR fn_boolarr(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR fn_ptrarr(int argc, JIX_VPTR argv[], char *argk);

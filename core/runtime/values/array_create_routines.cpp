@@ -82,7 +82,7 @@ int type_from_flags(const int *flags) {
 }
 
 #define TYPE_FLAG_ENTRY(Record, i) \
-  {kTypeFlags[i].keyword, JIX_TYP_LONG, kTypeFlags[i].mask, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Record, flag[i])}
+  { kTypeFlags[i].keyword, JIX_TYP_LONG, kTypeFlags[i].mask, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Record, flag[i]) }
 
 struct IndgenKw {
   JIX_KW_RESULT_FIRST_FIELD;
@@ -97,15 +97,22 @@ struct IndgenKw {
 // Mask 1: every *INDGEN; mask 2: INDGEN's type keywords; mask 8: the pool
 // keywords (not SINDGEN's).
 const JIX_KW_ITEM kIndgenKw[] = {
-    TYPE_FLAG_ENTRY(IndgenKw, 0),  TYPE_FLAG_ENTRY(IndgenKw, 5),  TYPE_FLAG_ENTRY(IndgenKw, 6),
-    TYPE_FLAG_ENTRY(IndgenKw, 4),  TYPE_FLAG_ENTRY(IndgenKw, 3),
-    {"INCREMENT", JIX_TYP_DOUBLE, 1, JIX_KW_ZERO, JIX_KW_OFFSET(IndgenKw, incr_given), JIX_KW_OFFSET(IndgenKw, incr)},
-    TYPE_FLAG_ENTRY(IndgenKw, 12), TYPE_FLAG_ENTRY(IndgenKw, 2),
+    TYPE_FLAG_ENTRY(IndgenKw, 0),
+    TYPE_FLAG_ENTRY(IndgenKw, 5),
+    TYPE_FLAG_ENTRY(IndgenKw, 6),
+    TYPE_FLAG_ENTRY(IndgenKw, 4),
+    TYPE_FLAG_ENTRY(IndgenKw, 3),
+    {"INCREMENT", JIX_TYP_DOUBLE, 1, JIX_KW_ZERO, JIX_KW_OFFSET(IndgenKw, incr_given),
+     JIX_KW_OFFSET(IndgenKw, incr)},
+    TYPE_FLAG_ENTRY(IndgenKw, 12),
+    TYPE_FLAG_ENTRY(IndgenKw, 2),
     {"START", JIX_TYP_DOUBLE, 1, JIX_KW_ZERO, JIX_KW_OFFSET(IndgenKw, start_given), JIX_KW_OFFSET(IndgenKw, start)},
     TYPE_FLAG_ENTRY(IndgenKw, 7),
     JIX_TPOOL_KW_ENTRIES(IndgenKw, tp, 8),
     {"TYPE", JIX_TYP_LONG, 2, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(IndgenKw, type)},
-    TYPE_FLAG_ENTRY(IndgenKw, 10), TYPE_FLAG_ENTRY(IndgenKw, 13), TYPE_FLAG_ENTRY(IndgenKw, 11),
+    TYPE_FLAG_ENTRY(IndgenKw, 10),
+    TYPE_FLAG_ENTRY(IndgenKw, 13),
+    TYPE_FLAG_ENTRY(IndgenKw, 11),
     kKwEnd};
 
 // An index array of type over the call's dimensions; INDGEN (mask with 2)
@@ -152,11 +159,20 @@ const JIX_KW_ARR_DESC kSizeDesc = {JIX_KW_OFFSET(MakeArrayKw, size), 4, JIX_MAX_
                                    JIX_KW_OFFSET(MakeArrayKw, n_size)};
 const JIX_KW_ITEM kMakeArrayKw[] = {
     {"BOOLEAN", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(MakeArrayKw, boolean)},
-    TYPE_FLAG_ENTRY(MakeArrayKw, 0), TYPE_FLAG_ENTRY(MakeArrayKw, 1), TYPE_FLAG_ENTRY(MakeArrayKw, 2),
-    TYPE_FLAG_ENTRY(MakeArrayKw, 3), TYPE_FLAG_ENTRY(MakeArrayKw, 4), TYPE_FLAG_ENTRY(MakeArrayKw, 5),
-    TYPE_FLAG_ENTRY(MakeArrayKw, 6), TYPE_FLAG_ENTRY(MakeArrayKw, 7), TYPE_FLAG_ENTRY(MakeArrayKw, 8),
-    TYPE_FLAG_ENTRY(MakeArrayKw, 9), TYPE_FLAG_ENTRY(MakeArrayKw, 10), TYPE_FLAG_ENTRY(MakeArrayKw, 11),
-    TYPE_FLAG_ENTRY(MakeArrayKw, 12), TYPE_FLAG_ENTRY(MakeArrayKw, 13),
+    TYPE_FLAG_ENTRY(MakeArrayKw, 0),
+    TYPE_FLAG_ENTRY(MakeArrayKw, 1),
+    TYPE_FLAG_ENTRY(MakeArrayKw, 2),
+    TYPE_FLAG_ENTRY(MakeArrayKw, 3),
+    TYPE_FLAG_ENTRY(MakeArrayKw, 4),
+    TYPE_FLAG_ENTRY(MakeArrayKw, 5),
+    TYPE_FLAG_ENTRY(MakeArrayKw, 6),
+    TYPE_FLAG_ENTRY(MakeArrayKw, 7),
+    TYPE_FLAG_ENTRY(MakeArrayKw, 8),
+    TYPE_FLAG_ENTRY(MakeArrayKw, 9),
+    TYPE_FLAG_ENTRY(MakeArrayKw, 10),
+    TYPE_FLAG_ENTRY(MakeArrayKw, 11),
+    TYPE_FLAG_ENTRY(MakeArrayKw, 12),
+    TYPE_FLAG_ENTRY(MakeArrayKw, 13),
     {"TYPE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(MakeArrayKw, type)},
     {"DIMENSION", JIX_TYP_LONG64, 1, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&kDimensionDesc)},
     {"SIZE", JIX_TYP_LONG64, 1, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&kSizeDesc)},
@@ -192,7 +208,7 @@ JIX_MEMINT long64_entries(JIX_VPTR v, JIX_LONG64 *out, JIX_MEMINT max, int too_m
   JIX_VPTR conv = JIX_VarTypeConvert(v, JIX_TYP_LONG64);
   if (conv != v) c.v = conv;
   const void *src = (conv->flags & JIX_VAR_ARRAY) ? static_cast<const void *>(conv->value.arr->data)
-                                                   : static_cast<const void *>(&conv->value.l64);
+                                                  : static_cast<const void *>(&conv->value.l64);
   std::memcpy(out, src, static_cast<size_t>(n) * sizeof(JIX_LONG64));
   return n;
 }
@@ -205,7 +221,9 @@ void named_error(const char *text) { JIX_Message(JIX_M_NAMED_GENERIC, MSG_LONGJM
 template <int Type> JIX_VPTR fn_typed_arr(int argc, JIX_VPTR argv[], char *argk) {
   KwScope<ArrKw> k;
   Dims dims = arr_call(argc, argv, argk, 1, k.kw);
-  int fill = k.kw.test ? JIX_ARR_FILL_TEST : (k.kw.nozero && Type != JIX_TYP_OBJREF) ? JIX_ARR_FILL_NONE : JIX_ARR_FILL_ZERO;
+  int fill = k.kw.test                                 ? JIX_ARR_FILL_TEST
+             : (k.kw.nozero && Type != JIX_TYP_OBJREF) ? JIX_ARR_FILL_NONE
+                                                       : JIX_ARR_FILL_ZERO;
   return JIX_BasicArray(Type, dims.n, dims.d, fill, nullptr);
 }
 template JIX_VPTR fn_typed_arr<JIX_TYP_BYTE>(int, JIX_VPTR[], char *);
@@ -308,7 +326,10 @@ JIX_VPTR fn_make_array(int argc, JIX_VPTR argv[], char *argk) {
   } else {
     if (type == JIX_TYP_UNDEF) type = JIX_TYP_FLOAT;
     if (type_is_heap(type)) kw.nozero = 0;
-    int fill = kw.test ? JIX_ARR_FILL_TEST : kw.index ? JIX_ARR_FILL_INDEX : kw.nozero ? JIX_ARR_FILL_NONE : JIX_ARR_FILL_ZERO;
+    int fill = kw.test     ? JIX_ARR_FILL_TEST
+               : kw.index  ? JIX_ARR_FILL_INDEX
+               : kw.nozero ? JIX_ARR_FILL_NONE
+                           : JIX_ARR_FILL_ZERO;
     result = JIX_BasicArrayIncr(type, dims.n, dims.d, start, incr, fill, &kw.tp);
   }
   if (kw.boolean) {

@@ -20,8 +20,10 @@ JIX_VPTR integer_vector(bool l64, const JIX_MEMINT *values, JIX_MEMINT n) {
   JIX_VPTR t;
   char *data = JIX_MakeTempVector(l64 ? JIX_TYP_LONG64 : JIX_TYP_LONG, n, JIX_ARR_FILL_NONE, &t);
   for (JIX_MEMINT i = 0; i < n; ++i) {
-    if (l64) reinterpret_cast<JIX_LONG64 *>(data)[i] = values[i];
-    else reinterpret_cast<JIX_LONG *>(data)[i] = static_cast<JIX_LONG>(values[i]);
+    if (l64)
+      reinterpret_cast<JIX_LONG64 *>(data)[i] = values[i];
+    else
+      reinterpret_cast<JIX_LONG *>(data)[i] = static_cast<JIX_LONG>(values[i]);
   }
   return t;
 }
@@ -32,12 +34,14 @@ JIX_VPTR integer_scalar(bool l64, JIX_MEMINT value) {
 
 
 // Stores the JIX_SIZE record of a value into the structure element at data.
-void fill_size_struct(JIX_STRUCT_DEF *sdef, UCHAR *data, bool l64, int type, const char *struct_name,
-                      JIX_MEMINT lun, JIX_MEMINT offset, JIX_MEMINT n, int n_dim, const JIX_MEMINT *dims) {
+void fill_size_struct(JIX_STRUCT_DEF *sdef, UCHAR *data, bool l64, int type, const char *struct_name, JIX_MEMINT lun,
+                      JIX_MEMINT offset, JIX_MEMINT n, int n_dim, const JIX_MEMINT *dims) {
   auto at = [&](const char *tag) { return data + JIX_StructTagInfoByName(sdef, tag, MSG_LONGJMP, nullptr); };
   auto put_int = [&](const char *tag, JIX_MEMINT v, int i = 0) {
-    if (l64) reinterpret_cast<JIX_LONG64 *>(at(tag))[i] = v;
-    else reinterpret_cast<JIX_LONG *>(at(tag))[i] = static_cast<JIX_LONG>(v);
+    if (l64)
+      reinterpret_cast<JIX_LONG64 *>(at(tag))[i] = v;
+    else
+      reinterpret_cast<JIX_LONG *>(at(tag))[i] = static_cast<JIX_LONG>(v);
   };
   JIX_StrStore(reinterpret_cast<JIX_STRING *>(at("TYPE_NAME")), type_info(type).name);
   JIX_StrStore(reinterpret_cast<JIX_STRING *>(at("STRUCTURE_NAME")), struct_name);
@@ -159,16 +163,11 @@ JIX_VPTR JIX_MakeSizeResult(int kind, int l64_flag, int type, int flags, JIX_ARR
       values[n_dim + 2] = n;
       return integer_vector(l64, values, n_dim + 3);
     }
-    case kSizeDimensions:
-      return n_dim ? integer_vector(l64, desc->dim, n_dim) : integer_scalar(l64, 0);
-    case kSizeFileLun:
-      return JIX_GettmpLong(static_cast<JIX_LONG>(lun));
-    case kSizeFileOffset:
-      return integer_scalar(l64, offset);
-    case kSizeNElements:
-      return integer_scalar(l64, n);
-    case kSizeNDimensions:
-      return JIX_GettmpLong(n_dim);
+    case kSizeDimensions: return n_dim ? integer_vector(l64, desc->dim, n_dim) : integer_scalar(l64, 0);
+    case kSizeFileLun: return JIX_GettmpLong(static_cast<JIX_LONG>(lun));
+    case kSizeFileOffset: return integer_scalar(l64, offset);
+    case kSizeNElements: return integer_scalar(l64, n);
+    case kSizeNDimensions: return JIX_GettmpLong(n_dim);
     case kSizeStructure: {
       JIX_STRUCT_DEF *sdef = l64 ? JIX_StructDefJIX_SIZE64() : JIX_StructDefJIX_SIZE();
       JIX_VPTR t;
@@ -176,15 +175,10 @@ JIX_VPTR JIX_MakeSizeResult(int kind, int l64_flag, int type, int flags, JIX_ARR
       fill_size_struct(sdef, data, l64, type, struct_name, lun, offset, n, n_dim, desc ? desc->dim : nullptr);
       return t;
     }
-    case kSizeTname:
-      return JIX_StrToSTRING(type_code_valid(type) ? type_info(type).name : "");
-    case kSizeType:
-      return JIX_GettmpLong(type);
-    case kSizeSname:
-      return JIX_StrToSTRING(struct_name);
-    default:
-      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "bad SIZE_RESULT type in JIX_MakeSizeResult()");
-      return nullptr;
+    case kSizeTname: return JIX_StrToSTRING(type_code_valid(type) ? type_info(type).name : "");
+    case kSizeType: return JIX_GettmpLong(type);
+    case kSizeSname: return JIX_StrToSTRING(struct_name);
+    default: JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "bad SIZE_RESULT type in JIX_MakeSizeResult()"); return nullptr;
   }
 }
 

@@ -123,10 +123,9 @@ struct ComplexKw {
   JIX_LONG dbl;
   JIX_TPOOL_KW tp;
 };
-const JIX_KW_ITEM kComplexKw[] = {
-    {"DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ComplexKw, dbl)},
-    JIX_TPOOL_KW_ENTRIES(ComplexKw, tp, 1),
-    {nullptr, 0, 0, 0, nullptr, nullptr}};
+const JIX_KW_ITEM kComplexKw[] = {{"DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ComplexKw, dbl)},
+                                  JIX_TPOOL_KW_ENTRIES(ComplexKw, tp, 1),
+                                  {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 struct StringKw {
   JIX_KW_RESULT_FIRST_FIELD;
@@ -144,7 +143,8 @@ const JIX_KW_ARR_DESC kMonths = {JIX_KW_OFFSET(StringKw, months), 12, 12, JIX_KW
 const JIX_KW_ITEM kStringKw[] = {
     {"AM_PM", JIX_TYP_STRING, 1, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&kAmPm)},
     {"DAYS_OF_WEEK", JIX_TYP_STRING, 1, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&kDays)},
-    {"FORMAT", JIX_TYP_STRING, 1, JIX_KW_ZERO, JIX_KW_OFFSET(StringKw, format_given), JIX_KW_OFFSET(StringKw, format)},
+    {"FORMAT", JIX_TYP_STRING, 1, JIX_KW_ZERO, JIX_KW_OFFSET(StringKw, format_given),
+     JIX_KW_OFFSET(StringKw, format)},
     {"IMPLIED_PRINT", JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | 2, nullptr, JIX_KW_OFFSET(StringKw, print_mode)},
     {"MONTHS", JIX_TYP_STRING, 1, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&kMonths)},
     {"PRINT", JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | 1, nullptr, JIX_KW_OFFSET(StringKw, print_mode)},
@@ -169,8 +169,9 @@ JIX_VPTR tpool_routine(int argc, JIX_VPTR argv[], char *argk, int t) {
 
 // Result element i from re[i] (or re[0]) and im[i] (or im[0]): three loops,
 // chosen once.
-template <class T> void pair_kernel(const void *re_data, const void *im_data, void *out_data, JIX_MEMINT n,
-                                    bool re_array, bool im_array) {
+template <class T>
+void pair_kernel(const void *re_data, const void *im_data, void *out_data, JIX_MEMINT n, bool re_array,
+                 bool im_array) {
   using P = decltype(T{}.r);
   const P *re = static_cast<const P *>(re_data);
   const P *im = static_cast<const P *>(im_data);
@@ -259,13 +260,21 @@ JIX_EXPORT JIX_VPTR JIX_CvtByte(int argc, JIX_VPTR argv[]) {
   return common_convert(argc, argv, JIX_TYP_BYTE, nullptr);
 }
 
-JIX_EXPORT JIX_VPTR JIX_CvtFix(int argc, JIX_VPTR argv[]) { return common_convert(argc, argv, JIX_TYP_INT, nullptr); }
-JIX_EXPORT JIX_VPTR JIX_CvtLng(int argc, JIX_VPTR argv[]) { return common_convert(argc, argv, JIX_TYP_LONG, nullptr); }
-JIX_EXPORT JIX_VPTR JIX_CvtFlt(int argc, JIX_VPTR argv[]) { return common_convert(argc, argv, JIX_TYP_FLOAT, nullptr); }
+JIX_EXPORT JIX_VPTR JIX_CvtFix(int argc, JIX_VPTR argv[]) {
+  return common_convert(argc, argv, JIX_TYP_INT, nullptr);
+}
+JIX_EXPORT JIX_VPTR JIX_CvtLng(int argc, JIX_VPTR argv[]) {
+  return common_convert(argc, argv, JIX_TYP_LONG, nullptr);
+}
+JIX_EXPORT JIX_VPTR JIX_CvtFlt(int argc, JIX_VPTR argv[]) {
+  return common_convert(argc, argv, JIX_TYP_FLOAT, nullptr);
+}
 JIX_EXPORT JIX_VPTR JIX_CvtDbl(int argc, JIX_VPTR argv[]) {
   return common_convert(argc, argv, JIX_TYP_DOUBLE, nullptr);
 }
-JIX_EXPORT JIX_VPTR JIX_CvtUInt(int argc, JIX_VPTR argv[]) { return common_convert(argc, argv, JIX_TYP_UINT, nullptr); }
+JIX_EXPORT JIX_VPTR JIX_CvtUInt(int argc, JIX_VPTR argv[]) {
+  return common_convert(argc, argv, JIX_TYP_UINT, nullptr);
+}
 JIX_EXPORT JIX_VPTR JIX_CvtULng(int argc, JIX_VPTR argv[]) {
   return common_convert(argc, argv, JIX_TYP_ULONG, nullptr);
 }
@@ -327,8 +336,8 @@ int JIX_CvtPairWork(void *record) {
   return 0;
 }
 
-void JIX_CvtPairSplit(int part_type, int type, const void *re, const void *im, void *out, JIX_MEMINT n,
-                      int re_array, int im_array, const JIX_TPOOL_KW *tpool) {
+void JIX_CvtPairSplit(int part_type, int type, const void *re, const void *im, void *out, JIX_MEMINT n, int re_array,
+                      int im_array, const JIX_TPOOL_KW *tpool) {
   JIX_CVT_PAIR_KERNEL kernel = type == JIX_TYP_COMPLEX ? JIX_CvtPairToComplex : JIX_CvtPairToDComplex;
   const int threads = JIX_ThreadPoolNThreads();
   const JIX_MEMINT part_size = type_size(part_type), elt_size = type_size(type);
@@ -401,8 +410,8 @@ JIX_EXPORT JIX_VPTR JIX_CvtByteToString(JIX_VPTR v) {
   if (var_is_array(v) && v->value.arr->n_dim >= 2) {
     const JIX_ARRAY *a = v->value.arr;
     row = a->dim[0];
-    strings = reinterpret_cast<JIX_STRING *>(
-        JIX_MakeTempArray(JIX_TYP_STRING, a->n_dim - 1, const_cast<JIX_MEMINT *>(a->dim + 1), JIX_ARR_FILL_NONE, &out));
+    strings = reinterpret_cast<JIX_STRING *>(JIX_MakeTempArray(
+        JIX_TYP_STRING, a->n_dim - 1, const_cast<JIX_MEMINT *>(a->dim + 1), JIX_ARR_FILL_NONE, &out));
   } else {
     out = JIX_Gettmp();
     out->type = JIX_TYP_STRING;
@@ -417,8 +426,8 @@ JIX_EXPORT JIX_VPTR JIX_CvtByteToString(JIX_VPTR v) {
       JIX_MEMINT len = zero ? static_cast<const UCHAR *>(zero) - p : row;
       if (len > 2147483647) JIX_Message(JIX_M_STRING_TOO_LONG, MSG_LONGJMP, "STRING(byte)");
       if (len == 0) continue;  // the empty string holds no text
-      auto *text = static_cast<char *>(JIX_MemAllocMSG_LONGJMP(static_cast<size_t>(len) + 1,
-                                                               "storing byte array into string"));
+      auto *text = static_cast<char *>(
+          JIX_MemAllocMSG_LONGJMP(static_cast<size_t>(len) + 1, "storing byte array into string"));
       std::memcpy(text, p, static_cast<size_t>(len));
       text[len] = '\0';
       strings[r] = JIX_STRING{static_cast<int32_t>(len), 1, text};

@@ -94,7 +94,10 @@ template <bool Up, std::size_t... Code>
 constexpr std::array<IncrKernel, JIX_NUM_TYPES> make_incr_table(std::index_sequence<Code...>) {
   return {[] {
     using T = element_t<static_cast<int>(Code)>;
-    if constexpr (is_numeric_code_v<static_cast<int>(Code)>) return &incr_kernel<Up, T>; else return IncrKernel{nullptr};
+    if constexpr (is_numeric_code_v<static_cast<int>(Code)>)
+      return &incr_kernel<Up, T>;
+    else
+      return IncrKernel{nullptr};
   }()...};
 }
 
@@ -108,8 +111,8 @@ IncrKernel incr_kernel_for(int type, bool up) {
 
 // The message of a variable whose type has no increment.
 void refuse_increment(JIX_VPTR v) {
-  static constexpr int kMsg[JIX_NUM_TYPES] = {JIX_M_UNDEFVAR, 0, 0, 0, 0, 0, 0, JIX_M_NOSTRING, JIX_M_NOSTRUCT,
-                                              0, JIX_M_NOPTR, JIX_M_NOOBJREF, 0, 0, 0, 0};
+  static constexpr int kMsg[JIX_NUM_TYPES] = {
+      JIX_M_UNDEFVAR, 0, 0, 0, 0, 0, 0, JIX_M_NOSTRING, JIX_M_NOSTRUCT, 0, JIX_M_NOPTR, JIX_M_NOOBJREF, 0, 0, 0, 0};
   int code = type_code_valid(v->type) ? kMsg[v->type] : 0;
   if (code == 0) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Bad type code in increment");
   JIX_MessageVarError(code, v, MSG_LONGJMP);
@@ -118,14 +121,15 @@ void refuse_increment(JIX_VPTR v) {
 // ---- Subscripted increments ----------------------------------------------------
 
 // Index types that the subscript kernels read directly: the real numeric ones.
-template <int Code>
-inline constexpr bool is_index_code = is_numeric_code_v<Code> && !is_complex_v<element_t<Code>>;
+template <int Code> inline constexpr bool is_index_code = is_numeric_code_v<Code> && !is_complex_v<element_t<Code>>;
 
 // Element index j of idx as a signed value (unsigned types zero-extended,
 // floating values truncated toward zero, NaN and out of range -2^63).
 template <class I> inline JIX_LONG64 read_index(const I &v) {
-  if constexpr (std::is_floating_point_v<I>) return truncate_toward_zero<JIX_LONG64>(v);
-  else return static_cast<JIX_LONG64>(v);
+  if constexpr (std::is_floating_point_v<I>)
+    return truncate_toward_zero<JIX_LONG64>(v);
+  else
+    return static_cast<JIX_LONG64>(v);
 }
 
 template <bool Up, class I, class T>
@@ -135,8 +139,7 @@ void subscript_kernel(void *data, const void *index, bool offset_mode, JIX_MEMIN
   const I *idx = static_cast<const I *>(index);
   constexpr bool lower_applies = std::is_signed_v<I> || std::is_floating_point_v<I>;
   if (offset_mode) {
-    for (JIX_MEMINT j = 0; j < m; ++j)
-      step<Up>(d[static_cast<JIX_ULONG64>(read_index(idx[j])) / sizeof(T)]);
+    for (JIX_MEMINT j = 0; j < m; ++j) step<Up>(d[static_cast<JIX_ULONG64>(read_index(idx[j])) / sizeof(T)]);
     return;
   }
   if (!clip) {
@@ -210,7 +213,8 @@ extern "C" {
 
 JIX_EXPORT void JIX_VarCopy(JIX_VPTR src, JIX_VPTR dst) {
   if (src == dst) return;
-  if (src->type == JIX_TYP_UNDEF && !(src->flags & JIX_VAR_NULL)) JIX_MessageVarError(JIX_M_UNDEFVAR, src, MSG_LONGJMP);
+  if (src->type == JIX_TYP_UNDEF && !(src->flags & JIX_VAR_NULL))
+    JIX_MessageVarError(JIX_M_UNDEFVAR, src, MSG_LONGJMP);
   // Refuse before anything changes, so that no reference is taken for a copy
   // that does not happen.
   check_writable(dst);
@@ -351,9 +355,8 @@ JIX_EXPORT void JIX_VarIncrementData(int type, void *data, JIX_MEMINT n, int up)
     return;
   }
   JIX_MEMINT size = type_size(type);
-  for_slices(n, size, nullptr, [&](JIX_MEMINT b, JIX_MEMINT e) {
-    kernel(nullptr, static_cast<char *>(data) + b * size, e - b);
-  });
+  for_slices(n, size, nullptr,
+             [&](JIX_MEMINT b, JIX_MEMINT e) { kernel(nullptr, static_cast<char *>(data) + b * size, e - b); });
 }
 
 JIX_EXPORT void JIX_VarIncrement(JIX_VPTR v, void *data, int up) {

@@ -22,15 +22,15 @@ constexpr size_t kMaxQuotedLength = 1948;
 
 // Message of a type that is not allowed, and of a value that contains it, by
 // type code.
-const std::array<int, JIX_NUM_TYPES> kNotAllowed = {
-    JIX_M_UNDEFVAR, JIX_M_NOINT,  JIX_M_NOINT,    JIX_M_NOINT,   JIX_M_NOFLOAT, JIX_M_NOFLOAT,
-    JIX_M_NOCOMPLEX, JIX_M_NOSTRING, JIX_M_NOSTRUCT, JIX_M_NOCOMPLEX, JIX_M_NOPTR, JIX_M_NOOBJREF,
-    JIX_M_NOINT,    JIX_M_NOINT,  JIX_M_NOINT,    JIX_M_NOINT};
+const std::array<int, JIX_NUM_TYPES> kNotAllowed = {JIX_M_UNDEFVAR, JIX_M_NOINT,     JIX_M_NOINT,     JIX_M_NOINT,
+                                                    JIX_M_NOFLOAT,  JIX_M_NOFLOAT,   JIX_M_NOCOMPLEX, JIX_M_NOSTRING,
+                                                    JIX_M_NOSTRUCT, JIX_M_NOCOMPLEX, JIX_M_NOPTR,     JIX_M_NOOBJREF,
+                                                    JIX_M_NOINT,    JIX_M_NOINT,     JIX_M_NOINT,     JIX_M_NOINT};
 const std::array<int, JIX_NUM_TYPES> kContains = {
-    JIX_M_UNDEFVAR,      JIX_M_NOCON_INT,    JIX_M_NOCON_INT,     JIX_M_NOCON_INT,   JIX_M_NOCON_FLOAT,
-    JIX_M_NOCON_FLOAT,   JIX_M_NOCON_COMPLEX, JIX_M_NOCON_STRING, JIX_M_NOSTRUCT,    JIX_M_NOCON_COMPLEX,
-    JIX_M_NOCON_PTR,     JIX_M_NOCON_OBJREF, JIX_M_NOINT,         JIX_M_NOINT,       JIX_M_NOINT,
-    JIX_M_NOINT};
+    JIX_M_UNDEFVAR,    JIX_M_NOCON_INT,     JIX_M_NOCON_INT,     JIX_M_NOCON_INT,
+    JIX_M_NOCON_FLOAT, JIX_M_NOCON_FLOAT,   JIX_M_NOCON_COMPLEX, JIX_M_NOCON_STRING,
+    JIX_M_NOSTRUCT,    JIX_M_NOCON_COMPLEX, JIX_M_NOCON_PTR,     JIX_M_NOCON_OBJREF,
+    JIX_M_NOINT,       JIX_M_NOINT,         JIX_M_NOINT,         JIX_M_NOINT};
 
 bool is_file(const JIX_VARIABLE *v) { return v->flags & JIX_VAR_FILE; }
 
@@ -198,9 +198,7 @@ int element_is_true(JIX_VPTR v, int type, const UCHAR *data, int kind) {
       JIX_Deltmp(result);
       return truth;
     }
-    default:
-      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Unknown type in JIX_VarIsTrue()");
-      return 0;
+    default: JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Unknown type in JIX_VarIsTrue()"); return 0;
   }
 }
 
@@ -370,7 +368,8 @@ char *JIX_VarMakeTempFromTemplate(JIX_VPTR template_var, int type, JIX_STRUCT_DE
   if (type == JIX_TYP_STRUCT) {
     if (!sdef && template_var->type == JIX_TYP_STRUCT) sdef = template_var->value.s.sdef;
     if (!sdef) {
-      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "structure result without a definition in JIX_VarMakeTempFromTemplate()");
+      JIX_Message(JIX_M_INTERR, MSG_LONGJMP,
+                  "structure result without a definition in JIX_VarMakeTempFromTemplate()");
     }
     // Strings and heap identifiers must start out empty and null.
     constexpr int kRefs = (1 << JIX_TYP_STRING) | (1 << JIX_TYP_PTR) | (1 << JIX_TYP_OBJREF);
@@ -409,22 +408,14 @@ int JIX_VarIsTrue(JIX_VPTR v, int kind) {
   const UCHAR *data = reinterpret_cast<const UCHAR *>(&v->value);
   if (!var_is_scalar(v)) {
     switch (kind & 0xFF) {
-      case JIX_VAR_ISTRUE_ARR_ERROR:
-        var_error(JIX_M_NOTSCALAR, v, MSG_LONGJMP);
-        return 0;
-      case JIX_VAR_ISTRUE_ARR_TRUE:
-        return 1;
-      case JIX_VAR_ISTRUE_ARR_FALSE:
-        return 0;
-      case JIX_VAR_ISTRUE_ARR_1ELT:
-        check_one_element(v);
-        break;
+      case JIX_VAR_ISTRUE_ARR_ERROR: var_error(JIX_M_NOTSCALAR, v, MSG_LONGJMP); return 0;
+      case JIX_VAR_ISTRUE_ARR_TRUE: return 1;
+      case JIX_VAR_ISTRUE_ARR_FALSE: return 0;
+      case JIX_VAR_ISTRUE_ARR_1ELT: check_one_element(v); break;
       case JIX_VAR_ISTRUE_ARR_1ELT_ELSE_TRUE:
         if (is_file(v) || v->type == JIX_TYP_STRUCT || v->value.arr->n_elts != 1) return 1;
         break;
-      default:
-        JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unexpected array option in JIX_VarIsTrue()");
-        return 0;
+      default: JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unexpected array option in JIX_VarIsTrue()"); return 0;
     }
     data = v->value.arr->data;
   }

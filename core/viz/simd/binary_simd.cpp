@@ -50,8 +50,7 @@ void binary_loop(const T *x, const T *y, T *z, size_t n, int x_advances, int y_a
   }
 }
 
-template <class T>
-void typed_binary(int op, const void *a, const void *b, void *c, size_t n, int aa, int ba) {
+template <class T> void typed_binary(int op, const void *a, const void *b, void *c, size_t n, int aa, int ba) {
   const T *x = static_cast<const T *>(a), *y = static_cast<const T *>(b);
   T *z = static_cast<T *>(c);
   switch (op) {

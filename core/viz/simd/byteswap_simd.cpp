@@ -26,9 +26,12 @@ template <class U> void swap_words(const uint8_t *p, uint8_t *q, size_t from, si
   for (size_t i = from; i < n; ++i) {
     U x;
     std::memcpy(&x, p + sizeof(U) * i, sizeof x);
-    if constexpr (sizeof(U) == 2) x = __builtin_bswap16(x);
-    else if constexpr (sizeof(U) == 4) x = __builtin_bswap32(x);
-    else x = __builtin_bswap64(x);
+    if constexpr (sizeof(U) == 2)
+      x = __builtin_bswap16(x);
+    else if constexpr (sizeof(U) == 4)
+      x = __builtin_bswap32(x);
+    else
+      x = __builtin_bswap64(x);
     std::memcpy(q + sizeof(U) * i, &x, sizeof x);
   }
 }
@@ -64,9 +67,12 @@ template <class U> void swap_run(const uint8_t *p, uint8_t *q, size_t n) {
 void ByteSwapRun(const void *from, void *to, size_t n, int width) {
   const auto *p = static_cast<const uint8_t *>(from);
   auto *q = static_cast<uint8_t *>(to);
-  if (width == 2) swap_run<uint16_t>(p, q, n);
-  else if (width == 4) swap_run<uint32_t>(p, q, n);
-  else if (width == 8) swap_run<uint64_t>(p, q, n);
+  if (width == 2)
+    swap_run<uint16_t>(p, q, n);
+  else if (width == 4)
+    swap_run<uint32_t>(p, q, n);
+  else if (width == 8)
+    swap_run<uint64_t>(p, q, n);
 }
 
 }  // namespace HWY_NAMESPACE

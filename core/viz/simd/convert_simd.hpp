@@ -10,7 +10,8 @@ namespace jix {
 // gives what the element conversion gives (the nearest value of the target
 // type), with the same exception flags.
 constexpr bool simd_convert_has(int from, int to) {
-  if (to == JIX_TYP_FLOAT) return from == JIX_TYP_BYTE || from == JIX_TYP_INT || from == JIX_TYP_LONG || from == JIX_TYP_DOUBLE;
+  if (to == JIX_TYP_FLOAT)
+    return from == JIX_TYP_BYTE || from == JIX_TYP_INT || from == JIX_TYP_LONG || from == JIX_TYP_DOUBLE;
   if (to == JIX_TYP_DOUBLE) return from == JIX_TYP_LONG || from == JIX_TYP_FLOAT;
   return false;
 }

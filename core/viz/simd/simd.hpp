@@ -39,7 +39,9 @@ inline FpStatus fp_status_read() { return _mm_getcsr() & kFpStatusBits; }
 // Clears the sticky bits.
 inline void fp_status_clear() { _mm_setcsr(_mm_getcsr() & ~kFpStatusBits); }
 // Sets the sticky bits to exactly bits.
-inline void fp_status_restore(FpStatus bits) { _mm_setcsr((_mm_getcsr() & ~kFpStatusBits) | (bits & kFpStatusBits)); }
+inline void fp_status_restore(FpStatus bits) {
+  _mm_setcsr((_mm_getcsr() & ~kFpStatusBits) | (bits & kFpStatusBits));
+}
 #else
 using FpStatus = int;
 inline FpStatus fp_status_read() { return std::fetestexcept(FE_ALL_EXCEPT); }

@@ -59,10 +59,11 @@ namespace hn = hwy::HWY_NAMESPACE;
 #endif
 
 // The functions taken from SLEEF, by SLEEF name, accuracy and operation.
-#define JIX_SLEEF_FUNCTIONS(X)                                                                               \
-  X(acos, u35, JIX_UOP_ACOS) X(asin, u35, JIX_UOP_ASIN) X(atan, u35, JIX_UOP_ATAN)                           \
-  X(cosh, u35, JIX_UOP_COSH) X(log10, u10, JIX_UOP_ALOG10) X(sinh, u35, JIX_UOP_SINH)                        \
-  X(tanh, u35, JIX_UOP_TANH)
+#define JIX_SLEEF_FUNCTIONS(X) \
+  X(acos, u35, JIX_UOP_ACOS) \
+  X(asin, u35, JIX_UOP_ASIN) \
+  X(atan, u35, JIX_UOP_ATAN) \
+  X(cosh, u35, JIX_UOP_COSH) X(log10, u10, JIX_UOP_ALOG10) X(sinh, u35, JIX_UOP_SINH) X(tanh, u35, JIX_UOP_TANH)
 
 #define JIX_SLEEF_DECLARE(f, u, op) JIX_SLEEF_RAW JIX_SLEEF(f, u)(JIX_SLEEF_RAW);
 extern "C" {
@@ -73,7 +74,10 @@ JIX_SLEEF_FUNCTIONS(JIX_SLEEF_DECLARE)
 // The SLEEF function of operation Op.
 using SleefFn = JIX_SLEEF_RAW (*)(JIX_SLEEF_RAW);
 template <int Op> constexpr SleefFn sleef_of() {
-#define JIX_SLEEF_PICK(f, u, op) if constexpr (Op == op) return JIX_SLEEF(f, u); else
+#define JIX_SLEEF_PICK(f, u, op) \
+  if constexpr (Op == op) \
+    return JIX_SLEEF(f, u); \
+  else
   JIX_SLEEF_FUNCTIONS(JIX_SLEEF_PICK) return nullptr;
 #undef JIX_SLEEF_PICK
 }
@@ -123,7 +127,7 @@ template <size_t N> HWY_INLINE VD poly(VD t, const double (&c)[N]) {
 // sin r / r in u = r^2 for |r| <= pi/2 (and a little beyond): the
 // polynomial of degree 6 nearest to it in relative error over that range,
 // within 2^-43.8 of it.
-constexpr double kSinCoef[] = {0.9999999999999376,     -0.16666666666432314,    0.00833333331876457,
+constexpr double kSinCoef[] = {0.9999999999999376,      -0.16666666666432314,  0.00833333331876457,
                                -0.00019841266411445069, 2.755693191165478e-06, -2.502951828753263e-08,
                                1.5401162020892395e-10};
 
@@ -233,9 +237,9 @@ HWY_INLINE void tan_pair(VD x0, VD x1, VD &r0, VD &r1) {
 
 // exp r for |r| <= ln 2 / 2: the polynomial of degree 9 nearest to it over
 // that range, within 2^-45 of it.
-constexpr double kExpCoef[] = {1.0000000000000135,     1.0000000000000013,    0.4999999999943814,
-                               0.16666666666615607,    0.041666667040776456,  0.008333333367332009,
-                               0.0013888801714761622,  0.0001984119061583585, 2.488447635159146e-05,
+constexpr double kExpCoef[] = {1.0000000000000135,    1.0000000000000013,    0.4999999999943814,
+                               0.16666666666615607,   0.041666667040776456,  0.008333333367332009,
+                               0.0013888801714761622, 0.0001984119061583585, 2.488447635159146e-05,
                                2.763265575933203e-06};
 
 // The arguments the exponential takes: beyond them every FLOAT result is
@@ -264,7 +268,7 @@ HWY_INLINE VD exp_kernel(VD x) {
 
 // 2 atanh s / s in u = s^2 for |s| <= 0.1716 (z in [sqrt 1/2, sqrt 2)): the
 // polynomial of degree 5 nearest to it over that range, within 2^-45 of it.
-constexpr double kLogCoef[] = {1.9999999999999472, 0.6666666667958581,  0.39999994889749985,
+constexpr double kLogCoef[] = {1.9999999999999472,  0.6666666667958581,  0.39999994889749985,
                                0.28572166372494656, 0.22174240003765905, 0.19608245305704075};
 
 // The FLOAT bits of sqrt 1/2, where a reduced argument's range begins.
@@ -310,11 +314,16 @@ constexpr bool settles_edges(int op) { return is_trig(op) || is_log(op) || op ==
 // arguments they do not take, NaN and infinities among them, is never
 // used.
 template <int Op> HWY_INLINE VD apply(VD x) {
-  if constexpr (Op == JIX_UOP_SQRT) return hn::Sqrt(x);
-  else if constexpr (Op == JIX_UOP_SIN || Op == JIX_UOP_COS) return sin_cos<Op == JIX_UOP_COS>(x);
-  else if constexpr (Op == JIX_UOP_TAN) return tan_kernel(x);
-  else if constexpr (Op == JIX_UOP_EXP) return exp_kernel(x);
-  else return sleef_apply<Op>(x);
+  if constexpr (Op == JIX_UOP_SQRT)
+    return hn::Sqrt(x);
+  else if constexpr (Op == JIX_UOP_SIN || Op == JIX_UOP_COS)
+    return sin_cos<Op == JIX_UOP_COS>(x);
+  else if constexpr (Op == JIX_UOP_TAN)
+    return tan_kernel(x);
+  else if constexpr (Op == JIX_UOP_EXP)
+    return exp_kernel(x);
+  else
+    return sleef_apply<Op>(x);
 }
 
 // The lanes whose rounded result (bits rb) lies below 2^-125 and is not
@@ -357,7 +366,8 @@ template <int Op, class DX> HWY_INLINE auto ordinary(DX dx, hn::Vec<DX> x) {
   } else if constexpr (is_trig(Op)) {
     return hn::And(hn::Gt(ax, hn::Set(di, 0x01FFFFFF)), hn::Lt(ax, hn::Set(di, kTrigLimitBits + 1)));
   } else if constexpr (Op == JIX_UOP_EXP) {
-    return hn::RebindMask(di, hn::And(hn::Ge(x, hn::Set(dx, -87.0f)), hn::Le(x, hn::BitCast(dx, hn::Set(di, kExpFiniteBits)))));
+    return hn::RebindMask(
+        di, hn::And(hn::Ge(x, hn::Set(dx, -87.0f)), hn::Le(x, hn::BitCast(dx, hn::Set(di, kExpFiniteBits)))));
   } else {
     return hn::And(hn::Gt(xb, hn::Set(di, 0x007FFFFF)), hn::Lt(xb, hn::Set(di, kPlusInfBits)));
   }
@@ -456,16 +466,20 @@ HWY_INLINE hn::Mask<hn::RebindToSigned<DX>> exact_lanes(hn::Vec<DX> x, hn::Vec<D
 template <size_t J, class DH, class V> HWY_INLINE hn::Vec<DH> part(DH dh, V v) {
   if constexpr (hn::MaxLanes(hn::DFromV<V>()) == hn::MaxLanes(dh)) return v;
 #if HWY_TARGET != HWY_SCALAR
-  else if constexpr (J == 0) return hn::LowerHalf(dh, v);
-  else return hn::UpperHalf(dh, v);
+  else if constexpr (J == 0)
+    return hn::LowerHalf(dh, v);
+  else
+    return hn::UpperHalf(dh, v);
 #endif
 }
 
 // The FLOAT vector of the rounded values r[0, kParts).
-template <size_t kParts, class DX> HWY_INLINE hn::Vec<DX> demote_parts([[maybe_unused]] DX dx, const VD (&r)[kParts]) {
+template <size_t kParts, class DX>
+HWY_INLINE hn::Vec<DX> demote_parts([[maybe_unused]] DX dx, const VD (&r)[kParts]) {
   const DF df;
 #if HWY_TARGET != HWY_SCALAR
-  if constexpr (kParts == 2) return hn::Combine(dx, hn::DemoteTo(df, r[1]), hn::DemoteTo(df, r[0]));
+  if constexpr (kParts == 2)
+    return hn::Combine(dx, hn::DemoteTo(df, r[1]), hn::DemoteTo(df, r[0]));
   else
 #endif
     return hn::DemoteTo(df, r[0]);

@@ -10,9 +10,20 @@ namespace jix {
 // TAN and TANH.
 constexpr bool simd_float_math_has(int op) {
   switch (op) {
-    case JIX_UOP_ACOS: case JIX_UOP_ALOG: case JIX_UOP_ALOG10: case JIX_UOP_ALOG2: case JIX_UOP_ASIN:
-    case JIX_UOP_ATAN: case JIX_UOP_COS: case JIX_UOP_COSH: case JIX_UOP_EXP: case JIX_UOP_SIN:
-    case JIX_UOP_SINH: case JIX_UOP_SQRT: case JIX_UOP_TAN: case JIX_UOP_TANH: return true;
+    case JIX_UOP_ACOS:
+    case JIX_UOP_ALOG:
+    case JIX_UOP_ALOG10:
+    case JIX_UOP_ALOG2:
+    case JIX_UOP_ASIN:
+    case JIX_UOP_ATAN:
+    case JIX_UOP_COS:
+    case JIX_UOP_COSH:
+    case JIX_UOP_EXP:
+    case JIX_UOP_SIN:
+    case JIX_UOP_SINH:
+    case JIX_UOP_SQRT:
+    case JIX_UOP_TAN:
+    case JIX_UOP_TANH: return true;
     default: return false;
   }
 }

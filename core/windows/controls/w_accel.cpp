@@ -235,15 +235,18 @@ void JIX_WinAccelUnregister(WIDGET_REC *button, int command) {
     if (!c) return;
     s->ids[static_cast<uint16_t>(c)] = ws::kNoWindow;  // the key stays, free
   }
-  auto it = std::find_if(s->entries.begin(), s->entries.end(), [&](const Entry &e) { return e.native.command == c; });
+  auto it =
+      std::find_if(s->entries.begin(), s->entries.end(), [&](const Entry &e) { return e.native.command == c; });
   if (it != s->entries.end()) s->entries.erase(it);
 }
 
 void JIX_WinButtonAccelerator(WIDGET_REC *button, int add) {
   const auto &n = button->native.button;
   if (button->type != WIDGET_T_BUTTON || !n.accel_key) return;
-  if (add) JIX_WinAccelRegister(button, n.accel_modifiers, n.accel_key, command_of(button));
-  else JIX_WinAccelUnregister(button, command_of(button));
+  if (add)
+    JIX_WinAccelRegister(button, n.accel_modifiers, n.accel_key, command_of(button));
+  else
+    JIX_WinAccelUnregister(button, command_of(button));
 }
 
 void JIX_WinAccelTableBuild(WIDGET_REC *tlb) { build(tlb); }

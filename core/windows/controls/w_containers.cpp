@@ -97,7 +97,8 @@ ws::WindowId JIX_WinTabControl(const WIDGET_REC *tab) {
 }
 
 std::string JIX_WinTabPageText(const WIDGET_REC *page, int index) {
-  if (page->title.slen > 0 && page->title.s) return std::string(page->title.s, static_cast<size_t>(page->title.slen));
+  if (page->title.slen > 0 && page->title.s)
+    return std::string(page->title.s, static_cast<size_t>(page->title.slen));
   char buffer[256];
   std::snprintf(buffer, sizeof buffer, "Tab %d", index);
   return buffer;
@@ -112,12 +113,18 @@ void JIX_WinTabNaturalSize(WIDGET_REC *tab) {
   }
   const int location = tab->native.tab.location;
   const int bar = bar_extent(tab);
-  if (location == 2 || location == 3) width += bar;
-  else height += bar;
-  if (tab->scr_xsize > 0) width = tab->scr_xsize;
-  else if (tab->xsize > 0) width = tab->xsize;
-  if (tab->scr_ysize > 0) height = tab->scr_ysize;
-  else if (tab->ysize > 0) height = tab->ysize;
+  if (location == 2 || location == 3)
+    width += bar;
+  else
+    height += bar;
+  if (tab->scr_xsize > 0)
+    width = tab->scr_xsize;
+  else if (tab->xsize > 0)
+    width = tab->xsize;
+  if (tab->scr_ysize > 0)
+    height = tab->scr_ysize;
+  else if (tab->ysize > 0)
+    height = tab->ysize;
   tab->width = static_cast<int16_t>(std::clamp(width, 0, 32767));
   tab->height = static_cast<int16_t>(std::clamp(height, 0, 32767));
 }
@@ -136,7 +143,8 @@ void JIX_WinCreateTab(WIDGET_REC *w) {
   if (!parent->client_window) return;
   const int x = w->x, y = w->y + JIX_WinMenuOffset(parent);
   const int width = std::max<int>(0, w->width), height = std::max<int>(0, w->height);
-  const ws::WindowId holder = make_window(kHolderClass, parent->client_window, TabWidgetWndProc, w, x, y, width, height);
+  const ws::WindowId holder =
+      make_window(kHolderClass, parent->client_window, TabWidgetWndProc, w, x, y, width, height);
   if (!holder) JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);
   const ws::WindowId control = make_window(kTabControlClass, holder, TabControlWndProc, w, 0, 0, width, height);
   if (!control || !ws::tab_bar_build(control, n.location)) {
@@ -233,12 +241,13 @@ void JIX_WinTabRepaintCurrent(WIDGET_REC *tab) {
 
 void JIX_WinCreateActiveX(WIDGET_REC *w) {
   auto &n = w->native.activex;
-  const std::string identity =
-      n.class_id.slen > 0 ? std::string(n.class_id.s, static_cast<size_t>(n.class_id.slen)) : std::string();
+  const std::string identity = n.class_id.slen > 0 ? std::string(n.class_id.s, static_cast<size_t>(n.class_id.slen))
+                                                   : std::string();
   const ws::WindowId parent = w->parent->client_window;
   JIX_HVID object = 0;
-  void *window = JIX_MSComActiveXCreate(static_cast<int>(w->id), reinterpret_cast<void *>(static_cast<uintptr_t>(parent)),
-                                        identity.c_str(), n.id_kind, &object);
+  void *window = JIX_MSComActiveXCreate(static_cast<int>(w->id),
+                                        reinterpret_cast<void *>(static_cast<uintptr_t>(parent)), identity.c_str(),
+                                        n.id_kind, &object);
   if (!window) JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);
   n.object_id = object;
   const auto id = static_cast<ws::WindowId>(reinterpret_cast<uintptr_t>(window));

@@ -101,8 +101,10 @@ SliderLayout JIX_WinSliderLayout(const WIDGET_REC *w, int bar_extent, int value_
   SliderLayout l;
   const bool vertical = vertical_slider(w);
   const bool titled = w->title.slen > 0;
-  if (vertical) l.bar = ws::Rect{w->x + w->width - bar_extent, w->y, bar_extent, w->height};
-  else l.bar = ws::Rect{w->x, w->y + w->height - bar_extent, w->width, bar_extent};
+  if (vertical)
+    l.bar = ws::Rect{w->x + w->width - bar_extent, w->y, bar_extent, w->height};
+  else
+    l.bar = ws::Rect{w->x, w->y + w->height - bar_extent, w->width, bar_extent};
   if (value_width > 0 || value_height > 0) {
     l.value.width = value_width;
     l.value.height = value_height;

@@ -162,7 +162,7 @@ void set_frame_bars(ws::WindowId frame, const WIDGET_REC *w, bool covered) {
 // could not be made.
 bool enter_pair(ws::WindowId window, ws::WindowId frame, const WIDGET_REC *w) {
   return enter(window, w) && (!frame || (enter(frame, w) && JIX_WinPropSetLinkedWindow(window, frame) &&
-                                          JIX_WinPropSetLinkedWindow(frame, window)));
+                                         JIX_WinPropSetLinkedWindow(frame, window)));
 }
 
 // An object made for the widget goes again: its device (unless a failed
@@ -305,7 +305,7 @@ int JIX_WinCreateDrawWidget(WIDGET_REC *w, int action, JIX_ERRSTATE *errstate) {
     if (!obj) return fail(no_window, action, errstate);
   } else {
     const std::string cls = n.classname.slen ? std::string(n.classname.s, static_cast<std::size_t>(n.classname.slen))
-                                              : std::string();
+                                             : std::string();
     obj = JIX_igWindowNewObject(cls.c_str());
     if (!obj) return fail(JIX_M_WIDGET_CREATEFAIL, action, errstate);
     const JIX_HVID id = obj->hvid;
@@ -463,8 +463,10 @@ void JIX_WinMoveDraw(WIDGET_REC *w) {
   int new_left = left, new_top = top;
   if (vw > left + dw) new_left = std::min(vw - dw, 0);
   if (vh > top + dh) new_top = 0;
-  if (app_scroll(w)) ws::move_window(window, 0, 0);
-  else if (new_left != left || new_top != top) ws::move_window(window, new_left, new_top);
+  if (app_scroll(w))
+    ws::move_window(window, 0, 0);
+  else if (new_left != left || new_top != top)
+    ws::move_window(window, new_left, new_top);
   JIX_WinUpdateViewportScroll(frame, w, ws::Rect{0, 0, vw, vh}, app_scroll(w) ? 0 : new_left,
                               app_scroll(w) ? 0 : new_top);
 }

@@ -33,8 +33,8 @@ void JIX_WinDrawBorderFree(WIDGET_REC *w);
 // The frame's bars for a visible part `view` (frame coordinates) of a
 // drawing whose top-left corner lies at (left, top) in the frame; the
 // bars needed are recorded.
-void JIX_WinUpdateViewportScroll(jix::winsys::WindowId frame, WIDGET_REC *w, const jix::winsys::Rect &view,
-                                 int left, int top);
+void JIX_WinUpdateViewportScroll(jix::winsys::WindowId frame, WIDGET_REC *w, const jix::winsys::Rect &view, int left,
+                                 int top);
 
 struct JIX_WIN_DRAW_WIDGET;
 // The place of the drawing window of an object-graphics draw widget, for the

@@ -186,8 +186,10 @@ int JIX_WSI_GetListNumVisible(WIDGET_REC *w) {
 
 void JIX_WSI_SetDroplistSelect(WIDGET_REC *w, int index) {
   if (!w) return;
-  if (const ws::WindowId c = control(w)) ws::set_current_item(c, index);
-  else state_of(w).droplist_select = index;
+  if (const ws::WindowId c = control(w))
+    ws::set_current_item(c, index);
+  else
+    state_of(w).droplist_select = index;
 }
 
 int JIX_WSI_GetDroplistSelect(WIDGET_REC *w) {
@@ -262,7 +264,7 @@ JIX_VPTR JIX_WSI_GetComboboxText(WIDGET_REC *w) {
   const std::vector<std::string> items = strings_of(w->native.list.value_var);
   const int k = state_of(w).combo_select;
   return JIX_StrToSTRING(k >= 0 && k < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(k)].c_str()
-                                                                        : "");
+                                                                      : "");
 }
 
 int JIX_WSI_GetComboboxNumber(WIDGET_REC *w) { return w ? combobox_items(w) : -1; }

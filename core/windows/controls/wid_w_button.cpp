@@ -33,8 +33,10 @@ bool in_exclusive_base(const WIDGET_REC *w) {
 }
 bool is_set(const WIDGET_REC *w) { return (w->xflags & WA_BUTTON_SET) != 0; }
 void set(WIDGET_REC *w, bool on) {
-  if (on) w->xflags |= WA_BUTTON_SET;
-  else w->xflags &= ~WA_BUTTON_SET;
+  if (on)
+    w->xflags |= WA_BUTTON_SET;
+  else
+    w->xflags &= ~WA_BUTTON_SET;
 }
 
 void post_select(WIDGET_REC *w, JIX_LONG value) {
@@ -52,7 +54,8 @@ void owner_drawn_press(WIDGET_REC *w) {
   const ws::WindowId window = w->client_window;
   const auto uncheck = [base](ws::WindowId button) {
     JIX_WinPropSetChecked(button, 0);
-    if (JIX_WinPropGetCheckedButton(base->client_window) == button) JIX_WinPropSetCheckedButton(base->client_window, 0);
+    if (JIX_WinPropGetCheckedButton(base->client_window) == button)
+      JIX_WinPropSetCheckedButton(base->client_window, 0);
   };
   if (!in_exclusive_base(w)) {
     if (JIX_WinPropGetChecked(window)) {
@@ -88,8 +91,10 @@ long clicked(WIDGET_REC *w) {
   } else if (!in_exclusive_base(w)) {
     const bool now = !is_set(w);
     set(w, now);
-    if (now) post_select(w, 1);
-    else if (!(w->options & WOPT_NO_RELEASE)) post_select(w, 0);
+    if (now)
+      post_select(w, 1);
+    else if (!(w->options & WOPT_NO_RELEASE))
+      post_select(w, 0);
     check(w, now);
   } else if (!is_set(w)) {
     for (WIDGET_REC *b = w->parent->child; b; b = b->sibling) {
@@ -114,8 +119,7 @@ long on_key_down(ws::WindowId window, WIDGET_REC *w, const ws::Message &m) {
     case ws::kVkEscape:
       if (w->top->xflags & WIDGET_CF_TEST_GUI) JIX_WSI_Destroy(w->top);
       return 1;
-    case ws::kVkTab:
-      return NavigateFromWidget(w, window) ? 0 : 1;
+    case ws::kVkTab: return NavigateFromWidget(w, window) ? 0 : 1;
     case ws::kVkLeft:
     case ws::kVkUp:
     case ws::kVkRight:
@@ -127,8 +131,7 @@ long on_key_down(ws::WindowId window, WIDGET_REC *w, const ws::Message &m) {
         return 0;
       }
       return 1;
-    default:
-      return 1;
+    default: return 1;
   }
 }
 
@@ -156,9 +159,7 @@ long ButtonWndProc(ws::WindowId window, const ws::Message &m) {
   if (!w) return 1;
   using K = ws::MsgKind;
   switch (m.kind) {
-    case K::kMouseMove:
-      JIX_WinTrackPointer(w, m);
-      return 1;
+    case K::kMouseMove: JIX_WinTrackPointer(w, m); return 1;
     case K::kMouseEnter:
       if (owner_drawn(w) && !(toggle(w) && JIX_WinPropGetChecked(window))) g_hot.insert(window);
       JIX_WinTrackPointer(w, m);
@@ -169,8 +170,10 @@ long ButtonWndProc(ws::WindowId window, const ws::Message &m) {
       return 1;
     case K::kButtonDown:
       if (m.button != ws::kButtonLeft) return 1;
-      if (toggle(w) && owner_drawn(w)) owner_drawn_press(w);
-      else if (!toggle(w) && pushbutton_events(w)) post_select(w, 1);
+      if (toggle(w) && owner_drawn(w))
+        owner_drawn_press(w);
+      else if (!toggle(w) && pushbutton_events(w))
+        post_select(w, 1);
       return 1;
     case K::kButtonUp:
       if (JIX_WinContextRelease(w, m)) return 1;
@@ -188,17 +191,13 @@ long ButtonWndProc(ws::WindowId window, const ws::Message &m) {
       ws::capture_mouse(window);
       if (pushbutton_events(w)) post_select(w, 1);
       return 1;
-    case K::kClick:
-      return clicked(w);
-    case K::kKeyDown:
-      return on_key_down(window, w, m);
+    case K::kClick: return clicked(w);
+    case K::kKeyDown: return on_key_down(window, w, m);
     case K::kPaint:
       // Nothing is drawn while the top-level base is moved or sized.
       return (w->top->state & WSTATE_SIZE_MOVE) ? 0 : 1;
-    case K::kDestroy:
-      return destroyed(window, w);
-    default:
-      return 1;
+    case K::kDestroy: return destroyed(window, w);
+    default: return 1;
   }
 }
 
@@ -207,9 +206,7 @@ long MenuButtonWndProc(ws::WindowId window, const ws::Message &m) {
   if (!w) return 1;
   using K = ws::MsgKind;
   switch (m.kind) {
-    case K::kMouseMove:
-      JIX_WinTrackPointer(w, m);
-      return 1;
+    case K::kMouseMove: JIX_WinTrackPointer(w, m); return 1;
     case K::kButtonDown: {
       if (m.button != ws::kButtonLeft) return 1;
       JIX_WinPropSetChecked(window, 1);
@@ -223,9 +220,7 @@ long MenuButtonWndProc(ws::WindowId window, const ws::Message &m) {
         if (WIDGET_REC *entry = FindMenuEntry(w, command)) post_select(entry, 1);
       return 0;
     }
-    case K::kButtonUp:
-      JIX_WinContextRelease(w, m);
-      return 1;
+    case K::kButtonUp: JIX_WinContextRelease(w, m); return 1;
     case K::kMouseEnter:
       if (owner_drawn(w) && !JIX_WinPropGetChecked(window)) g_hot.insert(window);
       JIX_WinTrackPointer(w, m);
@@ -238,10 +233,8 @@ long MenuButtonWndProc(ws::WindowId window, const ws::Message &m) {
       if (m.command >= kFirstMenuCommand)
         if (WIDGET_REC *entry = FindMenuEntry(w, m.command)) post_select(entry, 1);
       return 0;
-    case K::kDestroy:
-      return destroyed(window, w);
-    default:
-      return 1;
+    case K::kDestroy: return destroyed(window, w);
+    default: return 1;
   }
 }
 
@@ -300,8 +293,8 @@ int JIX_WinMenuItemPosition(const WIDGET_REC *entry, bool *separator_before) {
 void JIX_WSI_DisplayContextMenu(WIDGET_REC *w, int x, int y, WIDGET_REC *menu) {
   if (!w || !menu) return;
   JIX_WinBuildContextMenu(menu);  // its items, on the first display
-  const ws::WindowId reference =
-      (w->type == WIDGET_T_TABLE || w->type == WIDGET_T_PROPERTYSHEET) ? w->top_window : w->client_window;
+  const ws::WindowId reference = (w->type == WIDGET_T_TABLE || w->type == WIDGET_T_PROPERTYSHEET) ? w->top_window
+                                                                                                  : w->client_window;
   const std::vector<ws::MenuItem> items = JIX_WinBuildMenuItems(menu);
   int sx = x, sy = y;
   if (reference) {

@@ -39,9 +39,9 @@ struct BitmapButtonFace {
   const WIDGET_BITMAP *insensitive = nullptr;  // the insensitive one, or null
   int alignment = 0;                           // 1 left, 3 right, else centred
   bool flat = false, mask = false;
-  bool toolbar = false;   // in a base with TOOLBAR_BUTTONS
-  bool hot = false;       // the pointer is over it
-  bool pressed = false;   // held down, or a toggle that is set
+  bool toolbar = false;  // in a base with TOOLBAR_BUTTONS
+  bool hot = false;      // the pointer is over it
+  bool pressed = false;  // held down, or a toggle that is set
   bool disabled = false;
 };
 // The face of the bitmap button of the window; pressed and disabled are the

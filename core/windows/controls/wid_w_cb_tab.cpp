@@ -40,18 +40,13 @@ long TabWidgetWndProc(ws::WindowId window, const ws::Message &m) {
         }
       }
       return 1;
-    case ws::MsgKind::kSelChange:
-      TabWidgetSelect(w, control ? ws::tab_current(control) : m.index);
-      return 0;
+    case ws::MsgKind::kSelChange: TabWidgetSelect(w, control ? ws::tab_current(control) : m.index); return 0;
     case ws::MsgKind::kKeyDown:
       if (m.vkey == ws::kVkTab && NavigateFromWidget(w, ws::kNoWindow)) return 0;
       SetTrackingWidget(w);
       return 1;
-    case ws::MsgKind::kMouseMove:
-      SetTrackingWidget(w);
-      return 1;
-    default:
-      return 1;
+    case ws::MsgKind::kMouseMove: SetTrackingWidget(w); return 1;
+    default: return 1;
   }
 }
 
@@ -59,8 +54,7 @@ long TabControlWndProc(ws::WindowId window, const ws::Message &m) {
   switch (m.kind) {
     case ws::MsgKind::kSelChange:
     case ws::MsgKind::kKeyDown:
-    case ws::MsgKind::kMouseMove:
-      return TabWidgetWndProc(ws::parent_window(window), m);
+    case ws::MsgKind::kMouseMove: return TabWidgetWndProc(ws::parent_window(window), m);
     case ws::MsgKind::kClose: return 0;
     default: return 1;
   }

@@ -102,9 +102,9 @@ void NavWidget(WIDGET_REC *w, int arrival, bool forward, bool wrapped) {
       next = NavSibling(w, forward);
     }
   } else if (w->type == WIDGET_T_TAB) {
-    const bool descend = !v && ((!f && !o && arrival == 2) || (f && !o && arrival == 0) ||
-                                (f && !o && side && !forward) || (f && o && side && !forward) ||
-                                (f && o && arrival == 0 && forward));
+    const bool descend = !v &&
+                         ((!f && !o && arrival == 2) || (f && !o && arrival == 0) || (f && !o && side && !forward) ||
+                          (f && o && side && !forward) || (f && o && arrival == 0 && forward));
     if (descend) {
       next = NavFirstChild(w, forward);
       if (!next && !o && arrival == 2) return;

@@ -63,8 +63,7 @@ long base_size(WIDGET_REC *w, const ws::Message &m) {
   const bool minimized = m.minimized || m.size_kind == ws::kSizeMinimized;
   if (n.iconified) {
     n.iconified = 0;
-    if (!minimized && m.size_kind == ws::kSizeRestored && (w->options & WOPT_TLB_ICONIFY_EVENTS))
-      post_iconify(w, 0);
+    if (!minimized && m.size_kind == ws::kSizeRestored && (w->options & WOPT_TLB_ICONIFY_EVENTS)) post_iconify(w, 0);
     if (!minimized) return 1;
   }
   if (minimized) {
@@ -129,7 +128,9 @@ long menu_command(ws::WindowId window, WIDGET_REC *w, int id) {
   return CopyDrawWidgetToClipboard(window) ? 0 : 1;
 }
 
-ws::ScrollBar bar_of(const ws::Message &m) { return m.vertical ? ws::ScrollBar::kVertical : ws::ScrollBar::kHorizontal; }
+ws::ScrollBar bar_of(const ws::Message &m) {
+  return m.vertical ? ws::ScrollBar::kVertical : ws::ScrollBar::kHorizontal;
+}
 
 // A thumb being dragged holds its track position in the bar.
 void note_track(ws::WindowId window, const ws::Message &m) {
@@ -207,9 +208,15 @@ void FreeWidgetFontAndTitle(ws::WindowId, WIDGET_REC *w) {
 
 bool JIX_WinHasWidgetFont(int type) {
   switch (type) {
-    case WIDGET_T_BUTTON: case WIDGET_T_SLIDER: case WIDGET_T_TEXT: case WIDGET_T_LABEL: case WIDGET_T_LIST:
-    case WIDGET_T_DROPLIST: case WIDGET_T_COMBOBOX: case WIDGET_T_TAB: case WIDGET_T_TREE:
-      return true;
+    case WIDGET_T_BUTTON:
+    case WIDGET_T_SLIDER:
+    case WIDGET_T_TEXT:
+    case WIDGET_T_LABEL:
+    case WIDGET_T_LIST:
+    case WIDGET_T_DROPLIST:
+    case WIDGET_T_COMBOBOX:
+    case WIDGET_T_TAB:
+    case WIDGET_T_TREE: return true;
     default: return false;
   }
 }
@@ -314,23 +321,16 @@ long TlbWidgetWndProc(ws::WindowId window, const ws::Message &m) {
         }
       }
       return 1;
-    case K::kSize:
-      return base_size(w, m);
+    case K::kSize: return base_size(w, m);
     case K::kFocusIn:
-    case K::kFocusOut:
-      focus_event(w, m.kind == K::kFocusIn);
-      return 1;
-    case K::kClose:
-      JIX_WinBaseCloseRequest(w);
-      return 0;
+    case K::kFocusOut: focus_event(w, m.kind == K::kFocusIn); return 1;
+    case K::kClose: JIX_WinBaseCloseRequest(w); return 0;
     case K::kNcMouseMove:
       if (top_level(w)) SetTrackingWidget(nullptr);
       return 1;
     case K::kMouseMove:
     case K::kMouseEnter:
-    case K::kMouseLeave:
-      JIX_WinTrackPointer(w, m);
-      return 1;
+    case K::kMouseLeave: JIX_WinTrackPointer(w, m); return 1;
     case K::kKeyDown:
       if (m.vkey == ws::kVkReturn) {
         click_button(w->top->native.base.default_button);
@@ -339,8 +339,7 @@ long TlbWidgetWndProc(ws::WindowId window, const ws::Message &m) {
           JIX_WSI_Destroy(w);
       }
       return 1;
-    case K::kMenuCommand:
-      return menu_command(window, w, m.command);
+    case K::kMenuCommand: return menu_command(window, w, m.command);
     case K::kSysCommand:
       switch (m.command) {
         case ws::kScMinimize: JIX_WidgetGroupIconify(w, 1); return 1;
@@ -356,18 +355,17 @@ long TlbWidgetWndProc(ws::WindowId window, const ws::Message &m) {
         JIX_WinScrollHandler(window, bar_of(m), m.code, m.x, 2, 0);
       }
       return 0;
-    case K::kButtonUp:
-      JIX_WinContextRelease(w, m);
-      return 1;
+    case K::kButtonUp: JIX_WinContextRelease(w, m); return 1;
     case K::kSizeMoveStart:
     case K::kSizeMoveEnd:
       if (w->options & WOPT_TLB_RESIZE_NODRAW) {
-        if (m.kind == K::kSizeMoveStart) w->state |= WSTATE_SIZE_MOVE;
-        else w->state &= ~WSTATE_SIZE_MOVE;
+        if (m.kind == K::kSizeMoveStart)
+          w->state |= WSTATE_SIZE_MOVE;
+        else
+          w->state &= ~WSTATE_SIZE_MOVE;
       }
       return 1;
-    default:
-      return 1;
+    default: return 1;
   }
 }
 

@@ -76,8 +76,7 @@ int JIX_WinMenuCommand(const WIDGET_REC *w);
 
 // Writes a field of a queued event's structure at its byte offset (the
 // structure's image: ID, TOP and HANDLER take bytes 0 to 11).
-template <class T>
-void JIX_WinEventPut(WIDGET_EVENT_NODE *node, std::size_t offset, T value) {
+template <class T> void JIX_WinEventPut(WIDGET_EVENT_NODE *node, std::size_t offset, T value) {
   std::memcpy(node->data.bytes + offset, &value, sizeof value);
 }
 // Clears the wait bit of JIX_WinEventFlags (a wait for widget input ends)

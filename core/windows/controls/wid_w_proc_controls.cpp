@@ -81,12 +81,8 @@ void escape_test_gui(WIDGET_REC *w) {
 bool common_row(ws::WindowId window, WIDGET_REC *w, const ws::Message &m, long *answer, bool inner = false) {
   switch (m.kind) {
     case K::kMouseEnter:
-    case K::kMouseLeave:
-      JIX_WinTrackPointer(w, m);
-      return false;
-    case K::kButtonUp:
-      JIX_WinContextRelease(w, m);
-      return false;
+    case K::kMouseLeave: JIX_WinTrackPointer(w, m); return false;
+    case K::kButtonUp: JIX_WinContextRelease(w, m); return false;
     case K::kPaint:
       if (inner || !paint_suppressed(w)) return false;
       *answer = 0;
@@ -101,8 +97,7 @@ bool common_row(ws::WindowId window, WIDGET_REC *w, const ws::Message &m, long *
         return true;
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -330,7 +325,8 @@ long text_char(ws::WindowId window, WIDGET_REC *w, const ws::Message &m) {
       if (!all_events(w)) return 1;
       const long offset = delete_selection(w, &length);
       if (m.text.empty()) return 0;
-      put_string(post_text(w, kTextStr, offset + static_cast<long>(m.text.size())), "WIDGET_TEXT_STR", "STR", m.text);
+      put_string(post_text(w, kTextStr, offset + static_cast<long>(m.text.size())), "WIDGET_TEXT_STR", "STR",
+                 m.text);
       return 1;
     }
     case ws::kVkBack:
@@ -400,7 +396,8 @@ SliderGeometry SliderThumbGeometry(ws::WindowId window) {
   g.bar.height = height;
   const int arrow = arrow_extent();
   const int length = SliderIsHorizontal(window) ? width : height;
-  g.thumb_start = static_cast<int>(arrow + static_cast<double>(slider_pos(window)) / kRange * (length - 10 - 2 * arrow));
+  g.thumb_start =
+      static_cast<int>(arrow + static_cast<double>(slider_pos(window)) / kRange * (length - 10 - 2 * arrow));
   g.thumb_end = g.thumb_start + 10;
   return g;
 }
@@ -423,9 +420,7 @@ long SliderWndProc(ws::WindowId window, const ws::Message &m) {
   if (!w) return 1;
   const bool drag = (w->options & WOPT_SLIDER_DRAG) != 0;
   switch (m.kind) {
-    case K::kScroll:
-      slider_scroll(window, w, m.code, m.x);
-      return 0;
+    case K::kScroll: slider_scroll(window, w, m.code, m.x); return 0;
     case K::kButtonDown: {
       if (!drag || m.button != ws::kButtonLeft) return 1;
       const SliderGeometry g = SliderThumbGeometry(window);
@@ -452,9 +447,7 @@ long SliderWndProc(ws::WindowId window, const ws::Message &m) {
       }
       return 1;
     case K::kMouseEnter:
-    case K::kMouseLeave:
-      JIX_WinTrackPointer(w, m);
-      return 1;
+    case K::kMouseLeave: JIX_WinTrackPointer(w, m); return 1;
     case K::kButtonUp:
       if (drag && g_slider.dragging && m.button == ws::kButtonLeft) {
         ws::release_capture();
@@ -478,8 +471,7 @@ long SliderWndProc(ws::WindowId window, const ws::Message &m) {
         if (companion) ws::destroy_window(companion);
       window_gone(window, w);
       return 1;
-    default:
-      return 1;
+    default: return 1;
   }
 }
 
@@ -512,8 +504,7 @@ long TextWndProc(ws::WindowId window, const ws::Message &m) {
   if (!w) return 1;
   long length = 0;
   switch (m.kind) {
-    case K::kChar:
-      return text_char(window, w, m);
+    case K::kChar: return text_char(window, w, m);
     case K::kKeyDown:
       if (m.vkey == ws::kVkEscape) {
         escape_test_gui(w);
@@ -530,19 +521,11 @@ long TextWndProc(ws::WindowId window, const ws::Message &m) {
       if (m.button == ws::kButtonLeft && all_events(w)) report_selection(w, false);
       return 1;
     case K::kFocusIn:
-    case K::kFocusOut:
-      focus_changed(w, m.kind == K::kFocusIn);
-      return 1;
-    case K::kMouseMove:
-      SetTrackingWidget(w);
-      return 1;
-    case K::kPaint:
-      return paint_suppressed(w) ? 0 : 1;
-    case K::kDestroy:
-      window_gone(window, w);
-      return 0;
-    default:
-      return 1;
+    case K::kFocusOut: focus_changed(w, m.kind == K::kFocusIn); return 1;
+    case K::kMouseMove: SetTrackingWidget(w); return 1;
+    case K::kPaint: return paint_suppressed(w) ? 0 : 1;
+    case K::kDestroy: window_gone(window, w); return 0;
+    default: return 1;
   }
 }
 
@@ -565,14 +548,9 @@ long ListWndProc(ws::WindowId window, const ws::Message &m) {
       }
       return m.kind == K::kSelChange ? 0 : 1;
     }
-    case K::kMouseMove:
-      SetTrackingWidget(w);
-      return 1;
-    case K::kDestroy:
-      window_gone(window, w);
-      return 0;
-    default:
-      return 1;
+    case K::kMouseMove: SetTrackingWidget(w); return 1;
+    case K::kDestroy: window_gone(window, w); return 0;
+    default: return 1;
   }
 }
 
@@ -596,11 +574,8 @@ long DroplistWndProc(ws::WindowId window, const ws::Message &m) {
       // Only a choice: moving through the open list is no choice yet.
       if (m.code == 0 && m.index != -1) post_index(w, m.index);
       return 1;
-    case K::kDestroy:
-      window_gone(window, w);
-      return 1;
-    default:
-      return 1;
+    case K::kDestroy: window_gone(window, w); return 1;
+    default: return 1;
   }
 }
 
@@ -636,10 +611,8 @@ long ComboEditProc(ws::WindowId window, const ws::Message &m) {
       if (m.ch == ws::kVkTab) return (w->tab_mode & kTabOut) ? 0 : 1;
       state_of(w).typed = true;
       return 1;
-    case K::kPaint:
-      return paint_suppressed(w) ? 0 : 1;
-    default:
-      return 1;
+    case K::kPaint: return paint_suppressed(w) ? 0 : 1;
+    default: return 1;
   }
 }
 
@@ -660,15 +633,12 @@ long ComboboxWndProc(ws::WindowId window, const ws::Message &m) {
       g_dropped = false;
       if (!JIX_WSI_GetListEvents(w)) combobox_report(window, w, ws::current_item(window));
       return 1;
-    case K::kSelChange:
-      combobox_report(window, w, m.index);
-      return 1;
+    case K::kSelChange: combobox_report(window, w, m.index); return 1;
     case K::kDestroy:
       if (g_dropped) g_dropped = false;
       window_gone(window, w);
       return 1;
-    default:
-      return 1;
+    default: return 1;
   }
 }
 
@@ -678,16 +648,9 @@ long LabelWndProc(ws::WindowId window, const ws::Message &m) {
   switch (m.kind) {
     case K::kMouseMove:
     case K::kMouseEnter:
-    case K::kMouseLeave:
-      JIX_WinTrackPointer(w, m);
-      return 1;
-    case K::kButtonUp:
-      JIX_WinContextRelease(w, m);
-      return 1;
-    case K::kDestroy:
-      window_gone(window, w);
-      return 0;
-    default:
-      return 1;
+    case K::kMouseLeave: JIX_WinTrackPointer(w, m); return 1;
+    case K::kButtonUp: JIX_WinContextRelease(w, m); return 1;
+    case K::kDestroy: window_gone(window, w); return 0;
+    default: return 1;
   }
 }

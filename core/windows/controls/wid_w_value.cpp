@@ -158,8 +158,10 @@ std::vector<std::string> strings_of(JIX_VPTR v) {
 using namespace jix;
 
 void JIX_WinDrawSetWindowIndex(WIDGET_REC *w, int index) {
-  if (index < 0) draw_indices().erase(w->id);
-  else draw_indices()[w->id] = index;
+  if (index < 0)
+    draw_indices().erase(w->id);
+  else
+    draw_indices()[w->id] = index;
 }
 
 int JIX_WinDrawWindowIndex(WIDGET_REC *w) {
@@ -361,8 +363,10 @@ void FillTextWidget(ws::WindowId window, JIX_VPTR v, int append, int single) {
   if (!window) return;
   ws::set_redraw(window, false);
   if (!args().u.text.use_text_select) {
-    if (append) ws::set_text_selection(window, -1, -1);
-    else ws::set_control_text(window, std::string());
+    if (append)
+      ws::set_text_selection(window, -1, -1);
+    else
+      ws::set_control_text(window, std::string());
   }
   int p = 0, e = 0;
   ws::text_selection(window, &p, &e);
@@ -407,8 +411,8 @@ int FillDroplist(ws::WindowId window, JIX_VPTR v) {
   fill_combo(window, v);
   const int hs = ws::item_height(window, -1);
   int rows = 0;
-  const int h = dropdown_height(window, static_cast<int>(ws::control_items(window).size()),
-                                screen_height() - (hs + 4), &rows);
+  const int h =
+      dropdown_height(window, static_cast<int>(ws::control_items(window).size()), screen_height() - (hs + 4), &rows);
   ws::set_dropdown_rows(window, rows);
   return h;
 }

@@ -59,8 +59,10 @@ void JIX_WinTrackingForget(const WIDGET_REC *w) {
 }
 
 void JIX_WSI_SetTrackingEvents(WIDGET_REC *w, int on) {
-  if (on) w->state |= WSTATE_TRACKING;
-  else w->state &= ~WSTATE_TRACKING;
+  if (on)
+    w->state |= WSTATE_TRACKING;
+  else
+    w->state &= ~WSTATE_TRACKING;
 }
 
 void GetDrawViewport(WIDGET_REC *w, int *x, int *y) {

@@ -51,13 +51,9 @@ struct Temporary {
   ~Temporary() { JIX_Deltmp(v); }
 };
 
-template <class T>
-void put(void *out, const T &value) {
-  std::memcpy(out, &value, sizeof value);
-}
+template <class T> void put(void *out, const T &value) { std::memcpy(out, &value, sizeof value); }
 
-template <class T>
-T take(const void *in) {
+template <class T> T take(const void *in) {
   T value;
   std::memcpy(&value, in, sizeof value);
   return value;
@@ -90,15 +86,13 @@ void help_topic(const char *topic) {
 }
 
 // A settings group read into the caller's record, or its record written.
-template <class R>
-int read_group(void *out, R *(*reader)(R *)) {
+template <class R> int read_group(void *out, R *(*reader)(R *)) {
   R record;
   reader(&record);
   put(out, record);
   return 1;
 }
-template <class R>
-int write_group(const void *in, int (*writer)(const R *)) {
+template <class R> int write_group(const void *in, int (*writer)(const R *)) {
   const R record = take<R>(in);
   return writer(&record) ? 1 : 0;
 }
@@ -120,27 +114,19 @@ extern "C" {
 int JIX_GetValue(int selector, void *out, int size) {
   if (!out) return 0;
   switch (selector) {
-    case kAccelTable:
-      put(out, g_accel_table);
-      return 1;
-    case kLineState:
-      put(out, *JIX_RlineGetState());
-      return 1;
+    case kAccelTable: put(out, g_accel_table); return 1;
+    case kLineState: put(out, *JIX_RlineGetState()); return 1;
     case kTermSize: {
       const std::int32_t lines_columns[2] = {JIX_FileTermLines(), JIX_FileTermColumns()};
       put(out, lines_columns);
       return 1;
     }
-    case kEventFlags:
-      put(out, JIX_WinEventFlags);
-      return 1;
+    case kEventFlags: put(out, JIX_WinEventFlags); return 1;
     case kBaseKey:
       if (size < 1) return 0;
       JIX_StrBase_strlcpy(static_cast<char *>(out), JIX_WinRegBaseKey(), static_cast<size_t>(size));
       return 1;
-    case kBaseKeyLength:
-      put(out, static_cast<std::int32_t>(std::strlen(JIX_WinRegBaseKey())));
-      return 1;
+    case kBaseKeyLength: put(out, static_cast<std::int32_t>(std::strlen(JIX_WinRegBaseKey()))); return 1;
     case kWidgetWindow:
       if (!JIX_WinPropFind(take<jix::winsys::WindowId>(out), 0)) put(out, jix::winsys::kNoWindow);
       return 1;
@@ -152,34 +138,23 @@ int JIX_GetValue(int selector, void *out, int size) {
     case kBreakpoints: return read_group(out, JIX_WinGetBreakpointSettings);
     case kRecentFiles: return read_files(out, "Recent Files");
     case kProjectFiles: return read_files(out, "Project Files");
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
 int JIX_SetValue(int selector, const void *in) {
   if (!in) return 0;
   switch (selector) {
-    case kAccelTable:
-      g_accel_table = take<void *>(in);
-      return 1;
-    case kLineState:
-      *JIX_RlineGetState() = take<int>(in);
-      return 1;
+    case kAccelTable: g_accel_table = take<void *>(in); return 1;
+    case kLineState: *JIX_RlineGetState() = take<int>(in); return 1;
     case kTermSize: {
       const auto lines_columns = take<std::array<std::int32_t, 2>>(in);
       JIX_FileTermSetSize(lines_columns[0], lines_columns[1]);
       return 1;
     }
-    case kEventFlags:
-      JIX_WinEventFlags = take<JIX_ULONG>(in);
-      return 1;
-    case kEndSession:
-      end_session();
-      return 1;
-    case kHelpTopic:
-      help_topic(static_cast<const char *>(in));
-      return 1;
+    case kEventFlags: JIX_WinEventFlags = take<JIX_ULONG>(in); return 1;
+    case kEndSession: end_session(); return 1;
+    case kHelpTopic: help_topic(static_cast<const char *>(in)); return 1;
     case kMainWindow: return write_group(in, JIX_WinSetMainWindowSettings);
     case kOutputLog: return write_group(in, JIX_WinSetOutputLogSettings);
     case kCommandInput: return write_group(in, JIX_WinSetCommandInputSettings);
@@ -188,8 +163,7 @@ int JIX_SetValue(int selector, const void *in) {
     case kBreakpoints: return write_group(in, JIX_WinSetBreakpointSettings);
     case kRecentFiles: return write_files(in, "Recent Files");
     case kProjectFiles: return write_files(in, "Project Files");
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -202,8 +176,10 @@ int JIX_SetWait(int type, int on) {
     default: return 0;
   }
   const JIX_ULONG was = JIX_WinEventFlags & bit;
-  if (on) JIX_WinEventFlags |= bit;
-  else JIX_WinEventFlags &= ~bit;
+  if (on)
+    JIX_WinEventFlags |= bit;
+  else
+    JIX_WinEventFlags &= ~bit;
   // A wait of the pump for the bit looks at it again.
   if (!on && was) jix::winsys::wake();
   return static_cast<int>(was);
@@ -216,8 +192,8 @@ const char *JIX_WinRegBaseKey(void) {
     std::string k = "SOFTWARE\\Talwen\\JIX\\jix_";
     const JIX_STRING *release = JIX_SysvVersionRelease();
     size_t left = 1024 - k.size();
-    jix::JIX_AppUserDirAppendPart(k, release && release->slen ? std::string(release->s, release->slen) : std::string(),
-                             false, left);
+    jix::JIX_AppUserDirAppendPart(
+        k, release && release->slen ? std::string(release->s, release->slen) : std::string(), false, left);
     return k;
   }();
   return key.c_str();

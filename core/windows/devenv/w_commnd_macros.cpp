@@ -30,10 +30,9 @@ constexpr int kLineMax = 4095;
 constexpr char kRelease[] = "8.5.1";
 
 const std::vector<std::string> &pref_readme() {
-  static const std::vector<std::string> text = {
-      "This directory holds the settings and the macro definitions of the",
-      "JIX development environment. JIX writes these files itself; edit",
-      "them from the development environment rather than by hand."};
+  static const std::vector<std::string> text = {"This directory holds the settings and the macro definitions of the",
+                                                "JIX development environment. JIX writes these files itself; edit",
+                                                "them from the development environment rather than by hand."};
   return text;
 }
 
@@ -131,8 +130,8 @@ JIX_WIN_MACRO_PREF *read_current(int action, JIX_ERRSTATE *es, bool *opened) {
   for (const std::string &path : {user, distribution_copy()}) {
     if (path.empty()) continue;
     JIX_ERRSTATE local{};
-    JIX_SFILE *s = JIX_SFileOpen(JIX_FILE_UNIT_NONE, path.c_str(), JIX_FILE_ACCESS_R, 0, 0, 0, nullptr,
-                                 MSG_SUPPRESS, es ? es : &local);
+    JIX_SFILE *s = JIX_SFileOpen(JIX_FILE_UNIT_NONE, path.c_str(), JIX_FILE_ACCESS_R, 0, 0, 0, nullptr, MSG_SUPPRESS,
+                                 es ? es : &local);
     if (!s) continue;
     *opened = true;
     JIX_WIN_MACRO_PREF *list = parse_macros(s);
@@ -167,15 +166,14 @@ bool put(const std::string &text, int action, JIX_ERRSTATE *es) {
 // The generated-file header with the macro file's own lines before its
 // closing rule.
 std::string header_text(const std::string &name) {
-  static const char *const kLines[] = {
-      "   This is your Jixde macros.ini file. JIX created it for",
-      "you on the date shown above. It contains the definitions of",
-      "your IDE macros. Jixde reads it every time it starts, so",
-      "they persist between JIX sessions.",
-      "",
-      "It is best to avoid editing this file by hand. Instead,",
-      "use the Macros->Edit menu item from within the Jixde",
-      "to start the dedicated macro editor."};
+  static const char *const kLines[] = {"   This is your Jixde macros.ini file. JIX created it for",
+                                       "you on the date shown above. It contains the definitions of",
+                                       "your IDE macros. Jixde reads it every time it starts, so",
+                                       "they persist between JIX sessions.",
+                                       "",
+                                       "It is best to avoid editing this file by hand. Instead,",
+                                       "use the Macros->Edit menu item from within the Jixde",
+                                       "to start the dedicated macro editor."};
   char *mem = nullptr;
   size_t len = 0;
   FILE *f = open_memstream(&mem, &len);
@@ -202,9 +200,12 @@ std::string header_text(const std::string &name) {
 std::string relative_button(const char *file, const std::string &base) {
   std::string f = file;
   size_t skip = 0;
-  if (base.empty()) skip = 0;
-  else if (f.compare(0, base.size(), base) == 0) skip = base.size();
-  else return f;
+  if (base.empty())
+    skip = 0;
+  else if (f.compare(0, base.size(), base) == 0)
+    skip = base.size();
+  else
+    return f;
   while (skip < f.size() && (f[skip] == '/' || f[skip] == '\\')) ++skip;
   return f.substr(skip);
 }
@@ -322,8 +323,8 @@ int JIX_WinMacroPrefsWriteInit(const char *file, const char *base, int action, J
   } else {
     path = file;
   }
-  w.stream = JIX_SFileOpen(JIX_FILE_UNIT_NONE, path.c_str(), JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW, 0, 0, 0, nullptr,
-                            action, es);
+  w.stream = JIX_SFileOpen(JIX_FILE_UNIT_NONE, path.c_str(), JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW, 0, 0, 0,
+                           nullptr, action, es);
   if (w.stream && w.default_mode) {
     const std::string header = header_text(w.target);
     JIX_ERRSTATE local{};
@@ -333,8 +334,10 @@ int JIX_WinMacroPrefsWriteInit(const char *file, const char *base, int action, J
       JIX_SFileClose(w.stream, 1, nullptr, MSG_SUPPRESS, &quiet);
       w.stream = nullptr;
       JIX_FileOpDelete(0, w.file.c_str(), MSG_SUPPRESS, &quiet);
-      if (header.empty()) JIX_Message(JIX_M_INTERR, action, "cannot make the macro file header");
-      else JIX_MessageThrowErrstate(action, use);
+      if (header.empty())
+        JIX_Message(JIX_M_INTERR, action, "cannot make the macro file header");
+      else
+        JIX_MessageThrowErrstate(action, use);
     }
   }
   w.first = true;

@@ -146,9 +146,9 @@ const char *JIX_GetFileName(int save, JIX_ULONG64 parent_window, const char *tit
   owned.result = JIX_WSI_DialogPickfile(&args);
   static std::string chosen;
   if (!owned.result || owned.result->type != JIX_TYP_STRING) return nullptr;
-  const JIX_STRING &s =
-      owned.result->flags & JIX_VAR_ARRAY ? *reinterpret_cast<JIX_STRING *>(owned.result->value.arr->data)
-                                          : owned.result->value.str;
+  const JIX_STRING &s = owned.result->flags & JIX_VAR_ARRAY
+                            ? *reinterpret_cast<JIX_STRING *>(owned.result->value.arr->data)
+                            : owned.result->value.str;
   chosen.assign(s.slen ? s.s : "", static_cast<size_t>(s.slen));
   if (chosen.empty()) return nullptr;
   return chosen.c_str();

@@ -103,8 +103,10 @@ void write_store(std::ostream &out, const Groups &groups) {
   for (const auto &[group, values] : groups) {
     out << '[' << group << "]\n";
     for (const auto &[name, v] : values) {
-      if (v.number) out << "number " << name << '=' << v.value << '\n';
-      else out << "text " << name << '=' << escape(v.text) << '\n';
+      if (v.number)
+        out << "number " << name << '=' << v.value << '\n';
+      else
+        out << "text " << name << '=' << escape(v.text) << '\n';
     }
   }
 }
@@ -198,8 +200,7 @@ void set_numbers(const char *group, const char *name, const int *v, int n) {
 
 constexpr const char *kMain = "Main Window";
 
-template <class T>
-T *zero_then(T *record) {
+template <class T> T *zero_then(T *record) {
   if (record) *record = T{};
   return record;
 }
@@ -275,7 +276,8 @@ JIX_WinMainWindowSettings *JIX_WinGetMainWindowSettings(JIX_WinMainWindowSetting
 
 int JIX_WinSetMainWindowSettings(const JIX_WinMainWindowSettings *r) {
   if (!r) return 0;
-  if (r->default_fonts != -2) JIX_WinRegSetDword(kMain, "DefaultFonts", static_cast<std::uint32_t>(r->default_fonts));
+  if (r->default_fonts != -2)
+    JIX_WinRegSetDword(kMain, "DefaultFonts", static_cast<std::uint32_t>(r->default_fonts));
   if (numbers_text(&r->x, 2) != "-1,-1") set_numbers(kMain, "Position", &r->x, 2);
   if (numbers_text(&r->width, 2) != "-1,-1") set_numbers(kMain, "Size", &r->width, 2);
   if (r->layout != 3) JIX_WinRegSetDword(kMain, "Layout", static_cast<std::uint32_t>(r->layout));
@@ -364,8 +366,8 @@ JIX_WinBreakpointList *JIX_WinGetBreakpointSettings(JIX_WinBreakpointList *r) {
     texts.push_back(get_text("Breakpoints", ("Breakpoints" + std::to_string(i)).c_str(), ""));
     total += texts.back().size() + 1;
   }
-  const size_t room =
-      std::max(static_cast<size_t>(r->count) * static_cast<size_t>(std::max(r->length, 0)), total) + 1;
+  const size_t room = std::max(static_cast<size_t>(r->count) * static_cast<size_t>(std::max(r->length, 0)), total) +
+                      1;
   auto *block = static_cast<char *>(JIX_MemAllocQuiet(static_cast<JIX_MEMINT>(room)));
   if (!block) return r;
   std::memset(block, 0, room);

@@ -203,8 +203,10 @@ ws::PrintSettings print_settings_of(const JIX_PRINTER_SETTINGS *settings, const 
     p.copies = n >= 1 && n <= 9999 ? static_cast<int>(n) : 1;
     p.landscape = settings->landscape();
     if (const char *mode = settings->get("print-color-mode")) {
-      if (std::strcmp(mode, "monochrome") == 0) p.color = 0;
-      else if (std::strcmp(mode, "color") == 0) p.color = 1;
+      if (std::strcmp(mode, "monochrome") == 0)
+        p.color = 0;
+      else if (std::strcmp(mode, "color") == 0)
+        p.color = 1;
     }
     if (const char *media = settings->get("media")) p.media = media;
   }
@@ -225,12 +227,15 @@ std::unique_ptr<JIX_PRINTER_SETTINGS> settings_copy(const JIX_PRINTER_SETTINGS *
 }  // namespace jix
 
 void print_settings_apply(const ws::PrintSettings &chosen, const JIX_PRINTER_SETTINGS *old,
-                          std::unique_ptr<JIX_PRINTER_SETTINGS> *settings, std::unique_ptr<JIX_PRINTER_NAMES> *names) {
+                          std::unique_ptr<JIX_PRINTER_SETTINGS> *settings,
+                          std::unique_ptr<JIX_PRINTER_NAMES> *names) {
   std::unique_ptr<JIX_PRINTER_SETTINGS> s = settings_copy(old);
   s->set("copies", std::to_string(std::max(chosen.copies, 1)).c_str());
   s->set("orientation-requested", chosen.landscape ? "4" : "3");
-  if (chosen.color == 0) s->set("print-color-mode", "monochrome");
-  else if (chosen.color == 1) s->set("print-color-mode", "color");
+  if (chosen.color == 0)
+    s->set("print-color-mode", "monochrome");
+  else if (chosen.color == 1)
+    s->set("print-color-mode", "color");
   if (!chosen.media.empty()) s->set("media", chosen.media.c_str());
   auto n = std::make_unique<JIX_PRINTER_NAMES>();
   n->name = chosen.printer;
@@ -271,7 +276,7 @@ struct DialogPrinter {
   const char *file() const {
     if (object)
       return (object->printer_flags & JIX_PRINTER_DS_F_TO_FILE) ? (object->file_name ? object->file_name : "")
-                                                                 : nullptr;
+                                                                : nullptr;
     const JIX_PRINTER_STATE &st = printer_state();
     return (st.flags & JIX_PRINTER_F_TO_FILE) ? st.file_name.c_str() : nullptr;
   }

@@ -47,4 +47,5 @@ int PrintJobDlgProc(const std::string &typed, std::string *warning);
 jix::winsys::PrintSettings print_settings_of(const JIX_PRINTER_SETTINGS *settings, const JIX_PRINTER_NAMES *names,
                                              const char *file);
 void print_settings_apply(const jix::winsys::PrintSettings &chosen, const JIX_PRINTER_SETTINGS *old,
-                          std::unique_ptr<JIX_PRINTER_SETTINGS> *settings, std::unique_ptr<JIX_PRINTER_NAMES> *names);
+                          std::unique_ptr<JIX_PRINTER_SETTINGS> *settings,
+                          std::unique_ptr<JIX_PRINTER_NAMES> *names);

@@ -79,8 +79,7 @@ long OlhWindowWndProc(ws::WindowId window, const ws::Message &m) {
     case ws::MsgKind::kDestroy:
       if (help().window == window) forget_window();
       return 0;
-    default:
-      return 1;
+    default: return 1;
   }
 }
 

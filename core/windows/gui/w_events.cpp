@@ -26,9 +26,9 @@ bool g_busy = false;
 bool g_closed = false;  // a top-level base was closed by the user
 
 bool widget_window_class_name(const std::string &name) {
-  static const char *const kClasses[] = {kTlbClass, kWidgetClass, "JIXScrollClient", "button",
-                                         "scrollbar", "edit",      "static",          "listbox",
-                                         "JIX_PropertySheetClass"};
+  static const char *const kClasses[] = {kTlbClass, kWidgetClass, "JIXScrollClient",
+                                         "button",  "scrollbar",  "edit",
+                                         "static",  "listbox",    "JIX_PropertySheetClass"};
   for (const char *c : kClasses)
     if (name == c) return true;
   return false;
@@ -129,15 +129,19 @@ int JIX_WSI_CommandInputPending() {
 void JIX_WSI_Show(WIDGET_REC *w, int raise) {
   const ws::WindowId window = top_window_of(w);
   if (!window) return;
-  if (raise) ws::raise_window(window);
-  else ws::lower_window(window);
+  if (raise)
+    ws::raise_window(window);
+  else
+    ws::lower_window(window);
 }
 
 void JIX_WSI_Iconify(WIDGET_REC *w, int iconify) {
   const ws::WindowId window = top_window_of(w);
   if (!window) return;
-  if (iconify) ws::iconify_window(window);
-  else ws::raise_window(window);
+  if (iconify)
+    ws::iconify_window(window);
+  else
+    ws::raise_window(window);
 }
 
 void JIX_WSI_GetVersion(void *version_data) {
@@ -164,8 +168,10 @@ void JIX_WSI_SetInputFocus(WIDGET_REC *w) {
 }
 
 void JIX_WSI_SetKbrdFocusEvents(WIDGET_REC *w, int on) {
-  if (on) w->state |= WSTATE_KBRD_FOCUS;
-  else w->state &= ~WSTATE_KBRD_FOCUS;
+  if (on)
+    w->state |= WSTATE_KBRD_FOCUS;
+  else
+    w->state &= ~WSTATE_KBRD_FOCUS;
 }
 
 void JIX_WSI_SetTabMode(WIDGET_REC *w, int given, int mode) {
@@ -197,8 +203,7 @@ JIX_VPTR JIX_WSI_TlbGetSize(WIDGET_REC *tlb) {
 
 JIX_VPTR JIX_WSI_TlbGetOffset(WIDGET_REC *tlb) {
   int x = 0, y = 0;
-  if (!tlb->top_window || !ws::client_origin(tlb->top_window, &x, &y))
-    return float_pair(tlb->xoffset, tlb->yoffset);
+  if (!tlb->top_window || !ws::client_origin(tlb->top_window, &x, &y)) return float_pair(tlb->xoffset, tlb->yoffset);
   return float_pair(x, y);
 }
 
@@ -244,13 +249,11 @@ void JIX_WSI_SetDrawEvents(WIDGET_REC *w, int bits) {
     int flag;
     uint64_t option;
   };
-  static constexpr Pair kPairs[] = {{WIDGET_CF_MOTION_EVENTS, WOPT_MOTION_EVENTS},
-                                    {WIDGET_CF_BUTTON_EVENTS, WOPT_BUTTON_EVENTS},
-                                    {WIDGET_CF_VIEWPORT_EVENTS, WOPT_VIEWPORT_EVENTS},
-                                    {WIDGET_CF_EXPOSE_EVENTS, WOPT_EXPOSE_EVENTS},
-                                    {WIDGET_CF_KEYBOARD_EVENTS_1, WOPT_KEYBOARD_EVENTS},
-                                    {WIDGET_CF_KEYBOARD_EVENTS_2, WOPT_KEYBOARD_EVENTS_2},
-                                    {WIDGET_CF_WHEEL_EVENTS, WOPT_WHEEL_EVENTS}};
+  static constexpr Pair kPairs[] = {
+      {WIDGET_CF_MOTION_EVENTS, WOPT_MOTION_EVENTS},       {WIDGET_CF_BUTTON_EVENTS, WOPT_BUTTON_EVENTS},
+      {WIDGET_CF_VIEWPORT_EVENTS, WOPT_VIEWPORT_EVENTS},   {WIDGET_CF_EXPOSE_EVENTS, WOPT_EXPOSE_EVENTS},
+      {WIDGET_CF_KEYBOARD_EVENTS_1, WOPT_KEYBOARD_EVENTS}, {WIDGET_CF_KEYBOARD_EVENTS_2, WOPT_KEYBOARD_EVENTS_2},
+      {WIDGET_CF_WHEEL_EVENTS, WOPT_WHEEL_EVENTS}};
   uint64_t all = 0, on = 0;
   for (const Pair &p : kPairs) {
     all |= p.option;

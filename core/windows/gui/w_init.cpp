@@ -50,8 +50,10 @@ void box_or_stderr(const char *title, const char *text, winsys::BoxIcon icon, bo
   const std::string t = title ? title : "";
   const std::string s = text ? text : "";
   if (winsys::message_box(t, s, icon, foreground)) return;
-  if (t.empty()) std::fprintf(stderr, "%s\n", s.c_str());
-  else std::fprintf(stderr, "%s: %s\n", t.c_str(), s.c_str());
+  if (t.empty())
+    std::fprintf(stderr, "%s\n", s.c_str());
+  else
+    std::fprintf(stderr, "%s: %s\n", t.c_str(), s.c_str());
   std::fflush(stderr);
 }
 

@@ -17,14 +17,12 @@ JIX_LINKNODE_POOL g_pool{};
 WIDGET_PROP_NODE *g_head = nullptr;
 WIDGET_PROP_NODE *g_cached = nullptr;
 
-template <class T>
-T get(jix::winsys::WindowId window, T WIDGET_PROP_NODE::*field) {
+template <class T> T get(jix::winsys::WindowId window, T WIDGET_PROP_NODE::*field) {
   const WIDGET_PROP_NODE *p = JIX_WinPropFind(window, 0);
   return p ? p->*field : T{};
 }
 
-template <class T>
-int set(jix::winsys::WindowId window, T WIDGET_PROP_NODE::*field, T value) {
+template <class T> int set(jix::winsys::WindowId window, T WIDGET_PROP_NODE::*field, T value) {
   WIDGET_PROP_NODE *p = JIX_WinPropFind(window, 1);
   if (!p) return 0;
   p->*field = value;
@@ -57,8 +55,10 @@ void JIX_WinPropRemove(jix::winsys::WindowId window) {
   WIDGET_PROP_NODE *p = JIX_WinPropFind(window, 0);
   if (!p) return;
   if (g_cached == p) g_cached = nullptr;
-  if (p->prev) p->prev->next = p->next;
-  else g_head = p->next;
+  if (p->prev)
+    p->prev->next = p->next;
+  else
+    g_head = p->next;
   if (p->next) p->next->prev = p->prev;
   JIX_LinkNodeFree(&g_pool, p, sizeof *p);
 }

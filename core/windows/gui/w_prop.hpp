@@ -17,15 +17,15 @@ extern "C" {
 struct WIDGET_PROP_NODE {
   WIDGET_PROP_NODE *next;
   WIDGET_PROP_NODE *prev;
-  jix::winsys::WindowId window;           // the key
-  JIX_LONG widget_id;                     // the widget that owns the window, 0 when none
-  jix::winsys::WindowId value_window;     // a slider's current value
-  jix::winsys::WindowId title_window;     // a slider's title
-  jix::winsys::WindowId linked_window;    // frame and client of a scrolling base or draw widget
-  JIX_LONG checked;                       // check state of a button window (0 or 1)
-  jix::winsys::WindowId checked_button;   // on an exclusive base: the button now checked
-  jix::winsys::WindowId prev_active;      // the window active before a base was mapped
-  void *graphics_data;                    // data of an object-graphics window
+  jix::winsys::WindowId window;          // the key
+  JIX_LONG widget_id;                    // the widget that owns the window, 0 when none
+  jix::winsys::WindowId value_window;    // a slider's current value
+  jix::winsys::WindowId title_window;    // a slider's title
+  jix::winsys::WindowId linked_window;   // frame and client of a scrolling base or draw widget
+  JIX_LONG checked;                      // check state of a button window (0 or 1)
+  jix::winsys::WindowId checked_button;  // on an exclusive base: the button now checked
+  jix::winsys::WindowId prev_active;     // the window active before a base was mapped
+  void *graphics_data;                   // data of an object-graphics window
 };
 static_assert(sizeof(WIDGET_PROP_NODE) == 88, "WIDGET_PROP_NODE layout");
 
@@ -59,4 +59,3 @@ void *JIX_WinPropGetGraphicsData(jix::winsys::WindowId window);
 int JIX_WinPropSetGraphicsData(jix::winsys::WindowId window, void *data);
 
 }  // extern "C"
-

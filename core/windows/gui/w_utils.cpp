@@ -123,8 +123,10 @@ int JIX_WinFontToName(const JIX_WIN_FONT *font, char *buffer, int size) {
   if (!font || !buffer || size < 1) return 0;
   const JIX_WIN_FONT_ATTRS &a = font->attrs;
   const size_t n = static_cast<size_t>(size);
-  if (a.height) std::snprintf(buffer, n, "%s*%d", a.face, static_cast<int>(a.height));
-  else std::snprintf(buffer, n, "%s", a.face);
+  if (a.height)
+    std::snprintf(buffer, n, "%s*%d", a.face, static_cast<int>(a.height));
+  else
+    std::snprintf(buffer, n, "%s", a.face);
   const char *quality[] = {nullptr, "*DRAFT", "*PROOF"};
   const char *pitch[] = {nullptr, "*FIXED", "*VARIABLE", nullptr};
   const char *parts[] = {weight_name(a.weight),
@@ -197,8 +199,10 @@ void JIX_WinCursorPlanes(const int16_t image[16], const int16_t *mask, int hot_x
     for (int i = 0; i < 16; ++i) {
       const bool im = (img >> i) & 1, mk = (msk >> i) & 1;
       const std::uint16_t out = static_cast<std::uint16_t>(1u << (15 - i));
-      if (!mk) and_word |= out;        // transparent
-      else if (!im) xor_word |= out;   // white; image 1 is black (both 0)
+      if (!mk)
+        and_word |= out;  // transparent
+      else if (!im)
+        xor_word |= out;  // white; image 1 is black (both 0)
     }
     and16[2 * r] = static_cast<UCHAR>(and_word >> 8);
     and16[2 * r + 1] = static_cast<UCHAR>(and_word & 0xFF);
@@ -289,8 +293,7 @@ struct Pen {
   }
   void line_to(int to_x, int to_y) {
     const int dx = (to_x > x) - (to_x < x), dy = (to_y > y) - (to_y < y);
-    for (; x != to_x || y != to_y; x += dx, y += dy)
-      image->store(x, y, colour);  // outside the image: left out
+    for (; x != to_x || y != to_y; x += dx, y += dy) image->store(x, y, colour);  // outside the image: left out
     image->touch(jix::RasterRect{0, 0, image->width(), image->height()});
   }
   // Two lines from a through b to c in the colour.
@@ -386,8 +389,8 @@ void viewport_moved(WIDGET_REC *d, int x, int y) {
   JIX_HEAPVAR *object = object_view_moved(d, x, y);
   if (!object) return;
   static const char kItWindow[] = "JIXITWINDOW";
-  if (!JIX_ObjContainsClassByStr(object->var.value.s.sdef->object, kItWindow,
-                                 static_cast<int>(sizeof kItWindow - 1), 0, MSG_RET))
+  if (!JIX_ObjContainsClassByStr(object->var.value.s.sdef->object, kItWindow, static_cast<int>(sizeof kItWindow - 1),
+                                 0, MSG_RET))
     return;
   const jix::ItWindowData *it = jix::it_window_data(object);
   if (!it || !(it->eventmask & jix::kItMaskScroll)) return;
@@ -451,8 +454,10 @@ void JIX_WinScrollHandler(ws::WindowId window, ws::ScrollBar bar, int code, int,
     default: return;  // the end of a scroll, and codes without a move
   }
   if (!(kind == 1 && d && d->native.draw.app_scroll)) {
-    if (bar == ws::ScrollBar::kHorizontal) ws::scroll_window(window, shift, 0);
-    else ws::scroll_window(window, 0, shift);
+    if (bar == ws::ScrollBar::kHorizontal)
+      ws::scroll_window(window, shift, 0);
+    else
+      ws::scroll_window(window, 0, shift);
   }
   s.pos = std::max(pos, 0);
   ws::set_scroll_info(window, bar, s);

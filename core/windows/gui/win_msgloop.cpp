@@ -37,8 +37,7 @@ void interrupt_if_hot_key() {
 
 // Runs what a quiet pass cannot let unwind: the error has been reported
 // where it was raised.
-template <class F>
-void guarded(bool quiet, F &&f) {
+template <class F> void guarded(bool quiet, F &&f) {
   if (!quiet) {
     f();
     return;
@@ -91,7 +90,8 @@ int win_idle_pass(const int *fds, int nfds, int timeout_ms, bool quiet) {
     win_dispatch_it_events();
   });
   if (winsys::idle_wait_active()) {
-    which = quiet ? winsys::idle_wait_quiet(all.data(), n, timeout_ms) : winsys::idle_wait(all.data(), n, timeout_ms);
+    which = quiet ? winsys::idle_wait_quiet(all.data(), n, timeout_ms)
+                  : winsys::idle_wait(all.data(), n, timeout_ms);
   } else {
     std::vector<pollfd> p;
     for (int fd : all) p.push_back(pollfd{fd, POLLIN, 0});
@@ -133,7 +133,8 @@ extern "C" int JIX_WinIdleWait(const int *fds, int nfds, int timeout_ms) {
   const auto until = steady_clock::now() + milliseconds(std::max(timeout_ms, 0));
   for (;;) {
     long long left = -1;
-    if (timeout_ms >= 0) left = std::max<long long>(0, duration_cast<milliseconds>(until - steady_clock::now()).count());
+    if (timeout_ms >= 0)
+      left = std::max<long long>(0, duration_cast<milliseconds>(until - steady_clock::now()).count());
     const int which = jix::win_idle_pass(fds, nfds, jix::idle_slice(left), true);
     if (which >= 0) return which;
     // Events the window procedures queued for managed widgets are the

@@ -149,7 +149,8 @@ int JIX_WinEventModifiers(unsigned key_state);
 WIDGET_REC *JIX_WinWidgetFromWindow(jix::winsys::WindowId window);
 // Focus changes: nothing is done with them yet. Drop targets of other
 // programs: windows/tree/w_dragdrop.cpp.
-void JIX_WinWidgetFocusChanged(WIDGET_REC *widget, jix::winsys::WindowId window, const jix::winsys::Message &message);
+void JIX_WinWidgetFocusChanged(WIDGET_REC *widget, jix::winsys::WindowId window,
+                               const jix::winsys::Message &message);
 void JIX_WinWidgetRegisterDropTarget(WIDGET_REC *widget);
 void JIX_WinWidgetRevokeDropTarget(WIDGET_REC *widget);
 

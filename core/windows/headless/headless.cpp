@@ -30,15 +30,15 @@ struct Window {
   void *owner = nullptr;
   std::int64_t word = 0;
   WindowProc proc = nullptr;
-  std::vector<std::uint32_t> rgb;    // true-colour display
-  std::vector<std::uint8_t> index;   // palette display
-  WindowId parent = kNoWindow;       // a child's parent; x, y are then its place there
-  std::vector<WindowId> children;    // in order of creation
-  CursorId cursor = 0;               // the window's own cursor
+  std::vector<std::uint32_t> rgb;   // true-colour display
+  std::vector<std::uint8_t> index;  // palette display
+  WindowId parent = kNoWindow;      // a child's parent; x, y are then its place there
+  std::vector<WindowId> children;   // in order of creation
+  CursorId cursor = 0;              // the window's own cursor
   bool opengl = false;
   ControlContents contents;
-  ScrollInfo bars[2];                // horizontal, vertical
-  HelpWindowFacts help;              // the online-help window's parts
+  ScrollInfo bars[2];    // horizontal, vertical
+  HelpWindowFacts help;  // the online-help window's parts
   WindowId owner_window = kNoWindow;
   CreateParams::Role role = CreateParams::Role::kNormal;
   bool enabled = true, updates = true;
@@ -49,10 +49,10 @@ struct Window {
   bool checked = false;
   int border = 0;
   bool sunken_border = false;
-  ButtonFace face;           // what set_button_face gave
+  ButtonFace face;  // what set_button_face gave
   std::vector<MenuItem> menu_bar;
-  TabBarFacts tabs;                  // a tab bar's
-  bool print_dialog = false;         // built as the print progress dialog
+  TabBarFacts tabs;           // a tab bar's
+  bool print_dialog = false;  // built as the print progress dialog
 };
 
 struct Cursor {
@@ -268,12 +268,16 @@ class Headless final : public Backend {
         const std::size_t i = at + static_cast<std::size_t>(x);
         if (image.bits == 8) {
           const std::uint8_t v = row[x];
-          if (palette_) w->index[i] = v;
-          else w->rgb[i] = display_palette_[v];
+          if (palette_)
+            w->index[i] = v;
+          else
+            w->rgb[i] = display_palette_[v];
         } else {
           const std::uint32_t v = reinterpret_cast<const std::uint32_t *>(row)[x] & 0xFFFFFFu;
-          if (palette_) w->index[i] = nearest(v);
-          else w->rgb[i] = v;
+          if (palette_)
+            w->index[i] = nearest(v);
+          else
+            w->rgb[i] = v;
         }
       }
     }
@@ -448,15 +452,19 @@ class Headless final : public Backend {
   bool clipboard_set_image(const ImageView &image, const std::uint32_t *palette256) override {
     clip_width_ = image.width;
     clip_height_ = image.height;
-    clip_.assign(static_cast<std::size_t>(std::max(0, image.width)) * static_cast<std::size_t>(std::max(0, image.height)), 0);
+    clip_.assign(
+        static_cast<std::size_t>(std::max(0, image.width)) * static_cast<std::size_t>(std::max(0, image.height)), 0);
     const auto *base = static_cast<const unsigned char *>(image.data);
     for (int y = 0; y < image.height; ++y) {
       const unsigned char *row = base + static_cast<long>(y) * image.stride;
       for (int x = 0; x < image.width; ++x) {
         std::uint32_t v;
-        if (image.bits == 8) v = palette256 ? palette256[row[x]] : display_palette_[row[x]];
-        else v = reinterpret_cast<const std::uint32_t *>(row)[x];
-        clip_[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)] = v & 0xFFFFFFu;
+        if (image.bits == 8)
+          v = palette256 ? palette256[row[x]] : display_palette_[row[x]];
+        else
+          v = reinterpret_cast<const std::uint32_t *>(row)[x];
+        clip_[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)] =
+            v & 0xFFFFFFu;
       }
     }
     return true;
@@ -483,8 +491,10 @@ class Headless final : public Backend {
   // ---- drops from other programs ----
   bool set_drop_target(WindowId id, DropHandler handler) override {
     if (!find(id)) return false;
-    if (handler) drop_targets_[id] = handler;
-    else drop_targets_.erase(id);
+    if (handler)
+      drop_targets_[id] = handler;
+    else
+      drop_targets_.erase(id);
     return true;
   }
   std::vector<ClipboardItem> drag_offer(WindowId id) override {
@@ -662,7 +672,8 @@ class Headless final : public Backend {
     return w && w->control_spec.kind != ControlKind::kLineEdit ? w->contents.first_line : 0;
   }
   void scroll_lines(WindowId id, int lines) override {
-    if (Window *w = find(id); w && w->control_spec.kind != ControlKind::kLineEdit) w->contents.scroll_lines(lines, shown_rows(*w));
+    if (Window *w = find(id); w && w->control_spec.kind != ControlKind::kLineEdit)
+      w->contents.scroll_lines(lines, shown_rows(*w));
   }
 
   // ---- scroll bars ----
@@ -779,8 +790,10 @@ class Headless final : public Backend {
     w->control_spec = spec;
     ControlContents &c = w->contents;
     c.multiple = spec.kind == ControlKind::kList && spec.multiple;
-    if (spec.kind == ControlKind::kDroplist) c.combo = 1;
-    else if (spec.kind == ControlKind::kCombobox) c.combo = spec.editable ? 2 : 1;
+    if (spec.kind == ControlKind::kDroplist)
+      c.combo = 1;
+    else if (spec.kind == ControlKind::kCombobox)
+      c.combo = spec.editable ? 2 : 1;
     c.read_only = (spec.kind == ControlKind::kLineEdit || spec.kind == ControlKind::kTextEdit) && !spec.editable;
   }
   void remove_control(WindowId id) override {
@@ -825,8 +838,10 @@ class Headless final : public Backend {
     const int n = static_cast<int>(t.texts.size());
     index = std::clamp(index, 0, n);
     t.texts.insert(t.texts.begin() + index, text);
-    if (t.current < 0) t.current = 0;
-    else if (index <= t.current) ++t.current;
+    if (t.current < 0)
+      t.current = 0;
+    else if (index <= t.current)
+      ++t.current;
   }
   void tab_remove(WindowId id, int index) override {
     Window *w = find(id);
@@ -835,8 +850,10 @@ class Headless final : public Backend {
     if (index < 0 || index >= static_cast<int>(t.texts.size())) return;
     t.texts.erase(t.texts.begin() + index);
     const int n = static_cast<int>(t.texts.size());
-    if (index < t.current) --t.current;
-    else if (index == t.current && t.current >= n) t.current = n - 1;
+    if (index < t.current)
+      --t.current;
+    else if (index == t.current && t.current >= n)
+      t.current = n - 1;
   }
   bool tab_set_text(WindowId id, int index, const std::string &text) override {
     Window *w = find(id);
@@ -867,7 +884,8 @@ class Headless final : public Backend {
     Window *w = find(id);
     if (!w) return Rect{};
     if (!w->tabs.built) return Rect{0, 0, w->width, w->height};
-    return tab_page_rect(w->width, w->height, w->tabs.location, tab_bar_extent(w->tabs.location, w->tabs.texts, w->has_font ? &w->font : nullptr));
+    return tab_page_rect(w->width, w->height, w->tabs.location,
+                         tab_bar_extent(w->tabs.location, w->tabs.texts, w->has_font ? &w->font : nullptr));
   }
   int tab_bar_extent(int location, const std::vector<std::string> &texts, const FontSpec *font) override {
     const TextMetrics m = fixed_text_metrics(font);
@@ -1016,8 +1034,10 @@ class Headless final : public Backend {
 
   void allocate(Window &w, int width, int height) const {
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (palette_) w.index.assign(n, 0);
-    else w.rgb.assign(n, 0);
+    if (palette_)
+      w.index.assign(n, 0);
+    else
+      w.rgb.assign(n, 0);
   }
 
   std::uint8_t nearest(std::uint32_t v) const {
@@ -1041,9 +1061,12 @@ class Headless final : public Backend {
   void expose(Window &w) {
     if (w.exposed_width >= w.width && w.exposed_height >= w.height) return;
     Rect r;
-    if (w.exposed_width >= w.width) r = Rect{0, w.exposed_height, w.width, w.height - w.exposed_height};
-    else if (w.exposed_height >= w.height) r = Rect{w.exposed_width, 0, w.width - w.exposed_width, w.height};
-    else r = Rect{0, 0, w.width, w.height};
+    if (w.exposed_width >= w.width)
+      r = Rect{0, w.exposed_height, w.width, w.height - w.exposed_height};
+    else if (w.exposed_height >= w.height)
+      r = Rect{w.exposed_width, 0, w.width - w.exposed_width, w.height};
+    else
+      r = Rect{0, 0, w.width, w.height};
     w.exposed_width = w.width;
     w.exposed_height = w.height;
     if (r.width <= 0 || r.height <= 0) return;
@@ -1099,7 +1122,8 @@ class Headless final : public Backend {
   void release_due() {
     if (delayed_.empty()) return;
     const std::uint64_t now = tick_count();
-    std::stable_sort(delayed_.begin(), delayed_.end(), [](const Delayed &a, const Delayed &b) { return a.due < b.due; });
+    std::stable_sort(delayed_.begin(), delayed_.end(),
+                     [](const Delayed &a, const Delayed &b) { return a.due < b.due; });
     auto it = delayed_.begin();
     for (; it != delayed_.end() && it->due <= now; ++it) queue_.push_back(std::move(it->message));
     delayed_.erase(delayed_.begin(), it);
@@ -1110,8 +1134,7 @@ class Headless final : public Backend {
     return it == windows_.end() ? nullptr : it->second.get();
   }
 
-  template <class T, class Image>
-  void compose_children(const Window &w, std::vector<T> &pixels, Image child_image) {
+  template <class T, class Image> void compose_children(const Window &w, std::vector<T> &pixels, Image child_image) {
     for (WindowId c : w.children) {
       Window *child = find(c);
       if (!child || !child->visible) continue;
@@ -1121,8 +1144,8 @@ class Headless final : public Backend {
       for (int y = std::max(0, -child->y); y < ch && child->y + y < w.height; ++y)
         for (int x = std::max(0, -child->x); x < cw && child->x + x < w.width; ++x)
           pixels[static_cast<std::size_t>(child->y + y) * static_cast<std::size_t>(w.width) +
-                 static_cast<std::size_t>(child->x + x)] = part[static_cast<std::size_t>(y) * static_cast<std::size_t>(cw) +
-                                                                static_cast<std::size_t>(x)];
+                 static_cast<std::size_t>(child->x + x)] =
+              part[static_cast<std::size_t>(y) * static_cast<std::size_t>(cw) + static_cast<std::size_t>(x)];
     }
   }
 
@@ -1304,7 +1327,8 @@ int bells() { return state().bells_; }
 void press_break_key() { state().break_key_ = true; }
 void answer_popup(int command) { state().popup_answers_.push_back(command); }
 
-long drag(WindowId window, DragStep step, int x, int y, const std::vector<ClipboardItem> &items, unsigned key_state) {
+long drag(WindowId window, DragStep step, int x, int y, const std::vector<ClipboardItem> &items,
+          unsigned key_state) {
   Headless &h = state();
   auto it = h.drop_targets_.find(window);
   if (!h.find(window) || it == h.drop_targets_.end()) return -1;

@@ -109,10 +109,10 @@ WindowId find_by_word(const std::string &class_name, std::int64_t value);
 // Facts of a window tests look at.
 struct WindowFacts {
   std::string title;
-  WindowId parent = kNoWindow;       // of a child window
+  WindowId parent = kNoWindow;              // of a child window
   int x = 0, y = 0, width = 0, height = 0;  // a child's x, y: in its parent
   bool visible = false, iconic = false;     // visible: shown, and its parents too
-  int stacking = 0;  // larger: nearer the top
+  int stacking = 0;                         // larger: nearer the top
   CursorId class_cursor = 0;
   bool captured = false;
   CursorId cursor = 0;        // the window's own (set_window_cursor)
@@ -129,7 +129,7 @@ struct WindowFacts {
   FontSpec font;                   // that one
   int border = 0;                  // CreateParams::border and sunken_border
   bool sunken_border = false;
-  int menu_bar_height = 0;         // what menu_bar_height answers
+  int menu_bar_height = 0;  // what menu_bar_height answers
 };
 bool window_facts(WindowId window, WindowFacts *facts);
 // Messages still queued (pending and delayed).

@@ -42,7 +42,9 @@ constexpr uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return
 
 // ---- BMP files ------------------------------------------------------------------
 
-uint32_t u16(const std::vector<unsigned char> &d, size_t at) { return d[at] | static_cast<uint32_t>(d[at + 1]) << 8; }
+uint32_t u16(const std::vector<unsigned char> &d, size_t at) {
+  return d[at] | static_cast<uint32_t>(d[at + 1]) << 8;
+}
 uint32_t u32(const std::vector<unsigned char> &d, size_t at) { return u16(d, at) | u16(d, at + 2) << 16; }
 
 bool read_file(const char *path, std::vector<unsigned char> &out) {

@@ -132,7 +132,8 @@ size_t JIX_WinBitmapReadRGB(const WIDGET_BITMAP *bitmap, int width, int height, 
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       // Row y of the planes is the bitmap's row y from the bottom.
-      const uint32_t p = x < bitmap->width && y < bitmap->height ? JIX_WinBitmapPixel(bitmap, x, bitmap->height - 1 - y) : 0;
+      const uint32_t p =
+          x < bitmap->width && y < bitmap->height ? JIX_WinBitmapPixel(bitmap, x, bitmap->height - 1 - y) : 0;
       const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
       destination[i] = static_cast<UCHAR>(p >> 16);
       destination[plane + i] = static_cast<UCHAR>(p >> 8);
@@ -166,7 +167,9 @@ namespace {
 
 constexpr const char *kIconListPurpose = "JIX Icon List";
 
-uint32_t le16(const std::vector<unsigned char> &d, size_t at) { return d[at] | static_cast<uint32_t>(d[at + 1]) << 8; }
+uint32_t le16(const std::vector<unsigned char> &d, size_t at) {
+  return d[at] | static_cast<uint32_t>(d[at + 1]) << 8;
+}
 uint32_t le32(const std::vector<unsigned char> &d, size_t at) { return le16(d, at) | le16(d, at + 2) << 16; }
 
 bool read_all(const std::string &path, std::vector<unsigned char> &out) {
@@ -313,7 +316,8 @@ WIDGET_BITMAP *copy_bitmap(const WIDGET_BITMAP *src) {
 }  // namespace jix
 
 JIX_WIN_ICON_LIST *JIX_WinNewIconList(int capacity) {
-  auto *list = static_cast<JIX_WIN_ICON_LIST *>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_WIN_ICON_LIST), kIconListPurpose));
+  auto *list =
+      static_cast<JIX_WIN_ICON_LIST *>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_WIN_ICON_LIST), kIconListPurpose));
   list->count = 0;
   list->capacity = std::max(capacity, 1);
   try {
@@ -387,7 +391,7 @@ JIX_WIN_ICON_LIST *JIX_WinLoadIcons(JIX_VPTR value, int masked) {
   if (value->type == JIX_TYP_STRING) {
     const JIX_MEMINT n = (value->flags & JIX_VAR_ARRAY) ? value->value.arr->n_elts : 1;
     const auto *names = (value->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(value->value.arr->data)
-                                                      : &value->value.str;
+                                                       : &value->value.str;
     for (JIX_MEMINT i = 0; i < n; ++i) {
       const std::string name = names[i].slen > 0 ? std::string(names[i].s, static_cast<size_t>(names[i].slen)) : "";
       std::vector<unsigned char> data;

@@ -60,9 +60,11 @@ struct Xcb {
     handle = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
     if (!handle) return;
     connect = reinterpret_cast<decltype(connect)>(dlsym(handle, "xcb_connect"));
-    connection_has_error = reinterpret_cast<decltype(connection_has_error)>(dlsym(handle, "xcb_connection_has_error"));
+    connection_has_error =
+        reinterpret_cast<decltype(connection_has_error)>(dlsym(handle, "xcb_connection_has_error"));
     get_setup = reinterpret_cast<decltype(get_setup)>(dlsym(handle, "xcb_get_setup"));
-    setup_roots_iterator = reinterpret_cast<decltype(setup_roots_iterator)>(dlsym(handle, "xcb_setup_roots_iterator"));
+    setup_roots_iterator =
+        reinterpret_cast<decltype(setup_roots_iterator)>(dlsym(handle, "xcb_setup_roots_iterator"));
     screen_next = reinterpret_cast<decltype(screen_next)>(dlsym(handle, "xcb_screen_next"));
     disconnect = reinterpret_cast<decltype(disconnect)>(dlsym(handle, "xcb_disconnect"));
   }

@@ -25,9 +25,12 @@ inline void step(std::string_view t, std::size_t i, std::size_t *bytes, long *un
     return;
   }
   std::size_t n = 0;
-  if (c >= 0xF0 && c <= 0xF4) n = 4;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3;
-  else if (c >= 0xC2 && c <= 0xDF) n = 2;
+  if (c >= 0xF0 && c <= 0xF4)
+    n = 4;
+  else if (c >= 0xE0 && c <= 0xEF)
+    n = 3;
+  else if (c >= 0xC2 && c <= 0xDF)
+    n = 2;
   if (n == 0 || i + n > t.size()) return;
   for (std::size_t k = 1; k < n; ++k)
     if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return;
@@ -38,8 +41,7 @@ inline void step(std::string_view t, std::size_t i, std::size_t *bytes, long *un
 // Walks the whole characters of text from its start while fits(bytes,
 // units) accepts the position after the next one: the byte offset and the
 // UTF-16 position reached.
-template <class Fits>
-inline void walk(std::string_view text, Fits fits, std::size_t *byte_offset, long *position) {
+template <class Fits> inline void walk(std::string_view text, Fits fits, std::size_t *byte_offset, long *position) {
   std::size_t i = 0;
   long at = 0;
   while (i < text.size()) {
@@ -59,14 +61,16 @@ inline void walk(std::string_view text, Fits fits, std::size_t *byte_offset, lon
 inline std::size_t utf16_to_byte_offset(std::string_view text, long pos16) {
   std::size_t i;
   long at;
-  text_offsets_detail::walk(text, [pos16](std::size_t, long units) { return units <= pos16; }, &i, &at);
+  text_offsets_detail::walk(
+      text, [pos16](std::size_t, long units) { return units <= pos16; }, &i, &at);
   return i;
 }
 
 inline long byte_to_utf16_offset(std::string_view text, std::size_t bytes_wanted) {
   std::size_t i;
   long at;
-  text_offsets_detail::walk(text, [bytes_wanted](std::size_t bytes, long) { return bytes <= bytes_wanted; }, &i, &at);
+  text_offsets_detail::walk(
+      text, [bytes_wanted](std::size_t bytes, long) { return bytes <= bytes_wanted; }, &i, &at);
   return at;
 }
 

@@ -39,7 +39,7 @@ KeyFilter g_key_filter = nullptr;
 
 // The back end, or null when no display is reachable.
 Backend *backend() {
-  static Backend *chosen = [] () -> Backend * {
+  static Backend *chosen = []() -> Backend * {
     g_chosen = true;
     switch (active_system()) {
       case System::kHeadless: return &headless_backend(false);
@@ -110,8 +110,7 @@ bool key_down(int vkey) { return vkey >= 0 && vkey < 256 && g_keys_down.test(sta
 
 // Runs a handler of ours for the toolkit: an unwind of ours or any other
 // exception is kept (the first one wins) and the answer is 0.
-template <class Call>
-long catching(Call &&call) {
+template <class Call> long catching(Call &&call) {
   try {
     return call();
   } catch (const MessageUnwind &u) {
@@ -126,8 +125,10 @@ long catching(Call &&call) {
 
 long deliver(WindowProc proc, WindowId window, const Message &message) {
   if (message.vkey >= 0 && message.vkey < 256) {
-    if (message.kind == MsgKind::kKeyDown) g_keys_down.set(static_cast<std::size_t>(message.vkey));
-    else if (message.kind == MsgKind::kKeyUp) g_keys_down.reset(static_cast<std::size_t>(message.vkey));
+    if (message.kind == MsgKind::kKeyDown)
+      g_keys_down.set(static_cast<std::size_t>(message.vkey));
+    else if (message.kind == MsgKind::kKeyUp)
+      g_keys_down.reset(static_cast<std::size_t>(message.vkey));
   }
   if (!proc) return 1;
   FpQuiet::Resume ours;  // the window procedure's flags are the program's
@@ -184,31 +185,31 @@ const char *standard_cursor_shape(int id) {
 // flags the toolkit's code raises (its event loop, dialogs, menus, styles)
 // are not the program's arithmetic errors.
 #define JIX_WS_CALL(expr, none) \
-  do {                          \
-    Backend *b = backend();     \
-    if (!b) return none;        \
-    FpQuiet quiet;              \
-    return b->expr;             \
-  } while (0)
-#define JIX_WS_DO(expr)     \
-  do {                      \
+  do { \
     Backend *b = backend(); \
-    FpQuiet quiet;          \
-    if (b) b->expr;         \
+    if (!b) return none; \
+    FpQuiet quiet; \
+    return b->expr; \
+  } while (0)
+#define JIX_WS_DO(expr) \
+  do { \
+    Backend *b = backend(); \
+    FpQuiet quiet; \
+    if (b) b->expr; \
   } while (0)
 // The same for calls that only work on what the back end has made.
-#define JIX_WS_ASK(expr, none)   \
-  do {                           \
+#define JIX_WS_ASK(expr, none) \
+  do { \
     Backend *b = made_backend(); \
-    if (!b) return none;         \
-    FpQuiet quiet;               \
-    return b->expr;              \
+    if (!b) return none; \
+    FpQuiet quiet; \
+    return b->expr; \
   } while (0)
-#define JIX_WS_TELL(expr)        \
-  do {                           \
+#define JIX_WS_TELL(expr) \
+  do { \
     Backend *b = made_backend(); \
-    FpQuiet quiet;               \
-    if (b) b->expr;              \
+    FpQuiet quiet; \
+    if (b) b->expr; \
   } while (0)
 
 WindowId create_window(const CreateParams &params) {
@@ -540,7 +541,6 @@ void set_read_only(WindowId window, bool on) { JIX_WS_TELL(set_read_only(window,
 bool read_only(WindowId window) { JIX_WS_ASK(read_only(window), false); }
 int first_visible_line(WindowId window) { JIX_WS_ASK(first_visible_line(window), 0); }
 void scroll_lines(WindowId window, int lines) { JIX_WS_TELL(scroll_lines(window, lines)); }
-
 
 
 // ---- Common dialogs ---------------------------------------------------------------

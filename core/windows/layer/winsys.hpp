@@ -74,10 +74,10 @@ enum class MsgKind {
   kImeCommit,    // text16: the committed input-method text
   kFocusIn,
   kFocusOut,
-  kClose,        // the user (or post_close) asks the window to close
-  kMouseEnter,   // x, y: the pointer came into the window
-  kMouseLeave,   // the pointer left the window
-  kTimer,        // the window driver's timer message (1238), posted with post_message
+  kClose,       // the user (or post_close) asks the window to close
+  kMouseEnter,  // x, y: the pointer came into the window
+  kMouseLeave,  // the pointer left the window
+  kTimer,       // the window driver's timer message (1238), posted with post_message
 
   // ---- Notifications of the widget windows: what the controls report
   // beyond the input above (the Qt side turns its controls' signals into
@@ -120,10 +120,10 @@ constexpr int kButtonMiddle = 2;
 constexpr int kButtonRight = 4;
 
 // Virtual-key codes (the numbering the device's key tables use).
-constexpr int kVkBack = 8, kVkTab = 9, kVkReturn = 13, kVkShift = 16, kVkControl = 17, kVkAlt = 18,
-              kVkPause = 19, kVkCapital = 20, kVkEscape = 27, kVkSpace = 32, kVkPrior = 33, kVkNext = 34,
-              kVkEnd = 35, kVkHome = 36, kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40,
-              kVkInsert = 45, kVkDelete = 46, kVkF1 = 112;  // F1..F24 are 112..135; '0'-'9', 'A'-'Z' their ASCII codes
+constexpr int kVkBack = 8, kVkTab = 9, kVkReturn = 13, kVkShift = 16, kVkControl = 17, kVkAlt = 18, kVkPause = 19,
+              kVkCapital = 20, kVkEscape = 27, kVkSpace = 32, kVkPrior = 33, kVkNext = 34, kVkEnd = 35, kVkHome = 36,
+              kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkInsert = 45, kVkDelete = 46,
+              kVkF1 = 112;  // F1..F24 are 112..135; '0'-'9', 'A'-'Z' their ASCII codes
 
 struct Message {
   MsgKind kind = MsgKind::kPaint;
@@ -142,10 +142,10 @@ struct Message {
   std::u16string text16;       // kImeCommit
   std::uint64_t time = 0;      // event time, milliseconds on the clock of tick_count()
   // The widget windows' notifications.
-  int index = 0;               // kSelChange, kEnable
-  int code = 0;                // kScroll
-  bool vertical = false;       // kScroll
-  int command = 0;             // kSysCommand, kMenuCommand
+  int index = 0;                  // kSelChange, kEnable
+  int code = 0;                   // kScroll
+  bool vertical = false;          // kScroll
+  int command = 0;                // kSysCommand, kMenuCommand
   int size_kind = kSizeRestored;  // kSize: restored, minimized (as minimized) or maximized
 };
 
@@ -162,17 +162,17 @@ std::uint64_t tick_count();
 struct CreateParams {
   std::string class_name = "JIXL1GraphicWindow";
   std::string title;
-  int x = 0, y = 0;            // client origin on the screen (ignored for a child)
-  int width = 0, height = 0;   // client size
+  int x = 0, y = 0;                  // client origin on the screen (ignored for a child)
+  int width = 0, height = 0;         // client size
   std::uint64_t foreign_parent = 0;  // native id of a window of another program to live in, or 0;
                                      // such a window fills it and follows its resizes (kSize)
-  void *owner = nullptr;       // handed back by window_owner
-  std::int64_t create_data = 0;  // window data word 0 from the start (kCreate sees it)
+  void *owner = nullptr;             // handed back by window_owner
+  std::int64_t create_data = 0;      // window data word 0 from the start (kCreate sees it)
   WindowProc proc = nullptr;
-  bool visible = true;         // shown once made
-  WindowId parent = kNoWindow; // a child window inside this one: x, y are then its place in the
-                               // parent's client area; it moves, shows and goes with the parent
-  bool opengl = false;         // the client area is an OpenGL surface (native_surface)
+  bool visible = true;          // shown once made
+  WindowId parent = kNoWindow;  // a child window inside this one: x, y are then its place in the
+                                // parent's client area; it moves, shows and goes with the parent
+  bool opengl = false;          // the client area is an OpenGL surface (native_surface)
   // A top-level window kept above its owner's (0: none): a dialog or a tool
   // window as the role says (the window manager decides what it draws); a
   // popup is a tool window without caption or border. A drag image floats
@@ -244,8 +244,8 @@ void frame_extras(int *width, int *height);
 struct ImageView {
   const void *data = nullptr;
   int width = 0, height = 0;
-  long stride = 0;       // bytes per row
-  int bits = 32;         // 32: 0x00RRGGBB, 8: palette indices of the display
+  long stride = 0;  // bytes per row
+  int bits = 32;    // 32: 0x00RRGGBB, 8: palette indices of the display
 };
 
 // Copies rect of the image (same coordinates in image and window) to the
@@ -330,15 +330,15 @@ void release_capture();
 // ---- Screens ---------------------------------------------------------------
 
 struct ScreenFacts {
-  int width = 0, height = 0;        // pixels
-  int width_mm = 0, height_mm = 0;  // physical size
-  int depth = 24;                   // bits per pixel, at most 24
-  bool palette = false;             // a palette display
-  int palette_size = 0;             // its entries
-  int reserved = 0;                 // entries the system keeps for itself
+  int width = 0, height = 0;              // pixels
+  int width_mm = 0, height_mm = 0;        // physical size
+  int depth = 24;                         // bits per pixel, at most 24
+  bool palette = false;                   // a palette display
+  int palette_size = 0;                   // its entries
+  int reserved = 0;                       // entries the system keeps for itself
   int frame_width = 0, frame_height = 0;  // frame_extras()
-  Rect work_area;                   // the screen less panels
-  double dpi_x = 96, dpi_y = 96;    // logical dots per inch
+  Rect work_area;                         // the screen less panels
+  double dpi_x = 96, dpi_y = 96;          // logical dots per inch
 };
 
 // The primary screen. Before the application object exists (and when
@@ -452,9 +452,23 @@ int style_metric(StyleMetric which);
 // fields') background, the texts, the disabled text, the selection in the
 // active and inactive groups, the tooltips.
 enum class SystemColour {
-  kWindow, kButtonFace, kButtonShadow, kButtonHighlight, kButtonLight,
-  kShadow, kWindowBackground, kWindowText, kText, kButtonText, kDisabledText,
-  kHighlight, kHighlightedText, kInactiveHighlight, kInactiveHighlightedText, kToolTipBase, kToolTipText,
+  kWindow,
+  kButtonFace,
+  kButtonShadow,
+  kButtonHighlight,
+  kButtonLight,
+  kShadow,
+  kWindowBackground,
+  kWindowText,
+  kText,
+  kButtonText,
+  kDisabledText,
+  kHighlight,
+  kHighlightedText,
+  kInactiveHighlight,
+  kInactiveHighlightedText,
+  kToolTipBase,
+  kToolTipText,
 };
 std::uint32_t system_colour(SystemColour which);
 
@@ -636,8 +650,18 @@ std::string tooltip(WindowId window);
 // droplist or combo box holds a title label (title_width wide, none for 0)
 // beside its box.
 enum class ControlKind {
-  kNone, kPushButton, kLabel, kCheckBox, kRadioButton, kToggleButton, kScrollBar, kLineEdit, kTextEdit, kList,
-  kDroplist, kCombobox,
+  kNone,
+  kPushButton,
+  kLabel,
+  kCheckBox,
+  kRadioButton,
+  kToggleButton,
+  kScrollBar,
+  kLineEdit,
+  kTextEdit,
+  kList,
+  kDroplist,
+  kCombobox,
   kTrackbar,  // a horizontal slider without ticks: as a scroll bar, its range min .. max, its page the step of Page Up and Down
   kBitmapButton,  // a push button showing the picture of set_button_face; a toggle's set look from set_control_checked
 

@@ -240,9 +240,15 @@ inline Rect tab_page_rect(int width, int height, int location, int extent) {
   Rect r{0, 0, width, height};
   switch (location) {
     case 1: r.height -= extent; break;
-    case 2: r.x = extent; r.width -= extent; break;
+    case 2:
+      r.x = extent;
+      r.width -= extent;
+      break;
     case 3: r.width -= extent; break;
-    default: r.y = extent; r.height -= extent; break;
+    default:
+      r.y = extent;
+      r.height -= extent;
+      break;
   }
   r.width = std::max(0, r.width);
   r.height = std::max(0, r.height);
@@ -357,8 +363,10 @@ struct ControlContents {
   void mark(int index, bool on) {
     const int n = static_cast<int>(items.size());
     if (!multiple) {
-      if (index >= 0 && index < n) current = on ? index : (current == index ? -1 : current);
-      else if (index == -1 && !on) current = -1;
+      if (index >= 0 && index < n)
+        current = on ? index : (current == index ? -1 : current);
+      else if (index == -1 && !on)
+        current = -1;
       return;
     }
     if (index == -1) {
@@ -370,8 +378,10 @@ struct ControlContents {
     if (index < 0 || index >= n) return;
     const auto at = std::lower_bound(marked.begin(), marked.end(), index);
     const bool has = at != marked.end() && *at == index;
-    if (on && !has) marked.insert(at, index);
-    else if (!on && has) marked.erase(at);
+    if (on && !has)
+      marked.insert(at, index);
+    else if (!on && has)
+      marked.erase(at);
   }
   // Scrolling with rows rows shown: the last row shown is at most the last.
   void set_top(int index, int rows) {
@@ -382,7 +392,8 @@ struct ControlContents {
     first_line = std::clamp(first_line + lines, 0, std::max(0, line_count() - std::max(1, rows)));
   }
   void redraw(bool on) {
-    if (!on && redraw_off == 0) redraw_off = 1;
+    if (!on && redraw_off == 0)
+      redraw_off = 1;
     else if (on && redraw_off) {
       redraw_off = 0;
       ++repaints;

@@ -38,8 +38,7 @@ bool app_scroll(const WIDGET_REC *w) { return w->type == WIDGET_T_DRAW && w->nat
 // The average character width and the line height of the widget's font.
 void font_cell(const WIDGET_REC *w, int *average, int *line) {
   int width = 0, height = 0;
-  const JIX_WIN_TEXTMETRIC m =
-      JIX_WinGetTextExtent(nullptr, JIX_WinWidgetFont(w), &width, &height);
+  const JIX_WIN_TEXTMETRIC m = JIX_WinGetTextExtent(nullptr, JIX_WinWidgetFont(w), &width, &height);
   *average = std::max<int>(1, m.tmAveCharWidth);
   *line = std::max<int>(1, m.tmHeight + m.tmExternalLeading);
 }
@@ -83,6 +82,7 @@ ws::SystemColour palette_role(int index, bool *known) {
 }
 
 // The tags of WIDGET_SYSTEM_COLORS in order, by the colour each takes.
+// clang-format off
 constexpr int kSystemColorTags[25] = {
     COLOR_3DDKSHADOW,     COLOR_BTNFACE,        COLOR_BTNHIGHLIGHT,     COLOR_3DLIGHT,
     COLOR_BTNSHADOW,      COLOR_ACTIVEBORDER,   COLOR_ACTIVECAPTION,    COLOR_APPWORKSPACE,
@@ -92,13 +92,19 @@ constexpr int kSystemColorTags[25] = {
     COLOR_MENUTEXT,       COLOR_SCROLLBAR,      COLOR_WINDOW,           COLOR_WINDOWFRAME,
     COLOR_WINDOWTEXT,
 };
+// clang-format on
 
 // Types whose screen size is their size: SCR_XSIZE is handled as XSIZE.
 bool screen_size_is_size(int type) {
   switch (type) {
-    case WIDGET_T_BUTTON: case WIDGET_T_SLIDER: case WIDGET_T_LABEL: case WIDGET_T_STUB:
-    case WIDGET_T_DROPLIST: case WIDGET_T_TREE: case WIDGET_T_COMBOBOX: case WIDGET_T_ACTIVEX:
-      return true;
+    case WIDGET_T_BUTTON:
+    case WIDGET_T_SLIDER:
+    case WIDGET_T_LABEL:
+    case WIDGET_T_STUB:
+    case WIDGET_T_DROPLIST:
+    case WIDGET_T_TREE:
+    case WIDGET_T_COMBOBOX:
+    case WIDGET_T_ACTIVEX: return true;
     default: return false;
   }
 }
@@ -183,8 +189,18 @@ void JIX_WSI_GetGeometry(WIDGET_REC *w, float *g) {
     }
     default: break;
   }
-  const float values[12] = {x,      y,      xsize, ysize, static_cast<float>(w->width), static_cast<float>(w->height + bar),
-                            draw_x, draw_y, static_cast<float>(margin), xpad, ypad, space};
+  const float values[12] = {x,
+                            y,
+                            xsize,
+                            ysize,
+                            static_cast<float>(w->width),
+                            static_cast<float>(w->height + bar),
+                            draw_x,
+                            draw_y,
+                            static_cast<float>(margin),
+                            xpad,
+                            ypad,
+                            space};
   std::copy(values, values + 12, g);
 }
 

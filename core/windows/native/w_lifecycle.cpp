@@ -156,7 +156,8 @@ void JIX_WSI_Destroy(WIDGET_REC *w) {
     ws::destroy_window(window);
   }
   JIX_WidgetDestroy(w, 0);
-  if (w != tlb && realized(tlb) && !(tlb->state & (WSTATE_UPDATE_OFF | WSTATE_DESTROYING))) JIX_WinWidgetRelayout(tlb);
+  if (w != tlb && realized(tlb) && !(tlb->state & (WSTATE_UPDATE_OFF | WSTATE_DESTROYING)))
+    JIX_WinWidgetRelayout(tlb);
 }
 
 void JIX_WinWidgetFreeNative(WIDGET_REC *w) {
@@ -185,8 +186,10 @@ int JIX_WSI_GetSensitive(WIDGET_REC *w) {
 }
 
 void JIX_WSI_SetSensitive(WIDGET_REC *w, int s) {
-  if (s) w->xflags &= ~WA_INSENSITIVE;
-  else w->xflags |= WA_INSENSITIVE;
+  if (s)
+    w->xflags &= ~WA_INSENSITIVE;
+  else
+    w->xflags |= WA_INSENSITIVE;
   // Menu items show the record's state each time their menu opens; the
   // menu bar shows it at once.
   if (JIX_WinIsMenuEntry(w)) {
@@ -232,8 +235,10 @@ void JIX_WSI_SetSensitive(WIDGET_REC *w, int s) {
 void JIX_WSI_SetMap(WIDGET_REC *w, int map) {
   WIDGET_REC *b = nearest_base(w);
   if (!b) return;
-  if (map) b->state |= WSTATE_MAPPED;
-  else b->state &= ~WSTATE_MAPPED;
+  if (map)
+    b->state |= WSTATE_MAPPED;
+  else
+    b->state &= ~WSTATE_MAPPED;
   const ws::WindowId window = own_window(b);
   if (!window || (b->options & WOPT_MENUBAR)) return;
   const ws::WindowId linked = JIX_WinPropGetLinkedWindow(window);
@@ -296,8 +301,8 @@ void JIX_WSI_SetRedraw(WIDGET_REC *w, int redraw) {
 void JIX_WSI_UpdateTooltip(WIDGET_REC *w) {
   const ws::WindowId window = own_window(w);
   if (!window) return;
-  ws::set_tooltip(window, w->tooltip.slen > 0 ? std::string(w->tooltip.s, static_cast<size_t>(w->tooltip.slen))
-                                              : std::string());
+  ws::set_tooltip(
+      window, w->tooltip.slen > 0 ? std::string(w->tooltip.s, static_cast<size_t>(w->tooltip.slen)) : std::string());
 }
 
 void JIX_WSI_SetButton(WIDGET_REC *w, int s) {
@@ -322,8 +327,10 @@ void JIX_WSI_SetButton(WIDGET_REC *w, int s) {
         check(w, static_cast<uint16_t>(s));
       }
     }
-    if (s) w->xflags |= WA_BUTTON_SET;
-    else w->xflags &= ~WA_BUTTON_SET;
+    if (s)
+      w->xflags |= WA_BUTTON_SET;
+    else
+      w->xflags &= ~WA_BUTTON_SET;
     if (n.checked_menu) JIX_WinRefreshMenuBar(w->top);
   } else if (is_base(w)) {
     if (exclusive(w) && s == 1) {
@@ -337,8 +344,10 @@ void JIX_WSI_SetButton(WIDGET_REC *w, int s) {
   for (WIDGET_REC *c = group->child; c; c = c->sibling) {
     if (c == w || c->type != WIDGET_T_BUTTON) continue;
     check(c, others);
-    if (others) c->xflags |= WA_BUTTON_SET;
-    else c->xflags &= ~WA_BUTTON_SET;
+    if (others)
+      c->xflags |= WA_BUTTON_SET;
+    else
+      c->xflags &= ~WA_BUTTON_SET;
   }
 }
 

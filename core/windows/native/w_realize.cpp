@@ -107,8 +107,8 @@ void fill_control(WIDGET_REC *w) {
     case WIDGET_T_LIST: FillListBox(c, w->native.list.value_var); break;
     case WIDGET_T_DROPLIST: w->native.list.dropdown_height = FillDroplist(c, w->native.list.value_var); break;
     case WIDGET_T_COMBOBOX:
-      w->native.list.dropdown_height =
-          w->native.list.value_var ? FillCombobox(c, w->native.list.value_var) : SizeComboDropdown(c);
+      w->native.list.dropdown_height = w->native.list.value_var ? FillCombobox(c, w->native.list.value_var)
+                                                                : SizeComboDropdown(c);
       break;
     case WIDGET_T_TABLE: JIX_WinCreateTable(w); break;
     default: break;
@@ -179,8 +179,10 @@ void move_to_record(WIDGET_REC *w) {
   const ws::Rect r = is_base(w) ? ws::Rect{w->x, w->y, std::max<int>(0, w->width), std::max<int>(0, w->height)}
                                 : JIX_WinControlRect(w);
   ws::resize_client(w->top_window, r.width, r.height + menu_growth(w));
-  if (!is_top_level(w)) ws::move_window(w->top_window, r.x, r.y + menu_offset(w->parent));
-  else if (w->xoffset || w->yoffset) ws::move_window(w->top_window, w->xoffset, w->yoffset);
+  if (!is_top_level(w))
+    ws::move_window(w->top_window, r.x, r.y + menu_offset(w->parent));
+  else if (w->xoffset || w->yoffset)
+    ws::move_window(w->top_window, w->xoffset, w->yoffset);
   // A scrolling base's client keeps its scroll size, or the view's.
   if (is_base(w) && w->scroll && w->client_window != w->top_window)
     ws::resize_client(w->client_window, w->xsize > 0 ? w->xsize : r.width, w->ysize > 0 ? w->ysize : r.height);
@@ -190,8 +192,10 @@ void move_to_record(WIDGET_REC *w) {
 bool create_by_type(WIDGET_REC *c) {
   switch (c->type) {
     case WIDGET_T_BUTTON:
-      if (c->native.button.button_kind == 2 || (c->state & WSTATE_MENU)) JIX_WinCreateMenuButton(c);
-      else JIX_WinCreateButton(c);
+      if (c->native.button.button_kind == 2 || (c->state & WSTATE_MENU))
+        JIX_WinCreateMenuButton(c);
+      else
+        JIX_WinCreateButton(c);
       return true;
     case WIDGET_T_SLIDER: JIX_WinCreateSlider(c); return true;
     case WIDGET_T_TEXT: JIX_WinCreateText(c); return true;
@@ -208,8 +212,7 @@ bool create_by_type(WIDGET_REC *c) {
 // Makes the native part of a child that is not yet realized with make. When
 // that fails, the child, still not realized, is marked as one that could not
 // be made, and the failure goes on.
-template <class Make>
-void make_native(WIDGET_REC *c, Make make) {
+template <class Make> void make_native(WIDGET_REC *c, Make make) {
   try {
     make();
   } catch (const MessageUnwind &) {
@@ -226,8 +229,7 @@ bool realize_child(WIDGET_REC *c) {
     if (c->options & WOPT_MENUBAR) {  // the bar was made with its base
       JIX_WinFillMenu(c, c->child);
       JIX_WinRefreshMenuBar(c->parent);
-    }
-    else {
+    } else {
       // A page added to a realized tab widget gets its tab.
       const bool new_page = c->parent->type == WIDGET_T_TAB && JIX_WinTabControl(c->parent) && !realized(c);
       JIX_WinRealizeBase(c);
@@ -284,7 +286,8 @@ bool realize_child(WIDGET_REC *c) {
   }
   JIX_WinWidgetAttachDropTarget(c);
   // The items of a menu button's menu.
-  if (pulldown(c)) JIX_WinFillMenu(c, c->child);
+  if (pulldown(c))
+    JIX_WinFillMenu(c, c->child);
   else
     for (WIDGET_REC *g = c->child; g; g = g->sibling)
       if (g->type == WIDGET_T_TREE || g->type == WIDGET_T_BASE) realize_child(g);
@@ -357,7 +360,8 @@ void place_top_level(WIDGET_REC *b, int width, int height, int *x, int *y, ws::W
 
 // A modal base shuts out its modal leader, or every other top-level base.
 void shut_out_others(WIDGET_REC *b) {
-  WIDGET_REC *leader = b->native.base.group_leader ? JIX_WidgetHashFind(nullptr, b->native.base.group_leader) : nullptr;
+  WIDGET_REC *leader = b->native.base.group_leader ? JIX_WidgetHashFind(nullptr, b->native.base.group_leader)
+                                                   : nullptr;
   if (leader && (leader->options & WOPT_MODAL)) {
     if (leader->client_window) ws::set_window_enabled(leader->client_window, false);
   } else {
@@ -400,8 +404,10 @@ int JIX_WinChooseWorkArea(const std::vector<ws::Rect> &areas, int x, int y) {
 void JIX_WinClampIntoArea(const ws::Rect &area, int width, int height, int *x, int *y) {
   const auto axis = [](int low, int extent, int size, int *v) {
     const int d = low + extent - size - *v;
-    if (d < 0) *v = std::max(low, *v + d);
-    else if (*v < low) *v = low;
+    if (d < 0)
+      *v = std::max(low, *v + d);
+    else if (*v < low)
+      *v = low;
   };
   axis(area.x, area.width, width, x);
   axis(area.y, area.height, height, y);
@@ -506,8 +512,10 @@ int JIX_WinNextMenuCommand() {
 
 void JIX_WinRealizeBase(WIDGET_REC *base) {
   if (is_context_menu(base) || (base->state & WSTATE_DESTROYING)) return;
-  if (realized(base)) move_to_record(base);
-  else JIX_WinCreateBaseWindow(base);
+  if (realized(base))
+    move_to_record(base);
+  else
+    JIX_WinCreateBaseWindow(base);
   for (WIDGET_REC *c = base->child; c; c = c->sibling) {
     if (!realize_child(c)) break;
     if ((c->xflags & WA_INSENSITIVE) && !JIX_WinIsMenuEntry(c)) JIX_WSI_SetSensitive(c, 0);
@@ -554,8 +562,10 @@ void JIX_WinCreateBaseWindow(WIDGET_REC *b) {
     p.title = b->title.slen > 0 ? std::string(b->title.s, static_cast<size_t>(b->title.slen)) : std::string("JIX");
     p.visible = false;  // shown once placed, when mapped
     place_top_level(b, width, height, &p.x, &p.y, &p.owner_window);
-    if (b->options & WOPT_MODAL) p.role = ws::CreateParams::Role::kDialog;
-    else if (b->options & (WOPT_FLOATING | WOPT_TOOLBAR)) p.role = ws::CreateParams::Role::kTool;
+    if (b->options & WOPT_MODAL)
+      p.role = ws::CreateParams::Role::kDialog;
+    else if (b->options & (WOPT_FLOATING | WOPT_TOOLBAR))
+      p.role = ws::CreateParams::Role::kTool;
   } else {
     if (!b->parent->client_window) return;
     p.parent = b->parent->client_window;

@@ -232,22 +232,32 @@ void size_slider(WIDGET_REC *w, const SizeMetrics &m) {
 void size_text(WIDGET_REC *w, const SizeMetrics &m) {
   const bool real = realized(w);
   long width, height;
-  if (w->scr_xsize > 0 && !real) width = w->scr_xsize - 2L * m.cxedge;
-  else if (w->xsize > 0) width = cut16(static_cast<long>(w->xsize + 1) * m.zero_width);
-  else width = 20L * m.zero_width;
-  if (w->scr_ysize > 0 && !real) height = w->scr_ysize - m.row_height;
-  else if (w->ysize > 0) height = static_cast<long>(w->ysize) * (m.line_height + m.external_leading);
-  else height = m.line_height;
+  if (w->scr_xsize > 0 && !real)
+    width = w->scr_xsize - 2L * m.cxedge;
+  else if (w->xsize > 0)
+    width = cut16(static_cast<long>(w->xsize + 1) * m.zero_width);
+  else
+    width = 20L * m.zero_width;
+  if (w->scr_ysize > 0 && !real)
+    height = w->scr_ysize - m.row_height;
+  else if (w->ysize > 0)
+    height = static_cast<long>(w->ysize) * (m.line_height + m.external_leading);
+  else
+    height = m.line_height;
   width += 2L * m.cxedge;
   height += m.row_height - static_cast<long>(m.line_height * 0.75);
   if (w->scroll || w->native.text.scroll_setting) {
     width += m.vscroll;
     height += m.hscroll;
   }
-  if (w->scr_xsize > 0) width = w->scr_xsize;
-  else if (w->xsize > 0) w->scr_xsize = static_cast<int32_t>(width);
-  if (w->scr_ysize > 0) height = w->scr_ysize;
-  else if (w->ysize > 0) w->scr_ysize = static_cast<int32_t>(height);
+  if (w->scr_xsize > 0)
+    width = w->scr_xsize;
+  else if (w->xsize > 0)
+    w->scr_xsize = static_cast<int32_t>(width);
+  if (w->scr_ysize > 0)
+    height = w->scr_ysize;
+  else if (w->ysize > 0)
+    w->scr_ysize = static_cast<int32_t>(height);
   common_offsets(w);
   store(w, width, height);
 }
@@ -395,8 +405,10 @@ void size_base(WIDGET_REC *w, const SizeMetrics &m) {
   JIX_WIN_RECT scr{0, 0, w->scr_xsize, w->scr_ysize}, c{};
   if (w->scr_xsize > 0) {
     JIX_WinOuterToClient(&scr, w, &c);
-    if (c.right - c.left < a) n.size_given |= kSizeHorizontalBar;
-    else n.size_given &= ~kSizeHorizontalBar;
+    if (c.right - c.left < a)
+      n.size_given |= kSizeHorizontalBar;
+    else
+      n.size_given &= ~kSizeHorizontalBar;
     width = w->scr_xsize;
   }
   if (w->scr_ysize > 0) {

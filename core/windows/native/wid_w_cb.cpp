@@ -27,7 +27,9 @@ void store(JIX_STRING &dst, const JIX_STRING &src) {
   if (src.slen > 0) JIX_StrStore(&dst, string_text(src).c_str());
 }
 
-void add_style(WIDGET_REC *w, uint32_t bits) { w->win_style = static_cast<int32_t>(static_cast<uint32_t>(w->win_style) | bits); }
+void add_style(WIDGET_REC *w, uint32_t bits) {
+  w->win_style = static_cast<int32_t>(static_cast<uint32_t>(w->win_style) | bits);
+}
 void clear_style(WIDGET_REC *w, uint32_t bits) {
   w->win_style = static_cast<int32_t>(static_cast<uint32_t>(w->win_style) & ~bits);
 }
@@ -35,8 +37,10 @@ void clear_style(WIDGET_REC *w, uint32_t bits) {
 WIDGET_REC *record(WIDGET_REC *parent, int type) { return JIX_WidgetRecordNew(parent, 0, 0, type); }
 
 void tracking(WIDGET_REC *w) {
-  if (args().flags & WIDGET_CF_TRACKING_EVENTS) w->state |= WSTATE_TRACKING;
-  else w->state &= ~WSTATE_TRACKING;
+  if (args().flags & WIDGET_CF_TRACKING_EVENTS)
+    w->state |= WSTATE_TRACKING;
+  else
+    w->state &= ~WSTATE_TRACKING;
 }
 
 void common_fields(WIDGET_REC *w) {
@@ -375,8 +379,10 @@ WIDGET_REC *JIX_WSI_CreateDraw(WIDGET_REC *parent) {
   n.colors = d.colors;
   n.direct_graphics = d.direct_graphics;
   if (d.direct_graphics) w->options |= WOPT_DIRECT_GRAPHICS;
-  if (d.direct_graphics) n.retain = d.retain;
-  else n.retain = d.retain == 2 ? 2 : d.retain < 0 ? -1 : 0;
+  if (d.direct_graphics)
+    n.retain = d.retain;
+  else
+    n.retain = d.retain == 2 ? 2 : d.retain < 0 ? -1 : 0;
   if (d.app_scroll) n.retain = 0;
   if (!d.direct_graphics) store(n.classname, d.classname);
   w->win_style = static_cast<int32_t>(kChild | kVisible | kClipSiblings | kClipChildren | (framed(w) ? kBorder : 0));
@@ -480,11 +486,13 @@ WIDGET_REC *JIX_WSI_CreateTree(WIDGET_REC *parent) {
     JIX_WidgetTreeSetCheckState(w, w->area.tree.checkbox ? t.checked : 0);
     if (t.index >= 0) JIX_WidgetTreeMoveNode(w, t.index);
     const JIX_VPTR v = a.value;
-    const JIX_STRING *first = !v ? nullptr
+    const JIX_STRING *first = !v                           ? nullptr
                               : (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data)
                                                            : &v->value.str;
-    if (first) store(n.node_text, *first);
-    else JIX_StrStore(&n.node_text, "Tree");
+    if (first)
+      store(n.node_text, *first);
+    else
+      JIX_StrStore(&n.node_text, "Tree");
     n.root = parent->native.tree.root;
     if (n.root && n.root->native.tree.gallery) {
       if (t.bitmap) {
@@ -551,8 +559,10 @@ void JIX_WinCreateFreeNative(WIDGET_REC *w) {
     case WIDGET_T_DRAW: drop(w->native.draw.classname); break;
     case WIDGET_T_TREE:
       drop(w->native.tree.node_text);
-      if (w->native.tree.root == w) JIX_WinTreeFreeImageGallery(w);
-      else JIX_WinTreeReleaseBitmap(w);
+      if (w->native.tree.root == w)
+        JIX_WinTreeFreeImageGallery(w);
+      else
+        JIX_WinTreeReleaseBitmap(w);
       break;
     case WIDGET_T_ACTIVEX:
       if (w->native.activex.object_id) JIX_MSComActiveXDestroy(w->native.activex.object_id, 1);

@@ -14,15 +14,14 @@
 namespace jix::wstyle {
 
 constexpr uint32_t kPopup = 0x80000000, kChild = 0x40000000, kVisible = 0x10000000, kDisabled = 0x08000000,
-                   kClipSiblings = 0x04000000, kClipChildren = 0x02000000, kCaption = 0xC00000,
-                   kBorder = 0x800000, kDlgFrame = 0x400000, kVScroll = 0x200000, kHScroll = 0x100000,
-                   kSysMenu = 0x80000, kThickFrame = 0x40000, kMinimizeBox = 0x20000, kMaximizeBox = 0x10000;
+                   kClipSiblings = 0x04000000, kClipChildren = 0x02000000, kCaption = 0xC00000, kBorder = 0x800000,
+                   kDlgFrame = 0x400000, kVScroll = 0x200000, kHScroll = 0x100000, kSysMenu = 0x80000,
+                   kThickFrame = 0x40000, kMinimizeBox = 0x20000, kMaximizeBox = 0x10000;
 // Buttons.
 constexpr uint32_t kBsCheckbox = 0x3, kBsRadio = 0x9, kBsOwnerDraw = 0xB, kBsLeft = 0x100, kBsRight = 0x200,
                    kBsCenter = 0x300, kBsFlat = 0x8000;
 // Labels.
-constexpr uint32_t kSsCenter = 0x1, kSsRight = 0x2, kSsLeftNoWordWrap = 0xC, kSsNoPrefix = 0x80,
-                   kSsSunken = 0x1000;
+constexpr uint32_t kSsCenter = 0x1, kSsRight = 0x2, kSsLeftNoWordWrap = 0xC, kSsNoPrefix = 0x80, kSsSunken = 0x1000;
 // Texts and lists.
 constexpr uint32_t kEsMultiline = 0x4, kEsAutoVScroll = 0x40, kEsAutoHScroll = 0x80, kEsNoHideSel = 0x100,
                    kLbsExtendedSel = 0x800;

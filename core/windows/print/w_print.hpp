@@ -11,7 +11,7 @@
 #include "jix_export.h"
 
 struct JIX_WIN_DIB_HEADER {
-  std::uint32_t size;         // 40
+  std::uint32_t size;  // 40
   std::int32_t width, height;
   std::uint16_t planes;       // 1
   std::uint16_t bit_count;    // 1, 4, 8 or 24

@@ -72,8 +72,8 @@ JIX_WIN_DIB_HEADER *pack(const WIDGET_BITMAP *b, const JIX_WIN_PALETTE *palette,
   if (!b || b->width <= 0 || b->height <= 0 || !b->pixels) return nullptr;
   JIX_WIN_DIB_HEADER h;
   JIX_WinDibHeaderInit(&h, b->width, b->height, b->bits);
-  const std::vector<std::uint32_t> table =
-      h.bit_count <= 8 ? colour_table(h.bit_count, palette) : std::vector<std::uint32_t>{};
+  const std::vector<std::uint32_t> table = h.bit_count <= 8 ? colour_table(h.bit_count, palette)
+                                                            : std::vector<std::uint32_t>{};
   *size = sizeof h + 4 * table.size() + h.image_size;
   auto *block = static_cast<std::uint8_t *>(alloc(*size));
   if (!block) return nullptr;
@@ -91,7 +91,8 @@ JIX_WIN_DIB_HEADER *pack(const WIDGET_BITMAP *b, const JIX_WIN_PALETTE *palette,
   for (int y = 0; y < b->height; ++y) {
     std::uint8_t *out = rows + stride * static_cast<size_t>(b->height - 1 - y);
     for (int x = 0; x < b->width; ++x) {
-      const std::uint32_t p = b->pixels[static_cast<size_t>(y) * static_cast<size_t>(b->width) + static_cast<size_t>(x)];
+      const std::uint32_t p =
+          b->pixels[static_cast<size_t>(y) * static_cast<size_t>(b->width) + static_cast<size_t>(x)];
       if (h.bit_count == 24) {
         out[3 * x] = p & 0xFF;
         out[3 * x + 1] = (p >> 8) & 0xFF;
@@ -160,19 +161,21 @@ class PrintDialog {
 
 JIX_WIN_DIB_HEADER *JIX_WinBitmapToDib(const WIDGET_BITMAP *bitmap, const JIX_WIN_PALETTE *palette) {
   size_t size = 0;
-  return pack(bitmap, palette, [](size_t n) { return JIX_MemAlloc(n, kDibPurpose, MSG_RET); }, &size);
+  return pack(
+      bitmap, palette, [](size_t n) { return JIX_MemAlloc(n, kDibPurpose, MSG_RET); }, &size);
 }
 
 std::vector<std::uint8_t> JIX_WinBitmapToGlobalDib(const WIDGET_BITMAP *bitmap, const JIX_WIN_PALETTE *palette) {
   std::vector<std::uint8_t> out;
   size_t size = 0;
   std::unique_ptr<std::uint8_t[]> block;
-  JIX_WIN_DIB_HEADER *dib = pack(bitmap, palette,
-                                 [&block](size_t n) {
-                                   block.reset(new (std::nothrow) std::uint8_t[n]);
-                                   return static_cast<void *>(block.get());
-                                 },
-                                 &size);
+  JIX_WIN_DIB_HEADER *dib = pack(
+      bitmap, palette,
+      [&block](size_t n) {
+        block.reset(new (std::nothrow) std::uint8_t[n]);
+        return static_cast<void *>(block.get());
+      },
+      &size);
   if (dib) out.assign(block.get(), block.get() + size);
   return out;
 }
@@ -213,17 +216,14 @@ int JIX_WinPrintAbortProc(const JIX_WIN_PRINTER_DC *, int) {
 long JIX_WinPrintDlgProc(ws::WindowId, const ws::Message &m) {
   switch (m.kind) {
     case ws::MsgKind::kClick:
-    case ws::MsgKind::kClose:
-      g_print.cancelled = true;
-      return 0;
+    case ws::MsgKind::kClose: g_print.cancelled = true; return 0;
     case ws::MsgKind::kKeyDown:
       if (m.vkey == ws::kVkReturn || m.vkey == ws::kVkEscape) {
         g_print.cancelled = true;
         return 0;
       }
       return 1;
-    default:
-      return 1;
+    default: return 1;
   }
 }
 

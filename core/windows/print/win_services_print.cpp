@@ -50,8 +50,7 @@ bool win_picture_pdf(const std::uint32_t *rgb, int width, int height, double pag
                      double left, double top, double area_width, double area_height, std::string *pdf) {
   pdf->clear();
   if (!rgb || width <= 0 || height <= 0 || page_width <= 0 || page_height <= 0) return false;
-  CairoSurfacePtr page(
-      cairo_pdf_surface_create_for_stream(collect, pdf, page_width, page_height));
+  CairoSurfacePtr page(cairo_pdf_surface_create_for_stream(collect, pdf, page_width, page_height));
   CairoSurfacePtr picture(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
   if (cairo_surface_status(page.get()) != CAIRO_STATUS_SUCCESS ||
       cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS)

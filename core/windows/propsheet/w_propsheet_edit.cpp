@@ -54,8 +54,10 @@ std::string NumberDraw(PROPERTY_INFO *row) {
   if (!row) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "NumberDraw()");
   if (row->flags & PD_UNDEFINED) return "";
   char text[64];
-  if (is_integer(row)) std::snprintf(text, sizeof text, "%" PRId64, static_cast<std::int64_t>(PropertyInfoGetInteger(row)));
-  else std::snprintf(text, sizeof text, "%.14g", PropertyInfoGetDouble(row));
+  if (is_integer(row))
+    std::snprintf(text, sizeof text, "%" PRId64, static_cast<std::int64_t>(PropertyInfoGetInteger(row)));
+  else
+    std::snprintf(text, sizeof text, "%.14g", PropertyInfoGetDouble(row));
   return text;
 }
 
@@ -216,8 +218,7 @@ ListPopupSize PropertyListPopupPlace(const ListPopupFacts &f, double rows, int r
   };
   ListPopupSize s = size(rows);
   MonitorBox mon{};
-  if (!s.sized ||
-      !monitor_for(monitors, primary, s.x, s.y, s.x + s.outer_width - 1, s.y + s.outer_height - 1, &mon))
+  if (!s.sized || !monitor_for(monitors, primary, s.x, s.y, s.x + s.outer_width - 1, s.y + s.outer_height - 1, &mon))
     return s;
   if (s.y + s.outer_height > mon.bottom) {
     const int editor_top = s.y - row_height;

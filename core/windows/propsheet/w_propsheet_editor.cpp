@@ -28,7 +28,7 @@ constexpr int kPostedEndEdit = 1;
 struct Registry {
   std::map<ws::WindowId, std::unique_ptr<PropertyEditor>> editors;  // by editor window
   std::map<ws::WindowId, PropertyEditor *> windows;                 // every window of an editor
-  std::vector<std::unique_ptr<PropertyEditor>> retired;              // windows gone, deleted later
+  std::vector<std::unique_ptr<PropertyEditor>> retired;             // windows gone, deleted later
   int depth = 0;
 };
 Registry &registry() {
@@ -44,7 +44,7 @@ constexpr const char *kClassNames[] = {
     "JIX_PropertyCustomEditClass",
 };
 constexpr const char *kPopupClasses[] = {
-    "JIX_PropertyEditPopupClass", "JIX_PropertyNumberPopupClass", "JIX_PropertyEnumComboPopupClass",
+    "JIX_PropertyEditPopupClass",      "JIX_PropertyNumberPopupClass",    "JIX_PropertyEnumComboPopupClass",
     "JIX_PropertyDrawComboPopupClass", "JIX_PropertyFillComboPopupClass",
 };
 
@@ -69,8 +69,8 @@ void default_cancel(ws::WindowId window) {
 }
 void default_arm(ws::WindowId window, int ms) {
   default_cancel(window);
-  const int id = JIX_AsyncTimerSet(ms / 1000.0, timer_due, reinterpret_cast<void *>(static_cast<std::uintptr_t>(window)),
-                                   MSG_RET);
+  const int id = JIX_AsyncTimerSet(ms / 1000.0, timer_due,
+                                   reinterpret_cast<void *>(static_cast<std::uintptr_t>(window)), MSG_RET);
   if (id) armed_timers()[window] = id;
 }
 
@@ -105,18 +105,26 @@ EditorTimerCalls &editor_timer_calls() {
 }
 
 void editor_timer_arm(ws::WindowId window, int ms) {
-  if (auto *f = editor_timer_calls().arm) f(window, ms);
-  else default_arm(window, ms);
+  if (auto *f = editor_timer_calls().arm)
+    f(window, ms);
+  else
+    default_arm(window, ms);
 }
 void editor_timer_cancel(ws::WindowId window) {
-  if (auto *f = editor_timer_calls().cancel) f(window);
-  else default_cancel(window);
+  if (auto *f = editor_timer_calls().cancel)
+    f(window);
+  else
+    default_cancel(window);
 }
 
 // ---- The editor ---------------------------------------------------------------
 
 PropertyEditor::PropertyEditor(const EditorContext &c, int cell_type)
-    : sheet_(c.sheet), row_(c.row), parent_(c.parent), popup_owner_(c.popup_owner), shown_row_(c.shown_row),
+    : sheet_(c.sheet),
+      row_(c.row),
+      parent_(c.parent),
+      popup_owner_(c.popup_owner),
+      shown_row_(c.shown_row),
       cell_type_(cell_type) {}
 
 PropertyEditor::~PropertyEditor() {
@@ -222,7 +230,7 @@ ws::WindowId PropertyEditor::open_popup(const char *class_name, const char *titl
 }
 
 ws::WindowId PropertyEditor::open_popup_on_monitor(const char *class_name, const char *title, int width, int height,
-                                                  ws::Rect *placed) {
+                                                   ws::Rect *placed) {
   const ws::Rect e = screen_rect();
   int primary = 0;
   const std::vector<ws::Monitor> monitors = ws::monitors(&primary);
@@ -270,7 +278,8 @@ void PropertyEditor::place(const ws::Rect *cell) {
   layout(rect_.width, h, active() ? h : 0);
   // The buttons show their faces at their new sizes at once.
   for (const Control &c : controls_)
-    if (c.glyph >= 0 && !c.popup && ws::is_visible(c.window)) paint_button(c.window, c.glyph, button_pushed(c.window));
+    if (c.glyph >= 0 && !c.popup && ws::is_visible(c.window))
+      paint_button(c.window, c.glyph, button_pushed(c.window));
 }
 
 void PropertyEditor::enable(bool on) {

@@ -29,8 +29,7 @@ ws::TextMetrics metrics(const ws::FontSpec *font) {
 
 // Paints the window with what paint draws on a canvas of its client size.
 // Its texts are drawn in the font (null: the toolkit's default).
-template <class Paint>
-void paint_window(ws::WindowId window, const ws::FontSpec *font, Paint paint) {
+template <class Paint> void paint_window(ws::WindowId window, const ws::FontSpec *font, Paint paint) {
   int w = 0, h = 0;
   if (!ws::client_size(window, &w, &h) || w <= 0 || h <= 0) return;
   ImageCanvas canvas(w, h, sample_colours().window);
@@ -142,8 +141,7 @@ class NumberEditor final : public PropertyEditor {
 
   long edit_message(const ws::Message &m) {
     switch (m.kind) {
-      case ws::MsgKind::kChar:
-        return PropertyNumberKeyPasses(m.ch, (m.key_state & ws::kStateControl) != 0) ? 1 : 0;
+      case ws::MsgKind::kChar: return PropertyNumberKeyPasses(m.ch, (m.key_state & ws::kStateControl) != 0) ? 1 : 0;
       case ws::MsgKind::kKeyDown:
         if (m.vkey == ws::kVkReturn) {
           focus_grid();
@@ -272,8 +270,7 @@ class NumberEditor final : public PropertyEditor {
 // The keys of a list popup: Enter and Esc end editing, the arrows move the
 // choice (the value follows at once). The answer as a procedure's; handled
 // false: the key is not one of those.
-template <class Move>
-bool list_key(PropertyEditor &e, int vkey, Move move, bool *change) {
+template <class Move> bool list_key(PropertyEditor &e, int vkey, Move move, bool *change) {
   switch (vkey) {
     case ws::kVkReturn:
       e.post_popup_end_edit();
@@ -351,7 +348,8 @@ class EnumEditor final : public PropertyEditor {
     if (!open_popup("JIX_PropertyEnumComboPopupClass", "EnumPopup", {e.x, e.y + e.height, e.width, 10})) return;
     const ws::WindowId list = add_control(popup_, kCtlList, ws::ControlKind::kList, true);
     std::vector<std::string> items;
-    for (int i = 0, n = StringListCount(&row_->value.u.list); i < n; ++i) items.emplace_back(StringListGet(&row_->value.u.list, i));
+    for (int i = 0, n = StringListCount(&row_->value.u.list); i < n; ++i)
+      items.emplace_back(StringListGet(&row_->value.u.list, i));
     quiet_ = true;
     ws::set_control_items(list, items);
     int ih = ws::item_height(list, 0);
@@ -390,7 +388,8 @@ class EnumEditor final : public PropertyEditor {
     switch (m.kind) {
       case ws::MsgKind::kKeyDown: {
         bool change = false;
-        list_key(*this, m.vkey, [this](int d) { move(d); }, &change);
+        list_key(
+            *this, m.vkey, [this](int d) { move(d); }, &change);
         if (change) PropSheetQueueChangeEvent(row_);
         return 0;  // every other key is ignored
       }
@@ -522,23 +521,25 @@ class DrawEditor final : public PropertyEditor {
       if (row_->on_commit) row_->on_commit(row_);
       post_popup_end_edit();
     };
-    if (drag_select(window, m, top_, static_cast<int>(items_.values.size()), item_height_, &dragging_,
-                    [this](int i) { mark(i); }, [this, commit] {
-                      if (marked_ >= 0) commit(marked_);
-                    }))
+    if (drag_select(
+            window, m, top_, static_cast<int>(items_.values.size()), item_height_, &dragging_,
+            [this](int i) { mark(i); },
+            [this, commit] {
+              if (marked_ >= 0) commit(marked_);
+            }))
       return 0;
     switch (m.kind) {
       case ws::MsgKind::kPaint:
       case ws::MsgKind::kSize: paint_list(); return 0;
       case ws::MsgKind::kKeyDown: {
         bool change = false;
-        if (!list_key(*this, m.vkey, [this](int d) { move(d); }, &change)) return 1;
+        if (!list_key(
+                *this, m.vkey, [this](int d) { move(d); }, &change))
+          return 1;
         if (change && row_->on_commit) row_->on_commit(row_);
         return 0;
       }
-      case ws::MsgKind::kWheel:
-        scroll_to(top_ + (m.wheel > 0 ? -1 : 1));
-        return 0;
+      case ws::MsgKind::kWheel: scroll_to(top_ + (m.wheel > 0 ? -1 : 1)); return 0;
       case ws::MsgKind::kButtonDown:
       case ws::MsgKind::kDoubleClick:
         // A press (or double click) chooses the item under it.
@@ -820,10 +821,16 @@ class CustomEditor final : public PropertyEditor {
 std::unique_ptr<PropertyEditor> MakeNumberEditor(const EditorContext &c, int t) {
   return std::make_unique<NumberEditor>(c, t);
 }
-std::unique_ptr<PropertyEditor> MakeEnumEditor(const EditorContext &c, int t) { return std::make_unique<EnumEditor>(c, t); }
-std::unique_ptr<PropertyEditor> MakeDrawEditor(const EditorContext &c, int t) { return std::make_unique<DrawEditor>(c, t); }
+std::unique_ptr<PropertyEditor> MakeEnumEditor(const EditorContext &c, int t) {
+  return std::make_unique<EnumEditor>(c, t);
+}
+std::unique_ptr<PropertyEditor> MakeDrawEditor(const EditorContext &c, int t) {
+  return std::make_unique<DrawEditor>(c, t);
+}
 std::unique_ptr<PropertyEditor> MakeColorEditor(const EditorContext &c) { return std::make_unique<ColorEditor>(c); }
 std::unique_ptr<PropertyEditor> MakeFillEditor(const EditorContext &c) { return std::make_unique<FillEditor>(c); }
-std::unique_ptr<PropertyEditor> MakeCustomEditor(const EditorContext &c) { return std::make_unique<CustomEditor>(c); }
+std::unique_ptr<PropertyEditor> MakeCustomEditor(const EditorContext &c) {
+  return std::make_unique<CustomEditor>(c);
+}
 
 }  // namespace jix::propsheet

@@ -45,8 +45,10 @@ inline void place_child(winsys::WindowId w, int x, int y, int width, int height)
   winsys::resize_client(w, width > 0 ? width : 0, height > 0 ? height : 0);
 }
 inline void show_if(winsys::WindowId w, bool on) {
-  if (on) winsys::show_window(w);
-  else winsys::hide_window(w);
+  if (on)
+    winsys::show_window(w);
+  else
+    winsys::hide_window(w);
 }
 
 // Shows a picture the editor painted in a window of its own, its texts

@@ -147,8 +147,10 @@ class TextEditor final : public PropertyEditor {
     int cw = 0, ch = 0;
     ws::client_size(window(), &cw, &ch);
     bool shown = button_shown_;
-    if (shown && width < cw && !nl) shown = false;
-    else if (!shown && (width > cw || nl)) shown = true;
+    if (shown && width < cw && !nl)
+      shown = false;
+    else if (!shown && (width > cw || nl))
+      shown = true;
     if (shown == button_shown_) return;
     button_shown_ = shown;
     checking_ = true;

@@ -146,8 +146,8 @@ void PropSheetScrollAllowance(WIDGET_REC *sheet, int cw, int *w, int *h) {
   // beside the name column and below the header row.
   PaneRect grid = PropSheetPanes(sheet, {0, 0, *w + PropSheetNameWidth(sheet), *h + part(sheet).row_height}).grid;
   const int64_t nc = part(sheet).components->count;
-  ScrollDecision d = PropSheetScrollDecision(grid, static_cast<int16_t>(cw), part(sheet).row_height, nc,
-                                             PropSheetShownRows(sheet));
+  ScrollDecision d =
+      PropSheetScrollDecision(grid, static_cast<int16_t>(cw), part(sheet).row_height, nc, PropSheetShownRows(sheet));
   // A width not measured: every sheet of two or more columns scrolls.
   if (cw == -1 && nc >= 2) d.horizontal = true;
   if (d.horizontal) *h += metric(SM_CYHSCROLL);

@@ -21,13 +21,17 @@ auto &part(WIDGET_REC *sheet) { return sheet->area.propsheet; }
 
 // A realized sheet's editor follows its row's state; else the hooks.
 void place(PROPERTY_INFO *row) {
-  if (jix::propsheet::SheetEditor *e = PropSheetEditorOf(row)) e->place(nullptr);
-  else if (auto *f = jix::propsheet::editor_hooks().place) f(row);
+  if (jix::propsheet::SheetEditor *e = PropSheetEditorOf(row))
+    e->place(nullptr);
+  else if (auto *f = jix::propsheet::editor_hooks().place)
+    f(row);
 }
 
 void begin_edit(PROPERTY_INFO *row) {
-  if (jix::propsheet::PropSheetNative(row->sheet)) jix::propsheet::PropSheetPostBeginEdit(row);
-  else if (auto *f = jix::propsheet::editor_hooks().begin_edit) f(row);
+  if (jix::propsheet::PropSheetNative(row->sheet))
+    jix::propsheet::PropSheetPostBeginEdit(row);
+  else if (auto *f = jix::propsheet::editor_hooks().begin_edit)
+    f(row);
 }
 
 }  // namespace

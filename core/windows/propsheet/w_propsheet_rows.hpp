@@ -53,8 +53,7 @@ void PropSheetCellAtPoint(const jix::Grid &grid, int side_width, int top_height,
 
 // Calls f(row) for every row record of every component of the sheet,
 // shown or not; f returns true to stop. The row it stopped at, or null.
-template <class F>
-PROPERTY_INFO *PropSheetFindRow(WIDGET_REC *sheet, F f) {
+template <class F> PROPERTY_INFO *PropSheetFindRow(WIDGET_REC *sheet, F f) {
   PROPSHEET_CACHE_LIST *list = sheet->area.propsheet.components;
   for (int64_t c = 0; list && c < list->count; ++c) {
     PROPSHEET_CACHE *e = PropSheetCacheListGet(list, c);

@@ -58,7 +58,10 @@ void draw_symbol(SampleCanvas &c, int value, int cx, int cy, int r, std::uint32_
   const auto line = [&](int x0, int y0, int x1, int y1) { full_line(c, {x0, y0}, {x1, y1}, f); };
   const auto poly = [&](std::vector<Point> p) { polyline(c, p, f); };
   switch (value) {
-    case 1: line(cx - r, cy, cx + r, cy); line(cx, cy - r, cx, cy + r); break;
+    case 1:
+      line(cx - r, cy, cx + r, cy);
+      line(cx, cy - r, cx, cy + r);
+      break;
     case 2:
       for (int a = 0; a < 360; a += 72) full_line(c, on_circle(cx, cy, r, a), {cx, cy}, f);
       break;
@@ -69,16 +72,41 @@ void draw_symbol(SampleCanvas &c, int value, int cx, int cy, int r, std::uint32_
     case 4: poly({{cx, cy - r}, {cx + r, cy}, {cx, cy + r}, {cx - r, cy}, {cx, cy - r}}); break;
     case 5: poly({{cx, cy - r}, {cx + r, cy + r}, {cx - r, cy + r}, {cx, cy - r}}); break;
     case 6: poly({{cx - r, cy - r}, {cx + r, cy - r}, {cx + r, cy + r}, {cx - r, cy + r}, {cx - r, cy - r}}); break;
-    case 7: line(cx - r, cy - r, cx + r, cy + r); line(cx + r, cy - r, cx - r, cy + r); break;
-    case 8: line(cx - r, cy - r, cx + r, cy); line(cx + r, cy, cx - r, cy + r); break;
-    case 9: line(cx + r, cy - r, cx - r, cy); line(cx - r, cy, cx + r, cy + r); break;
+    case 7:
+      line(cx - r, cy - r, cx + r, cy + r);
+      line(cx + r, cy - r, cx - r, cy + r);
+      break;
+    case 8:
+      line(cx - r, cy - r, cx + r, cy);
+      line(cx + r, cy, cx - r, cy + r);
+      break;
+    case 9:
+      line(cx + r, cy - r, cx - r, cy);
+      line(cx - r, cy, cx + r, cy + r);
+      break;
     case 10: poly({{cx, cy + r}, {cx + r, cy - r}, {cx - r, cy - r}, {cx, cy + r}}); break;
     case 11: poly({{cx + r, cy - r}, {cx - r, cy}, {cx + r, cy + r}, {cx + r, cy - r}}); break;
     case 12: poly({{cx - r, cy - r}, {cx + r, cy}, {cx - r, cy + r}, {cx - r, cy - r}}); break;
-    case 13: line(cx, cy, cx, cy - r); line(cx, cy, cx - r, cy + r); line(cx, cy, cx + r, cy + r); break;
-    case 14: line(cx, cy, cx, cy + r); line(cx, cy, cx - r, cy - r); line(cx, cy, cx + r, cy - r); break;
-    case 15: line(cx, cy, cx - r, cy); line(cx, cy, cx + r, cy + r); line(cx, cy, cx + r, cy - r); break;
-    case 16: line(cx, cy, cx + r, cy); line(cx, cy, cx - r, cy + r); line(cx, cy, cx - r, cy - r); break;
+    case 13:
+      line(cx, cy, cx, cy - r);
+      line(cx, cy, cx - r, cy + r);
+      line(cx, cy, cx + r, cy + r);
+      break;
+    case 14:
+      line(cx, cy, cx, cy + r);
+      line(cx, cy, cx - r, cy - r);
+      line(cx, cy, cx + r, cy - r);
+      break;
+    case 15:
+      line(cx, cy, cx - r, cy);
+      line(cx, cy, cx + r, cy + r);
+      line(cx, cy, cx + r, cy - r);
+      break;
+    case 16:
+      line(cx, cy, cx + r, cy);
+      line(cx, cy, cx - r, cy + r);
+      line(cx, cy, cx - r, cy - r);
+      break;
     case 17: {
       const int h = static_cast<int>(static_cast<float>(r) / 2.0f);
       poly({{cx, cy - r}, {cx + h, cy}, {cx, cy + r}, {cx - h, cy}, {cx, cy - r}});
@@ -88,14 +116,18 @@ void draw_symbol(SampleCanvas &c, int value, int cx, int cy, int r, std::uint32_
     case 19: {
       // Half the radius in double precision, the coordinates truncated.
       const int left = static_cast<int>(cx - r / 2.0), right = static_cast<int>(cx + r / 2.0);
-      poly({{left, cy + r}, {right, cy + r}, {cx + r, cy}, {right, cy - r}, {left, cy - r}, {cx - r, cy},
+      poly({{left, cy + r},
+            {right, cy + r},
+            {cx + r, cy},
+            {right, cy - r},
+            {left, cy - r},
+            {cx - r, cy},
             {left, cy + r}});
       break;
     }
     case 20: {
       const int low = static_cast<int>(cy + r / 2.0), high = static_cast<int>(cy - r / 2.0);
-      poly({{cx, cy + r}, {cx + r, low}, {cx + r, high}, {cx, cy - r}, {cx - r, high}, {cx - r, low},
-            {cx, cy + r}});
+      poly({{cx, cy + r}, {cx + r, low}, {cx + r, high}, {cx, cy - r}, {cx - r, high}, {cx - r, low}, {cx, cy + r}});
       break;
     }
     case 21: line(cx, cy - r, cx, cy + r); break;
@@ -112,7 +144,9 @@ void draw_symbol(SampleCanvas &c, int value, int cx, int cy, int r, std::uint32_
       poly(std::vector<Point>(p, p + 11));
       break;
     }
-    case 24: case 25: case 26: closed_circle(c, cx, cy, r, 12, f); break;
+    case 24:
+    case 25:
+    case 26: closed_circle(c, cx, cy, r, 12, f); break;
     default: break;
   }
 }
@@ -148,15 +182,21 @@ SharedFills &shared_fills() {
 }  // namespace
 
 SampleColours sample_colours() {
-  return {jix::winsys::system_colour(jix::winsys::SystemColour::kWindow), 0x000000, 0x0078D7, 0xFFFFFF, 0x6D6D6D,
+  return {jix::winsys::system_colour(jix::winsys::SystemColour::kWindow),
+          0x000000,
+          0x0078D7,
+          0xFFFFFF,
+          0x6D6D6D,
           0x646464};
 }
 
 // ---- The memory canvas -----------------------------------------------------------
 
 ImageCanvas::ImageCanvas(int width, int height, std::uint32_t fill, const void *font)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), fill), font_(font) {}
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), fill),
+      font_(font) {}
 
 void ImageCanvas::set_pixel(int x, int y, std::uint32_t rgb) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
@@ -168,7 +208,9 @@ void ImageCanvas::fill_rect(const SampleRect &r, std::uint32_t rgb) {
     for (int x = std::max(r.left, 0); x < std::min(r.right, width_); ++x) set_pixel(x, y, rgb);
 }
 
-void ImageCanvas::text(int x, int y, const std::string &text, std::uint32_t rgb) { texts_.push_back({x, y, text, rgb}); }
+void ImageCanvas::text(int x, int y, const std::string &text, std::uint32_t rgb) {
+  texts_.push_back({x, y, text, rgb});
+}
 
 int ImageCanvas::text_width(const std::string &text) {
   int width = 0, height = 0;
@@ -321,7 +363,8 @@ SamplePainter PropSheetRowPainter(const PROPERTY_INFO *row) {
   }
 }
 
-void DrawComboPaint(SampleCanvas &canvas, PROPERTY_INFO *row, int width, int height, int button_width, bool enabled) {
+void DrawComboPaint(SampleCanvas &canvas, PROPERTY_INFO *row, int width, int height, int button_width,
+                    bool enabled) {
   const SamplePainter paint = PropSheetRowPainter(row);
   if (!row || !paint || !row->on_get_choice) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "DrawComboPaint()");
   if (row->flags & PD_UNDEFINED) return;

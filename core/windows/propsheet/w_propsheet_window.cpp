@@ -111,8 +111,9 @@ void grid_notify(void *owner, GridPart part_of, GridNotification &r) {
     case GridCode::kDoubleClick:
       // A press on a row's name: 0x2 (Ctrl) toggles, 0x1 (Shift) extends.
       if (part_of == GridPart::kRowLabels && r.button == 1 && r.row >= 0)
-        PropSheetSideHeaderClick(sheet, r.row,
-                                 ((r.modifiers & 0x2u) ? kPropSheetToggle : 0) | ((r.modifiers & 0x1u) ? kPropSheetRange : 0));
+        PropSheetSideHeaderClick(
+            sheet, r.row,
+            ((r.modifiers & 0x2u) ? kPropSheetToggle : 0) | ((r.modifiers & 0x1u) ? kPropSheetRange : 0));
       break;
     case GridCode::kColumnWidth:
       if (part_of == GridPart::kColumnLabels && !n->laying_out && r.key > 0) {
@@ -241,8 +242,8 @@ WIDGET_REC *PropSheetFromWindow(ws::WindowId window) {
 }
 
 ws::WindowId PropSheetWindowFromChild(ws::WindowId window, ws::WindowId *editor) {
-  static const char *const kEditors[] = {"JIX_PropertyEditClass",      "JIX_PropertyNumberClass",
-                                         "JIX_PropertyEnumComboClass", "JIX_PropertyDrawComboClass",
+  static const char *const kEditors[] = {"JIX_PropertyEditClass",       "JIX_PropertyNumberClass",
+                                         "JIX_PropertyEnumComboClass",  "JIX_PropertyDrawComboClass",
                                          "JIX_PropertyColorComboClass", "JIX_PropertyFillComboClass",
                                          "JIX_PropertyCustomEditClass"};
   static const char *const kPopups[] = {"JIX_PropertyEditPopupClass", "JIX_PropertyNumberPopupClass",
@@ -447,8 +448,7 @@ void PropSheetRelayout(ws::WindowId sheet_window) {
 namespace {
 
 // Calls f(row, cell) for every shown row of every component with its cell.
-template <class F>
-void each_cell(WIDGET_REC *sheet, F f) {
+template <class F> void each_cell(WIDGET_REC *sheet, F f) {
   SheetNative *n = PropSheetNative(sheet);
   PROPSHEET_CACHE_LIST *list = components(sheet);
   if (!n || !list) return;
@@ -610,12 +610,8 @@ long PropertySheetWndProc(ws::WindowId window, const ws::Message &m) {
       PropSheetLayout(window, m.width - d, m.height - d);
       return 0;
     }
-    case ws::MsgKind::kPaint:
-      PropSheetPaintBackground(window, 15);
-      return 0;
-    case ws::MsgKind::kEnable:
-      PropSheetEnableEditors(window, m.index != 0);
-      return 1;
+    case ws::MsgKind::kPaint: PropSheetPaintBackground(window, 15); return 0;
+    case ws::MsgKind::kEnable: PropSheetEnableEditors(window, m.index != 0); return 1;
     case ws::MsgKind::kFocusIn:
       if (WIDGET_REC *sheet = PropSheetFromWindow(window))
         if (SheetNative *n = PropSheetNative(sheet)) ws::set_focus(n->grid_window);
@@ -654,8 +650,8 @@ long PropSheetGridProc(ws::WindowId window, const ws::Message &m) {
       // hidden); else the corner and the gap under the view.
       WIDGET_REC *sheet = PropSheetFromWindow(ws::parent_window(window));
       int w = 0, h = 0;
-      if (sheet && PropSheetNative(sheet) && PropSheetComponentCount(sheet) == 0 && ws::client_size(window, &w, &h) &&
-          w > 0 && h > 0) {
+      if (sheet && PropSheetNative(sheet) && PropSheetComponentCount(sheet) == 0 &&
+          ws::client_size(window, &w, &h) && w > 0 && h > 0) {
         const ImageCanvas face(w, h, JIX_WinGetSysColor(COLOR_BTNFACE));
         present_part(window, face, {0, 0, w, h});
         return 0;

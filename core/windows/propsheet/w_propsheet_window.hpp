@@ -48,7 +48,7 @@ struct SheetNative {
   winsys::WindowId popup_owner = winsys::kNoWindow;
   std::unique_ptr<Grid> grid;
   bool divider_hover = false, divider_drag = false;
-  bool laying_out = false;  // the sheet's own column widths: no notification acted on
+  bool laying_out = false;                             // the sheet's own column widths: no notification acted on
   winsys::WindowId pending_begin = winsys::kNoWindow;  // the editor whose editing was posted
   // The editors by their windows.
   std::map<winsys::WindowId, std::unique_ptr<SheetEditor>> editors;
@@ -59,8 +59,13 @@ SheetNative *PropSheetNative(const WIDGET_REC *sheet);
 
 // Attribute selectors of PropSheetSetAttr / PropSheetGetAttr.
 enum {
-  kAttrRowHeight = 1, kAttrNameWidth = 2, kAttrValueWidth = 3, kAttrDividerHover = 4, kAttrDividerDrag = 5,
-  kAttrPopupOwner = 6, kAttrComponents = 8
+  kAttrRowHeight = 1,
+  kAttrNameWidth = 2,
+  kAttrValueWidth = 3,
+  kAttrDividerHover = 4,
+  kAttrDividerDrag = 5,
+  kAttrPopupOwner = 6,
+  kAttrComponents = 8
 };
 
 // Redrawing bits of PropSheetRedrawParts.

@@ -106,8 +106,10 @@ bool realize_component(WIDGET_REC *sheet, int64_t column) {
   for (int64_t k = 0; k < e->properties->count; ++k) {
     PROPERTY_INFO *row = PropertyListGet(e->properties, k);
     if (!row) continue;
-    if (row->row_flags & ROW_SHOWN) all = RealizeProperty(sheet, row, shown++) != ws::kNoWindow && all;
-    else drop_editor(sheet, row);
+    if (row->row_flags & ROW_SHOWN)
+      all = RealizeProperty(sheet, row, shown++) != ws::kNoWindow && all;
+    else
+      drop_editor(sheet, row);
   }
   if (SheetNative *n = PropSheetNative(sheet)) n->grid->set_size(n->grid->columns(), shown);
   return all;
@@ -247,8 +249,10 @@ void PropSheetFocusCell(WIDGET_REC *sheet, int64_t column, int64_t shown_row) {
   if (!n) return;
   PROPERTY_INFO *row = PropSheetCacheGetProperty(part(sheet).components, column, shown_row, 1);
   SheetEditor *e = PropSheetEditorOf(row);
-  if (e && PropertyInfoIsEditable(row)) e->focus();
-  else if (ws::focus_window() != n->grid_window) ws::set_focus(n->grid_window);
+  if (e && PropertyInfoIsEditable(row))
+    e->focus();
+  else if (ws::focus_window() != n->grid_window)
+    ws::set_focus(n->grid_window);
 }
 
 void PropSheetActivateCellAt(WIDGET_REC *sheet, int x, int y) {
@@ -294,8 +298,10 @@ void PropSheetRefresh(WIDGET_REC *sheet) {
   auto &p = part(sheet);
   if (!p.components || !PropSheetCacheListGet(p.components, 0)) return;
   SheetNative *n = PropSheetNative(sheet);
-  if (n) PropSheetRealizeRows(sheet, false);
-  else PropSheetUpdateShown(p.components);
+  if (n)
+    PropSheetRealizeRows(sheet, false);
+  else
+    PropSheetUpdateShown(p.components);
   PROPERTY_INFO *row = p.cur_property >= 0 && p.cur_component >= 0
                            ? PropSheetCacheGetProperty(p.components, p.cur_component, p.cur_property, 0)
                            : nullptr;
@@ -341,7 +347,8 @@ std::string PropSheetCellText(PROPERTY_INFO *row) {
     case CELL_NUMBER_RANGE:
       if (row->prop_type == PROPTYPE_INTEGER)
         std::snprintf(buffer, sizeof buffer, "%" PRId64, static_cast<int64_t>(PropertyInfoGetInteger(row)));
-      else std::snprintf(buffer, sizeof buffer, "%.14g", PropertyInfoGetDouble(row));
+      else
+        std::snprintf(buffer, sizeof buffer, "%.14g", PropertyInfoGetDouble(row));
       break;
     case CELL_STRING: PropertyInfoGetString(row, buffer, sizeof buffer); break;
     case CELL_USERDEF: PropertyInfoGetUserdefText(row, buffer, sizeof buffer); break;

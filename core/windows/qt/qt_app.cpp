@@ -34,7 +34,8 @@ class BreakKeyFilter final : public QObject {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) {
       const auto *key = static_cast<const QKeyEvent *>(event);
-      if ((key->modifiers() & Qt::ControlModifier) && (key->key() == Qt::Key_Pause || key->key() == Qt::Key_Cancel)) {
+      if ((key->modifiers() & Qt::ControlModifier) &&
+          (key->key() == Qt::Key_Pause || key->key() == Qt::Key_Cancel)) {
         if (type == QEvent::KeyPress) pressed = true;
         return true;
       }
@@ -57,7 +58,7 @@ bool private_folder(const std::string &path, uid_t uid) {
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
   if (ok && (st.st_mode & 07777) != 0700) ok = ::fchmod(fd, 0700) == 0;
   ::close(fd);

@@ -100,8 +100,10 @@ class ForeignResizeFilter final : public QAbstractNativeEventFilter {
 JIXL1GraphicWindow *qt_widget(WindowId window) { return g_backend ? g_backend->widget(window) : nullptr; }
 
 void qt_backend_abandon() {
-  if (g_backend) g_backend->abandon();
-  else qt_application_abandon();
+  if (g_backend)
+    g_backend->abandon();
+  else
+    qt_application_abandon();
 }
 
 QtBackend::QtBackend() {
@@ -258,8 +260,10 @@ WindowId QtBackend::create_window(const CreateParams &p) {
     w->move(p.x + inset_of(p.parent), p.y + inset_of(p.parent));
   }
   // A child made hidden stays hidden when its parent shows.
-  if (p.visible) show_window(id);
-  else if (p.parent) hide_window(id);
+  if (p.visible)
+    show_window(id);
+  else if (p.parent)
+    hide_window(id);
   return find(id) ? id : kNoWindow;
 }
 
@@ -281,7 +285,8 @@ void QtBackend::destroy_window(WindowId id) {
   auto it = windows_.find(id);
   if (it == windows_.end()) return;
   std::unique_ptr<JIXL1GraphicWindow> w = std::move(it->second.widget);
-  if (auto parent = windows_.find(it->second.parent); parent != windows_.end()) std::erase(parent->second.children, id);
+  if (auto parent = windows_.find(it->second.parent); parent != windows_.end())
+    std::erase(parent->second.children, id);
   windows_.erase(it);
   std::erase_if(queue_, [id](const Message &q) { return q.window == id; });
   if (!w) return;
@@ -375,8 +380,10 @@ void QtBackend::iconify_window(WindowId id) {
 void QtBackend::raise_window(WindowId id) {
   JIXL1GraphicWindow *w = widget(id);
   if (!w) return;
-  if (w->isMinimized()) w->showNormal();
-  else if (!w->isVisible()) show_window(id);
+  if (w->isMinimized())
+    w->showNormal();
+  else if (!w->isVisible())
+    show_window(id);
   if ((w = widget(id))) w->raise();
 }
 void QtBackend::lower_window(WindowId id) {
@@ -588,8 +595,10 @@ void QtBackend::apply_cursor(Entry &e) {
   }
   auto cc = class_cursors_.find(e.class_name);
   auto it = cc == class_cursors_.end() ? cursors_.end() : cursors_.find(cc->second);
-  if (it != cursors_.end()) e.widget->setCursor(it->second);
-  else e.widget->unsetCursor();
+  if (it != cursors_.end())
+    e.widget->setCursor(it->second);
+  else
+    e.widget->unsetCursor();
 }
 
 void QtBackend::set_window_cursor(WindowId id, CursorId cursor) {
@@ -602,8 +611,10 @@ void QtBackend::set_window_cursor(WindowId id, CursorId cursor) {
 void QtBackend::set_busy_cursor(bool on) {
   if (on == busy_ || !qt_application_made()) return;
   busy_ = on;
-  if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
-  else QApplication::restoreOverrideCursor();
+  if (on)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
 }
 bool QtBackend::busy_cursor() { return busy_; }
 
@@ -728,8 +739,10 @@ bool QtBackend::clipboard_set_data(const std::vector<ClipboardItem> &items) {
   for (const ClipboardItem &item : items) {
     const QByteArray bytes(item.bytes.data(), static_cast<qsizetype>(item.bytes.size()));
     // Text is given as text, which Qt also serves under the X text targets.
-    if (item.mime == "text/plain") data->setText(QString::fromLatin1(bytes));
-    else data->setData(QString::fromStdString(item.mime), bytes);
+    if (item.mime == "text/plain")
+      data->setText(QString::fromLatin1(bytes));
+    else
+      data->setData(QString::fromStdString(item.mime), bytes);
   }
   QApplication::clipboard()->setMimeData(data);
   return true;
@@ -851,8 +864,8 @@ void qt_fill_menu(QMenu *menu, const std::vector<MenuItem> &items) {
     qt_menu_item_font(a, item);
     a->setData(item.command);
     a->setEnabled(item.enabled);
-    if (!item.image.empty() &&
-        item.image.size() == static_cast<std::size_t>(item.image_width) * static_cast<std::size_t>(item.image_height)) {
+    if (!item.image.empty() && item.image.size() == static_cast<std::size_t>(item.image_width) *
+                                                        static_cast<std::size_t>(item.image_height)) {
       const QImage picture(reinterpret_cast<const uchar *>(item.image.data()), item.image_width, item.image_height,
                            item.image_width * 4, QImage::Format_ARGB32);
       a->setIcon(QIcon(QPixmap::fromImage(picture.copy())));

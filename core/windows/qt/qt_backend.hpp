@@ -101,8 +101,7 @@ class QtBackend final : public Backend {
   bool take_break_key() override;
   CursorId create_cursor_planes(const std::uint8_t *and_plane, const std::uint8_t *xor_plane, int width, int height,
                                 int hot_x, int hot_y) override;
-  CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x,
-                         int hot_y) override;
+  CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x, int hot_y) override;
   CursorId standard_cursor(int id) override;
   CursorId cross_cursor() override;
   void destroy_cursor(CursorId cursor) override;
@@ -229,11 +228,11 @@ class QtBackend final : public Backend {
     bool destroying = false;
     WindowId parent = kNoWindow;
     std::vector<WindowId> children;
-    CursorId cursor = 0;  // the window's own, over its class's
+    CursorId cursor = 0;       // the window's own, over its class's
     ControlContents contents;  // when the window holds no Qt control
-    ScrollInfo bars[2];   // horizontal, vertical (shown by the window, or by its scroll-bar control)
-    bool checked = false;  // a check box's or radio button's mark
-    bool has_font = false;  // the window's own font, as given
+    ScrollInfo bars[2];        // horizontal, vertical (shown by the window, or by its scroll-bar control)
+    bool checked = false;      // a check box's or radio button's mark
+    bool has_font = false;     // the window's own font, as given
     FontSpec font;
   };
   // A scroll-bar control of the window shows the window's bar of its

@@ -21,9 +21,12 @@ QImage bitmap_image(const WIDGET_BITMAP *b, bool mask) {
     auto *row = reinterpret_cast<std::uint32_t *>(image.scanLine(y));
     for (int x = 0; x < b->width; ++x) {
       const std::uint32_t p = b->pixels[static_cast<std::size_t>(y) * b->width + x];
-      if (b->bits == 32) row[x] = p;
-      else if (mask && (p & 0xFFFFFF) == key) row[x] = 0;
-      else row[x] = 0xFF000000u | (p & 0xFFFFFF);
+      if (b->bits == 32)
+        row[x] = p;
+      else if (mask && (p & 0xFFFFFF) == key)
+        row[x] = 0;
+      else
+        row[x] = 0xFF000000u | (p & 0xFFFFFF);
     }
   }
   return image;
@@ -40,7 +43,8 @@ void DrawButtonBitmap(const WIDGET_BITMAP *bitmap, bool mask, QPainter &painter,
   painter.drawImage(QPoint(x, y), bitmap_image(bitmap, mask && bitmap->bits != 32), QRect(0, 0, width, height));
 }
 
-void DrawThemedBitmapButton(QPainter &painter, const QStyle *style, const QRect &rect, const BitmapButtonFace &face) {
+void DrawThemedBitmapButton(QPainter &painter, const QStyle *style, const QRect &rect,
+                            const BitmapButtonFace &face) {
   const bool framed = !face.flat || face.hot || face.pressed;
   if (framed && style) {
     if (face.toolbar) {
@@ -75,7 +79,9 @@ void DrawThemedBitmapButton(QPainter &painter, const QStyle *style, const QRect 
     x = (rect.width() - b->width) / 2;
     y = (rect.height() - b->height) / 2;
   } else {
-    x = face.alignment == 1 ? 2 : face.alignment == 3 ? rect.width() - b->width - 2 : (rect.width() - b->width + 3) / 2 - 1;
+    x = face.alignment == 1   ? 2
+        : face.alignment == 3 ? rect.width() - b->width - 2
+                              : (rect.width() - b->width + 3) / 2 - 1;
     y = (rect.height() - b->height) / 2;
     if (face.pressed && !face.flat && !face.disabled) ++x, ++y;
   }
@@ -114,7 +120,8 @@ bool BitmapButtonControl::event(QEvent *event) {
 }
 
 void BitmapButtonControl::paintEvent(QPaintEvent *) {
-  const std::size_t n = static_cast<std::size_t>(std::max(face_.width, 0)) * static_cast<std::size_t>(std::max(face_.height, 0));
+  const std::size_t n = static_cast<std::size_t>(std::max(face_.width, 0)) *
+                        static_cast<std::size_t>(std::max(face_.height, 0));
   WIDGET_BITMAP picture{face_.width, face_.height, face_.bits, 0, face_.picture.data()};
   WIDGET_BITMAP insensitive{face_.width, face_.height, face_.bits, 0, face_.insensitive.data()};
   BitmapButtonFace f;

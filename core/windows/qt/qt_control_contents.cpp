@@ -35,8 +35,7 @@ std::string from_qt(QString s, bool multiline) {
   return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
-template <class T>
-T *control(QWidget *w) {
+template <class T> T *control(QWidget *w) {
   if (!w) return nullptr;
   if (auto *c = qobject_cast<T *>(w)) return c;
   return w->findChild<T *>(QString(), Qt::FindDirectChildrenOnly);
@@ -72,15 +71,19 @@ void QtBackend::set_control_text(WindowId window, const std::string &text) {
   Entry *e = find(window);
   if (!e) return;
   QWidget *w = e->widget.get();
-  if (auto *c = control<QPlainTextEdit>(w)) c->setPlainText(to_qt(text));
+  if (auto *c = control<QPlainTextEdit>(w))
+    c->setPlainText(to_qt(text));
   else if (auto *c = control<QLineEdit>(w)) {
     c->setText(to_qt(text));
     c->setCursorPosition(0);
-  }
-  else if (auto *c = control<QComboBox>(w); c && c->isEditable()) c->setEditText(to_qt(text));
-  else if (auto *c = control<QLabel>(w)) c->setText(to_qt(text));
-  else if (auto *c = control<QAbstractButton>(w)) c->setText(to_qt(text));
-  else e->contents.set_text(text);
+  } else if (auto *c = control<QComboBox>(w); c && c->isEditable())
+    c->setEditText(to_qt(text));
+  else if (auto *c = control<QLabel>(w))
+    c->setText(to_qt(text));
+  else if (auto *c = control<QAbstractButton>(w))
+    c->setText(to_qt(text));
+  else
+    e->contents.set_text(text);
 }
 
 bool QtBackend::text_selection(WindowId window, int *start, int *end) {
@@ -128,9 +131,12 @@ void QtBackend::replace_selection(WindowId window, const std::string &text) {
   Entry *e = find(window);
   if (!e) return;
   QWidget *w = e->widget.get();
-  if (auto *c = control<QPlainTextEdit>(w)) c->textCursor().insertText(to_qt(text));
-  else if (auto *c = control<QLineEdit>(w)) c->insert(to_qt(text));
-  else e->contents.replace(text);
+  if (auto *c = control<QPlainTextEdit>(w))
+    c->textCursor().insertText(to_qt(text));
+  else if (auto *c = control<QLineEdit>(w))
+    c->insert(to_qt(text));
+  else
+    e->contents.replace(text);
 }
 
 std::vector<std::string> QtBackend::control_items(WindowId window) {
@@ -171,7 +177,8 @@ void QtBackend::set_current_item(WindowId window, int index) {
   Entry *e = find(window);
   if (!e) return;
   QWidget *w = e->widget.get();
-  if (auto *c = control<QComboBox>(w)) c->setCurrentIndex(index < c->count() ? index : -1);
+  if (auto *c = control<QComboBox>(w))
+    c->setCurrentIndex(index < c->count() ? index : -1);
   else if (auto *c = control<QListWidget>(w)) {
     // A change the program makes is not the user's: the list reports none.
     const QSignalBlocker quiet(c);
@@ -212,8 +219,10 @@ int QtBackend::item_height(WindowId window, int index) {
 void QtBackend::set_dropdown_rows(WindowId window, int rows) {
   Entry *e = find(window);
   if (!e) return;
-  if (auto *c = control<QComboBox>(e->widget.get())) c->setMaxVisibleItems(std::max(1, rows));
-  else e->contents.dropdown_rows = rows;
+  if (auto *c = control<QComboBox>(e->widget.get()))
+    c->setMaxVisibleItems(std::max(1, rows));
+  else
+    e->contents.dropdown_rows = rows;
 }
 
 void QtBackend::set_redraw(WindowId window, bool on) {
@@ -284,11 +293,15 @@ void QtBackend::set_item_selected(WindowId window, int index, bool on) {
   }
   const QSignalBlocker quiet(c);
   if (index == -1) {
-    if (!on) c->clearSelection();
-    else if (c->selectionMode() != QAbstractItemView::SingleSelection) c->selectAll();
+    if (!on)
+      c->clearSelection();
+    else if (c->selectionMode() != QAbstractItemView::SingleSelection)
+      c->selectAll();
   } else if (QListWidgetItem *item = c->item(index)) {
-    if (on && c->selectionMode() == QAbstractItemView::SingleSelection) c->setCurrentItem(item);
-    else item->setSelected(on);
+    if (on && c->selectionMode() == QAbstractItemView::SingleSelection)
+      c->setCurrentItem(item);
+    else
+      item->setSelected(on);
   }
 }
 
@@ -312,8 +325,7 @@ void QtBackend::set_top_item(WindowId window, int index) {
     e->contents.set_top(index, shown_rows(w));
     return;
   }
-  if (QListWidgetItem *item = c->item(index))
-    laid_out(w, c)->scrollToItem(item, QAbstractItemView::PositionAtTop);
+  if (QListWidgetItem *item = c->item(index)) laid_out(w, c)->scrollToItem(item, QAbstractItemView::PositionAtTop);
 }
 
 int QtBackend::item_area_height(WindowId window) {
@@ -327,17 +339,22 @@ int QtBackend::item_area_height(WindowId window) {
 void QtBackend::set_dropdown_extent(WindowId window, int pixels) {
   Entry *e = find(window);
   if (!e) return;
-  if (auto *c = control<QComboBox>(e->widget.get())) c->view()->setMinimumWidth(std::max(0, pixels));
-  else e->contents.dropdown_extent = pixels;
+  if (auto *c = control<QComboBox>(e->widget.get()))
+    c->view()->setMinimumWidth(std::max(0, pixels));
+  else
+    e->contents.dropdown_extent = pixels;
 }
 
 void QtBackend::set_read_only(WindowId window, bool on) {
   Entry *e = find(window);
   if (!e) return;
   QWidget *w = e->widget.get();
-  if (auto *c = control<QPlainTextEdit>(w)) c->setReadOnly(on);
-  else if (auto *c = control<QLineEdit>(w)) c->setReadOnly(on);
-  else e->contents.read_only = on;
+  if (auto *c = control<QPlainTextEdit>(w))
+    c->setReadOnly(on);
+  else if (auto *c = control<QLineEdit>(w))
+    c->setReadOnly(on);
+  else
+    e->contents.read_only = on;
 }
 
 bool QtBackend::read_only(WindowId window) {

@@ -108,10 +108,14 @@ class ControlLink : public QObject {
   // clipboard's text. True when the procedure ended one.
   bool characters(QKeyEvent *e) {
     std::uint32_t command = 0;
-    if (e->matches(QKeySequence::SelectAll)) command = 1;
-    else if (e->matches(QKeySequence::Copy)) command = 3;
-    else if (e->matches(QKeySequence::Paste)) command = 22;
-    else if (e->matches(QKeySequence::Cut)) command = 24;
+    if (e->matches(QKeySequence::SelectAll))
+      command = 1;
+    else if (e->matches(QKeySequence::Copy))
+      command = 3;
+    else if (e->matches(QKeySequence::Paste))
+      command = 22;
+    else if (e->matches(QKeySequence::Cut))
+      command = 24;
     Message m;
     m.kind = MsgKind::kChar;
     m.key_state = qt_key_state(QGuiApplication::mouseButtons(), e->modifiers());
@@ -148,7 +152,8 @@ class ControlLink : public QObject {
       // The box takes the item chosen after its list hid: the close-up
       // follows the choice.
       dropped = false;
-      QMetaObject::invokeMethod(this, [this] { send(MsgKind::kCloseUp); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { send(MsgKind::kCloseUp); }, Qt::QueuedConnection);
     }
     return false;
   }

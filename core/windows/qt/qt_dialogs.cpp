@@ -70,8 +70,10 @@ QPageSize page_size_of(const std::string &media) {
   if (at < 0) return QPageSize();
   QString dims = name.mid(at + 1);
   QPageSize::Unit unit = QPageSize::Millimeter;
-  if (dims.endsWith(QStringLiteral("in"))) unit = QPageSize::Inch;
-  else if (!dims.endsWith(QStringLiteral("mm"))) return QPageSize();
+  if (dims.endsWith(QStringLiteral("in")))
+    unit = QPageSize::Inch;
+  else if (!dims.endsWith(QStringLiteral("mm")))
+    return QPageSize();
   dims.chop(2);
   const QStringList wh = dims.split(QLatin1Char('x'));
   bool ok_w = false, ok_h = false;
@@ -195,9 +197,12 @@ int QtBackend::file_dialog(const FileDialog &d, FileChoice *choice) {
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
   } else {
     dialog.setAcceptMode(d.mode == FileMode::kSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    if (d.multiple) dialog.setFileMode(QFileDialog::ExistingFiles);
-    else if (d.mode == FileMode::kOpen && d.must_exist) dialog.setFileMode(QFileDialog::ExistingFile);
-    else dialog.setFileMode(QFileDialog::AnyFile);
+    if (d.multiple)
+      dialog.setFileMode(QFileDialog::ExistingFiles);
+    else if (d.mode == FileMode::kOpen && d.must_exist)
+      dialog.setFileMode(QFileDialog::ExistingFile);
+    else
+      dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !d.overwrite_prompt);
     QStringList filters;
     for (const FileFilter &f : d.filters) filters.push_back(name_filter(f));

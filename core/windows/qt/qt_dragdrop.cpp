@@ -69,8 +69,10 @@ class DropFilter final : public QObject {
   // Delivered at once through the catch point, as the toolkit's input is.
   long send(const DragEvent &event) { return handler_ ? backend_.send_drag(handler_, id_, event) : 0; }
   static void answer(QDragMoveEvent *e, long welcome) {
-    if (welcome) e->acceptProposedAction();
-    else e->ignore();
+    if (welcome)
+      e->acceptProposedAction();
+    else
+      e->ignore();
   }
 
   QtBackend &backend_;

@@ -102,10 +102,16 @@ std::uint32_t QtBackend::system_colour(SystemColour which) {
     case SystemColour::kWindowText: role = QPalette::WindowText; break;
     case SystemColour::kText: role = QPalette::Text; break;
     case SystemColour::kButtonText: role = QPalette::ButtonText; break;
-    case SystemColour::kDisabledText: role = QPalette::Text; group = QPalette::Disabled; break;
+    case SystemColour::kDisabledText:
+      role = QPalette::Text;
+      group = QPalette::Disabled;
+      break;
     case SystemColour::kHighlight: role = QPalette::Highlight; break;
     case SystemColour::kHighlightedText: role = QPalette::HighlightedText; break;
-    case SystemColour::kInactiveHighlight: role = QPalette::Highlight; group = QPalette::Inactive; break;
+    case SystemColour::kInactiveHighlight:
+      role = QPalette::Highlight;
+      group = QPalette::Inactive;
+      break;
     case SystemColour::kInactiveHighlightedText:
       role = QPalette::HighlightedText;
       group = QPalette::Inactive;

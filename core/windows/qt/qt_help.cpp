@@ -18,14 +18,11 @@ namespace jix::winsys {
 
 namespace {
 
-template <class T>
-T *part(QWidget *w, const char *name) {
+template <class T> T *part(QWidget *w, const char *name) {
   return w ? w->findChild<T *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-QString from_utf8(const std::string &s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString from_utf8(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 

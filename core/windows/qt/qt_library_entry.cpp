@@ -17,7 +17,9 @@ const QtLibrary kLibrary = {qt_backend, qt_application_made, qt_on_application_t
 }  // namespace
 
 std::uint64_t tick_count() { return g_core->tick_count(); }
-long deliver(WindowProc proc, WindowId window, const Message &message) { return g_core->deliver(proc, window, message); }
+long deliver(WindowProc proc, WindowId window, const Message &message) {
+  return g_core->deliver(proc, window, message);
+}
 bool unwind_pending() { return g_core->unwind_pending(); }
 const char *standard_cursor_shape(int id) { return g_core->standard_cursor_shape(id); }
 bool qt_display_test() { return g_core->qt_display_test(); }

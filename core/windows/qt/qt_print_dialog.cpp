@@ -61,7 +61,8 @@ bool QtBackend::capture_window(WindowId id, std::vector<std::uint32_t> *pixels, 
   for (int y = 0; y < image.height(); ++y) {
     const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
     for (int x = 0; x < image.width(); ++x)
-      (*pixels)[static_cast<size_t>(y) * static_cast<size_t>(image.width()) + static_cast<size_t>(x)] = row[x] & 0xFFFFFFu;
+      (*pixels)[static_cast<size_t>(y) * static_cast<size_t>(image.width()) + static_cast<size_t>(x)] = row[x] &
+                                                                                                        0xFFFFFFu;
   }
   return true;
 }

@@ -39,7 +39,8 @@ class ChildInputWatch final : public QObject {
       // on its cells: told once its own handling is over (x -1).
       auto *area = qobject_cast<QAbstractScrollArea *>(object);
       if (area && live_host() && live_host()->isAncestorOf(area))
-        QMetaObject::invokeMethod(this, [this] { scrolled(true, -1); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { scrolled(true, -1); }, Qt::QueuedConnection);
       return false;
     }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove &&

@@ -105,8 +105,10 @@ void QtBackend::set_window_font(WindowId id, const FontSpec *font) {
   Entry *e = find(id);
   if (!e || !e->widget) return;
   // Without one the window takes its parent's font again.
-  if (font) e->widget->setFont(qt_font(*font));
-  else e->widget->setFont(QFont());
+  if (font)
+    e->widget->setFont(qt_font(*font));
+  else
+    e->widget->setFont(QFont());
   e->has_font = font != nullptr;
   e->font = font ? *font : FontSpec{};
 }
@@ -184,8 +186,10 @@ int QtBackend::menu_bar_height(WindowId id) {
 void qt_show_bar(QAbstractSlider *bar, const ScrollInfo &s) {
   const QSignalBlocker quiet(bar);
   // A trackbar's positions are min .. max whatever its page.
-  if (qobject_cast<QSlider *>(bar)) bar->setRange(s.min, std::max(s.min, s.max));
-  else bar->setRange(s.min, std::max(s.min, s.max - std::max(0, s.page - 1)));
+  if (qobject_cast<QSlider *>(bar))
+    bar->setRange(s.min, std::max(s.min, s.max));
+  else
+    bar->setRange(s.min, std::max(s.min, s.max - std::max(0, s.page - 1)));
   bar->setPageStep(std::max(1, s.page));
   bar->setValue(s.pos);
 }
@@ -219,8 +223,7 @@ QWidget *make_single(QWidget *w, const ControlSpec &spec) {
       if (spec.centred) label->setAlignment(Qt::AlignCenter);
       return label;
     }
-    case ControlKind::kScrollBar:
-      return new QScrollBar(spec.vertical ? Qt::Vertical : Qt::Horizontal, w);
+    case ControlKind::kScrollBar: return new QScrollBar(spec.vertical ? Qt::Vertical : Qt::Horizontal, w);
     case ControlKind::kTrackbar: {
       auto *slider = new QSlider(Qt::Horizontal, w);
       slider->setTickPosition(QSlider::NoTicks);
@@ -254,7 +257,7 @@ void QtBackend::make_control(WindowId id, const ControlSpec &spec) {
   JIXL1GraphicWindow *w = widget(id);
   if (!w || spec.kind == ControlKind::kNone || control_kind(id) != ControlKind::kNone) return;
   auto *layout = new QHBoxLayout(w);  // owned by the window's widget
-  const int border = w->border();  // the control keeps clear of the window's border
+  const int border = w->border();     // the control keeps clear of the window's border
   layout->setContentsMargins(border, border, border, border);
   layout->setSpacing(0);
   QWidget *control = nullptr;
@@ -284,8 +287,7 @@ void QtBackend::make_control(WindowId id, const ControlSpec &spec) {
     layout->addWidget(control);
   }
   control->setProperty(kControlKind, static_cast<int>(spec.kind));
-  if (auto *bar = qobject_cast<QAbstractSlider *>(control))
-    qt_show_bar(bar, find(id)->bars[spec.vertical ? 1 : 0]);
+  if (auto *bar = qobject_cast<QAbstractSlider *>(control)) qt_show_bar(bar, find(id)->bars[spec.vertical ? 1 : 0]);
   if (auto *button = qobject_cast<QAbstractButton *>(control);
       button && spec.kind != ControlKind::kPushButton && spec.kind != ControlKind::kBitmapButton)
     button->setCheckable(true);
@@ -336,8 +338,7 @@ void QtBackend::show_control_bar(WindowId id) {
   Entry *e = find(id);
   if (!e || !e->widget) return;
   if (auto *bar = e->widget->findChild<QAbstractSlider *>(QString(), Qt::FindDirectChildrenOnly))
-    if (bar->property(kControlKind).isValid())
-      qt_show_bar(bar, e->bars[bar->orientation() == Qt::Vertical ? 1 : 0]);
+    if (bar->property(kControlKind).isValid()) qt_show_bar(bar, e->bars[bar->orientation() == Qt::Vertical ? 1 : 0]);
 }
 
 bool QtBackend::shows_own_bars(WindowId id) {

@@ -88,8 +88,10 @@ class QtTreeControl : public QTreeWidget, public TreeControl {
     const QSignalBlocker quiet(this);
     const int count = under ? under->childCount() : topLevelItemCount();
     const int at = index < 0 || index > count ? count : index;
-    if (under) under->insertChild(at, item);
-    else insertTopLevelItem(at, item);
+    if (under)
+      under->insertChild(at, item);
+    else
+      insertTopLevelItem(at, item);
     apply(item, spec);
   }
 
@@ -113,8 +115,10 @@ class QtTreeControl : public QTreeWidget, public TreeControl {
     const QSignalBlocker quiet(this);
     const QSignalBlocker quiet_model(selectionModel());
     QTreeWidgetItem *item = id ? find(id) : nullptr;
-    if (item) setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-    else selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    if (item)
+      setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    else
+      selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
   }
 
   std::int64_t current() override { return id_of(currentItem()); }
@@ -252,7 +256,8 @@ class QtTreeControl : public QTreeWidget, public TreeControl {
       case QEvent::MouseMove: {
         if (watched != viewport()) return false;
         auto *e = static_cast<QMouseEvent *>(event);
-        if (event->type() == QEvent::MouseButtonPress && (e->flags() & Qt::MouseEventCreatedDoubleClick)) return true;
+        if (event->type() == QEvent::MouseButtonPress && (e->flags() & Qt::MouseEventCreatedDoubleClick))
+          return true;
         Message m;
         m.kind = event->type() == QEvent::MouseButtonPress     ? MsgKind::kButtonDown
                  : event->type() == QEvent::MouseButtonRelease ? MsgKind::kButtonUp

@@ -99,9 +99,12 @@ void JIXL1GraphicWindow::expose_new_area() {
   const int w = image_.width(), h = image_.height();
   if (exposed_width_ >= w && exposed_height_ >= h) return;
   QRect r;
-  if (exposed_width_ >= w) r = QRect(0, exposed_height_, w, h - exposed_height_);
-  else if (exposed_height_ >= h) r = QRect(exposed_width_, 0, w - exposed_width_, h);
-  else r = QRect(0, 0, w, h);
+  if (exposed_width_ >= w)
+    r = QRect(0, exposed_height_, w, h - exposed_height_);
+  else if (exposed_height_ >= h)
+    r = QRect(exposed_width_, 0, w - exposed_width_, h);
+  else
+    r = QRect(0, 0, w, h);
   exposed_width_ = w;
   exposed_height_ = h;
   if (r.isEmpty()) return;
@@ -164,8 +167,7 @@ void JIXL1GraphicWindow::surface_event(QEvent *event) {
       backend_.post(m);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -366,7 +368,9 @@ void JIXL1GraphicWindow::changeEvent(QEvent *event) {
 
 namespace jix::winsys {
 
-unsigned qt_key_state(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) { return key_state(buttons, modifiers); }
+unsigned qt_key_state(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  return key_state(buttons, modifiers);
+}
 int qt_button(Qt::MouseButton button) { return button_of(button); }
 int qt_virtual_key(int key) { return virtual_key(key); }
 

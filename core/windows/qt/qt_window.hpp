@@ -101,13 +101,13 @@ class JIXL1GraphicWindow : public QWidget {
   jix::winsys::WindowProc proc_;
   QImage image_;
   int exposed_width_ = 0, exposed_height_ = 0;
-  QWindow *surface_ = nullptr;     // owned by its container
-  QWidget *container_ = nullptr;   // a child of this widget
+  QWindow *surface_ = nullptr;    // owned by its container
+  QWidget *container_ = nullptr;  // a child of this widget
   int top_inset_ = 0;
   int border_ = 0;
   bool sunken_border_ = false;
   QColor fill_ = Qt::black;
-  QScrollBar *bars_[2] = {};   // horizontal, vertical: children of this widget
+  QScrollBar *bars_[2] = {};  // horizontal, vertical: children of this widget
   bool bar_shown_[2] = {};
   QWidget *corner_ = nullptr;
 };

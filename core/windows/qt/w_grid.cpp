@@ -224,7 +224,7 @@ class QtGridImpl final : public QtGrid, public QObject {
     c->bottom = r.top() + r.height();
     // A cell shows in the viewport, a label in the grid's window.
     const QRect area = c->column >= 0 && c->row >= 0 ? view_->viewport()->rect().translated(origin)
-                                                    : view_->parentWidget()->rect();
+                                                     : view_->parentWidget()->rect();
     c->visible = r.isValid() && area.intersects(r);
     return true;
   }
@@ -240,7 +240,8 @@ class QtGridImpl final : public QtGrid, public QObject {
     model_.resize(columns, rows);
     const QSignalBlocker quiet(view_->selectionModel());
     if (columns > 0 && rows > 0)
-      view_->setCurrentIndex(model_.index(static_cast<int>(std::min(r, rows - 1)), static_cast<int>(std::min(c, columns - 1))));
+      view_->setCurrentIndex(
+          model_.index(static_cast<int>(std::min(r, rows - 1)), static_cast<int>(std::min(c, columns - 1))));
   }
   ws::WindowId label_window(bool rows) const override {
     return (rows ? view_->verticalHeader() : view_->horizontalHeader())->isHidden() ? ws::kNoWindow : window_;
@@ -293,8 +294,9 @@ class QtGridImpl final : public QtGrid, public QObject {
     ws::CreateParams p;
     p.class_name = "JIXCellEditor";
     p.parent = window_;
-    p.proc = editor_proc_ ? editor_proc_
-                          : [](ws::WindowId, const ws::Message &m) -> long { return m.kind == ws::MsgKind::kClose ? 0 : 1; };
+    p.proc = editor_proc_ ? editor_proc_ : [](ws::WindowId, const ws::Message &m) -> long {
+      return m.kind == ws::MsgKind::kClose ? 0 : 1;
+    };
     editor_ = backend().create_window(p);
     QWidget *holder = ws::qt_widget(editor_);
     if (!holder) return;
@@ -526,7 +528,7 @@ class QtGridImpl final : public QtGrid, public QObject {
     const int line = header->logicalIndex(visual);
     const int from = header->sectionViewportPosition(line);
     const int grip = header->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, header);
-    bool at_start = along < from + grip, at_end = along > from + header->sectionSize(line) - grip;
+    bool at_start = along<from + grip, at_end = along> from + header->sectionSize(line) - grip;
     if (header->orientation() == Qt::Horizontal && header->isRightToLeft()) std::swap(at_start, at_end);
     int sized = -1;
     if (at_end) {
@@ -562,7 +564,8 @@ class QtGridImpl final : public QtGrid, public QObject {
   bool label_event(QHeaderView *header, QEvent *event) {
     const bool rows = header->orientation() == Qt::Vertical;
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseButtonRelease)
       return false;
     auto *m = static_cast<QMouseEvent *>(event);
     if (m->button() != Qt::LeftButton) return false;
@@ -618,7 +621,9 @@ class QtGridImpl final : public QtGrid, public QObject {
         ws::Message u;
         u.window = editor;
         u.kind = ws::MsgKind::kButtonUp;
-        u.button = b->button() == Qt::RightButton ? ws::kButtonRight : b->button() == Qt::LeftButton ? ws::kButtonLeft : 0;
+        u.button = b->button() == Qt::RightButton  ? ws::kButtonRight
+                   : b->button() == Qt::LeftButton ? ws::kButtonLeft
+                                                   : 0;
         if (!u.button) return false;
         const QPoint at = line_->mapTo(ws::qt_widget(editor), b->position().toPoint());
         u.x = at.x();
@@ -690,7 +695,9 @@ QVariant GridModel::data(const QModelIndex &index, int role) const {
     case Qt::BackgroundRole: return colour(r.background);
     case Qt::FontRole: return r.font ? QVariant(ws::qt_font(*r.font)) : QVariant();
     default: {
-      const Qt::Alignment h = r.alignment == 6 ? Qt::AlignHCenter : r.alignment == 2 ? Qt::AlignRight : Qt::AlignLeft;
+      const Qt::Alignment h = r.alignment == 6   ? Qt::AlignHCenter
+                              : r.alignment == 2 ? Qt::AlignRight
+                                                 : Qt::AlignLeft;
       return QVariant::fromValue(h | Qt::AlignVCenter);
     }
   }
@@ -702,8 +709,9 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
   if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::BackgroundRole && role != Qt::FontRole)
     return {};
   std::string text;
-  const GridNotification r = orientation == Qt::Horizontal ? grid_->paint(GridPart::kColumnLabels, section, -1, &text)
-                                                           : grid_->paint(GridPart::kRowLabels, -1, section, &text);
+  const GridNotification r = orientation == Qt::Horizontal
+                                 ? grid_->paint(GridPart::kColumnLabels, section, -1, &text)
+                                 : grid_->paint(GridPart::kRowLabels, -1, section, &text);
   const bool selected = r.label_look == 2;
   const QPalette &palette = grid_->view()->palette();
   switch (role) {

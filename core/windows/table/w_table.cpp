@@ -42,8 +42,10 @@ int JIX_WinTableLabelWidth(WIDGET_REC *w, int column_labels) {
   int widest = 10 * text_width("0", font.get());
   char label[256];
   for (int64_t i = 0; i < n; ++i) {
-    if (column_labels) JIX_WidgetTableColumnLabel(w, i, label, sizeof label);
-    else JIX_WidgetTableRowLabel(w, i, label, sizeof label);
+    if (column_labels)
+      JIX_WidgetTableColumnLabel(w, i, label, sizeof label);
+    else
+      JIX_WidgetTableRowLabel(w, i, label, sizeof label);
     if (label[0]) widest = std::max(widest, text_width(label, font.get()));
   }
   return widest + 4 * text_width(" ", font.get());

@@ -98,8 +98,10 @@ void apply_changes(WIDGET_REC *w) {
   JIX_WidgetTableSetColumnLabels(w, t.column_labels, t.flags);
   JIX_WidgetTableSetRowLabels(w, t.row_labels, t.flags);
   if (t.flags & 0x80000) {
-    if (args().all_events) w->options |= WOPT_ALL_EVENTS;
-    else w->options &= ~WOPT_ALL_EVENTS;
+    if (args().all_events)
+      w->options |= WOPT_ALL_EVENTS;
+    else
+      w->options &= ~WOPT_ALL_EVENTS;
   }
   table_redraw(w);
 }
@@ -234,8 +236,10 @@ void set_cell_attributes(WIDGET_REC *w, int column, int row, const UCHAR *fg, co
   }
   if (editable >= 0 && !label) {
     a->flags |= TABLE_ATTR_EDITABLE_SET;
-    if (editable) a->flags |= TABLE_ATTR_EDITABLE;
-    else a->flags &= ~TABLE_ATTR_EDITABLE;
+    if (editable)
+      a->flags |= TABLE_ATTR_EDITABLE;
+    else
+      a->flags &= ~TABLE_ATTR_EDITABLE;
   }
   if (font) {
     a->font = font;
@@ -257,8 +261,8 @@ void get_cell_attribute(WIDGET_REC *w, int column, int row, int attribute, void 
         // The style's colours: black text on the window colour, labels on
         // the button face.
         const bool label = column < 0 || row < 0;
-        const uint32_t c = fore ? 0
-                                : ws::system_colour(label ? ws::SystemColour::kButtonFace : ws::SystemColour::kWindow);
+        const uint32_t c =
+            fore ? 0 : ws::system_colour(label ? ws::SystemColour::kButtonFace : ws::SystemColour::kWindow);
         bytes[0] = static_cast<UCHAR>(c >> 16);
         bytes[1] = static_cast<UCHAR>(c >> 8);
         bytes[2] = static_cast<UCHAR>(c);
@@ -546,8 +550,10 @@ void JIX_WSI_TableSetValue(WIDGET_REC *w, JIX_VPTR value, struct _table_selectio
   // The selection is the caller's variable of cells (a LONG rectangle or
   // list), passed through the slot's record pointer.
   JIX_VPTR cells = reinterpret_cast<JIX_VPTR>(selection);
-  if ((w->options & WOPT_DISJOINT_SELECTION) && cells) JIX_WidgetTableSetValueDisjoint(w, value, cells);
-  else JIX_WidgetTableSetValue(w, value, cells);
+  if ((w->options & WOPT_DISJOINT_SELECTION) && cells)
+    JIX_WidgetTableSetValueDisjoint(w, value, cells);
+  else
+    JIX_WidgetTableSetValue(w, value, cells);
   if (!(w->state & WSTATE_REALIZED)) return;
   if (Grid *g = JIX_WinTableGrid(w)) {
     TableCancelEdit(g, w);

@@ -114,7 +114,7 @@ int table_row_height(int font_height, int gui_height, int edge);
 // The number of lines of a table and how many are visible, from the size
 // and scroll size given (0: not given), the value's count, the size of one
 // line and the screen limit.
-void table_visible_counts(int64_t given, int64_t scroll_given, int64_t value_count, bool has_value, int64_t line_size,
-                          int64_t limit, int64_t *count, int64_t *visible);
+void table_visible_counts(int64_t given, int64_t scroll_given, int64_t value_count, bool has_value,
+                          int64_t line_size, int64_t limit, int64_t *count, int64_t *visible);
 
 }  // namespace jix

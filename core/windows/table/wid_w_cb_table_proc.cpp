@@ -327,8 +327,10 @@ long TableLabelNotify(WIDGET_REC *w, Grid *g, GridNotification &r, bool rows) {
       JIX_WidgetTableGetDims(&m.info, &columns, &rows_n);
       const int64_t line = rows ? r.row : r.column;
       auto extend = [&] {
-        if (rows) JIX_WidgetTableSelectionExtend(w, &s, columns - 1, line);
-        else JIX_WidgetTableSelectionExtend(w, &s, line, rows_n - 1);
+        if (rows)
+          JIX_WidgetTableSelectionExtend(w, &s, columns - 1, line);
+        else
+          JIX_WidgetTableSelectionExtend(w, &s, line, rows_n - 1);
         JIX_WidgetTableSelectionAddLine(w, rows ? 0 : line, rows ? line : 0, rows ? 1 : 0);
       };
       if (!r.button) {
@@ -347,8 +349,10 @@ long TableLabelNotify(WIDGET_REC *w, Grid *g, GridNotification &r, bool rows) {
       if (!(r.modifiers & kShift)) {
         if (!(disjoint(w) && (r.modifiers & kCtrl))) clear_selection(w);
         const int deselect = JIX_WidgetTableIsLineSelected(w, line, line, rows ? 1 : 0);
-        if (rows) JIX_WidgetTableSelectionBegin(w, &s, 0, line, deselect);
-        else JIX_WidgetTableSelectionBegin(w, &s, line, 0, deselect);
+        if (rows)
+          JIX_WidgetTableSelectionBegin(w, &s, 0, line, deselect);
+        else
+          JIX_WidgetTableSelectionBegin(w, &s, line, 0, deselect);
         JIX_WidgetTableSelectionAddNode(&s, rows ? -1 : line, rows ? line : -1, deselect, rows ? 1 : 0);
         if (deselect)
           for (int64_t k = 0; k < (rows ? w->xsize : w->ysize); ++k)
@@ -458,9 +462,9 @@ void TableThumbTrack(WIDGET_REC *w, Grid *g, bool vertical, int position) {
     ws::scroll_info(w->top_window, ws::ScrollBar::kVertical, &bar);
     const int64_t span = std::max<int64_t>(0, g->rows() - g->visible_rows());
     // A bar without a range counts in rows.
-    const int64_t top = bar.max > 0 ? static_cast<int64_t>(static_cast<double>(span) *
-                                                          (static_cast<double>(position) / bar.max))
-                                    : position;
+    const int64_t top =
+        bar.max > 0 ? static_cast<int64_t>(static_cast<double>(span) * (static_cast<double>(position) / bar.max))
+                    : position;
     g->set_top_row(std::clamp<int64_t>(top, 0, span));
     return;
   }
@@ -498,8 +502,7 @@ long TableWndProc(ws::WindowId window, const ws::Message &m) {
       TableThumbTrack(w, g, m.vertical, m.x);
       return 0;
     case ws::MsgKind::kWheel: TableWheel(w, g, m.wheel); return 0;
-    case ws::MsgKind::kButtonUp:
-      return m.button == ws::kButtonRight && HandleRightUp(w, g, m.x, m.y) ? 0 : 1;
+    case ws::MsgKind::kButtonUp: return m.button == ws::kButtonRight && HandleRightUp(w, g, m.x, m.y) ? 0 : 1;
     default: return 1;
   }
 }

@@ -113,12 +113,13 @@ class HeadlessGrid final : public Grid {
   }
   void set_column_width(int64_t column, int width) override {
     if (column < 0 || column >= columns_) return;
-    if (column >= static_cast<int64_t>(widths_.size())) widths_.resize(static_cast<size_t>(column) + 1, kColumnWidth);
+    if (column >= static_cast<int64_t>(widths_.size()))
+      widths_.resize(static_cast<size_t>(column) + 1, kColumnWidth);
     widths_[static_cast<size_t>(column)] = std::max(0, width);
   }
   int column_width(int64_t column) const override {
     return column >= 0 && column < static_cast<int64_t>(widths_.size()) ? widths_[static_cast<size_t>(column)]
-                                                                         : kColumnWidth;
+                                                                        : kColumnWidth;
   }
   void set_default_row_height(int height) override { row_height_ = std::max(1, height); }
   int default_row_height() const override { return row_height_; }
@@ -145,7 +146,8 @@ class HeadlessGrid final : public Grid {
     ws::CreateParams p;
     p.class_name = class_name;
     p.parent = window_;
-    p.proc = proc ? proc : [](ws::WindowId, const ws::Message &m) -> long { return m.kind == ws::MsgKind::kClose ? 0 : 1; };
+    p.proc = proc ? proc
+                  : [](ws::WindowId, const ws::Message &m) -> long { return m.kind == ws::MsgKind::kClose ? 0 : 1; };
     return ws::create_window(p);
   }
 

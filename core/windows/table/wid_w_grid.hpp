@@ -32,16 +32,16 @@ struct GridCell {
 };
 
 enum class GridCode : int32_t {
-  kPaint = 1144,          // paint data of a cell or label: fill the out fields
-  kChar = 1148,           // a character typed
-  kMouse = 1150,          // a mouse button pressed or released
+  kPaint = 1144,  // paint data of a cell or label: fill the out fields
+  kChar = 1148,   // a character typed
+  kMouse = 1150,  // a mouse button pressed or released
   kDoubleClick = 1152,
   kKey = 1153,            // a key pressed
   kCurrentButton = 1154,  // a button on the current cell
   kFocusIn = 1155,
   kFocusOut = 1156,
   kCurrentChanged = 1157,
-  kColumnWidth = 1163,    // key: the new width
+  kColumnWidth = 1163,  // key: the new width
 };
 
 // The part of the grid that notifies: the grid, its column labels, its row
@@ -53,19 +53,19 @@ constexpr uint32_t kGridNoColour = 0xFFFFFFFFu;
 
 struct GridNotification {
   GridCode code = GridCode::kPaint;
-  int64_t key = 0;           // a character, or minus a virtual-key code; kColumnWidth: the width
-  int64_t button = 0;        // 1 pressed, 0 released
-  bool at_point = false;     // in: x, y hold the pointer in the table's window (labels' kMouse)
+  int64_t key = 0;        // a character, or minus a virtual-key code; kColumnWidth: the width
+  int64_t button = 0;     // 1 pressed, 0 released
+  bool at_point = false;  // in: x, y hold the pointer in the table's window (labels' kMouse)
   int32_t x = 0, y = 0;
   int32_t column = 0, row = 0;  // in/out
   // out, 0x00BBGGRR; a label's stay kGridNoColour unless it has its own
   uint32_t text_colour = 0, background = 0;
-  int64_t alignment = 0;     // out: 0 left, 6 centre, 2 right
-  std::string *text = nullptr;  // in: the text to fill
-  int32_t label_look = 1;    // out: 1 normal, 2 selected
-  int32_t editing = 0;       // out: 1 while the cell is edited
+  int64_t alignment = 0;                   // out: 0 left, 6 centre, 2 right
+  std::string *text = nullptr;             // in: the text to fill
+  int32_t label_look = 1;                  // out: 1 normal, 2 selected
+  int32_t editing = 0;                     // out: 1 while the cell is edited
   const winsys::FontSpec *font = nullptr;  // out: the cell's font; null: the grid's own
-  uint32_t modifiers = 0;    // in: 0x1 Shift, 0x2 Ctrl held
+  uint32_t modifiers = 0;                  // in: 0x1 Shift, 0x2 Ctrl held
 };
 
 class Grid {
@@ -161,7 +161,7 @@ struct TableNative {
   bool editing = false;
   int64_t edit_col = -1, edit_row = -1;
   int row_label_width = 0, column_label_height = 0;
-  bool resizeable_columns = false;  // RESIZEABLE_COLUMNS
+  bool resizeable_columns = false;    // RESIZEABLE_COLUMNS
   int view_column = 0, view_row = 0;  // SET_TABLE_VIEW before the grid exists
   // The cells' fonts by name, made once each (none: a name that gives no font).
   std::map<std::string, std::optional<winsys::FontSpec>> fonts;

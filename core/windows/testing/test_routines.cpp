@@ -80,13 +80,12 @@ void pro_win_test_event(int argc, JIX_VPTR argv[], char *) {
     const char *name;
     MsgKind kind;
   };
-  static const Name names[] = {{"PRESS", MsgKind::kButtonDown}, {"RELEASE", MsgKind::kButtonUp},
-                               {"DBLCLICK", MsgKind::kDoubleClick}, {"MOTION", MsgKind::kMouseMove},
-                               {"WHEEL", MsgKind::kWheel},         {"KEYDOWN", MsgKind::kKeyDown},
-                               {"KEYUP", MsgKind::kKeyUp},         {"CHAR", MsgKind::kChar},
-                               {"IME", MsgKind::kImeCommit},       {"FOCUSIN", MsgKind::kFocusIn},
-                               {"FOCUSOUT", MsgKind::kFocusOut},   {"CLOSE", MsgKind::kClose},
-                               {"RESIZE", MsgKind::kSize}};
+  static const Name names[] = {
+      {"PRESS", MsgKind::kButtonDown}, {"RELEASE", MsgKind::kButtonUp},  {"DBLCLICK", MsgKind::kDoubleClick},
+      {"MOTION", MsgKind::kMouseMove}, {"WHEEL", MsgKind::kWheel},       {"KEYDOWN", MsgKind::kKeyDown},
+      {"KEYUP", MsgKind::kKeyUp},      {"CHAR", MsgKind::kChar},         {"IME", MsgKind::kImeCommit},
+      {"FOCUSIN", MsgKind::kFocusIn},  {"FOCUSOUT", MsgKind::kFocusOut}, {"CLOSE", MsgKind::kClose},
+      {"RESIZE", MsgKind::kSize}};
   const Name *found = nullptr;
   for (const Name &n : names)
     if (strcasecmp(n.name, kind.c_str()) == 0) found = &n;
@@ -173,18 +172,22 @@ void interrupt_now(int, void *) { JIX_BailOut(1); }
 void pro_widget_test_inject(int argc, JIX_VPTR argv[], char *) {
   WIDGET_REC *w = widget_of(argv[0]);
   std::string kind = JIX_VarGetString(argv[1]);
-  std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(kind.begin(), kind.end(), kind.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   const auto arg = [&](int i) { return argc > i ? JIX_LongScalar(argv[i]) : 0; };
   JIX_WidgetInstallWSI();
   if (kind == "REALIZE") {
     wsi().Realize(w);
   } else if (kind == "MANAGE") {
-    if (argc < 3 || arg(2)) w->top->state |= WSTATE_MANAGED;
-    else w->top->state &= ~WSTATE_MANAGED;
+    if (argc < 3 || arg(2))
+      w->top->state |= WSTATE_MANAGED;
+    else
+      w->top->state &= ~WSTATE_MANAGED;
   } else if (kind == "DESTROY") {
     wsi().Destroy(w);
   } else if (kind == "CLOSE") {
-    if (!headless_running()) JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "WIDGET_TEST_INJECT needs the headless window system");
+    if (!headless_running())
+      JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "WIDGET_TEST_INJECT needs the headless window system");
     if (!w->top->top_window) JIX_Message(JIX_M_WIDGET_MUSTBEREAL, MSG_LONGJMP);
     winsys::Message m;
     m.kind = winsys::MsgKind::kClose;
@@ -196,8 +199,10 @@ void pro_widget_test_inject(int argc, JIX_VPTR argv[], char *) {
     JIX_AsyncTimerSet(argc > 2 ? JIX_DoubleScalar(argv[2]) : 0, interrupt_now, nullptr, MSG_LONGJMP);
   } else if (kind == "SELECT") {
     if (w->type != WIDGET_T_TREE) JIX_Message(JIX_M_WIDGET_INVALIDTYPFORKEYWORD, MSG_LONGJMP, "SELECT");
-    if (argc < 3 || arg(2)) JIX_WinTreeSelectNode(w->native.tree.root, w);
-    else JIX_WinTreeDeselectNode(w);
+    if (argc < 3 || arg(2))
+      JIX_WinTreeSelectNode(w->native.tree.root, w);
+    else
+      JIX_WinTreeDeselectNode(w);
   } else {
     JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, ("WIDGET_TEST_INJECT: unknown kind " + kind).c_str());
   }
@@ -206,7 +211,8 @@ void pro_widget_test_inject(int argc, JIX_VPTR argv[], char *) {
 JIX_VPTR fn_widget_test_native(int, JIX_VPTR argv[], char *) {
   WIDGET_REC *w = widget_of(argv[0]);
   winsys::headless::WindowFacts facts;
-  const bool has_window = w->top_window && headless_running() && winsys::headless::window_facts(w->top_window, &facts);
+  const bool has_window = w->top_window && headless_running() &&
+                          winsys::headless::window_facts(w->top_window, &facts);
   int children = 0;
   if (has_window)
     for (winsys::WindowId id : winsys::headless::windows()) {
@@ -217,40 +223,41 @@ JIX_VPTR fn_widget_test_native(int, JIX_VPTR argv[], char *) {
     const char *name;
     int type;
   };
-  static const Field kFields[] = {
-      {"STATE", JIX_TYP_ULONG64}, {"OPTIONS", JIX_TYP_ULONG64}, {"XFLAGS", JIX_TYP_ULONG},
-      {"X", JIX_TYP_LONG},        {"Y", JIX_TYP_LONG},          {"WIDTH", JIX_TYP_LONG},
-      {"HEIGHT", JIX_TYP_LONG},   {"XSIZE", JIX_TYP_LONG},      {"YSIZE", JIX_TYP_LONG},
-      {"SCR_XSIZE", JIX_TYP_LONG}, {"SCR_YSIZE", JIX_TYP_LONG}, {"XOFFSET", JIX_TYP_LONG},
-      {"YOFFSET", JIX_TYP_LONG},  {"FRAME_STYLE", JIX_TYP_LONG}, {"WINDOW", JIX_TYP_ULONG64},
-      {"CLASS", JIX_TYP_STRING},  {"VISIBLE", JIX_TYP_LONG},    {"WIN_X", JIX_TYP_LONG},
-      {"WIN_Y", JIX_TYP_LONG},    {"WIN_WIDTH", JIX_TYP_LONG},  {"WIN_HEIGHT", JIX_TYP_LONG},
-      {"CHILD_WINDOWS", JIX_TYP_LONG}, {"FONT", JIX_TYP_STRING},  {"BORDER", JIX_TYP_LONG},
-      {"SUNKEN", JIX_TYP_LONG},   {"MENU_HEIGHT", JIX_TYP_LONG}};
+  static const Field kFields[] = {{"STATE", JIX_TYP_ULONG64},   {"OPTIONS", JIX_TYP_ULONG64},
+                                  {"XFLAGS", JIX_TYP_ULONG},    {"X", JIX_TYP_LONG},
+                                  {"Y", JIX_TYP_LONG},          {"WIDTH", JIX_TYP_LONG},
+                                  {"HEIGHT", JIX_TYP_LONG},     {"XSIZE", JIX_TYP_LONG},
+                                  {"YSIZE", JIX_TYP_LONG},      {"SCR_XSIZE", JIX_TYP_LONG},
+                                  {"SCR_YSIZE", JIX_TYP_LONG},  {"XOFFSET", JIX_TYP_LONG},
+                                  {"YOFFSET", JIX_TYP_LONG},    {"FRAME_STYLE", JIX_TYP_LONG},
+                                  {"WINDOW", JIX_TYP_ULONG64},  {"CLASS", JIX_TYP_STRING},
+                                  {"VISIBLE", JIX_TYP_LONG},    {"WIN_X", JIX_TYP_LONG},
+                                  {"WIN_Y", JIX_TYP_LONG},      {"WIN_WIDTH", JIX_TYP_LONG},
+                                  {"WIN_HEIGHT", JIX_TYP_LONG}, {"CHILD_WINDOWS", JIX_TYP_LONG},
+                                  {"FONT", JIX_TYP_STRING},     {"BORDER", JIX_TYP_LONG},
+                                  {"SUNKEN", JIX_TYP_LONG},     {"MENU_HEIGHT", JIX_TYP_LONG}};
   std::vector<JIX_STRUCT_TAG_DEF> tags;
   for (const Field &f : kFields)
-    tags.push_back({const_cast<char *>(f.name), nullptr, reinterpret_cast<void *>(static_cast<uintptr_t>(f.type)), 0});
+    tags.push_back(
+        {const_cast<char *>(f.name), nullptr, reinterpret_cast<void *>(static_cast<uintptr_t>(f.type)), 0});
   tags.push_back({nullptr, nullptr, nullptr, 0});
   JIX_STRUCT_DEF *sdef = JIX_MakeStruct(nullptr, tags.data());
   JIX_VPTR v = nullptr;
   UCHAR *data = reinterpret_cast<UCHAR *>(JIX_MakeTempStructVector(sdef, 1, &v, 1));
   JIX_StructDefRelease(sdef, MSG_SUPPRESS, nullptr);  // the value holds its own reference
-  const auto put = [&](int i, auto value) {
-    std::memcpy(data + sdef->tags[i].offset, &value, sizeof value);
-  };
+  const auto put = [&](int i, auto value) { std::memcpy(data + sdef->tags[i].offset, &value, sizeof value); };
   put(0, static_cast<JIX_ULONG64>(w->state));
   put(1, static_cast<JIX_ULONG64>(w->options));
   put(2, static_cast<JIX_ULONG>(w->xflags));
-  const JIX_LONG numbers[] = {w->x,         w->y,         w->width,   w->height,  w->xsize,
-                              w->ysize,     w->scr_xsize, w->scr_ysize, w->xoffset, w->yoffset,
-                              w->frame_style};
+  const JIX_LONG numbers[] = {w->x,         w->y,         w->width,   w->height,  w->xsize,      w->ysize,
+                              w->scr_xsize, w->scr_ysize, w->xoffset, w->yoffset, w->frame_style};
   for (int i = 0; i < 11; ++i) put(3 + i, numbers[i]);
   put(14, static_cast<JIX_ULONG64>(w->top_window));
   JIX_STRING cls{};
   if (has_window) JIX_StrStore(&cls, winsys::window_class(w->top_window).c_str());
   put(15, cls);
-  const JIX_LONG window_numbers[] = {has_window && facts.visible ? 1 : 0, facts.x, facts.y, facts.width,
-                                     facts.height, children};
+  const JIX_LONG window_numbers[] = {
+      has_window && facts.visible ? 1 : 0, facts.x, facts.y, facts.width, facts.height, children};
   for (int i = 0; i < 6; ++i) put(16 + i, window_numbers[i]);
   JIX_STRING font{};
   if (has_window && facts.has_font) {
@@ -281,8 +288,8 @@ std::string joined(const std::vector<std::string> &parts, const char *separator)
 std::vector<std::string> string_elements(JIX_VPTR v) {
   if (v->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
   const JIX_MEMINT n = (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1;
-  const auto *s =
-      (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data) : &v->value.str;
+  const auto *s = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data)
+                                             : &v->value.str;
   std::vector<std::string> out;
   for (JIX_MEMINT i = 0; i < n; ++i)
     out.emplace_back(s[i].slen > 0 ? std::string(s[i].s, static_cast<size_t>(s[i].slen)) : std::string());
@@ -313,8 +320,12 @@ std::vector<std::string> describe(const winsys::headless::DialogRecord &r) {
     const auto button = [&](int i) {
       return i >= 0 && i < static_cast<int>(m.buttons.size()) ? m.buttons[static_cast<size_t>(i)] : std::string();
     };
-    out = {"message", std::string("kind=").append(kKinds[static_cast<int>(m.kind)]), "title=" + m.title,
-           "text=" + text, "buttons=" + joined(m.buttons, ","), "default=" + button(m.default_button),
+    out = {"message",
+           std::string("kind=").append(kKinds[static_cast<int>(m.kind)]),
+           "title=" + m.title,
+           "text=" + text,
+           "buttons=" + joined(m.buttons, ","),
+           "default=" + button(m.default_button),
            "escape=" + button(m.escape_button)};
     return out;
   }
@@ -337,9 +348,11 @@ std::vector<std::string> describe(const winsys::headless::DialogRecord &r) {
 }  // namespace
 
 void pro_widget_test_dialog(int argc, JIX_VPTR argv[], char *) {
-  if (!headless_running()) JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "WIDGET_TEST_DIALOG needs the headless window system");
+  if (!headless_running())
+    JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "WIDGET_TEST_DIALOG needs the headless window system");
   std::string kind = JIX_VarGetString(argv[0]);
-  std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(kind.begin(), kind.end(), kind.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   winsys::headless::DialogAnswer a;
   if (kind == "ANSWER") {
     if (argc < 2) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);

@@ -126,8 +126,7 @@ ws::WindowId JIX_WinWidgetDragWindow(WIDGET_REC *widget) {
 }
 
 void JIX_WinWidgetRegisterDropTarget(WIDGET_REC *widget) {
-  if (!JIX_WinLoadOleDragDrop())
-    JIX_Message(JIX_M_SYSERR, MSG_LONGJMP, "Unable to load OLE drag and drop library.");
+  if (!JIX_WinLoadOleDragDrop()) JIX_Message(JIX_M_SYSERR, MSG_LONGJMP, "Unable to load OLE drag and drop library.");
   const ws::WindowId window = JIX_WinWidgetDragWindow(widget);
   // A widget not made yet gets its window registered when it is made.
   if (window && !ws::set_drop_target(window, WidgetDropCallback))

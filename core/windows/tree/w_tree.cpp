@@ -51,8 +51,8 @@ ws::TreeItem item_of(WIDGET_REC *node) {
   WIDGET_REC *root = root_of(node);
   if (void *gallery = tn(root).gallery) {
     const uint64_t pair = n.node_image;
-    const WIDGET_BITMAP *b = jix::gallery_bitmap(gallery, static_cast<int>(pair & 0xFFFFFFFFu),
-                                                 static_cast<int>(pair >> 32));
+    const WIDGET_BITMAP *b =
+        jix::gallery_bitmap(gallery, static_cast<int>(pair & 0xFFFFFFFFu), static_cast<int>(pair >> 32));
     if (b) {
       item.image.assign(b->pixels, b->pixels + static_cast<size_t>(b->width) * b->height);
       item.image_width = b->width;
@@ -62,7 +62,8 @@ ws::TreeItem item_of(WIDGET_REC *node) {
   // Info tips: the tooltip, else the text of a node with wide images.
   if (node->tooltip.slen > 0)
     item.tooltip = string_text(node->tooltip);
-  else if (item.image_width >= 128) item.tooltip = item.text;
+  else if (item.image_width >= 128)
+    item.tooltip = item.text;
   item.rows = JIX_WinTreeItemIntegral(node);
   return item;
 }
@@ -113,8 +114,10 @@ void JIX_WinTreeRelayout(WIDGET_REC *tree) {
   if (!is_tree(tree) || !realized(tree)) return;
   for (WIDGET_REC *c = tree->child; c; c = c->sibling) {
     if (!is_tree(c)) continue;
-    if (!realized(c)) JIX_WinTreeInsertNodes(c);
-    else JIX_WinTreeRelayout(c);
+    if (!realized(c))
+      JIX_WinTreeInsertNodes(c);
+    else
+      JIX_WinTreeRelayout(c);
   }
 }
 
@@ -148,14 +151,16 @@ void JIX_WSI_SetTreeSelect(WIDGET_REC *w, JIX_VPTR value) {
   if (!is_tree(w)) return;
   if (is_node(w)) {
     // A node takes its state: 0 (or none) deselects it.
-    if (!value || JIX_LongScalar(value) == 0) JIX_WinTreeDeselectNode(w);
-    else JIX_WinTreeSelectNode(root_of(w), w);
+    if (!value || JIX_LongScalar(value) == 0)
+      JIX_WinTreeDeselectNode(w);
+    else
+      JIX_WinTreeSelectNode(root_of(w), w);
     return;
   }
   if (!value) return;
   const JIX_MEMINT n = (value->flags & JIX_VAR_ARRAY) ? value->value.arr->n_elts : 1;
   const auto *ids = (value->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_LONG *>(value->value.arr->data)
-                                                  : &value->value.l;
+                                                   : &value->value.l;
   if (n == 1 && ids[0] == 0) {
     JIX_WinTreeDeselectAll(w);
     return;
@@ -172,8 +177,10 @@ void JIX_WSI_SetTreeSelect(WIDGET_REC *w, JIX_VPTR value) {
 
 void JIX_WSI_SetTreeExpanded(WIDGET_REC *w, int expand) {
   if (!is_node(w) || !(tn(w).node_flags & 0x1)) return;
-  if (expand) tn(w).node_flags |= 0x2;
-  else tn(w).node_flags &= ~0x2;
+  if (expand)
+    tn(w).node_flags |= 0x2;
+  else
+    tn(w).node_flags &= ~0x2;
   TreeUpdateFolderImage(w, expand ? 1 : 0);
   JIX_WinTreeUpdateItem(w);
 }

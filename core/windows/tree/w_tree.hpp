@@ -20,7 +20,7 @@ namespace jix::winsys {
 struct TreeItem {
   std::int64_t id = 0;
   std::string text;
-  std::string tooltip;    // empty: none
+  std::string tooltip;  // empty: none
   // image_width × image_height pixels 0xAARRGGBB, the top row first
   // (empty: no image).
   std::vector<std::uint32_t> image;
@@ -30,7 +30,7 @@ struct TreeItem {
   bool selected = false;  // shown selected
   bool folder = false;    // shows its expand button even without children
   bool expanded = false;
-  int rows = 1;           // the item's height in rows of the control's own height
+  int rows = 1;  // the item's height in rows of the control's own height
 };
 
 // Where a point lies on a row, from the left.

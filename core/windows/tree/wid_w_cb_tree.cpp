@@ -132,8 +132,10 @@ void JIX_WinTreeDeselectNode(WIDGET_REC *node) {
   auto &n = tn(node);
   WIDGET_REC *next = n.sel_next, *prev = n.sel_prev;
   if (next) tn(next).sel_prev = prev;
-  if (prev) tn(prev).sel_next = next;
-  else r.sel_head = next;
+  if (prev)
+    tn(prev).sel_next = next;
+  else
+    r.sel_head = next;
   n.sel_next = n.sel_prev = nullptr;
   n.listed = 0;
   show_selected(node, false);
@@ -212,8 +214,10 @@ void JIX_WinTreeForgetNode(WIDGET_REC *node) {
   auto &n = tn(node);
   if (n.listed) {
     if (n.sel_next) tn(n.sel_next).sel_prev = n.sel_prev;
-    if (n.sel_prev) tn(n.sel_prev).sel_next = n.sel_next;
-    else r.sel_head = n.sel_next;
+    if (n.sel_prev)
+      tn(n.sel_prev).sel_next = n.sel_next;
+    else
+      r.sel_head = n.sel_next;
     n.sel_next = n.sel_prev = nullptr;
     n.listed = 0;
   }
@@ -329,12 +333,18 @@ WIDGET_REC *TreeHitTest(WIDGET_REC *root, int x, int y, unsigned *flags) {
   for (int i = 0; n && i < row; ++i) n = TreeNextVisible(n);
   if (!n) return nullptr;
   const RowParts p = parts(n);
-  if (x < p.button) *flags = kTvhtOnItemIndent;
-  else if (x < p.state) *flags = folder(n) ? kTvhtOnItemButton : kTvhtOnItemIndent;
-  else if (x < p.image) *flags = kTvhtOnItemStateIcon;
-  else if (x < p.label) *flags = kTvhtOnItemIcon;
-  else if (x < p.right) *flags = kTvhtOnItemLabel;
-  else *flags = kTvhtOnItemRight;
+  if (x < p.button)
+    *flags = kTvhtOnItemIndent;
+  else if (x < p.state)
+    *flags = folder(n) ? kTvhtOnItemButton : kTvhtOnItemIndent;
+  else if (x < p.image)
+    *flags = kTvhtOnItemStateIcon;
+  else if (x < p.label)
+    *flags = kTvhtOnItemIcon;
+  else if (x < p.right)
+    *flags = kTvhtOnItemLabel;
+  else
+    *flags = kTvhtOnItemRight;
   return n;
 }
 
@@ -361,8 +371,10 @@ void TreeExpand(WIDGET_REC *root, WIDGET_REC *item, int expand) {
   n.item = item;
   n.expand = expand;
   if (TreeFrameWndProc(root, n)) return;
-  if (expand) tn(item).node_flags |= 0x2;
-  else tn(item).node_flags &= ~0x2;
+  if (expand)
+    tn(item).node_flags |= 0x2;
+  else
+    tn(item).node_flags &= ~0x2;
   JIX_WinTreeUpdateItem(item);
   // The caret does not stay inside a folder that closes.
   auto &r = tn(root);
@@ -423,13 +435,17 @@ long control_default(WIDGET_REC *root, const ws::Message &m, int x, int y) {
         }
         case ws::kVkLeft:
           if (!c) return 0;
-          if (folder(c) && expanded(c)) TreeExpand(root, c, 0);
-          else if (is_node(c->parent)) TreeSetCaret(root, c->parent);
+          if (folder(c) && expanded(c))
+            TreeExpand(root, c, 0);
+          else if (is_node(c->parent))
+            TreeSetCaret(root, c->parent);
           return 0;
         case ws::kVkRight:
           if (!c) return 0;
-          if (folder(c) && !expanded(c)) TreeExpand(root, c, 1);
-          else if (WIDGET_REC *f = expanded(c) ? first_node(c) : nullptr) TreeSetCaret(root, f);
+          if (folder(c) && !expanded(c))
+            TreeExpand(root, c, 1);
+          else if (WIDGET_REC *f = expanded(c) ? first_node(c) : nullptr)
+            TreeSetCaret(root, f);
           return 0;
         default: return 1;
       }
@@ -459,9 +475,7 @@ bool shared(WIDGET_REC *root, const ws::Message &m, long *out) {
       TreeRightButton(root, m);
       *out = 0;
       return true;
-    case ws::MsgKind::kMouseLeave:
-      TreeResumeRedraw(root);
-      return false;
+    case ws::MsgKind::kMouseLeave: TreeResumeRedraw(root); return false;
     default: return false;
   }
 }
@@ -642,7 +656,8 @@ long TreeFrameWndProc(WIDGET_REC *root, TreeNotification &n) {
         tip = string_text(node->tooltip);
       else if (iw >= 128)
         tip = string_text(tn(node).node_text);
-      else return 0;
+      else
+        return 0;
       n.tip = tip.c_str();
       return 0;
     }
@@ -809,7 +824,7 @@ TreeItemLook TreeDrawItem(WIDGET_REC *node, bool item_selected) {
     look.background = look.selected ? TreeColour::kHighlight : TreeColour::kWindow;
   else
     look.background = look.selected ? TreeColour::kGrayText : TreeColour::kControlDefault;
-  look.text = look.selected ? TreeColour::kHighlightText
+  look.text = look.selected  ? TreeColour::kHighlightText
               : look.enabled ? TreeColour::kWindowText
                              : TreeColour::kControlDefault;
   return look;

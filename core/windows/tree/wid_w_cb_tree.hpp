@@ -76,9 +76,9 @@ enum class TreeNotify { kSelChanging, kSelChanged, kItemExpanding, kItemExpanded
 struct TreeNotification {
   TreeNotify code = TreeNotify::kClick;
   WIDGET_REC *old_item = nullptr, *item = nullptr;
-  int expand = 0;         // kItemExpand*: 1 expand, 0 collapse
-  int x = 0, y = 0;       // kClick, kDblClick: the pointer in the control
-  const char *tip = nullptr; // kGetInfoTip: the text given, or null
+  int expand = 0;             // kItemExpand*: 1 expand, 0 collapse
+  int x = 0, y = 0;           // kClick, kDblClick: the pointer in the control
+  const char *tip = nullptr;  // kGetInfoTip: the text given, or null
 };
 long TreeFrameWndProc(WIDGET_REC *root, TreeNotification &n);
 

@@ -70,7 +70,7 @@ constexpr std::uint32_t kMarkerFrame = 0x000000, kMarkerFace = 0xFFFFFF;
 
 struct DragImage {
   ws::WindowId window = ws::kNoWindow;
-  int width = 0, height = 0;         // the window
+  int width = 0, height = 0;          // the window
   int row_width = 0, row_height = 0;  // the row's picture in its top-left corner
   std::uint32_t background = 0xFFFFFF;
   std::vector<std::uint32_t> row, shown;
@@ -157,7 +157,8 @@ void begin_drag_image(WIDGET_REC *root, WIDGET_REC *node) {
   if (ws::capture_window(root->top_window, &shot, &sw, &sh) && sw > 0 && sh > 0) {
     for (int y = 0; y < g.row_height && top + y < sh; ++y)
       for (int x = 0; x < g.row_width && left + x < sw; ++x)
-        g.row[static_cast<std::size_t>(y) * g.row_width + x] = shot[static_cast<std::size_t>(top + y) * sw + left + x];
+        g.row[static_cast<std::size_t>(y) * g.row_width + x] =
+            shot[static_cast<std::size_t>(top + y) * sw + left + x];
   }
   compose_drag_image(false);
   ws::CreateParams p;
@@ -184,9 +185,12 @@ TreeShow &show_of(WIDGET_REC *tree) { return shows()[root_of(tree)->id]; }
 void show_control(WIDGET_REC *tree) {
   TreeShow &s = show_of(tree);
   if (ws::TreeControl *control = JIX_WinTreeControl(tree)) {
-    if (s.highlight) control->show_drop(static_cast<std::int64_t>(s.highlight->id), 2);
-    else if (s.mark) control->show_drop(static_cast<std::int64_t>(s.mark->id), s.after ? 4 : 1);
-    else control->show_drop(0, 0);
+    if (s.highlight)
+      control->show_drop(static_cast<std::int64_t>(s.highlight->id), 2);
+    else if (s.mark)
+      control->show_drop(static_cast<std::int64_t>(s.mark->id), s.after ? 4 : 1);
+    else
+      control->show_drop(0, 0);
   }
 }
 
@@ -227,8 +231,8 @@ void timer_due(int, void *data) {
   if (WIDGET_REC *tree = JIX_WidgetHashFind(nullptr, id)) TreeAutoScrollProc(tree);
 }
 void default_arm(WIDGET_REC *tree, int ms) {
-  const int t = JIX_AsyncTimerSet(ms / 1000.0, timer_due, reinterpret_cast<void *>(static_cast<uintptr_t>(tree->id)),
-                                  MSG_RET);
+  const int t =
+      JIX_AsyncTimerSet(ms / 1000.0, timer_due, reinterpret_cast<void *>(static_cast<uintptr_t>(tree->id)), MSG_RET);
   if (t) async_ids()[tree->id] = t;
 }
 void default_disarm(WIDGET_REC *tree) {
@@ -275,8 +279,10 @@ void drag_move(WIDGET_REC *root, int x, int y) {
   if (is_tree(target) || is_draw(target)) {
     g_release_deferred = false;
     const int r = is_draw(target) ? DrawDragOver(target, tx, ty) : TreeDragOver(root_of(target), tx, ty);
-    if (r & 0x10) TreeEndDrag();
-    else TreeDragSetFeedback(r);
+    if (r & 0x10)
+      TreeEndDrag();
+    else
+      TreeDragSetFeedback(r);
     if (g_release_deferred) {
       g_release_deferred = false;
       ws::post_message(root->top_window, g_release);
@@ -411,8 +417,10 @@ void TreeDragSetFeedback(int r) {
 void TreeDragCopyMarker(int on) {
   WIDGET_DRAG_STATE &d = drag();
   if (((d.flags & kCopyMarker) != 0) == (on != 0)) return;
-  if (on) d.flags |= kCopyMarker;
-  else d.flags &= ~kCopyMarker;
+  if (on)
+    d.flags |= kCopyMarker;
+  else
+    d.flags &= ~kCopyMarker;
   DragImage &g = drag_image();
   if (!g.window) return;
   compose_drag_image(on != 0);
@@ -471,8 +479,10 @@ void TreeAutoScrollZone(WIDGET_REC *tree, int, int y) {
       ws::client_size(window, &width, &height)) {
     ws::TreeControl *control = JIX_WinTreeControl(tree);
     const int z = static_cast<int>(0.75 * (control ? control->base_row_height() : kTreeRowHeight));
-    if (y >= 0 && y < z) period = -1000;
-    else if (y > height - 1 - z && y <= height - 1) period = 1000;
+    if (y >= 0 && y < z)
+      period = -1000;
+    else if (y > height - 1 - z && y <= height - 1)
+      period = 1000;
   }
   TreeAutoScrollTimer(tree, period);
 }
@@ -582,7 +592,8 @@ bool TreeDragMessage(WIDGET_REC *root, const ws::Message &m, long *result) {
       unsigned flags = 0;
       WIDGET_REC *node = TreeHitTest(root, m.x, m.y, &flags);
       g_press = Press{};
-      if (node && (flags & kTvhtOnItem) && JIX_WidgetTreeDraggable(node, 1) > 0) g_press = Press{root, node, m.x, m.y};
+      if (node && (flags & kTvhtOnItem) && JIX_WidgetTreeDraggable(node, 1) > 0)
+        g_press = Press{root, node, m.x, m.y};
       return false;
     }
     case ws::MsgKind::kMouseMove: {

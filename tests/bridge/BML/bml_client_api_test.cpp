@@ -24,4 +24,4 @@ TEST(BmlClient, RunsStatementsInTheCoreItLoaded) {
   JIX_BML_Release();
 }
 
-} // namespace
+}  // namespace

@@ -12,8 +12,7 @@ struct ClientArray {
     arr.n_elts = n;
     arr.n_dim = 1;
     arr.dim[0] = n;
-    for (int k = 1; k < JIX_MAX_ARRAY_DIM; ++k)
-      arr.dim[k] = 1;
+    for (int k = 1; k < JIX_MAX_ARRAY_DIM; ++k) arr.dim[k] = 1;
     arr.data = static_cast<UCHAR *>(data);
     v.type = static_cast<UCHAR>(type);
     v.flags = JIX_VAR_ARRAY;

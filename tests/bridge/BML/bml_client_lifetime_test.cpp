@@ -29,7 +29,7 @@ int setting(const char *name, int fallback) {
 }
 
 class Session {
-public:
+ public:
   explicit Session(const std::string &name) {
     JIX_BML_OPTIONS o{};
     o.flags = JIX_BML_OPT_CONTROL;
@@ -39,13 +39,12 @@ public:
     server_ = name.empty() || servers.empty() ? 0 : servers.back();
   }
   ~Session() {
-    if (cookie_ > 0)
-      JIX_BML_DestroyJIXProcess(cookie_);
+    if (cookie_ > 0) JIX_BML_DestroyJIXProcess(cookie_);
   }
   int32_t cookie() const { return cookie_; }
   pid_t server() const { return server_; }
 
-private:
+ private:
   int32_t cookie_ = 0;
   pid_t server_ = 0;
 };
@@ -53,8 +52,7 @@ private:
 // One round trip: x in, y = x*2 + 1 in the session, y out and compared bit
 // for bit with the same sum made here.
 ::testing::AssertionResult round_trip(int32_t cookie, std::vector<double> &x, int round) {
-  for (JIX_MEMINT i = 0; i < kCount; ++i)
-    x[static_cast<size_t>(i)] = static_cast<double>(i) / 7.0 + round;
+  for (JIX_MEMINT i = 0; i < kCount; ++i) x[static_cast<size_t>(i)] = static_cast<double>(i) / 7.0 + round;
   ClientArray value(JIX_TYP_DOUBLE, kCount, 8, x.data());
   struct Transaction {
     int32_t cookie;
@@ -100,9 +98,10 @@ TEST_P(ClientLifetime, RoundTripsOfAMillionDoublesKeepBothProcessesFlat) {
   }
   const long client_grown = jixtest::resident_kb(getpid()) - client_at_100;
   const long server_grown = s.server() ? jixtest::resident_kb(s.server()) - server_at_100 : 0;
-  std::printf("%s: %d round trips; after the 100th: client %ld kB, server %ld kB; since: client %+ld kB, server %+ld kB\n",
-              name.empty() ? "in process" : "out of process", rounds, client_at_100, server_at_100, client_grown,
-              server_grown);
+  std::printf(
+      "%s: %d round trips; after the 100th: client %ld kB, server %ld kB; since: client %+ld kB, server %+ld kB\n",
+      name.empty() ? "in process" : "out of process", rounds, client_at_100, server_at_100, client_grown,
+      server_grown);
   if (jixtest::kResidentMemoryTells) {
     EXPECT_LT(client_grown, 16 * 1024);
     EXPECT_LT(server_grown, 16 * 1024);
@@ -136,4 +135,4 @@ TEST(ClientLifetime, AnIdleSessionCostsItsServerNoProcessor) {
   EXPECT_LT(used, 0.02 * 3 * idle_ms / 1000.0);
 }
 
-} // namespace
+}  // namespace

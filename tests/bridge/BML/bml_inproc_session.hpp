@@ -9,7 +9,7 @@
 #include "jix_bml.h"
 
 class InProcessSession : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     JIX_BML_OPTIONS o{};
     o.flags = JIX_BML_OPT_CONTROL;

@@ -10,7 +10,7 @@
 #include <vector>
 
 class BmlSavedEnvironment {
-public:
+ public:
   BmlSavedEnvironment() {
     for (const char *n : {"JIX_BML_JIXDIR", "JIX_BML_JIXDIR32", "JIX_BML_JIXDIR64", "JIX_DIR", "JIX_BRIDGE_DEBUG"}) {
       const char *v = std::getenv(n);
@@ -29,7 +29,7 @@ public:
   BmlSavedEnvironment(const BmlSavedEnvironment &) = delete;
   BmlSavedEnvironment &operator=(const BmlSavedEnvironment &) = delete;
 
-private:
+ private:
   std::vector<std::pair<const char *, std::optional<std::string>>> saved_;
 };
 

@@ -22,31 +22,29 @@ using namespace std::chrono_literals;
 int32_t wait_status(int32_t cookie, int32_t command, int32_t until_not = 1) {
   int32_t status = -1;
   for (int i = 0; i < 1000; ++i) {
-    if (JIX_BML_ACM_GetStatus(cookie, command, &status) != 0)
-      return -100;
-    if (status != 0 && status != until_not)
-      return status;
+    if (JIX_BML_ACM_GetStatus(cookie, command, &status) != 0) return -100;
+    if (status != 0 && status != until_not) return status;
     std::this_thread::sleep_for(10ms);
   }
   return status;
 }
 
 class BmlAsync : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     cookie_ = JIX_BML_CreateJIXProcess(nullptr, nullptr);
     ASSERT_GT(cookie_, 0) << JIX_BML_GetLastError(nullptr);
   }
   void TearDown() override {
-    if (cookie_ > 0)
-      JIX_BML_ReleaseWrapper(cookie_);
+    if (cookie_ > 0) JIX_BML_ReleaseWrapper(cookie_);
   }
   int32_t cookie_ = 0;
 };
 
 TEST_F(BmlAsync, StatusesCookiesAndErrors) {
   int32_t cmd = 0;
-  ASSERT_EQ(JIX_BML_ACM_ExecuteString(cookie_, "wait, 0.3 & bml_async = 1", &cmd), 0) << JIX_BML_GetLastError(nullptr);
+  ASSERT_EQ(JIX_BML_ACM_ExecuteString(cookie_, "wait, 0.3 & bml_async = 1", &cmd), 0)
+      << JIX_BML_GetLastError(nullptr);
   EXPECT_EQ(cmd, 704512);
   int32_t status = -1;
   ASSERT_EQ(JIX_BML_ACM_GetStatus(cookie_, cmd, &status), 0);
@@ -65,8 +63,9 @@ TEST_F(BmlAsync, StatusesCookiesAndErrors) {
   EXPECT_LT(code, 0);
   EXPECT_NE(msg.find("BML_NO_SUCH_ROUTINE_Q"), std::string::npos) << msg;
   EXPECT_EQ(JIX_BML_ACM_GetStatus(cookie_, cmd, &status), -1) << "the previous command's cookie";
-  EXPECT_STREQ(JIX_BML_GetLastError(nullptr), "The specified asynchronous command cookie does not match the ACM cmd "
-                                              "cookie tracked by the current JIX session.");
+  EXPECT_STREQ(JIX_BML_GetLastError(nullptr),
+               "The specified asynchronous command cookie does not match the ACM cmd "
+               "cookie tracked by the current JIX session.");
 
   // A transaction holds the session: the command is refused until it ends.
   ASSERT_EQ(JIX_BML_BeginTransaction(cookie_), 0);
@@ -127,8 +126,7 @@ TEST_F(BmlAsync, AbortOfAnIdleHeldSessionEndsWithTheTransaction) {
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(returned.load(), 0) << "waits for a statement of the holder";
   ASSERT_EQ(JIX_BML_EndTransaction(cookie_), 0);
-  for (int i = 0; i < 300 && !returned; ++i)
-    std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 300 && !returned; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(returned.load(), 1) << "the holder let the session go: the wait ends";
   aborter.join();
   EXPECT_EQ(JIX_BML_ExecuteString(cookie_, "bml_fine = 1"), 0) << "no abort is left pending";
@@ -148,7 +146,7 @@ TEST_F(BmlAsync, AbortOfAStatementRunningOnAnotherThread) {
 struct DoneLog {
   std::mutex m;
   std::condition_variable cv;
-  std::vector<std::pair<int32_t, int32_t>> calls; // command, status
+  std::vector<std::pair<int32_t, int32_t>> calls;  // command, status
   std::thread::id thread;
   int32_t queued = 0;
   bool chain = false;
@@ -223,7 +221,7 @@ TEST_F(BmlAsync, ReleaseWhileACommandRuns) {
 // An in-process access whose statements wait at a gate before they start,
 // as a worker thread the scheduler holds back does.
 class GatedInProc : public bml::CJixInProc {
-public:
+ public:
   int32_t ExecuteString(const char *statement, int32_t mode, void *out) override {
     {
       std::unique_lock<std::mutex> l(m_);
@@ -243,7 +241,7 @@ public:
     cv_.notify_all();
   }
 
-private:
+ private:
   std::mutex m_;
   std::condition_variable cv_;
   bool open_ = true;
@@ -298,7 +296,7 @@ TEST_F(BmlAsync, AStopByAReleasedWrapperInterruptsTheStatementStartedLater) {
 // An access whose statement counts as started before the interpreter has
 // begun it, as when the worker is held back between the two.
 class LateStartInProc : public GatedInProc {
-public:
+ public:
   int32_t ExecuteString(const char *statement, int32_t mode, void *out) override {
     state_ = 1;
     return GatedInProc::ExecuteString(statement, mode, out);
@@ -338,19 +336,16 @@ TEST(BmlThreadsMeeting, EightClientsTakeTurns) {
           continue;
         }
         const std::string st = name + " = " + std::to_string(k);
-        if (JIX_BML_ExecuteString(c, st.c_str()) != 0)
-          ++wrong;
+        if (JIX_BML_ExecuteString(c, st.c_str()) != 0) ++wrong;
         JIX_VARIABLE *v = JIX_BML_GetJIXVariable(c, name.c_str());
-        if (!v || v->value.i != k)
-          ++wrong;
+        if (!v || v->value.i != k) ++wrong;
         ++ran;
         JIX_BML_EndTransaction(c);
       }
       JIX_BML_ReleaseWrapper(c);
     });
   }
-  for (auto &th : threads)
-    th.join();
+  for (auto &th : threads) th.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_GT(ran.load(), 0);
   EXPECT_EQ(ran.load() + busy.load(), kThreads * 40);
@@ -367,9 +362,9 @@ TEST(BmlThreadsMeeting, EightClientsTakeTurns) {
 // unmapping statement into the running command and hang both threads for
 // good; in process it destroyed the access object under the running call.
 struct ReleaseCase {
-  const char *session; // empty: in process
+  const char *session;  // empty: in process
   bool transaction;
-  bool destroy; // JIX_BML_DestroyJIXProcess, else JIX_BML_ReleaseWrapper
+  bool destroy;  // JIX_BML_DestroyJIXProcess, else JIX_BML_ReleaseWrapper
 };
 
 void PrintTo(const ReleaseCase &c, std::ostream *os) {
@@ -381,23 +376,20 @@ class ReleaseDuringACall : public ::testing::TestWithParam<ReleaseCase> {};
 
 TEST_P(ReleaseDuringACall, IsRefusedAsBusyAndNeverBlocks) {
   const ReleaseCase &c = GetParam();
-  alarm(20); // a hang ends the test program
+  alarm(20);  // a hang ends the test program
   const std::string session = *c.session ? c.session + std::to_string(getpid()) : "";
   const int32_t cookie = JIX_BML_CreateJIXProcess(*c.session ? session.c_str() : nullptr, nullptr);
   ASSERT_GT(cookie, 0) << JIX_BML_GetLastError(nullptr);
   auto release = [&] { return c.destroy ? JIX_BML_DestroyJIXProcess(cookie) : JIX_BML_ReleaseWrapper(cookie); };
   std::atomic<int> started{0};
   auto call = std::async(std::launch::async, [&] {
-    if (c.transaction && JIX_BML_BeginTransaction(cookie) != 0)
-      return -99;
+    if (c.transaction && JIX_BML_BeginTransaction(cookie) != 0) return -99;
     started = 1;
     const int32_t r = JIX_BML_ExecuteString(cookie, "wait, 1.2 & bml_lc = 1");
-    if (c.transaction)
-      JIX_BML_EndTransaction(cookie);
+    if (c.transaction) JIX_BML_EndTransaction(cookie);
     return static_cast<int>(r);
   });
-  while (!started)
-    std::this_thread::sleep_for(10ms);
+  while (!started) std::this_thread::sleep_for(10ms);
   std::this_thread::sleep_for(300ms);
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(release(), -2001);
@@ -446,7 +438,7 @@ TEST(ReleaseOfAWrapper, OthersGoOnAndATransactionEndsWithIt) {
 // abort. (It used to answer "There is no JIX activity to abort." while
 // the call ran.)
 TEST_F(BmlAsync, AbortOfACallRunningWithoutATransaction) {
-  alarm(20); // a call that is never interrupted ends the test program
+  alarm(20);  // a call that is never interrupted ends the test program
   const int32_t other = JIX_BML_RegisterWrapper("X", 0, nullptr);
   ASSERT_GT(other, 0);
   std::atomic<int32_t> result{1};
@@ -464,4 +456,4 @@ TEST_F(BmlAsync, AbortOfACallRunningWithoutATransaction) {
   alarm(0);
 }
 
-} // namespace
+}  // namespace

@@ -35,8 +35,7 @@ void out_b(int32_t cookie, const char *text) {
 
 std::string joined(const std::vector<std::pair<int32_t, std::string>> &v) {
   std::string s;
-  for (auto &e : v)
-    s += e.second;
+  for (auto &e : v) s += e.second;
   return s;
 }
 
@@ -68,16 +67,14 @@ std::string read_monitor(int fd) {
   char buf[4096];
   for (;;) {
     const ssize_t n = ::recv(fd, buf, sizeof buf - 1, 0);
-    if (n <= 0)
-      return std::string();
+    if (n <= 0) return std::string();
     std::string got(buf, static_cast<size_t>(n));
-    if (got.rfind(mine, 0) == 0)
-      return got;
+    if (got.rfind(mine, 0) == 0) return got;
   }
 }
 
 class BmlCallback : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     {
       std::lock_guard<std::mutex> g(g_lock);
@@ -117,8 +114,7 @@ TEST_F(BmlCallback, OutputReachesOnlyTheHoldersCallbacksButAlwaysTheMonitor) {
   EXPECT_EQ(JIX_BML_ExecuteString(cookie_, "print, 'skipped'"), 0);
   EXPECT_EQ(JIX_BML_ExecuteString(cookie_, "print, 'found'"), 0);
   std::string got = read_monitor(again);
-  if (got.find("skipped") != std::string::npos)
-    got = read_monitor(again);
+  if (got.find("skipped") != std::string::npos) got = read_monitor(again);
   EXPECT_EQ(got, std::to_string(::getpid()) + ": found\n");
   ::close(again);
   JIX_BML_UnregisterOutputCallback(&out_a);
@@ -197,7 +193,8 @@ TEST_F(BmlCallback, NotificationsAndCursors) {
   JIX_BML_RegisterNotifyCallback(cookie_, &notified);
   // Reaches the wrapper through the process-wide registry, as the core's
   // bridge notification does.
-  EXPECT_EQ(bml::notify_registry().Forward<int32_t>(0, static_cast<const char *>(nullptr), 12, "Hello", "World"), 17);
+  EXPECT_EQ(bml::notify_registry().Forward<int32_t>(0, static_cast<const char *>(nullptr), 12, "Hello", "World"),
+            17);
   EXPECT_EQ(bml::notify_registry().Forward<int32_t>(0, static_cast<const char *>(nullptr), 13, "Hello", "World"), 0)
       << "no wrapper holds heap identifier 13";
 
@@ -258,4 +255,4 @@ TEST(BmlTrace, LinesOfATextEachWithThePrefix) {
   EXPECT_EQ(out, "[-] one\n[-] two\n[-] three\n");
 }
 
-} // namespace
+}  // namespace

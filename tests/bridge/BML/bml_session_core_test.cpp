@@ -29,13 +29,12 @@ JIX_VARIABLE string_value(const std::string &s) {
 
 // One in-process session for the length of a test.
 class BmlSession : public InProcessSession {
-protected:
+ protected:
   // The value of an expression, printed by the language into a variable.
   std::string text_of(const std::string &expr) {
     EXPECT_EQ(exec("BML_T_ = STRTRIM(STRING(" + expr + ", /PRINT), 2)"), 0) << JIX_BML_GetLastError(nullptr);
     JIX_VARIABLE *v = JIX_BML_GetJIXVariable(cookie_, "BML_T_");
-    if (!v || v->type != JIX_TYP_STRING)
-      return "<none>";
+    if (!v || v->type != JIX_TYP_STRING) return "<none>";
     return std::string(v->value.str.s ? v->value.str.s : "", static_cast<size_t>(v->value.str.slen));
   }
 };
@@ -100,7 +99,7 @@ TEST(BmlLayer, InteractiveInitialisationHandsOutTheInterface) {
 }
 
 TEST(BmlLayer, StatementTraceAtLevelTwo) {
-  ::setenv("JIX_BRIDGE_DEBUG", "2", 1); // read by the first initialisation
+  ::setenv("JIX_BRIDGE_DEBUG", "2", 1);  // read by the first initialisation
   const int32_t c = JIX_BML_CreateJIXProcess(nullptr, nullptr);
   ASSERT_GT(c, 0);
   testing::internal::CaptureStdout();
@@ -152,7 +151,7 @@ TEST_F(BmlSession, ScalarsArriveBitExact) {
   struct Case {
     const char *name;
     JIX_VARIABLE v;
-    const char *check; // an expression that must print 1
+    const char *check;  // an expression that must print 1
   };
   JIX_VARIABLE b = scalar(JIX_TYP_BYTE), i = scalar(JIX_TYP_INT), l = scalar(JIX_TYP_LONG);
   JIX_VARIABLE f = scalar(JIX_TYP_FLOAT), d = scalar(JIX_TYP_DOUBLE), nz = scalar(JIX_TYP_DOUBLE);
@@ -191,7 +190,9 @@ TEST_F(BmlSession, ScalarsArriveBitExact) {
       {"BML_V", l64, "size(BML_V,/TYPE) eq 14 && BML_V eq (-9223372036854775807LL - 1)"},
       {"BML_V", u64, "size(BML_V,/TYPE) eq 15 && BML_V eq 18446744073709551615ULL"},
       {"BML_V", c, "size(BML_V,/TYPE) eq 6 && LONG(BML_V,0) eq 1067450368L && LONG(BML_V,4) eq -1071644672L"},
-      {"BML_V", dc, "size(BML_V,/TYPE) eq 9 && LONG64(BML_V,0) eq 9094988921128908188LL && LONG64(BML_V,8) eq -9223372036854775807LL"},
+      {"BML_V", dc,
+       "size(BML_V,/TYPE) eq 9 && LONG64(BML_V,0) eq 9094988921128908188LL && LONG64(BML_V,8) eq "
+       "-9223372036854775807LL"},
   };
   for (const Case &k : cases) {
     JIX_VARIABLE v = k.v;
@@ -262,7 +263,7 @@ TEST_F(BmlSession, StatementLengthBoundaryOfAString) {
             0u);
   std::string quoted = fits;
   quoted[0] = '\'';
-  s = string_value(quoted); // one quote more counts one character more
+  s = string_value(quoted);  // one quote more counts one character more
   EXPECT_EQ(JIX_BML_SetJIXVariable(cookie_, name.c_str(), &s), -1);
 }
 
@@ -285,8 +286,7 @@ TEST_F(BmlSession, ArraysCopiedAndImported) {
   arr.n_dim = 2;
   arr.dim[0] = 3;
   arr.dim[1] = 2;
-  for (int k = 2; k < JIX_MAX_ARRAY_DIM; ++k)
-    arr.dim[k] = 1;
+  for (int k = 2; k < JIX_MAX_ARRAY_DIM; ++k) arr.dim[k] = 1;
   arr.data = reinterpret_cast<UCHAR *>(data);
   JIX_VARIABLE v = scalar(JIX_TYP_DOUBLE);
   v.flags = JIX_VAR_ARRAY;
@@ -301,8 +301,7 @@ TEST_F(BmlSession, ArraysCopiedAndImported) {
   ASSERT_EQ(JIX_BML_BeginTransaction(cookie_), 0);
   auto *block = static_cast<double *>(JIX_BML_AllocateMemory(cookie_, 6 * sizeof(double)));
   ASSERT_NE(block, nullptr);
-  for (int k = 0; k < 6; ++k)
-    block[k] = k;
+  for (int k = 0; k < 6; ++k) block[k] = k;
   arr.data = reinterpret_cast<UCHAR *>(block);
   ASSERT_EQ(b.AssignArray(cookie_, "BML_IMP", &v, JIX_BML_ARG_INPUT), 1) << JIX_BML_GetLastError(nullptr);
   EXPECT_EQ(text_of("BML_IMP[3] eq 3 && n_elements(BML_IMP) eq 6"), "1");
@@ -354,7 +353,7 @@ TEST_F(BmlSession, GeneratedNamesAndTransactions) {
   // An untracked block is freed only with a negative cookie.
   void *loose = JIX_BML_AllocateMemory(-1, 16);
   ASSERT_NE(loose, nullptr);
-  JIX_BML_ReleaseMemory(cookie_, loose); // not tracked: stays allocated
+  JIX_BML_ReleaseMemory(cookie_, loose);  // not tracked: stays allocated
   JIX_BML_ReleaseMemory(-1, loose);
   EXPECT_EQ(JIX_BML_AllocateMemory(cookie_, 0), nullptr);
 }
@@ -381,8 +380,7 @@ TEST(BmlLayer, ObjRefCookieAcrossSessions) {
   // A named session starts its server (the client library lies one folder
   // above the core).
   EXPECT_EQ(JIX_BML_StartJIXInstance(upper), 0) << JIX_BML_GetLastError(nullptr);
-  for (int32_t c : {in1, in2, upper, lower, other})
-    JIX_BML_ReleaseWrapper(c);
+  for (int32_t c : {in1, in2, upper, lower, other}) JIX_BML_ReleaseWrapper(c);
 }
 
 TEST(BmlLayer, SessionsShareOneCoreUntilTheLastIsReleased) {
@@ -427,10 +425,9 @@ TEST(BmlLayer, ExitInAStatementEndsTheProcessWithItsStatus) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     const int32_t c = JIX_BML_CreateJIXProcess(nullptr, nullptr);
-    if (c <= 0)
-      ::_exit(90);
+    if (c <= 0) ::_exit(90);
     JIX_BML_ExecuteString(c, "exit, status=37");
-    ::_exit(91); // not reached: EXIT ends the process
+    ::_exit(91);  // not reached: EXIT ends the process
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -438,4 +435,4 @@ TEST(BmlLayer, ExitInAStatementEndsTheProcessWithItsStatus) {
   EXPECT_EQ(WEXITSTATUS(status), 37);
 }
 
-} // namespace
+}  // namespace

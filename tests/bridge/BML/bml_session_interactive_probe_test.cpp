@@ -25,8 +25,8 @@ namespace {
 // What the stand-in library was asked to send.
 struct Sent {
   std::mutex lock;
-  std::vector<std::string> answers; // "code:payload"
-  int texts_fd = -1;                // the read end of the texts' pipe
+  std::vector<std::string> answers;  // "code:payload"
+  int texts_fd = -1;                 // the read end of the texts' pipe
   uint32_t getids_count = 0;
   void add(const std::string &a) {
     std::lock_guard<std::mutex> g(lock);
@@ -116,8 +116,7 @@ int32_t on_notify(const char *, int32_t code, const void *data) {
     std::lock_guard<std::mutex> g(g_notes_lock);
     g_notes.push_back(n);
   }
-  if (code == JIX_VIZ_RESP_COMPILE_ERR)
-    ++g_compile_notes;
+  if (code == JIX_VIZ_RESP_COMPILE_ERR) ++g_compile_notes;
   return 0;
 }
 std::vector<Note> notes() {
@@ -127,7 +126,7 @@ std::vector<Note> notes() {
 
 // The interactive session on a record of the test's.
 class Probe : public bml::CJixVizInteractive {
-public:
+ public:
   explicit Probe(CJixInteractiveAccess **out) : CJixVizInteractive(out) {}
   ~Probe() override { session_ = nullptr; }
   void Attach(bml::CBmlVizSession *record) {
@@ -142,7 +141,7 @@ public:
 };
 
 class InteractiveProbe : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     auto &r = bml::viz_interactive_routines();
     r.AnswerReadIOLine = &answer_line;
@@ -159,7 +158,7 @@ protected:
     v.GetSyserrorString = &syserror_string;
     v.AccessModeAbort = &mode_abort;
     record_ = std::make_unique<bml::CBmlVizSession>(0);
-    record_->handle = reinterpret_cast<JIX_VIZ_HANDLE *>(record_.get()); // never read by the stand-in
+    record_->handle = reinterpret_cast<JIX_VIZ_HANDLE *>(record_.get());  // never read by the stand-in
     g_record = record_.get();
     session_ = std::make_unique<Probe>(&iface_);
     session_->Attach(record_.get());
@@ -167,12 +166,10 @@ protected:
     g_notes.clear();
   }
   void TearDown() override {
-    if (registered_)
-      iface_->UnregisterInteractiveCallback();
+    if (registered_) iface_->UnregisterInteractiveCallback();
     session_.reset();
     record_.reset();
-    for (int fd : fds_)
-      ::close(fd);
+    for (int fd : fds_) ::close(fd);
   }
   void with_callback() {
     ASSERT_EQ(iface_->RegisterInteractiveCallback(&on_notify), 1);
@@ -187,10 +184,8 @@ protected:
     g_sent.texts_fd = p[0];
     std::thread([list, close_early, w = p[1]] {
       JIX_VIZ_ERROR e{};
-      for (const std::string &t : list)
-        JIX_VIZCoreWriteString(w, t.data(), t.size(), &e);
-      if (!close_early)
-        JIX_VIZCoreWriteString(w, "marker", 6, &e);
+      for (const std::string &t : list) JIX_VIZCoreWriteString(w, t.data(), t.size(), &e);
+      if (!close_early) JIX_VIZCoreWriteString(w, "marker", 6, &e);
       ::close(w);
     }).detach();
   }
@@ -214,9 +209,9 @@ TEST_F(InteractiveProbe, WithoutACallbackTheQuestionsGetTheirFixedAnswers) {
     uint32_t code;
     const char *answer;
   } cases[] = {
-      {JIX_VIZ_RESP_READ_IO_LINE, "line:"},   {JIX_VIZ_RESP_READ_PROG_LINE, "prog:end"},
-      {JIX_VIZ_RESP_GET_KBRD, "key:0"},       {JIX_VIZ_RESP_RESET_CONFIRM, "reset:1"},
-      {JIX_VIZ_RESP_MODAL_MSG, "modal:"},     {JIX_VIZ_RESP_MORE_QUERY, "more:0"},
+      {JIX_VIZ_RESP_READ_IO_LINE, "line:"}, {JIX_VIZ_RESP_READ_PROG_LINE, "prog:end"},
+      {JIX_VIZ_RESP_GET_KBRD, "key:0"},     {JIX_VIZ_RESP_RESET_CONFIRM, "reset:1"},
+      {JIX_VIZ_RESP_MODAL_MSG, "modal:"},   {JIX_VIZ_RESP_MORE_QUERY, "more:0"},
   };
   for (const Case &k : cases) {
     g_sent.answers.clear();
@@ -228,14 +223,12 @@ TEST_F(InteractiveProbe, WithoutACallbackTheQuestionsGetTheirFixedAnswers) {
 
 TEST_F(InteractiveProbe, WithACallbackTheQuestionsAreNotifiedAndNotAnswered) {
   with_callback();
-  for (uint32_t code : {22u, 23u, 25u, 28u, 30u, 32u})
-    EXPECT_EQ(session_->Respond(code), 1);
+  for (uint32_t code : {22u, 23u, 25u, 28u, 30u, 32u}) EXPECT_EQ(session_->Respond(code), 1);
   EXPECT_TRUE(g_sent.get().empty()) << "the client answers";
   const std::vector<Note> n = notes();
   ASSERT_EQ(n.size(), 6u);
   const bool bodies[] = {true, true, true, false, true, false};
-  for (size_t i = 0; i < n.size(); ++i)
-    EXPECT_EQ(n[i].has_body, bodies[i]) << n[i].code;
+  for (size_t i = 0; i < n.size(); ++i) EXPECT_EQ(n[i].has_body, bodies[i]) << n[i].code;
   // The answer for a key read is the first character, widened with its sign.
   EXPECT_EQ(iface_->AnswerGetKeyboard("\xe9x"), 0);
   EXPECT_EQ(iface_->AnswerGetKeyboard(nullptr), 0);
@@ -322,8 +315,7 @@ TEST_F(InteractiveProbe, TheWaitAfterAnEarlyCompileErrorEnds) {
     record_->output_running = 1;
     const int before = g_compile_notes;
     std::thread other([&] {
-      while (g_compile_notes == before)
-        std::this_thread::yield();
+      while (g_compile_notes == before) std::this_thread::yield();
       record_->LockState();
       if (how == End::Delivered)
         record_->output_seen = 1;
@@ -355,8 +347,7 @@ TEST_F(InteractiveProbe, IdentifierNamesAreCutAndTheNextResponseStaysInStep) {
   EXPECT_STREQ(names[0], "alpha");
   EXPECT_EQ(std::string(names[1]), huge.substr(0, 1023)) << "a long name is cut to 1023 characters";
   EXPECT_STREQ(names[2], "");
-  for (int32_t i = 0; i < count; ++i)
-    std::free(names[i]);
+  for (int32_t i = 0; i < count; ++i) std::free(names[i]);
   std::free(names);
   EXPECT_EQ(g_sent.get(), std::vector<std::string>{"getids:4"}) << "index 3 travels as category 4";
   EXPECT_EQ(next_text(), "marker") << "the long name was read to its end";
@@ -501,4 +492,4 @@ TEST_F(InteractiveProbe, DumpLinesAreBounded) {
   EXPECT_EQ(out.find("nDims", out.find('\n')), std::string::npos) << "a structure dumps in the short form";
 }
 
-} // namespace
+}  // namespace

@@ -54,7 +54,7 @@ std::string output() {
 struct Note {
   int32_t code;
   bool has_body;
-  std::string text; // the interesting text of the body, when there is one
+  std::string text;  // the interesting text of the body, when there is one
   int32_t number = 0;
 };
 
@@ -72,8 +72,7 @@ struct Recorder {
   std::vector<int32_t> codes() {
     std::vector<int32_t> out;
     for (const Note &n : get())
-      if (n.code != 655360)
-        out.push_back(n.code);
+      if (n.code != 655360) out.push_back(n.code);
     return out;
   }
 };
@@ -84,35 +83,24 @@ int32_t on_interactive(int32_t cookie, int32_t code, const void *data, void *) {
   Note n{code, data != nullptr, {}};
   const auto *body = static_cast<const JIX_VIZ_RESPONSE_BODY *>(data);
   switch (code) {
-  case JIX_VIZ_RESP_READ_IO_LINE:
-    b.AnswerReadIOLine(cookie, g_rec.line_answer.c_str());
-    break;
-  case JIX_VIZ_RESP_READ_PROG_LINE:
-    b.AnswerReadProgramLine(cookie, "end");
-    break;
-  case JIX_VIZ_RESP_GET_KBRD:
-    b.AnswerGetKeyboard(cookie, "q");
-    break;
-  case JIX_VIZ_RESP_RESET_CONFIRM:
-    b.AnswerResetSessionConfirm(cookie, 0);
-    break;
-  case JIX_VIZ_RESP_COMPILE_ERR:
-    if (body) {
-      n.text = body->compile_err.file;
-      n.number = body->compile_err.phase;
-    }
-    break;
-  case JIX_VIZ_RESP_DEBUG_SEND:
-    if (body) {
-      n.text = body->debug_send.routine;
-      n.number = body->debug_send.error_code;
-    }
-    break;
-  case 655360:
-    n.text = static_cast<const char *>(data);
-    break;
-  default:
-    break;
+    case JIX_VIZ_RESP_READ_IO_LINE: b.AnswerReadIOLine(cookie, g_rec.line_answer.c_str()); break;
+    case JIX_VIZ_RESP_READ_PROG_LINE: b.AnswerReadProgramLine(cookie, "end"); break;
+    case JIX_VIZ_RESP_GET_KBRD: b.AnswerGetKeyboard(cookie, "q"); break;
+    case JIX_VIZ_RESP_RESET_CONFIRM: b.AnswerResetSessionConfirm(cookie, 0); break;
+    case JIX_VIZ_RESP_COMPILE_ERR:
+      if (body) {
+        n.text = body->compile_err.file;
+        n.number = body->compile_err.phase;
+      }
+      break;
+    case JIX_VIZ_RESP_DEBUG_SEND:
+      if (body) {
+        n.text = body->debug_send.routine;
+        n.number = body->debug_send.error_code;
+      }
+      break;
+    case 655360: n.text = static_cast<const char *>(data); break;
+    default: break;
   }
   std::lock_guard<std::mutex> g(g_rec.lock);
   g_rec.notes.push_back(n);
@@ -120,7 +108,7 @@ int32_t on_interactive(int32_t cookie, int32_t code, const void *data, void *) {
 }
 
 class Interactive : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     name_ = std::string("ia_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     {
@@ -139,18 +127,15 @@ protected:
   std::string program(const std::string &name, const std::string &text) {
     if (dir_.empty()) {
       char tmpl[] = "/tmp/jix_ia_XXXXXX";
-      if (char *d = ::mkdtemp(tmpl))
-        dir_ = d;
+      if (char *d = ::mkdtemp(tmpl)) dir_ = d;
     }
     const std::string path = dir_ + "/" + name + ".pro";
     std::ofstream(path) << text;
     return path;
   }
   void TearDown() override {
-    if (!dir_.empty())
-      std::filesystem::remove_all(dir_);
-    for (int32_t c : cookies_)
-      JIX_BML_ReleaseWrapper(c);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    for (int32_t c : cookies_) JIX_BML_ReleaseWrapper(c);
     JIX_BML_UnregisterOutputCallback(&on_output);
     EXPECT_TRUE(server_children().empty()) << "a server was left behind";
     EXPECT_TRUE(own_segments().empty()) << "a segment was left behind";
@@ -159,8 +144,7 @@ protected:
     JIX_BML_OPTIONS o = interactive_options();
     const int32_t c = JIX_BML_CreateJIXProcess(name_.c_str(), &o);
     EXPECT_GT(c, 0) << last_error();
-    if (c > 0)
-      cookies_.push_back(c);
+    if (c > 0) cookies_.push_back(c);
     return c;
   }
   // A session whose client answers through its callback.
@@ -286,14 +270,12 @@ TEST_F(Interactive, IdentifierListsThroughTheCategoryTable) {
     char **list = bridge().GetChromoIDs(c, category, &count);
     std::vector<std::string> out;
     EXPECT_TRUE(count >= 0) << category << ": " << access_error(c);
-    for (int32_t i = 0; list && i < count; ++i)
-      out.emplace_back(list[i]);
+    for (int32_t i = 0; list && i < count; ++i) out.emplace_back(list[i]);
     return out;
   };
   auto has = [](const std::vector<std::string> &v, const char *name) {
     for (const std::string &s : v)
-      if (strcasecmp(s.c_str(), name) == 0)
-        return true;
+      if (strcasecmp(s.c_str(), name) == 0) return true;
     return false;
   };
   EXPECT_TRUE(has(names(3), "ia_compiled_fn")) << "3 names the compiled functions";
@@ -320,8 +302,7 @@ TEST_F(Interactive, HistoryAndRecallLines) {
   char **lines = bridge().GetRecallHistory(c, 0, &count);
   ASSERT_NE(lines, nullptr) << access_error(c);
   std::string all;
-  for (int32_t i = 0; i < count; ++i)
-    all += std::string(lines[i]) + "|";
+  for (int32_t i = 0; i < count; ++i) all += std::string(lines[i]) + "|";
   ASSERT_EQ(count, 2) << all;
   std::vector<std::string> got{lines[0], lines[1]};
   EXPECT_NE(got[0].find("a1 = 1"), std::string::npos) << got[0];
@@ -381,8 +362,7 @@ TEST_F(Interactive, StackLevelsAndTheirVariables) {
   ASSERT_NE(main, nullptr);
   IBmlDbgVarInfo *found = nullptr;
   for (IBmlDbgVarInfo *v = main->GetFirstVar(); v; v = main->GetNextVar())
-    if (strcasecmp(v->GetName(), "top_var") == 0)
-      found = v;
+    if (strcasecmp(v->GetName(), "top_var") == 0) found = v;
   ASSERT_NE(found, nullptr) << "the main level holds the variable";
   EXPECT_EQ(found->GetNumDims(), 2);
   EXPECT_STREQ(found->GetDisplayPosition(), "0,0") << "no position given: 0 for every dimension";
@@ -396,8 +376,7 @@ TEST_F(Interactive, StackLevelsAndTheirVariables) {
   ASSERT_NE(main, nullptr);
   found = nullptr;
   for (IBmlDbgVarInfo *v = main->GetFirstVar(); v; v = main->GetNextVar())
-    if (strcasecmp(v->GetName(), "top_var") == 0)
-      found = v;
+    if (strcasecmp(v->GetName(), "top_var") == 0) found = v;
   ASSERT_NE(found, nullptr);
   EXPECT_STREQ(found->GetDisplayPosition(), "2,1");
   ASSERT_NE(found->GetDisplayValue(), nullptr);
@@ -409,8 +388,7 @@ TEST_F(Interactive, StackLevelsAndTheirVariables) {
   ASSERT_NE(main, nullptr);
   IBmlDbgVarInfo *scalar = nullptr;
   for (IBmlDbgVarInfo *v = main->GetFirstVar(); v; v = main->GetNextVar())
-    if (strcasecmp(v->GetName(), "scalar_var") == 0)
-      scalar = v;
+    if (strcasecmp(v->GetName(), "scalar_var") == 0) scalar = v;
   ASSERT_NE(scalar, nullptr);
   ASSERT_EQ(bridge().DbgSetValue(c, scalar->GetRecord(), "42"), 0) << access_error(c);
   JIX_VARIABLE *v = JIX_BML_GetJIXVariable(c, "scalar_var");
@@ -424,8 +402,7 @@ TEST_F(Interactive, DepthAndClippingOfTheStack) {
   const int32_t c = start_with_callback();
   ASSERT_GT(c, 0);
   // A routine that stops at depth 5 and reports the stack from there.
-  const std::string deep =
-      program("ia_deep", "pro ia_deep, n\n  if n lt 5 then ia_deep, n + 1 else stop\nend\n");
+  const std::string deep = program("ia_deep", "pro ia_deep, n\n  if n lt 5 then ia_deep, n + 1 else stop\nend\n");
   ASSERT_EQ(run(c, (".compile " + deep).c_str()), 0) << last_error();
   run(c, "ia_deep, 2");
   void *out = nullptr;
@@ -447,8 +424,7 @@ TEST_F(Interactive, SystemAndHeapVariables) {
   const int32_t c = start();
   ASSERT_GT(c, 0);
   EXPECT_EQ(bridge().DbgGetVarInfoSysv(c, nullptr, 1), -1);
-  EXPECT_EQ(access_error(c),
-            "Invalid or NULL parameters while processing debug heap/system variable information.");
+  EXPECT_EQ(access_error(c), "Invalid or NULL parameters while processing debug heap/system variable information.");
   void *out = nullptr;
   ASSERT_EQ(bridge().DbgGetVarInfoSysv(c, &out, 1), 0) << access_error(c);
   auto *sysv = static_cast<IBmlDbgHeapSysvars *>(out);
@@ -502,7 +478,7 @@ TEST_F(Interactive, InProcessAndPlainSessionsRefuseTheInteractiveOperations) {
   EXPECT_GT(count, 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -516,4 +492,4 @@ TEST_F(Interactive, ExitInTheServerIsPassedToTheClient) {
   EXPECT_EQ(access_error(c), "VIZ server is gone.  Cannot execute command.");
 }
 
-} // namespace
+}  // namespace

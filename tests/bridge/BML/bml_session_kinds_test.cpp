@@ -25,10 +25,10 @@ using namespace std::chrono_literals;
 constexpr auto kLimit = 60s;
 
 enum class Second {
-  kSameCookie,         // the same cookie, no transaction
-  kRefusedTransaction, // the first holds a transaction; the second is refused it and calls anyway
-  kOtherWrapper,       // another wrapper of the same session
-  kDuringAsync,        // the first runs an asynchronous command
+  kSameCookie,          // the same cookie, no transaction
+  kRefusedTransaction,  // the first holds a transaction; the second is refused it and calls anyway
+  kOtherWrapper,        // another wrapper of the same session
+  kDuringAsync,         // the first runs an asynchronous command
 };
 
 struct Case {
@@ -57,10 +57,9 @@ template <class T> T bounded(std::future<T> &f, const char *what) {
 
 // A session of either kind, started by the test; released at its end.
 class Kinds {
-protected:
+ protected:
   ~Kinds() {
-    for (int32_t c : cookies_)
-      JIX_BML_ReleaseWrapper(c);
+    for (int32_t c : cookies_) JIX_BML_ReleaseWrapper(c);
     JIX_BML_Release();
     EXPECT_TRUE(server_children().empty()) << "a server was left behind";
     EXPECT_TRUE(own_segments().empty()) << "a segment was left behind";
@@ -73,15 +72,14 @@ protected:
     const std::string name = "KINDS" + std::to_string(::getpid());
     const int32_t c = JIX_BML_CreateJIXProcess(in_process ? nullptr : name.c_str(), &o);
     EXPECT_GT(c, 0) << JIX_BML_GetLastError(nullptr);
-    if (c > 0)
-      cookies_.push_back(c);
+    if (c > 0) cookies_.push_back(c);
     return c;
   }
   std::vector<int32_t> cookies_;
 };
 
 class Meeting : public Kinds, public ::testing::TestWithParam<Case> {
-protected:
+ protected:
   void SetUp() override {
     char dir[] = "/tmp/jix_meeting_XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
@@ -140,8 +138,7 @@ TEST_P(Meeting, TheSecondCallerIsRefusedAtOnceAndTheFirstFinishes) {
   };
   std::future<Seen> second = std::async(std::launch::async, [&k, other] {
     Seen s;
-    if (k.second == Second::kRefusedTransaction)
-      s.begin = JIX_BML_BeginTransaction(other);
+    if (k.second == Second::kRefusedTransaction) s.begin = JIX_BML_BeginTransaction(other);
     s.execute = JIX_BML_ExecuteString(other, "meet_z = 2");
     s.execute_text = JIX_BML_GetLastError(&s.execute_code);
     s.got = JIX_BML_GetJIXVariable(other, "meet_y") != nullptr;
@@ -163,8 +160,7 @@ TEST_P(Meeting, TheSecondCallerIsRefusedAtOnceAndTheFirstFinishes) {
     std::future<int32_t> done = std::async(std::launch::async, [c, command] {
       int32_t status = 1;
       while (status == 0 || status == 1) {
-        if (JIX_BML_ACM_GetStatus(c, command, &status) != 0)
-          return -100;
+        if (JIX_BML_ACM_GetStatus(c, command, &status) != 0) return -100;
         std::this_thread::sleep_for(10ms);
       }
       return status;
@@ -185,7 +181,8 @@ TEST_P(Meeting, TheSecondCallerIsRefusedAtOnceAndTheFirstFinishes) {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, Meeting,
                          ::testing::Values(Case{"OutOfProcessSameCookie", false, Second::kSameCookie},
-                                           Case{"OutOfProcessRefusedTransaction", false, Second::kRefusedTransaction},
+                                           Case{"OutOfProcessRefusedTransaction", false,
+                                                Second::kRefusedTransaction},
                                            Case{"OutOfProcessOtherWrapper", false, Second::kOtherWrapper},
                                            Case{"OutOfProcessDuringAsync", false, Second::kDuringAsync},
                                            Case{"InProcessSameCookie", true, Second::kSameCookie},
@@ -194,14 +191,21 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Meeting,
                                            Case{"InProcessDuringAsync", true, Second::kDuringAsync}),
                          [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.label); });
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // Names that are not a variable's: each would run as statements where the
 // name is put into one.
-constexpr const char *kNotNames[] = {"names_x & names_injected = 42 & names_x", "names_injected = 42 & names_x",
-                                     "names_x[0]", "names_x)", "(names_x)", "names_x, /all", "1names", "", "!",
+constexpr const char *kNotNames[] = {"names_x & names_injected = 42 & names_x",
+                                     "names_injected = 42 & names_x",
+                                     "names_x[0]",
+                                     "names_x)",
+                                     "(names_x)",
+                                     "names_x, /all",
+                                     "1names",
+                                     "",
+                                     "!",
                                      "names x"};
 
 class Names : public Kinds, public ::testing::TestWithParam<bool> {};
@@ -241,4 +245,4 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Names, ::testing::Values(false, true),
                            return std::string(i.param ? "InProcess" : "OutOfProcess");
                          });
 
-} // namespace
+}  // namespace

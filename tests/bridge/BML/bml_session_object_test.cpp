@@ -18,13 +18,12 @@ JIX_VARIABLE long_value(int32_t v) {
 }
 
 std::string text(const JIX_VARIABLE *v) {
-  if (!v || v->type != JIX_TYP_STRING)
-    return "<not a string>";
+  if (!v || v->type != JIX_TYP_STRING) return "<not a string>";
   return std::string(v->value.str.s ? v->value.str.s : "", static_cast<size_t>(v->value.str.slen));
 }
 
 class BmlObject : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     cookie_ = JIX_BML_RegisterWrapper("bmlrec", 0, nullptr);
     ASSERT_GT(cookie_, 0) << JIX_BML_GetLastError(nullptr);
@@ -127,7 +126,8 @@ TEST_F(BmlObject, OutputArgumentsWithStrictChecks) {
   JIX_VARIABLE y = long_value(2);
   args[0] = &y;
   EXPECT_EQ(JIX_BML_CallMethod(cookie_, "tostring", 1, args, out, nullptr), -1);
-  EXPECT_STREQ(JIX_BML_GetLastError(nullptr), "Parameter 1 on method tostring() changed type from 'long' to 'string'.");
+  EXPECT_STREQ(JIX_BML_GetLastError(nullptr),
+               "Parameter 1 on method tostring() changed type from 'long' to 'string'.");
   EXPECT_EQ(y.type, JIX_TYP_LONG) << "nothing copied back";
 
   // A string output comes back pointing into the session's value.
@@ -155,7 +155,7 @@ TEST_F(BmlObject, StringArrayArgumentBothWays) {
   texts[0].slen = 2;
   texts[0].s = static_cast<char *>(JIX_BML_AllocateMemory(cookie_, 3));
   std::memcpy(texts[0].s, "ab", 3);
-  texts[1].slen = 0; // and texts[2] has a length but no text
+  texts[1].slen = 0;  // and texts[2] has a length but no text
   texts[2].slen = 5;
   JIX_ARRAY arr{};
   arr.elt_len = sizeof(JIX_STRING);
@@ -163,8 +163,7 @@ TEST_F(BmlObject, StringArrayArgumentBothWays) {
   arr.n_elts = 3;
   arr.n_dim = 1;
   arr.dim[0] = 3;
-  for (int k = 1; k < JIX_MAX_ARRAY_DIM; ++k)
-    arr.dim[k] = 1;
+  for (int k = 1; k < JIX_MAX_ARRAY_DIM; ++k) arr.dim[k] = 1;
   arr.data = reinterpret_cast<UCHAR *>(texts);
   JIX_VARIABLE v{};
   v.type = JIX_TYP_STRING;
@@ -228,12 +227,12 @@ TEST_F(BmlObject, WindowEventsBecomeMethodCalls) {
   create();
   struct Case {
     int32_t kind;
-    const char *logged; // appended to the log, or null when nothing runs
+    const char *logged;  // appended to the log, or null when nothing runs
   };
   const Case cases[] = {
-      {1, " down 3,3,12,12,2"}, {2, " up 7"},    {3, " motion"},   {4, " key 1,13,12"}, {5, " expose"},
-      {6, " resize 64x48"},   {7, " enter"},   {8, " exit"},     {9, " scroll"},      {10, " wheel"},
-      {11, nullptr},            {0, nullptr},
+      {1, " down 3,3,12,12,2"}, {2, " up 7"},         {3, " motion"}, {4, " key 1,13,12"},
+      {5, " expose"},           {6, " resize 64x48"}, {7, " enter"},  {8, " exit"},
+      {9, " scroll"},           {10, " wheel"},       {11, nullptr},  {0, nullptr},
   };
   std::string expected = log();
   for (const Case &c : cases) {
@@ -242,11 +241,10 @@ TEST_F(BmlObject, WindowEventsBecomeMethodCalls) {
     const int32_t p[8] = {64, 48, 7, 4, 5, 6, 7, 8};
     std::memcpy(e.p, p, sizeof p);
     ASSERT_EQ(JIX_BML_OnEvent(cookie_, &e), 0) << c.kind << ": " << JIX_BML_GetLastError(nullptr);
-    if (c.logged)
-      expected += c.logged;
+    if (c.logged) expected += c.logged;
     EXPECT_EQ(log(), expected) << "kind " << c.kind;
   }
   EXPECT_EQ(bml::CJixBmlInstance().Find(cookie_)->pointer_inside, 0);
 }
 
-} // namespace
+}  // namespace

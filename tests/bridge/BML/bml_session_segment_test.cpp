@@ -14,16 +14,15 @@
 namespace {
 
 bool shm_exists(const std::string &name) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(("/dev/shm/jixgmem." + name).c_str(), &st) == 0;
 }
 
 class Segment : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ASSERT_EQ(seg_.BindLibrary(JIX_TEST_LIB_DIR), 1) << seg_.ErrorText(); }
   void TearDown() override {
-    if (seg_.IsMapped())
-      seg_.Unmap(1);
+    if (seg_.IsMapped()) seg_.Unmap(1);
   }
   bml::CBmlGmemSegment seg_;
 };
@@ -105,8 +104,7 @@ TEST_F(Segment, FailedMappingCarriesTheLibrarysReason) {
   EXPECT_FALSE(seg_.IsMapped());
   // Five names were tried and none of them is left behind.
   const int pid = ::getpid();
-  for (int n = 2; n <= 6; ++n)
-    EXPECT_FALSE(shm_exists("_GMEM$" + std::to_string(pid) + "$" + std::to_string(n)));
+  for (int n = 2; n <= 6; ++n) EXPECT_FALSE(shm_exists("_GMEM$" + std::to_string(pid) + "$" + std::to_string(n)));
 }
 
 TEST_F(Segment, ForgettingLeavesTheSegmentMapped) {
@@ -120,4 +118,4 @@ TEST_F(Segment, ForgettingLeavesTheSegmentMapped) {
   EXPECT_FALSE(shm_exists(name));
 }
 
-} // namespace
+}  // namespace

@@ -17,7 +17,7 @@ namespace {
 constexpr JIX_MEMINT kMillion = 1000000;
 
 class InProcessValues : public InProcessSession {
-protected:
+ protected:
   JIX_VARIABLE *get(const char *name) {
     JIX_VARIABLE *v = JIX_BML_GetJIXVariable(cookie_, name);
     EXPECT_NE(v, nullptr) << name << ": " << JIX_BML_GetLastError(nullptr);
@@ -27,8 +27,7 @@ protected:
   // the Java adapter gives its values back).
   const void *data_of(const char *name) {
     JIX_VARIABLE *v = get(name);
-    if (!v || !(v->flags & JIX_VAR_ARRAY))
-      return nullptr;
+    if (!v || !(v->flags & JIX_VAR_ARRAY)) return nullptr;
     const void *data = v->value.arr->data;
     give_back(v);
     return data;
@@ -45,8 +44,7 @@ long resident_kb() { return jixtest::resident_kb(getpid()); }
 // replaced: 8 MB more per write.
 TEST_F(InProcessValues, WritingAVariableAgainGivesBackWhatItHeld) {
   std::vector<double> x(kMillion);
-  for (JIX_MEMINT i = 0; i < kMillion; ++i)
-    x[static_cast<size_t>(i)] = static_cast<double>(i) * 0.25;
+  for (JIX_MEMINT i = 0; i < kMillion; ++i) x[static_cast<size_t>(i)] = static_cast<double>(i) * 0.25;
   ClientArray doubles(JIX_TYP_DOUBLE, kMillion, 8, x.data());
   std::vector<int32_t> ints(kMillion / 2, 7);
   ClientArray longs(JIX_TYP_LONG, kMillion / 2, 4, ints.data());
@@ -55,8 +53,7 @@ TEST_F(InProcessValues, WritingAVariableAgainGivesBackWhatItHeld) {
     // Now and then the name changes type as well.
     ClientArray &value = round % 10 == 9 ? longs : doubles;
     ASSERT_EQ(JIX_BML_SetJIXVariable(cookie_, "bml_x", &value.v), 0) << JIX_BML_GetLastError(nullptr);
-    if (round == 9)
-      after_first = resident_kb();
+    if (round == 9) after_first = resident_kb();
   }
   const long grown = resident_kb() - after_first;
   if (jixtest::kResidentMemoryTells) {
@@ -72,8 +69,7 @@ TEST_F(InProcessValues, RoundTripsKeepTheMemoryFlat) {
   std::vector<double> x(kMillion);
   long after_first = 0;
   for (int round = 0; round < 150; ++round) {
-    for (JIX_MEMINT i = 0; i < kMillion; ++i)
-      x[static_cast<size_t>(i)] = static_cast<double>(i) / 3.0 + round;
+    for (JIX_MEMINT i = 0; i < kMillion; ++i) x[static_cast<size_t>(i)] = static_cast<double>(i) / 3.0 + round;
     ClientArray value(JIX_TYP_DOUBLE, kMillion, 8, x.data());
     ASSERT_EQ(JIX_BML_BeginTransaction(cookie_), 0);
     ASSERT_EQ(JIX_BML_SetJIXVariable(cookie_, "X", &value.v), 0) << JIX_BML_GetLastError(nullptr);
@@ -88,8 +84,7 @@ TEST_F(InProcessValues, RoundTripsKeepTheMemoryFlat) {
     }
     ASSERT_EQ(differ, 0u) << "round " << round;
     ASSERT_EQ(JIX_BML_EndTransaction(cookie_), 0);
-    if (round == 9)
-      after_first = resident_kb();
+    if (round == 9) after_first = resident_kb();
   }
   if (jixtest::kResidentMemoryTells) {
     EXPECT_LT(resident_kb() - after_first, 16 * 1024) << "kB grown over 140 round trips";
@@ -116,8 +111,7 @@ TEST_F(InProcessValues, AValueHandedOutOutlivesTheStatementsAfterIt) {
   EXPECT_EQ(y->value.arr->data, y_data) << "the client's record is left as it was";
   const auto *d = reinterpret_cast<const double *>(y->value.arr->data);
   int wrong = 0;
-  for (int i = 0; i < 100000; ++i)
-    wrong += d[i] != i + 5.0;
+  for (int i = 0; i < 100000; ++i) wrong += d[i] != i + 5.0;
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(again->value.arr->data, y_data) << "two values of one variable share what is kept";
   EXPECT_EQ(std::string(s->value.str.s, static_cast<size_t>(s->value.str.slen)), "a text of its own");
@@ -174,12 +168,11 @@ TEST_F(InProcessValues, WhatIsKeptGoesWithEachTransaction) {
     ASSERT_EQ(exec("Y = 0"), 0);
     ASSERT_EQ(reinterpret_cast<const double *>(y->value.arr->data)[999999], 999999.0 + round);
     ASSERT_EQ(JIX_BML_EndTransaction(cookie_), 0);
-    if (round == 9)
-      after_first = resident_kb();
+    if (round == 9) after_first = resident_kb();
   }
   if (jixtest::kResidentMemoryTells) {
     EXPECT_LT(resident_kb() - after_first, 16 * 1024) << "kB grown over 110 transactions";
   }
 }
 
-} // namespace
+}  // namespace

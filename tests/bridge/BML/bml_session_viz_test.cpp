@@ -62,15 +62,14 @@ void on_output(int32_t cookie, const char *text) {
 }
 
 class Viz : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     name_ = std::string("viz_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     g_output.clear();
     JIX_BML_RegisterOutputCallback(&on_output);
   }
   void TearDown() override {
-    for (int32_t c : cookies_)
-      JIX_BML_ReleaseWrapper(c);
+    for (int32_t c : cookies_) JIX_BML_ReleaseWrapper(c);
     JIX_BML_UnregisterOutputCallback(&on_output);
     EXPECT_TRUE(server_children().empty()) << "a server was left behind";
     EXPECT_TRUE(own_segments().empty()) << "a segment was left behind: " << own_segments().front();
@@ -79,8 +78,7 @@ protected:
     JIX_BML_OPTIONS o = viz_options();
     const int32_t c = JIX_BML_CreateJIXProcess(session.c_str(), &o);
     EXPECT_GT(c, 0) << last_error();
-    if (c > 0)
-      cookies_.push_back(c);
+    if (c > 0) cookies_.push_back(c);
     return c;
   }
   void release(int32_t cookie) {
@@ -147,8 +145,7 @@ TEST_F(Viz, OutputArrivesInOrderBeforeTheStatementReturnsAndOnlyForTheHolder) {
   }
   EXPECT_EQ(expected - 1, 100000) << "every line arrived before the statement returned";
   std::lock_guard<std::mutex> g(g_output.lock);
-  for (int32_t cookie : g_output.cookies)
-    ASSERT_EQ(cookie, c);
+  for (int32_t cookie : g_output.cookies) ASSERT_EQ(cookie, c);
 }
 
 JIX_VARIABLE scalar_of(int type, const void *bytes, size_t n) {
@@ -178,10 +175,10 @@ TEST_F(Viz, ScalarsOfEveryTypeAndArraysRoundTrip) {
     const void *bytes;
     size_t n;
   } cases[] = {
-      {JIX_TYP_BYTE, &b, sizeof b},       {JIX_TYP_INT, &i, sizeof i},         {JIX_TYP_LONG, &l, sizeof l},
-      {JIX_TYP_FLOAT, &f, sizeof f},      {JIX_TYP_DOUBLE, &d, sizeof d},      {JIX_TYP_COMPLEX, &cx, sizeof cx},
-      {JIX_TYP_DCOMPLEX, &dcx, sizeof dcx}, {JIX_TYP_UINT, &ui, sizeof ui},    {JIX_TYP_ULONG, &ul, sizeof ul},
-      {JIX_TYP_LONG64, &l64, sizeof l64}, {JIX_TYP_ULONG64, &ul64, sizeof ul64},
+      {JIX_TYP_BYTE, &b, sizeof b},         {JIX_TYP_INT, &i, sizeof i},           {JIX_TYP_LONG, &l, sizeof l},
+      {JIX_TYP_FLOAT, &f, sizeof f},        {JIX_TYP_DOUBLE, &d, sizeof d},        {JIX_TYP_COMPLEX, &cx, sizeof cx},
+      {JIX_TYP_DCOMPLEX, &dcx, sizeof dcx}, {JIX_TYP_UINT, &ui, sizeof ui},        {JIX_TYP_ULONG, &ul, sizeof ul},
+      {JIX_TYP_LONG64, &l64, sizeof l64},   {JIX_TYP_ULONG64, &ul64, sizeof ul64},
   };
   for (const Case &k : cases) {
     JIX_VARIABLE v = scalar_of(k.type, k.bytes, k.n);
@@ -247,8 +244,7 @@ TEST_F(Viz, LargeValuesGrowTheSegmentOrGetOneOfTheirOwn) {
   // Setting a value above the threshold leaves nothing behind.
   ASSERT_EQ(JIX_BML_BeginTransaction(c), 0);
   std::vector<double> data(541000);
-  for (size_t k = 0; k < data.size(); ++k)
-    data[k] = static_cast<double>(k) * 0.5;
+  for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<double>(k) * 0.5;
   auto big = gmemtest::array<double>(JIX_TYP_DOUBLE, {541000}, data);
   ASSERT_EQ(JIX_BML_SetJIXVariable(c, "big_set", &big->v), 0) << last_error();
   EXPECT_EQ(own_segments().size(), 1u);
@@ -281,7 +277,7 @@ TEST_F(Viz, RefusedValuesSayWhy) {
 
 TEST_F(Viz, AValueReadStaysIntactThroughLaterReads) {
   JIX_BML_OPTIONS o = viz_options();
-  o.control = 2; // values are read as copies of the segment's view
+  o.control = 2;  // values are read as copies of the segment's view
   o.flags |= JIX_BML_OPT_SERVER_DIR;
   o.server_dir = JIX_TEST_BIN_DIR;
   const int32_t c = JIX_BML_CreateJIXProcess(name_.c_str(), &o);
@@ -322,14 +318,12 @@ TEST_F(Viz, ExitInTheServerEndsEveryWrapperOfItsNameAndANewWrapperGetsANewServer
   ASSERT_GT(a, 0);
   ASSERT_GT(b, 0);
   ASSERT_GT(other, 0);
-  for (int32_t c : {a, b, other})
-    JIX_BML_RegisterIMSCallback(c, &on_ims, JIX_BML_IMS_SESSION_ENDED);
+  for (int32_t c : {a, b, other}) JIX_BML_RegisterIMSCallback(c, &on_ims, JIX_BML_IMS_SESSION_ENDED);
   const auto before = server_children();
   int32_t code = 0;
   EXPECT_EQ(JIX_BML_ExecuteString(a, "exit"), -4001);
   std::string upper = name_;
-  for (char &ch : upper)
-    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  for (char &ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   EXPECT_EQ(std::string(JIX_BML_GetLastError(&code)), "VIZ server process '" + upper + "' has aborted.")
       << "the layer keeps session names in upper case";
   EXPECT_EQ(code, -4001);
@@ -356,9 +350,8 @@ struct Spinner {
   std::atomic<int32_t> result{1};
   std::thread thread;
   void start(int32_t cookie) {
-    thread = std::thread([this, cookie] {
-      result = JIX_BML_ExecuteString(cookie, "print, 'spinning' & while 1 do spin_x = 1");
-    });
+    thread = std::thread(
+        [this, cookie] { result = JIX_BML_ExecuteString(cookie, "print, 'spinning' & while 1 do spin_x = 1"); });
     std::unique_lock<std::mutex> g(g_output.lock);
     g_output.changed.wait(g, [] { return g_output.text.find("spinning") != std::string::npos; });
   }
@@ -447,4 +440,4 @@ TEST(VizStart, ClientLibraryAndSessionNameProblemsAreReported) {
   EXPECT_TRUE(server_children().empty());
 }
 
-} // namespace
+}  // namespace

@@ -29,10 +29,10 @@ struct Fake {
   std::mutex lock;
   std::condition_variable changed;
   std::vector<std::string> statements;
-  std::vector<std::pair<std::string, std::string>> output; // session, text
+  std::vector<std::pair<std::string, std::string>> output;  // session, text
   int bodies_read = 0;
   int until_calls = 0;
-  int reads_begun = 0; // reads of a code begun (the reader blocks in them)
+  int reads_begun = 0;  // reads of a code begun (the reader blocks in them)
 };
 Fake *g_fake = nullptr;
 
@@ -44,8 +44,7 @@ int fake_code(JIX_VIZ_HANDLE *, int, int *code, JIX_VIZ_ERROR *err) {
   g_fake->changed.notify_all();
   unsigned char c = 0;
   if (::read(g_fake->response[0], &c, 1) != 1) {
-    if (err)
-      err->code = JIX_VIZ_ERR_EOF;
+    if (err) err->code = JIX_VIZ_ERR_EOF;
     return 0;
   }
   *code = c;
@@ -54,8 +53,7 @@ int fake_code(JIX_VIZ_HANDLE *, int, int *code, JIX_VIZ_ERROR *err) {
 int fake_body(JIX_VIZ_HANDLE *, int code, JIX_VIZ_RESPONSE_BODY *body, JIX_VIZ_ERROR *) {
   std::lock_guard<std::mutex> g(g_fake->lock);
   ++g_fake->bodies_read;
-  if (code == JIX_VIZ_RESP_READY && body)
-    std::memset(&body->ready, 0, sizeof body->ready);
+  if (code == JIX_VIZ_RESP_READY && body) std::memset(&body->ready, 0, sizeof body->ready);
   return 1;
 }
 int fake_until(JIX_VIZ_HANDLE *h, int awaited, JIX_VIZ_RESPONSE_BODY *body, JIX_VIZ_ERROR *err) {
@@ -65,10 +63,8 @@ int fake_until(JIX_VIZ_HANDLE *h, int awaited, JIX_VIZ_RESPONSE_BODY *body, JIX_
   }
   for (;;) {
     int code = 0;
-    if (!fake_code(h, 0, &code, err) || !fake_body(h, code, body, err))
-      return 0;
-    if (code == awaited)
-      return 1;
+    if (!fake_code(h, 0, &code, err) || !fake_body(h, code, body, err)) return 0;
+    if (code == awaited) return 1;
   }
 }
 // Sending the statement makes the "server" answer it with a response 4.
@@ -102,8 +98,7 @@ struct Owner : bml::VizSessionOwner {
       ++unsolicited;
     }
     arrived.notify_all();
-    if (record->last_code == bml::kBrokenPipeMarker)
-      record->response_ready_signal.Signal();
+    if (record->last_code == bml::kBrokenPipeMarker) record->response_ready_signal.Signal();
   }
   void wait_unsolicited(int n) {
     std::unique_lock<std::mutex> g(lock);
@@ -112,7 +107,7 @@ struct Owner : bml::VizSessionOwner {
 };
 
 class Readers : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     g_fake = &fake_;
     ASSERT_EQ(::pipe(fake_.response), 0);
@@ -126,21 +121,22 @@ protected:
     record_->routines.CmdClearErrorState = &fake_plain;
     record_->routines.CmdJIXStmtResponseErrstate = &fake_plain;
     record_->routines.AnswerJIXInitFailure = &fake_plain;
-    record_->handle = reinterpret_cast<JIX_VIZ_HANDLE *>(&fake_); // never looked into
+    record_->handle = reinterpret_cast<JIX_VIZ_HANDLE *>(&fake_);  // never looked into
     record_->stdout_pipe = out_[0];
     owner_.record = record_.get();
     record_->SetOwner(&owner_);
     ASSERT_EQ(record_->StartReaders("reader_session", true), 1);
   }
   void TearDown() override {
-    record_.reset(); // stops and waits for both readers
+    record_.reset();  // stops and waits for both readers
     bml::output_registry().Unregister();
     for (int fd : {fake_.response[0], fake_.response[1], out_[0], out_[1]})
-      if (fd >= 0)
-        ::close(fd);
+      if (fd >= 0) ::close(fd);
     g_fake = nullptr;
   }
-  void write_out(const std::string &s) { ASSERT_EQ(::write(out_[1], s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  void write_out(const std::string &s) {
+    ASSERT_EQ(::write(out_[1], s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
   void send_code(unsigned char code) { ASSERT_EQ(::write(fake_.response[1], &code, 1), 1); }
   // Waits until the output holds n deliveries.
   std::vector<std::string> wait_output(size_t n) {
@@ -188,8 +184,7 @@ TEST_F(Readers, ACommandReturnsOnlyAfterItsOutputIsDelivered) {
   std::string got;
   {
     std::lock_guard<std::mutex> g(fake_.lock);
-    for (auto &e : fake_.output)
-      got += e.second;
+    for (auto &e : fake_.output) got += e.second;
   }
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected) << "in order, nothing lost";
@@ -261,4 +256,4 @@ TEST(ReaderStart, NoNameStartsNothing) {
   EXPECT_FALSE(record.response_thread.IsRunning());
 }
 
-} // namespace
+}  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 // Runs with no installation to be found unless a case sets one.
 class BmlConfig : public ::testing::Test {
-protected:
+ protected:
   BmlSavedEnvironment env_;
 };
 
@@ -46,9 +46,11 @@ TEST_F(BmlConfig, ErrorsOfEachStep) {
   {
     JIX_BML_OPTIONS o = opts(JIX_BML_OPT_ARCH);
     o.arch = "-32 extra";
-    cases.push_back({"32 bits without a build", o, "Could not located JIX bin directory for requested architecture."});
+    cases.push_back(
+        {"32 bits without a build", o, "Could not located JIX bin directory for requested architecture."});
     o.arch = "/64";
-    cases.push_back({"64 bits without a build", o, "Could not located JIX bin directory for requested architecture."});
+    cases.push_back(
+        {"64 bits without a build", o, "Could not located JIX bin directory for requested architecture."});
   }
   {
     JIX_BML_OPTIONS o = opts(JIX_BML_OPT_ARGS);
@@ -193,4 +195,4 @@ TEST_F(BmlConfig, TracingLevel) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -28,7 +28,7 @@ fs::path this_program() {
 // A scratch tree with its own environment for the role variables; the
 // variables are restored afterwards.
 class BmlLocator : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     char tmpl[] = "/tmp/bml_locate_XXXXXX";
     root_ = ::mkdtemp(tmpl);
@@ -37,8 +37,7 @@ protected:
   std::string dir(const std::string &rel, const char *file = nullptr) {
     const fs::path p = fs::path(root_) / rel;
     fs::create_directories(p);
-    if (file)
-      std::ofstream(p / file) << "x";
+    if (file) std::ofstream(p / file) << "x";
     return p.string();
   }
   BmlSavedEnvironment env_;
@@ -168,7 +167,7 @@ TEST_F(BmlLocator, LoaderTexts) {
   EXPECT_EQ(lib.MakeFileName("jix_viz"), "libjix_viz.so");
   EXPECT_EQ(lib.GetRoutineAddress("JIX_GMEM_Initialize"), nullptr);
   EXPECT_EQ(lib.GetLastErrorText(), "Module handle is null.  Library has not been loaded");
-  const std::string bogus = dir("bogus", "libjix_gmem.so"); // not a shared object
+  const std::string bogus = dir("bogus", "libjix_gmem.so");  // not a shared object
   const fs::path cwd = fs::current_path();
   EXPECT_FALSE(lib.Load("libjix_gmem.so", bogus));
   EXPECT_EQ(fs::current_path(), cwd) << "Load leaves the current directory alone";
@@ -236,4 +235,4 @@ TEST_F(BmlLocator, GmemBinding) {
   }
 }
 
-} // namespace
+}  // namespace

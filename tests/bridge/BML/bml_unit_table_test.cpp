@@ -90,8 +90,8 @@ TEST(BmlTable, TrackedMemoryKeepsOrder) {
   size_t pos = 9;
   ASSERT_NE(tr.FindTrackedMemory(blocks[3], &pos), nullptr);
   EXPECT_EQ(pos, 2u);
-  tr.ClearTransaction(); // frees the rest (checked by the sanitizer build)
+  tr.ClearTransaction();  // frees the rest (checked by the sanitizer build)
   EXPECT_TRUE(tr.blocks.empty());
 }
 
-} // namespace
+}  // namespace

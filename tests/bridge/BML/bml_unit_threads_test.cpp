@@ -12,8 +12,7 @@ using bml::CThreadSyncObject;
 namespace {
 
 uint32_t returns_at_once(void *arg) {
-  if (arg)
-    static_cast<std::atomic<int> *>(arg)->fetch_add(1);
+  if (arg) static_cast<std::atomic<int> *>(arg)->fetch_add(1);
   return 7;
 }
 
@@ -119,8 +118,7 @@ TEST(BmlThreadObject, DetachedThreadHasNoFinish) {
   ASSERT_EQ(t.StartDetached(&returns_at_once, &runs, 0), 1u);
   EXPECT_EQ(t.WaitForFinish(100), 0u);
   t.Close();
-  for (int i = 0; i < 200 && runs.load() == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 200 && runs.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(runs.load(), 1);
   EXPECT_EQ(t.IsFinished(), 0u);
 }
@@ -132,4 +130,4 @@ TEST(BmlThreadObject, AnExceptionEndsTheThreadWithoutFinish) {
   EXPECT_EQ(t.IsFinished(), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -35,7 +35,8 @@ GroupRun run_group(const std::string &group, const Env &env, bool headless,
   for (const auto &[k, v] : env) command += k + "='" + v + "' ";
   command += "FAKE_BML_LOG='" + std::string(log) + "' " JIX_TEST_JAVA " -Xrs";
   if (headless) command += " -Djava.awt.headless=true";
-  command += " -Djava.library.path=" + library_dir + " -cp " JIX_TEST_CLASS_PATH " javapaltest.JavaPalTest " + group + " 2>&1";
+  command += " -Djava.library.path=" + library_dir + " -cp " JIX_TEST_CLASS_PATH " javapaltest.JavaPalTest " +
+             group + " 2>&1";
   GroupRun r;
   if (FILE *p = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -71,8 +72,9 @@ TEST(JavaAdapterLoading, ItsOwnFolderElseTheLocator) {
   // When a library refuses to load, the Java machine logs its name after
   // unloading it: the sanitizers' check of printf arguments would stop there.
   const char *sanitizer = std::getenv("ASAN_OPTIONS");
-  const GroupRun none = run_group(
-      "errors", {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":check_printf=0"}}, true, JIX_TEST_LONE_DIR);
+  const GroupRun none = run_group("errors",
+                                  {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":check_printf=0"}},
+                                  true, JIX_TEST_LONE_DIR);
   EXPECT_NE(none.status, 0) << none.out;
   EXPECT_NE(none.out.find("javajixb: the bridge layer could not be loaded: libjix_bml.so was not found in: "
                           "JIX_BML_BMLDIR (not set), " JIX_TEST_LONE_DIR " (the bridge library's folder)"),

@@ -60,14 +60,15 @@ TEST_F(RealLayer, EachFailureLeavesItsOwnText) {
   struct Step {
     const char *what;
     std::function<HRESULT()> call;
-    const char *text; // the whole text, or a part of it
+    const char *text;  // the whole text, or a part of it
   };
   const Step steps[] = {
       {"a failed statement", [&] { return JIX_MSCOMPAL_ExecuteString(cookie_, u"x = undefined_function_first(1)"); },
        "UNDEFINED_FUNCTION_FIRST"},
       {"an argument that does not convert",
        [&] { return JIX_MSCOMPAL_CallMethod(cookie_, u"ping", 1, &null, &in, nullptr); }, "Unexpected error."},
-      {"another failed statement", [&] { return JIX_MSCOMPAL_ExecuteString(cookie_, u"undefined_procedure_second"); },
+      {"another failed statement",
+       [&] { return JIX_MSCOMPAL_ExecuteString(cookie_, u"undefined_procedure_second"); },
        "UNDEFINED_PROCEDURE_SECOND"},
       {"a value that does not convert", [&] { return JIX_MSCOMPAL_SetJIXVariable(cookie_, u"x", empty); },
        "Unexpected error."},

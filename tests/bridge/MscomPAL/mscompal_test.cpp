@@ -39,10 +39,7 @@ SAFEARRAY *Stored(VARTYPE vt, std::vector<ULONG> counts, LONG lower = 0) {
   return SafeArrayCreateEx(vt, UINT(bounds.size()), bounds.data(), nullptr);
 }
 
-template <class T>
-T *Data(SAFEARRAY *sa) {
-  return static_cast<T *>(sa->pvData);
-}
+template <class T> T *Data(SAFEARRAY *sa) { return static_cast<T *>(sa->pvData); }
 
 // A client object that is another wrapper: its Cookie property.
 class WrapperObject final : public IDispatch {
@@ -134,8 +131,10 @@ TEST(AdapterGuid, VersionFourTextsThatDiffer) {
   const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
   EXPECT_TRUE(std::regex_match(a, form)) << a;
   // An independent reader takes it as a version-4 GUID of the standard variant.
-  const std::string command = "python3 -c \"import uuid,sys; u=uuid.UUID(sys.argv[1]); "
-                              "print(u.version, u.variant == uuid.RFC_4122, str(u) == sys.argv[1])\" " + a;
+  const std::string command =
+      "python3 -c \"import uuid,sys; u=uuid.UUID(sys.argv[1]); "
+      "print(u.version, u.variant == uuid.RFC_4122, str(u) == sys.argv[1])\" " +
+      a;
   FILE *p = popen(command.c_str(), "r");
   ASSERT_TRUE(p);
   char out[64] = {};
@@ -414,7 +413,9 @@ namespace {
 std::vector<std::pair<std::string, uint64_t>> g_output;
 std::vector<std::string> g_notified;
 void Output(BSTR text, uint64_t user) { g_output.push_back({Text(text), user}); }
-void Notify(BSTR a, BSTR b, uint64_t user) { g_notified.push_back(Text(a) + "|" + Text(b) + "|" + std::to_string(user)); }
+void Notify(BSTR a, BSTR b, uint64_t user) {
+  g_notified.push_back(Text(a) + "|" + Text(b) + "|" + std::to_string(user));
+}
 }  // namespace
 
 TEST_F(Adapter, OutputReachesEachWrappersReceiverUntilItIsRemoved) {
@@ -534,11 +535,16 @@ TEST_F(Conversion, ScalarsTakeTheirLanguageTypes) {
     int type;
     double expected;
   } cases[] = {
-      {VT_I2, -3, JIX_TYP_INT, -3},          {VT_I4, -70000, JIX_TYP_LONG, -70000},
-      {VT_ERROR, 5, JIX_TYP_LONG, 5},        {VT_UINT, 70000, JIX_TYP_ULONG, 70000},
-      {VT_UI2, 65535, JIX_TYP_UINT, 65535},  {VT_I1, -1, JIX_TYP_BYTE, 255},
-      {VT_UI1, 200, JIX_TYP_BYTE, 200},      {VT_CY, 12345, JIX_TYP_DOUBLE, 1.2345},
-      {VT_BOOL, -1, JIX_TYP_BYTE, 1},        {VT_BOOL, 0, JIX_TYP_BYTE, 0},
+      {VT_I2, -3, JIX_TYP_INT, -3},
+      {VT_I4, -70000, JIX_TYP_LONG, -70000},
+      {VT_ERROR, 5, JIX_TYP_LONG, 5},
+      {VT_UINT, 70000, JIX_TYP_ULONG, 70000},
+      {VT_UI2, 65535, JIX_TYP_UINT, 65535},
+      {VT_I1, -1, JIX_TYP_BYTE, 255},
+      {VT_UI1, 200, JIX_TYP_BYTE, 200},
+      {VT_CY, 12345, JIX_TYP_DOUBLE, 1.2345},
+      {VT_BOOL, -1, JIX_TYP_BYTE, 1},
+      {VT_BOOL, 0, JIX_TYP_BYTE, 0},
       {VT_I8, -5000000000LL, JIX_TYP_LONG64, -5000000000.0},
   };
   for (const Case &c : cases) {
@@ -644,9 +650,15 @@ TEST_F(Conversion, ArraysTheLanguageCannotHoldAreRefusedWithTheirTexts) {
     const char *text;
   } cases[] = {
       {"lower bound 1", VT_R8, {4}, 1, "Safearray lLbound MUST be zero."},
-      {"nine dimensions", VT_R8, {1, 1, 1, 1, 1, 1, 1, 1, 2}, 0,
+      {"nine dimensions",
+       VT_R8,
+       {1, 1, 1, 1, 1, 1, 1, 1, 2},
+       0,
        "Number of dimensions on client array exceeds maximum allowable JIX array dimensions of 8"},
-      {"typed objects", VT_DISPATCH, {2}, 0,
+      {"typed objects",
+       VT_DISPATCH,
+       {2},
+       0,
        "Array of object references must be an array of variants, with each variant containing an object reference."},
       {"booleans", VT_BOOL, {2}, 0, ""},
   };
@@ -720,8 +732,7 @@ TEST_F(Conversion, ObjectArraysAreNeverWrittenBack) {
 
 namespace {
 // A language array of n values of type T with the dimensions given.
-template <class T>
-struct LanguageArray {
+template <class T> struct LanguageArray {
   LanguageArray(int type, std::vector<JIX_MEMINT> dims, std::vector<T> elements) : data(std::move(elements)) {
     a.elt_len = sizeof(T);
     a.n_elts = JIX_MEMINT(data.size());

@@ -36,8 +36,8 @@ void *Describe(char **names, int32_t *vartypes, int32_t count) {
 }
 
 void Deliver(void *description, int32_t widget, DISPID id, const char *name, VARIANT *args, int32_t count) {
-  g_delivered.push_back({description, widget, id, name ? name : "", name != nullptr, count,
-                         count ? args[count - 1].lVal : 0});
+  g_delivered.push_back(
+      {description, widget, id, name ? name : "", name != nullptr, count, count ? args[count - 1].lVal : 0});
 }
 
 class ControlHost : public ::testing::Test {
@@ -111,10 +111,14 @@ TEST_F(ControlHost, StockDispidsAreNotDelivered) {
     std::vector<Variant> args;
     HRESULT hr;
   } cases[] = {
-      {DISPID_CLICK, {}, E_NOTIMPL},          {DISPID_DBLCLICK, {}, E_NOTIMPL},
-      {DISPID_KEYDOWN, {Variant::I4(1)}, E_NOTIMPL}, {DISPID_MOUSEMOVE, four, E_NOTIMPL},
-      {DISPID_MOUSEDOWN, four, E_FAIL},       {DISPID_MOUSEUP, four, E_FAIL},
-      {DISPID_MOUSEDOWN, {Variant::I4(1)}, E_NOTIMPL}, {0, {}, E_NOTIMPL},
+      {DISPID_CLICK, {}, E_NOTIMPL},
+      {DISPID_DBLCLICK, {}, E_NOTIMPL},
+      {DISPID_KEYDOWN, {Variant::I4(1)}, E_NOTIMPL},
+      {DISPID_MOUSEMOVE, four, E_NOTIMPL},
+      {DISPID_MOUSEDOWN, four, E_FAIL},
+      {DISPID_MOUSEUP, four, E_FAIL},
+      {DISPID_MOUSEDOWN, {Variant::I4(1)}, E_NOTIMPL},
+      {0, {}, E_NOTIMPL},
   };
   for (auto &c : cases) EXPECT_EQ(Fire(host_->Sink(), c.id, c.args), c.hr) << c.id;
   EXPECT_EQ(host_->Sink()->Invoke(kChanged, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr),
@@ -137,7 +141,9 @@ TEST_F(ControlHost, SinkInterfacesAndTheWrappedControl) {
   // The host is a wrapper of the control for the other exports.
   Variant caption;
   int32_t index;
-  ASSERT_EQ(JIX_COMGetProperty(static_cast<jix::mscomax::CJIXIDispatch *>(host_.get()), "Caption", caption.get(), nullptr, &index), S_OK);
+  ASSERT_EQ(JIX_COMGetProperty(static_cast<jix::mscomax::CJIXIDispatch *>(host_.get()), "Caption", caption.get(),
+                               nullptr, &index),
+            S_OK);
   EXPECT_EQ(std::u16string(caption->bstrVal), u"Dial");
   JIX_COMDestroyAxControl(static_cast<jix::mscomax::CJIXIDispatch *>(host_.release()));
 }

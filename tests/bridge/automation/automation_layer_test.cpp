@@ -43,7 +43,9 @@ TEST(AutomationText, BstrHasByteLengthPrefixAndTerminator) {
   struct Case {
     BSTR s;
     UINT chars;
-  } cases[] = {{SysAllocString(u"hello"), 5}, {SysAllocString(u""), 0}, {SysAllocStringLen(with_zero, 3), 3},
+  } cases[] = {{SysAllocString(u"hello"), 5},
+               {SysAllocString(u""), 0},
+               {SysAllocStringLen(with_zero, 3), 3},
                {SysAllocStringLen(nullptr, 4), 4}};
   for (auto &c : cases) {
     ASSERT_NE(c.s, nullptr);
@@ -70,7 +72,9 @@ TEST(AutomationText, Utf8AndUtf16ConvertBothWays) {
   EXPECT_EQ(wide, u"Grüß € \U0001F600");
   EXPECT_EQ(Utf8FromUtf16(wide), text);
   // Invalid bytes and unpaired surrogates become the replacement character.
-  EXPECT_EQ(Utf16FromUtf8("a\xFF" "b\xC3"), u"a\uFFFDb\uFFFD");
+  EXPECT_EQ(Utf16FromUtf8("a\xFF"
+                          "b\xC3"),
+            u"a\uFFFDb\uFFFD");
   EXPECT_EQ(Utf16FromUtf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");
   EXPECT_EQ(Utf8FromUtf16(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
@@ -89,9 +93,12 @@ TEST(AutomationGuid, TextFormHasBracesAndUpperCase) {
 }
 
 TEST(AutomationGuid, MalformedTextIsRefused) {
-  const char16_t *bad[] = {u"{0A1B2C3D-4E5F-6A7B-8C9D-AEBF0123456}", u"{0A1B2C3D-4E5F-6A7B-8C9DAAEBF01234567}",
-                           u"{0A1B2C3D-4E5F-6A7B-8C9D-AEBF0123456G}", u"0A1B2C3D-4E5F-6A7B-8C9D-AEBF01234567",
-                           u"{}", u"No.Such.Class"};
+  const char16_t *bad[] = {u"{0A1B2C3D-4E5F-6A7B-8C9D-AEBF0123456}",
+                           u"{0A1B2C3D-4E5F-6A7B-8C9DAAEBF01234567}",
+                           u"{0A1B2C3D-4E5F-6A7B-8C9D-AEBF0123456G}",
+                           u"0A1B2C3D-4E5F-6A7B-8C9D-AEBF01234567",
+                           u"{}",
+                           u"No.Such.Class"};
   for (const char16_t *text : bad) {
     GUID g;
     EXPECT_EQ(CLSIDFromString(text, &g), CO_E_CLASSSTRING) << Utf8FromUtf16(text);
@@ -109,11 +116,13 @@ TEST(AutomationRegistry, ContextsProgIdsAndInitialisation) {
                           }),
             S_OK);
   void *object = reinterpret_cast<void *>(1);
-  EXPECT_EQ(CoCreateInstance(&local_only, nullptr, CLSCTX_INPROC_SERVER, &IID_IUnknown, &object), CO_E_NOTINITIALIZED);
+  EXPECT_EQ(CoCreateInstance(&local_only, nullptr, CLSCTX_INPROC_SERVER, &IID_IUnknown, &object),
+            CO_E_NOTINITIALIZED);
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
-  EXPECT_EQ(CoCreateInstance(&local_only, nullptr, CLSCTX_INPROC_SERVER, &IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CoCreateInstance(&local_only, nullptr, CLSCTX_INPROC_SERVER, &IID_IUnknown, &object),
+            REGDB_E_CLASSNOTREG);
   EXPECT_EQ(made, 0);
   EXPECT_EQ(CoCreateInstance(&local_only, nullptr, CLSCTX_LOCAL_SERVER, &IID_IUnknown, &object), E_NOINTERFACE);
   EXPECT_EQ(made, 1);
@@ -284,7 +293,8 @@ TEST(AutomationErrorInfo, ThreadObjectIsHandedOverOnce) {
 TEST(AutomationTypeInfo, TableBuildsDescriptions) {
   TypeInfoSpec events{{0xE0E0E0E0, 1, 1, {0}}, TKIND_DISPATCH, u"Events", {}, {}};
   events.funcs.push_back({u"Fired", 1, INVOKE_FUNC, {}, {{u"Count", {{VT_I4}}, PARAMFLAG_FIN, {}}}});
-  TypeInfoSpec main{{0xC0C0C0C0, 1, 1, {0}}, TKIND_DISPATCH, u"Main", {}, {{2, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}}};
+  TypeInfoSpec main{
+      {0xC0C0C0C0, 1, 1, {0}}, TKIND_DISPATCH, u"Main", {}, {{2, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}}};
   FuncSpec sum{u"Sum", 7, INVOKE_FUNC, {{VT_R8}}, {}};
   sum.params.push_back({u"Values", {{VT_PTR, VT_SAFEARRAY, VT_R8}}, PARAMFLAG_FIN | PARAMFLAG_FOUT, {}});
   sum.params.push_back({u"Scale", {{VT_R8}}, PARAMFLAG_FIN | PARAMFLAG_FOPT, Variant::R8(2.5)});

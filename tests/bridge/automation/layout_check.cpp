@@ -7,10 +7,12 @@
 
 // The platform's values of the macros, taken before the layer's header
 // defines the same names.
+// clang-format off
 constexpr long kPlatform[] = {FADF_STATIC, FADF_FIXEDSIZE, FADF_HAVEVARTYPE, FADF_BSTR, FADF_VARIANT,
                               DISP_E_EXCEPTION, DISP_E_PARAMNOTFOUND, DISP_E_TYPEMISMATCH, DISP_E_UNKNOWNNAME,
                               E_INVALIDARG, E_FAIL, E_NOTIMPL, E_ACCESSDENIED, RPC_E_CHANGED_MODE,
                               DISPID_PROPERTYPUT, LOCALE_SYSTEM_DEFAULT, PARAMFLAG_FHASDEFAULT};
+// clang-format on
 
 namespace layer {
 #include "automation.h"
@@ -65,18 +67,21 @@ SAME_OFFSET(EXCEPINFO, scode);
 SAME_OFFSET(GUID, Data4);
 
 // The feature bits, results and flags the bridges use are the platform's.
+// clang-format off
 constexpr long kLayer[] = {FADF_STATIC, FADF_FIXEDSIZE, FADF_HAVEVARTYPE, FADF_BSTR, FADF_VARIANT,
                            DISP_E_EXCEPTION, DISP_E_PARAMNOTFOUND, DISP_E_TYPEMISMATCH, DISP_E_UNKNOWNNAME,
                            E_INVALIDARG, E_FAIL, E_NOTIMPL, E_ACCESSDENIED, RPC_E_CHANGED_MODE,
                            DISPID_PROPERTYPUT, LOCALE_SYSTEM_DEFAULT, PARAMFLAG_FHASDEFAULT};
+// clang-format on
 constexpr bool SameValues() {
   for (unsigned i = 0; i < sizeof kLayer / sizeof kLayer[0]; ++i)
     if (int32_t(kLayer[i]) != int32_t(kPlatform[i])) return false;
   return true;
 }
 static_assert(SameValues(), "macro values");
-static_assert(layer::VT_ARRAY == ::VT_ARRAY && layer::VT_BYREF == ::VT_BYREF && layer::VT_SAFEARRAY == ::VT_SAFEARRAY &&
-              layer::VT_USERDEFINED == ::VT_USERDEFINED && layer::VT_DECIMAL == ::VT_DECIMAL && layer::VT_UI8 == ::VT_UI8,
+static_assert(layer::VT_ARRAY == ::VT_ARRAY && layer::VT_BYREF == ::VT_BYREF &&
+                  layer::VT_SAFEARRAY == ::VT_SAFEARRAY && layer::VT_USERDEFINED == ::VT_USERDEFINED &&
+                  layer::VT_DECIMAL == ::VT_DECIMAL && layer::VT_UI8 == ::VT_UI8,
               "VARTYPE values");
 static_assert(layer::TKIND_DISPATCH == ::TKIND_DISPATCH && layer::INVOKE_PROPERTYPUTREF == ::INVOKE_PROPERTYPUTREF,
               "type-information values");

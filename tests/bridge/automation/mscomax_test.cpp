@@ -206,12 +206,9 @@ TEST_F(HostLibrary, ArgumentCountsAndDefaults) {
     HRESULT hr;
     int32_t required, optional;
   } cases[] = {
-      {"Add", INVOKE_FUNC, S_OK, 1, 1},
-      {"Split", INVOKE_FUNC, S_OK, 3, 0},
-      {"Cell", INVOKE_PROPERTYPUT, S_OK, 3, 0},
-      {"Cell", INVOKE_FUNC, S_FALSE, 0, 0},
-      {"Hidden", INVOKE_FUNC, S_FALSE, 0, 0},
-      {"Nope", INVOKE_FUNC, DISP_E_UNKNOWNNAME, 0, 0},
+      {"Add", INVOKE_FUNC, S_OK, 1, 1},         {"Split", INVOKE_FUNC, S_OK, 3, 0},
+      {"Cell", INVOKE_PROPERTYPUT, S_OK, 3, 0}, {"Cell", INVOKE_FUNC, S_FALSE, 0, 0},
+      {"Hidden", INVOKE_FUNC, S_FALSE, 0, 0},   {"Nope", INVOKE_FUNC, DISP_E_UNKNOWNNAME, 0, 0},
   };
   for (auto &c : cases) {
     int32_t required = 9, optional = 9;
@@ -238,10 +235,13 @@ TEST_F(HostLibrary, ParameterFlagWords) {
     int32_t kind;
     std::vector<uint32_t> words;
   } cases[] = {
-      {"Split", INVOKE_FUNC,
+      {"Split",
+       INVOKE_FUNC,
        {word(VT_R8, PARAMFLAG_FIN), word(VT_I4 | VT_BYREF, PARAMFLAG_FOUT),
         word(VT_R8 | VT_BYREF, PARAMFLAG_FIN | PARAMFLAG_FOUT)}},
-      {"Add", INVOKE_FUNC, {word(VT_R8, PARAMFLAG_FIN), word(VT_R8, PARAMFLAG_FIN | PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT)}},
+      {"Add",
+       INVOKE_FUNC,
+       {word(VT_R8, PARAMFLAG_FIN), word(VT_R8, PARAMFLAG_FIN | PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT)}},
       {"Sum", INVOKE_FUNC, {word(VT_R8 | VT_ARRAY, PARAMFLAG_FIN)}},
       {"DoubleAll", INVOKE_FUNC, {word(VT_I4 | VT_ARRAY | VT_BYREF, PARAMFLAG_FIN | PARAMFLAG_FOUT)}},
       // A pointer to a dispatch type: VT_DISPATCH, with VT_BYREF kept.

@@ -24,17 +24,31 @@ ComPtr<ITypeLib> CalculatorLib() {
   static ComPtr<ITypeLib> lib = [] {
     TypeInfoSpec calc{kCalculatorType, TKIND_DISPATCH, u"Calculator", {}, {}};
     auto &f = calc.funcs;
-    f.push_back({u"Add", kAdd, INVOKE_FUNC, {{VT_R8}},
+    f.push_back({u"Add",
+                 kAdd,
+                 INVOKE_FUNC,
+                 {{VT_R8}},
                  {In(u"a", VT_R8), {u"b", {{VT_R8}}, PARAMFLAG_FIN | PARAMFLAG_FOPT, Variant::R8(10)}}});
     f.push_back({u"Memory", kMemory, INVOKE_PROPERTYGET, {{VT_R8}}, {}});
     f.push_back({u"Memory", kMemory, INVOKE_PROPERTYPUT, {{VT_VOID}}, {In(u"value", VT_R8)}});
     f.push_back({u"Cell", kCell, INVOKE_PROPERTYGET, {{VT_R8}}, {In(u"row", VT_I4), In(u"col", VT_I4)}});
-    f.push_back({u"Cell", kCell, INVOKE_PROPERTYPUT, {{VT_VOID}}, {In(u"row", VT_I4), In(u"col", VT_I4), In(u"value", VT_R8)}});
-    f.push_back({u"Split", kSplit, INVOKE_FUNC, {{VT_R8}},
-                 {In(u"value", VT_R8), {u"whole", {{VT_PTR, VT_I4}}, PARAMFLAG_FOUT, {}},
+    f.push_back({u"Cell",
+                 kCell,
+                 INVOKE_PROPERTYPUT,
+                 {{VT_VOID}},
+                 {In(u"row", VT_I4), In(u"col", VT_I4), In(u"value", VT_R8)}});
+    f.push_back({u"Split",
+                 kSplit,
+                 INVOKE_FUNC,
+                 {{VT_R8}},
+                 {In(u"value", VT_R8),
+                  {u"whole", {{VT_PTR, VT_I4}}, PARAMFLAG_FOUT, {}},
                   {u"scale", {{VT_PTR, VT_R8}}, PARAMFLAG_FIN | PARAMFLAG_FOUT, {}}}});
     f.push_back({u"Sum", kSum, INVOKE_FUNC, {{VT_R8}}, {{u"values", {{VT_SAFEARRAY, VT_R8}}, PARAMFLAG_FIN, {}}}});
-    f.push_back({u"DoubleAll", kDoubleAll, INVOKE_FUNC, {{VT_VOID}},
+    f.push_back({u"DoubleAll",
+                 kDoubleAll,
+                 INVOKE_FUNC,
+                 {{VT_VOID}},
                  {{u"values", {{VT_PTR, VT_SAFEARRAY, VT_I4}}, PARAMFLAG_FIN | PARAMFLAG_FOUT, {}}}});
     ParamSpec peer{u"value", {{VT_PTR, VT_USERDEFINED}, 2}, PARAMFLAG_FIN, {}};
     f.push_back({u"Peer", kPeer, INVOKE_PROPERTYGET, {{VT_PTR, VT_USERDEFINED}, 2}, {}});
@@ -169,8 +183,7 @@ class Calculator final : public automation::DispatchObject {
         automation::FillException(exception, u"JixTest.Calculator", u"Division by zero", code);
         return DISP_E_EXCEPTION;
       }
-      case kHidden:
-        return set_real(42);
+      case kHidden: return set_real(42);
       case kTyped: {
         // 0 VT_BOOL true, 1 VT_CY 1.2345, 2 VT_I1 -1, 3 VT_EMPTY, 4 a
         // SAFEARRAY of I4 (0 .. 11) whose stored bounds are 3 then 4, 5 a SAFEARRAY of VARIANTs of mixed types,
@@ -179,11 +192,22 @@ class Calculator final : public automation::DispatchObject {
         if (!result) return S_OK;
         VariantClear(result);
         switch (kind) {
-          case 0: result->vt = VT_BOOL; result->boolVal = VARIANT_TRUE; break;
-          case 1: result->vt = VT_CY; result->cyVal.int64 = 12345; break;
-          case 2: result->vt = VT_I1; result->cVal = -1; break;
+          case 0:
+            result->vt = VT_BOOL;
+            result->boolVal = VARIANT_TRUE;
+            break;
+          case 1:
+            result->vt = VT_CY;
+            result->cyVal.int64 = 12345;
+            break;
+          case 2:
+            result->vt = VT_I1;
+            result->cVal = -1;
+            break;
           case 3: break;
-          case 4: case 5: case 7: {
+          case 4:
+          case 5:
+          case 7: {
             SAFEARRAYBOUND bounds[2] = {{4, 0}, {3, 0}};  // declaration order: stored reversed
             VARTYPE vt = kind == 4 ? VT_I4 : kind == 5 ? VT_VARIANT : VT_BSTR;
             SAFEARRAY *array = SafeArrayCreateEx(vt, kind == 4 ? 2 : 1, kind == 4 ? bounds : bounds + 1, nullptr);
@@ -209,7 +233,10 @@ class Calculator final : public automation::DispatchObject {
             result->parray = array;
             break;
           }
-          case 6: result->vt = VT_I8; result->llVal = 7; break;
+          case 6:
+            result->vt = VT_I8;
+            result->llVal = 7;
+            break;
           default: return E_INVALIDARG;
         }
         return S_OK;
@@ -226,7 +253,8 @@ class Calculator final : public automation::DispatchObject {
       case kName:
         if (put) {
           if (params->rgvarg[0].vt != VT_BSTR) return mismatch(0);
-          name_ = automation::Bstr(std::u16string_view(params->rgvarg[0].bstrVal, SysStringLen(params->rgvarg[0].bstrVal)));
+          name_ = automation::Bstr(
+              std::u16string_view(params->rgvarg[0].bstrVal, SysStringLen(params->rgvarg[0].bstrVal)));
           return S_OK;
         }
         if (result) {
@@ -235,8 +263,7 @@ class Calculator final : public automation::DispatchObject {
           result->bstrVal = SysAllocStringLen(name_.view().data(), UINT(name_.view().size()));
         }
         return S_OK;
-      default:
-        return DISP_E_MEMBERNOTFOUND;
+      default: return DISP_E_MEMBERNOTFOUND;
     }
   }
 
@@ -255,11 +282,15 @@ class Calculator final : public automation::DispatchObject {
 
 ComPtr<ITypeLib> ControlLib() {
   static ComPtr<ITypeLib> lib = [] {
-    TypeInfoSpec control{{0x5A1C0103, 0x7E57, 0x4A11, {0x80, 0, 0, 0, 0, 0, 1, 3}}, TKIND_DISPATCH, u"Control", {},
+    TypeInfoSpec control{{0x5A1C0103, 0x7E57, 0x4A11, {0x80, 0, 0, 0, 0, 0, 1, 3}},
+                         TKIND_DISPATCH,
+                         u"Control",
+                         {},
                          {{2, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}}};
     control.funcs.push_back({u"Caption", 1, INVOKE_PROPERTYGET, {{VT_BSTR}}, {}});
     TypeInfoSpec events{kControlEvents, TKIND_DISPATCH, u"ControlEvents", {}, {}};
-    events.funcs.push_back({u"Changed", kChanged, INVOKE_FUNC, {{VT_VOID}}, {In(u"Value", VT_I4), In(u"Label", VT_BSTR)}});
+    events.funcs.push_back(
+        {u"Changed", kChanged, INVOKE_FUNC, {{VT_VOID}}, {In(u"Value", VT_I4), In(u"Label", VT_BSTR)}});
     return automation::BuildTypeLib({control, events});
   }();
   return lib;

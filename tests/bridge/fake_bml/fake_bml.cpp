@@ -73,8 +73,8 @@ void FreeCookieMemory(int32_t cookie) {
 namespace {
 
 const char *type_name(int type) {
-  static const char *names[] = {"UNDEF", "BYTE", "INT",    "LONG", "FLOAT",  "DOUBLE", "COMPLEX", "STRING",
-                                "STRUCT", "DCOMPLEX", "PTR", "OBJREF", "UINT", "ULONG", "LONG64", "ULONG64"};
+  static const char *names[] = {"UNDEF",  "BYTE",     "INT", "LONG",   "FLOAT", "DOUBLE", "COMPLEX", "STRING",
+                                "STRUCT", "DCOMPLEX", "PTR", "OBJREF", "UINT",  "ULONG",  "LONG64",  "ULONG64"};
   return type >= 0 && type < 16 ? names[type] : "?";
 }
 
@@ -87,7 +87,9 @@ std::string element(int type, const void *p) {
     case JIX_TYP_LONG: std::snprintf(text, sizeof text, "%d", *static_cast<const JIX_LONG *>(p)); break;
     case JIX_TYP_ULONG:
     case JIX_TYP_OBJREF: std::snprintf(text, sizeof text, "%u", *static_cast<const JIX_ULONG *>(p)); break;
-    case JIX_TYP_FLOAT: std::snprintf(text, sizeof text, "%g", static_cast<double>(*static_cast<const float *>(p))); break;
+    case JIX_TYP_FLOAT:
+      std::snprintf(text, sizeof text, "%g", static_cast<double>(*static_cast<const float *>(p)));
+      break;
     case JIX_TYP_DOUBLE: std::snprintf(text, sizeof text, "%g", *static_cast<const double *>(p)); break;
     case JIX_TYP_LONG64: std::snprintf(text, sizeof text, "%" PRId64, *static_cast<const int64_t *>(p)); break;
     case JIX_TYP_ULONG64: std::snprintf(text, sizeof text, "%" PRIu64, *static_cast<const uint64_t *>(p)); break;
@@ -124,7 +126,8 @@ std::string JavaAttachment() {
   using Created = jint (*)(JavaVM **, jsize, jsize *);
   auto created = reinterpret_cast<Created>(dlsym(RTLD_DEFAULT, "JNI_GetCreatedJavaVMs"));
   if (!created) {
-    if (void *jvm = dlopen("libjvm.so", RTLD_NOW | RTLD_NOLOAD)) created = reinterpret_cast<Created>(dlsym(jvm, "JNI_GetCreatedJavaVMs"));
+    if (void *jvm = dlopen("libjvm.so", RTLD_NOW | RTLD_NOLOAD))
+      created = reinterpret_cast<Created>(dlsym(jvm, "JNI_GetCreatedJavaVMs"));
   }
   JavaVM *vm = nullptr;
   jsize n = 0;

@@ -90,7 +90,8 @@ void send(int32_t cookie, int32_t code, const void *data) {
 void run_directives(int32_t cookie, const std::string &statement) {
   std::string rest = statement.substr(5);
   std::vector<std::string> steps;
-  for (size_t at; (at = rest.find(";;")) != std::string::npos; rest = rest.substr(at + 2)) steps.push_back(rest.substr(0, at));
+  for (size_t at; (at = rest.find(";;")) != std::string::npos; rest = rest.substr(at + 2))
+    steps.push_back(rest.substr(0, at));
   steps.push_back(rest);
   for (std::string step : steps) {
     while (!step.empty() && step[0] == ' ') step.erase(0, 1);
@@ -126,15 +127,17 @@ void run_directives(int32_t cookie, const std::string &statement) {
     } else if (verb == "open" || verb == "compiled" || verb == "help") {
       text_body(body.text.text, sizeof body.text.text);
       send(cookie,
-           verb == "open" ? JIX_VIZ_RESP_OPEN_FILE : verb == "compiled" ? JIX_VIZ_RESP_COMPILER_OPEN_FILE
-                                                                         : JIX_VIZ_RESP_HELP_TOPIC,
+           verb == "open"       ? JIX_VIZ_RESP_OPEN_FILE
+           : verb == "compiled" ? JIX_VIZ_RESP_COMPILER_OPEN_FILE
+                                : JIX_VIZ_RESP_HELP_TOPIC,
            &body);
     } else if (verb == "notify") {
       const size_t cut = arg.find(' ');
       const std::string name = arg.substr(0, cut), value = cut == std::string::npos ? "" : arg.substr(cut + 1);
       body.notify.name = name.c_str();
       body.notify.value1.type = JIX_TYP_STRING;
-      body.notify.value1.value.str = JIX_STRING{static_cast<int32_t>(value.size()), 0, const_cast<char *>(value.c_str())};
+      body.notify.value1.value.str =
+          JIX_STRING{static_cast<int32_t>(value.size()), 0, const_cast<char *>(value.c_str())};
       send(cookie, JIX_VIZ_RESP_NOTIFY, &body);
     } else if (verb == "broken") {
       send(cookie, 0xADEAD, "Pipe broken");
@@ -226,7 +229,9 @@ class FakeInteractive final : public IJIXInteractive {
   int32_t SetJIXVariable(int32_t cookie, const char *name, JIX_VARIABLE *value) override {
     return JIX_BML_SetJIXVariable(cookie, name, value);
   }
-  JIX_VARIABLE *GetJIXVariable(int32_t cookie, const char *name) override { return JIX_BML_GetJIXVariable(cookie, name); }
+  JIX_VARIABLE *GetJIXVariable(int32_t cookie, const char *name) override {
+    return JIX_BML_GetJIXVariable(cookie, name);
+  }
   int32_t ExecuteString(int32_t cookie, const char *statement, void *) override {
     Log("ExecuteString %d %s", cookie, statement);
     run(cookie, statement);
@@ -279,7 +284,8 @@ class FakeInteractive final : public IJIXInteractive {
       if (count) *count = -1;
       return nullptr;
     }
-    for (size_t at; (at = h.find('|')) != std::string::npos; h = h.substr(at + 1)) g_history.push_back(h.substr(0, at));
+    for (size_t at; (at = h.find('|')) != std::string::npos; h = h.substr(at + 1))
+      g_history.push_back(h.substr(0, at));
     g_history.push_back(h);
     for (std::string &e : g_history) g_history_pointers.push_back(e.data());
     if (count) *count = static_cast<int32_t>(g_history.size());
@@ -311,7 +317,9 @@ class FakeInteractive final : public IJIXInteractive {
     Log("AnswerModalMessage %d", cookie);
     return 0;
   }
-  int32_t DbgUpdateBreakpoints(int32_t, const char *, const BmlDbgBreakpoint *, int32_t, int32_t) override { return -1; }
+  int32_t DbgUpdateBreakpoints(int32_t, const char *, const BmlDbgBreakpoint *, int32_t, int32_t) override {
+    return -1;
+  }
   int32_t DbgGetStackInfo(int32_t, void **, int32_t, int32_t) override { return -1; }
   int32_t DbgGetVarInfoSysv(int32_t, void **, int32_t) override { return -1; }
   int32_t DbgGetVarInfoHeap(int32_t, void **, int32_t) override { return -1; }

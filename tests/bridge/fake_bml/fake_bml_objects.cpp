@@ -61,12 +61,15 @@ std::unique_ptr<Owned> copy_of(const JIX_VARIABLE *v) {
       auto *s = reinterpret_cast<JIX_STRING *>(o->a.data);
       o->texts.resize(static_cast<size_t>(o->a.n_elts));
       for (JIX_MEMINT i = 0; i < o->a.n_elts; i++) {
-        o->texts[static_cast<size_t>(i)] = s[i].slen > 0 && s[i].s ? std::string(s[i].s, static_cast<size_t>(s[i].slen)) : "";
+        o->texts[static_cast<size_t>(i)] =
+            s[i].slen > 0 && s[i].s ? std::string(s[i].s, static_cast<size_t>(s[i].slen)) : "";
         s[i].s = o->texts[static_cast<size_t>(i)].data();
       }
     }
   } else if (v->type == JIX_TYP_STRING) {
-    o->text = v->value.str.slen > 0 && v->value.str.s ? std::string(v->value.str.s, static_cast<size_t>(v->value.str.slen)) : "";
+    o->text = v->value.str.slen > 0 && v->value.str.s
+                  ? std::string(v->value.str.s, static_cast<size_t>(v->value.str.slen))
+                  : "";
     o->v.value.str.s = o->text.data();
   }
   return o;
@@ -131,7 +134,8 @@ JIX_VARIABLE *hand_out(std::unique_ptr<Owned> o) {
 
 void log_arguments(const char *what, int32_t argc, JIX_VARIABLE **argv, int32_t *argf) {
   for (int32_t i = 0; i < argc; i++)
-    Log("  %s %d flags=0x%x %s", what, i, argf ? static_cast<unsigned>(argf[i]) : 0u, Describe(argv ? argv[i] : nullptr).c_str());
+    Log("  %s %d flags=0x%x %s", what, i, argf ? static_cast<unsigned>(argf[i]) : 0u,
+        Describe(argv ? argv[i] : nullptr).c_str());
 }
 
 // An in/out argument made twice as large (numbers) or repeated (strings),
@@ -146,7 +150,9 @@ void twice(int32_t cookie, JIX_VARIABLE *v) {
     case JIX_TYP_FLOAT: v->value.f *= 2; break;
     case JIX_TYP_DOUBLE: v->value.d *= 2; break;
     case JIX_TYP_STRING: {
-      const std::string s = v->value.str.slen > 0 && v->value.str.s ? std::string(v->value.str.s, static_cast<size_t>(v->value.str.slen)) : "";
+      const std::string s = v->value.str.slen > 0 && v->value.str.s
+                                ? std::string(v->value.str.s, static_cast<size_t>(v->value.str.slen))
+                                : "";
       const std::string doubled = s + s;
       auto *text = static_cast<char *>(JIX_BML_AllocateMemory(cookie, doubled.size() + 1));
       std::memcpy(text, doubled.c_str(), doubled.size() + 1);
@@ -255,7 +261,8 @@ int32_t JIX_BML_CallMethod(int32_t cookie, const char *method, int32_t argc, JIX
   return 0;
 }
 
-int32_t JIX_BML_SetProperty(int32_t cookie, const char *property, int32_t count, JIX_VARIABLE **values, int32_t *flags) {
+int32_t JIX_BML_SetProperty(int32_t cookie, const char *property, int32_t count, JIX_VARIABLE **values,
+                            int32_t *flags) {
   Log("SetProperty %d %s count=%d", cookie, property ? property : "(null)", count);
   log_arguments("value", count, values, flags);
   if (count > 0 && values && values[0] && property) {

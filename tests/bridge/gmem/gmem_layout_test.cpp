@@ -82,7 +82,8 @@ TEST_F(GmemLayout, EveryKindOfValueReadsBackFromTheLayout) {
       "type=15 ndim=0 n=0 elt=0 len=0 dims=[] value=18446744073709551615");
   add("scalar string", text("h\xc3\xa9llo"), "type=7 ndim=0 n=0 elt=0 len=0 dims=[] value='h\xc3\xa9llo'");
   add("empty string", text(""), "type=7 ndim=0 n=0 elt=0 len=0 dims=[] value=''");
-  add("string array, 2 x 16 + 3 + 1 bytes", strings({"ab", ""}), "type=7 ndim=1 n=2 elt=16 len=36 dims=[2] data=['ab', '']");
+  add("string array, 2 x 16 + 3 + 1 bytes", strings({"ab", ""}),
+      "type=7 ndim=1 n=2 elt=16 len=36 dims=[2] data=['ab', '']");
   add("byte vector", array<UCHAR>(JIX_TYP_BYTE, {3}, {1, 2, 255}),
       "type=1 ndim=1 n=3 elt=1 len=3 dims=[3] data=[1, 2, 255]");
   add("float 2-D", array<float>(JIX_TYP_FLOAT, {2, 2}, {0.5f, 1, 2, 3}),
@@ -147,9 +148,13 @@ TEST_F(GmemLayout, RefusedWritesLeaveTheirStatusInTheHeader) {
   EXPECT_STREQ(JIX_GMEM_GetLastError(), "Cannot write array variable when requested to only write scalar values.");
   const std::vector<std::string> lines = read_back({small, structure, scalars});
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "status=-4 marker=0xcab order=0 hidden=0 lock=0 lockname='' type=0 ndim=0 n=0 elt=0 len=0 dims=[] needed=80");
-  EXPECT_EQ(lines[1], "status=-2 marker=0xcab order=1 hidden=0 lock=0 lockname='' type=8 ndim=0 n=0 elt=0 len=0 dims=[]");
-  EXPECT_EQ(lines[2], "status=-16 marker=0xcab order=1 hidden=0 lock=0 lockname='' type=0 ndim=0 n=0 elt=0 len=0 dims=[]");
+  EXPECT_EQ(
+      lines[0],
+      "status=-4 marker=0xcab order=0 hidden=0 lock=0 lockname='' type=0 ndim=0 n=0 elt=0 len=0 dims=[] needed=80");
+  EXPECT_EQ(lines[1],
+            "status=-2 marker=0xcab order=1 hidden=0 lock=0 lockname='' type=8 ndim=0 n=0 elt=0 len=0 dims=[]");
+  EXPECT_EQ(lines[2],
+            "status=-16 marker=0xcab order=1 hidden=0 lock=0 lockname='' type=0 ndim=0 n=0 elt=0 len=0 dims=[]");
 }
 
 }  // namespace

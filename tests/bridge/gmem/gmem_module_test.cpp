@@ -33,26 +33,36 @@ std::string run_statements(const std::string &statements) {
 
 TEST(GmemModule, ResetSessionUnmapsThisProcessesSegments) {
   const std::string a = "RESET_A_" + std::to_string(getpid()), b = "RESET_B_" + std::to_string(getpid());
-  const std::string out = run_statements(
-      "gmem_map, '" + a + "', 32, /hidden\n"
-      "gmem_map, '" + b + "', 32, /lock_protect\n"
-      "gmem_write, '" + b + "', 7\n"
-      "gmem_info, /verbose\n"
-      ".reset_session\n"
-      "print, 'after the reset:'\n"
-      "gmem_info, /verbose\n"
-      "gmem_map, '" + a + "', 32\n"
-      "gmem_map, '" + b + "', 32\n"
-      "gmem_info, /verbose\n"
-      "gmem_unmap, '" + a + "', /destroy\n"
-      "gmem_unmap, '" + b + "', /destroy\n");
+  const std::string out = run_statements("gmem_map, '" + a +
+                                         "', 32, /hidden\n"
+                                         "gmem_map, '" +
+                                         b +
+                                         "', 32, /lock_protect\n"
+                                         "gmem_write, '" +
+                                         b +
+                                         "', 7\n"
+                                         "gmem_info, /verbose\n"
+                                         ".reset_session\n"
+                                         "print, 'after the reset:'\n"
+                                         "gmem_info, /verbose\n"
+                                         "gmem_map, '" +
+                                         a +
+                                         "', 32\n"
+                                         "gmem_map, '" +
+                                         b +
+                                         "', 32\n"
+                                         "gmem_info, /verbose\n"
+                                         "gmem_unmap, '" +
+                                         a +
+                                         "', /destroy\n"
+                                         "gmem_unmap, '" +
+                                         b + "', /destroy\n");
   // After the reset nothing is listed; mapped again without arguments, each
   // segment has the flags its first mapping gave it.
-  const std::string expected = "0 [- ] " + a + "   32   224  <0: Success> <Undefined>\n" +
-                               "1 [ x] " + b + "   32   224  <0: Success> 2  7 \n" +
-                               "after the reset:\n" +
-                               "0 [- ] " + a + "   32   224  <0: Success> <Undefined>\n" +
-                               "1 [ x] " + b + "   32   224  <0: Success> 2  7 \n";
+  const std::string expected = "0 [- ] " + a + "   32   224  <0: Success> <Undefined>\n" + "1 [ x] " + b +
+                               "   32   224  <0: Success> 2  7 \n" + "after the reset:\n" + "0 [- ] " + a +
+                               "   32   224  <0: Success> <Undefined>\n" + "1 [ x] " + b +
+                               "   32   224  <0: Success> 2  7 \n";
   EXPECT_EQ(out, expected);
   shm_unlink(("/jixgmem." + a).c_str());
   shm_unlink(("/jixgmem." + b).c_str());
@@ -71,12 +81,23 @@ TEST(GmemModule, AProcessRemovesTheSegmentsItMadeWhenItEnds) {
   ASSERT_EQ(ftruncate(fd, 4096), 0);
   close(fd);
   for (const char *end : {"exit", "", ".full_reset_session\nexit"}) {
-    const std::string out = run_statements("gmem_map, '" + made + "', 64\n"
-                                           "gmem_write, '" + made + "', 5\n"
-                                           "gmem_map, '" + unmapped + "', 64\n"
-                                           "gmem_unmap, '" + unmapped + "'\n"
-                                           "gmem_map, '" + opened + "', 64\n"
-                                           "gmem_write, '" + opened + "', 6\n"
+    const std::string out = run_statements("gmem_map, '" + made +
+                                           "', 64\n"
+                                           "gmem_write, '" +
+                                           made +
+                                           "', 5\n"
+                                           "gmem_map, '" +
+                                           unmapped +
+                                           "', 64\n"
+                                           "gmem_unmap, '" +
+                                           unmapped +
+                                           "'\n"
+                                           "gmem_map, '" +
+                                           opened +
+                                           "', 64\n"
+                                           "gmem_write, '" +
+                                           opened +
+                                           "', 6\n"
                                            "print, 'mapped'\n" +
                                            std::string(end) + "\n");
     EXPECT_EQ(out, "mapped\n") << end;
@@ -110,20 +131,21 @@ TEST(GmemModule, AReadDuringAnotherProcesssWriteIsNeverAMix) {
                                      << "  wait, 0.002\n"
                                      << "  if file_test('" << stop << "') then break\n"
                                      << "endfor\nend\n";
-  std::ofstream(dir + "/reader.pro") << "function rd, n\n  catch, err\n  if err ne 0 then begin\n"
-                                     << "    catch, /cancel\n    return, -1\n  endif\n  r = gmem_read(n)\n  return, r\nend\n"
-                                     << "for k = 0L, 120000 do if file_test('" << started << "') then break else wait, 0.001\n"
-                                     << "gmem_map, '" << n << "', 4000000LL\n"
-                                     << "mixed = 0 & during = 0\n"
-                                     << "for i = 0L, 1000000 do begin\n"
-                                     << "  v = rd('" << n << "')\n"
-                                     << "  if during eq 0 && n_elements(v) ne 1000000 then continue\n"
-                                     << "  during = during + 1\n"
-                                     << "  if n_elements(v) eq 1000000 then if min(v) ne max(v) then mixed = mixed + 1\n"
-                                     << "  if during ge 300 then break\n"
-                                     << "endfor\n"
-                                     << "openw, u, '" << stop << "', /get_lun & free_lun, u\n"
-                                     << "print, 'mixed reads: ', strtrim(mixed, 2), ' of ', strtrim(during, 2)\nend\n";
+  std::ofstream(dir + "/reader.pro")
+      << "function rd, n\n  catch, err\n  if err ne 0 then begin\n"
+      << "    catch, /cancel\n    return, -1\n  endif\n  r = gmem_read(n)\n  return, r\nend\n"
+      << "for k = 0L, 120000 do if file_test('" << started << "') then break else wait, 0.001\n"
+      << "gmem_map, '" << n << "', 4000000LL\n"
+      << "mixed = 0 & during = 0\n"
+      << "for i = 0L, 1000000 do begin\n"
+      << "  v = rd('" << n << "')\n"
+      << "  if during eq 0 && n_elements(v) ne 1000000 then continue\n"
+      << "  during = during + 1\n"
+      << "  if n_elements(v) eq 1000000 then if min(v) ne max(v) then mixed = mixed + 1\n"
+      << "  if during ge 300 then break\n"
+      << "endfor\n"
+      << "openw, u, '" << stop << "', /get_lun & free_lun, u\n"
+      << "print, 'mixed reads: ', strtrim(mixed, 2), ' of ', strtrim(during, 2)\nend\n";
   const std::string program = JIX_TEST_PROGRAM;
   FILE *writer = popen((program + " -quiet " + dir + "/writer.pro 2>&1").c_str(), "r");
   ASSERT_NE(writer, nullptr);

@@ -130,7 +130,8 @@ TEST_F(GmemFake, WritesAndReadsOfTheEdgeCases) {
   EXPECT_EQ(back->type, JIX_TYP_ULONG64);
   EXPECT_EQ(back->value.ul64, 80u);
   EXPECT_EQ(st.status, -4);
-  EXPECT_STREQ(JIX_GMEM_GetLastError(), "Last global memory write generated an error: Data too big to fit in global memory");
+  EXPECT_STREQ(JIX_GMEM_GetLastError(),
+               "Last global memory write generated an error: Data too big to fit in global memory");
   // a string of n characters needs n + 1 bytes
   auto fits = text(std::string(78, 's')), too_long = text(std::string(79, 's'));
   EXPECT_EQ(JIX_GMEM_WriteVar("edges", &fits->v, 0, 0, &st), 0);
@@ -253,8 +254,9 @@ TEST_F(GmemReal, LongNamesAndNamesTheSystemRefuses) {
   EXPECT_EQ(JIX_GMEM_ReadVar(a.c_str(), 1, nullptr)->value.l, 1);
   EXPECT_EQ(JIX_GMEM_ReadVar(b.c_str(), 1, nullptr)->value.l, 2);
   EXPECT_EQ(JIX_GMEM_MapSegment("a/b", 16, 0, 0), -1);
-  EXPECT_STREQ(JIX_GMEM_GetLastError(),
-               "Failed to create/attach to global memory segment 'a/b'.  Unable to create global memory.  Invalid argument");
+  EXPECT_STREQ(
+      JIX_GMEM_GetLastError(),
+      "Failed to create/attach to global memory segment 'a/b'.  Unable to create global memory.  Invalid argument");
   // A process's own segment names such as _GMEM$<pid>$<n> are object names.
   const std::string bridge = "_GMEM$" + std::to_string(getpid()) + "$1";
   map(bridge, 8);
@@ -268,8 +270,9 @@ TEST_F(GmemReal, AnExistingObjectSmallerThanAskedIsRefused) {
   ASSERT_EQ(ftruncate(fd, 300), 0);
   close(fd);
   EXPECT_EQ(JIX_GMEM_MapSegment(n.c_str(), 500, 0, 0), -1);
-  EXPECT_STREQ(JIX_GMEM_GetLastError(),
-               ("Failed to create/attach to global memory segment '" + n + "'.  Unable to map global memory.").c_str());
+  EXPECT_STREQ(
+      JIX_GMEM_GetLastError(),
+      ("Failed to create/attach to global memory segment '" + n + "'.  Unable to map global memory.").c_str());
   map(n, 100);  // no larger than the object: mapped
   shm_unlink(("/jixgmem." + n).c_str());
 }

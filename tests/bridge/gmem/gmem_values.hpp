@@ -37,12 +37,14 @@ inline std::unique_ptr<Value> text(const std::string &s) {
   auto out = std::make_unique<Value>();
   out->texts = {s};
   out->v.type = JIX_TYP_STRING;
-  out->v.value.str = JIX_STRING{static_cast<int32_t>(s.size()), 0, out->texts[0].empty() ? nullptr : out->texts[0].data()};
+  out->v.value.str =
+      JIX_STRING{static_cast<int32_t>(s.size()), 0, out->texts[0].empty() ? nullptr : out->texts[0].data()};
   return out;
 }
 
 // An array of the elements with the dimensions (first fastest).
-template <class T> std::unique_ptr<Value> array(int type, const std::vector<JIX_MEMINT> &dims, const std::vector<T> &elements) {
+template <class T>
+std::unique_ptr<Value> array(int type, const std::vector<JIX_MEMINT> &dims, const std::vector<T> &elements) {
   auto out = std::make_unique<Value>();
   out->data.resize(elements.size() * sizeof(T));
   std::memcpy(out->data.data(), elements.data(), out->data.size());

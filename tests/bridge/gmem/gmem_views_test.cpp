@@ -100,8 +100,7 @@ TEST(GmemView, InconsistentHeadersAreInvalidData) {
       {"negative string length", texts, [](Segment &s) { s.record(0).length = -2; }},
       {"text without its NUL", texts, [](Segment &s) { s.data()[32 + 2] = 'x'; }},
       {"records beyond the data length", texts, [](Segment &s) { s.header().data_length = 20; }},
-      {"texts longer than the data area after the records",
-       texts,
+      {"texts longer than the data area after the records", texts,
        [](Segment &s) {
          // both records point at the second text: together more than the area
          s.record(0).distance = s.record(1).distance + 16;
@@ -129,7 +128,8 @@ TEST(GmemView, InconsistentHeadersAreInvalidData) {
       EXPECT_EQ(s.view.Read(place, &st), nullptr) << c.what;
       EXPECT_EQ(st.status, -8) << c.what;
       EXPECT_EQ(s.view.ErrorCode(), -8) << c.what;
-      EXPECT_EQ(std::string(s.view.ErrorText()).rfind("Invalid data: ", 0), 0u) << c.what << ": " << s.view.ErrorText();
+      EXPECT_EQ(std::string(s.view.ErrorText()).rfind("Invalid data: ", 0), 0u)
+          << c.what << ": " << s.view.ErrorText();
     }
   }
 }

@@ -106,7 +106,8 @@ TEST_F(ExceptLog, LongTextIsCutAt1023) {
   const std::string longText(5000, 'x');
   const cJBExceptJBFatal fromFormat(longText.c_str());
   const cJBExceptJBFatal fromArgument("%s", longText.c_str());
-  for (const cJBExcept *e : {static_cast<const cJBExcept *>(&fromFormat), static_cast<const cJBExcept *>(&fromArgument)}) {
+  for (const cJBExcept *e :
+       {static_cast<const cJBExcept *>(&fromFormat), static_cast<const cJBExcept *>(&fromArgument)}) {
     ASSERT_NE(e->getErrorMessage(), nullptr);
     EXPECT_EQ(std::string(e->getErrorMessage()), longText.substr(0, 1023));
   }

@@ -25,8 +25,8 @@ struct Watch {
   JNINativeInterface_ table{};
   int calls = 0;  // every watched call
   int exceptionChecks = 0;
-  std::vector<jobject> made;     // local references returned by NewStringUTF
-  std::vector<jobject> deleted;  // DeleteLocalRef arguments
+  std::vector<jobject> made;         // local references returned by NewStringUTF
+  std::vector<jobject> deleted;      // DeleteLocalRef arguments
   std::vector<std::string> strings;  // NewStringUTF texts
 };
 Watch *g_watch = nullptr;
@@ -118,8 +118,7 @@ class JbJni : public jbtest::JniTest {
   RecordingHandler handler;
 };
 
-template <class E>
-std::string raisedText(const std::function<void()> &f) {
+template <class E> std::string raisedText(const std::function<void()> &f) {
   try {
     f();
   } catch (const E &e) {
@@ -317,9 +316,9 @@ TEST_F(JbJni, KindsOfReturnedReferences) {
     jobjectRefType type;
     bool localDeleted;
   } cases[] = {
-      {cJBJNI::LOCAL_REF, JNILocalRefType, false},       {cJBJNI::GLOBAL_REF, JNIGlobalRefType, true},
+      {cJBJNI::LOCAL_REF, JNILocalRefType, false},          {cJBJNI::GLOBAL_REF, JNIGlobalRefType, true},
       {cJBJNI::WEAKGLOBAL_REF, JNIWeakGlobalRefType, true}, {0, JNILocalRefType, false},
-      {cJBJNI::STRING_REF, JNILocalRefType, false},      {cJBJNI::CLIENT_REF, JNILocalRefType, false},
+      {cJBJNI::STRING_REF, JNILocalRefType, false},         {cJBJNI::CLIENT_REF, JNILocalRefType, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.kind);
@@ -382,8 +381,8 @@ TEST_F(JbJni, CallsFieldsAndStrings) {
   EXPECT_EQ(cJBJNI::CallIntMethodA(nullptr, object, method("twice", "(I)I"), "h", &arg), 42);
   EXPECT_EQ(cJBJNI::CallIntMethod(nullptr, object, method("twice", "(I)I"), "h", 5), 10);
   EXPECT_EQ(cJBJNI::CallStaticIntMethod(nullptr, sample, staticMethod("add", "(II)I"), "h", 2, 3), 5);
-  EXPECT_EQ(cJBJNI::CallObjectMethodA(nullptr, object, method("nothing", "()Ljava/lang/String;"),
-                                      cJBJNI::GLOBAL_REF, "h", nullptr),
+  EXPECT_EQ(cJBJNI::CallObjectMethodA(nullptr, object, method("nothing", "()Ljava/lang/String;"), cJBJNI::GLOBAL_REF,
+                                      "h", nullptr),
             nullptr);
   EXPECT_EQ(handler.count, 0);
 
@@ -393,9 +392,8 @@ TEST_F(JbJni, CallsFieldsAndStrings) {
   jfieldID fs = cJBJNI::GetStaticFieldID(nullptr, sample, "staticInt", "I");
   EXPECT_EQ(cJBJNI::GetStaticIntField(nullptr, sample, fs), 42);
 
-  auto str = static_cast<jstring>(
-      cJBJNI::GetObjectField(nullptr, object, cJBJNI::GetFieldID(nullptr, sample, "str", "Ljava/lang/String;"),
-                             cJBJNI::LOCAL_REF, "h"));
+  auto str = static_cast<jstring>(cJBJNI::GetObjectField(
+      nullptr, object, cJBJNI::GetFieldID(nullptr, sample, "str", "Ljava/lang/String;"), cJBJNI::LOCAL_REF, "h"));
   const char *chars = cJBJNI::GetStringUTFChars(nullptr, str, nullptr, "h");
   EXPECT_STREQ(chars, "text");
   cJBJNI::ReleaseStringUTFChars(nullptr, str, chars, "h");
@@ -453,7 +451,7 @@ TEST(JbJniState, AllocatorPairAndTypeNames) {
   EXPECT_EQ(g_allocs, 1);
   EXPECT_EQ(g_frees, 2);
 
-  const char *names[] = {"*** unknown", "local", "global", "weakGlobal", "string",
+  const char *names[] = {"*** unknown", "local",  "global", "weakGlobal", "string",
                          "array",       "memory", "client", "*** unknown"};
   for (int k = 0; k <= 8; ++k) EXPECT_STREQ(cJBJNI::getTypeName(k), names[k]) << k;
   EXPECT_STREQ(cJBJNI::getTypeName(-1), "*** unknown");

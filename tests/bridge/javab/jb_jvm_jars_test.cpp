@@ -59,7 +59,8 @@ void expectMembers(const std::string &jar, const Member *table, size_t n) {
       have = members(jar, current);
       EXPECT_FALSE(have.empty()) << current;
     }
-    EXPECT_TRUE(have.count(std::string(m.name) + " " + m.descriptor)) << m.cls << "." << m.name << " " << m.descriptor;
+    EXPECT_TRUE(have.count(std::string(m.name) + " " + m.descriptor))
+        << m.cls << "." << m.name << " " << m.descriptor;
   }
 }
 
@@ -93,7 +94,8 @@ TEST(JbJars, BridgeClassesSignatures) {
        "(Ljava/lang/Class;Ljava/lang/String;I)Ljava/lang/String;"},
       {"com.quenra.javab.ReflObject", "getTypeByFieldNameAndType",
        "(Ljava/lang/Class;Ljava/lang/String;Ljava/lang/String;I)Ljava/lang/String;"},
-      {"com.quenra.javab.ReflObject", "getTypeByFieldName", "(Ljava/lang/Class;Ljava/lang/String;I)Ljava/lang/String;"},
+      {"com.quenra.javab.ReflObject", "getTypeByFieldName",
+       "(Ljava/lang/Class;Ljava/lang/String;I)Ljava/lang/String;"},
       {"com.quenra.javab.ReflObject", "doesClassHaveFieldWithType",
        "(Ljava/lang/Class;Ljava/lang/String;Ljava/lang/String;I)I"},
       {"com.quenra.javab.ReflObject", "doesClassHaveMethodAndSig",
@@ -182,19 +184,19 @@ TEST(JbJarsJava, SessionClassesWork) {
   env->CallVoidMethod(session, env->GetMethodID(js, "setLogfile", "(Ljava/lang/String;)V"),
                       env->NewStringUTF(logfile.c_str()));
   env->CallVoidMethod(session, env->GetMethodID(js, "startLogging", "()V"));
-  env->CallVoidMethod(session,
-                      env->GetMethodID(js, "initVersionObject",
-                                       "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"),
-                      env->NewStringUTF("65538"), env->NewStringUTF("today"), env->NewStringUTF("linux"),
-                      env->NewStringUTF("1.0"));
+  env->CallVoidMethod(
+      session,
+      env->GetMethodID(js, "initVersionObject",
+                       "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"),
+      env->NewStringUTF("65538"), env->NewStringUTF("today"), env->NewStringUTF("linux"), env->NewStringUTF("1.0"));
   env->CallVoidMethod(session, env->GetMethodID(js, "flushLogging", "()V"));
   jobject bridgeSession = env->CallObjectMethod(
       session, env->GetMethodID(js, "getJavaBridgeSessionObject", "()Lcom/quenra/javab/JIXJavaBridgeSession;"));
   ASSERT_NE(bridgeSession, nullptr);
   jclass jbs = env->FindClass("com/quenra/javab/JIXJavaBridgeSession");
   jclass ise = env->FindClass("java/lang/IllegalStateException");
-  jobject t = env->NewObject(ise, env->GetMethodID(ise, "<init>", "(Ljava/lang/String;)V"),
-                             env->NewStringUTF("kept"));
+  jobject t =
+      env->NewObject(ise, env->GetMethodID(ise, "<init>", "(Ljava/lang/String;)V"), env->NewStringUTF("kept"));
   env->CallVoidMethod(bridgeSession, env->GetMethodID(jbs, "setException", "(Ljava/lang/Throwable;)V"), t);
   auto text = static_cast<jstring>(
       env->CallObjectMethod(bridgeSession, env->GetMethodID(jbs, "getExceptionText", "()Ljava/lang/String;")));

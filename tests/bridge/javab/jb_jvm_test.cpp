@@ -131,9 +131,8 @@ TEST(JbJvmDiscovery, SourcesInOrder) {
   } cases[] = {
       {"config", "JVM LibLocation=" + cfgLib + "\n", t.root + "/envlib", t.root + "/jdk", "", "", cfgLib, cfgLib,
        "libjvm.so", ""},
-      {"config with path and name",
-       "JVM LibLocation=" + cfgLib + "\nJVM LibPath=/a:/b\nJVM LibName=libother.so\n", "", "", "", "", cfgLib,
-       "/a:/b", "libother.so", ""},
+      {"config with path and name", "JVM LibLocation=" + cfgLib + "\nJVM LibPath=/a:/b\nJVM LibName=libother.so\n",
+       "", "", "", "", cfgLib, "/a:/b", "libother.so", ""},
       {"environment", "", t.root + "/envlib", t.root + "/jdk", "", "", t.root + "/envlib", t.root + "/envlib",
        "libjvm.so", ""},
       {"environment without library", "", empty, t.root + "/jdk", "", "", "", "", "",
@@ -157,7 +156,8 @@ TEST(JbJvmDiscovery, SourcesInOrder) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     Env env;
-    c.libLocationEnv.empty() ? env.unset("JIXJAVAB_LIB_LOCATION") : env.set("JIXJAVAB_LIB_LOCATION", c.libLocationEnv);
+    c.libLocationEnv.empty() ? env.unset("JIXJAVAB_LIB_LOCATION")
+                             : env.set("JIXJAVAB_LIB_LOCATION", c.libLocationEnv);
     c.javaHome.empty() ? env.unset("JAVA_HOME") : env.set("JAVA_HOME", c.javaHome);
     cJBJVMManager::setSystemJavaSources(c.defaultJava.c_str(), c.javaProgram.c_str());
     auto props = config(t, env, c.cfg);
@@ -192,8 +192,7 @@ TEST(JbJvmClassPath, BridgeJarsThenUserPath) {
   openTestLog();
   TempTree t;
   const std::string bridge = "/inst/resource/bridges/import/java";
-  const std::string head =
-      bridge + "/jixjavab.jar:" + bridge + "/javaext/vevivizadezuz.jar:" + bridge;
+  const std::string head = bridge + "/jixjavab.jar:" + bridge + "/javaext/vevivizadezuz.jar:" + bridge;
   struct Case {
     const char *what;
     std::string cfg;
@@ -328,8 +327,8 @@ TEST(JbJvmHooks, OutputFilterSwallowsLineAndOneNewline) {
   size_t before = logText().size();
   EXPECT_EQ(print("[Registering JNI native method %s]", "java.lang.Foo.bar"), 0);
   EXPECT_EQ(print("\n"), 0);
-  EXPECT_EQ(logText().size(), before);  // nothing logged
-  EXPECT_EQ(print("\n"), 1);            // the second lone newline is logged
+  EXPECT_EQ(logText().size(), before);                // nothing logged
+  EXPECT_EQ(print("\n"), 1);                          // the second lone newline is logged
   EXPECT_EQ(print("[dynamic-LINKING native]\n"), 0);  // case ignored
   EXPECT_EQ(print("%s %d\n", "real", 7), 7);
   std::string added = logText().substr(before);
@@ -360,7 +359,8 @@ TEST(JbJvmStart, StartKeepsSigintAndRestartReattaches) {
   mine.sa_handler = onSigint;
   sigemptyset(&mine.sa_mask);
   ASSERT_EQ(sigaction(SIGINT, &mine, nullptr), 0);
-  struct sigaction before {}, after {};
+  struct sigaction before {
+  }, after{};
   sigaction(SIGINT, nullptr, &before);
 
   TempTree t;

@@ -61,13 +61,12 @@ TEST_P(LogThreshold, AdmitsLevelsAtOrAboveTheThreshold) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Thresholds, LogThreshold,
-    ::testing::Values(ThresholdCase{0, ""},
-                      ThresholdCase{4, "severe\nwarning\nconfig\nconfigfine\nfine\nfiner\n"},
-                      ThresholdCase{10, "severe\n"},
-                      // ALL: no message has a level above SEVERE.
-                      ThresholdCase{11, ""}));
+INSTANTIATE_TEST_SUITE_P(Thresholds, LogThreshold,
+                         ::testing::Values(ThresholdCase{0, ""},
+                                           ThresholdCase{4, "severe\nwarning\nconfig\nconfigfine\nfine\nfiner\n"},
+                                           ThresholdCase{10, "severe\n"},
+                                           // ALL: no message has a level above SEVERE.
+                                           ThresholdCase{11, ""}));
 
 TEST(LogWrite, DropsMessagesBeforeOpen) {
   EXPECT_EQ(cJBLog::instance(), nullptr);
@@ -184,9 +183,8 @@ TEST(LogLevels, NamesAndValues) {
     int level;
     const char *name;
   };
-  const Case named[] = {{0, "OFF"},        {2, "FINEST"}, {4, "FINER"},   {5, "FINE"},
-                        {6, "CONFIGFINE"}, {7, "CONFIG"}, {8, "INFO"},    {9, "WARNING"},
-                        {10, "SEVERE"},    {11, "ALL"}};
+  const Case named[] = {{0, "OFF"},    {2, "FINEST"}, {4, "FINER"},   {5, "FINE"},    {6, "CONFIGFINE"},
+                        {7, "CONFIG"}, {8, "INFO"},   {9, "WARNING"}, {10, "SEVERE"}, {11, "ALL"}};
   for (const Case &c : named) {
     EXPECT_STREQ(cJBLog::levelName(c.level), c.name) << c.level;
     EXPECT_EQ(cJBLog::levelFromName(c.name), c.level) << c.name;

@@ -120,8 +120,8 @@ TEST_F(NamedConfig, OnlyTheFirst200LinesAreKept) {
   std::string text;
   for (int i = 1; i <= 199; i++) text += "Filler" + std::to_string(i) + " x\n";
   text += "# comments do not count\n\n";
-  text += "JVM LibPath /lib200\n";        // the 200th kept line
-  text += "Bridge Logging SEVERE\n";      // the 201st
+  text += "JVM LibPath /lib200\n";    // the 200th kept line
+  text += "Bridge Logging SEVERE\n";  // the 201st
   writeFile(m_path, text);
   cJBProperties props(nullptr);
   EXPECT_EQ(props.lineCount(), 200);
@@ -150,8 +150,7 @@ TEST_F(NamedConfig, MissingDirectoryIsWarnedWithThePath) {
   cJBProperties props(nullptr);
   EXPECT_EQ(props.isLoaded(), 0);
   EXPECT_EQ(props.getConfigFile(), nullptr);
-  EXPECT_EQ(readFile(logPath),
-            "Could not find config file '" + missing + "' specified by $JIXJAVAB_CONFIG.\n");
+  EXPECT_EQ(readFile(logPath), "Could not find config file '" + missing + "' specified by $JIXJAVAB_CONFIG.\n");
   EXPECT_EQ(value(props, "Bridge Logging"), std::optional<std::string>("OFF"));
 }
 
@@ -231,7 +230,7 @@ TEST(FileSearch, FindFileOnPath) {
   };
   const Case cases[] = {
       {a + ":" + b, "libjvm.so", b + "/libjvm.so"},
-      {"::" + b + "/:", "libjvm.so", b + "/libjvm.so"},  // empty elements skipped, no second '/' 
+      {"::" + b + "/:", "libjvm.so", b + "/libjvm.so"},   // empty elements skipped, no second '/'
       {b + "/libjvm.so", "libjvm.so", b + "/libjvm.so"},  // the element names the file
       {a, "libjvm.so", std::nullopt},
       {"", "libjvm.so", std::nullopt},

@@ -43,8 +43,8 @@ TEST_F(JbRefl, MethodSignatures) {
   } table[] = {
       {"twice", "I", "(I)I"},
       {"twice", "J", "(J)J"},
-      {"wide", "I", "(J)J"},    // int argument to a long parameter
-      {"twice", "B", "(I)I"},   // most specific of int, long and double
+      {"wide", "I", "(J)J"},   // int argument to a long parameter
+      {"twice", "B", "(I)I"},  // most specific of int, long and double
       {"twice", "F", "(D)D"},
       {"echo", "Ljava/lang/String;", "(Ljava/lang/String;)Ljava/lang/String;"},
       {"echo", "Ljava/lang/Integer;", "(Ljava/lang/Object;)Ljava/lang/String;"},
@@ -61,8 +61,8 @@ TEST_F(JbRefl, MethodSignatures) {
       {"truthy", "F", "<null>"},
       {"flag", "S", "(J)Ljava/lang/String;"},
       {"flag", "Z", "(Z)Ljava/lang/String;"},
-      {"TWICE", "I", "(I)I"},   // loose names
-      {"inherited", "", "()I"}, // superclass members count
+      {"TWICE", "I", "(I)I"},    // loose names
+      {"inherited", "", "()I"},  // superclass members count
       {"twice", "Ljava/lang/String;", "<null>"},
       {"add", "I", "<null>"},
       {"twice", "Ljava/lang/String", "<null>"},  // malformed
@@ -80,8 +80,7 @@ TEST_F(JbRefl, MemberTests) {
     const char *name, *args;
     int answer;
   } table[] = {
-      {"twice", "I", 1}, {"add", "II", 2}, {"inherited", "", 1},
-      {"wide", "I", 0},  // no promotion for this query
+      {"twice", "I", 1}, {"add", "II", 2}, {"inherited", "", 1}, {"wide", "I", 0},  // no promotion for this query
       {"nosuch", "", 0},
   };
   for (const auto &c : table) {
@@ -122,10 +121,13 @@ TEST_F(JbRefl, Fields) {
   struct Case {
     const char *name, *type, *answer;
   } types[] = {
-      {"d", nullptr, "D"},   {"ints", nullptr, "[I"}, {"str", nullptr, "Ljava/lang/String;"},
-      {"d", "D", "D"},       {"d", "I", "D"},          // promotion
+      {"d", nullptr, "D"},
+      {"ints", nullptr, "[I"},
+      {"str", nullptr, "Ljava/lang/String;"},
+      {"d", "D", "D"},
+      {"d", "I", "D"},  // promotion
       {"d", "Ljava/lang/String;", "<null>"},
-      {"D", nullptr, "<null>"},                        // exact-case names
+      {"D", nullptr, "<null>"},  // exact-case names
       {"baseStatic", nullptr, "Ljava/lang/String;"},
   };
   for (const auto &c : types) {

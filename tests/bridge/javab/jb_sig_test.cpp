@@ -175,14 +175,22 @@ TEST(JbSigTypeCodes, SizeNameAndArrayLetter) {
     const char *name;
     char letter;
   } cases[] = {
-      {JIX_TYP_BYTE, 1, "JIX_TYP_BYTE", 'B'},     {JIX_TYP_INT, 2, "JIX_TYP_INT", 'S'},
-      {JIX_TYP_LONG, 4, "JIX_TYP_LONG", 'I'},     {JIX_TYP_FLOAT, 4, "JIX_TYP_FLOAT", 'F'},
-      {JIX_TYP_DOUBLE, 8, "JIX_TYP_DOUBLE", 'D'}, {JIX_TYP_STRING, 8, "JIX_TYP_STRING", 'L'},
-      {JIX_TYP_OBJREF, 8, "JIX_TYP_OBJREF", 'L'}, {JIX_TYP_UINT, 2, "JIX_TYP_UINT", 'S'},
-      {JIX_TYP_ULONG, 4, "JIX_TYP_ULONG", 'I'},   {JIX_TYP_LONG64, 8, "JIX_TYP_LONG64", 'J'},
-      {JIX_TYP_ULONG64, 8, "JIX_TYP_ULONG64", 'J'}, {JIX_TYP_UNDEF, 0, "unknown", ' '},
-      {JIX_TYP_COMPLEX, 0, "unknown", ' '},       {JIX_TYP_STRUCT, 0, "unknown", ' '},
-      {JIX_TYP_DCOMPLEX, 0, "unknown", ' '},      {JIX_TYP_PTR, 0, "unknown", ' '},
+      {JIX_TYP_BYTE, 1, "JIX_TYP_BYTE", 'B'},
+      {JIX_TYP_INT, 2, "JIX_TYP_INT", 'S'},
+      {JIX_TYP_LONG, 4, "JIX_TYP_LONG", 'I'},
+      {JIX_TYP_FLOAT, 4, "JIX_TYP_FLOAT", 'F'},
+      {JIX_TYP_DOUBLE, 8, "JIX_TYP_DOUBLE", 'D'},
+      {JIX_TYP_STRING, 8, "JIX_TYP_STRING", 'L'},
+      {JIX_TYP_OBJREF, 8, "JIX_TYP_OBJREF", 'L'},
+      {JIX_TYP_UINT, 2, "JIX_TYP_UINT", 'S'},
+      {JIX_TYP_ULONG, 4, "JIX_TYP_ULONG", 'I'},
+      {JIX_TYP_LONG64, 8, "JIX_TYP_LONG64", 'J'},
+      {JIX_TYP_ULONG64, 8, "JIX_TYP_ULONG64", 'J'},
+      {JIX_TYP_UNDEF, 0, "unknown", ' '},
+      {JIX_TYP_COMPLEX, 0, "unknown", ' '},
+      {JIX_TYP_STRUCT, 0, "unknown", ' '},
+      {JIX_TYP_DCOMPLEX, 0, "unknown", ' '},
+      {JIX_TYP_PTR, 0, "unknown", ' '},
       {99, 0, "unknown", ' '},
   };
   for (const auto &c : cases) {

@@ -91,8 +91,7 @@ inline jclass JNICALL missingFindClass(JNIEnv *e, const char *) {
 
 // Runs fn with env's FindClass always missing; the text of the fatal
 // failure it raised, or "" when none was.
-template <class Fn>
-std::string fatalTextWithoutClasses(JNIEnv *env, Fn fn) {
+template <class Fn> std::string fatalTextWithoutClasses(JNIEnv *env, Fn fn) {
   JNINativeInterface_ table = *env->functions;
   g_realFunctions = env->functions;
   table.FindClass = missingFindClass;

@@ -58,12 +58,13 @@ TEST_F(JbArray, TwoByThreeBothMajoritiesAndBack) {
     std::vector<int32_t> flat;
   } cases[] = {{CONV, {1, 4, 2, 5, 3, 6}}, {KEEP, {1, 2, 3, 4, 5, 6}}};
   for (const Case &c : cases) {
-    auto *flat = static_cast<int32_t *>(cJBJNIArray::GetArrayNatives(env, c.majority, nullptr, java, count, 'I', 2, dims));
+    auto *flat =
+        static_cast<int32_t *>(cJBJNIArray::GetArrayNatives(env, c.majority, nullptr, java, count, 'I', 2, dims));
     ASSERT_NE(flat, nullptr);
     EXPECT_EQ(std::vector<int32_t>(flat, flat + 6), c.flat) << c.majority;
     // the same data and flag make the same Java array (LONG is Java int's width)
-    jobject back = cJBJNIArray::createJNIIntArray(env, c.majority, 6, 2, dims, flat, JIX_TYP_LONG, 4, 1, 0,
-                                                  cJBJNI::GLOBAL_REF);
+    jobject back =
+        cJBJNIArray::createJNIIntArray(env, c.majority, 6, 2, dims, flat, JIX_TYP_LONG, 4, 1, 0, cJBJNI::GLOBAL_REF);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(javaText(env, back), "[[1, 2, 3], [4, 5, 6]]") << c.majority;
     env->DeleteGlobalRef(back);
@@ -123,20 +124,24 @@ TEST_F(JbArray, ElementConversions) {
   jobject ints = cJBJNIArray::createJNIIntArray(env, CONV, 2, 1, one, f, JIX_TYP_FLOAT, 4, 1, 0, cJBJNI::GLOBAL_REF);
   EXPECT_EQ(javaText(env, ints), "[2, -2]");
   const float big[2] = {300.7f, NAN};
-  jobject bytes = cJBJNIArray::createJNIByteArray(env, CONV, 2, 1, one, big, JIX_TYP_FLOAT, 4, 1, 0, cJBJNI::GLOBAL_REF);
+  jobject bytes =
+      cJBJNIArray::createJNIByteArray(env, CONV, 2, 1, one, big, JIX_TYP_FLOAT, 4, 1, 0, cJBJNI::GLOBAL_REF);
   EXPECT_EQ(javaText(env, bytes), "[44, 0]");
   const int16_t i16[2] = {-1, 7};
-  jobject longs = cJBJNIArray::createJNILongArray(env, CONV, 2, 1, one, i16, JIX_TYP_INT, 2, 1, 0, cJBJNI::GLOBAL_REF);
+  jobject longs =
+      cJBJNIArray::createJNILongArray(env, CONV, 2, 1, one, i16, JIX_TYP_INT, 2, 1, 0, cJBJNI::GLOBAL_REF);
   EXPECT_EQ(javaText(env, longs), "[-1, 7]");
   const uint16_t u16[2] = {65535, 1};
-  jobject ulongs = cJBJNIArray::createJNILongArray(env, CONV, 2, 1, one, u16, JIX_TYP_UINT, 2, 1, 0, cJBJNI::GLOBAL_REF);
+  jobject ulongs =
+      cJBJNIArray::createJNILongArray(env, CONV, 2, 1, one, u16, JIX_TYP_UINT, 2, 1, 0, cJBJNI::GLOBAL_REF);
   EXPECT_EQ(javaText(env, ulongs), "[65535, 1]");
   const uint64_t u64[2] = {UINT64_C(1) << 63, UINT64_MAX};
   jobject doubles =
       cJBJNIArray::createJNIDoubleArray(env, CONV, 2, 1, one, u64, JIX_TYP_ULONG64, 8, 1, 0, cJBJNI::GLOBAL_REF);
   EXPECT_EQ(javaText(env, doubles), "[9.223372036854776E18, 1.8446744073709552E19]");
   const double huge[2] = {1e300, -1e300};
-  jobject sat = cJBJNIArray::createJNILongArray(env, CONV, 2, 1, one, huge, JIX_TYP_DOUBLE, 8, 1, 0, cJBJNI::GLOBAL_REF);
+  jobject sat =
+      cJBJNIArray::createJNILongArray(env, CONV, 2, 1, one, huge, JIX_TYP_DOUBLE, 8, 1, 0, cJBJNI::GLOBAL_REF);
   EXPECT_EQ(javaText(env, sat), "[9223372036854775807, -9223372036854775808]");
   for (jobject o : {ints, bytes, longs, ulongs, doubles, sat}) env->DeleteGlobalRef(o);
 }
@@ -161,10 +166,10 @@ TEST(JbArrayRule, MustBeConverted) {
     int size;
     bool convert;
   } cases[] = {
-      {JIX_TYP_BYTE, 'B', 1, false}, {JIX_TYP_BYTE, 'Z', 1, true},   {JIX_TYP_INT, 'S', 2, false},
-      {JIX_TYP_INT, 'C', 2, false},  {JIX_TYP_LONG, 'I', 4, false},  {JIX_TYP_LONG64, 'J', 8, false},
+      {JIX_TYP_BYTE, 'B', 1, false},  {JIX_TYP_BYTE, 'Z', 1, true},    {JIX_TYP_INT, 'S', 2, false},
+      {JIX_TYP_INT, 'C', 2, false},   {JIX_TYP_LONG, 'I', 4, false},   {JIX_TYP_LONG64, 'J', 8, false},
       {JIX_TYP_FLOAT, 'F', 4, false}, {JIX_TYP_DOUBLE, 'D', 8, false}, {JIX_TYP_UINT, 'S', 2, true},
-      {JIX_TYP_LONG, 'J', 8, true},  {JIX_TYP_FLOAT, 'I', 4, true},
+      {JIX_TYP_LONG, 'J', 8, true},   {JIX_TYP_FLOAT, 'I', 4, true},
   };
   for (const Case &c : cases)
     EXPECT_EQ(cJBJNIArray::mustJIXValBeConverted(c.type, c.letter, c.size), c.convert) << c.type << c.letter;

@@ -29,8 +29,8 @@ class ExportsTest : public ::testing::Test {
   void configure(const std::string &lines, bool goodLibrary = true) {
     ASSERT_TRUE(dir.ok());
     std::string cfg = dir.path() + "/jixjavabrc";
-    std::ofstream(cfg) << "JVM LibLocation=" << (goodLibrary ? std::string(JB_TEST_JDK_HOME "/lib/server")
-                                                             : dir.path() + "/nowhere")
+    std::ofstream(cfg) << "JVM LibLocation="
+                       << (goodLibrary ? std::string(JB_TEST_JDK_HOME "/lib/server") : dir.path() + "/nowhere")
                        << "\nJVM Classpath=" JB_TEST_CLASSES_JAR "\n"
                        << "Log Location=" << dir.path() << "\n"
                        << lines;
@@ -40,7 +40,8 @@ class ExportsTest : public ::testing::Test {
   }
   void start() {
     ASSERT_NO_FATAL_FAILURE(configure("Bridge Logging=FINE\n"));
-    ASSERT_EQ(JIX_JBStartJavaBridge(JB_TEST_BUILD_DIR, nullptr), JIX_JB_STATE_RUNNING) << JIX_JBgetLastSessionError();
+    ASSERT_EQ(JIX_JBStartJavaBridge(JB_TEST_BUILD_DIR, nullptr), JIX_JB_STATE_RUNNING)
+        << JIX_JBgetLastSessionError();
   }
   std::string logText() const {
     std::ifstream in(dir.path() + "/jb_log" + std::to_string(getpid()) + ".txt");
@@ -285,10 +286,9 @@ TEST_F(ExportsTest, NullHandlesAndTexts) {
   EXPECT_EQ(JIX_JBQueryMethodForSignature(nullptr, "m", "", &rt), nullptr);
   EXPECT_EQ(rt, nullptr);
   const std::string log = logText();
-  for (const char *line : {"(ERR) JIX_JBGetClassFromProxyObj bad object ID\n",
-                           "(ERR) JIX_JBQueryCtorsForSignature bad Class name ID\n",
-                           "(ERR) JIX_JBQueryMethodForSignature bad object ID\n",
-                           "(ERR) JIX_JBDoesClassHaveField bad object ID\n"})
+  for (const char *line :
+       {"(ERR) JIX_JBGetClassFromProxyObj bad object ID\n", "(ERR) JIX_JBQueryCtorsForSignature bad Class name ID\n",
+        "(ERR) JIX_JBQueryMethodForSignature bad object ID\n", "(ERR) JIX_JBDoesClassHaveField bad object ID\n"})
     EXPECT_TRUE(has(log, line)) << line;
 }
 

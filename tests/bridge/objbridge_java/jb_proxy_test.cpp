@@ -159,11 +159,13 @@ TEST_F(JbProxy, ObjectFieldsInstanceAndStatic) {
   EXPECT_NE(got.l, nullptr);
   if (got.l) env->DeleteGlobalRef(got.l);
   // a field that does not exist with that type
-  EXPECT_NE(failureText([&] { obj->GetProperty("value", "Ljava/lang/String;", &got); })
-                .find("cJBProxyObject::GetProperty() bad method Type="),
+  EXPECT_NE(failureText([&] {
+              obj->GetProperty("value", "Ljava/lang/String;", &got);
+            }).find("cJBProxyObject::GetProperty() bad method Type="),
             std::string::npos);
-  EXPECT_NE(failureText([&] { obj->SetProperty("nothing", "I", v); })
-                .find("cJBProxyObject::SetProperty() bad method Type="),
+  EXPECT_NE(failureText([&] {
+              obj->SetProperty("nothing", "I", v);
+            }).find("cJBProxyObject::SetProperty() bad method Type="),
             std::string::npos);
 }
 
@@ -181,7 +183,7 @@ TEST_F(JbProxy, QueryFieldWritesNameAndBoundsCopies) {
       {"value", "Ljava/lang/String;", 256, 256, 0, "#", "value"},  // wrong type: name still written
       {"label", nullptr, 256, 256, 1, "Ljava/lang/String;", "label"},
       {"label", nullptr, 5, 3, 1, "Ljav", "la"},  // cut to the buffers
-      {"missing", "I", 256, 256, 0, "#", "#"},   // nothing written
+      {"missing", "I", 256, 256, 0, "#", "#"},    // nothing written
   };
   for (const Case &c : cases) {
     // a canary just past each bound (the buffers are larger than the sizes given)

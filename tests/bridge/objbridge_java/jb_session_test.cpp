@@ -80,13 +80,13 @@ TEST_P(SessionLog, LevelDecidesWhatIsWritten) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, SessionLog,
-    ::testing::Values(LogCase{"Fine", "Bridge Logging=FINE\n", true, ""},
-                      LogCase{"Off", "Bridge Logging=OFF\n", false, ""},
-                      LogCase{"Unset", "", false, ""},
-                      LogCase{"Misspelt", "Bridge Logging=Fine\n", false, "Unknown Bridge Logging setting (Fine)\n"}),
-    [](const ::testing::TestParamInfo<LogCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, SessionLog,
+                         ::testing::Values(LogCase{"Fine", "Bridge Logging=FINE\n", true, ""},
+                                           LogCase{"Off", "Bridge Logging=OFF\n", false, ""},
+                                           LogCase{"Unset", "", false, ""},
+                                           LogCase{"Misspelt", "Bridge Logging=Fine\n", false,
+                                                   "Unknown Bridge Logging setting (Fine)\n"}),
+                         [](const ::testing::TestParamInfo<LogCase> &i) { return std::string(i.param.name); });
 
 TEST(JbSessionDate, BuildDateHasSingleBlanks) {
   std::string d = cJBSession::buildDate();

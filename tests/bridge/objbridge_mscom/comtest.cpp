@@ -121,4 +121,6 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
 
 }  // namespace
 
-extern "C" JIX_EXPORT int JIX_Load(void) { return JIX_SysRtnAdd(g_functions, 1, 4) && JIX_SysRtnAdd(g_procedures, 0, 1); }
+extern "C" JIX_EXPORT int JIX_Load(void) {
+  return JIX_SysRtnAdd(g_functions, 1, 4) && JIX_SysRtnAdd(g_procedures, 0, 1);
+}

@@ -36,14 +36,32 @@ struct Routine {
   UCHAR at(int32_t off) const { return r->code[off]; }
 };
 
-int32_t rd32(const UCHAR *p) { int32_t v; std::memcpy(&v, p, 4); return v; }
+int32_t rd32(const UCHAR *p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
 
 TEST(CodeTable, RowsMatchTheInstructionSet) {
-  struct Row { UCHAR op; int align, len, delta; };
-  const Row rows[] = {{OP_LVAR32, 4, 8, 1},  {OP_LVAR16, 2, 4, 1}, {OP_SYSV, 8, 16, 1},   {OP_STORE, 1, 1, -2},
-                      {OP_CONST, 8, 32, 1},  {OP_ADD, 1, 2, -1},   {OP_GT, 1, 2, -1},     {OP_FOR, 8, 40, -2},
-                      {OP_FORSTEP, 8, 56, -3}, {OP_END, 1, 0, 0},  {OP_NOP7, 1, 7, 0},    {OP_SRCLINE, 8, 16, 0},
-                      {OP_FOREACHKEY, 8, 64, -3}, {OP_RANGE, 2, 4, JIX_OP_COMPUTED}, {OP_CALL, 8, 0, JIX_OP_COMPUTED}};
+  struct Row {
+    UCHAR op;
+    int align, len, delta;
+  };
+  const Row rows[] = {{OP_LVAR32, 4, 8, 1},
+                      {OP_LVAR16, 2, 4, 1},
+                      {OP_SYSV, 8, 16, 1},
+                      {OP_STORE, 1, 1, -2},
+                      {OP_CONST, 8, 32, 1},
+                      {OP_ADD, 1, 2, -1},
+                      {OP_GT, 1, 2, -1},
+                      {OP_FOR, 8, 40, -2},
+                      {OP_FORSTEP, 8, 56, -3},
+                      {OP_END, 1, 0, 0},
+                      {OP_NOP7, 1, 7, 0},
+                      {OP_SRCLINE, 8, 16, 0},
+                      {OP_FOREACHKEY, 8, 64, -3},
+                      {OP_RANGE, 2, 4, JIX_OP_COMPUTED},
+                      {OP_CALL, 8, 0, JIX_OP_COMPUTED}};
   for (const Row &row : rows) {
     const OpcodeInfo &info = opcode_info(row.op);
     EXPECT_EQ(info.align, row.align) << info.name;
@@ -52,9 +70,9 @@ TEST(CodeTable, RowsMatchTheInstructionSet) {
   }
   EXPECT_EQ(OP_RANGE, 0x66);
   EXPECT_STREQ(opcode_info(OP_MATMUL2).name, "OP_MATMUL2");
-  const UCHAR rel[] = {OP_JUMP, OP_JUMPF, OP_JUMPFL, OP_ANDTHEN, OP_ORELSE, OP_CASETEST, OP_ONIOERROR, OP_FOR,
-                       OP_FORSTEP, OP_FORNEXT, OP_FORSTEPNEXT, OP_FOREACH, OP_FOREACHKEY, OP_FOREACHNEXT,
-                       OP_FOREACHKEYNEXT, OP_CONSTREF};
+  const UCHAR rel[] = {OP_JUMP,       OP_JUMPF,       OP_JUMPFL,         OP_ANDTHEN, OP_ORELSE,      OP_CASETEST,
+                       OP_ONIOERROR,  OP_FOR,         OP_FORSTEP,        OP_FORNEXT, OP_FORSTEPNEXT, OP_FOREACH,
+                       OP_FOREACHKEY, OP_FOREACHNEXT, OP_FOREACHKEYNEXT, OP_CONSTREF};
   int count = 0;
   for (int op = 1; op < kOpcodeCount; ++op) count += opcode_has_rel_target(static_cast<UCHAR>(op));
   EXPECT_EQ(count, static_cast<int>(sizeof rel));
@@ -62,9 +80,14 @@ TEST(CodeTable, RowsMatchTheInstructionSet) {
 }
 
 TEST(CodeEmit, PadsToTheOpcodesAlignmentWithOneNoop) {
-  struct Case { int32_t length_before; UCHAR op; int32_t expect_at; UCHAR pad_op; };
-  const Case cases[] = {{13, OP_SYSV, 16, OP_NOP3}, {16, OP_SYSV, 16, 0},      {9, OP_LVAR32, 12, OP_NOP3},
-                        {13, OP_LVAR16, 14, OP_NOP1}, {13, OP_POP, 13, 0},    {1, OP_CONST, 8, OP_NOP7}};
+  struct Case {
+    int32_t length_before;
+    UCHAR op;
+    int32_t expect_at;
+    UCHAR pad_op;
+  };
+  const Case cases[] = {{13, OP_SYSV, 16, OP_NOP3},   {16, OP_SYSV, 16, 0}, {9, OP_LVAR32, 12, OP_NOP3},
+                        {13, OP_LVAR16, 14, OP_NOP1}, {13, OP_POP, 13, 0},  {1, OP_CONST, 8, OP_NOP7}};
   for (const Case &c : cases) {
     Routine t;
     for (int i = 0; i < c.length_before; ++i) emit_op(t.r, OP_POP);
@@ -123,9 +146,9 @@ TEST(CodeMarkers, SourceFileMarkersFormACircularListAndLinesFollow) {
     codegen().source_path = path(file);
     emit_op(t.r, OP_POP);
   };
-  statement(3, "/src/a.pro");   // SRCLINE at 0
-  statement(3, "/src/a.pro");   // a second statement on the line: its own LINE
-  statement(4, "/src/b.pro");   // another file: SRCLINE
+  statement(3, "/src/a.pro");  // SRCLINE at 0
+  statement(3, "/src/a.pro");  // a second statement on the line: its own LINE
+  statement(4, "/src/b.pro");  // another file: SRCLINE
   statement(5, "/src/b.pro");
   emit_op(t.r, OP_END);
   std::vector<MarkerLine> markers = code_marker_lines(t.r);
@@ -201,9 +224,14 @@ TEST(CodeMarkers, LongFilesKeepTheirLineNumbers) {
   for (size_t i = 0; i < markers.size(); ++i) EXPECT_EQ(markers[i].line, lines[i]);
   EXPECT_EQ(code_marker_line16(t.r, markers[3].offset), 40000);
   EXPECT_NE(code_disassemble(t.r).find("line 40000"), std::string::npos);
-  struct Unwrap { uint16_t stored; int32_t hint, expect; };
-  const Unwrap cases[] = {{100, 0, 100}, {4464, 70000, 70000}, {65535, 2, 65535}, {0, 65530, 65536}, {5, 65536 + 3, 65541}};
-  for (const Unwrap &c : cases) EXPECT_EQ(code_line_unwrap(c.stored, c.hint), c.expect) << c.stored << " near " << c.hint;
+  struct Unwrap {
+    uint16_t stored;
+    int32_t hint, expect;
+  };
+  const Unwrap cases[] = {
+      {100, 0, 100}, {4464, 70000, 70000}, {65535, 2, 65535}, {0, 65530, 65536}, {5, 65536 + 3, 65541}};
+  for (const Unwrap &c : cases)
+    EXPECT_EQ(code_line_unwrap(c.stored, c.hint), c.expect) << c.stored << " near " << c.hint;
 }
 
 TEST(CodeWalk, VisitsEveryInstructionOnceAndStopsAtEnd) {
@@ -246,7 +274,7 @@ TEST(CodeCall, KeywordMapPutsPositionalsFirstAndSortsKeywords) {
   // 300 arguments, one keyword: two-byte index entries.
   std::vector<UCHAR> wide = call_keyword_map(300, {{299, "X"}});
   EXPECT_EQ(wide.size(), 300u * 3 + 1 + 1);  // rounded up to even
-  EXPECT_EQ(wide[2 * 298], 42);               // positional 298 = 0x12A little-endian
+  EXPECT_EQ(wide[2 * 298], 42);              // positional 298 = 0x12A little-endian
   EXPECT_EQ(wide[2 * 298 + 1], 1);
   EXPECT_EQ(wide[2 * 299], 299 & 0xFF);
   Routine t;
@@ -255,14 +283,17 @@ TEST(CodeCall, KeywordMapPutsPositionalsFirstAndSortsKeywords) {
 }
 
 TEST(CodeStack, ComputedDeltasFollowTheOperands) {
-  struct Case { std::vector<UCHAR> insn; int delta; };
+  struct Case {
+    std::vector<UCHAR> insn;
+    int delta;
+  };
   // kinds: [i] = 0, [*] = 1, [i:j] = 2, [i:j:k] = 4; the last subscript lowest.
   const std::vector<Case> cases = {
-      {{OP_INDEX, 1, 2, 0, 2, 0, 0, 0}, -3},         // [i:j, i]... pop: 1 + 2
+      {{OP_INDEX, 1, 2, 0, 2, 0, 0, 0}, -3},  // [i:j, i]... pop: 1 + 2
       {{OP_INDEX, 0, 2, 0, 2, 0, 0, 0}, 0},
-      {{OP_INDEXSTORE, 1, 1, 0, 4, 0, 0, 0}, -5},    // [i:j:k] then -2
-      {{OP_SYSVINDEX, 1, 0, 2, 011, 0, 0, 0}, 1},    // [*, *]: nothing popped, the value pushed
-      {{OP_SYSVINDEX, 1, 0, 1, 0, 0, 0, 0}, 0},      // [i]
+      {{OP_INDEXSTORE, 1, 1, 0, 4, 0, 0, 0}, -5},  // [i:j:k] then -2
+      {{OP_SYSVINDEX, 1, 0, 2, 011, 0, 0, 0}, 1},  // [*, *]: nothing popped, the value pushed
+      {{OP_SYSVINDEX, 1, 0, 1, 0, 0, 0, 0}, 0},    // [i]
       {{OP_SYSVINDEXREF, 1, 0, 1, 0, 0, 0, 0}, 0},
       {{OP_SYSVINDEXREF, 0, 0, 1, 0, 0, 0, 0}, 1},
       {{OP_EXECUTEN, 0, 3, 0}, -2},
@@ -275,7 +306,7 @@ TEST(CodeStack, ComputedDeltasFollowTheOperands) {
       {{OP_TAGINDEX, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -3},
       {{OP_TAG, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 0},
       {{OP_TAG, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -1},
-      {{OP_INDEXINC, 1, 1, 0, 0, 0, 0, 0}, -2},      // target and subscript popped
+      {{OP_INDEXINC, 1, 1, 0, 0, 0, 0, 0}, -2},  // target and subscript popped
       {{OP_INDEXDEC, 0, 1, 0, 0, 0, 0, 0}, -1},
       {{OP_INDEXREF, 1, 1, 0, 3, 0, 0, 0}, -1},
       {{OP_CALL, 0, 0, 0, kCallFunction, 0, 0, 0, 3, 0}, -2},
@@ -356,8 +387,8 @@ TEST(CodeDisassembly, NamesOperands) {
   int32_t at = emit_const(t.r, v);
   emit_op(t.r, OP_END);
   std::string text = code_disassemble(t.r);
-  for (const char *part : {"OP_SYSV              !PATH", "OP_TAG               TAGNAME", "GETPROPERTY flags 0x6 args 1",
-                           "OP_CONST             type 2", "OP_END"})
+  for (const char *part : {"OP_SYSV              !PATH", "OP_TAG               TAGNAME",
+                           "GETPROPERTY flags 0x6 args 1", "OP_CONST             type 2", "OP_END"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   EXPECT_TRUE(t.r->code[at + 9] & JIX_VAR_READONLY);
 }

@@ -127,8 +127,9 @@ TEST(Symbols, PoolingTreeServesTheRoutineBeingCompiled) {
   codegen_begin(t.r);
   JIX_CompilerResetTables(true);
   uint32_t p = JIX_RoutineLookupVariable(ident("POOLED"), t.r, 1, 1);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(JIX_RBtreeSearch_ID(builtin_tree(BuiltinTree::CompilerSymbolOffsets),
-                                                             ident("POOLED"))), p);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(
+                JIX_RBtreeSearch_ID(builtin_tree(BuiltinTree::CompilerSymbolOffsets), ident("POOLED"))),
+            p);
   EXPECT_EQ(JIX_RoutineLookupVariable(ident("POOLED"), t.r, 0, 1), p);
   Routine other;  // not the routine being compiled: the tree is not used
   EXPECT_EQ(JIX_RoutineLookupVariable(ident("POOLED"), other.r, 0, 1), 0u);

@@ -18,20 +18,20 @@ using jixtest::StatementTest;
 
 // Line numbers matter: the tests name them.
 const char *const kProgram =
-    "function dr_twice, x\n"        // 1
-    "  y = x * 2\n"                 // 2
-    "  return, y\n"                 // 3
-    "end\n"                         // 4
-    "pro dr_proc, n\n"              // 5
-    "  k = n\n"                     // 6
-    "  k = k + 1\n"                 // 7
-    "end\n"                         // 8
-    "pro dr_top\n"                  // 9
-    "  v = dr_twice(21)\n"          // 10
-    "  print, 'got', v\n"           // 11
-    "  dr_proc, 3\n"                // 12
-    "  print, 'done'\n"             // 13
-    "end\n";                        // 14
+    "function dr_twice, x\n"  // 1
+    "  y = x * 2\n"           // 2
+    "  return, y\n"           // 3
+    "end\n"                   // 4
+    "pro dr_proc, n\n"        // 5
+    "  k = n\n"               // 6
+    "  k = k + 1\n"           // 7
+    "end\n"                   // 8
+    "pro dr_top\n"            // 9
+    "  v = dr_twice(21)\n"    // 10
+    "  print, 'got', v\n"     // 11
+    "  dr_proc, 3\n"          // 12
+    "  print, 'done'\n"       // 13
+    "end\n";                  // 14
 
 std::vector<int> &reported_lines() {
   static std::vector<int> lines;

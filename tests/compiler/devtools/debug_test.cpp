@@ -21,20 +21,20 @@ using jixtest::StatementTest;
 
 // Line numbers matter: the tests name them.
 const char *const kProgram =
-    "pro dbg_sub, n\n"              // 1
-    "  total = 0\n"                 // 2
-    "  for i = 1, n do begin\n"     // 3
-    "    total = total + i\n"       // 4
-    "  endfor\n"                    // 5
-    "\n"                            // 6 (blank)
-    "  print, 'total', total\n"     // 7
-    "end\n"                         // 8
-    "\n"                            // 9
-    "pro dbg_top\n"                 // 10
-    "  a = 10\n"                    // 11
-    "  dbg_sub, 9\n"                // 12
-    "  print, 'back in top', a\n"   // 13
-    "end\n";                        // 14
+    "pro dbg_sub, n\n"             // 1
+    "  total = 0\n"                // 2
+    "  for i = 1, n do begin\n"    // 3
+    "    total = total + i\n"      // 4
+    "  endfor\n"                   // 5
+    "\n"                           // 6 (blank)
+    "  print, 'total', total\n"    // 7
+    "end\n"                        // 8
+    "\n"                           // 9
+    "pro dbg_top\n"                // 10
+    "  a = 10\n"                   // 11
+    "  dbg_sub, 9\n"               // 12
+    "  print, 'back in top', a\n"  // 13
+    "end\n";                       // 14
 
 class Debugger : public StatementTest {
  protected:
@@ -57,9 +57,7 @@ class Debugger : public StatementTest {
     std::filesystem::remove_all(dir_);
   }
   std::filesystem::path dir_, home_;
-  static void write(const char *text) {
-    std::ofstream("dbg_session_test.pro") << text;
-  }
+  static void write(const char *text) { std::ofstream("dbg_session_test.pro") << text; }
   static PROBLK *routine(const char *name) {
     JIX_IDENT *id = JIX_IdentHash(name, 0, JIX_IDENT_F_LOOKUP, MSG_RET, nullptr);
     return static_cast<PROBLK *>(JIX_RBtreeSearch_ID(jix::user_procedures(), id));

@@ -52,7 +52,7 @@ TEST_F(RecallBuffer, StoresCommandsOnceAndWithoutPrompt) {
       {"print, 1", 0, "print, 1"},  // a repeat of the newest
       {"JIX>  x = 2", 1, "x = 2"},
       {"VORN>y = 3", 1, "y = 3"},
-      {"JIX>   ", 0, "y = 3"},      // nothing but the prompt
+      {"JIX>   ", 0, "y = 3"},  // nothing but the prompt
       {"", 0, "y = 3"},
   };
   for (const auto &c : cases) {
@@ -92,7 +92,8 @@ TEST_F(RecallBuffer, TimeStampIsStoredHidden) {
   ASSERT_NE(s, nullptr);
   EXPECT_STREQ(s->s, "x = 1");
   std::string stamp = JIX_RbufGetCurrentTimestamp();
-  EXPECT_TRUE(std::regex_match(stamp, std::regex(R"( <!-- \d\d-[A-Z][a-z]{2}-\d{4} \d\d:\d\d:\d\d\.00 -->)"))) << stamp;
+  EXPECT_TRUE(std::regex_match(stamp, std::regex(R"( <!-- \d\d-[A-Z][a-z]{2}-\d{4} \d\d:\d\d:\d\d\.00 -->)")))
+      << stamp;
   EXPECT_EQ(s->slen, static_cast<int>(5 + stamp.size()));
   JIX_Rbuf_Unhide_Timestamp(s);
   EXPECT_EQ(std::string(s->s), "x = 1" + stamp);
@@ -111,8 +112,8 @@ TEST_F(RecallBuffer, FindByTextAndByNumber) {
     int by_text;
     const char *text;
     int code;
-  } bad[] = {{1, "delta", JIX_M_NOCMDMATCH}, {0, "0", JIX_M_BADCMDNO}, {0, "4", JIX_M_BADCMDNO},
-             {0, "2x", JIX_M_BADCMDNO}};
+  } bad[] = {
+      {1, "delta", JIX_M_NOCMDMATCH}, {0, "0", JIX_M_BADCMDNO}, {0, "4", JIX_M_BADCMDNO}, {0, "2x", JIX_M_BADCMDNO}};
   for (const auto &b : bad) {
     EXPECT_EQ(JIX_RbufFind(b.by_text, b.text), nullptr) << b.text;
     EXPECT_EQ(jixtest::last_message_code(), b.code) << b.text;

@@ -253,8 +253,8 @@ TEST_F(Keys, ShippedTables) {
     int index;
     const char *name;
     int action;
-  } control[] = {{0, "^@", -1}, {1, "^A", -9}, {7, "BELL", -17}, {9, "TAB", -17}, {13, "CR", -14},
-                 {27, "ESC", -19}, {31, "US", -1}};
+  } control[] = {{0, "^@", -1},   {1, "^A", -9},    {7, "BELL", -17}, {9, "TAB", -17},
+                 {13, "CR", -14}, {27, "ESC", -19}, {31, "US", -1}};
   for (const auto &c : control) {
     JIX_KEYDEF *k = JIX_KeyDefByIndex(c.index);
     ASSERT_NE(k, nullptr);
@@ -268,8 +268,8 @@ TEST_F(Keys, ShippedTables) {
   struct Esc {
     const char *seq;
     const char *key;
-  } escapes[] = {{"\033[A", "UP"}, {"\033OD", "LEFT"}, {"\033[24~", "F12"}, {"\033OS", "F4"}, {"\033[139q", "INSERT"},
-                 {"\033[F", "END"}};
+  } escapes[] = {{"\033[A", "UP"}, {"\033OD", "LEFT"},      {"\033[24~", "F12"},
+                 {"\033OS", "F4"}, {"\033[139q", "INSERT"}, {"\033[F", "END"}};
   for (const auto &e : escapes) {
     JIX_KEYDEF *k = JIX_KeyDefByEscape(e.seq);
     ASSERT_NE(k, nullptr) << e.key;

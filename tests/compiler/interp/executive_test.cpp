@@ -275,8 +275,7 @@ TEST_F(LibraryRoutine, CallbackFromABuiltInIsCompiledFromThePath) {
 // from inside a running main program; the file's own main-program
 // statements are not run and the running main program goes on unharmed.
 TEST_F(LibraryRoutine, FunctionCompiledWhileMainProgramRuns) {
-  file(dir_ + "/lib_twice.pro",
-       "function lib_twice, x\n  return, 2 * x\nend\nprint, 'library main'\nend\n");
+  file(dir_ + "/lib_twice.pro", "function lib_twice, x\n  return, 2 * x\nend\nprint, 'library main'\nend\n");
   set_path(dir_);
   file("lib_main_test.pro",
        "forward_function lib_twice\nk = 5\nprint, lib_twice(k)\nprint, lib_twice(k + 1), k\nend\n");
@@ -435,12 +434,14 @@ TEST_F(Executive, MainLevelCodeKeepsItsVariablesWhileAHandedOverStatementAddsSom
   };
   fill_main_frame(1);  // the statement's own variable a takes the last slot
   const JIX_FRAME *before = jix::main_frame();
-  EXPECT_EQ(run("a = 0L & a = a + 1 & exec_new_main_variable_test & a = a + 1 & a = a + 1 & print, a"), "           3\n");
+  EXPECT_EQ(run("a = 0L & a = a + 1 & exec_new_main_variable_test & a = a + 1 & a = a + 1 & print, a"),
+            "           3\n");
   EXPECT_EQ(run("print, a, handed_new_0"), "           3       1\n");
   EXPECT_EQ(jix::main_frame(), before);
 
   fill_main_frame(2);  // the loop's b and i
-  EXPECT_EQ(run("b = 0L & for i = 0, 2 do begin & b = b + 1 & exec_new_main_variable_test & b = b + 10 & endfor"), "");
+  EXPECT_EQ(run("b = 0L & for i = 0, 2 do begin & b = b + 1 & exec_new_main_variable_test & b = b + 10 & endfor"),
+            "");
   EXPECT_EQ(run("print, b, i"), "          33       3\n");
 
   // A main program from a file, whose code names its slots for certain.
@@ -509,9 +510,8 @@ std::vector<std::string> g_opened;
 // .edit asks the host to open each file; without a host that can, it says so.
 TEST_F(Executive, EditAsksTheHost) {
   EXPECT_NE(run(".edit a.pro").find("No editor is available to edit: a.pro."), std::string::npos);
-  JIX_UICB_OPENFILE before = JIX_UicbRegOpenFile([](const char *path, int flag) {
-    g_opened.push_back(std::string(path) + ":" + std::to_string(flag));
-  });
+  JIX_UICB_OPENFILE before = JIX_UicbRegOpenFile(
+      [](const char *path, int flag) { g_opened.push_back(std::string(path) + ":" + std::to_string(flag)); });
   g_opened.clear();
   EXPECT_EQ(run(".edit a.pro b.pro"), "");
   EXPECT_EQ(g_opened, (std::vector<std::string>{"a.pro:0", "b.pro:0"}));

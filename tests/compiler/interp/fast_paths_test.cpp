@@ -94,9 +94,9 @@ end
 
 struct Case {
   const char *name;
-  const char *program;   // routines of the case (compiled once)
-  const char *run;       // the statement that runs it
-  const char *want;      // text the output must hold ("" for none)
+  const char *program;  // routines of the case (compiled once)
+  const char *run;      // the statement that runs it
+  const char *want;     // text the output must hold ("" for none)
 };
 
 const Case kCases[] = {
@@ -678,20 +678,16 @@ TEST_F(FastPaths, TheDebuggerSeesTheSameStops) {
 // loop's plan is never taken for the next statement's loop in its place.
 TEST_F(FastPaths, TypedLoopsInTurnGetTheirOwnPlans) {
   const std::vector<const char *> typed = {
-      "s = 0L & for i = 0L, 99 do s = s + i & print, s",
-      "s = 0L & for i = 0L, 99 do s = s - i & print, s",
-      "s = 0d & for i = 0L, 99 do s = s - i & print, s",
-      "s = 0L & for i = 0L, 99 do s = s * 2 + i & print, s",
-      "s = 0L & for i = 0L, 99, 2 do s = s + i & print, s",
-      "s = 0L & for i = 99L, 0L, -1 do s = s + i & print, s",
+      "s = 0L & for i = 0L, 99 do s = s + i & print, s",    "s = 0L & for i = 0L, 99 do s = s - i & print, s",
+      "s = 0d & for i = 0L, 99 do s = s - i & print, s",    "s = 0L & for i = 0L, 99 do s = s * 2 + i & print, s",
+      "s = 0L & for i = 0L, 99, 2 do s = s + i & print, s", "s = 0L & for i = 99L, 0L, -1 do s = s + i & print, s",
   };
   const uint64_t before = jix::loop_plan_runs();
   const std::string fast = run_with(true, typed);
   EXPECT_GE(jix::loop_plan_runs() - before, typed.size());
   const std::string general = run_with(false, typed);
   EXPECT_EQ(fast, general) << first_difference(fast, general);
-  EXPECT_EQ(fast,
-            "        4950\n       -4950\n      -4950.0000\n        -101\n        2450\n        4950\n");
+  EXPECT_EQ(fast, "        4950\n       -4950\n      -4950.0000\n        -101\n        2450\n        4950\n");
 }
 
 // Loops a plan takes, and loops it leaves: the plans run where they should.
@@ -703,8 +699,8 @@ TEST_F(FastPaths, PlansRunForStraightLineScalarBodies) {
   const Loop loops[] = {
       {"s = 0LL & for i = 0L, 99 do s = s + i", true},
       {"t = 0L & s = 0d & for i = 0L, 99 do begin & t = t + (i mod 7) & s = s + i * 0.5d & endfor", true},
-      {"s = 0LL & for i = 0L, 9 do s = s + i", false},              // too few iterations
-      {"s = 0d & for x = 0d, 99d do s = s + x", false},             // a floating counter
+      {"s = 0LL & for i = 0L, 9 do s = s + i", false},   // too few iterations
+      {"s = 0d & for x = 0d, 99d do s = s + x", false},  // a floating counter
       {"a = findgen(100) & s = 0.0 & for i = 0L, 99 do s = s + a[i]", false},
       {"s = 0L & for i = 0L, 99 do if i gt 3 then s = s + i", false},
       {"s = 'a' & for i = 0L, 99 do s = s + 'b'", false},

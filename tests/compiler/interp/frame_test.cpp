@@ -17,8 +17,10 @@ TEST(Frame, LevelsCountFromTheMainLevel) {
   r->n_vars = 2;
   JIX_FRAME *a = frame_push(r, main_frame()->stack_base);
   JIX_FRAME *b = frame_push(r, main_frame()->stack_base);
-  struct Case { int level; JIX_FRAME *want; } cases[] = {
-      {0, b}, {1, main_frame()}, {2, a}, {3, b}, {9, b}, {-1, a}, {-2, main_frame()}, {-7, main_frame()}};
+  struct Case {
+    int level;
+    JIX_FRAME *want;
+  } cases[] = {{0, b}, {1, main_frame()}, {2, a}, {3, b}, {9, b}, {-1, a}, {-2, main_frame()}, {-7, main_frame()}};
   for (const Case &c : cases) EXPECT_EQ(JIX_InterpFrameAtLevel(c.level), c.want) << c.level;
   frame_pop(nullptr);
   frame_pop(nullptr);

@@ -47,7 +47,10 @@ struct Asm {
   ~Asm() { program_def_free(r); }
   void cnst(JIX_LONG v) { emit_const(r, long_const(v)); }
   void var(int slot) { emit_op_u16(r, OP_LVARX16, 0, static_cast<uint16_t>(slot * 24)); }
-  void store(int slot) { var(slot); emit_op(r, OP_STORE); }
+  void store(int slot) {
+    var(slot);
+    emit_op(r, OP_STORE);
+  }
   UCHAR *finish() {
     emit_op(r, OP_END);
     codegen_end();
@@ -104,7 +107,9 @@ TEST(Interp, ForLoopPastItsLimitIsSkipped) {
 
 // if 3 gt 2 then x = 1 else x = 2, by JUMPF and JUMP.
 TEST(Interp, ConditionalJumps) {
-  struct Case { JIX_LONG a, b, want; } cases[] = {{3, 2, 1}, {2, 3, 2}};
+  struct Case {
+    JIX_LONG a, b, want;
+  } cases[] = {{3, 2, 1}, {2, 3, 2}};
   for (const Case &c : cases) {
     Asm a(0);
     a.cnst(c.a);
@@ -254,7 +259,10 @@ void plain_fails(int, JIX_VPTR *, char *) { JIX_Message(JIX_M_NOCASEMATCH, MSG_L
 // on_ioerror, bad & x = 1 & FAIL & y = 3 & bad: y = 2
 // An I/O error resumes at the target; another error ignores it and stops.
 TEST(Interp, OnIoErrorResumesOnlyForIoErrors) {
-  struct Case { JIX_SYSRTN_PRO fail; JIX_LONG y; } cases[] = {{io_fails, 2}, {plain_fails, 0}};
+  struct Case {
+    JIX_SYSRTN_PRO fail;
+    JIX_LONG y;
+  } cases[] = {{io_fails, 2}, {plain_fails, 0}};
   for (const Case &c : cases) {
     JIX_SYSFUN_DEF2 rec{reinterpret_cast<JIX_SYSRTN_GENERIC>(c.fail), const_cast<char *>("FAIL"), 0, 0, 0, nullptr};
     Asm a(0);
@@ -291,7 +299,8 @@ void asks_too_much(int, JIX_VPTR *, char *) {
 // halts the statement as any error does, instead of ending the process.
 TEST(Interp, ARoutineOutOfMemoryFailsWithTheMemoryMessage) {
   for (JIX_SYSRTN_PRO greedy : {runs_out_of_memory, asks_too_much}) {
-    JIX_SYSFUN_DEF2 rec{reinterpret_cast<JIX_SYSRTN_GENERIC>(greedy), const_cast<char *>("GREEDY"), 0, 0, 0, nullptr};
+    JIX_SYSFUN_DEF2 rec{
+        reinterpret_cast<JIX_SYSRTN_GENERIC>(greedy), const_cast<char *>("GREEDY"), 0, 0, 0, nullptr};
     Asm a(0);
     a.cnst(1);
     a.store(0);
@@ -586,7 +595,10 @@ class InterpSource : public ::testing::Test {
 
 // The loop variable takes each element as a scalar of the element type.
 TEST_F(InterpSource, ForeachVisitsEachElement) {
-  struct Case { const char *loop; const char *want; } cases[] = {
+  struct Case {
+    const char *loop;
+    const char *want;
+  } cases[] = {
       {"foreach e, [3, 4, 5] do s = s + e", "      12\n"},
       {"foreach e, [[1, 2], [3, 4]] do s = s + e", "      10\n"},
       {"foreach e, 7 do s = s + e", "       7\n"},
@@ -603,9 +615,9 @@ TEST_F(InterpSource, ForeachVisitsEachElement) {
 TEST_F(InterpSource, ForeachKeyBreakAndContinue) {
   EXPECT_EQ(run({"s = 0", "foreach e, [10, 20, 30], k do s = s + k * e", "print, s, k"}),
             "                    80                     2\n");
-  EXPECT_EQ(run({"s = 0", "foreach e, [1, 2, 3, 4] do begin & if e eq 3 then break & s = s + e & endforeach",
-                 "print, s"}),
-            "       3\n");
+  EXPECT_EQ(
+      run({"s = 0", "foreach e, [1, 2, 3, 4] do begin & if e eq 3 then break & s = s + e & endforeach", "print, s"}),
+      "       3\n");
   EXPECT_EQ(run({"s = 0", "foreach e, [1, 2, 3, 4] do begin & if e eq 2 then continue & s = s + e & endforeach",
                  "print, s"}),
             "       8\n");
@@ -615,9 +627,9 @@ TEST_F(InterpSource, ForeachKeyBreakAndContinue) {
 // empty values that skip the body.
 TEST_F(InterpSource, ForeachEdges) {
   EXPECT_EQ(run({"x = [1, 2, 3]", "s = 0", "foreach x, x do s = s + x", "print, s"}), "       6\n");
-  EXPECT_EQ(run({"a = [1, 2, 3, 4]", "n = 0", "foreach e, a do begin & n = n + 1 & a = [0] & endforeach",
-                 "print, n"}),
-            "       1\n");
+  EXPECT_EQ(
+      run({"a = [1, 2, 3, 4]", "n = 0", "foreach e, a do begin & n = n + 1 & a = [0] & endforeach", "print, n"}),
+      "       1\n");
   EXPECT_EQ(run({"n = 0", "foreach e, !null do n = n + 1", "print, n"}), "       0\n");
   EXPECT_EQ(run({"n = 0", "p = ptr_new()", "foreach e, p do n = n + 1", "print, n"}), "       0\n");
   EXPECT_EQ(JIX_ExecuteStr("foreach e, never_defined do n = 1"), JIX_M_UNDEFVAR);
@@ -626,11 +638,12 @@ TEST_F(InterpSource, ForeachEdges) {
 
 // a[s]++ and a[s]-- step the selected elements in place.
 TEST_F(InterpSource, SubscriptedIncrementAndDecrement) {
-  struct Case { const char *step; const char *want; } cases[] = {
-      {"a[1]++", "       1       3       3       4\n"},
-      {"a[0:2]--", "       0       1       2       4\n"},
-      {"a[[3, 0, 3]]++", "       2       2       3       6\n"},
-      {"a[1, 0]++", "       1       3       3       4\n"},
+  struct Case {
+    const char *step;
+    const char *want;
+  } cases[] = {
+      {"a[1]++", "       1       3       3       4\n"},         {"a[0:2]--", "       0       1       2       4\n"},
+      {"a[[3, 0, 3]]++", "       2       2       3       6\n"}, {"a[1, 0]++", "       1       3       3       4\n"},
       {"++a[3]", "       1       2       3       5\n"},
   };
   for (const Case &c : cases) {
@@ -653,7 +666,10 @@ TEST_F(InterpSource, StopPrintsItsValues) {
 // EXECUTE runs its string in the caller's frame and returns 1, or 0 when the
 // statement does not compile or fails while running.
 TEST_F(InterpSource, ExecuteRunsInTheCallersFrame) {
-  struct Case { const char *call; const char *want; } cases[] = {
+  struct Case {
+    const char *call;
+    const char *want;
+  } cases[] = {
       {"r = execute('q = 6 * 7')", "       1      42\n"},
       {"r = execute('q = 1 +')", "       0      42\n"},
       {"r = execute('q = no_such_var + 1')", "       0      42\n"},

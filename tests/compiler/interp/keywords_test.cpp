@@ -31,15 +31,16 @@ struct Names {
 };
 
 // The same entries, once as a plain table and once sorted for the fast scan.
-#define NAME_ENTRIES                                                                \
-  {"COLOR", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(Names, color), JIX_KW_OFFSET(Names, value)},              \
-  {"COUNT", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(Names, count), JIX_KW_OFFSET(Names, value)},              \
-  {"POSITION", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(Names, position), JIX_KW_OFFSET(Names, value)},        \
-  {"PRINT", JIX_TYP_LONG, 2, 0, JIX_KW_OFFSET(Names, print), JIX_KW_OFFSET(Names, value)},              \
-  {"PRINTER", JIX_TYP_LONG, 3, 0, JIX_KW_OFFSET(Names, printer), JIX_KW_OFFSET(Names, value)},
+#define NAME_ENTRIES \
+  {"COLOR", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(Names, color), JIX_KW_OFFSET(Names, value)}, \
+      {"COUNT", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(Names, count), JIX_KW_OFFSET(Names, value)}, \
+      {"POSITION", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(Names, position), JIX_KW_OFFSET(Names, value)}, \
+      {"PRINT", JIX_TYP_LONG, 2, 0, JIX_KW_OFFSET(Names, print), JIX_KW_OFFSET(Names, value)}, \
+      {"PRINTER", JIX_TYP_LONG, 3, 0, JIX_KW_OFFSET(Names, printer), JIX_KW_OFFSET(Names, value)},
 
 const JIX_KW_ITEM kPlainNames[] = {NAME_ENTRIES{nullptr, 0, 0, 0, nullptr, nullptr}};
-const JIX_KW_ITEM kSortedNames[] = {{"", 0, 0, 0, nullptr, nullptr}, NAME_ENTRIES{nullptr, 0, 0, 0, nullptr, nullptr}};
+const JIX_KW_ITEM kSortedNames[] = {{"", 0, 0, 0, nullptr, nullptr},
+                                    NAME_ENTRIES{nullptr, 0, 0, 0, nullptr, nullptr}};
 
 // Which "specified" word a keyword as written sets, under a mask; "" for none.
 std::string matched(const JIX_KW_ITEM *table, const char *written, int mask) {
@@ -68,9 +69,9 @@ const MatchCase kMatchCases[] = {
     {"COUNT", 1, "COUNT", 0},
     {"cou", 1, "COUNT", 0},
     {"Pos", 1, "POSITION", 0},
-    {"PRINT", 3, "PRINT", 0},       // written out in full: wins over PRINTER
+    {"PRINT", 3, "PRINT", 0},  // written out in full: wins over PRINTER
     {"printe", 3, "PRINTER", 0},
-    {"PRI", 1, "PRINTER", 0},       // PRINT is not accepted under mask 1
+    {"PRI", 1, "PRINTER", 0},  // PRINT is not accepted under mask 1
     {"PRINT", 1, "PRINTER", 0},
     {"CO", 1, nullptr, JIX_M_KEYWORD_AMBIGUOUS},
     {"P", 1, nullptr, JIX_M_KEYWORD_AMBIGUOUS},
@@ -103,9 +104,8 @@ TEST(Keywords, SameKeywordTwiceIsRefused) {
   Call call;
   call.kw("COU", &one).kw("COUNT", &one);
   Names r{};
-  EXPECT_EQ(raised_code([&] {
-              JIX_KWProcessByOffset(call.argc(), call.argv(), call.argk(), kPlainNames, nullptr, 1, &r);
-            }),
+  EXPECT_EQ(raised_code(
+                [&] { JIX_KWProcessByOffset(call.argc(), call.argv(), call.argk(), kPlainNames, nullptr, 1, &r); }),
             JIX_M_KEYWORD_DUP);
 }
 
@@ -179,9 +179,9 @@ TEST(Keywords, AbsentKeywordsClearSpecifiedAndZeroOnlyWhereAsked) {
   EXPECT_EQ(JIX_KWProcessByOffset(call.argc(), call.argv(), call.argk(), kKinds, nullptr, 1, &r), 0);
   EXPECT_EQ(r._jix_kw_free, 0);
   EXPECT_EQ(r.given_level + r.given_out + r.given_in + r.given_mode + r.given_keep, 0);
-  EXPECT_EQ(r.level, 0);         // zeroed
-  EXPECT_EQ(r.out, nullptr);     // zeroed
-  EXPECT_EQ(r.keep, 0.25);       // the routine's default stays
+  EXPECT_EQ(r.level, 0);              // zeroed
+  EXPECT_EQ(r.out, nullptr);          // zeroed
+  EXPECT_EQ(r.keep, 0.25);            // the routine's default stays
   EXPECT_EQ(r.untouched, untouched);  // not accepted under the mask: left alone
 }
 
@@ -210,8 +210,10 @@ TEST(Keywords, OrFlagNeedsATrueValue) {
     int mode;
   };
   const Case cases[] = {
-      {scalar<JIX_INT>(JIX_TYP_INT, 0), 0},       {scalar<JIX_INT>(JIX_TYP_INT, 2), 1},
-      {scalar<double>(JIX_TYP_DOUBLE, 0.5), 1},   {string_scalar(""), 0},
+      {scalar<JIX_INT>(JIX_TYP_INT, 0), 0},
+      {scalar<JIX_INT>(JIX_TYP_INT, 2), 1},
+      {scalar<double>(JIX_TYP_DOUBLE, 0.5), 1},
+      {string_scalar(""), 0},
       {string_scalar("x"), 1},
   };
   for (const Case &c : cases) {
@@ -239,17 +241,16 @@ struct Conv {
   double d;
 };
 
-const JIX_KW_ITEM kConv[] = {
-    {"B", JIX_TYP_BYTE, 1, 0, nullptr, JIX_KW_OFFSET(Conv, b)},
-    {"D", JIX_TYP_DOUBLE, 1, 0, nullptr, JIX_KW_OFFSET(Conv, d)},
-    {"F", JIX_TYP_FLOAT, 1, 0, nullptr, JIX_KW_OFFSET(Conv, f)},
-    {"I", JIX_TYP_INT, 1, 0, nullptr, JIX_KW_OFFSET(Conv, i)},
-    {"L", JIX_TYP_LONG, 1, 0, nullptr, JIX_KW_OFFSET(Conv, l)},
-    {"L64", JIX_TYP_LONG64, 1, 0, nullptr, JIX_KW_OFFSET(Conv, l64)},
-    {"UI", JIX_TYP_UINT, 1, 0, nullptr, JIX_KW_OFFSET(Conv, ui)},
-    {"UL", JIX_TYP_ULONG, 1, 0, nullptr, JIX_KW_OFFSET(Conv, ul)},
-    {"UL64", JIX_TYP_ULONG64, 1, 0, nullptr, JIX_KW_OFFSET(Conv, ul64)},
-    {nullptr, 0, 0, 0, nullptr, nullptr}};
+const JIX_KW_ITEM kConv[] = {{"B", JIX_TYP_BYTE, 1, 0, nullptr, JIX_KW_OFFSET(Conv, b)},
+                             {"D", JIX_TYP_DOUBLE, 1, 0, nullptr, JIX_KW_OFFSET(Conv, d)},
+                             {"F", JIX_TYP_FLOAT, 1, 0, nullptr, JIX_KW_OFFSET(Conv, f)},
+                             {"I", JIX_TYP_INT, 1, 0, nullptr, JIX_KW_OFFSET(Conv, i)},
+                             {"L", JIX_TYP_LONG, 1, 0, nullptr, JIX_KW_OFFSET(Conv, l)},
+                             {"L64", JIX_TYP_LONG64, 1, 0, nullptr, JIX_KW_OFFSET(Conv, l64)},
+                             {"UI", JIX_TYP_UINT, 1, 0, nullptr, JIX_KW_OFFSET(Conv, ui)},
+                             {"UL", JIX_TYP_ULONG, 1, 0, nullptr, JIX_KW_OFFSET(Conv, ul)},
+                             {"UL64", JIX_TYP_ULONG64, 1, 0, nullptr, JIX_KW_OFFSET(Conv, ul64)},
+                             {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 Conv convert(const char *keyword, JIX_VARIABLE value) {
   Call call;
@@ -314,8 +315,9 @@ TEST(Keywords, ValuesOfTheWrongKindAreRefused) {
   Call call;
   call.kw("L", array.var());
   Conv r{};
-  EXPECT_EQ(raised_code([&] { JIX_KWProcessByOffset(call.argc(), call.argv(), call.argk(), kConv, nullptr, 1, &r); }),
-            JIX_M_NOT1ELT);
+  EXPECT_EQ(
+      raised_code([&] { JIX_KWProcessByOffset(call.argc(), call.argv(), call.argk(), kConv, nullptr, 1, &r); }),
+      JIX_M_NOT1ELT);
 }
 
 TEST(Keywords, OneElementArrayCountsAsScalar) {
@@ -344,7 +346,8 @@ const JIX_KW_ARR_DESC kRange = {JIX_KW_OFFSET(Arrays, range), 2, 4, JIX_KW_OFFSE
 const JIX_KW_ARR_DESC kDays = {JIX_KW_OFFSET(Arrays, days), 2, 2, JIX_KW_OFFSET(Arrays, n_days)};
 
 const JIX_KW_ITEM kArrays[] = {
-    {"AM_PM", JIX_TYP_STRING, 1, JIX_KW_ARRAY, JIX_KW_OFFSET(Arrays, given_days), const_cast<JIX_KW_ARR_DESC *>(&kDays)},
+    {"AM_PM", JIX_TYP_STRING, 1, JIX_KW_ARRAY, JIX_KW_OFFSET(Arrays, given_days),
+     const_cast<JIX_KW_ARR_DESC *>(&kDays)},
     {"FORMAT", JIX_TYP_STRING, 1, 0, JIX_KW_OFFSET(Arrays, given_format), JIX_KW_OFFSET(Arrays, format)},
     {"RANGE", JIX_TYP_LONG, 1, JIX_KW_ARRAY | JIX_KW_ZERO, JIX_KW_OFFSET(Arrays, given_range),
      const_cast<JIX_KW_ARR_DESC *>(&kRange)},
@@ -379,8 +382,10 @@ TEST(Keywords, ArrayCountsOutsideTheLimitsAreRefused) {
     int code;
   };
   const Case cases[] = {
-      {"RANGE", 1, JIX_M_KEYWORD_NBAD}, {"RANGE", 5, JIX_M_KEYWORD_NBAD},
-      {"RANGE", 2, 0},                  {"RANGE", 4, 0},
+      {"RANGE", 1, JIX_M_KEYWORD_NBAD},
+      {"RANGE", 5, JIX_M_KEYWORD_NBAD},
+      {"RANGE", 2, 0},
+      {"RANGE", 4, 0},
   };
   for (const Case &c : cases) {
     ArrayValue array(JIX_TYP_LONG, values, c.n, 4);
@@ -590,13 +595,17 @@ TEST(Keywords, TableOfAddressesStoresIntoTheVariables) {
     ArrayValue bad(JIX_TYP_DOUBLE, three, 3, 8);
     Call call;
     call.kw("RANGE", bad.var());
-    EXPECT_EQ(raised_code([&] { JIX_KWProcessByAddr(call.argc(), call.argv(), call.argk(), kAddrTable, nullptr, 1, nullptr); }),
+    EXPECT_EQ(raised_code([&] {
+                JIX_KWProcessByAddr(call.argc(), call.argv(), call.argk(), kAddrTable, nullptr, 1, nullptr);
+              }),
               JIX_M_KEYWORD_NBADEQ);
   }
   {
     Call call;
     call.kw("TITLE", &title);
-    EXPECT_EQ(raised_code([&] { JIX_KWProcessByAddr(call.argc(), call.argv(), call.argk(), kAddrTable, nullptr, 1, nullptr); }),
+    EXPECT_EQ(raised_code([&] {
+                JIX_KWProcessByAddr(call.argc(), call.argv(), call.argk(), kAddrTable, nullptr, 1, nullptr);
+              }),
               JIX_M_KEYWORD_BAD);  // TITLE is not accepted under mask 1
   }
 }

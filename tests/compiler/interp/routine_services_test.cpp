@@ -28,7 +28,8 @@ namespace {
 class ProgramFile {
  public:
   explicit ProgramFile(const std::string &source)
-      : path_((std::filesystem::temp_directory_path() / ("jix_rs_" + std::to_string(::getpid()) + ".pro")).string()) {
+      : path_(
+            (std::filesystem::temp_directory_path() / ("jix_rs_" + std::to_string(::getpid()) + ".pro")).string()) {
     std::ofstream(path_) << source;
   }
   ~ProgramFile() { std::filesystem::remove(path_); }
@@ -97,7 +98,7 @@ TEST_F(RoutineServices, SourceTimeIsTheFilesModificationTime) {
   auto *r = static_cast<PROBLK *>(
       JIX_RBtreeSearch_ID(jix::user_procedures(), JIX_IdentHash("RS_TIMED", 0, 0, MSG_LONGJMP, nullptr)));
   ASSERT_NE(r, nullptr);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(file.path().c_str(), &st), 0);
   EXPECT_EQ(JIX_RoutineSourceTime(r), static_cast<uint64_t>(st.st_mtime));
   EXPECT_EQ(r->source_time, static_cast<uint64_t>(st.st_mtime)) << "saving a routine records the time";

@@ -138,7 +138,8 @@ TEST(TerminalSession, InterruptStopsAScalarArithmeticLoop) {
   if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t.type("print, 'sum' + 'ming' & s = 0LL & for k = 0LL, 999999999999LL do s = s + k")) << t.output();
   ASSERT_TRUE(t.interrupt_after("summing\r")) << t.output();
-  ASSERT_TRUE(t.type("print, k gt 0 and k lt 999999999999LL, s eq k * (k - 1) / 2 or s eq k * (k + 1) / 2")) << t.output();
+  ASSERT_TRUE(t.type("print, k gt 0 and k lt 999999999999LL, s eq k * (k - 1) / 2 or s eq k * (k + 1) / 2"))
+      << t.output();
   EXPECT_TRUE(t.wait_for("   1   1\r")) << t.output();
   t.send("exit\n");
 }

@@ -62,7 +62,8 @@ TEST(NoNameVar, DescriptionsOfUnnamedValues) {
   };
   for (Case &c : cases) EXPECT_STREQ(JIX_VarName(&c.v), c.want);
 
-  JIX_VARIABLE shortstr = jixtest::string_scalar("abc"), longstr = jixtest::string_scalar("abcdefghijklmnopqrstuvwxyz");
+  JIX_VARIABLE shortstr = jixtest::string_scalar("abc"),
+               longstr = jixtest::string_scalar("abcdefghijklmnopqrstuvwxyz");
   shortstr.flags = longstr.flags = JIX_VAR_TEMP;
   EXPECT_STREQ(JIX_VarName(&shortstr), "<STRING   ('abc')>");
   EXPECT_STREQ(JIX_VarName(&longstr), "<STRING   ('abcdefghijklmnopqrst...')>");
@@ -205,8 +206,10 @@ int run_isa(const IsaCase &c) {
 
 TEST(Isa, KeywordsAndTypeNames) {
   JIX_VARIABLE five = jixtest::scalar<JIX_INT>(JIX_TYP_INT, 5), text = jixtest::string_scalar("a"),
-               f = jixtest::scalar<float>(JIX_TYP_FLOAT, 1), cx = jixtest::scalar<JIX_DCOMPLEX>(JIX_TYP_DCOMPLEX, {}),
-               undef{}, truth = jixtest::scalar<UCHAR>(JIX_TYP_BYTE, 1), dangling = jixtest::scalar<JIX_HVID>(JIX_TYP_PTR, 77),
+               f = jixtest::scalar<float>(JIX_TYP_FLOAT, 1),
+               cx = jixtest::scalar<JIX_DCOMPLEX>(JIX_TYP_DCOMPLEX, {}), undef{},
+               truth = jixtest::scalar<UCHAR>(JIX_TYP_BYTE, 1),
+               dangling = jixtest::scalar<JIX_HVID>(JIX_TYP_PTR, 77),
                null_ptr = jixtest::scalar<JIX_HVID>(JIX_TYP_PTR, 0);
   truth.flags = JIX_VAR_BOOLEAN;
   JIX_VARIABLE null_value{};
@@ -267,12 +270,13 @@ TEST(TypeName, StructuresObjectsAndPlainTypes) {
   JIX_MakeTempStructVector(anon, 1, &s, 1);
   JIX_HVID ids[2] = {0, 0};
   jixtest::ArrayValue objs(JIX_TYP_OBJREF, ids, 2, sizeof(JIX_HVID));
-  JIX_VARIABLE null_obj = jixtest::scalar<JIX_HVID>(JIX_TYP_OBJREF, 0), five = jixtest::scalar<JIX_INT>(JIX_TYP_INT, 5),
-               undef{};
+  JIX_VARIABLE null_obj = jixtest::scalar<JIX_HVID>(JIX_TYP_OBJREF, 0),
+               five = jixtest::scalar<JIX_INT>(JIX_TYP_INT, 5), undef{};
   struct Case {
     JIX_VPTR v;
     const char *want;
-  } cases[] = {{s, "ANONYMOUS"}, {objs.var(), "OBJREF"}, {&null_obj, "OBJREF"}, {&five, "INT"}, {&undef, "UNDEFINED"}};
+  } cases[] = {
+      {s, "ANONYMOUS"}, {objs.var(), "OBJREF"}, {&null_obj, "OBJREF"}, {&five, "INT"}, {&undef, "UNDEFINED"}};
   for (const Case &c : cases) {
     Call call("TYPENAME");
     call.arg(c.v);

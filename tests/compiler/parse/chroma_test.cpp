@@ -43,9 +43,10 @@ TEST_F(Chroma, WordClasses) {
     const char *word;
     int type;
   } cases[] = {
-      {"IF", 1},          {"ENDWHILE", 1},      {"CONTINUE", 1},         {"CHROMA_P", 2},
-      {"CHROMA_F", 3},    {"PRINT", 4},         {"SIN", 5},              {"CHROMA_KNOWN_VAR", 6},
-      {"NO_SUCH_WORD_ANYWHERE_QQ", 0},          {"", 0},
+      {"IF", 1},       {"ENDWHILE", 1},         {"CONTINUE", 1},
+      {"CHROMA_P", 2}, {"CHROMA_F", 3},         {"PRINT", 4},
+      {"SIN", 5},      {"CHROMA_KNOWN_VAR", 6}, {"NO_SUCH_WORD_ANYWHERE_QQ", 0},
+      {"", 0},
   };
   for (const auto &c : cases) EXPECT_EQ(JIX_ChromaType(c.word), c.type) << c.word;
   // A routine only called so far has no code: it is no compiled routine.
@@ -93,9 +94,8 @@ TEST_F(Chroma, ProgramFilesAlongThePath) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::filesystem::path dir(tmpl), second = dir / "more";
   std::filesystem::create_directory(second);
-  for (const std::filesystem::path &file :
-       {dir / "alpha.pro", dir / "Beta.pro", dir / "bad-name.pro", dir / "notes.txt", second / "alpha.pro",
-        second / "gamma.pro"})
+  for (const std::filesystem::path &file : {dir / "alpha.pro", dir / "Beta.pro", dir / "bad-name.pro",
+                                            dir / "notes.txt", second / "alpha.pro", second / "gamma.pro"})
     std::ofstream(file) << "pro x\nend\n";
   run(("!path = '" + dir.string() + ":" + second.string() + "'").c_str());
   const std::vector<std::string> found = names(JIX_CHROMA_PATH);

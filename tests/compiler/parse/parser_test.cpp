@@ -37,7 +37,8 @@ Result parse(std::vector<std::string> lines) {
 std::vector<int> binops(const std::vector<int> &rules) {
   std::vector<int> out;
   for (int r : rules)
-    if (r == 125 || r == 127 || r == 128 || r == 130 || r == 132 || r == 134 || r == 118 || r == 122) out.push_back(r);
+    if (r == 125 || r == 127 || r == 128 || r == 130 || r == 132 || r == 134 || r == 118 || r == 122)
+      out.push_back(r);
   return out;
 }
 
@@ -204,7 +205,8 @@ TEST(Parser, BlocksCasesAndRoutines) {
   Result r = parse({"pro p, a, KEY=k", "  case a of", "    1: b = 1", "    else: begin", "      c = 2", "    end",
                     "  endcase", "end"});
   EXPECT_EQ(r.ok, 1);
-  for (int k : {44, 50, 85, 90, 88, 91, 36, 12, 84}) EXPECT_NE(std::find(r.rules.begin(), r.rules.end(), k), r.rules.end()) << k;
+  for (int k : {44, 50, 85, 90, 88, 91, 36, 12, 84})
+    EXPECT_NE(std::find(r.rules.begin(), r.rules.end(), k), r.rules.end()) << k;
   Result s = parse({"switch x of", "1: a = 1", "endswitch"});
   EXPECT_EQ(s.ok, 1);
   EXPECT_NE(std::find(s.rules.begin(), s.rules.end(), 95), s.rules.end());
@@ -215,20 +217,20 @@ TEST(Parser, PrecedenceAndAssociativity) {
     const char *text;
     std::vector<int> order;  // operator rules in reduction order
   } cases[] = {
-      {"x = a + b * c", {132, 130}},      // * before +
+      {"x = a + b * c", {132, 130}},  // * before +
       {"x = a * b + c", {132, 130}},
-      {"x = a - b - c", {130, 130}},      // left to right
-      {"x = a ^ b ^ c", {134, 134}},      // right: the inner a^(b^c) reduces the right one first
-      {"x = -a ^ b", {134, 128}},         // -(a^b)
+      {"x = a - b - c", {130, 130}},  // left to right
+      {"x = a ^ b ^ c", {134, 134}},  // right: the inner a^(b^c) reduces the right one first
+      {"x = -a ^ b", {134, 128}},     // -(a^b)
       {"x = a eq b and c", {127, 125}},
       {"x = a and b && c", {125, 122}},
       {"x = a ? b : c ? d : e", {118, 118}},
-      {"x = not a eq b", {128, 127}},     // (NOT a) EQ b
-      {"x = a + -b", {128, 130}},         // a unary operator may open any operand
+      {"x = not a eq b", {128, 127}},  // (NOT a) EQ b
+      {"x = a + -b", {128, 130}},      // a unary operator may open any operand
       {"x = a * -b", {128, 132}},
       {"x = 2 ^ -1", {128, 134}},
-      {"x = -a * b", {132, 128}},         // the unary operator binds like + and -: -(a*b)
-      {"x = -a + b", {128, 130}},         // (-a)+b
+      {"x = -a * b", {132, 128}},           // the unary operator binds like + and -: -(a*b)
+      {"x = -a + b", {128, 130}},           // (-a)+b
       {"x = a * -b * c", {132, 128, 132}},  // a * -(b*c)
   };
   for (const Case &c : cases) {

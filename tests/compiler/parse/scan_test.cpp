@@ -38,19 +38,25 @@ struct Tok {
   int type = 0;
 };
 
-std::vector<Tok> scan(std::vector<std::string> lines, bool defint32 = false, std::vector<ParseNode *> *nodes = nullptr) {
+std::vector<Tok> scan(std::vector<std::string> lines, bool defint32 = false,
+                      std::vector<ParseNode *> *nodes = nullptr) {
   size_t i = 0;
-  Scanner s([&](std::string &out) {
-    if (i >= lines.size()) return false;
-    out = lines[i++];
-    return true;
-  }, defint32);
+  Scanner s(
+      [&](std::string &out) {
+        if (i >= lines.size()) return false;
+        out = lines[i++];
+        return true;
+      },
+      defint32);
   std::vector<Tok> toks;
   for (;;) {
     ParseNode *n = s.next();
     TokenValue &v = token_value(n);
     toks.push_back({static_cast<int>(n->symbol), std::string(v.text, static_cast<size_t>(v.length)), v.type});
-    if (nodes) nodes->push_back(n); else JIX_ParseNodeFree(n);
+    if (nodes)
+      nodes->push_back(n);
+    else
+      JIX_ParseNodeFree(n);
     if (n->symbol == 0) break;
   }
   return toks;
@@ -71,18 +77,25 @@ TEST(Scanner, IntegerLiteralsAndSuffixes) {
     int type;
     int64_t value;
   } cases[] = {
-      {"5", JIX_TYP_INT, 5},           {"32767", JIX_TYP_INT, 32767},   {"32768", JIX_TYP_LONG, 32768},
-      {"3000000000", JIX_TYP_LONG64, 3000000000LL},                      {"7b", JIX_TYP_BYTE, 7},
-      {"7S", JIX_TYP_INT, 7},          {"7u", JIX_TYP_UINT, 7},         {"7US", JIX_TYP_UINT, 7},
-      {"7l", JIX_TYP_LONG, 7},         {"7UL", JIX_TYP_ULONG, 7},       {"7ll", JIX_TYP_LONG64, 7},
-      {"7ULL", JIX_TYP_ULONG64, 7},    {"'1F'X", JIX_TYP_INT, 31},      {"'ff'xb", JIX_TYP_BYTE, 255},
-      {"'17'O", JIX_TYP_INT, 15},      {"\"17", JIX_TYP_INT, 15},       {"\"17L", JIX_TYP_LONG, 15},
+      {"5", JIX_TYP_INT, 5},          {"32767", JIX_TYP_INT, 32767},
+      {"32768", JIX_TYP_LONG, 32768}, {"3000000000", JIX_TYP_LONG64, 3000000000LL},
+      {"7b", JIX_TYP_BYTE, 7},        {"7S", JIX_TYP_INT, 7},
+      {"7u", JIX_TYP_UINT, 7},        {"7US", JIX_TYP_UINT, 7},
+      {"7l", JIX_TYP_LONG, 7},        {"7UL", JIX_TYP_ULONG, 7},
+      {"7ll", JIX_TYP_LONG64, 7},     {"7ULL", JIX_TYP_ULONG64, 7},
+      {"'1F'X", JIX_TYP_INT, 31},     {"'ff'xb", JIX_TYP_BYTE, 255},
+      {"'17'O", JIX_TYP_INT, 15},     {"\"17", JIX_TYP_INT, 15},
+      {"\"17L", JIX_TYP_LONG, 15},
   };
   for (const Case &c : cases) {
     TokenValue &v = token_value(constant(c.text));
     EXPECT_EQ(v.type, c.type) << c.text;
-    int64_t got = v.type == JIX_TYP_BYTE ? v.v.b : v.type == JIX_TYP_INT ? v.v.i : v.type == JIX_TYP_UINT ? v.v.ui
-                : v.type == JIX_TYP_LONG ? v.v.l : v.type == JIX_TYP_ULONG ? v.v.ul : v.v.l64;
+    int64_t got = v.type == JIX_TYP_BYTE    ? v.v.b
+                  : v.type == JIX_TYP_INT   ? v.v.i
+                  : v.type == JIX_TYP_UINT  ? v.v.ui
+                  : v.type == JIX_TYP_LONG  ? v.v.l
+                  : v.type == JIX_TYP_ULONG ? v.v.ul
+                                            : v.v.l64;
     EXPECT_EQ(got, c.value) << c.text;
   }
   EXPECT_EQ(token_value(constant("40000", true)).type, JIX_TYP_LONG);
@@ -93,8 +106,8 @@ TEST(Scanner, FloatingLiterals) {
     const char *text;
     int type;
     double value;
-  } cases[] = {{"1.5", JIX_TYP_FLOAT, 1.5}, {".5", JIX_TYP_FLOAT, 0.5}, {"2.", JIX_TYP_FLOAT, 2.0},
-               {"1e3", JIX_TYP_FLOAT, 1000.0}, {"1.5D", JIX_TYP_DOUBLE, 1.5}, {"2d-1", JIX_TYP_DOUBLE, 0.2},
+  } cases[] = {{"1.5", JIX_TYP_FLOAT, 1.5},     {".5", JIX_TYP_FLOAT, 0.5},    {"2.", JIX_TYP_FLOAT, 2.0},
+               {"1e3", JIX_TYP_FLOAT, 1000.0},  {"1.5D", JIX_TYP_DOUBLE, 1.5}, {"2d-1", JIX_TYP_DOUBLE, 0.2},
                {"1.5e+2", JIX_TYP_FLOAT, 150.0}};
   for (const Case &c : cases) {
     TokenValue &v = token_value(constant(c.text));
@@ -145,8 +158,9 @@ TEST(Scanner, OperatorsByContext) {
   auto t = scan({"a = -b * *p - c & plot, /xlog, x/2"});
   std::vector<int> kinds;
   for (auto &k : t) kinds.push_back(k.kind);
-  EXPECT_EQ(kinds, (std::vector<int>{T_IDENT, T_ASSIGN, T_UNOP, T_IDENT, T_MULOP, T_STAR, T_IDENT, T_ADDOP, T_IDENT,
-                                     T_SEP, T_IDENT, ',', T_SLASH, T_IDENT, ',', T_IDENT, T_MULOP, T_CONST, T_SEP, 0}));
+  EXPECT_EQ(kinds, (std::vector<int>{T_IDENT, T_ASSIGN, T_UNOP,  T_IDENT, T_MULOP, T_STAR,  T_IDENT,
+                                     T_ADDOP, T_IDENT,  T_SEP,   T_IDENT, ',',     T_SLASH, T_IDENT,
+                                     ',',     T_IDENT,  T_MULOP, T_CONST, T_SEP,   0}));
   auto c = scan({"a += 1 & a and= b & a##=c & a++"});
   EXPECT_EQ(c[1].kind, T_ASSIGN);
   EXPECT_EQ(c[5].text, "AND=");
@@ -159,7 +173,8 @@ TEST(Scanner, ContinuationAndComments) {
   auto t = scan({"a = 1 + $ ; comment", "  2 ; more", "b$", "; only a comment"});
   std::vector<int> kinds;
   for (auto &k : t) kinds.push_back(k.kind);
-  EXPECT_EQ(kinds, (std::vector<int>{T_IDENT, T_ASSIGN, T_CONST, T_ADDOP, T_CONST, T_SEP, T_IDENT, T_SEP, T_SEP, 0}));
+  EXPECT_EQ(kinds,
+            (std::vector<int>{T_IDENT, T_ASSIGN, T_CONST, T_ADDOP, T_CONST, T_SEP, T_IDENT, T_SEP, T_SEP, 0}));
   EXPECT_EQ(t[6].text, "B$");
   auto s = scan({"print, 'a;b' ; c"});
   EXPECT_EQ(s[2].text, "a;b");
@@ -174,15 +189,15 @@ TEST(CheckValidName, ConvertsAndJudgesNames) {
     const char *out;
   } cases[] = {
       {"alpha", 0, 1, 1, "ALPHA"},
-      {"alpha", 0, 0, 1, "alpha"},           // the check is on the upper case form only
+      {"alpha", 0, 0, 1, "alpha"},  // the check is on the upper case form only
       {"_x$1", 0, 1, 1, "_X$1"},
       {"two words", 1, 1, 1, "TWO_WORDS"},
-      {"two words", 0, 1, 0, "TWO WORDS"},   // a blank is no identifier character
+      {"two words", 0, 1, 0, "TWO WORDS"},  // a blank is no identifier character
       {"1abc", 0, 1, 0, "1ABC"},
       {"$abc", 0, 1, 0, "$ABC"},
       {"a-b", 0, 1, 0, "A-B"},
       {"", 0, 1, 0, ""},
-      {"begin", 0, 1, 0, "BEGIN"},           // reserved words, whatever their case
+      {"begin", 0, 1, 0, "BEGIN"},  // reserved words, whatever their case
       {"Endwhile", 0, 0, 0, "Endwhile"},
       {"beginning", 0, 1, 1, "BEGINNING"},
   };

@@ -31,13 +31,13 @@ TEST(HersheyParse, Items) {
     int used;
   };
   const Case cases[] = {
-      {"!!x", JIX_HERSH_TEXT, "!", 1, 2},     {"!", JIX_HERSH_TEXT, "!", 1, 1},
-      {"!q", JIX_HERSH_TEXT, "!q", 2, 2},     {"!0", JIX_HERSH_TEXT, "!0", 2, 2},
-      {"ab!U", JIX_HERSH_TEXT, "ab", 2, 2},   {"", JIX_HERSH_TEXT, "", 0, 0},
-      {"!u", JIX_HERSH_LEVEL, nullptr, 5, 2}, {"!E", JIX_HERSH_SUBLEVEL, nullptr, 0, 2},
-      {"!g", JIX_HERSH_FONT, nullptr, 8, 2},  {"!M", JIX_HERSH_ONE_CHAR_FONT, nullptr, 9, 2},
-      {"!7", JIX_HERSH_FONT, nullptr, 7, 2},  {"!15x", JIX_HERSH_FONT, nullptr, 15, 3},
-      {"!29", JIX_HERSH_FONT, nullptr, 29, 3}, {"!z", JIX_HERSH_CODE_LIST, nullptr, 0, 2},
+      {"!!x", JIX_HERSH_TEXT, "!", 1, 2},       {"!", JIX_HERSH_TEXT, "!", 1, 1},
+      {"!q", JIX_HERSH_TEXT, "!q", 2, 2},       {"!0", JIX_HERSH_TEXT, "!0", 2, 2},
+      {"ab!U", JIX_HERSH_TEXT, "ab", 2, 2},     {"", JIX_HERSH_TEXT, "", 0, 0},
+      {"!u", JIX_HERSH_LEVEL, nullptr, 5, 2},   {"!E", JIX_HERSH_SUBLEVEL, nullptr, 0, 2},
+      {"!g", JIX_HERSH_FONT, nullptr, 8, 2},    {"!M", JIX_HERSH_ONE_CHAR_FONT, nullptr, 9, 2},
+      {"!7", JIX_HERSH_FONT, nullptr, 7, 2},    {"!15x", JIX_HERSH_FONT, nullptr, 15, 3},
+      {"!29", JIX_HERSH_FONT, nullptr, 29, 3},  {"!z", JIX_HERSH_CODE_LIST, nullptr, 0, 2},
       {"!c", JIX_HERSH_NEWLINE, nullptr, 0, 2}, {"!x", JIX_HERSH_ENTRY_FONT, nullptr, 0, 2},
   };
   for (const Case &c : cases) {
@@ -254,8 +254,8 @@ TEST(HersheyStrip, Commands) {
   struct Case {
     const char *text, *want;
   };
-  for (const Case &c : {Case{"a!Ub!!c!15d", "ab!cd"}, Case{"!Z(41)", "(41)"}, Case{"x!", "x"},
-                        Case{"x!1", "x"}, Case{"!Cnext", "next"}, Case{"!q!0", ""}}) {
+  for (const Case &c : {Case{"a!Ub!!c!15d", "ab!cd"}, Case{"!Z(41)", "(41)"}, Case{"x!", "x"}, Case{"x!1", "x"},
+                        Case{"!Cnext", "next"}, Case{"!q!0", ""}}) {
     char out[200];
     JIX_hersh_StripCommands(c.text, out, sizeof out);
     EXPECT_STREQ(out, c.want) << c.text;

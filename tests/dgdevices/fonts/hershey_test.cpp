@@ -73,10 +73,9 @@ struct Source {
 };
 Source source_of(int font, int code) {
   static const std::map<int, const char *> kFiles = {
-      {3, "rowmans"},   {4, "greeks"},    {5, "rowmand"},   {6, "timesr"},    {7, "greekc"},
-      {8, "gothiceng"}, {10, "symbolic"}, {11, "scripts"},  {12, "scriptc"},  {13, "timesi"},
-      {14, "gothicita"}, {15, "gothicger"}, {16, "cyrillic"}, {17, "rowmant"}, {18, "timesib"},
-      {19, "futural"},  {20, "markers"}};
+      {3, "rowmans"},   {4, "greeks"},   {5, "rowmand"},  {6, "timesr"},   {7, "greekc"},     {8, "gothiceng"},
+      {10, "symbolic"}, {11, "scripts"}, {12, "scriptc"}, {13, "timesi"},  {14, "gothicita"}, {15, "gothicger"},
+      {16, "cyrillic"}, {17, "rowmant"}, {18, "timesib"}, {19, "futural"}, {20, "markers"}};
   if (font == 9) {
     if (code == 'X') return {"mathupp", '#'};  // the multiplication cross
     return {code < 96 ? "mathupp" : "mathlow", 0};
@@ -159,7 +158,8 @@ std::string build_file(const std::vector<Font> &fonts) {
       for (uint16_t w : g.words)
         for (unsigned char c : be(w, 2)) strokes.push_back(c);
     }
-    uint32_t size = f.stroke_bytes >= 0 ? static_cast<uint32_t>(f.stroke_bytes) : static_cast<uint32_t>(strokes.size());
+    uint32_t size = f.stroke_bytes >= 0 ? static_cast<uint32_t>(f.stroke_bytes)
+                                        : static_cast<uint32_t>(strokes.size());
     entries[f.number] = {static_cast<int32_t>(320 + body.size()), size};
     body.insert(body.end(), table.begin(), table.end());
     body.insert(body.end(), strokes.begin(), strokes.end());

@@ -62,17 +62,17 @@ struct MapCase {
 };
 
 const MapCase kMapCases[] = {
-    {"cmap0.ttf", 0, 3, 65, 1},        {"cmap0.ttf", 0, 3, 255, 2},       {"cmap0.ttf", 0, 3, 256, 0},
-    {"cmap0.ttf", 0, 3, 66, 0},        {"cmap4.ttf", 0, 3, 65, 1},        {"cmap4.ttf", 0, 3, 67, 3},
-    {"cmap4.ttf", 0, 3, 70, 0},        {"cmap4.ttf", 0, 3, 80, 4},        {"cmap4.ttf", 0, 3, 81, 0},
-    {"cmap4.ttf", 0, 3, 82, 5},        {"cmap4.ttf", 0, 3, 90, 0},        {"cmap4.ttf", 0, 3, 0xFFFF, 0},
-    {"cmap6.ttf", 0, 3, 48, 1},        {"cmap6.ttf", 0, 3, 50, 3},        {"cmap6.ttf", 0, 3, 51, 0},
-    {"cmap6.ttf", 0, 3, 47, 0},        {"mac_first.ttf", 0, 3, 65, 2},    {"mac_last.ttf", 0, 3, 65, 2},
-    {"mac_first.ttf", 0, 1, 65, 1},    {"mac_last.ttf", 0, 1, 65, 1},     {"symbol.ttf", 0, 3, 65, -5},
-    {"symbol.ttf", 0, 1, 65, -5},      {"fmt2.ttf", 0, 3, 65, -4},        {"badindex.ttf", 0, 3, 65, -6},
-    {"simple_long.ttf", 0, 3, 65, 1},  {"simple_long.ttf", 0, 3, 32, 5},  {"simple_long.ttf", 0, 1, 65, -5},
-    {"simple_short.ttf", 0, 3, 73, 9}, {"collection.ttc", 0, 3, 65, 1},   {"collection.ttc", 0, 3, 255, 0},
-    {"collection.ttc", 1, 3, 255, 2},  {"collection.ttc", 5, 3, 255, 0},  {"collection.ttc", 2, 3, 66, 2},
+    {"cmap0.ttf", 0, 3, 65, 1},        {"cmap0.ttf", 0, 3, 255, 2},      {"cmap0.ttf", 0, 3, 256, 0},
+    {"cmap0.ttf", 0, 3, 66, 0},        {"cmap4.ttf", 0, 3, 65, 1},       {"cmap4.ttf", 0, 3, 67, 3},
+    {"cmap4.ttf", 0, 3, 70, 0},        {"cmap4.ttf", 0, 3, 80, 4},       {"cmap4.ttf", 0, 3, 81, 0},
+    {"cmap4.ttf", 0, 3, 82, 5},        {"cmap4.ttf", 0, 3, 90, 0},       {"cmap4.ttf", 0, 3, 0xFFFF, 0},
+    {"cmap6.ttf", 0, 3, 48, 1},        {"cmap6.ttf", 0, 3, 50, 3},       {"cmap6.ttf", 0, 3, 51, 0},
+    {"cmap6.ttf", 0, 3, 47, 0},        {"mac_first.ttf", 0, 3, 65, 2},   {"mac_last.ttf", 0, 3, 65, 2},
+    {"mac_first.ttf", 0, 1, 65, 1},    {"mac_last.ttf", 0, 1, 65, 1},    {"symbol.ttf", 0, 3, 65, -5},
+    {"symbol.ttf", 0, 1, 65, -5},      {"fmt2.ttf", 0, 3, 65, -4},       {"badindex.ttf", 0, 3, 65, -6},
+    {"simple_long.ttf", 0, 3, 65, 1},  {"simple_long.ttf", 0, 3, 32, 5}, {"simple_long.ttf", 0, 1, 65, -5},
+    {"simple_short.ttf", 0, 3, 73, 9}, {"collection.ttc", 0, 3, 65, 1},  {"collection.ttc", 0, 3, 255, 0},
+    {"collection.ttc", 1, 3, 255, 2},  {"collection.ttc", 5, 3, 255, 0}, {"collection.ttc", 2, 3, 66, 2},
 };
 
 TEST_F(TtPlatform, CharToGlyphIndexTable) {
@@ -104,8 +104,8 @@ TEST(TtFile, ReadersAndFixedPoint) {
   EXPECT_EQ(JIX_ttReadI32(b), int32_t(0xFFFE8001u));
   EXPECT_EQ(JIX_ttReadU16(b + 2), 0x8001);
   EXPECT_EQ(JIX_ttReadI16(b), -2);
-  EXPECT_EQ(JIX_ttFUnitsToFixed(1, 3), 21845);    // truncated
-  EXPECT_EQ(JIX_ttFUnitsToFixed(-1, 3), -21845);  // toward zero
+  EXPECT_EQ(JIX_ttFUnitsToFixed(1, 3), 21845);                                            // truncated
+  EXPECT_EQ(JIX_ttFUnitsToFixed(-1, 3), -21845);                                          // toward zero
   EXPECT_EQ(JIX_ttFUnitsToFixed(40000, 1000), JIX_ttFUnitsToFixed(40000 - 65536, 1000));  // signed 16-bit
   EXPECT_EQ(JIX_ttFUnitsToFixed(5, 0), INT32_MAX);  // a unitsPerEm of 0 is held, not undefined
   EXPECT_EQ(JIX_ttFUnitsToFixed(0, 0), 0);
@@ -133,7 +133,7 @@ TEST_F(TtPlatform, MissingTables) {
     const char *tag;
     int32_t map, metrics, outline;
   } cases[] = {
-      {"cmap", -1, 0, 0}, {"maxp", -6, 0, 0}, {"head", 1, -1, -1}, {"hhea", 1, -1, -1},
+      {"cmap", -1, 0, 0},  {"maxp", -6, 0, 0},  {"head", 1, -1, -1}, {"hhea", 1, -1, -1},
       {"hmtx", 1, -1, -1}, {"loca", 1, -1, -6}, {"glyf", 1, -1, -6},
   };
   for (const Case &c : cases) {
@@ -243,7 +243,7 @@ TEST(TtFile, CompositeOutlines) {
   EXPECT_EQ(xy.end(1), 7);  // raised by the first component's points
   EXPECT_EQ(xy.x(0), fx(1100));
   EXPECT_EQ(xy.x(4), 0);
-  EXPECT_EQ(xy.y(4), fx(100));  // offset -100 upward, stored negated
+  EXPECT_EQ(xy.y(4), fx(100));             // offset -100 upward, stored negated
   EXPECT_EQ(xy.y(5), -fx(400) + fx(100));  // offsets add in 16.16
   EXPECT_EQ(xy.o.advance_x, fx(1000));
   EXPECT_EQ(xy.o.origin_x, 0);  // the components' origins are dropped
@@ -287,8 +287,7 @@ TEST_F(TtPatchedGlyph, MalformedSimpleGlyphs) {
       {"end points not increasing", {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 0}, -4},
       {"repeat past the points", {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0x09, 5}, -4},
       {"instructions past the glyph", {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}, -4},
-      {"composite point beyond the parent",
-       {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0, 1, 7, 0}, -4},
+      {"composite point beyond the parent", {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0, 1, 7, 0}, -4},
   };
   for (const Case &c : cases) {
     Outline o;
@@ -419,9 +418,9 @@ void read_everything(const std::vector<uint8_t> &image, uint32_t faces) {
 
 TEST_F(TtPlatform, DamagedFixtureFonts) {
   std::mt19937 rng(34);
-  for (const char *name : {"simple_long.ttf", "simple_short.ttf", "cmap0.ttf", "cmap4.ttf", "cmap6.ttf",
-                           "mac_first.ttf", "mac_last.ttf", "symbol.ttf", "fmt2.ttf", "badindex.ttf",
-                           "collection.ttc"}) {
+  for (const char *name :
+       {"simple_long.ttf", "simple_short.ttf", "cmap0.ttf", "cmap4.ttf", "cmap6.ttf", "mac_first.ttf",
+        "mac_last.ttf", "symbol.ttf", "fmt2.ttf", "badindex.ttf", "collection.ttc"}) {
     SCOPED_TRACE(name);
     const auto font = fixture(name);
     for (int platform : {1, 3}) {

@@ -189,9 +189,11 @@ std::vector<uint8_t> read_file(const std::string &path) {
 TEST(TtGlyph, BlankGlyphAndBadGlyphGiveNoGeometry) {
   auto font = read_file(std::string(JIX_TEST_TT_FIXTURES) + "/simple_long.ttf");
   int32_t *counts = reinterpret_cast<int32_t *>(1);
-  EXPECT_EQ(jix::tt_build_glyph(font.data(), uint32_t(font.size()), 0, 5, 24.0f, &counts, MSG_RET, nullptr), nullptr);
+  EXPECT_EQ(jix::tt_build_glyph(font.data(), uint32_t(font.size()), 0, 5, 24.0f, &counts, MSG_RET, nullptr),
+            nullptr);
   EXPECT_EQ(counts, nullptr);
-  EXPECT_EQ(jix::tt_build_glyph(font.data(), uint32_t(font.size()), 0, 8, 24.0f, &counts, MSG_RET, nullptr), nullptr);
+  EXPECT_EQ(jix::tt_build_glyph(font.data(), uint32_t(font.size()), 0, 8, 24.0f, &counts, MSG_RET, nullptr),
+            nullptr);
   Built b;
   b.set = jix::tt_build_glyph(font.data(), uint32_t(font.size()), 0, 1, 10.0f, &b.counts, MSG_RET, nullptr);
   ASSERT_NE(b.set, nullptr);
@@ -257,8 +259,8 @@ TEST(TtGlyph, TrianglesCoverTheContoursOfAsciiGlyphs) {
   }
   std::fclose(f);
   JIX_ttSetPreferredPlatform(1);
-  const std::string cmd =
-      std::string("/usr/bin/python3 ") + JIX_TEST_SOURCE_DIR + "/dgdevices/tt_glyph_area.py '" + dump + "'";
+  const std::string cmd = std::string("/usr/bin/python3 ") + JIX_TEST_SOURCE_DIR + "/dgdevices/tt_glyph_area.py '" +
+                          dump + "'";
   FILE *p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;

@@ -277,11 +277,21 @@ TEST(TtWildcard, Matches) {
     const char *text, *pattern;
     int match;
   } cases[] = {
-      {"Times New Roman", "Times*", 1}, {"Times", "T?mes", 1}, {"abab", "*ab", 0},   {"Times", "times", 0},
-      {"", "*", 1},                     {"", "", 1},           {"ab", "a?c", 0},     {"abc", "a*", 1},
-      {"xabyab", "*ab*", 1},            {"Times", "Times?", 0}, {"Tim", "Times", 0}, {"aXbYc", "a*b*c", 1},
+      {"Times New Roman", "Times*", 1},
+      {"Times", "T?mes", 1},
+      {"abab", "*ab", 0},
+      {"Times", "times", 0},
+      {"", "*", 1},
+      {"", "", 1},
+      {"ab", "a?c", 0},
+      {"abc", "a*", 1},
+      {"xabyab", "*ab*", 1},
+      {"Times", "Times?", 0},
+      {"Tim", "Times", 0},
+      {"aXbYc", "a*b*c", 1},
   };
-  for (const auto &c : cases) EXPECT_EQ(JIX_ttWildcardMatch(c.text, c.pattern), c.match) << c.text << " ~ " << c.pattern;
+  for (const auto &c : cases)
+    EXPECT_EQ(JIX_ttWildcardMatch(c.text, c.pattern), c.match) << c.text << " ~ " << c.pattern;
 }
 
 }  // namespace

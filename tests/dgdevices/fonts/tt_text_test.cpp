@@ -230,7 +230,7 @@ TEST_F(TtText, AGlyphThatCannotBeHadEndsTheTextAndFreesItsCopy) {
   JIX_MessageResetSysvErrorState();
   EXPECT_EQ(text("AB!4AB"), 0.0);
   EXPECT_EQ(jix::error_state_code(), JIX_M_BAD_FONTFORMAT);
-  EXPECT_FALSE(rec().fills.empty());  // the glyphs before it stay filled
+  EXPECT_FALSE(rec().fills.empty());                // the glyphs before it stay filled
   EXPECT_EQ(text("!3AB!4AB", 1.0f, 0, 0.5f), 0.0);  // in the measuring pass
   // Measuring skips the run it cannot measure.
   EXPECT_NEAR(text("!3AB!4AB", -1.0f), (kAdvA + kAdvB) / kEm * em(), 1e-6);

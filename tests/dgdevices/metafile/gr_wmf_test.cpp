@@ -76,9 +76,9 @@ class MetafileTest : public jixtest::StatementTest {
   // The dumper's lines for a file; the test fails when the dumper refuses it.
   std::vector<std::string> dump(const fs::path &file) const {
     std::string out;
-    const int rc = shell(std::string("/usr/bin/python3 ") + JIX_TEST_SOURCE_DIR + "/dgdevices/gr_wmf_dump.py '" +
-                             file.string() + "'",
-                         &out);
+    const int rc = shell(
+        std::string("/usr/bin/python3 ") + JIX_TEST_SOURCE_DIR + "/dgdevices/gr_wmf_dump.py '" + file.string() + "'",
+        &out);
     EXPECT_EQ(rc, 0) << out;
     return lines_of(out);
   }
@@ -177,8 +177,7 @@ TEST_F(MetafileTest, PenWidthIsRoundedAndKeptInOneToOneHundred) {
   draw(0, 0, 10, 0, 5, 3);
   draw(20, 0, 30, 0, 5, 3.2f);
   const Lines l = closed_records();
-  EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string &s) { return s.rfind("CREATEPEN", 0) == 0; }),
-            1);
+  EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string &s) { return s.rfind("CREATEPEN", 0) == 0; }), 1);
 }
 
 TEST_F(MetafileTest, DashesCarryOverAcrossSegmentsAndCalls) {
@@ -206,9 +205,9 @@ TEST_F(MetafileTest, DashesCarryOverAcrossSegmentsAndCalls) {
   mf().file_name = path("out.emf").string();
   draw(0, 0, 4, 0, 0, 1, 0);
   draw(4, 0, 8, 0, 0, 1, 9);
-  EXPECT_EQ(closed_records(), (Lines{"SELECTOBJECT stock7", "POLYLINE 0,468 4,468", "SETPIXELV 4,468 000000",
-                                     "SELECTOBJECT stock7", "SELECTOBJECT stock7", "MOVETOEX 4,468",
-                                     "LINETO 8,468", "SELECTOBJECT stock7"}));
+  EXPECT_EQ(closed_records(),
+            (Lines{"SELECTOBJECT stock7", "POLYLINE 0,468 4,468", "SETPIXELV 4,468 000000", "SELECTOBJECT stock7",
+                   "SELECTOBJECT stock7", "MOVETOEX 4,468", "LINETO 8,468", "SELECTOBJECT stock7"}));
   EXPECT_EQ(mf().linestyle, 5);
 }
 
@@ -237,9 +236,8 @@ TEST_F(MetafileTest, PolygonsFillWithSolidAndPatternBrushes) {
   JIX_METAFILEPolyfill(x, y, 3, &poly);
   const Lines l = closed_records();
   EXPECT_EQ(l, (Lines{"CREATEPEN 1 style=5 width=1 000000", "SELECTOBJECT 1", "CREATEBRUSHINDIRECT 2 style=0 070707",
-                      "SELECTOBJECT 2", "POLYGON 0,468 10,468 10,458", "SELECTOBJECT stock7",
-                      "SELECTOBJECT stock0", "DELETEOBJECT 2", "DELETEOBJECT 1",
-                      "CREATEPEN 1 style=5 width=1 000000", "SELECTOBJECT 1",
+                      "SELECTOBJECT 2", "POLYGON 0,468 10,468 10,458", "SELECTOBJECT stock7", "SELECTOBJECT stock0",
+                      "DELETEOBJECT 2", "DELETEOBJECT 1", "CREATEPEN 1 style=5 width=1 000000", "SELECTOBJECT 1",
                       "CREATEDIBPATTERNBRUSHPT 2 3x2 bits=8", "SELECTOBJECT 2", "POLYGON 0,468 10,468 10,458",
                       "SELECTOBJECT stock7", "SELECTOBJECT stock0", "DELETEOBJECT 2", "DELETEOBJECT 1"}));
   // The pattern's rows, padded to 4 bytes, after the grey palette.
@@ -332,9 +330,9 @@ TEST_F(MetafileTest, EraseFillsThePictureInTheBackground) {
   JIX_GR_ATTR attr{};
   attr.color = 255;
   JIX_METAFILEErase(&attr);
-  EXPECT_EQ(closed_records(),
-            (Lines{"SETBKCOLOR ffffff", "CREATEBRUSHINDIRECT 1 style=0 ffffff", "SELECTOBJECT 1", "SELECTOBJECT stock8",
-                   "RECTANGLE 0,0,658,470", "SELECTOBJECT stock7", "SELECTOBJECT stock0", "DELETEOBJECT 1"}));
+  EXPECT_EQ(closed_records(), (Lines{"SETBKCOLOR ffffff", "CREATEBRUSHINDIRECT 1 style=0 ffffff", "SELECTOBJECT 1",
+                                     "SELECTOBJECT stock8", "RECTANGLE 0,0,658,470", "SELECTOBJECT stock7",
+                                     "SELECTOBJECT stock0", "DELETEOBJECT 1"}));
 }
 
 TEST_F(MetafileTest, ColourTableAndTrueColour) {
@@ -398,7 +396,8 @@ TEST_F(MetafileTest, TextInTheDeviceFont) {
   ASSERT_EQ(shell("fc-match -f '%{file}' '" + mf().face_name + "'", &out), 0) << out;
   std::string measured;
   ASSERT_EQ(shell("/usr/bin/python3 -c \"from PIL import ImageFont; "
-                  "print(round(ImageFont.truetype('" + out + "', 13).getlength('Hello')))\"",
+                  "print(round(ImageFont.truetype('" +
+                      out + "', 13).getlength('Hello')))\"",
                   &measured),
             0)
       << measured;
@@ -490,7 +489,7 @@ TEST_F(MetafileTest, SizesPastTheHeaderAreRefused) {
     const char *keywords;
     int code;
   } cases[] = {
-      {"xsize=1e30", JIX_M_KEYWORD_BADVAL},        {"ysize=3e6", JIX_M_KEYWORD_BADVAL},
+      {"xsize=1e30", JIX_M_KEYWORD_BADVAL},         {"ysize=3e6", JIX_M_KEYWORD_BADVAL},
       {"xsize=1e6, /inches", JIX_M_KEYWORD_BADVAL}, {"xsize=!values.f_nan", JIX_M_GR1_MF_BADXSIZE},
       {"ysize=1e-3", JIX_M_GR1_MF_BADYSIZE},        {"xsize=-!values.f_infinity", JIX_M_GR1_MF_BADXSIZE},
   };
@@ -561,9 +560,9 @@ TEST_F(MetafileTest, ExitWritesTheOpenMetafile) {
     f << "set_plot, 'metafile'\ndevice, filename='exit.emf'\nplots, [0, 10], [0, 0], /device\nend\n";
   }
   std::string out;
-  ASSERT_EQ(shell("cd '" + dir_.string() + "' && timeout 30 '" + JIX_TEST_PROGRAM + "' -quiet exit.pro </dev/null",
-                  &out),
-            0)
+  ASSERT_EQ(
+      shell("cd '" + dir_.string() + "' && timeout 30 '" + JIX_TEST_PROGRAM + "' -quiet exit.pro </dev/null", &out),
+      0)
       << out;
   const Lines l = dump(path("exit.emf"));
   ASSERT_EQ(l.size(), 6u);
@@ -627,7 +626,8 @@ TEST_F(MetafileTest, OfficeImport) {
             0)
       << out;
   ASSERT_TRUE(fs::exists(path("out.pdf"))) << out;
-  ASSERT_EQ(shell("pdftoppm -r 72 -gray '" + path("out.pdf").string() + "' '" + path("page").string() + "'", &out), 0)
+  ASSERT_EQ(shell("pdftoppm -r 72 -gray '" + path("out.pdf").string() + "' '" + path("page").string() + "'", &out),
+            0)
       << out;
   ASSERT_EQ(shell(std::string("/usr/bin/python3 ") + JIX_TEST_SOURCE_DIR + "/dgdevices/gr_wmf_dump.py --page '" +
                       path("page-1.pgm").string() + "'",
@@ -643,7 +643,7 @@ TEST_F(MetafileTest, OfficeImport) {
   ASSERT_EQ(std::sscanf(l[1].c_str(), "box %d %d %d %d", &line[0], &line[1], &line[2], &line[3]), 4) << out;
   const double scale = (box[2] - box[0] + 1) / 200.0;  // page pixels per metafile pixel
   ASSERT_GT(scale, 0.2) << out;
-  const double tolerance = 2.5;                        // page pixels
+  const double tolerance = 2.5;  // page pixels
   EXPECT_NEAR(box[3] - box[1] + 1, 250 * scale, tolerance) << out;
   EXPECT_LE(line[3] - line[1], 2) << out;
   EXPECT_NEAR(line[2] - line[0] + 1, 200 * scale, tolerance) << out;

@@ -32,7 +32,9 @@ using jixtest::lines_of;
 using jixtest::read_file;
 using jixtest::shell;
 
-std::string tool(const char *script) { return std::string("/usr/bin/python3 ") + JIX_TEST_SOURCE_DIR + "/dgdevices/" + script; }
+std::string tool(const char *script) {
+  return std::string("/usr/bin/python3 ") + JIX_TEST_SOURCE_DIR + "/dgdevices/" + script;
+}
 
 // The outside reader's view of a file: `mode` is list, ncar, records or text.
 std::vector<std::string> read_back(const char *mode, const fs::path &file) {
@@ -222,7 +224,7 @@ TEST_F(CgmTest, TextElements) {
   const std::string data = read_file(path("text.cgm"));
   const size_t at = data.find("abcdefghijklmnopqrstuvwx");
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(data[at + 24], '\0');  // the pad byte
+  EXPECT_EQ(data[at + 24], '\0');                          // the pad byte
   EXPECT_EQ(be16(data, at + 25), 0x4000 | (4 << 5) | 31);  // the next TEXT
 }
 
@@ -307,17 +309,18 @@ TEST_F(CgmTest, CellArrayPlacementIsChecked) {
     JIX_LONG xsize, ysize;
     const char *what;
   };
-  const Case cases[] = {{-1, 0, 2, 2, "X"},
-                        {0, 32768, 2, 2, "Y"},
-                        {32767, 0, 2, 2, "XSIZE"},
-                        {0, 32000, 2, 800, "YSIZE"}};
+  const Case cases[] = {
+      {-1, 0, 2, 2, "X"}, {0, 32768, 2, 2, "Y"}, {32767, 0, 2, 2, "XSIZE"}, {0, 32000, 2, 800, "YSIZE"}};
   for (const Case &c : cases) {
     tv.xsize_given = tv.ysize_given = 1;
     tv.xsize = c.xsize;
     tv.ysize = c.ysize;
     JIX_MessageResetSysvErrorState();
-    EXPECT_EQ(jixtest::raised_code([&] { JIX_CGMPixels(image, c.x, c.y, 2, 2, 1, &tv); }), JIX_M_BADARGVAL) << c.what;
-    EXPECT_NE(std::string(jix::error_state().msg_text).find(std::string("Value of ") + c.what + " is"), std::string::npos) << c.what;
+    EXPECT_EQ(jixtest::raised_code([&] { JIX_CGMPixels(image, c.x, c.y, 2, 2, 1, &tv); }), JIX_M_BADARGVAL)
+        << c.what;
+    EXPECT_NE(std::string(jix::error_state().msg_text).find(std::string("Value of ") + c.what + " is"),
+              std::string::npos)
+        << c.what;
   }
 }
 
@@ -340,7 +343,8 @@ TEST_F(CgmTest, ColourMapWarningAndTables) {
   close();
   const std::vector<std::string> got = read_back("list", path("colours.cgm"));
   EXPECT_EQ(slice(got, "4 1 ", 2), (std::vector<std::string>{"4 1 8: 0 0 1 1", "4 1 8: 2 2 3 3"}));
-  EXPECT_EQ(slice(got, "5 34", 3), (std::vector<std::string>{"5 34 4: 3 10 30 50", "5 34 4: 4 20 40 60", "5 4 1: 255"}));
+  EXPECT_EQ(slice(got, "5 34", 3),
+            (std::vector<std::string>{"5 34 4: 3 10 30 50", "5 34 4: 4 20 40 60", "5 4 1: 255"}));
   // The next picture's background is entry 4, and it starts with the whole table.
   EXPECT_EQ(slice(got, "2 7", 1), std::vector<std::string>{"2 7 3: 0 0 0"});
   size_t pictures = 0, entries = 0;

@@ -125,7 +125,7 @@ TEST_F(HpTest, PensAndLineTypes) {
     const char *commands;
   };
   const Case cases[] = {
-      {0, 0, "LT;SP1;"},     {12, 0, "SP8;"},       {3, 2, "LT2,1.5;SP3;"}, {3, 1, "LT1,.5;"}, {-4, 3, "LT4,4;SP1;"},
+      {0, 0, "LT;SP1;"},    {12, 0, "SP8;"},    {3, 2, "LT2,1.5;SP3;"}, {3, 1, "LT1,.5;"}, {-4, 3, "LT4,4;SP1;"},
       {5, 4, "LT6,4;SP5;"}, {5, 5, "LT3,1.6;"}, {5, 9, "LT;"},          {5, 0, ""},
   };
   open("pens.hp", ", xon_xoff=0");
@@ -220,7 +220,7 @@ TEST_F(HpTest, LabelsDropControlBytes) {
   };
   const Case cases[] = {
       {"ab\003PU0,0;", "abPU0,0;"}, {"line\r\nnext", "linenext"}, {"\033.Z;bell\007", ".Z;bell"},
-      {"tab\tdel\177x", "tabdelx"}, {"\001\002\037", ""},          {"plain", "plain"},
+      {"tab\tdel\177x", "tabdelx"}, {"\001\002\037", ""},         {"plain", "plain"},
   };
   open("ctl.hp", ", xon_xoff=0");
   for (const Case &c : cases) {
@@ -321,8 +321,7 @@ TEST_F(HpTest, PageEnds) {
   EXPECT_EQ(hp().eject, 0);
   close();
   const std::string page = "LT;SP1;PA;PU127,4572;PR;PD1,1;SP0;\n";
-  EXPECT_EQ(text("pages.hp"), kXon + kInit + page + kXon + kInit + page + "AF;\n" +
-                                  kXon + "NR;\n" + kInit + page);
+  EXPECT_EQ(text("pages.hp"), kXon + kInit + page + kXon + kInit + page + "AF;\n" + kXon + "NR;\n" + kInit + page);
   EXPECT_EQ(hp().page, 1);
 }
 
@@ -337,7 +336,8 @@ TEST_F(HpTest, PlotterOnOffAndFlowControl) {
   JIX_HPLeaveGraphics(0);
   JIX_HPLeaveGraphics(0);
   close();
-  EXPECT_EQ(text("onoff.hp"), "\033.Y;\n" + kInit + "LT;SP1;PA;PU127,4572;PR;PD1,0;\n\033.Z\n\033.Y;\n"
+  EXPECT_EQ(text("onoff.hp"), "\033.Y;\n" + kInit +
+                                  "LT;SP1;PA;PU127,4572;PR;PD1,0;\n\033.Z\n\033.Y;\n"
                                   "PA;PU128,4572;PR;PD1,0;\n\033.Z\n\033.Y;\nSP0;\n\033.Z\n");
 }
 
@@ -465,8 +465,8 @@ TEST_F(HpTest, FarVectorsAndPolygonsAreCutToABoxAroundThePage) {
   long long most = 0;
   int numbers = 0;
   for (size_t at = 0; at < t.size();) {
-    if (std::isdigit(static_cast<unsigned char>(t[at])) || (t[at] == '-' && at + 1 < t.size() && std::isdigit(
-                                                                                  static_cast<unsigned char>(t[at + 1])))) {
+    if (std::isdigit(static_cast<unsigned char>(t[at])) ||
+        (t[at] == '-' && at + 1 < t.size() && std::isdigit(static_cast<unsigned char>(t[at + 1])))) {
       size_t used = 0;
       most = std::max(most, std::llabs(std::stoll(t.substr(at), &used)));
       numbers++;
@@ -487,7 +487,8 @@ TEST_F(HpTest, FarVectorsAndPolygonsAreCutToABoxAroundThePage) {
   EXPECT_NE(flat("read.hp").find("PD134224840,0,0,"), std::string::npos) << flat("read.hp");
   std::string out;
   EXPECT_EQ(
-      shell("hp2xx -q -m png -d 20 -f '" + path("read.png").string() + "' '" + path("read.hp").string() + "'", &out), 0)
+      shell("hp2xx -q -m png -d 20 -f '" + path("read.png").string() + "' '" + path("read.hp").string() + "'", &out),
+      0)
       << out;
 }
 
@@ -507,10 +508,10 @@ TEST_F(HpTest, RenderMatchesTheZDevice) {
   close();
   jixtest::z_picture_of(drawing, path("z.raw"), 255, "hp");
   std::string out;
-  ASSERT_EQ(shell("hp2xx -q -m png -d 100 -f '" + path("render.png").string() + "' '" + path("render.hp").string() +
-                      "'",
-                  &out),
-            0)
+  ASSERT_EQ(
+      shell("hp2xx -q -m png -d 100 -f '" + path("render.png").string() + "' '" + path("render.hp").string() + "'",
+            &out),
+      0)
       << out;
   ASSERT_EQ(shell(std::string("/usr/bin/python3 ") + JIX_TEST_SOURCE_DIR + "/dgdevices/gr_hpgl_check.py '" +
                       path("render.png").string() + "' '" + path("z.raw").string() + "' 640 480 turned",

@@ -56,8 +56,8 @@ struct Decoded {
 Decoded decode(const fs::path &file) {
   Decoded d;
   const fs::path out = file.string() + ".planes";
-  const std::string cmd = std::string("/usr/bin/python3 '") + JIX_TEST_SOURCE_DIR + "/dgdevices/gr_pcl_decode.py' '" +
-                          file.string() + "' '" + out.string() + "'";
+  const std::string cmd = std::string("/usr/bin/python3 '") + JIX_TEST_SOURCE_DIR +
+                          "/dgdevices/gr_pcl_decode.py' '" + file.string() + "' '" + out.string() + "'";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   const std::string data = read_file(out);
   size_t at = 0;
@@ -82,7 +82,8 @@ Decoded decode(const fs::path &file) {
       ADD_FAILURE() << "short plane record";
       break;
     }
-    p.bytes.assign(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + n));
+    p.bytes.assign(data.begin() + static_cast<std::ptrdiff_t>(at),
+                   data.begin() + static_cast<std::ptrdiff_t>(at + n));
     at += n;
     d.planes.push_back(std::move(p));
   }
@@ -378,7 +379,7 @@ TEST_F(PclTest, ColorPagesCarryThreePlanes) {
 // Colour indices outside 0..255 take the nearest entry of the colour map.
 TEST_F(PclTest, ColorIndicesClamp) {
   run("tvlct, [0, 255], [255, 255], [255, 0], 0");  // 0: cyan ink only, 1: yellow only
-  run("tvlct, [255], [255], [0], 255");               // 255: yellow only
+  run("tvlct, [255], [255], [0], 255");             // 255: yellow only
   open("clamp.pcl", ", /color");
   struct Case {
     JIX_LONG color;
@@ -418,7 +419,7 @@ TEST_F(PclTest, DashedColorLinesKeepThePlanesInStep) {
   run("polyfill, [0, 2099, 2099, 0], [800, 800, 1400, 1400], /device, color=3");
   struct Case {
     const char *plot;
-    int row;  // the frame-buffer row of the line
+    int row;   // the frame-buffer row of the line
     bool red;  // else white over green
   };
   const Case cases[] = {
@@ -433,7 +434,8 @@ TEST_F(PclTest, DashedColorLinesKeepThePlanesInStep) {
   close();
   const size_t bpl = static_cast<size_t>(pcl().raster.bytes_per_line);
   const auto row = [&](int q, int y) {
-    const auto at = frames[static_cast<size_t>(q)].begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * bpl);
+    const auto at = frames[static_cast<size_t>(q)].begin() +
+                    static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * bpl);
     return std::vector<UCHAR>(at, at + static_cast<std::ptrdiff_t>(bpl));
   };
   const auto ink = [](const std::vector<UCHAR> &r) {
@@ -636,8 +638,14 @@ TEST_F(PclTest, OrientationByValue) {
     unsigned page;  // after the step
   };
   const Step steps[] = {
-      {"/landscape", 1, 2},          {"/landscape", 1, 2},         {"landscape=0", 0, 3}, {"landscape=0", 0, 3},
-      {"portrait=0", 1, 4},          {"/portrait", 0, 5},          {"portrait=1", 0, 5},  {"/portrait, /landscape", 1, 6},
+      {"/landscape", 1, 2},
+      {"/landscape", 1, 2},
+      {"landscape=0", 0, 3},
+      {"landscape=0", 0, 3},
+      {"portrait=0", 1, 4},
+      {"/portrait", 0, 5},
+      {"portrait=1", 0, 5},
+      {"/portrait, /landscape", 1, 6},
       {"landscape=0, portrait=0", 0, 7},
   };
   open("turns.pcl");

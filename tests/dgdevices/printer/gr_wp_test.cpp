@@ -146,8 +146,8 @@ TEST_F(PrinterFakeTest, DashesContinueAcrossVectorsPolylinesAndPages) {
   run("plots, [100, 105], [100, 100], /device, linestyle=1");
   run("plots, [105, 112], [100, 100], /device, linestyle=1");
   run("empty");
-  std::vector<std::string> expected = {"move " + x(0), "line " + x(2), "move " + x(5),
-                                       "move " + x(10), "line " + x(12)};
+  std::vector<std::string> expected = {"move " + x(0), "line " + x(2), "move " + x(5), "move " + x(10),
+                                       "line " + x(12)};
   EXPECT_EQ(log_.drawing(), expected);
   // The next line starts where the pattern stands: 0 of the next gap used.
   log_.clear();
@@ -168,9 +168,16 @@ TEST_F(PrinterFakeTest, EraseStartsTheNextPageOnlyOnceSomethingWasDrawn) {
   run("plots, [0, 10], [5, 5], /device");
   run("device, /close_document");
   ASSERT_EQ(log_.calls.size(), 10u);
-  const std::vector<std::string> expected = {
-      "start_document JIXGr1Document", "start_page", log_.calls[2], log_.calls[3], "end_page", "start_page",
-      log_.calls[6], log_.calls[7], "end_page", "end_document"};
+  const std::vector<std::string> expected = {"start_document JIXGr1Document",
+                                             "start_page",
+                                             log_.calls[2],
+                                             log_.calls[3],
+                                             "end_page",
+                                             "start_page",
+                                             log_.calls[6],
+                                             log_.calls[7],
+                                             "end_page",
+                                             "end_document"};
   EXPECT_EQ(log_.calls, expected);
   EXPECT_FALSE(printer().flags & (JIX_PRINTER_F_DOCUMENT | JIX_PRINTER_F_PAGE));
 }
@@ -187,9 +194,8 @@ TEST_F(PrinterFakeTest, APageThatCannotEndIsRaisedAndTheDocumentStaysOpen) {
   // old context keeps its document.
   ContextLog other;
   JIX_PRINTER_CONTEXT *before = printer().dc.get();
-  EXPECT_EQ(jixtest::raised_code([&] {
-              JIX_PrinterSetDC(std::make_unique<RecordingContext>(other), nullptr, nullptr, nullptr);
-            }),
+  EXPECT_EQ(jixtest::raised_code(
+                [&] { JIX_PrinterSetDC(std::make_unique<RecordingContext>(other), nullptr, nullptr, nullptr); }),
             JIX_M_GR2_PRT_ENDPGERR);
   EXPECT_EQ(printer().dc.get(), before);
   EXPECT_TRUE(printer().flags & JIX_PRINTER_F_DOCUMENT);
@@ -276,8 +282,10 @@ TEST_F(PrinterFakeTest, LoadingColoursReplacesOnlyThoseEntries) {
   const std::array<uint32_t, 256> before = printer().palette;
   run("tvlct, replicate(200b, 10), bytarr(10), bytarr(10), 10");
   for (int i = 0; i < 256; ++i) {
-    if (i >= 10 && i < 20) EXPECT_EQ(printer().palette[i], 200u) << i;
-    else EXPECT_EQ(printer().palette[i], before[i]) << i;
+    if (i >= 10 && i < 20)
+      EXPECT_EQ(printer().palette[i], 200u) << i;
+    else
+      EXPECT_EQ(printer().palette[i], before[i]) << i;
   }
   // Out-of-range requests do nothing.
   JIX_PRINTERLoadColors(-3, 10);
@@ -297,7 +305,7 @@ TEST_F(PrinterFakeTest, PolygonsFillWithSolidAndPatternBrushes) {
   const JIX_PRINTER_BRUSH &b = log_.brushes.back();
   ASSERT_EQ(b.pattern.size(), 4u);
   EXPECT_EQ(b.pattern[0], jix::printer_rgb(0x1000002));  // top left: row 1, column 0
-  EXPECT_EQ(b.pattern[2], 1u);                            // bottom left: index 0
+  EXPECT_EQ(b.pattern[2], 1u);                           // bottom left: index 0
   log_.fail_fill = true;
   run("polyfill, [10, 60, 60], [10, 10, 40], /device");
   EXPECT_EQ(jixtest::last_message_code(), JIX_M_GR1_PRT_POLYERR);
@@ -325,9 +333,9 @@ TEST_F(PrinterFakeTest, ImagesAreScaledIntoPlaceOrRefused) {
 // nothing; one far off the page but within them is drawn.
 TEST_F(PrinterFakeTest, ImagesBeyondThePrintersCoordinatesAreRefused) {
   run("device, scale_factor=2");
-  for (const char *statement : {"tv, bindgen(4, 2), 2000000000, 0, /device",
-                                "tv, bindgen(4, 2), 0, -2000000000, /device",
-                                "tv, bindgen(4, 2), 0, 0, xsize=2000000000, /device"}) {
+  for (const char *statement :
+       {"tv, bindgen(4, 2), 2000000000, 0, /device", "tv, bindgen(4, 2), 0, -2000000000, /device",
+        "tv, bindgen(4, 2), 0, 0, xsize=2000000000, /device"}) {
     const size_t images = log_.images.size();
     EXPECT_EQ(code_of(statement), JIX_M_WIN_TVERR) << statement;
     EXPECT_EQ(log_.images.size(), images) << statement;
@@ -606,7 +614,7 @@ TEST_F(PrinterServerTest, TheDocumentGoesToAFileWithOnePagePerErase) {
   run(kPicture);
   run("device, landscape=0");  // portrait already: the page stays
   run(kPicture);               // its erase starts the second page
-  run("device, /landscape");  // ends the page
+  run("device, /landscape");   // ends the page
   run("plots, [0, 0.5], [0, 0.5], /normal");
   run("device, /close_document");
   ASSERT_TRUE(fs::exists(file));

@@ -59,11 +59,14 @@ void expect_drawn_box(const fs::path &file, const std::array<double, 4> &box, do
   size_t at = out.find("%%HiResBoundingBox:");
   ASSERT_NE(at, std::string::npos) << out;
   std::array<double, 4> got{};
-  ASSERT_EQ(std::sscanf(out.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &got[0], &got[1], &got[2], &got[3]), 4);
+  ASSERT_EQ(
+      std::sscanf(out.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &got[0], &got[1], &got[2], &got[3]), 4);
   for (int i = 0; i < 4; i++) EXPECT_NEAR(got[static_cast<size_t>(i)], box[static_cast<size_t>(i)], slack) << out;
 }
 
-std::string checker() { return std::string("/usr/bin/python3 ") + JIX_TEST_SOURCE_DIR + "/dgdevices/gr_ps_check.py "; }
+std::string checker() {
+  return std::string("/usr/bin/python3 ") + JIX_TEST_SOURCE_DIR + "/dgdevices/gr_ps_check.py ";
+}
 
 class PsTest : public jixtest::StatementTest {
  protected:
@@ -114,8 +117,10 @@ TEST_F(PsTest, PortraitDocumentStructure) {
   std::vector<std::string> dsc;
   bool creator = false, date = false;
   for (const std::string &l : lines_of(read_file(path("page.ps")))) {
-    if (l.rfind("%%Creator: ", 0) == 0) creator = true;
-    else if (l.rfind("%%CreationDate: ", 0) == 0) date = true;
+    if (l.rfind("%%Creator: ", 0) == 0)
+      creator = true;
+    else if (l.rfind("%%CreationDate: ", 0) == 0)
+      date = true;
     else if (l.rfind("%%", 0) == 0 || l.rfind("%!", 0) == 0 || l == "save" || l == "restore" || l == "showpage" ||
              l == "end" || l.rfind("$JIX_DICT begin", 0) == 0 || l == "%v 5" ||
              (l.size() > 8 && l.compare(l.size() - 8, 8, " STDFONT") == 0))
@@ -194,9 +199,9 @@ TEST_F(PsTest, EncapsulatedAndLandscapeBoxes) {
 TEST_F(PsTest, PathsJoinBreakAndDot) {
   open("paths.ps");
   for (int i = 0; i < 751; i++) draw(i, 0, i + 1, 0);
-  draw(800, 10, 751, 0);                  // joins at its end point
-  draw(800, 10, 900, 10, 0, 2);           // new line style
-  draw(5, 5, 5, 5, 0, 2);                 // a dot
+  draw(800, 10, 751, 0);         // joins at its end point
+  draw(800, 10, 900, 10, 0, 2);  // new line style
+  draw(5, 5, 5, 5, 0, 2);        // a dot
   JIX_PSEndPath();
   close();
   std::vector<std::string> t = page_tokens("paths.ps");
@@ -400,7 +405,8 @@ TEST_F(PsCommentsTest, ForLineWrapsTheWorkingFolder) {
   close();
   fs::current_path(here);
   std::vector<std::string> lines = lines_of(read_file(path("for.ps")));
-  auto at = std::find_if(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("%%For: ", 0) == 0; });
+  auto at =
+      std::find_if(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("%%For: ", 0) == 0; });
   ASSERT_NE(at, lines.end());
   const std::string head = std::string("%%For: ") + info.logname + "@" + info.host + ", ";
   const std::string whole = head + info.wd;
@@ -611,9 +617,11 @@ TEST_F(PsTest, KeywordEffects) {
 // default box, which Ghostscript reads (and every file is parsed again by
 // the fixture).
 TEST_F(PsTest, SizesOffsetsAndScalesThePageCannotTakeAreRefused) {
-  for (const char *bad : {"xsize=0", "xsize=-3", "ysize=1e9", "xsize=1e-4", "ysize=!values.f_nan", "xsize=5, /inches,"
-                          " ysize=1e7", "xoffset=1e30", "yoffset=-1e9, /inches", "scale_factor=-1",
-                          "scale_factor=!values.f_infinity"}) {
+  for (const char *bad :
+       {"xsize=0", "xsize=-3", "ysize=1e9", "xsize=1e-4", "ysize=!values.f_nan",
+        "xsize=5, /inches,"
+        " ysize=1e7",
+        "xoffset=1e30", "yoffset=-1e9, /inches", "scale_factor=-1", "scale_factor=!values.f_infinity"}) {
     SCOPED_TRACE(bad);
     const bool ok_x = std::string(bad).rfind("xsize=5", 0) == 0;
     EXPECT_EQ(code_of((std::string("device, ") + bad).c_str()), JIX_M_KEYWORD_BADVAL);
@@ -702,12 +710,12 @@ TEST_F(PsTest, FarCoordinatesAreCutToABoxAroundThePage) {
   EXPECT_GE(points, 7);
   jixtest::z_picture_of(drawing, path("z.raw"), 255, "ps");
   std::string out;
-  ASSERT_EQ(ghostscript("-sDEVICE=png16m -r72 -g640x480 -o '" + path("far.png").string() + "'", path("far.ps"), &out),
-            0)
+  ASSERT_EQ(
+      ghostscript("-sDEVICE=png16m -r72 -g640x480 -o '" + path("far.png").string() + "'", path("far.ps"), &out), 0)
       << out;
-  ASSERT_EQ(shell(checker() + "compare '" + path("far.png").string() + "' '" + path("z.raw").string() + "' 640 480",
-                  &out),
-            0)
+  ASSERT_EQ(
+      shell(checker() + "compare '" + path("far.png").string() + "' '" + path("z.raw").string() + "' 640 480", &out),
+      0)
       << out;
   EXPECT_EQ(out, "ok\n");
   JIX_ZResetSession();
@@ -726,10 +734,17 @@ TEST_F(PsTest, FontSelection) {
   struct Case {
     int family, style;
     const char *font;
-  } cases[] = {{1, 5, "Courier-BoldOblique"}, {2, 21, "Helvetica-Narrow-BoldOblique"}, {4, 6, "NewCenturySchlbk-BoldItalic"},
-               {5, 34, "Bookman-DemiItalic"}, {7, 65, "AvantGarde-BookOblique"},      {8, 130, "ZapfChancery-MediumItalic"},
-               {9, 2, "Palatino-Italic"},     {10, 0, "ZapfDingbats"},                {6, 4, "Symbol"},
-               {11, 0, "Helvetica"},          {0, 0, "<Undefined-User-Font>"}};
+  } cases[] = {{1, 5, "Courier-BoldOblique"},
+               {2, 21, "Helvetica-Narrow-BoldOblique"},
+               {4, 6, "NewCenturySchlbk-BoldItalic"},
+               {5, 34, "Bookman-DemiItalic"},
+               {7, 65, "AvantGarde-BookOblique"},
+               {8, 130, "ZapfChancery-MediumItalic"},
+               {9, 2, "Palatino-Italic"},
+               {10, 0, "ZapfDingbats"},
+               {6, 4, "Symbol"},
+               {11, 0, "Helvetica"},
+               {0, 0, "<Undefined-User-Font>"}};
   for (const Case &c : cases) EXPECT_EQ(fonts[JIX_PSFontFromFamily(c.family, c.style)].name, c.font) << c.font;
   run("device, /avantgarde, /demi, /oblique");
   EXPECT_EQ(current(), "AvantGarde-DemiOblique");
@@ -815,9 +830,10 @@ TEST_F(PsTest, RenderMatchesTheZDevice) {
                         &out),
             0)
       << out;
-  ASSERT_EQ(shell(checker() + "compare '" + path("render.png").string() + "' '" + path("z.raw").string() + "' 640 480",
-                  &out),
-            0)
+  ASSERT_EQ(
+      shell(checker() + "compare '" + path("render.png").string() + "' '" + path("z.raw").string() + "' 640 480",
+            &out),
+      0)
       << out;
   EXPECT_EQ(out, "ok\n");
   JIX_ZResetSession();
@@ -896,8 +912,8 @@ TEST_F(PsTest, TextPlacementAndWidth) {
     return j;
   }();
   char want[128];
-  std::snprintf(want, sizeof(want), "gsave 1000 2000 translate 0 0 M 30 rotate 2 dup scale %g 0 N (Cl) show grestore",
-                -w * 0.5);
+  std::snprintf(want, sizeof(want),
+                "gsave 1000 2000 translate 0 0 M 30 rotate 2 dup scale %g 0 N (Cl) show grestore", -w * 0.5);
   EXPECT_NE(joined.find(want), std::string::npos) << joined;
 }
 
@@ -908,7 +924,7 @@ TEST_F(PsTest, MetricsMatchTheUrwFiles) {
     int font;
     const char *base;
     int code;
-  } cases[] = {{2, "NimbusSans-Regular", 'C'}, {2, "NimbusSans-Regular", 'l'}, {25, "NimbusRoman-Regular", 'W'},
+  } cases[] = {{2, "NimbusSans-Regular", 'C'},    {2, "NimbusSans-Regular", 'l'}, {25, "NimbusRoman-Regular", 'W'},
                {30, "NimbusMonoPS-Regular", 'i'}, {11, "StandardSymbolsPS", 'a'}, {34, "D050000L", 'a'}};
   for (const Case &c : cases) {
     JIX_PSLoadMetrics(c.font);
@@ -931,12 +947,12 @@ TEST_F(PsTest, TextCommandPieces) {
     const char *text;
     int consumed, run, kind, command, arg;
   } cases[] = {
-      {"abc!D", 0, 3, 0, 0, 0},  {"(x", 0, 1, 1, 0, 0},  {"\\", 0, 1, 1, 0, 0},  {"!!x", 1, 1, 0, 0, 0},
-      {"!a", 2, 0, 0, 1, 0},     {"!u", 2, 0, 0, 1, 5},  {"!L", 2, 0, 0, 1, 3},  {"!E", 2, 0, 0, 2, 0},
-      {"!i", 2, 0, 0, 2, 1},     {"!G", 2, 0, 0, 3, 30}, {"!W", 2, 0, 0, 3, 22},  {"!MX", 3, 0, 2, 0, 0},
-      {"!S", 2, 0, 0, 4, 0},     {"!r", 2, 0, 0, 5, 0},  {"!X", 2, 0, 0, 6, 0},  {"!3", 2, 0, 0, 3, 2},
-      {"!9", 2, 0, 0, 3, 11},    {"!12", 3, 0, 0, 3, 22}, {"!20", 3, 0, 0, 3, 35}, {"!21", 1, 0, 0, 0, 0},
-      {"!0", 1, 0, 0, 0, 0},     {"!1x", 1, 0, 0, 0, 0}, {"!", 1, 0, 0, 0, 0},   {"!Q", 1, 0, 0, 0, 0},
+      {"abc!D", 0, 3, 0, 0, 0}, {"(x", 0, 1, 1, 0, 0},   {"\\", 0, 1, 1, 0, 0},   {"!!x", 1, 1, 0, 0, 0},
+      {"!a", 2, 0, 0, 1, 0},    {"!u", 2, 0, 0, 1, 5},   {"!L", 2, 0, 0, 1, 3},   {"!E", 2, 0, 0, 2, 0},
+      {"!i", 2, 0, 0, 2, 1},    {"!G", 2, 0, 0, 3, 30},  {"!W", 2, 0, 0, 3, 22},  {"!MX", 3, 0, 2, 0, 0},
+      {"!S", 2, 0, 0, 4, 0},    {"!r", 2, 0, 0, 5, 0},   {"!X", 2, 0, 0, 6, 0},   {"!3", 2, 0, 0, 3, 2},
+      {"!9", 2, 0, 0, 3, 11},   {"!12", 3, 0, 0, 3, 22}, {"!20", 3, 0, 0, 3, 35}, {"!21", 1, 0, 0, 0, 0},
+      {"!0", 1, 0, 0, 0, 0},    {"!1x", 1, 0, 0, 0, 0},  {"!", 1, 0, 0, 0, 0},    {"!Q", 1, 0, 0, 0, 0},
   };
   for (const Case &c : cases) {
     JIX_PS_TEXT_CMD cmd{};
@@ -982,8 +998,9 @@ TEST_F(PsTest, OneSymbolCharacterAndInvalidCommands) {
   EXPECT_EQ(run(xyouts("!0x").c_str()), "% XYOUTS: Invalid graphtext command: ...!0x\n");
   close();
   const std::string page = read_file(path("symbol.ps"));
-  EXPECT_NE(page.find("/Symbol STDFONT\n(a) show\n%%IncludeResource: font Helvetica\n423.333 /Helvetica STDFONT\n(b)"),
-            std::string::npos)
+  EXPECT_NE(
+      page.find("/Symbol STDFONT\n(a) show\n%%IncludeResource: font Helvetica\n423.333 /Helvetica STDFONT\n(b)"),
+      std::string::npos)
       << page;
   EXPECT_NE(page.find("(0x) show"), std::string::npos) << page;
 }
@@ -997,7 +1014,8 @@ TEST_F(PsTest, TextErrorsWriteNothing) {
   EXPECT_NE(jixtest::captured().find("Restore command has no matching previous save: ...!R"), std::string::npos);
   run("device, set_font='No-Such-Font'");
   EXPECT_EQ(code_of(xyouts("x").c_str()), JIX_M_PS_NOSUCHAFM);
-  EXPECT_NE(jixtest::captured().find("Unable to find PostScript font metric file: No-Such-Font."), std::string::npos);
+  EXPECT_NE(jixtest::captured().find("Unable to find PostScript font metric file: No-Such-Font."),
+            std::string::npos);
   run("device, /helvetica");
   run(xyouts("!Sab!Rc!S!Ude").c_str());
   close();
@@ -1043,8 +1061,8 @@ std::string image_data(const fs::path &file, int n = 0) {
 // the size.
 TEST_F(PsTest, GreyImageData) {
   open("grey.ps");
-  run("tv, [0b, 80b, 160b]");                                       // 3 x 1 at 4 bits: 12 bits padded to 16
-  run("device, bits_per_pixel=8 & tv, bytarr(4)");                  // one zero group
+  run("tv, [0b, 80b, 160b]");                                               // 3 x 1 at 4 bits: 12 bits padded to 16
+  run("device, bits_per_pixel=8 & tv, bytarr(4)");                          // one zero group
   run("tv, bindgen(3, 2) * 40b, 1000, 2000, /order, xsize=2000, /device");  // top down, 2000 x 1333
   run("tv, bytarr(10, 10) + 7b, xsize=2000, /device");
   close();
@@ -1052,10 +1070,10 @@ TEST_F(PsTest, GreyImageData) {
   EXPECT_NE(page.find("3 1 4 [3 0 0 1 0 0]\ncurrentfile /ASCII85Decode filter image\n\"eY~>\ngrestore"),
             std::string::npos)
       << page;
-  EXPECT_NE(page.find("4 1 8 [4 0 0 1 0 0]\ncurrentfile /ASCII85Decode filter image\nz~>\n"),
-            std::string::npos)
+  EXPECT_NE(page.find("4 1 8 [4 0 0 1 0 0]\ncurrentfile /ASCII85Decode filter image\nz~>\n"), std::string::npos)
       << page;
-  EXPECT_NE(page.find("gsave 1000 2000 translate 2000 1333.33 scale 3 2 8 [3 0 0 -2 0 2]"), std::string::npos) << page;
+  EXPECT_NE(page.find("gsave 1000 2000 translate 2000 1333.33 scale 3 2 8 [3 0 0 -2 0 2]"), std::string::npos)
+      << page;
   EXPECT_NE(page.find("2000 2000 scale 10 10 8 [10 0 0 10 0 0]"), std::string::npos) << page;
   EXPECT_EQ(image_data(path("grey.ps"), 0), "05a0");
   EXPECT_EQ(image_data(path("grey.ps"), 1), "00000000");
@@ -1109,8 +1127,8 @@ TEST_F(PsTest, ColourTableImages) {
 // indexed image through the colour table, and a true-colour image.
 TEST_F(PsTest, ImagesRenderAsTheSource) {
   const int w = 4, h = 3, k = 10;  // 10 points per image pixel at 72 dpi
-  const std::string size = ", /encapsulated, xsize=" + std::to_string(w * k) + "/72., ysize=" + std::to_string(h * k) +
-                           "/72., /inches, bits_per_pixel=8";
+  const std::string size = ", /encapsulated, xsize=" + std::to_string(w * k) +
+                           "/72., ysize=" + std::to_string(h * k) + "/72., /inches, bits_per_pixel=8";
   const RampColourTable table;
   // The expected colour of pixel value v: the grey value, the table's
   // entry v, or the table's entries of the three channels (v, 255 - v, v / 3).
@@ -1121,8 +1139,8 @@ TEST_F(PsTest, ImagesRenderAsTheSource) {
       {"grey.eps", "", "tv, img, /order", [](int v) { return v; }, [](int v) { return v; }, [](int v) { return v; }},
       {"indexed.eps", ", /color", "tv, img, /order", [](int v) { return v; }, [](int v) { return 255 - v; },
        [](int v) { return v / 2; }},
-      {"true.eps", ", /color", "tv, [[[img]], [[255b - img]], [[img / 3b]]], true=3, /order", [](int v) { return v; },
-       [](int v) { return v; }, [](int v) { return v / 3 / 2; }},
+      {"true.eps", ", /color", "tv, [[[img]], [[255b - img]], [[img / 3b]]], true=3, /order",
+       [](int v) { return v; }, [](int v) { return v; }, [](int v) { return v / 3 / 2; }},
   };
   run("img = bindgen(4, 3) * 20b + 10b");
   for (const Case &c : cases) {
@@ -1145,7 +1163,8 @@ TEST_F(PsTest, ImagesRenderAsTheSource) {
 // At language level 2 a pattern fill becomes a tiling pattern; at level 1
 // it is solid.
 TEST_F(PsTest, PatternFills) {
-  const char *fill = "polyfill, [0.1, 0.5, 0.5], [0.1, 0.1, 0.5], /normal, color=3, pattern=[[0b, 255b], [255b, 0b]]";
+  const char *fill =
+      "polyfill, [0.1, 0.5, 0.5], [0.1, 0.1, 0.5], /normal, color=3, pattern=[[0b, 255b], [255b, 0b]]";
   open("level1.ps");
   run(fill);
   close();

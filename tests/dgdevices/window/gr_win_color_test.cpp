@@ -111,9 +111,9 @@ class WinColorTest : public jixtest::StatementTest {
   }
 };
 
-const char *const kNames[16] = {"clear", "and",  "andReverse", "copy",   "andInverted",  "noop",
-                                "xor",   "or",   "nor",        "equiv",  "invert",       "orReverse",
-                                "copyInverted", "orInverted", "nand", "set"};
+const char *const kNames[16] = {"clear",        "and",        "andReverse", "copy",  "andInverted", "noop",
+                                "xor",          "or",         "nor",        "equiv", "invert",      "orReverse",
+                                "copyInverted", "orInverted", "nand",       "set"};
 
 TEST_F(WinColorTest, FunctionTableNamesAndCodes) {
   for (int k = 0; k < 16; ++k) {

@@ -56,7 +56,7 @@ TEST_F(WinDevice, CopyFromAWindowWithoutBackingStore) {
   for (int r = 0; r < 3; ++r)
     for (int i = 0; i < 4; ++i) {
       const int src_y = 8 - 1 - 3 + r;  // client height - Ys - ny + r
-      const int dst_y = 9 - 4 - 3 + r;      // Y_SIZE - Yd - ny + r
+      const int dst_y = 9 - 4 - 3 + r;  // Y_SIZE - Yd - ny + r
       EXPECT_EQ(to.pixel(6 + i, dst_y), static_cast<uint32_t>(src_y * 16 + 2 + i)) << i << "," << r;
     }
   std::vector<uint32_t> shown;

@@ -128,7 +128,8 @@ TEST_F(WinPixels, FunctionsCombineImageWithScreenPerChannel) {
       }
     run("seed = 3 & a = byte(randomu(seed, 16, 8, 3) * 256)");
     const std::vector<uint8_t> a = bytes("a");
-    run(("device, set_graphics_function=" + std::to_string(c.function) + " & tv, a, true=3 & device, set_graphics_function=3")
+    run(("device, set_graphics_function=" + std::to_string(c.function) +
+         " & tv, a, true=3 & device, set_graphics_function=3")
             .c_str());
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 16; ++x) {
@@ -222,8 +223,8 @@ TEST_F(WinPixels, RoundTripsForEveryInterleaveAndOrder) {
   for (int t = 0; t <= 3; ++t)
     for (int order = 0; order <= 1; ++order) {
       const std::string o = std::to_string(order), k = std::to_string(t);
-      run(("a = " + std::string(images[t]) + " & tv, a, 2, 3, true=" + k +
-           ", order=" + o + " & b = tvrd(2, 3, 5, 4, true=" + k + ", order=" + o + ")")
+      run(("a = " + std::string(images[t]) + " & tv, a, 2, 3, true=" + k + ", order=" + o +
+           " & b = tvrd(2, 3, 5, 4, true=" + k + ", order=" + o + ")")
               .c_str());
       EXPECT_EQ(run("print, max(abs(fix(a) - b)), max(abs(size(a) - size(b)))"), "       0           0\n")
           << "true=" << t << " order=" << order;
@@ -327,7 +328,9 @@ TEST_F(WinPixels8, ColourRoundTripsForEveryInterleaveAndOrder) {
                   (ref >> 16) & 0xFF);
     values += statement;
   }
-  EXPECT_EQ(run((values + " & c = bytarr(3, 3, 2) & c[*, *, 0] = pal[*, 0:2] & c[*, *, 1] = pal[*, [3, 2, 1]]").c_str()), "");
+  EXPECT_EQ(
+      run((values + " & c = bytarr(3, 3, 2) & c[*, *, 0] = pal[*, 0:2] & c[*, *, 1] = pal[*, [3, 2, 1]]").c_str()),
+      "");
   const char *images[] = {"c", "transpose(c, [1, 0, 2])", "transpose(c, [1, 2, 0])"};
   for (int t = 1; t <= 3; ++t)
     for (int order = 0; order <= 1; ++order) {

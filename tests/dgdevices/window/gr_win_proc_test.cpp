@@ -59,8 +59,10 @@ class WinProcTest : public jixtest::StatementTest {
     m.button = button;
     m.key_state = state;
     m.time = time;
-    if (delay_ms > 0) g_pending.emplace_back(m, delay_ms);
-    else hl::post(window(), m, 0);
+    if (delay_ms > 0)
+      g_pending.emplace_back(m, delay_ms);
+    else
+      hl::post(window(), m, 0);
   }
   // Runs CURSOR with the keywords and returns "x y button" as printed.
   static std::string cursor(const char *keywords) {
@@ -266,7 +268,8 @@ TEST_F(WinProcTest, IconicWindowShowsTheStretchedBackingStore) {
   ASSERT_NE(rec->backing, nullptr);
   jix::RasterImage &store = *rec->backing->image();
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 4; ++x) store.rgb_row(y)[x] = 0x010000u * static_cast<uint32_t>(x + 1) + static_cast<uint32_t>(y + 1);
+    for (int x = 0; x < 4; ++x)
+      store.rgb_row(y)[x] = 0x010000u * static_cast<uint32_t>(x + 1) + static_cast<uint32_t>(y + 1);
   drain();
   paint(rec->hwnd, ws::Rect{0, 0, 4, 3});
   drain();
@@ -276,7 +279,8 @@ TEST_F(WinProcTest, IconicWindowShowsTheStretchedBackingStore) {
   ASSERT_EQ(width, 4);
   ASSERT_EQ(height, 3);
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(shown[static_cast<size_t>(y * 4 + x)], store.rgb_row(y)[x]) << x << "," << y;
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(shown[static_cast<size_t>(y * 4 + x)], store.rgb_row(y)[x]) << x << "," << y;
 
   ws::iconify_window(rec->hwnd);
   ASSERT_TRUE(ws::is_iconic(rec->hwnd));

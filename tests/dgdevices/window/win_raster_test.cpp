@@ -299,7 +299,8 @@ TEST(WinRaster, PaletteAnimatesOnlyFlaggedEntries) {
   RasterPalette pal(4);
   pal[1].flags = kRasterPaletteAnimate;
   pal[2].flags = 0;
-  const RasterPaletteEntry in[3] = {{9, 9, 9, kRasterPaletteAnimate}, {8, 8, 8, kRasterPaletteAnimate}, {7, 7, 7, 1}};
+  const RasterPaletteEntry in[3] = {
+      {9, 9, 9, kRasterPaletteAnimate}, {8, 8, 8, kRasterPaletteAnimate}, {7, 7, 7, 1}};
   pal.animate(1, 3, in);  // entry 4 is past the end
   EXPECT_EQ(pal.rgb(1), win_rgb(9, 9, 9));
   EXPECT_EQ(pal.rgb(2), 0u);
@@ -325,8 +326,7 @@ TEST(WinRaster, PatternBrushReadsBottomUpPaddedRows) {
   // Even rows show the pattern's second row, odd rows its first.
   const int tile[2][3] = {{4, 5, 6}, {1, 2, 3}};
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 7; ++x)
-      EXPECT_EQ(img.pixel(x, y), uint32_t(tile[y % 2][x % 3]) << 16) << x << "," << y;
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(img.pixel(x, y), uint32_t(tile[y % 2][x % 3]) << 16) << x << "," << y;
 }
 
 TEST(WinRaster, TextOutIgnoresTheFunction) {

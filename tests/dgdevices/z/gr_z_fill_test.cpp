@@ -84,8 +84,8 @@ void count_span(int left, int right, int, void *data) { *static_cast<int *>(data
 // half-pixel rule fills four.
 TEST_F(ZFillTest, SquareFillsItsRightColumnUnlikeTheSoftwareFill) {
   fill({0, 4, 4, 0}, {0, 0, 4, 4});
-  EXPECT_EQ(picture(0, 0, 6, 6), (std::vector<std::string>{"......", "......", "#####.", "#####.", "#####.",
-                                                           "#####."}));
+  EXPECT_EQ(picture(0, 0, 6, 6),
+            (std::vector<std::string>{"......", "......", "#####.", "#####.", "#####.", "#####."}));
   EXPECT_EQ(lit(), 20);
   int software = 0;
   const int32_t x[] = {0, 4, 4, 0}, y[] = {0, 0, 4, 4};
@@ -114,8 +114,8 @@ TEST_F(ZFillTest, DepthTiesDrawTheSecondAndPolygonsWithoutZSkipDepth) {
   poly_.z = farther;
   attr_.color = 3;
   fill({0, 20, 20, 0}, {0, 0, 20, 20});
-  EXPECT_EQ(px(7, 7), 2);   // hidden where the others lie
-  EXPECT_EQ(px(18, 18), 3); // drawn where they do not
+  EXPECT_EQ(px(7, 7), 2);    // hidden where the others lie
+  EXPECT_EQ(px(18, 18), 3);  // drawn where they do not
   EXPECT_EQ(depth(18, 18), depth_of(0.25f));
   poly_.z = nullptr;  // no z: drawn everywhere, depth left alone
   attr_.color = 4;
@@ -213,8 +213,8 @@ TEST_F(ZFillTest, PerspectiveTexturesMatchTheReference) {
           const UCHAR got = z().pixels[((kBox[1] + y) * width() + kBox[0] + x) * bpp + k];
           const UCHAR want = c.expected[(y * kBox[2] + x) * bpp + k];
           if (got != want && wrong++ < 5)
-            ADD_FAILURE() << "pixel " << kBox[0] + x << ", " << kBox[1] + y << " channel " << k << ": "
-                          << int(got) << " not " << int(want);
+            ADD_FAILURE() << "pixel " << kBox[0] + x << ", " << kBox[1] + y << " channel " << k << ": " << int(got)
+                          << " not " << int(want);
         }
     EXPECT_EQ(wrong, 0);
   }
@@ -350,9 +350,9 @@ TEST_F(ZFillTest, SortEdgesOrdersByStartXAndDx) {
     int n;
     std::vector<int> order;
   } cases[] = {
-      {4, {3, 0, 1, 2}},                                   // gap 1 only
-      {5, {4, 1, 2, 3, 0}},                                // gaps 4, 1
-      {13, {12, 1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8}},    // gaps 4, 1
+      {4, {3, 0, 1, 2}},                                    // gap 1 only
+      {5, {4, 1, 2, 3, 0}},                                 // gaps 4, 1
+      {13, {12, 1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8}},     // gaps 4, 1
       {14, {13, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0}}  // gaps 13, 4, 1
   };
   for (const Case &c : cases) {
@@ -552,8 +552,9 @@ TEST_F(ZFillTest, PolyfillReachesTheDeviceFill) {
       "/transparent");
   EXPECT_EQ(px(1, 3), 0);
   EXPECT_EQ(px(7, 3), 7);
-  std::string out = run("polyfill, [0, 8, 8, 0], [0, 0, 8, 8], /device, pattern=bytarr(2, 2), "
-                        "image_coord=[[0, 0], [2.5, 0], [2, 2], [0, 2]]");
+  std::string out =
+      run("polyfill, [0, 8, 8, 0], [0, 0, 8, 8], /device, pattern=bytarr(2, 2), "
+          "image_coord=[[0, 0], [2.5, 0], [2, 2], [0, 2]]");
   EXPECT_NE(out.find("IMAGE_COORDINATES"), std::string::npos) << out;
   run("erase");
   run("polyfill, [0, 8, 8, 0], [0, 0, 8, 8], /device, pattern=[[0b, 100b], [0b, 100b]], "

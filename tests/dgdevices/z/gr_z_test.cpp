@@ -27,7 +27,12 @@ namespace {
 class WalkModel {
  public:
   WalkModel(int w, int h, int bpp, bool depth, int function, const UCHAR mask[3])
-      : w_(w), h_(h), bpp_(bpp), depth_on_(depth), function_(function), pixels_(size_t(w) * h * bpp, 0),
+      : w_(w),
+        h_(h),
+        bpp_(bpp),
+        depth_on_(depth),
+        function_(function),
+        pixels_(size_t(w) * h * bpp, 0),
         depth_(size_t(w) * h, -32765) {
     std::copy(mask, mask + 3, mask_);
     for (int s = 0; s < 5; s++) dash_[s] = start(s);
@@ -166,11 +171,12 @@ class ZTest : public jixtest::ZDeviceTest {
 TEST_F(ZTest, VectorsLightThePixelsOfTheRaster) {
   struct Case {
     int x0, y0, x1, y1;
-  } cases[] = {{0, 0, 9, 3}, {9, 3, 0, 0}, {2, 1, 4, 9}, {0, 5, 9, 5}, {3, 0, 3, 7}, {0, 0, 7, 7}, {8, 1, 1, 6}, {5, 5, 5, 5}};
+  } cases[] = {{0, 0, 9, 3}, {9, 3, 0, 0}, {2, 1, 4, 9}, {0, 5, 9, 5},
+               {3, 0, 3, 7}, {0, 0, 7, 7}, {8, 1, 1, 6}, {5, 5, 5, 5}};
   for (const Case &c : cases) {
     run("erase");
-    std::string cmd = "plots, [" + std::to_string(c.x0) + ", " + std::to_string(c.x1) + "], [" + std::to_string(c.y0) +
-                      ", " + std::to_string(c.y1) + "], /device, color=7";
+    std::string cmd = "plots, [" + std::to_string(c.x0) + ", " + std::to_string(c.x1) + "], [" +
+                      std::to_string(c.y0) + ", " + std::to_string(c.y1) + "], /device, color=7";
     run(cmd.c_str());
     std::vector<UCHAR> raster_bytes(12 * 12, 0);
     JIX_RASTER r{};
@@ -201,11 +207,11 @@ TEST_F(ZTest, ThinVectorsFollowTheWalkPixelForPixel) {
   struct Case {
     int bits;
     bool depth;
-    int code;      // SET_GRAPHICS_FUNCTION
+    int code;       // SET_GRAPHICS_FUNCTION
     JIX_LONG mask;  // SET_WRITE_MASK
-  } cases[] = {{8, true, 3, 0xFF},      {8, false, 3, 0xFF},     {24, true, 3, 0xFFFFFF}, {24, false, 3, 0xFFFFFF},
-               {8, true, 6, 0xFF},      {8, false, 1, 0xF7},     {24, true, 7, 0x0FF0F0}, {8, true, 3, 0x3C},
-               {24, false, 6, 0xFFFFFF}};
+  } cases[] = {{8, true, 3, 0xFF},       {8, false, 3, 0xFF}, {24, true, 3, 0xFFFFFF},
+               {24, false, 3, 0xFFFFFF}, {8, true, 6, 0xFF},  {8, false, 1, 0xF7},
+               {24, true, 7, 0x0FF0F0},  {8, true, 3, 0x3C},  {24, false, 6, 0xFFFFFF}};
   const int w = 96, h = 72;
   for (const Case &c : cases) {
     JIX_ZResetSession();
@@ -442,7 +448,7 @@ TEST_F(ZTest, PixelTransfersAndTheirErrors) {
   struct Err {
     int x, y, nx, ny, channel, words, depth_off, code;
   } errs[] = {
-      {-1, 0, 1, 1, 0, 1, 0, JIX_M_BADARGVAL}, {638, 0, 3, 1, 0, 1, 0, JIX_M_BADARGVAL},
+      {-1, 0, 1, 1, 0, 1, 0, JIX_M_BADARGVAL},  {638, 0, 3, 1, 0, 1, 0, JIX_M_BADARGVAL},
       {0, 478, 1, 3, 0, 1, 0, JIX_M_BADARGVAL}, {0, 0, 1, 1, 5, 1, 0, JIX_M_BADARGVAL},
       {0, 0, 1, 1, 1, 1, 0, JIX_M_Z_WORDS},     {0, 0, 1, 1, 0, 2, 0, JIX_M_Z_BYTES},
       {0, 0, 1, 1, 1, 2, 1, JIX_M_Z_NOTACTIVE},
@@ -451,7 +457,8 @@ TEST_F(ZTest, PixelTransfersAndTheirErrors) {
     z().depth_off = static_cast<UCHAR>(e.depth_off);
     tv.channel = e.channel;
     tv.words = e.words;
-    EXPECT_EQ(jixtest::raised_code([&] { JIX_ZPixels(out, e.x, e.y, e.nx, e.ny, 0, &tv); }), e.code) << e.x << " " << e.channel;
+    EXPECT_EQ(jixtest::raised_code([&] { JIX_ZPixels(out, e.x, e.y, e.nx, e.ny, 0, &tv); }), e.code)
+        << e.x << " " << e.channel;
   }
   z().depth_off = 0;
   int16_t zin[2] = {-5, 700}, zout[2] = {};

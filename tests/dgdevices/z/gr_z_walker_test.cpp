@@ -145,16 +145,13 @@ struct Record {
     }
     const bool three = source == Source::kPattern3 || source == Source::kBilinear3;
     switch (source) {
-      case Source::kSolid:
-        break;
+      case Source::kSolid: break;
       case Source::kShade:
         poly.style = JIX_GR_FILL_VERTEX_COLORS;
         poly.colors = colors.data();
         break;
       case Source::kPattern:
-      case Source::kPattern3:
-        poly.style = JIX_GR_FILL_PATTERN;
-        break;
+      case Source::kPattern3: poly.style = JIX_GR_FILL_PATTERN; break;
       default:
         poly.style = JIX_GR_FILL_TEXTURE;
         poly.tex_coords = tex.data();

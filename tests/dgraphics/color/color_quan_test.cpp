@@ -62,7 +62,8 @@ TEST_F(ColorQuanTest, TheErrorIsOfTheOrderOfPillowsMedianCut) {
   }
   // More colours, less error; dithering trades error for texture but stays
   // of the same order.
-  run("a = color_quan(img, 1, r, g, b, colors=16, error=e16) & a = color_quan(img, 1, r, g, b, colors=64, error=e64)");
+  run("a = color_quan(img, 1, r, g, b, colors=16, error=e16) & a = color_quan(img, 1, r, g, b, colors=64, "
+      "error=e64)");
   EXPECT_EQ(run("print, e64 lt e16, e64 gt 0"), "   1   1\n");
   run("a = color_quan(img, 1, r, g, b, colors=16, /dither)");
   EXPECT_LT(mse(), 3.0 * kPillowMse[1]);

@@ -124,8 +124,9 @@ struct Misses {
   std::string first;
   void check(double got, int expected, size_t n, const char *what) {
     if (std::fabs(got - expected) <= 1.0) return;
-    if (!count++) first = std::string(what) + " of colour " + std::to_string(n) + ": " + std::to_string(got) +
-                          ", expected " + std::to_string(expected);
+    if (!count++)
+      first = std::string(what) + " of colour " + std::to_string(n) + ": " + std::to_string(got) + ", expected " +
+              std::to_string(expected);
   }
 };
 
@@ -156,10 +157,10 @@ TEST_F(ColorReferenceTest, HsvAndHlsAgreeWithColorsys) {
   auto rgb = planes_of(colours());
   const size_t n = colours().size();
   Planes<float> hsv(n), hls(n);
-  JIX_RgbToHsv(rgb.c[0].data(), rgb.c[1].data(), rgb.c[2].data(), hsv.c[0].data(), hsv.c[1].data(),
-               hsv.c[2].data(), static_cast<int>(n));
-  JIX_RgbToHls(rgb.c[0].data(), rgb.c[1].data(), rgb.c[2].data(), hls.c[0].data(), hls.c[1].data(),
-               hls.c[2].data(), static_cast<int>(n));
+  JIX_RgbToHsv(rgb.c[0].data(), rgb.c[1].data(), rgb.c[2].data(), hsv.c[0].data(), hsv.c[1].data(), hsv.c[2].data(),
+               static_cast<int>(n));
+  JIX_RgbToHls(rgb.c[0].data(), rgb.c[1].data(), rgb.c[2].data(), hls.c[0].data(), hls.c[1].data(), hls.c[2].data(),
+               static_cast<int>(n));
   Misses m;
   int inexact = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -204,7 +205,8 @@ TEST_F(ColorReferenceTest, YcbcrBothWays) {
   // not depend on the forward one.
   Planes<UCHAR> ref_ycc(colours().size());
   for (size_t i = 0; i < colours().size(); ++i)
-    for (size_t k = 0; k < 3; ++k) ref_ycc.c[k][i] = static_cast<UCHAR>(reference().at(i, kYcc + static_cast<int>(k)));
+    for (size_t k = 0; k < 3; ++k)
+      ref_ycc.c[k][i] = static_cast<UCHAR>(reference().at(i, kYcc + static_cast<int>(k)));
   auto back = run<UCHAR, UCHAR>(jix::kYcbcrToRgb, ref_ycc);
   Misses forward, inverse;
   for (size_t i = 0; i < colours().size(); ++i)
@@ -246,12 +248,12 @@ TEST(ColorKernelTest, ByteResultsAreHeldToTheByteRange) {
   const float inf = HUGE_VALF;
   const float kFarHue = std::ldexp(360.0f, 80);  // a whole number of turns
   const Case cases[] = {
-      {jix::kHsvToRgb, {0, 1, 2}, {255, 0, 0}},        // 510 would keep 254
+      {jix::kHsvToRgb, {0, 1, 2}, {255, 0, 0}},         // 510 would keep 254
       {jix::kHsvToRgb, {0, 0, 1.5f}, {255, 255, 255}},  // grey
       {jix::kHsvToRgb, {0, 1, -1}, {0, 0, 0}},
-      {jix::kHsvToRgb, {120, 2, 1}, {0, 255, 0}},  // p = -255
+      {jix::kHsvToRgb, {120, 2, 1}, {0, 255, 0}},      // p = -255
       {jix::kHsvToRgb, {kFarHue, 1, 1}, {255, 0, 0}},  // many turns out: no endless loop
-      {jix::kHsvToRgb, {nan, 1, 1}, {255, 0, 0}},    // counts as 0
+      {jix::kHsvToRgb, {nan, 1, 1}, {255, 0, 0}},      // counts as 0
       {jix::kHlsToRgb, {0, 1.5f, 0}, {255, 255, 255}},
       {jix::kHlsToRgb, {0, 1, 1}, {255, 255, 255}},
       {jix::kHlsToRgb, {480, 0.5f, 1}, {0, 255, 0}},
@@ -419,7 +421,8 @@ TEST_F(TvlctTest, GetReadsFromTheStart) {
 TEST_F(TvlctTest, Refusals) {
   EXPECT_EQ(code_of("tvlct, 5"), JIX_M_NOTARRAY);
   EXPECT_EQ(code_of("tvlct, bytarr(256, 4)"), JIX_M_ARRAY_2DDIMMISMATCH);
-  EXPECT_NE(jixtest::captured().find("Array must have dimensions of (1, 3)"), std::string::npos) << jixtest::captured();
+  EXPECT_NE(jixtest::captured().find("Array must have dimensions of (1, 3)"), std::string::npos)
+      << jixtest::captured();
   EXPECT_EQ(code_of("tvlct, bytarr(768)"), JIX_M_ARRAY_2DDIMMISMATCH);
   EXPECT_TRUE(loads().empty());
   EXPECT_EQ(entry(0), (std::array<int, 3>{0, 0, 0}));

@@ -117,7 +117,9 @@ class ContourFillTest : public jixtest::ZDeviceTest {
     if (with_xy) r.xy = values("xy");
     return r;
   }
-  static std::string type_of(const char *name) { return run((std::string("print, size(") + name + ", /tname)").c_str()); }
+  static std::string type_of(const char *name) {
+    return run((std::string("print, size(") + name + ", /tname)").c_str());
+  }
 };
 
 // ---- PATH_INFO and PATH_XY ----
@@ -127,7 +129,9 @@ TEST_F(ContourFillTest, PathsMatchTheReferenceContourGenerator) {
     assign_grid(c);
     for (const char *precision : {"", ", /path_double"}) {
       ASSERT_EQ(run((std::string("contour, z, x, y, levels=lv, closed=0, /path_data_coords, path_info=info, "
-                                 "path_xy=xy") + precision).c_str()),
+                                 "path_xy=xy") +
+                     precision)
+                        .c_str()),
                 "")
           << c.name;
       EXPECT_EQ(type_of("xy"), *precision ? "DOUBLE\n" : "FLOAT\n") << c.name;
@@ -316,12 +320,15 @@ TEST_F(ContourFillTest, PathFileRecordsHoldThePathsOfTheCall) {
   for (bool dbl : {false, true}) {
     const std::filesystem::path file = dir / (dbl ? "double.dat" : "single.dat");
     const std::string extra = dbl ? ", /path_double" : "";
-    ASSERT_EQ(run((std::string("contour, z, x, y, levels=lv, /path_data_coords, path_filename='") + file.string() + "'" + extra)
+    ASSERT_EQ(run((std::string("contour, z, x, y, levels=lv, /path_data_coords, path_filename='") + file.string() +
+                   "'" + extra)
                       .c_str()),
               "");
-    ASSERT_EQ(run((std::string("contour, z, x, y, levels=lv, /path_data_coords, closed=0, path_info=info, path_xy=xy") + extra)
-                      .c_str()),
-              "");
+    ASSERT_EQ(
+        run((std::string("contour, z, x, y, levels=lv, /path_data_coords, closed=0, path_info=info, path_xy=xy") +
+             extra)
+                .c_str()),
+        "");
     const Returned r = returned();
     const std::vector<Record> records = read_records(file, dbl);
     ASSERT_EQ(records.size(), r.count());
@@ -359,7 +366,9 @@ class ContourBandTest : public ContourFillTest {
   static constexpr JIX_LONG kColors[] = {40, 80, 120, 160, 200};
   void SetUp() override {
     ContourFillTest::SetUp();
-    run((std::string("device, set_resolution=[") + std::to_string(kBandWidth) + ", " + std::to_string(kBandHeight) + "]").c_str());
+    run((std::string("device, set_resolution=[") + std::to_string(kBandWidth) + ", " + std::to_string(kBandHeight) +
+         "]")
+            .c_str());
     run("!p.position = [0, 0, 1, 1]");
   }
   static UCHAR pixel(int column, int row) {
@@ -416,7 +425,9 @@ TEST_F(ContourBandTest, LineFillsFollowOrientationAndSpacing) {
   } cases[] = {{"c_orientation=[0]", true}, {"c_orientation=[90]", false}};
   for (const Case &c : cases) {
     ASSERT_EQ(run((std::string("!p.background = 7 & contour, z, [0, 160], [0, 120], levels=[1], c_colors=[90], "
-                               "xstyle=5, ystyle=5, c_spacing=[0.5], ") + c.keywords).c_str()),
+                               "xstyle=5, ystyle=5, c_spacing=[0.5], ") +
+                   c.keywords)
+                      .c_str()),
               "");
     std::vector<int> lines;
     for (int k = 0; k < (c.rows ? kBandHeight : kBandWidth / 2 - 4); ++k) {
@@ -434,7 +445,9 @@ TEST_F(ContourBandTest, LineFillsFollowOrientationAndSpacing) {
   for (const char *noerase : {"", ", /noerase"}) {
     run("!p.background = 3 & erase & !p.background = 7");
     ASSERT_EQ(run((std::string("contour, z, [0, 160], [0, 120], levels=[1], c_colors=[90], c_spacing=[0.5], "
-                               "c_orientation=[0], /overplot") + noerase).c_str()),
+                               "c_orientation=[0], /overplot") +
+                   noerase)
+                      .c_str()),
               "");
     const UCHAR under = *noerase ? 3 : 7;
     int lines = 0;
@@ -548,15 +561,17 @@ class ContourMapTest : public ContourBandTest {
   }
   // The pixel at longitude and latitude (degrees).
   static UCHAR at(double lon, double lat) {
-    return pixel(static_cast<int>((0.5 + lon / 360) * kBandWidth), static_cast<int>((0.5 + lat / 360) * kBandHeight));
+    return pixel(static_cast<int>((0.5 + lon / 360) * kBandWidth),
+                 static_cast<int>((0.5 + lat / 360) * kBandHeight));
   }
 };
 
 TEST_F(ContourMapTest, BandsAreFilledOnTheMap) {
   for (const char *mode : {"/fill", "/cell_fill"}) {
     run("erase");
-    ASSERT_EQ(run((std::string("contour, z, lon, lat, levels=[0, 30], c_colors=[50, 100], /overplot, ") + mode).c_str()),
-              "")
+    ASSERT_EQ(
+        run((std::string("contour, z, lon, lat, levels=[0, 30], c_colors=[50, 100], /overplot, ") + mode).c_str()),
+        "")
         << mode;
     EXPECT_EQ(at(-30, 0), 0) << mode << ": below the first level";
     EXPECT_EQ(at(15, 20), 50) << mode;

@@ -148,9 +148,7 @@ class ContourTest : public jixtest::StatementTest {
     JIX_ContourFreePaths();
     return out;
   }
-  std::vector<Path> paths_of(int options) const {
-    return (options & JIX_CONTOUR_FILL) ? stored_paths() : paths();
-  }
+  std::vector<Path> paths_of(int options) const { return (options & JIX_CONTOUR_FILL) ? stored_paths() : paths(); }
   // The recorded segments joined into paths: a segment that starts where
   // the last one ended continues its path.
   static std::vector<Path> paths() {

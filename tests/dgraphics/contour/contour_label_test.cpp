@@ -17,9 +17,9 @@
 
 namespace {
 
-using jixtest::recording;
 using jixtest::RecordedLine;
 using jixtest::RecordedText;
+using jixtest::recording;
 
 constexpr double kUnit = jixtest::kRecorderSize;
 // The recorder's character width in normal units.
@@ -154,14 +154,12 @@ TEST_F(LabelPathTest, SteeperPiecesMustBeStraighter) {
     double excess;
     bool labelled;
   } cases[] = {
-      {{0.2, 0.2}, {0.3, 0.8}, 0.15, true},     // rising steeply to the right: weight 1
-      {{0.2, 0.2}, {0.8, 0.2}, 0.15, true},     // level: weight 1
-      {{0.2, 0.2}, {0.8, 0.21}, 0.21, false},   // beyond 0.2
-      {{0.2, 0.5}, {0.8, 0.2}, 0.09, true},     // falling with slope 0.5: weight 2
-      {{0.2, 0.5}, {0.8, 0.2}, 0.11, false},
-      {{0.2, 0.8}, {0.5, 0.2}, 0.06, true},     // slope 2: weight 3
-      {{0.2, 0.8}, {0.5, 0.2}, 0.075, false},
-      {{0.2, 0.8}, {0.3, 0.2}, 0.0015, true},   // falling steeply: weight 100
+      {{0.2, 0.2}, {0.3, 0.8}, 0.15, true},    // rising steeply to the right: weight 1
+      {{0.2, 0.2}, {0.8, 0.2}, 0.15, true},    // level: weight 1
+      {{0.2, 0.2}, {0.8, 0.21}, 0.21, false},  // beyond 0.2
+      {{0.2, 0.5}, {0.8, 0.2}, 0.09, true},    // falling with slope 0.5: weight 2
+      {{0.2, 0.5}, {0.8, 0.2}, 0.11, false},  {{0.2, 0.8}, {0.5, 0.2}, 0.06, true},    // slope 2: weight 3
+      {{0.2, 0.8}, {0.5, 0.2}, 0.075, false}, {{0.2, 0.8}, {0.3, 0.2}, 0.0015, true},  // falling steeply: weight 100
       {{0.2, 0.8}, {0.3, 0.2}, 0.003, false},
   };
   for (const Case &c : cases) {
@@ -175,8 +173,8 @@ TEST_F(LabelPathTest, SteeperPiecesMustBeStraighter) {
     width_ = static_cast<float>(0.75 * chord * (1 + c.excess) / 2);
     recording().clear();
     draw({c.a, mid, c.b});
-    EXPECT_EQ(texts().size(), c.labelled ? 1u : 0u) << c.a.x << "," << c.a.y << " to " << c.b.x << "," << c.b.y
-                                                    << " excess " << c.excess;
+    EXPECT_EQ(texts().size(), c.labelled ? 1u : 0u)
+        << c.a.x << "," << c.a.y << " to " << c.b.x << "," << c.b.y << " excess " << c.excess;
   }
 }
 
@@ -230,7 +228,15 @@ TEST_F(LabelPathTest, TicksKeepTheirSpacingAcrossALabelGap) {
   // each drawn piece up to its last whole point: none before the first
   // label, 0.2 .. 0.75 between the labels, 0.85 after the second.
   jix::contour_state().options = JIX_CONTOUR_DOWNHILL;
-  draw({{0.1, 0.5}, {0.2, 0.5}, {0.3, 0.5}, {0.4, 0.5}, {0.5, 0.5}, {0.6, 0.5}, {0.7, 0.5}, {0.77, 0.5}, {0.86, 0.5}});
+  draw({{0.1, 0.5},
+        {0.2, 0.5},
+        {0.3, 0.5},
+        {0.4, 0.5},
+        {0.5, 0.5},
+        {0.6, 0.5},
+        {0.7, 0.5},
+        {0.77, 0.5},
+        {0.86, 0.5}});
   ASSERT_EQ(texts().size(), 2u);
   EXPECT_NEAR(nx(texts()[0].x), 0.14, kTol);
   EXPECT_NEAR(nx(texts()[1].x), 0.815, kTol);
@@ -383,7 +389,8 @@ TEST_F(ContourLabelTest, BadTickUnitsAreReportedAndIgnored) {
 // Around a maximum the ticks point outwards, around a minimum inwards,
 // also when the x axis runs backwards (the grid is mirrored).
 TEST_F(ContourLabelTest, DownhillTicksPointToLowerValues) {
-  run("x = (findgen(41) - 20) / 10 & hill = fltarr(41, 41) & for j = 0, 40 do hill[*, j] = exp(-(x ^ 2 + x[j] ^ 2))");
+  run("x = (findgen(41) - 20) / 10 & hill = fltarr(41, 41) & for j = 0, 40 do hill[*, j] = exp(-(x ^ 2 + x[j] ^ "
+      "2))");
   struct Case {
     const char *data, *keywords;
     double sign;  // +1 ticks outwards
@@ -395,8 +402,9 @@ TEST_F(ContourLabelTest, DownhillTicksPointToLowerValues) {
   };
   for (const Case &c : cases) {
     recording().clear();
-    const std::string statement = std::string("contour, ") + c.data + ", x, x, levels=" +
-                                  (c.sign > 0 ? "0.5" : "-0.5") + ", /downhill, c_colors=0" + c.keywords + kPlace;
+    const std::string statement = std::string("contour, ") + c.data +
+                                  ", x, x, levels=" + (c.sign > 0 ? "0.5" : "-0.5") + ", /downhill, c_colors=0" +
+                                  c.keywords + kPlace;
     ASSERT_EQ(run(statement.c_str()), "") << statement;
     int ticks = 0;
     for (const RecordedLine &l : lines_of(0)) {

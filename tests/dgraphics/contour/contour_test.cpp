@@ -141,16 +141,15 @@ TEST_F(ContourRoutineTest, LinesMatchTheReferenceContourGenerator) {
     // In pieces: a statement line has a limited length.
     for (size_t k = 0; k < c.z.size(); k += 40) {
       const size_t end = std::min(c.z.size(), k + 40);
-      const std::string piece = "z[" + std::to_string(k) + ":" + std::to_string(end - 1) + "] = " +
-                                numbers(std::vector<double>(c.z.begin() + static_cast<long>(k),
-                                                            c.z.begin() + static_cast<long>(end)));
+      const std::string piece =
+          "z[" + std::to_string(k) + ":" + std::to_string(end - 1) + "] = " +
+          numbers(std::vector<double>(c.z.begin() + static_cast<long>(k), c.z.begin() + static_cast<long>(end)));
       ASSERT_EQ(run(piece.c_str()), "") << c.name;
     }
     run(("x = " + numbers(c.x)).c_str());
     run(("y = " + numbers(c.y)).c_str());
     run(("lv = " + numbers(c.levels)).c_str());
-    ASSERT_EQ(run("contour, z, x, y, levels=lv, c_colors=indgen(n_elements(lv)), xstyle=1, ystyle=1"), "")
-        << c.name;
+    ASSERT_EQ(run("contour, z, x, y, levels=lv, c_colors=indgen(n_elements(lv)), xstyle=1, ystyle=1"), "") << c.name;
     const double tolerance = 1e-4 * (c.x.back() - c.x.front());
     for (int level = 0; level < static_cast<int>(c.levels.size()); ++level) {
       const Lines theirs = contourtest::reference_lines(c, level);
@@ -255,7 +254,7 @@ TEST_F(ContourRoutineTest, CallDrawsUnlessAPathKeywordIsGiven) {
     std::vector<std::string> names;  // one per argument, empty for positional
     int draws;
   } cases[] = {
-      {{""}, 1},          {{"", "PATH_XY"}, 0}, {{"", "path_i"}, 0},  {{"", "PATH_F"}, 0},
+      {{""}, 1},          {{"", "PATH_XY"}, 0},    {{"", "path_i"}, 0}, {{"", "PATH_F"}, 0},
       {{"", "PATH_"}, 1}, {{"", "PATH_INFOX"}, 1}, {{"", "PATH_D"}, 1}, {{"", "FILL", "PATH_FILENAME"}, 0},
   };
   for (const Case &c : cases) {

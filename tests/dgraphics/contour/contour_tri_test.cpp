@@ -108,7 +108,8 @@ class ContourTriTest : public jixtest::ZDeviceTest {
   }
 
   // Assigns the values to name as an array made by maker ("dblarr", "lonarr").
-  template <class V> static void assign(const char *name, const std::vector<V> &values, const char *maker = "dblarr") {
+  template <class V>
+  static void assign(const char *name, const std::vector<V> &values, const char *maker = "dblarr") {
     ASSERT_EQ(run((std::string(name) + " = " + maker + "(" + std::to_string(values.size()) + ")").c_str()), "");
     for (size_t k = 0; k < values.size(); k += 30) {
       std::ostringstream s;
@@ -253,8 +254,9 @@ TEST_F(ContourTriTest, BadTriangleListsAreRefused) {
   for (const Case &c : cases) {
     std::vector<JIX_LONG> tri = c.triangles;
     jixtest::captured().clear();
-    EXPECT_EQ(jixtest::raised_code([&] { JIX_TriangulationToAdjList(tri.data(), static_cast<int>(tri.size() / 3), c.n); }),
-              c.code)
+    EXPECT_EQ(
+        jixtest::raised_code([&] { JIX_TriangulationToAdjList(tri.data(), static_cast<int>(tri.size() / 3), c.n); }),
+        c.code)
         << c.name;
     EXPECT_NE(jixtest::captured().find(c.text), std::string::npos) << c.name << ": " << jixtest::captured();
   }
@@ -318,8 +320,9 @@ TEST_F(ContourTriTest, PathsMatchTheReferenceTriangleContours) {
     ASSERT_EQ(run("triangulate, x, y, connectivity=conn"), "");
     for (const char *input : {"triangulation=tr", "/irregular", "connectivity=conn"})
       for (const char *precision : {"", ", /path_double"}) {
-        const std::string call = std::string("contour, z, x, y, levels=lv, closed=0, /path_data_coords, "
-                                             "path_info=info, path_xy=xy, ") +
+        const std::string call = std::string(
+                                     "contour, z, x, y, levels=lv, closed=0, /path_data_coords, "
+                                     "path_info=info, path_xy=xy, ") +
                                  input + precision;
         ASSERT_EQ(run(call.c_str()), "") << call;
         expect_reference_lines(c, std::string(c.name) + " " + input + precision, *precision ? 1e-9 : 1e-4);
@@ -340,8 +343,9 @@ TEST_F(ContourTriTest, HolesAndSeparatePiecesMatchTheReferenceTriangleContours) 
     assign("conn", lists, "lonarr");
     for (const char *input : {"triangulation=tr", "connectivity=conn"})
       for (const char *precision : {"", ", /path_double"}) {
-        const std::string call = std::string("contour, z, x, y, levels=lv, closed=0, /path_data_coords, "
-                                             "path_info=info, path_xy=xy, ") +
+        const std::string call = std::string(
+                                     "contour, z, x, y, levels=lv, closed=0, /path_data_coords, "
+                                     "path_info=info, path_xy=xy, ") +
                                  input + precision;
         ASSERT_EQ(run(call.c_str()), "") << call;
         expect_reference_lines(c, std::string(c.name) + " " + input + precision, *precision ? 1e-9 : 1e-4);
@@ -363,7 +367,9 @@ TEST_F(ContourTriTest, FilledPathsCloseAlongTheBoundaryAroundTheHighValues) {
     assign_case(c);
     for (const char *precision : {"", ", /path_double"}) {
       ASSERT_EQ(run((std::string("contour, z, x, y, levels=lv, triangulation=tr, /path_data_coords, "
-                                 "path_info=info, path_xy=xy") + precision).c_str()),
+                                 "path_info=info, path_xy=xy") +
+                     precision)
+                        .c_str()),
                 "");
       const Returned r = returned();
       const std::vector<double> high_low = values("info.high_low");
@@ -372,13 +378,15 @@ TEST_F(ContourTriTest, FilledPathsCloseAlongTheBoundaryAroundTheHighValues) {
         EXPECT_EQ(r.type[k], 1) << c.name << " path " << k;
         std::vector<Pt> p = r.points(k);
         double area = 0;
-        for (size_t i = 0, prev = p.size() - 1; i < p.size(); prev = i++) area += p[prev].x * p[i].y - p[i].x * p[prev].y;
+        for (size_t i = 0, prev = p.size() - 1; i < p.size(); prev = i++)
+          area += p[prev].x * p[i].y - p[i].x * p[prev].y;
         area /= 2;
         EXPECT_EQ(high_low[k], area < 0 ? 1 : 0) << c.name << " path " << k;
         sum[static_cast<size_t>(r.level[k])] += area;
       }
       for (size_t i = 0; i < c.levels.size(); ++i)
-        EXPECT_NEAR(-sum[i], c.area_above[i], 1e-4 * c.area_above[i] + 1e-9) << c.name << " level " << i << precision;
+        EXPECT_NEAR(-sum[i], c.area_above[i], 1e-4 * c.area_above[i] + 1e-9)
+            << c.name << " level " << i << precision;
     }
   }
 }
@@ -390,7 +398,9 @@ TEST_F(ContourTriTest, PlaneOverATriangulatedSquareGivesOneOpenPathPerLevel) {
   run("tr = [0, 1, 4, 0, 4, 3, 1, 2, 5, 1, 5, 4, 3, 4, 7, 3, 7, 6, 4, 5, 8, 4, 8, 7]");
   for (const char *input : {"triangulation=tr", "/irregular"}) {
     ASSERT_EQ(run((std::string("contour, z, x, y, levels=[0.25, 1.5], closed=0, /path_data_coords, path_info=info, "
-                               "path_xy=xy, ") + input).c_str()),
+                               "path_xy=xy, ") +
+                   input)
+                      .c_str()),
               "");
     const Returned r = returned();
     ASSERT_EQ(r.n.size(), 2u) << input;
@@ -435,7 +445,9 @@ TEST_F(ContourTriTest, WalkAlongTheBoundaryEndsAtTheLastPointBeforeAMissingOne) 
   std::filesystem::create_directories(dir);
   const std::filesystem::path file = dir / "walk.dat";
   ASSERT_EQ(run((std::string("contour, z, x, y, levels=[1.6], /closed, triangulation=tr, /path_data_coords, "
-                             "path_filename='") + file.string() + "'").c_str()),
+                             "path_filename='") +
+                 file.string() + "'")
+                    .c_str()),
             "");
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -509,13 +521,16 @@ TEST_F(ContourTriTest, InconsistentReadyMadeListsEndTheirPathsSafely) {
     assign("conn", lists, "lonarr");
     for (const char *options : {"closed=0", "/closed", "/fill"}) {
       run((std::string("contour, z, x, y, connectivity=conn, levels=[0.7, 2.5], /path_data_coords, path_info=info, "
-                       "path_xy=xy, ") + options).c_str());
+                       "path_xy=xy, ") +
+           options)
+              .c_str());
       const Returned r = returned();
       for (size_t k = 0; k < r.n.size(); ++k)
         for (const Pt &q : r.points(k)) {
           double best = INFINITY;
           for (int a = 0; a < n; ++a)
-            for (int b = 0; b < n; ++b) best = std::min(best, contourtest::segment_distance(q, {px[a], py[a]}, {px[b], py[b]}));
+            for (int b = 0; b < n; ++b)
+              best = std::min(best, contourtest::segment_distance(q, {px[a], py[a]}, {px[b], py[b]}));
           EXPECT_LT(best, 1e-5) << "trial " << trial << " " << options << " point " << q;
         }
     }
@@ -531,8 +546,7 @@ TEST_F(ContourTriTest, InputErrors) {
       {"contour, z, /irregular", "Incorrect number of arguments."},
       {"contour, z, x, y, /irregular, triangulation=tr",
        "Keywords IRREGULAR : (CONNECTIVITY | TRIANGULATION) are mutually"},
-      {"contour, z, x, y, triangulation=tr, connectivity=tr",
-       "Keywords CONNECTIVITY / TRIANGULATION are mutually"},
+      {"contour, z, x, y, triangulation=tr, connectivity=tr", "Keywords CONNECTIVITY / TRIANGULATION are mutually"},
       {"contour, z, connectivity=tr", "Incorrect number of arguments."},
       {"contour, z, x, y, triangulation=3", "Expression must be an array in this context"},
       {"contour, z, x, y, triangulation=[0, 1, 4]", "Value of Triangle List is out of allowed range."},
@@ -554,8 +568,9 @@ TEST_F(ContourTriTest, OnAMapIrregularTriangulatesOnTheSphere) {
   run("!x.type = 3 & !x.s = [0.5, 0.5 / !dpi] & !y.s = [0.5, 0.5 / !dpi] & !z.s = [0, 1]");
   run("seed = 7L & lon = randomu(seed, 60) * 100 - 50 & lat = randomu(seed, 60) * 80 - 40 & z = lon");
   run("lon = [lon, -50, 50, 50, -50] & lat = [lat, -40, -40, 40, 40] & z = lon");
-  const std::string out = run("contour, z, lon, lat, /irregular, /overplot, levels=[-20, 0, 30], closed=0, "
-                              "path_info=info, path_xy=xy, /path_data_coords");
+  const std::string out =
+      run("contour, z, lon, lat, /irregular, /overplot, levels=[-20, 0, 30], closed=0, "
+          "path_info=info, path_xy=xy, /path_data_coords");
   EXPECT_EQ(out, "");
   EXPECT_EQ(values("z"), values("lon")) << "the values follow their points";
   EXPECT_NE(values("lon")[60], -50) << "the points were reordered";
@@ -625,7 +640,9 @@ void ContourTriBandTest::expect_bands(const TriCase &c, const char *mode) {
   JIX_ZResetSession();
   run("device, set_resolution=[160, 120]");
   ASSERT_EQ(run((std::string("contour, z, x, y, levels=lv, c_colors=[40, 80, 120], xrange=[0, 160], "
-                             "yrange=[0, 120], xstyle=5, ystyle=5, triangulation=tr, ") + mode).c_str()),
+                             "yrange=[0, 120], xstyle=5, ystyle=5, triangulation=tr, ") +
+                 mode)
+                    .c_str()),
             "")
       << c.name;
   int compared = 0, wrong = 0;

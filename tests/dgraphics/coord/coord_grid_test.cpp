@@ -56,9 +56,8 @@ class GridTest : public jixtest::StatementTest {
   // The code GrGridArgs raises for argv (0 when it accepts them).
   int args_code(std::vector<JIX_VPTR> argv, int irregular = 0, int precision = 1) {
     free_grid();
-    return raised_code([&] {
-      JIX_GrGridArgs(static_cast<int>(argv.size()), argv.data(), &grid_, irregular, precision);
-    });
+    return raised_code(
+        [&] { JIX_GrGridArgs(static_cast<int>(argv.size()), argv.data(), &grid_, irregular, precision); });
   }
   void free_grid() {
     for (JIX_VPTR &t : grid_.temp)
@@ -170,9 +169,10 @@ TEST_F(GridTest, PositionsInterpolateThroughVectors) {
 
 TEST_F(GridTest, PositionsInterpolateThroughArrays) {
   // x = column * 10 + row, y = row * row * 100 + column.
-  JIX_VPTR z = var("z = fltarr(3, 3) & c = findgen(3) # replicate(1, 3) & r = replicate(1, 3) # findgen(3)"
-                   " & x = c * 10 + r & y = r * r * 100 + c",
-                   "Z");
+  JIX_VPTR z =
+      var("z = fltarr(3, 3) & c = findgen(3) # replicate(1, 3) & r = replicate(1, 3) # findgen(3)"
+          " & x = c * 10 + r & y = r * r * 100 + c",
+          "Z");
   std::vector<JIX_VPTR> argv{z, JIX_GetVarAddr("X"), JIX_GetVarAddr("Y")};
   ASSERT_EQ(args_code(argv), 0);
   ASSERT_EQ(grid_.ndims[1], 2);
@@ -180,10 +180,11 @@ TEST_F(GridTest, PositionsInterpolateThroughArrays) {
   auto y_at = [](int c, int r) { return r * r * 100.0 + c; };
   struct Case {
     double tx, ty, y;
-  } cases[] = {{2, 2, y_at(2, 2)},
-               {1, 1.5, (y_at(1, 1) + y_at(1, 2)) / 2},
-               {0.5, 1, (y_at(0, 1) + y_at(1, 1)) / 2},
-               {1.25, 0.5, 0.5 * (y_at(1, 0) * 0.75 + y_at(2, 0) * 0.25) + 0.5 * (y_at(1, 1) * 0.75 + y_at(2, 1) * 0.25)}};
+  } cases[] = {
+      {2, 2, y_at(2, 2)},
+      {1, 1.5, (y_at(1, 1) + y_at(1, 2)) / 2},
+      {0.5, 1, (y_at(0, 1) + y_at(1, 1)) / 2},
+      {1.25, 0.5, 0.5 * (y_at(1, 0) * 0.75 + y_at(2, 0) * 0.25) + 0.5 * (y_at(1, 1) * 0.75 + y_at(2, 1) * 0.25)}};
   for (const Case &c : cases) {
     JIX_GR_POINT d = to_data(c.tx, c.ty);
     EXPECT_DOUBLE_EQ(d.d.x, x_of(c.tx, c.ty)) << c.tx << ", " << c.ty;

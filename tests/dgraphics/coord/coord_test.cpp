@@ -94,7 +94,13 @@ TEST_F(CoordTest, IntegerDeviceRounding) {
   struct Case {
     double in;
     int out;
-  } cases[] = {{-0.7, 0}, {-1.7, -1}, {0.49, 0}, {0.5, 1}, {2.5, 3}, {3.0e9, 2147000064}, {-3.0e9, -2147000063},
+  } cases[] = {{-0.7, 0},
+               {-1.7, -1},
+               {0.49, 0},
+               {0.5, 1},
+               {2.5, 3},
+               {3.0e9, 2147000064},
+               {-3.0e9, -2147000063},
                {INFINITY, 2147000064}};
   for (const Case &c : cases) {
     for (int precision : {0, 1}) {
@@ -250,8 +256,8 @@ TEST_F(CoordTest, MatchesIndependentReimplementation) {
     EXPECT_EQ(out.i.x, c.idevice[0]);
     EXPECT_EQ(out.i.y, c.idevice[1]);
     // The float form rounds the same way for points away from a half.
-    JIX_GR_POINT fin = fpoint(static_cast<float>(c.data[0]), static_cast<float>(c.data[1]),
-                              static_cast<float>(c.data[2]));
+    JIX_GR_POINT fin =
+        fpoint(static_cast<float>(c.data[0]), static_cast<float>(c.data[1]), static_cast<float>(c.data[2]));
     ASSERT_EQ(JIX_GrConvertCoord(&fin, JIX_COORD_DATA, &out, JIX_COORD_IDEVICE, 0, &attr_), 1);
     EXPECT_NEAR(out.i.x, c.idevice[0], 1 + 1e-5 * std::fabs(c.idevice[0]));
     EXPECT_NEAR(out.i.y, c.idevice[1], 1 + 1e-5 * std::fabs(c.idevice[1]));
@@ -387,8 +393,8 @@ TEST_F(CoordTest, UnconvertibleClipCornerClipsEverything) {
   const double bad[6] = {0, 0, kNaN, 1, 0, 0};
   JIX_GrAttrSetClip(0, 1, bad, JIX_COORD_NORMAL, &attr_);
   ASSERT_NE(attr_.clip, nullptr);
-  const int32_t segs[][4] = {{-50, 50, 150, 50}, {0, 0, 1, 1}, {-1000, -1000, 1000, 1000}, {0, 1, 1, 0},
-                             {5, -100, 5, 100}};
+  const int32_t segs[][4] = {
+      {-50, 50, 150, 50}, {0, 0, 1, 1}, {-1000, -1000, 1000, 1000}, {0, 1, 1, 0}, {5, -100, 5, 100}};
   for (const auto &s : segs) {
     JIX_GR_POINT a{}, b{};
     a.i = {s[0], s[1], 0, 1};

@@ -30,11 +30,16 @@ int checked_out() { return JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP); }
 
 // Element type of a type code used by the tests.
 template <class T> constexpr int type_of() {
-  if constexpr (std::is_same_v<T, float>) return JIX_TYP_FLOAT;
-  else if constexpr (std::is_same_v<T, double>) return JIX_TYP_DOUBLE;
-  else if constexpr (std::is_same_v<T, JIX_INT>) return JIX_TYP_INT;
-  else if constexpr (std::is_same_v<T, JIX_LONG>) return JIX_TYP_LONG;
-  else return JIX_TYP_LONG64;
+  if constexpr (std::is_same_v<T, float>)
+    return JIX_TYP_FLOAT;
+  else if constexpr (std::is_same_v<T, double>)
+    return JIX_TYP_DOUBLE;
+  else if constexpr (std::is_same_v<T, JIX_INT>)
+    return JIX_TYP_INT;
+  else if constexpr (std::is_same_v<T, JIX_LONG>)
+    return JIX_TYP_LONG;
+  else
+    return JIX_TYP_LONG64;
 }
 
 // Temporaries of a test, deleted when it ends, and the arrays it makes.
@@ -104,19 +109,45 @@ TEST_F(VertexTest, OneArrayKeepsItsShapeAndGivesTheRangeOfEachAxis) {
     std::vector<double> min, max;
   } cases[] = {
       {"[3, 4] FLOAT copied",
-       arrays.make<float>({3, 4}, std::vector<double>{1, 2, 3, -4, 5, 6, 7, -8, 9, 0.5, 0.25, -1}), 0, JIX_TYP_FLOAT,
-       {3, 4}, {1, 2, 3, -4, 5, 6, 7, -8, 9, 0.5, 0.25, -1}, {-4, -8, -1}, {7, 5, 9}},
+       arrays.make<float>({3, 4}, std::vector<double>{1, 2, 3, -4, 5, 6, 7, -8, 9, 0.5, 0.25, -1}),
+       0,
+       JIX_TYP_FLOAT,
+       {3, 4},
+       {1, 2, 3, -4, 5, 6, 7, -8, 9, 0.5, 0.25, -1},
+       {-4, -8, -1},
+       {7, 5, 9}},
       {"[2, 3] DOUBLE to FLOAT: rounded, z range 0",
-       arrays.make<double>({2, 3}, std::vector<double>{0.1, -2, 3, 4, -5, 6}), 0, JIX_TYP_FLOAT, {2, 3},
-       {0.1f, -2, 3, 4, -5, 6}, {-5, -2, 0}, {3, 6, 0}},
+       arrays.make<double>({2, 3}, std::vector<double>{0.1, -2, 3, 4, -5, 6}),
+       0,
+       JIX_TYP_FLOAT,
+       {2, 3},
+       {0.1f, -2, 3, 4, -5, 6},
+       {-5, -2, 0},
+       {3, 6, 0}},
       {"[2, 2, 2] LONG to DOUBLE: later dimensions are vertices too",
-       arrays.make<JIX_LONG>({2, 2, 2}, std::vector<int>{1, 10, 2, 20, 3, 30, -4, -40}), 1, JIX_TYP_DOUBLE, {2, 2, 2},
-       {1, 10, 2, 20, 3, 30, -4, -40}, {-4, -40, 0}, {3, 30, 0}},
-      {"[3] INT: one vertex", arrays.vector<JIX_INT>(std::vector<int>{7, -3, 2}), 1, JIX_TYP_DOUBLE, {3},
-       {7, -3, 2}, {7, -3, 2}, {7, -3, 2}},
+       arrays.make<JIX_LONG>({2, 2, 2}, std::vector<int>{1, 10, 2, 20, 3, 30, -4, -40}),
+       1,
+       JIX_TYP_DOUBLE,
+       {2, 2, 2},
+       {1, 10, 2, 20, 3, 30, -4, -40},
+       {-4, -40, 0},
+       {3, 30, 0}},
+      {"[3] INT: one vertex",
+       arrays.vector<JIX_INT>(std::vector<int>{7, -3, 2}),
+       1,
+       JIX_TYP_DOUBLE,
+       {3},
+       {7, -3, 2},
+       {7, -3, 2},
+       {7, -3, 2}},
       {"NaN first vertex without the reject flag: the range comes from the others",
-       arrays.make<double>({3, 3}, std::vector<double>{kNaN, kNaN, kNaN, 1, 2, 3, -kInf, 0, 1}), 1,
-       JIX_TYP_DOUBLE, {3, 3}, {kNaN, kNaN, kNaN, 1, 2, 3, -kInf, 0, 1}, {-kInf, 0, 1}, {1, 2, 3}},
+       arrays.make<double>({3, 3}, std::vector<double>{kNaN, kNaN, kNaN, 1, 2, 3, -kInf, 0, 1}),
+       1,
+       JIX_TYP_DOUBLE,
+       {3, 3},
+       {kNaN, kNaN, kNaN, 1, 2, 3, -kInf, 0, 1},
+       {-kInf, 0, 1},
+       {1, 2, 3}},
   };
   for (const Case &c : cases) {
     Outcome o = vertices({c.arg}, c.precision);
@@ -192,14 +223,20 @@ TEST_F(VertexTest, FailuresAreRecordedNotRaisedAndLeaveNoTemporaries) {
   } cases[] = {
       {"[4, 3]", {arrays.make<float>({4, 3}, std::vector<double>(12, 1.0))}, 0, 0, JIX_M_PLOTS_BADDIM},
       {"one scalar", {&scalar}, 0, 0, JIX_M_NOTARRAY},
-      {"one array, precision 2", {arrays.make<float>({2, 2}, std::vector<double>(4, 1.0))}, 2, 0,
+      {"one array, precision 2",
+       {arrays.make<float>({2, 2}, std::vector<double>(4, 1.0))},
+       2,
+       0,
        JIX_M_GR2_POINTERROR},
       {"X of 5, Y of 4", {v5, v4}, 0, 0, JIX_M_GR2_BADARRAYLENGTHS},
       {"X, Y of 5, Z of 4", {v5, v5, v4}, 1, 0, JIX_M_GR2_BADARRAYLENGTHS},
       {"Y a scalar", {v5, &scalar}, 0, 0, JIX_M_NOTARRAY},
       {"two vectors, precision -1", {v5, v5}, -1, 0, JIX_M_GR2_POINTERROR},
       {"reject: NaN in the first vertex of one array",
-       {arrays.make<double>({2, 2}, std::vector<double>{kNaN, 1, 2, 3})}, 0, 1, JIX_M_INVALID_DATA},
+       {arrays.make<double>({2, 2}, std::vector<double>{kNaN, 1, 2, 3})},
+       0,
+       1,
+       JIX_M_INVALID_DATA},
       {"reject: NaN in the first vertex of X, Y", {nan_first, v5}, 1, 1, JIX_M_INVALID_DATA},
       {"reject: infinity in the last vertex of X, Y, Z", {v5, v5, inf_last}, 0, 1, JIX_M_INVALID_DATA},
   };
@@ -292,9 +329,8 @@ TEST_F(VertexTest, ThirtyTwoBitLimit) {
   float *data = nullptr;
   int n = 0;
   JIX_VPTR result = nullptr;
-  EXPECT_EQ(jixtest::raised_code([&] {
-              JIX_GrPlotDataFloat(nullptr, big.var(), 0, 0, &data, &n, min, max, 0, 0, 0, 0, &result);
-            }),
+  EXPECT_EQ(jixtest::raised_code(
+                [&] { JIX_GrPlotDataFloat(nullptr, big.var(), 0, 0, &data, &n, min, max, 0, 0, 0, 0, &result); }),
             JIX_M_NOMEMINT64);
   EXPECT_EQ(result, nullptr);
 }
@@ -320,25 +356,80 @@ const PlotCase kPlotCases[] = {
     {"Y with a NaN, no X", {}, {1, kNaN, 3}, false, false, false, 0, 0, {0, 1, 1, kNaN, 2, 3}, {0, 1, 2, 3}},
     {"MAX_VALUE 2", {}, {1, 5, 2}, false, false, true, 0, 2, {0, 1, 1, kNaN, 2, 2}, {0, 1, 2, 2}},
     {"MAX_VALUE cuts the first value out of the range too",
-     {}, {5, 1, 2}, false, false, true, 0, 2, {0, kNaN, 1, 1, 2, 2}, {0, 1, 2, 2}},
+     {},
+     {5, 1, 2},
+     false,
+     false,
+     true,
+     0,
+     2,
+     {0, kNaN, 1, 1, 2, 2},
+     {0, 1, 2, 2}},
     {"MIN_VALUE -1", {}, {-3, 0, 4}, false, true, false, -1, 0, {0, kNaN, 1, 0, 2, 4}, {0, 0, 2, 4}},
     {"no finite Y: y range 0", {}, {kNaN, kInf}, false, false, false, 0, 0, {0, kNaN, 1, kInf}, {0, 0, 1, 0}},
-    {"X longer than Y: Y's count", {4, -2, 7, 100}, {1, 2, 3}, false, false, false, 0, 0, {4, 1, -2, 2, 7, 3},
+    {"X longer than Y: Y's count",
+     {4, -2, 7, 100},
+     {1, 2, 3},
+     false,
+     false,
+     false,
+     0,
+     0,
+     {4, 1, -2, 2, 7, 3},
      {-2, 1, 7, 3}},
     {"Y longer than X: X's count", {4, -2}, {1, 2, 3}, false, false, false, 0, 0, {4, 1, -2, 2}, {-2, 1, 4, 2}},
     {"X with a NaN y: x 0, the x still in the range",
-     {-4, 9, 6}, {1, kNaN, 3}, false, false, false, 0, 0, {-4, 1, 0, kNaN, 6, 3}, {-4, 1, 9, 3}},
-    {"X with a cut-off: x kept", {-4, 5, 6}, {1, 9, 3}, false, false, true, 0, 8, {-4, 1, 5, kNaN, 6, 3},
+     {-4, 9, 6},
+     {1, kNaN, 3},
+     false,
+     false,
+     false,
+     0,
+     0,
+     {-4, 1, 0, kNaN, 6, 3},
+     {-4, 1, 9, 3}},
+    {"X with a cut-off: x kept",
+     {-4, 5, 6},
+     {1, 9, 3},
+     false,
+     false,
+     true,
+     0,
+     8,
+     {-4, 1, 5, kNaN, 6, 3},
      {-4, 1, 6, 3}},
     {"X with a NaN first value: the range comes from the others",
-     {kNaN, 5, 6}, {1, 2, 3}, false, false, false, 0, 0, {kNaN, 1, 5, 2, 6, 3}, {5, 1, 6, 3}},
+     {kNaN, 5, 6},
+     {1, 2, 3},
+     false,
+     false,
+     false,
+     0,
+     0,
+     {kNaN, 1, 5, 2, 6, 3},
+     {5, 1, 6, 3}},
     {"LONG Y is converted", {}, {3, -2}, false, false, false, 0, 0, {0, 3, 1, -2}, {0, -2, 1, 3}, JIX_TYP_LONG},
-    {"polar: angles 0 and 0 (radius 1, 2)", {1, 2}, {0, 0}, true, false, false, 0, 0, {1, 0, 2, 0},
-     {1, 0, 2, 0}},
+    {"polar: angles 0 and 0 (radius 1, 2)", {1, 2}, {0, 0}, true, false, false, 0, 0, {1, 0, 2, 0}, {1, 0, 2, 0}},
     {"polar: an angle that is not finite gives (0, angle), no range",
-     {3, 9}, {0, kNaN}, true, false, false, 0, 0, {3, 0, 0, kNaN}, {3, 0, 3, 0}},
+     {3, 9},
+     {0, kNaN},
+     true,
+     false,
+     false,
+     0,
+     0,
+     {3, 0, 0, kNaN},
+     {3, 0, 3, 0}},
     {"polar: range from the vertices, not from radius and angle",
-     {5, 2}, {2 * kHalfPi, 2 * kHalfPi}, true, false, false, 0, 0, {}, {}},
+     {5, 2},
+     {2 * kHalfPi, 2 * kHalfPi},
+     true,
+     false,
+     false,
+     0,
+     0,
+     {},
+     {}},
 };
 
 template <class T>
@@ -420,15 +511,13 @@ TEST_F(VertexTest, PlotDataRaisesForNonArrays) {
   int n = 0;
   double *d = nullptr;
   JIX_VPTR result = nullptr;
-  EXPECT_EQ(jixtest::raised_code([&] {
-              JIX_GrPlotDataDouble(nullptr, &scalar, 0, 0, &d, &n, min, max, 0, 0, 0, 0, &result);
-            }),
+  EXPECT_EQ(jixtest::raised_code(
+                [&] { JIX_GrPlotDataDouble(nullptr, &scalar, 0, 0, &d, &n, min, max, 0, 0, 0, 0, &result); }),
             JIX_M_NOTARRAY);
   const int before = checked_out();
-  EXPECT_EQ(jixtest::raised_code([&] {
-              JIX_GrPlotDataDouble(&scalar, v, 0, 0, &d, &n, min, max, 0, 0, 0, 0, &result);
-            }),
-            JIX_M_NOTARRAY);
+  EXPECT_EQ(
+      jixtest::raised_code([&] { JIX_GrPlotDataDouble(&scalar, v, 0, 0, &d, &n, min, max, 0, 0, 0, 0, &result); }),
+      JIX_M_NOTARRAY);
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(checked_out(), before);
 }

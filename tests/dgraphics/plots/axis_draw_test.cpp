@@ -56,9 +56,9 @@ TEST_F(AxisDrawTest, TickPositionsMatchTheReference) {
   // TICKLEN 0.02 of the 0.6 high window: major 12 units, minor 6.
   for (const Reference &r : kReference) {
     std::ostringstream s;
-    s << "!x.window = [" << r.window[0] << ", " << r.window[1] << "] & axis, xrange=" << list({r.range[0], r.range[1]})
-      << ", xtickv=" << list(r.ticks) << ", xticks=" << r.ticks.size() - 1 << ", xminor=" << r.minor
-      << ", xlog=" << r.log;
+    s << "!x.window = [" << r.window[0] << ", " << r.window[1]
+      << "] & axis, xrange=" << list({r.range[0], r.range[1]}) << ", xtickv=" << list(r.ticks)
+      << ", xticks=" << r.ticks.size() - 1 << ", xminor=" << r.minor << ", xlog=" << r.log;
     ASSERT_EQ(axis(s.str()), "") << r.name;
     EXPECT_EQ(ticks_ending_at(212), r.major_x) << r.name;
     std::vector<int> minor = r.minor_x;
@@ -75,12 +75,13 @@ TEST_F(AxisDrawTest, TickLengthsGridAndLabelPlace) {
   };
   const Case cases[] = {
       {"0.02", 212, 206, 170},
-      {"0.5", 500, 209, 170},   // halfway up; minor 0.015 of the height
-      {"1.0", 800, 209, 170},   // a full grid
-      {"-0.02", 188, 194, 158}, // outward: the labels move down by the tick
+      {"0.5", 500, 209, 170},    // halfway up; minor 0.015 of the height
+      {"1.0", 800, 209, 170},    // a full grid
+      {"-0.02", 188, 194, 158},  // outward: the labels move down by the tick
   };
   for (const Case &c : cases) {
-    ASSERT_EQ(axis(std::string("axis, xticklen=") + c.ticklen + ", xrange=[0, 10], xticks=5, xminor=2, xstyle=1"), "");
+    ASSERT_EQ(axis(std::string("axis, xticklen=") + c.ticklen + ", xrange=[0, 10], xticks=5, xminor=2, xstyle=1"),
+              "");
     EXPECT_EQ(ticks_ending_at(c.major_end), (std::vector<int>{100, 260, 420, 580, 740, 900})) << c.ticklen;
     EXPECT_EQ(ticks_ending_at(c.minor_end).size(), 5u) << c.ticklen;
     ASSERT_EQ(texts().size(), 6u) << c.ticklen;
@@ -280,8 +281,8 @@ class GridAxesDrawTest : public AxisDrawTest {
     g_grid_box = box;
     jixtest::Call call("SURFACE");
     JIX_VPTR z = nullptr;
-    auto *data = reinterpret_cast<float *>(JIX_MakeTempArray(JIX_TYP_FLOAT, 2, std::vector<JIX_MEMINT>{5, 7}.data(),
-                                                        JIX_ARR_FILL_ZERO, &z));
+    auto *data = reinterpret_cast<float *>(
+        JIX_MakeTempArray(JIX_TYP_FLOAT, 2, std::vector<JIX_MEMINT>{5, 7}.data(), JIX_ARR_FILL_ZERO, &z));
     for (int i = 0; i < 35; ++i) data[i] = static_cast<float>(i % 5);
     call.own(z);
     call.arg(z);

@@ -137,7 +137,15 @@ TEST_F(AxisLabelTest, ExponentFormsOfEachFont) {
       {"device font", 0, false, {"0", "2E4", "4E4"}, {"1.0E0", "1.0E5"}},
       {"vector font", -1, false, {"0", "2!MX10!U4", "4!MX10!U4"}, {"10!U0", "10!U5"}},
       {"TrueType", 1, false, {"0", "2!Z(d7)10!U4", "4!Z(d7)10!U4"}, {"10!U0", "10!U5"}},
-      {"device with embedded formatting", 0, true, {"0", "2!M\xB4" "10!U4", "4!M\xB4" "10!U4"}, {"10!U0", "10!U5"}},
+      {"device with embedded formatting",
+       0,
+       true,
+       {"0",
+        "2!M\xB4"
+        "10!U4",
+        "4!M\xB4"
+        "10!U4"},
+       {"10!U0", "10!U5"}},
   };
   JIX_DEVICE &d = jix::gr_device_view();
   for (const Case &c : cases) {

@@ -197,8 +197,9 @@ TEST_F(AxisScale, NiceTicksOfALogRangeWithNothingPositive) {
   // An empty range that stays empty after adding 1.
   double first, last, interval = 0;
   int minor;
-  EXPECT_EQ(jixtest::raised_code([&] { JIX_AxisNiceTicks(1e300, 1e300, 4, &first, &last, &interval, &minor, 0, 0); }),
-            JIX_M_AXIS_ZERORANGE);
+  EXPECT_EQ(
+      jixtest::raised_code([&] { JIX_AxisNiceTicks(1e300, 1e300, 4, &first, &last, &interval, &minor, 0, 0); }),
+      JIX_M_AXIS_ZERORANGE);
 }
 
 TEST_F(AxisScale, DateAxesAgainstCalendarReference) {
@@ -286,8 +287,8 @@ void axis_test_levels(int argc, JIX_VPTR *argv, char *argk) {
 
 TEST_F(AxisScale, ASingleTickFormatKeywordServesEveryLevel) {
   static char name[] = "AXIS_TEST_LEVELS";
-  static JIX_SYSFUN_DEF2 levels{reinterpret_cast<JIX_SYSRTN_GENERIC>(axis_test_levels), name, 0, 0,
-                                JIX_SYSFUN_DEF_F_KEYWORDS, nullptr};
+  static JIX_SYSFUN_DEF2 levels{
+      reinterpret_cast<JIX_SYSRTN_GENERIC>(axis_test_levels), name, 0, 0, JIX_SYSFUN_DEF_F_KEYWORDS, nullptr};
   ASSERT_EQ(JIX_SysRtnAdd(&levels, 0, 1), 1);
   const std::string units = "xtickunits=['days', 'months', 'years']";
   run(("axis_test_levels, " + units + ", xtickformat='(I3)'").c_str());

@@ -105,8 +105,8 @@ TEST_F(PlotLayoutTest, MultiFillsCellsRowByRowAndCountsDown) {
   run("!p.multi = [0, 2, 2]");
   // Top-left, top-right, bottom-left, bottom-right; the fifth starts a new
   // page at the top left.
-  const Box cells[] = {{0, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 1, 1}, {0, 0, 0.5f, 0.5f}, {0.5f, 0, 1, 0.5f},
-                       {0, 0.5f, 0.5f, 1}};
+  const Box cells[] = {
+      {0, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 1, 1}, {0, 0, 0.5f, 0.5f}, {0.5f, 0, 1, 0.5f}, {0, 0.5f, 0.5f, 1}};
   const int counters[] = {3, 2, 1, 0, 3};
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE("plot " + std::to_string(i + 1));
@@ -198,8 +198,8 @@ TEST_F(PlotLayoutTest, CharacterSize) {
     float charsize;  // what the layout uses
   };
   const Case cases[] = {
-      {"!p.multi = 0 & !p.charsize = 0", 1.0f},    {"!p.multi = 0 & !p.charsize = -3", 1.0f},
-      {"!p.multi = 0 & !p.charsize = 2", 2.0f},    {"!p.multi = [0, 3, 1] & !p.charsize = 1", 0.5f},
+      {"!p.multi = 0 & !p.charsize = 0", 1.0f},         {"!p.multi = 0 & !p.charsize = -3", 1.0f},
+      {"!p.multi = 0 & !p.charsize = 2", 2.0f},         {"!p.multi = [0, 3, 1] & !p.charsize = 1", 0.5f},
       {"!p.multi = [0, 1, 3] & !p.charsize = 0", 0.5f}, {"!p.multi = [0, 2, 2] & !p.charsize = 1", 1.0f},
       {"!p.multi = [0, 3, 3] & !p.charsize = 4", 2.0f},
   };
@@ -250,8 +250,8 @@ TEST_F(PlotLayoutTest, PositionKeyword) {
     EXPECT_EQ(clip[3], static_cast<JIX_LONG>(jix::gr_axis(1).window[1] * kYSize));
     EXPECT_EQ(clip[4], 0);
     EXPECT_EQ(clip[5], 1000);
-    EXPECT_EQ(std::vector<JIX_LONG>(clip, clip + 6), std::vector<JIX_LONG>(jix::plot_state().plot.clip,
-                                                                            jix::plot_state().plot.clip + 6));
+    EXPECT_EQ(std::vector<JIX_LONG>(clip, clip + 6),
+              std::vector<JIX_LONG>(jix::plot_state().plot.clip, jix::plot_state().plot.clip + 6));
   }
   // A given position still counts the page down.
   EXPECT_EQ(sys().multi[0], 2);

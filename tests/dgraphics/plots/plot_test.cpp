@@ -114,7 +114,8 @@ TEST_F(PlotData, NegativePsymJoinsTheSymbols) {
 TEST_F(PlotData, AutomaticRanges) {
   // 10 values: x 0 .. 9 rounded out to 10, y from 0.
   ASSERT_EQ(run("plot, findgen(10) + 5"), "");
-  EXPECT_EQ(run("print, !x.crange, !y.crange"), "       0.0000000       10.000000\n       0.0000000       15.000000\n");
+  EXPECT_EQ(run("print, !x.crange, !y.crange"),
+            "       0.0000000       10.000000\n       0.0000000       15.000000\n");
   // YNOZERO and an exact y axis keep the data minimum.
   run("plot, findgen(10) + 5, /ynozero");
   EXPECT_EQ(run("print, !y.crange"), "       4.0000000       14.000000\n");
@@ -242,8 +243,7 @@ TEST_F(PlotData, YRangeOfThePointsInsideTheXRange) {
   EXPECT_EQ(lo, 4);
   EXPECT_EQ(hi, 4);
   const double none[] = {nan, nan};
-  EXPECT_EQ(jixtest::raised_code([&] { JIX_PlotYRangeInX(none, nullptr, 2, far, &lo, &hi); }),
-            JIX_M_POLYFILL_BADN);
+  EXPECT_EQ(jixtest::raised_code([&] { JIX_PlotYRangeInX(none, nullptr, 2, far, &lo, &hi); }), JIX_M_POLYFILL_BADN);
 }
 
 // ---- Golden pictures on the Z device -------------------------------------------

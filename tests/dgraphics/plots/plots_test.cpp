@@ -151,8 +151,9 @@ TEST_F(PlotsTest, ClipActsOnlyWithNoclipZero) {
     EXPECT_EQ(draws(("polyfill, [0, 1000, 1000], [0, 0, 1000]" + clip).c_str()), Log{}) << box;
   }
   // Vertex colours follow the vertices the clip makes.
-  Log clipped = draws("polyfill, [0, 1000, 0], [0, 0, 1000], /device, color=[1, 2, 3], clip=[0, 0, 600, 600], "
-                      "noclip=0");
+  Log clipped = draws(
+      "polyfill, [0, 1000, 0], [0, 0, 1000], /device, color=[1, 2, 3], clip=[0, 0, 600, 600], "
+      "noclip=0");
   ASSERT_EQ(clipped.size(), 1u);
   const size_t vertices = static_cast<size_t>(std::count(clipped[0].begin(), clipped[0].end(), ','));
   EXPECT_EQ(vertices, 5u) << clipped[0];
@@ -165,7 +166,8 @@ TEST_F(PlotsTest, ClipActsOnlyWithNoclipZero) {
 
 TEST_F(PlotsTest, PolygonsThroughTheSlot) {
   EXPECT_EQ(draws("polyfill, [0, 1000], [0, 1000], /device"), Log{});
-  EXPECT_EQ(draws("polyfill, [0, 1000, 1000], [0, 0, 1000], /device"), Log{"polyfill style0 c255 0,0 1000,0 1000,1000"});
+  EXPECT_EQ(draws("polyfill, [0, 1000, 1000], [0, 0, 1000], /device"),
+            Log{"polyfill style0 c255 0,0 1000,0 1000,1000"});
   EXPECT_EQ(draws("polyfill, [[0, 0], [0.5, 0], [0.5, 0.5]], /normal, color=[6, 7, 8]"),
             Log{"polyfill style3 c255 0,0 8890,0 8890,6350 colors6"});
   EXPECT_EQ(draws("polyfill, [0, 9, 9], [0, 0, 9], /device, pattern=bytarr(4, 2), image_coord=fltarr(2, 3)"),
@@ -239,8 +241,7 @@ TEST_F(PlotsTest, SoftwareFillEntry) {
 TEST_F(PlotsTest, ConvertCoord) {
   EXPECT_EQ(run("r = convert_coord(0.5, 0.5, /normal, /to_device) & print, r & help, r"),
             "      8890.00      6350.00      0.00000\nR               FLOAT     = Array[3]\n");
-  EXPECT_EQ(run("help, convert_coord(0.5d, 0.5, /normal, /to_device)"),
-            "<Expression>    DOUBLE    = Array[3]\n");
+  EXPECT_EQ(run("help, convert_coord(0.5d, 0.5, /normal, /to_device)"), "<Expression>    DOUBLE    = Array[3]\n");
   EXPECT_EQ(run("help, convert_coord(0.5d, 0.5, /normal, /to_device, double=0)"),
             "<Expression>    FLOAT     = Array[3]\n");
   EXPECT_EQ(run("print, convert_coord([1778, 8890], [0, 12700], /device, /to_normal)"),
@@ -249,7 +250,8 @@ TEST_F(PlotsTest, ConvertCoord) {
             "      8890.00      6350.00     0.250000\n");
   // 2-D input without Z takes the z of the plot state.
   jix::gr_plot_zvalue() = 0.5;
-  EXPECT_EQ(run("print, convert_coord([0.5, 0.5], /normal, /to_normal)"), "     0.500000     0.500000     0.500000\n");
+  EXPECT_EQ(run("print, convert_coord([0.5, 0.5], /normal, /to_normal)"),
+            "     0.500000     0.500000     0.500000\n");
   jix::gr_plot_zvalue() = 0;
   EXPECT_EQ(drawn(), Log{});
 }
@@ -419,7 +421,9 @@ TEST_F(PlotsMapTest, ProjectedSets) {
   projection(8);
   run("sq = [[0, 0], [10, 0], [10, 10], [0, 10], [0, 0]]");
   run("r = map_proj_forward(sq, polygons=c)");
-  EXPECT_EQ(run("help, r & print, c"), "R               DOUBLE    = Array[2, 4]\n           4           0           1           2           3\n");
+  EXPECT_EQ(
+      run("help, r & print, c"),
+      "R               DOUBLE    = Array[2, 4]\n           4           0           1           2           3\n");
   run("r = map_proj_forward(sq, polylines=c)");
   EXPECT_EQ(run("help, r & print, n_elements(c)"), "R               DOUBLE    = Array[2, 5]\n           6\n");
   // FILL: the polygons become triangles; crossings add vertices.
@@ -480,7 +484,8 @@ TEST_F(PlotsMapTest, MapFillDepthAndGroupsProjectedTogether) {
   run("one = map_proj_forward(p[*, 0:2], polygons=c1) & two = map_proj_forward(p[*, 3:6], polygons=c2)");
   EXPECT_EQ(run("print, n_elements(both), n_elements(one) + n_elements(two)"),
             run("print, n_elements(both), n_elements(both)"));
-  EXPECT_EQ(run("print, both[*, 0:2] - one, both[*, 3:*] - two"), run("print, fltarr(2, 3) * 0d, fltarr(2, 4) * 0d"));
+  EXPECT_EQ(run("print, both[*, 0:2] - one, both[*, 3:*] - two"),
+            run("print, fltarr(2, 3) * 0d, fltarr(2, 4) * 0d"));
   EXPECT_EQ(run("print, cb"), run("print, [c1, c2[0], c2[1:*] + 3]"));
 }
 
@@ -496,7 +501,8 @@ std::string seg(const std::string &a, const std::string &b, const char *rest = "
 // The segments joining the vertices in order.
 Log polyline(const std::vector<std::pair<int, int>> &v) {
   Log out;
-  for (size_t i = 1; i < v.size(); ++i) out.push_back(seg(at(v[i - 1].first, v[i - 1].second), at(v[i].first, v[i].second)));
+  for (size_t i = 1; i < v.size(); ++i)
+    out.push_back(seg(at(v[i - 1].first, v[i - 1].second), at(v[i].first, v[i].second)));
   return out;
 }
 
@@ -546,8 +552,7 @@ TEST_F(PlotsTest, UserSymbol) {
   EXPECT_EQ(draws("plots, 0.5, 0.5, /normal, psym=8, color=9"), Log{seg(at(-1, 0), at(1, 1), " c9 t1")});
   // Its own colour and thickness win over the plot's.
   run("usersym, [-1, 1], [0, 0], color=4, thick=3");
-  EXPECT_EQ(draws("plots, 0.5, 0.5, /normal, psym=8, color=9, thick=5"),
-            Log{seg(at(-1, 0), at(1, 0), " c4 t3")});
+  EXPECT_EQ(draws("plots, 0.5, 0.5, /normal, psym=8, color=9, thick=5"), Log{seg(at(-1, 0), at(1, 0), " c4 t3")});
   // The next USERSYM starts from the plot colour and thickness 1 again.
   run("usersym, [-1, 1], [0, 0]");
   EXPECT_EQ(draws("plots, 0.5, 0.5, /normal, psym=8, color=9"), Log{seg(at(-1, 0), at(1, 0), " c9 t1")});

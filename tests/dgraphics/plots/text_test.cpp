@@ -170,7 +170,9 @@ TEST_F(TextTest, DeviceText) {
        "xyouts, 0.5, 0.5, 'abc', /normal, orientation=90",
        {"text 8890,6350 c255 o90 a0 'a'", "text 8890,6702 c255 o90 a0 'b'", "text 8890,7054 c255 o90 a0 'c'"}},
       // A line break: the next line one character height lower.
-      {0, "xyouts, 0.5, 0.5, 'ab!Ccd', /normal", {"text 8890,6350 c255 o0 a0 'ab'", "text 8890,5998 c255 o0 a0 'cd'"}},
+      {0,
+       "xyouts, 0.5, 0.5, 'ab!Ccd', /normal",
+       {"text 8890,6350 c255 o0 a0 'ab'", "text 8890,5998 c255 o0 a0 'cd'"}},
   };
   for (const Case &c : cases) {
     recorder().flags = c.flags;

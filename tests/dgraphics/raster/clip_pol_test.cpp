@@ -63,8 +63,7 @@ template <class T> Clipped clip_values(const std::vector<Point> &in, std::vector
   std::vector<int32_t> a = packed(in);
   int n = static_cast<int>(in.size());
   JIX_VPTR slot = nullptr, value_slot = nullptr;
-  JIX_GrClipPolygonValues(&n, &slot, &value_slot, a.data(), values.data(), sizeof(T) == sizeof(double) ? 1 : 0,
-                          box);
+  JIX_GrClipPolygonValues(&n, &slot, &value_slot, a.data(), values.data(), sizeof(T) == sizeof(double) ? 1 : 0, box);
   Clipped out;
   out.n = n;
   out.grew = slot != nullptr;
@@ -151,7 +150,8 @@ TEST(ClipPolygon, GrowingResultGoesToNewScratch) {
   EXPECT_EQ(slot->value.arr->n_elts * slot->value.arr->elt_len, JIX_MEMINT{16 * sizeof(int32_t)});
   EXPECT_EQ(a, before);
   std::vector<Point> got = unpacked(reinterpret_cast<int32_t *>(slot->value.arr->data), n);
-  EXPECT_EQ(got, (std::vector<Point>{{70, 0}, {100, 30}, {100, 70}, {70, 100}, {30, 100}, {0, 70}, {0, 30}, {30, 0}}));
+  EXPECT_EQ(got,
+            (std::vector<Point>{{70, 0}, {100, 30}, {100, 70}, {70, 100}, {30, 100}, {0, 70}, {0, 30}, {30, 0}}));
   JIX_Deltmp(slot);
 }
 

@@ -238,9 +238,9 @@ TEST_F(Edge, ActiveListStaysInColumnThenSlopeOrder) {
   };
   JIX_AN_EDGE *a = add(0, 0, 10, 10);  // crosses b
   JIX_AN_EDGE *b = add(10, 0, 0, 10);
-  JIX_AN_EDGE *c = add(5, 2, 9, 6);    // same column on line 2 as d, steeper to the right
+  JIX_AN_EDGE *c = add(5, 2, 9, 6);  // same column on line 2 as d, steeper to the right
   JIX_AN_EDGE *d = add(5, 2, 1, 6);
-  JIX_AN_EDGE *h1 = add(8, 1, 3, 1);   // horizontal edges go by column
+  JIX_AN_EDGE *h1 = add(8, 1, 3, 1);  // horizontal edges go by column
   JIX_AN_EDGE *h0 = add(2, 1, 4, 1);
   JIX_anUpdateActiveEdges(&pending, 0, &active, &horizontal, &r);
   EXPECT_EQ(items(active), (std::vector<JIX_AN_EDGE *>{a, b}));
@@ -273,7 +273,7 @@ TEST_F(Edge, EndedEdgesLeaveTheLists) {
   EXPECT_EQ(items(ended), std::vector<JIX_AN_EDGE *>{e3});
   JIX_anFreeInactiveEdges(&list, 0, nullptr);  // freed
   EXPECT_EQ(items(list), (std::vector<JIX_AN_EDGE *>{e4, e2}));
-  JIX_anDropEndedEdges(&list, 1, 2, &ended);   // inclusive keeps the one ending on 2
+  JIX_anDropEndedEdges(&list, 1, 2, &ended);  // inclusive keeps the one ending on 2
   EXPECT_EQ(items(list), (std::vector<JIX_AN_EDGE *>{e4, e2}));
   JIX_anDropEndedEdges(&list, 0, 2, &ended);
   EXPECT_EQ(items(list), std::vector<JIX_AN_EDGE *>{e4});
@@ -431,8 +431,10 @@ TEST_F(Edge, FlagsDescribeOneOrientationWhateverTheVertexOrder) {
   EXPECT_EQ(forward, backward);
   // The row-1 and row-5 horizontal edges; the sides start on row 1 at their
   // left-to-right corner and end on row 5 at the right-to-left one.
-  decltype(forward) want = {{{1, 1}, 0x0001 | 0x0020},         {{1, 1}, 0x0001 | 0x0002 | 0x0200 | 0x0400},
-                            {{1, 5}, 0x0001 | 0x0200 | 0x0400}, {{5, 1}, 0x0001 | 0x0012}};
+  decltype(forward) want = {{{1, 1}, 0x0001 | 0x0020},
+                            {{1, 1}, 0x0001 | 0x0002 | 0x0200 | 0x0400},
+                            {{1, 5}, 0x0001 | 0x0200 | 0x0400},
+                            {{5, 1}, 0x0001 | 0x0012}};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(forward, want);
 }

@@ -142,10 +142,10 @@ TEST_F(FillSpan, AngledLineSpansComeBackRotated) {
     int x_left, x_right, y;
     Line want;  // left end first
   } cases[] = {
-      {1.5707964f, 0.0f, 1.0f, 2, 7, 3, {-3, 2, -3, 7, 0, 0}},      // a quarter turn
-      {0.7f, 0.5f, 0.5f, -3, 3, 0, {-2, -2, 2, 2, 0, 0}},           // -1.5 -> -2, 1.5 -> 2
-      {0.7f, 0.5f, 0.5f, 1, 5, 2, {-1, 2, 2, 4, 0, 0}},             // -0.5 -> -1, 3.5 -> 4
-      {0.0f, 0.5f, 0.5f, 1, 5, 2, {1, 2, 5, 2, 0, 0}},              // no angle: not turned
+      {1.5707964f, 0.0f, 1.0f, 2, 7, 3, {-3, 2, -3, 7, 0, 0}},  // a quarter turn
+      {0.7f, 0.5f, 0.5f, -3, 3, 0, {-2, -2, 2, 2, 0, 0}},       // -1.5 -> -2, 1.5 -> 2
+      {0.7f, 0.5f, 0.5f, 1, 5, 2, {-1, 2, 2, 4, 0, 0}},         // -0.5 -> -1, 3.5 -> 4
+      {0.0f, 0.5f, 0.5f, 1, 5, 2, {1, 2, 5, 2, 0, 0}},          // no angle: not turned
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "span " << c.x_left << ".." << c.x_right << " on " << c.y);
@@ -208,8 +208,8 @@ TEST_F(FillSpan, PatternRowsAreClampedToTheDevice) {
     int x_left, x_right, y;
     int want_left, want_count;  // count 0: nothing written
   } cases[] = {
-      {4, 9, 3, 4, 6},     {-5, 25, 0, 0, 20}, {17, 40, 9, 17, 3}, {0, 0, 5, 0, 1},
-      {3, 8, -1, 0, 0},    {3, 8, 10, 0, 0},   {20, 30, 2, 0, 0},  {-9, -1, 2, 0, 0},
+      {4, 9, 3, 4, 6},  {-5, 25, 0, 0, 20}, {17, 40, 9, 17, 3}, {0, 0, 5, 0, 1},
+      {3, 8, -1, 0, 0}, {3, 8, 10, 0, 0},   {20, 30, 2, 0, 0},  {-9, -1, 2, 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "span " << c.x_left << ".." << c.x_right << " on " << c.y);

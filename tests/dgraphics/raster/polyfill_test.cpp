@@ -58,7 +58,16 @@ TEST(PolyfillScan, FixedPolygons) {
       {"triangle",
        {0, 10, 0},
        {0, 0, 10},
-       {{0, 9, 0}, {0, 8, 1}, {0, 7, 2}, {0, 6, 3}, {0, 5, 4}, {0, 4, 5}, {0, 3, 6}, {0, 2, 7}, {0, 1, 8}, {0, 0, 9}}},
+       {{0, 9, 0},
+        {0, 8, 1},
+        {0, 7, 2},
+        {0, 6, 3},
+        {0, 5, 4},
+        {0, 4, 5},
+        {0, 3, 6},
+        {0, 2, 7},
+        {0, 1, 8},
+        {0, 0, 9}}},
       {"bow tie: two lobes, the crossing between them",
        {0, 6, 6, 0},
        {0, 4, 0, 4},
@@ -94,7 +103,8 @@ TEST(PolyfillScan, LineStep) {
 }
 
 TEST(PolyfillScan, WideSpansAndFarCoordinates) {
-  EXPECT_EQ(spans_of({-1000000, 1000000, 1000000, -1000000}, {5, 5, 6, 6}), (std::vector<Span>{{-1000000, 999999, 5}}));
+  EXPECT_EQ(spans_of({-1000000, 1000000, 1000000, -1000000}, {5, 5, 6, 6}),
+            (std::vector<Span>{{-1000000, 999999, 5}}));
   const int32_t big = 2000000000;
   // crossings are single precision: at 2e9 the right edge's x - 0.5 rounds to the edge
   std::vector<Span> far = spans_of({-big, big, big, -big}, {-big, -big, -big + 2, -big + 2});

@@ -95,7 +95,7 @@ TEST(RasterLine, DottedFromTheInitialStateAndOnAcrossLines) {
 
 TEST(RasterLine, EndPointsArePulledOntoTheBorder) {
   struct Case {
-    int x0, y0, x1, y1;     // as given
+    int x0, y0, x1, y1;      // as given
     int cx0, cy0, cx1, cy1;  // as drawn
   } cases[] = {
       {-20, 2, 5, 2, 0, 2, 5, 2},
@@ -419,11 +419,9 @@ TEST(RasterImage, ScaleBytesWritesOneLessThanAskedAndWeighsChannels) {
   JIX_RasterImageScale8(rgb, 2, 2, 1, 1, 4, 4, &tv, &t.r, 0);
   // Columns (and rows) 1, 2, 3 take source blocks 0..1, 1, 1.
   const UCHAR want[5][6] = {
-      {9, 9, 9, 9, 9, 9},
-      {9, 127, 202, 202, 9, 9},  // all four averaged; green and white
-      {9, 142, 255, 255, 9, 9},  // blue and white; white
-      {9, 142, 255, 255, 9, 9},
-      {9, 9, 9, 9, 9, 9},
+      {9, 9, 9, 9, 9, 9},       {9, 127, 202, 202, 9, 9},  // all four averaged; green and white
+      {9, 142, 255, 255, 9, 9},                            // blue and white; white
+      {9, 142, 255, 255, 9, 9}, {9, 9, 9, 9, 9, 9},
   };
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(t.data[y * 6 + x], want[y][x]) << x << "," << y;
@@ -568,8 +566,7 @@ TEST(RasterDither, ImageOutsideTheRasterAndUnknownMethod) {
     int w, h, x, y;
   } bad[] = {{16, 1, 1, 0}, {1, 1, -1, 0}, {1, 4, 0, 1}, {0, 1, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, -1}};
   for (const Case &c : bad) {
-    EXPECT_EQ(jixtest::raised_code([&] { JIX_Dither(image, c.w, c.h, &t.r, c.x, c.y, nullptr); }),
-              JIX_M_BADARGVAL);
+    EXPECT_EQ(jixtest::raised_code([&] { JIX_Dither(image, c.w, c.h, &t.r, c.x, c.y, nullptr); }), JIX_M_BADARGVAL);
     const JIX_STRING &m = jix::error_state().fields.msg;
     EXPECT_NE(std::string(m.s, m.slen).find("Image coordinates in bitmap"), std::string::npos);
   }

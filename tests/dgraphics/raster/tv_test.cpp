@@ -23,10 +23,10 @@ jixtest::Recording &rec() { return jixtest::recording(); }
 
 // The screen device's sizes; it reads pixels back in bytes or words.
 jixtest::RecorderOptions recorder_options() {
-  jixtest::RecorderOptions o =
-      jixtest::recorder_of_size(640, 512, 6, 9, 40,
-                                jixtest::kRecordDraw | jixtest::kRecordErase | jixtest::kRecordLeave |
-                                    jixtest::kRecordPixels | jixtest::kRecordCursor);
+  jixtest::RecorderOptions o = jixtest::recorder_of_size(640, 512, 6, 9, 40,
+                                                         jixtest::kRecordDraw | jixtest::kRecordErase |
+                                                             jixtest::kRecordLeave | jixtest::kRecordPixels |
+                                                             jixtest::kRecordCursor);
   o.flags = JIX_D_READ_PIXELS | JIX_D_KEEP_POINTER | JIX_D_WORD_PIXELS;
   return o;
 }
@@ -119,13 +119,10 @@ TEST_F(TvTest, ColorStrideErrors) {
   };
   const Case cases[] = {
       {{3, 4, 2}, 3, JIX_M_TOOFEWELTS},  // channel dimension 2
-      {{4, 2, 2}, 2, JIX_M_TOOFEWELTS},
-      {{2, 5}, 1, JIX_M_TOOFEWELTS},
+      {{4, 2, 2}, 2, JIX_M_TOOFEWELTS},        {{2, 5}, 1, JIX_M_TOOFEWELTS},
       {{4, 4}, 3, JIX_M_TOOFEWELTS},  // a missing dimension counts as 1
-      {{3, 4, 2, 2}, 1, JIX_M_ARRAY_MUSTBEND},
-      {{3, 4, 2}, 4, JIX_M_BADARGVAL},
-      {{3, 4, 2}, -1, JIX_M_BADARGVAL},
-      {{3, 4}, 7, JIX_M_BADARGVAL},
+      {{3, 4, 2, 2}, 1, JIX_M_ARRAY_MUSTBEND}, {{3, 4, 2}, 4, JIX_M_BADARGVAL},
+      {{3, 4, 2}, -1, JIX_M_BADARGVAL},        {{3, 4}, 7, JIX_M_BADARGVAL},
   };
   for (const Case &c : cases) {
     jixtest::Call call;
@@ -315,11 +312,21 @@ TEST_F(TvTest, CursorWaitCodes) {
     int code;
   };
   const Case cases[] = {
-      {"cursor, x, y", 3},          {"cursor, x, y, 0", 2},          {"cursor, x, y, 1", 3},
-      {"cursor, x, y, 2", 6},       {"cursor, x, y, 3", 8},          {"cursor, x, y, 4", 7},
-      {"cursor, x, y, 9", 3},       {"cursor, x, y, -1", 3},         {"cursor, x, y, /nowait", 2},
-      {"cursor, x, y, /change", 6}, {"cursor, x, y, /down", 8},      {"cursor, x, y, /up", 7},
-      {"cursor, x, y, /wait", 3},   {"cursor, x, y, 3, /nowait", 2}, {"tvrdc, x, y, 3", 8},
+      {"cursor, x, y", 3},
+      {"cursor, x, y, 0", 2},
+      {"cursor, x, y, 1", 3},
+      {"cursor, x, y, 2", 6},
+      {"cursor, x, y, 3", 8},
+      {"cursor, x, y, 4", 7},
+      {"cursor, x, y, 9", 3},
+      {"cursor, x, y, -1", 3},
+      {"cursor, x, y, /nowait", 2},
+      {"cursor, x, y, /change", 6},
+      {"cursor, x, y, /down", 8},
+      {"cursor, x, y, /up", 7},
+      {"cursor, x, y, /wait", 3},
+      {"cursor, x, y, 3, /nowait", 2},
+      {"tvrdc, x, y, 3", 8},
       // Several wait keywords: the first of CHANGE, DOWN, NOWAIT, UP, WAIT.
       {"cursor, x, y, /wait, /down", 8},
   };
@@ -366,7 +373,10 @@ TEST(BitmapCenterCopy, PlacesTheSourceInTheMiddle) {
     JIX_MEMINT sw, sh, dw, dh, x_offset, y_offset;
   };
   const Case cases[] = {
-      {16, 16, 32, 32, 8, 8}, {3, 5, 8, 8, 2, 1}, {5, 3, 7, 4, 1, 0}, {8, 8, 8, 8, 0, 0},
+      {16, 16, 32, 32, 8, 8},
+      {3, 5, 8, 8, 2, 1},
+      {5, 3, 7, 4, 1, 0},
+      {8, 8, 8, 8, 0, 0},
       // A source wider than the destination is cut at its edge.
       {20, 4, 16, 8, 0, 2},
   };

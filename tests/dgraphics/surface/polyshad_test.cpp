@@ -46,8 +46,8 @@ class ShadeTest : public jixtest::ZDeviceTest {
     jix::shade_current().shades = shades.data();
     std::vector<UCHAR> image(static_cast<size_t>(width * height), 0);
     const JIX_LONG64 size[2] = {width, height};
-    const char *text = JIX_ShadeRender(v.data(), static_cast<JIX_LONG>(v.size() / 3), list.data(), n_polygons, size,
-                                       image.data());
+    const char *text =
+        JIX_ShadeRender(v.data(), static_cast<JIX_LONG>(v.size() / 3), list.data(), n_polygons, size, image.data());
     jix::shade_current().shades = nullptr;
     if (failure)
       *failure = text;
@@ -170,8 +170,8 @@ TEST_F(ShadeTest, TheNearerSquareCoversTheOverlapInEitherOrder) {
 TEST_F(ShadeTest, AtEqualDepthThePolygonRisingFasterTakesOverToTheRight) {
   std::vector<float> v;
   std::vector<JIX_LONG> list;
-  rectangle(v, list, 1.5f, 1.5f, 18.5f, 6.5f, 0.5f);          // flat at 0.5
-  rectangle(v, list, 8.0f, 2.5f, 16.5f, 5.5f, 0.5f, 0.9f);    // from 0.5 at x = 8, rising
+  rectangle(v, list, 1.5f, 1.5f, 18.5f, 6.5f, 0.5f);        // flat at 0.5
+  rectangle(v, list, 8.0f, 2.5f, 16.5f, 5.5f, 0.5f, 0.9f);  // from 0.5 at x = 8, rising
   std::vector<JIX_LONG> shades = {10, 20};
   current(JIX_SHADE_MODE_POLY, 0);
   const std::vector<UCHAR> image = render(v, list, shades, 20, 8);

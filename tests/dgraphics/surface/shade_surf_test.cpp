@@ -117,8 +117,8 @@ class ShadeSurfReference : public jixtest::StatementTest {
     std::copy_n(c.matrix, 16, matrix_);
     z_.assign(c.z, c.z + c.nx * c.ny);
     s.attr.transform = matrix_;
-    const double ranges[3][2] = {{0, static_cast<double>(c.nx - 1)}, {0, static_cast<double>(c.ny - 1)},
-                                 {c.zrange[0], c.zrange[1]}};
+    const double ranges[3][2] = {
+        {0, static_cast<double>(c.nx - 1)}, {0, static_cast<double>(c.ny - 1)}, {c.zrange[0], c.zrange[1]}};
     for (int a = 0; a < 3; ++a) {
       s.axis[a].type = 0;
       s.axis[a].crange[0] = ranges[a][0];
@@ -230,12 +230,12 @@ TEST(ShadeSurfVertexShades, LightDepthCueAndTheBaseShade) {
     float z;
     float shade;
   } cases[] = {
-      {{{0, 0, 2}, 2}, 1, 254},             // facing the light, nearest: capped at the top
-      {{{0, 0, -3}, 3}, 1, 254},            // turned to face the viewer
-      {{{0, 0, 1}, 1}, 0, 50 + 75},         // farthest: a third of the range (75.56)
-      {{{1, 0, 1}, 2}, 0.25f, 50 + 80},     // 45 degrees: 0.7071 x 226.67 x (0.75 / 1.5) = 80.1
-      {{{1, 0, 0}, 1}, 1, 50},              // edge-on: unlit
-      {{{0, 0, 0}, 0}, 1, 50},              // no normal at all: the base shade, never -1
+      {{{0, 0, 2}, 2}, 1, 254},          // facing the light, nearest: capped at the top
+      {{{0, 0, -3}, 3}, 1, 254},         // turned to face the viewer
+      {{{0, 0, 1}, 1}, 0, 50 + 75},      // farthest: a third of the range (75.56)
+      {{{1, 0, 1}, 2}, 0.25f, 50 + 80},  // 45 degrees: 0.7071 x 226.67 x (0.75 / 1.5) = 80.1
+      {{{1, 0, 0}, 1}, 1, 50},           // edge-on: unlit
+      {{{0, 0, 0}, 0}, 1, 50},           // no normal at all: the base shade, never -1
   };
   for (const auto &c : cases) {
     JIX_SHADE_SURF_VERTEX v{0, 0, c.z, -7};
@@ -329,8 +329,8 @@ TEST_F(ShadeSurfRoutine, MissingPointsLeaveHoles) {
   // triangles whose corners are all valid.
   const auto covered = [&](const std::string &middle, const std::string &keywords) {
     run("erase");
-    EXPECT_EQ(run_text("z = fltarr(9, 9) + 0.5 & z[4, 4] = " + middle + " & shade_surf, z, az=0, ax=90, zrange=[0, 1]" +
-                  keywords + kNoAxes),
+    EXPECT_EQ(run_text("z = fltarr(9, 9) + 0.5 & z[4, 4] = " + middle +
+                       " & shade_surf, z, az=0, ax=90, zrange=[0, 1]" + keywords + kNoAxes),
               "");
     return 640L * 480 - histogram()[0];
   };
@@ -384,7 +384,8 @@ TEST_F(ShadeSurfPostScript, TheImageIsReducedToPixelsPerSideAndScaledBack) {
       "position=[1000.5, 1000.5, 2999.5, 2500.5]";
   std::filesystem::path path;
   std::string printed;
-  const std::string ps = postscript(common + ", image=a & " + common + ", image=b, pixels=1000 & help, a, b", path, printed);
+  const std::string ps =
+      postscript(common + ", image=a & " + common + ", image=b, pixels=1000 & help, a, b", path, printed);
   // 2000 units at most 400 pixels: r = (400 + 1999) / 400 = 5; PIXELS 1000: r 2.
   EXPECT_EQ(printed, "A               BYTE      = Array[400, 300]\nB               BYTE      = Array[1000, 750]\n");
   // The images as the file places them: translate, scale, size.
@@ -395,9 +396,11 @@ TEST_F(ShadeSurfPostScript, TheImageIsReducedToPixelsPerSideAndScaledBack) {
     for (int k = 1; k <= 6; ++k) v.push_back(std::stoi((*it)[k].str()));
     found.push_back(v);
   }
-  const std::vector<std::vector<int>> want = {{1000, 1000, 2000, 1500, 400, 300}, {1000, 1000, 2000, 1500, 1000, 750}};
+  const std::vector<std::vector<int>> want = {{1000, 1000, 2000, 1500, 400, 300},
+                                              {1000, 1000, 2000, 1500, 1000, 750}};
   EXPECT_EQ(found, want);
-  const std::string gs = "gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=nullpage '" + path.string() + "' > /dev/null 2>&1";
+  const std::string gs = "gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=nullpage '" + path.string() +
+                         "' > /dev/null 2>&1";
   EXPECT_EQ(std::system(gs.c_str()), 0);
   run("!p.t = 0");
 }
@@ -408,9 +411,10 @@ TEST_F(ShadeSurfPostScript, AVertexWithoutANormalTakesTheBaseShade) {
   // a triangle of the image.
   std::filesystem::path path;
   std::string printed;
-  postscript("shade_surf, fltarr(2, 2), [[0, 1], [0, 1]], [[0, 0], [0, 1]], background=0, image=a, az=0, ax=90 & "
-             "print, max(a eq 50), max(a eq 255), max((a ne 0) * (a ne 50))",
-             path, printed);
+  postscript(
+      "shade_surf, fltarr(2, 2), [[0, 1], [0, 1]], [[0, 0], [0, 1]], background=0, image=a, az=0, ax=90 & "
+      "print, max(a eq 50), max(a eq 255), max((a ne 0) * (a ne 50))",
+      path, printed);
   // Some pixels of the base shade, none of 255 nor of any other shade.
   EXPECT_EQ(printed, "   1   0   0\n");
 }

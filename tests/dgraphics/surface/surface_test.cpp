@@ -33,7 +33,8 @@ TEST(SurfaceTransform, MatchesTheReference) {
     for (int a = 0; a < 3; ++a)
       for (int e = 0; e < 2; ++e) s.axis[a].region[e] = c.region[a][e];
     JIX_SurfaceTransform();
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(s.plot.t[i], c.t[i], 1e-7) << "ax " << c.ax << " az " << c.az << " " << i;
+    for (int i = 0; i < 16; ++i)
+      EXPECT_NEAR(s.plot.t[i], c.t[i], 1e-7) << "ax " << c.ax << " az " << c.az << " " << i;
     EXPECT_FLOAT_EQ(s.ax, c.ax * 0.017453292f);  // left in radians
     EXPECT_EQ(s.plot.t[2], 0.0);
   }
@@ -58,8 +59,8 @@ struct Stroke {
 std::vector<Stroke> strokes() {
   std::vector<Stroke> out;
   for (const jixtest::RecordedLine &l : jixtest::recording().lines)
-    out.push_back({static_cast<int>(l.x0), static_cast<int>(l.y0), static_cast<int>(l.x1), static_cast<int>(l.y1),
-                   l.color});
+    out.push_back(
+        {static_cast<int>(l.x0), static_cast<int>(l.y0), static_cast<int>(l.x1), static_cast<int>(l.y1), l.color});
   return out;
 }
 void clear_strokes() { jixtest::recording().clear(); }
@@ -257,11 +258,14 @@ TEST_F(SurfaceRoutine, GoldenPictures) {
   const struct {
     const char *name, *statements;
   } cases[] = {
-      {"surface_peak", "x = (findgen(24) - 11.5) ^ 2 & z = x # replicate(1, 24) + replicate(1, 24) # x & surface, exp(-z / 36.0)"},
+      {"surface_peak",
+       "x = (findgen(24) - 11.5) ^ 2 & z = x # replicate(1, 24) + replicate(1, 24) # x & surface, exp(-z / 36.0)"},
       {"surface_saddle",
        "x = (findgen(20) - 9.5) / 9.5 & z = x # replicate(1, 20) & z = z ^ 2 - transpose(z) ^ 2 & "
        "surface, z, ax=35, az=40, bottom=100, color=220"},
-      {"surface_skirt", "x = (findgen(16) - 7.5) ^ 2 & z = x # replicate(1, 16) + replicate(1, 16) # x & surface, exp(-z / 30.0) + 0.2, skirt=0"},
+      {"surface_skirt",
+       "x = (findgen(16) - 7.5) ^ 2 & z = x # replicate(1, 16) + replicate(1, 16) # x & surface, exp(-z / 30.0) + "
+       "0.2, skirt=0"},
       {"surface_lego", "surface, sin(findgen(8, 8) / 8.0), /lego, az=50"},
       {"surface_horizontal", "surface, sin(findgen(30, 30) / 60.0), /horizontal, ax=50"},
   };

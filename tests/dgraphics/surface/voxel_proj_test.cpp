@@ -38,7 +38,8 @@ class VoxelProjTest : public jixtest::ZDeviceTest {
   static void use(const VoxelReference &c) {
     run(("device, set_resolution=[" + std::to_string(c.size[0]) + ", " + std::to_string(c.size[1]) + "]").c_str());
     const char *axes[3] = {"!x", "!y", "!z"};
-    for (int k = 0; k < 3; ++k) run((std::string(axes[k]) + ".s = [0, 1d/" + std::to_string(1 / c.s[k]) + "]").c_str());
+    for (int k = 0; k < 3; ++k)
+      run((std::string(axes[k]) + ".s = [0, 1d/" + std::to_string(1 / c.s[k]) + "]").c_str());
     run(("n = [" + std::to_string(c.n[0]) + ", " + std::to_string(c.n[1]) + ", " + std::to_string(c.n[2]) +
          "] & l = lindgen(n)")
             .c_str());
@@ -56,7 +57,8 @@ class VoxelProjTest : public jixtest::ZDeviceTest {
 
 std::vector<UCHAR> decoded(const int *runs, int n) {
   std::vector<UCHAR> out;
-  for (int k = 0; k < n; k += 2) out.insert(out.end(), static_cast<size_t>(runs[k + 1]), static_cast<UCHAR>(runs[k]));
+  for (int k = 0; k < n; k += 2)
+    out.insert(out.end(), static_cast<size_t>(runs[k + 1]), static_cast<UCHAR>(runs[k]));
   return out;
 }
 

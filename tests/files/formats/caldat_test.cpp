@@ -49,8 +49,8 @@ TEST(Calendar, JulianRoundTrip) {
   EXPECT_EQ(back.minute, 0);
   EXPECT_LT(back.second, 1e-3);
   // Times of day survive truncation.
-  const JIX_CALENDAR_DATE cases[] = {date(1999, 12, 31, 23, 59, 59), date(2024, 2, 29, 0, 30), date(1, 3, 1, 6, 7, 8),
-                                     date(-44, 3, 15, 11, 0)};
+  const JIX_CALENDAR_DATE cases[] = {date(1999, 12, 31, 23, 59, 59), date(2024, 2, 29, 0, 30),
+                                     date(1, 3, 1, 6, 7, 8), date(-44, 3, 15, 11, 0)};
   for (const JIX_CALENDAR_DATE &c : cases) {
     JIX_CalendarFromJulian(JIX_JulianFromCalendar(&c), &back);
     EXPECT_EQ(back.year, c.year);
@@ -127,8 +127,8 @@ TEST(CalendarFormat, OutputFields) {
 }
 
 TEST(CalendarFormat, CustomNames) {
-  auto months = jixtest::strings({"Jan.", "Feb.", "Mar.", "Apr.", "May", "Jun.", "Jul.", "Aug.", "Sep.", "Oct.",
-                                  "Nov.", "Dec."});
+  auto months = jixtest::strings(
+      {"Jan.", "Feb.", "Mar.", "Apr.", "May", "Jun.", "Jul.", "Aug.", "Sep.", "Oct.", "Nov.", "Dec."});
   jixtest::ArrayValue m(JIX_TYP_STRING, months.data(), 12, sizeof(JIX_STRING));
   JIX_VARIABLE v = scalar(JIX_TYP_DOUBLE, 2451545.0);
   JIX_VPTR values[] = {&v};

@@ -51,7 +51,9 @@ template <class F> Raised raised(F &&f) {
 }
 
 Raised compile_error(const char *format) {
-  return raised([&] { jix::format_compile(format, static_cast<JIX_MEMINT>(std::strlen(format)), false, nullptr, nullptr, nullptr); });
+  return raised([&] {
+    jix::format_compile(format, static_cast<JIX_MEMINT>(std::strlen(format)), false, nullptr, nullptr, nullptr);
+  });
 }
 
 const double kInf = std::numeric_limits<double>::infinity();
@@ -93,7 +95,8 @@ TEST(FormatOutput, FieldsByCode) {
       {"(g10.3)", scalar(JIX_TYP_DOUBLE, 1e-10), "  1.00e-10"},
       {"(F8.2)", scalar(JIX_TYP_FLOAT, static_cast<float>(kInf)), "     Inf"},
       {"(F08.2)", scalar(JIX_TYP_FLOAT, static_cast<float>(-kInf)), "-0000Inf"},
-      {"(F+8.2)", scalar(JIX_TYP_DOUBLE, kInf), "********"}, {"(F+9.2)", scalar(JIX_TYP_DOUBLE, kInf), "+Infinity"},
+      {"(F+8.2)", scalar(JIX_TYP_DOUBLE, kInf), "********"},
+      {"(F+9.2)", scalar(JIX_TYP_DOUBLE, kInf), "+Infinity"},
       {"(F-10.2)", scalar(JIX_TYP_DOUBLE, -kInf), "-Infinity "},
       {"(F10.2)", scalar(JIX_TYP_DOUBLE, -kNaN), "      -NaN"},
       {"(F0)", scalar(JIX_TYP_DOUBLE, kNaN), "NaN"},
@@ -147,7 +150,8 @@ TEST(FormatOutput, TextPositionAndRecordCodes) {
       {"(I3, 3('-', I2))", {&one, &two}, "  1- 2-"},
       {"(I1, 2('<', I1, '>'))", {&one, &two, &one, &two, &one}, "1<2><1>|<2><1>"},
       {"(%\"x=%5.2f\\n\")", {&one}, "x= 1.00|"},
-      {"(%\"%d|%5d|%-4d|%05d|%x|%o|%s|%%|\\t.\")", {&one, &two, &one, &two, &one, &two, &one},
+      {"(%\"%d|%5d|%-4d|%05d|%x|%o|%s|%%|\\t.\")",
+       {&one, &two, &one, &two, &one, &two, &one},
        "1|    2|1   |00002|1|2|           1|%|\t."},
       {"(%'<%e>')", {&one}, "<1.000000e+00>"},
       {"(I2, %\"[%d]\", 'z')", {&one, &two}, " 1[2]z"},

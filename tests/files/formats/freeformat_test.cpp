@@ -142,8 +142,9 @@ TEST_F(FreeFormat, ArraysAreLaidOutByRowsAndPlanes) {
   std::string first_line = hundred.substr(0, hundred.find('\n'));
   EXPECT_EQ(first_line.size(), 80u);
   EXPECT_EQ(std::count(hundred.begin(), hundred.end(), '\n'), 10);
-  EXPECT_EQ(hundred.substr(hundred.rfind('\n', hundred.size() - 2) + 1), "      90      91      92      93      94"
-                                                                        "      95      96      97      98      99\n");
+  EXPECT_EQ(hundred.substr(hundred.rfind('\n', hundred.size() - 2) + 1),
+            "      90      91      92      93      94"
+            "      95      96      97      98      99\n");
 }
 
 TEST_F(FreeFormat, ScalarsShareLinesAndArraysEndTheirs) {
@@ -189,7 +190,8 @@ TEST_F(FreeFormat, BooleanArrayPadsAllButTheLast) {
 void reads(std::vector<const char *> lines, std::vector<JIX_VPTR> values) {
   auto texts = jixtest::strings(std::initializer_list<const char *>{});
   for (const char *l : lines) texts.push_back(jixtest::strings({l})[0]);
-  jixtest::ArrayValue source(JIX_TYP_STRING, texts.data(), static_cast<JIX_MEMINT>(texts.size()), sizeof(JIX_STRING));
+  jixtest::ArrayValue source(JIX_TYP_STRING, texts.data(), static_cast<JIX_MEMINT>(texts.size()),
+                             sizeof(JIX_STRING));
   jixtest::Call call("READS");
   call.arg(source.var());
   for (JIX_VPTR v : values) call.arg(v);
@@ -204,15 +206,17 @@ struct NumberCase {
 
 TEST_F(FreeFormat, FloatingInputTakesExponentLettersAndNonFiniteForms) {
   const NumberCase cases[] = {
-      {"1.5d3", 1500, false}, {"1.5D-1", 0.15, false}, {"1.5e", 1.5, false}, {"  -2.5e+2,", -250, true},
-      {"-1.#IND", kNaN, true}, {"nan", kNaN, false}, {"--.", -kInf, true}, {"Infinity", kInf, false},
-      {"-inf", -kInf, true}, {"1.#QNAN", kNaN, false}, {"+1.#IND", kNaN, false}, {"?.0", kNaN, false},
+      {"1.5d3", 1500, false},  {"1.5D-1", 0.15, false},  {"1.5e", 1.5, false},     {"  -2.5e+2,", -250, true},
+      {"-1.#IND", kNaN, true}, {"nan", kNaN, false},     {"--.", -kInf, true},     {"Infinity", kInf, false},
+      {"-inf", -kInf, true},   {"1.#QNAN", kNaN, false}, {"+1.#IND", kNaN, false}, {"?.0", kNaN, false},
   };
   for (const NumberCase &c : cases) {
     JIX_VARIABLE d = scalar<double>(JIX_TYP_DOUBLE, 0);
     reads({c.text}, {&d});
-    if (std::isnan(c.value)) EXPECT_TRUE(std::isnan(d.value.d)) << c.text;
-    else EXPECT_DOUBLE_EQ(d.value.d, c.value) << c.text;
+    if (std::isnan(c.value))
+      EXPECT_TRUE(std::isnan(d.value.d)) << c.text;
+    else
+      EXPECT_DOUBLE_EQ(d.value.d, c.value) << c.text;
     EXPECT_EQ(std::signbit(d.value.d), c.negative) << c.text;
   }
 }
@@ -253,7 +257,8 @@ TEST_F(FreeFormat, ArrayInputSpansLinesAndAFailureClearsTheRest) {
 }
 
 TEST_F(FreeFormat, TokenLengthKeepsAParenthesisedPair) {
-  const std::pair<const char *, JIX_MEMINT> cases[] = {{"12 3", 2}, {"(1, 2) 3", 6}, {"4,5", 1}, {"7(8)", 1}, {"", 0}};
+  const std::pair<const char *, JIX_MEMINT> cases[] = {
+      {"12 3", 2}, {"(1, 2) 3", 6}, {"4,5", 1}, {"7(8)", 1}, {"", 0}};
   for (const auto &[text, length] : cases) EXPECT_EQ(jix::JIX_DefFormTokenLength(text), length) << text;
 }
 
@@ -267,10 +272,11 @@ TEST(ParseNaNInf, FormsAndRefusals) {
     bool negative;
   };
   const Case cases[] = {
-      {"++.", 1, kInf, false}, {"--.", 1, -kInf, true}, {"+--.", 1, kInf, false}, {"-1.#INF", 1, -kInf, true},
-      {"1.#ind", 1, kNaN, true}, {"+1.#IND", 1, kNaN, false}, {"  NaN", 1, kNaN, false}, {"-nan", 1, kNaN, true},
-      {"0001.#QNAN", 1, kNaN, false}, {"inFinity", 1, kInf, false}, {"--5", 0, 0, false},
-      {"+-inf", 0, 0, false}, {"00-inf", 0, 0, false}, {"1.5", 0, 0, false}, {"", 0, 0, false},
+      {"++.", 1, kInf, false},      {"--.", 1, -kInf, true},   {"+--.", 1, kInf, false},
+      {"-1.#INF", 1, -kInf, true},  {"1.#ind", 1, kNaN, true}, {"+1.#IND", 1, kNaN, false},
+      {"  NaN", 1, kNaN, false},    {"-nan", 1, kNaN, true},   {"0001.#QNAN", 1, kNaN, false},
+      {"inFinity", 1, kInf, false}, {"--5", 0, 0, false},      {"+-inf", 0, 0, false},
+      {"00-inf", 0, 0, false},      {"1.5", 0, 0, false},      {"", 0, 0, false},
   };
   for (const Case &c : cases) {
     double d = 42;
@@ -279,8 +285,10 @@ TEST(ParseNaNInf, FormsAndRefusals) {
       EXPECT_EQ(d, 42) << c.text;  // nothing stored
       continue;
     }
-    if (std::isnan(c.value)) EXPECT_TRUE(std::isnan(d)) << c.text;
-    else EXPECT_EQ(d, c.value) << c.text;
+    if (std::isnan(c.value))
+      EXPECT_TRUE(std::isnan(d)) << c.text;
+    else
+      EXPECT_EQ(d, c.value) << c.text;
     EXPECT_EQ(std::signbit(d), c.negative) << c.text;
   }
   float f = 0;

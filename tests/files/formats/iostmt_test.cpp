@@ -250,7 +250,8 @@ TEST_F(IOStatements, ReadsFromANumberReadsItsText) {
 
 std::vector<std::string> texts_of(JIX_VPTR v) {
   std::vector<std::string> out;
-  const JIX_STRING *s = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_STRING *>(v->value.arr->data) : &v->value.str;
+  const JIX_STRING *s = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_STRING *>(v->value.arr->data)
+                                                   : &v->value.str;
   JIX_MEMINT n = (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1;
   for (JIX_MEMINT i = 0; i < n; ++i) out.emplace_back(s[i].s ? s[i].s : "", static_cast<size_t>(s[i].slen));
   return out;

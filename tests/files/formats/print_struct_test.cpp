@@ -35,10 +35,11 @@ class PrintValues : public ::testing::Test {
   // {A: 1, B: [2, 3], C: 'hi'}, n elements, element k's A being k + 1.
   static JIX_VPTR small_struct(JIX_MEMINT n) {
     static JIX_MEMINT pair[2] = {1, 2};
-    static JIX_STRUCT_TAG_DEF tags[] = {{const_cast<char *>("A"), nullptr, reinterpret_cast<void *>(JIX_TYP_INT), 0},
-                                        {const_cast<char *>("B"), pair, reinterpret_cast<void *>(JIX_TYP_INT), 0},
-                                        {const_cast<char *>("C"), nullptr, reinterpret_cast<void *>(JIX_TYP_STRING), 0},
-                                        {nullptr, nullptr, nullptr, 0}};
+    static JIX_STRUCT_TAG_DEF tags[] = {
+        {const_cast<char *>("A"), nullptr, reinterpret_cast<void *>(JIX_TYP_INT), 0},
+        {const_cast<char *>("B"), pair, reinterpret_cast<void *>(JIX_TYP_INT), 0},
+        {const_cast<char *>("C"), nullptr, reinterpret_cast<void *>(JIX_TYP_STRING), 0},
+        {nullptr, nullptr, nullptr, 0}};
     static JIX_STRUCT_DEF *sdef = JIX_MakeStruct(nullptr, tags);
     JIX_VPTR v;
     char *data = JIX_MakeTempStructVector(sdef, n, &v, 1);
@@ -63,15 +64,17 @@ class PrintValues : public ::testing::Test {
 TEST_F(PrintValues, StructureBetweenBracesWithTagArraysEndingTheirLines) {
   JIX_VPTR v = small_struct(2);
   // B's array ends its line; C's string then starts a line and drops its blank.
-  EXPECT_EQ(shown(v, 1), (std::vector<std::string>{"{       1       2       3", "hi}{       2", "       2       3", "hi}"}));
+  EXPECT_EQ(shown(v, 1),
+            (std::vector<std::string>{"{       1       2       3", "hi}{       2", "       2       3", "hi}"}));
   JIX_Deltmp(v);
 }
 
 TEST_F(PrintValues, ImpliedPrintOfAStructureArrayIsABracketedListOfBlocks) {
   JIX_VPTR v = small_struct(2);
-  EXPECT_EQ(shown(v, 2), (std::vector<std::string>{"[", "    {", "        \"A\": 1,", "        \"B\": [2, 3],",
-                                                   "        \"C\": \"hi\"", "    },", "    {", "        \"A\": 2,",
-                                                   "        \"B\": [2, 3],", "        \"C\": \"hi\"", "    }", "]"}));
+  EXPECT_EQ(shown(v, 2),
+            (std::vector<std::string>{"[", "    {", "        \"A\": 1,", "        \"B\": [2, 3],",
+                                      "        \"C\": \"hi\"", "    },", "    {", "        \"A\": 2,",
+                                      "        \"B\": [2, 3],", "        \"C\": \"hi\"", "    }", "]"}));
   JIX_Deltmp(v);
 }
 

@@ -21,11 +21,26 @@ TEST(PrintfTranslate, EveryDirectiveToLibc) {
   struct Case {
     const char *in, *out;
   } cases[] = {
-      {"%I64d", "%lld"},    {"%I64u", "%llu"},      {"%I64x", "%llx"},     {"%-12I64d", "%-12lld"},
-      {"%ld", "%d"},        {"%lu", "%u"},          {"%lx", "%x"},         {"%08lX", "%08X"},
-      {"%lld", "%lld"},     {"%Md", "%lld"},        {"%Fd", "%lld"},       {"%Fs", "%s"},
-      {"%5.2f", "%5.2f"},   {"%lf", "%lf"},         {"%-*s", "%-*s"},      {"100%%", "100%%"},
-      {"%%ld", "%%ld"},     {"a%nb", "ab"},         {"%Nx", "x"},          {"end%", "end"},
+      {"%I64d", "%lld"},
+      {"%I64u", "%llu"},
+      {"%I64x", "%llx"},
+      {"%-12I64d", "%-12lld"},
+      {"%ld", "%d"},
+      {"%lu", "%u"},
+      {"%lx", "%x"},
+      {"%08lX", "%08X"},
+      {"%lld", "%lld"},
+      {"%Md", "%lld"},
+      {"%Fd", "%lld"},
+      {"%Fs", "%s"},
+      {"%5.2f", "%5.2f"},
+      {"%lf", "%lf"},
+      {"%-*s", "%-*s"},
+      {"100%%", "100%%"},
+      {"%%ld", "%%ld"},
+      {"a%nb", "ab"},
+      {"%Nx", "x"},
+      {"end%", "end"},
       {"%s: %I64d of %lu", "%s: %lld of %u"},
   };
   for (const Case &c : cases) EXPECT_EQ(to_libc(c.in), c.out) << c.in;
@@ -83,7 +98,8 @@ TEST(PrintfTranslate, BufferTooShortReportsInternalError) {
                "Internal error: format buffer too short in JIX_SFilePrintfTranslateFormat().");
   // MSG_SUPPRESS reports nothing.
   jix::error_state().fields.code = 0;
-  EXPECT_FALSE(jix::translate_message_format("a long format text", out, sizeof(out), 0, nullptr, &info, MSG_SUPPRESS));
+  EXPECT_FALSE(
+      jix::translate_message_format("a long format text", out, sizeof(out), 0, nullptr, &info, MSG_SUPPRESS));
   EXPECT_EQ(jix::error_state().fields.code, 0);
   // format_v: a format too long for its translation buffer.
   std::string huge(5000, 'x');

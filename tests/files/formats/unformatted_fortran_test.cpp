@@ -45,8 +45,8 @@ class FortranRecords : public jixtest::StatementTest {
   void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
   std::string statement(const std::string &text) { return run(text.c_str()); }
   void write_bytes(const std::vector<unsigned char> &b) {
-    std::ofstream(file_, std::ios::binary).write(reinterpret_cast<const char *>(b.data()),
-                                                 static_cast<std::streamsize>(b.size()));
+    std::ofstream(file_, std::ios::binary)
+        .write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
   }
   std::string dir_, file_;
 };
@@ -94,8 +94,8 @@ TEST_F(FortranRecords, MarkersFramingAndRefusals) {
             "free_lun, u");
   std::ifstream in(file_, std::ios::binary);
   std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
-  std::vector<unsigned char> expect = {8, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 8, 0, 0, 0,
-                                       4, 0, 0, 0, 9, 0, 0, 0, 4, 0, 0, 0};
+  std::vector<unsigned char> expect = {8, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 8, 0,
+                                       0, 0, 4, 0, 0, 0, 9, 0, 0, 0, 4, 0, 0, 0};
   EXPECT_EQ(b, expect);
   // Three values from a record of two: -338 after two; the next READU starts
   // at the following record.

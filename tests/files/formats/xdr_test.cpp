@@ -32,8 +32,8 @@ class XdrTest : public jixtest::StatementTest {
 
   JIX_SFILE *open(bool write) {
     int mode = write ? (JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW) : JIX_FILE_ACCESS_R;
-    JIX_SFILE *s = JIX_SFileOpen(JIX_FILE_UNIT_NONE, path_.c_str(), mode, JIX_FILE_F_XDR, 0, 0, nullptr,
-                                 MSG_RET, nullptr);
+    JIX_SFILE *s =
+        JIX_SFileOpen(JIX_FILE_UNIT_NONE, path_.c_str(), mode, JIX_FILE_F_XDR, 0, 0, nullptr, MSG_RET, nullptr);
     EXPECT_NE(s, nullptr);
     return s;
   }

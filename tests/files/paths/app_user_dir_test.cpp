@@ -66,8 +66,8 @@ TEST_F(AppUserDir, NamesAreFilteredAndEveryLevelHasAReadme) {
 
 TEST_F(AppUserDir, RestrictionsNameTheSystemAndTheFamilyGivesWayToTheOs) {
   JIX_VARIABLE one = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 1), ver = jixtest::string_scalar("1.0");
-  std::string path = make("jix", "tool", 1, {{"RESTRICT_APPVERSION", &ver}, {"RESTRICT_FAMILY", &one},
-                                             {"RESTRICT_OS", &one}});
+  std::string path =
+      make("jix", "tool", 1, {{"RESTRICT_APPVERSION", &ver}, {"RESTRICT_FAMILY", &one}, {"RESTRICT_OS", &one}});
   std::string os(JIX_SysvVersionOS()->s, static_cast<size_t>(JIX_SysvVersionOS()->slen));
   for (char &c : os) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_EQ(path, home_ + "/.jix/jix/tool-5-1_0-" + os);
@@ -88,12 +88,13 @@ TEST_F(AppUserDir, RootReadmeExplainsTheDirectory) {
   ASSERT_NE(end_of_header, std::string::npos);
   std::string text = readme.substr(end_of_header + rule.size() + 2);  // past the rule and its blank line
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 95);
-  for (const char *heading : {"Why does the name begin with a dot, and why is it in my home directory?",
-                              "Can I store things here?", "Organization of the .jix directory",
-                              "Deleting the .jix directory"}) {
+  for (const char *heading :
+       {"Why does the name begin with a dot, and why is it in my home directory?", "Can I store things here?",
+        "Organization of the .jix directory", "Deleting the .jix directory"}) {
     size_t at = text.find(std::string(heading) + "\n");
     ASSERT_NE(at, std::string::npos) << heading;
-    EXPECT_EQ(text.compare(at + std::strlen(heading) + 1, std::strlen(heading), std::string(std::strlen(heading), '-')), 0)
+    EXPECT_EQ(
+        text.compare(at + std::strlen(heading) + 1, std::strlen(heading), std::string(std::strlen(heading), '-')), 0)
         << heading;
   }
 }
@@ -135,7 +136,8 @@ TEST_F(AppUserDir, CoreServicesFilterNamesAndEnsureTheChain) {
   EXPECT_FALSE(jix::JIX_AppUserDirReadmeIsOld(readme, 3));
   EXPECT_TRUE(jix::JIX_AppUserDirReadmeIsOld(readme, 4));
   std::ofstream(readme) << std::string(25, '-') << "\n" << std::string(25, '-') << "\nREADME Version: 9\n";
-  EXPECT_TRUE(jix::JIX_AppUserDirReadmeIsOld(readme, 1)) << "the version line after the second separator is not read";
+  EXPECT_TRUE(jix::JIX_AppUserDirReadmeIsOld(readme, 1))
+      << "the version line after the second separator is not read";
 
   EXPECT_EQ(jix::JIX_AppUserDirRoot(), home_ + "/.jix");
   std::string path;

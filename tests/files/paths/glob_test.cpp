@@ -66,11 +66,12 @@ TEST_F(GlobTree, PatternsMatchAgainstTheListing) {
       {"[ab].pro", 0, {"a.pro", "b.pro"}},
       {"[!a-b]*", 0, {"Mixed", "]x", "c.txt", "sub"}},
       {"[^a]*.*", 0, {"b.pro", "c.txt"}},
-      {"[]x]*", 0, {"]x"}},            // the first member may be ']'
-      {"br[x", 0, {}},                 // no closing ']': a literal '[' matching nothing here
+      {"[]x]*", 0, {"]x"}},  // the first member may be ']'
+      {"br[x", 0, {}},       // no closing ']': a literal '[' matching nothing here
       {"*", 0, {"Mixed", "]x", "a.pro", "abf", "acdf", "acef", "b.pro", "br[x]", "c.txt", "sub"}},
-      {"*", JIX_GLOB_PERIOD, {".dot", ".hid", "Mixed", "]x", "a.pro", "abf", "acdf", "acef", "b.pro", "br[x]",
-                              "c.txt", "sub"}},
+      {"*",
+       JIX_GLOB_PERIOD,
+       {".dot", ".hid", "Mixed", "]x", "a.pro", "abf", "acdf", "acef", "b.pro", "br[x]", "c.txt", "sub"}},
       {".*", 0, {".", "..", ".dot", ".hid"}},  // a leading literal '.' matches them always
       {"*/*.pro", 0, {"br[x]/in.pro", "sub/s.pro"}},
       {"sub", JIX_GLOB_MARK, {"sub/"}},

@@ -87,8 +87,14 @@ TEST(PathParts, UNCPrefixAndAbsolutePaths) {
     int unc_len;  // characters of the UNC prefix, 0 for none
     int absolute;
   } cases[] = {
-      {"//host/share/x", 12, 1}, {"\\\\host\\share", 12, 1}, {"//host", 0, 1},  {"///share", 0, 1},
-      {"/a/b", 0, 1},            {"a/b", 0, 0},              {"", 0, 0},        {"\\a", 0, 1},
+      {"//host/share/x", 12, 1},
+      {"\\\\host\\share", 12, 1},
+      {"//host", 0, 1},
+      {"///share", 0, 1},
+      {"/a/b", 0, 1},
+      {"a/b", 0, 0},
+      {"", 0, 0},
+      {"\\a", 0, 1},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(JIX_FilePathUNCEnd(c.path) - c.path, c.unc_len) << c.path;
@@ -114,14 +120,9 @@ TEST(PathParts, Basename) {
     int mode;
     const char *expect;
   } cases[] = {
-      {"a/b/c.pro", nullptr, 0, "c.pro"},
-      {"a/b//", nullptr, 0, "b"},
-      {"/", nullptr, 0, "/"},
-      {"a\\b\\c", nullptr, 0, "c"},
-      {"x.PRO", ".pro", 0, "x"},
-      {"x.pro", ".PRO", 2, "x"},
-      {"x.pro", ".PRO", 1, "x.pro"},
-      {".pro", ".pro", 0, ".pro"},  // a suffix equal to the whole name stays
+      {"a/b/c.pro", nullptr, 0, "c.pro"}, {"a/b//", nullptr, 0, "b"},  {"/", nullptr, 0, "/"},
+      {"a\\b\\c", nullptr, 0, "c"},       {"x.PRO", ".pro", 0, "x"},   {"x.pro", ".PRO", 2, "x"},
+      {"x.pro", ".PRO", 1, "x.pro"},      {".pro", ".pro", 0, ".pro"},  // a suffix equal to the whole name stays
   };
   char out[1025];
   for (const Case &c : cases) EXPECT_STREQ(JIX_FilePathBasename(c.path, c.suffix, c.mode, out), c.expect) << c.path;
@@ -134,11 +135,16 @@ TEST(PathParts, Dirname) {
     int mark;
     const char *expect;
   } cases[] = {
-      {"b.pro", 0, "."},         {"b.pro", 1, "./"},
-      {"/b.pro", 0, "/"},        {"/", 0, "/"},
-      {"/a/b.pro", 0, "/a"},     {"/a/b.pro", 1, "/a/"},
-      {"a\\b\\c", 0, "a/b"},     {"a/b///", 0, "a"},
-      {"a//b", 0, "a"},          {"//host/share/x", 0, "//host/share/"},
+      {"b.pro", 0, "."},
+      {"b.pro", 1, "./"},
+      {"/b.pro", 0, "/"},
+      {"/", 0, "/"},
+      {"/a/b.pro", 0, "/a"},
+      {"/a/b.pro", 1, "/a/"},
+      {"a\\b\\c", 0, "a/b"},
+      {"a/b///", 0, "a"},
+      {"a//b", 0, "a"},
+      {"//host/share/x", 0, "//host/share/"},
       {"//host/share", 0, "//host/share"},
   };
   char out[1025];
@@ -215,8 +221,10 @@ TEST_F(FullFilePath, SearchesThePathAndAppendsTheExtension) {
   struct Case {
     const char *name, *ext, *expect;
   } cases[] = {
-      {"a/b", ".pro", "a/b.pro"},       {"a/b.PRO", ".pro", "a/b.PRO"},
-      {"a.pro/b", ".pro", "a.pro/b.pro"}, {"a/b.x", ".pro", "a/b.x.pro"},
+      {"a/b", ".pro", "a/b.pro"},
+      {"a/b.PRO", ".pro", "a/b.PRO"},
+      {"a.pro/b", ".pro", "a.pro/b.pro"},
+      {"a/b.x", ".pro", "a/b.x.pro"},
       {"a/b", "", "a/b"},
   };
   for (const Case &c : cases) {
@@ -241,10 +249,22 @@ TEST(PathExpand, Normalize) {
   struct Case {
     const char *in, *out;
   } cases[] = {
-      {"a/./b", "a/b"},   {"x/a/../b", "x/b"}, {"a/../b", "a/../b"},   {"/../b", "/b"},
-      {"/a/..", "/"},     {"a//b", "a/b"},     {"//a/b", "//a/b"},     {"a/", "a"},
-      {"/", "/"},         {"./a", "a"},        {".../a", ".../a"},     {"a\\b/c", "a/b/c"},
-      {"../../a", "../../a"}, {"x/a/b/../../c", "x/c"}, {"/a/./../b", "/b"}, {"a/..b/c", "a/..b/c"},
+      {"a/./b", "a/b"},
+      {"x/a/../b", "x/b"},
+      {"a/../b", "a/../b"},
+      {"/../b", "/b"},
+      {"/a/..", "/"},
+      {"a//b", "a/b"},
+      {"//a/b", "//a/b"},
+      {"a/", "a"},
+      {"/", "/"},
+      {"./a", "a"},
+      {".../a", ".../a"},
+      {"a\\b/c", "a/b/c"},
+      {"../../a", "../../a"},
+      {"x/a/b/../../c", "x/c"},
+      {"/a/./../b", "/b"},
+      {"a/..b/c", "a/..b/c"},
   };
   for (const Case &c : cases) {
     char buf[1025];
@@ -263,7 +283,11 @@ TEST(PathExpand, FullNameMakesRelativePathsAbsolute) {
     const char *in;
     std::string out;
   } cases[] = {
-      {"", wd}, {".", wd}, {"name.pro", wd + "/name.pro"}, {"a/../b/", wd + "/b"}, {"/x//y/", "/x/y"},
+      {"", wd},
+      {".", wd},
+      {"name.pro", wd + "/name.pro"},
+      {"a/../b/", wd + "/b"},
+      {"/x//y/", "/x/y"},
       {"//host/share//x/", "//host/share//x/"},  // UNC paths are left alone
   };
   for (const Case &c : cases) {

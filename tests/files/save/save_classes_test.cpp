@@ -25,7 +25,7 @@ JIX_STRUCT_DEF *define_bridged(JIX_IDENT *name, JIX_OBJ_BRIDGE *) {
 }
 
 JIX_OBJ_BRIDGE g_bridge = {nullptr, "Stand-in", define_bridged, nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                           nullptr, nullptr,    nullptr,        nullptr, nullptr, nullptr, nullptr};
 
 JIX_STRUCT_DEF *find_def(const char *name) {
   JIX_IDENT *id = JIX_IdentHash(name, 0, JIX_IDENT_F_LOOKUP, MSG_RET, nullptr);
@@ -98,7 +98,10 @@ TEST_F(SaveClassesTest, SuperclassesOfASessionClassMeetTheFiles) {
       for (size_t at; (at = t.find('@')) != std::string::npos;) t.replace(at, 1, cls);
       return t;
     };
-    in_child(subst("b = {@_base, v: 0L} & s = {@, inherits @_base, w: 0.0} & o = obj_new('@') & k = 9 & save, o, k, filename='" + file_ + "'"));
+    in_child(
+        subst("b = {@_base, v: 0L} & s = {@, inherits @_base, w: 0.0} & o = obj_new('@') & k = 9 & save, o, k, "
+              "filename='" +
+              file_ + "'"));
     run(subst(c.session).c_str());
     run("o = 0 & k = 0");
     std::string out = restore(c.keywords);
@@ -111,8 +114,7 @@ TEST_F(SaveClassesTest, SuperclassesOfASessionClassMeetTheFiles) {
 }
 
 TEST_F(SaveClassesTest, StructureDeclaredWithoutTagsIsCompletedFromTheFile) {
-  in_child("v = {sv_decl, a: 3, b: [1.5, 2.5], c: 'text', d: {sv_part, p: 6}} & save, v, filename='" + file_ +
-           "'");
+  in_child("v = {sv_decl, a: 3, b: [1.5, 2.5], c: 'text', d: {sv_part, p: 6}} & save, v, filename='" + file_ + "'");
   declare_without_tags("SV_DECL", 4);
   restore();
   EXPECT_EQ(run("print, v.a, v.b & print, v.c, n_tags(v), size(v.b, /dimensions) & print, v.d.p"),
@@ -138,8 +140,10 @@ TEST_F(SaveClassesTest, DeclaredStructureWithOtherTagCountIsRefused) {
 }
 
 TEST_F(SaveClassesTest, SavefileDefinesOnlyTheStructureAskedFor) {
-  in_child("v = {sv_outer, inner: {sv_inner, x: 1}, side: {sv_side, y: 2.0}, z: 3} & "
-           "save, v, filename='" + file_ + "'");
+  in_child(
+      "v = {sv_outer, inner: {sv_inner, x: 1}, side: {sv_side, y: 2.0}, z: 3} & "
+      "save, v, filename='" +
+      file_ + "'");
   run(("sf = obj_new('jix_savefile', '" + file_ + "')").c_str());
   EXPECT_EQ(run("print, sf->names(/structure_definition)"), "SV_INNER SV_OUTER SV_SIDE\n");
   run("sf->restore, 'sv_side', /structure_definition");

@@ -73,10 +73,7 @@ class SaveFolderTest : public StatementTest {
     std::system(("rm -rf '" + dir_ + "'").c_str());
   }
   // Runs the statements in a process of their own (see in_fresh_process).
-  template <class... S>
-  void in_child(const S &...statements) {
-    in_fresh_process({std::string(statements)...});
-  }
+  template <class... S> void in_child(const S &...statements) { in_fresh_process({std::string(statements)...}); }
   std::string dir_, cwd_;
 };
 

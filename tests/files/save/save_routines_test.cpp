@@ -93,8 +93,8 @@ end
 
 // What lib_main prints when the COMMON counter stands at count before it.
 std::string library_output(int count) {
-  return "          42\n13a0b1:three! why 1.5 1 " + std::to_string(count + 1) + " ok\n" + "1357a0b1:other why 1.5 1 " +
-         std::to_string(count + 2) + " ok\n" + "   2432902008176640000 p+q p-q\n";
+  return "          42\n13a0b1:three! why 1.5 1 " + std::to_string(count + 1) + " ok\n" +
+         "1357a0b1:other why 1.5 1 " + std::to_string(count + 2) + " ok\n" + "   2432902008176640000 p+q p-q\n";
 }
 
 class SaveRoutinesTest : public jixtest::SaveFolderTest {
@@ -170,8 +170,7 @@ class MemoryStream final : public jix::PortableStream {
   }
 
  private:
-  template <class T>
-  T take() {
+  template <class T> T take() {
     if (at >= items.size() || !std::holds_alternative<T>(items[at])) bad();
     return std::get<T>(items[at++]);
   }
@@ -191,7 +190,8 @@ class PortableFormTest : public SaveRoutinesTest {
   }
   static PROBLK *routine(const std::string &name, bool function = false) {
     JIX_IDENT *id = JIX_IdentHash(name.c_str(), 0, JIX_IDENT_F_UPCASE, MSG_RET, nullptr);
-    JIX_RBTREE *tree = jix::builtin_tree(function ? jix::BuiltinTree::UserFunctions : jix::BuiltinTree::UserProcedures);
+    JIX_RBTREE *tree =
+        jix::builtin_tree(function ? jix::BuiltinTree::UserFunctions : jix::BuiltinTree::UserProcedures);
     auto *r = static_cast<PROBLK *>(JIX_RBtreeSearch_ID(tree, id));
     return r && r->code_len > 0 ? r : nullptr;
   }
@@ -328,7 +328,7 @@ MemoryStream old_form(const char *name) {
   io.put_long(0);
   io.put_long(-1);
   io.put_long(0);
-  io.put_long(0);   // labels
+  io.put_long(0);  // labels
   io.put_long(jix::OP_LINE);
   io.put_long(1);
   io.put_long(jix::OP_LVAR32);
@@ -369,7 +369,8 @@ TEST_F(PortableFormTest, OlderVersionsGetTheirOperandDefaults) {
 }
 
 TEST_F(PortableFormTest, VersionsOutsideTheSupportedRangeAreRefused) {
-  for (auto [version, code] : {std::pair{5, JIX_M_SR_PRO_BADVER_NAME}, std::pair{13, JIX_M_SR_PRO_BADVER_BACKTOTHEFUTURE}}) {
+  for (auto [version, code] :
+       {std::pair{5, JIX_M_SR_PRO_BADVER_NAME}, std::pair{13, JIX_M_SR_PRO_BADVER_BACKTOTHEFUTURE}}) {
     MemoryStream io = old_form("PF_FUTURE");
     EXPECT_EQ(read_back(io, version), code);
     EXPECT_EQ(routine("pf_future"), nullptr);
@@ -422,10 +423,8 @@ TEST_F(PortableFormTest, DamagedRecordsAreRefused) {
     size_t item;
     int32_t value;
   } cases[] = {
-      {"a slot beyond the variables", 18, 5},
-      {"a symbol in a missing block", 11, 3},
-      {"a symbol list that loops", 12, 1},
-      {"more code than its block", 1, 1},
+      {"a slot beyond the variables", 18, 5},      {"a symbol in a missing block", 11, 3},
+      {"a symbol list that loops", 12, 1},         {"more code than its block", 1, 1},
       {"a first symbol beyond the symbols", 9, 2},
   };
   for (const Case &c : cases) {
@@ -463,7 +462,8 @@ TEST_F(SaveRoutinesTest, DamagedCopiesOfRoutineRecords) {
         damaged.resize(next_rand() % good.size());
       } else {
         for (int k = 0; k < 1 + round % 3; ++k)
-          damaged[1100 + next_rand() % (damaged.size() - 1100)] ^= static_cast<unsigned char>(1u << (next_rand() % 8));
+          damaged[1100 + next_rand() % (damaged.size() - 1100)] ^=
+              static_cast<unsigned char>(1u << (next_rand() % 8));
       }
       write_bytes(damaged_file, damaged);
       std::string out = run(("restore, '" + damaged_file + "'").c_str());
@@ -472,7 +472,8 @@ TEST_F(SaveRoutinesTest, DamagedCopiesOfRoutineRecords) {
       }
       // Indexing the copy for a JIX_SAVEFILE object, and restoring every
       // routine it lists, fails the same way.
-      run(("sf = obj_new('jix_savefile', '" + damaged_file + "') & n = sf->names(/procedure) & "
+      run(("sf = obj_new('jix_savefile', '" + damaged_file +
+           "') & n = sf->names(/procedure) & "
            "for i = 0, n_elements(n) - 1 do if n[i] ne '' then sf->restore, n[i], /procedure & obj_destroy, sf")
               .c_str());
       EXPECT_EQ(run("print, 'alive', 1 + 1"), "alive       2\n") << "round " << round << compress;

@@ -69,7 +69,7 @@ TEST_F(SaveStructsTest, UnknownStructureIsDefinedByItsProcedureFirst) {
   // The session's definition has a third tag: with RELAXED the file's value
   // is converted into it; NO_COMPILE takes the file's definition as it is.
   std::ofstream(dir_ + "/sv_def__define.pro") << "pro sv_def__define\n  print, 'defining'\n"
-                                                  "  s = {sv_def, a: 0, b: 0.0, c: 'new'}\nend\n";
+                                                 "  s = {sv_def, a: 0, b: 0.0, c: 'new'}\nend\n";
   run(("cd, '" + dir_ + "'").c_str());
   std::string out = restore(", /relaxed_structure_assignment");
   EXPECT_NE(out.find("defining"), std::string::npos) << out;
@@ -79,7 +79,7 @@ TEST_F(SaveStructsTest, UnknownStructureIsDefinedByItsProcedureFirst) {
 TEST_F(SaveStructsTest, NoCompileTakesTheFileDefinition) {
   in_child("v = {sv_nc, a: 3, b: 4.5} & save, v, filename='" + file_ + "'");
   std::ofstream(dir_ + "/sv_nc__define.pro") << "pro sv_nc__define\n  print, 'defining'\n"
-                                                 "  s = {sv_nc, a: 0, b: 0.0, c: 'new'}\nend\n";
+                                                "  s = {sv_nc, a: 0, b: 0.0, c: 'new'}\nend\n";
   run(("cd, '" + dir_ + "'").c_str());
   std::string out = restore(", /no_compile");
   EXPECT_EQ(out.find("defining"), std::string::npos) << out;
@@ -100,11 +100,12 @@ TEST_F(SaveStructsTest, ConvertedAnonymousStructureLeavesNoDefinitionBehind) {
 }
 
 TEST_F(SaveStructsTest, ClassComesBackWithItsSuperclasses) {
-  in_child("b = {sv_base, v: 0L} & s = {sv_sub, inherits sv_base, w: 0.0} & o = obj_new('sv_sub') & "
-           "save, o, filename='" + file_ + "'");
+  in_child(
+      "b = {sv_base, v: 0L} & s = {sv_sub, inherits sv_base, w: 0.0} & o = obj_new('sv_sub') & "
+      "save, o, filename='" +
+      file_ + "'");
   restore();
-  EXPECT_EQ(run("print, obj_isa(o, 'sv_base'), obj_isa(o, 'sv_sub')"),
-            "   1   1\n");
+  EXPECT_EQ(run("print, obj_isa(o, 'sv_base'), obj_isa(o, 'sv_sub')"), "   1   1\n");
 }
 
 }  // namespace

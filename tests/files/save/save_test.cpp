@@ -44,8 +44,8 @@ class SaveTest : public jixtest::StatementTest {
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
   void write_file(const Bytes &b) {
-    std::ofstream(file_, std::ios::binary).write(reinterpret_cast<const char *>(b.data()),
-                                                 static_cast<std::streamsize>(b.size()));
+    std::ofstream(file_, std::ios::binary)
+        .write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
   }
   std::string file_;
 };
@@ -150,8 +150,8 @@ TEST_F(SaveTest, SystemVariablesComeBackWithTheirValues) {
 // hand: signature, a timestamp (256 zero longs and three texts), a version
 // record, one variable record for the INT scalar X = 300, then END.
 Bytes be32(uint32_t v) {
-  return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
-          static_cast<unsigned char>(v)};
+  return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+          static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
 }
 void append(Bytes &a, const Bytes &b) { a.insert(a.end(), b.begin(), b.end()); }
 Bytes text(const std::string &t) {
@@ -277,8 +277,10 @@ TEST_F(SaveTest, RefusedSignaturesAndTruncation) {
 
 TEST_F(SaveTest, DamagedCopiesGiveAMessageAndLeaveTheSessionUsable) {
   for (const char *compress : {"", ", /compress"}) {
-    in_child({"a = {w, u: 1, v: [1.5, 2.5]} & b = ptr_new('text') & c = lindgen(40) & d = 'abc' & "
-              "save, a, b, c, d, filename='" + file_ + "'" + compress});
+    in_child(
+        {"a = {w, u: 1, v: [1.5, 2.5]} & b = ptr_new('text') & c = lindgen(40) & d = 'abc' & "
+         "save, a, b, c, d, filename='" +
+         file_ + "'" + compress});
     Bytes good = contents();
     ASSERT_GT(good.size(), 100u);
     unsigned seed = 12345;
@@ -291,7 +293,8 @@ TEST_F(SaveTest, DamagedCopiesGiveAMessageAndLeaveTheSessionUsable) {
       if (round % 3 == 0) {
         damaged.resize(next_rand() % good.size());
       } else {
-        for (int k = 0; k < 1 + round % 4; ++k) damaged[next_rand() % damaged.size()] ^= static_cast<unsigned char>(1u << (next_rand() % 8));
+        for (int k = 0; k < 1 + round % 4; ++k)
+          damaged[next_rand() % damaged.size()] ^= static_cast<unsigned char>(1u << (next_rand() % 8));
       }
       write_file(damaged);
       std::string out = statement("restore, '" + file_ + "'");

@@ -23,7 +23,9 @@ TEST_F(SaveFileClassTest, FileRewrittenAfterIndexingIsReported) {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     std::vector<char> junk(static_cast<size_t>(in.tellg()), static_cast<char>(0xFF));
     std::ofstream(file, std::ios::binary).write(junk.data(), static_cast<std::streamsize>(junk.size()));
-    struct utimbuf t{2000000000, 2000000000};
+    struct utimbuf t {
+      2000000000, 2000000000
+    };
     ASSERT_EQ(utime(file.c_str(), &t), 0);
   }
   std::string out = run("v = 0 & sf->restore, 'v'");

@@ -116,8 +116,8 @@ TEST_F(GzipStream, CorruptedTrailerGivesTheDataThenADataError) {
   write_gz("payload of one member");
   Bytes b = bytes();
   b[b.size() - 8] ^= 0xFF;  // the CRC
-  std::ofstream(file_, std::ios::binary).write(reinterpret_cast<const char *>(b.data()),
-                                               static_cast<std::streamsize>(b.size()));
+  std::ofstream(file_, std::ios::binary)
+      .write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
   int error = 0;
   EXPECT_EQ(read_all(&error), "payload of one member");
   EXPECT_EQ(error, JIX_M_FILE_GZIP_ERR);
@@ -149,8 +149,10 @@ TEST_F(GzipStream, SeeksForwardAndBackward) {
 TEST_F(GzipStream, UnitsOpenedWithCompressUseIt) {
   run(("openw, u, '" + file_ + "', /get_lun, /compress & printf, u, 'hello' & writeu, u, 7L & free_lun, u").c_str());
   EXPECT_EQ(shell("zcat " + file_ + " | head -c 5"), "hello");
-  EXPECT_EQ(run(("openr, u, '" + file_ + "', /get_lun, /compress & s = '' & readf, u, s & k = 0L & readu, u, k & "
-                 "free_lun, u & print, s, k").c_str()),
+  EXPECT_EQ(run(("openr, u, '" + file_ +
+                 "', /get_lun, /compress & s = '' & readf, u, s & k = 0L & readu, u, k & "
+                 "free_lun, u & print, s, k")
+                    .c_str()),
             "hello           7\n");
 }
 

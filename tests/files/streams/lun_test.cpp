@@ -70,7 +70,11 @@ TEST_F(Units, NoUnitLeftAndGetLunOpenReservesOnlyOnSuccess) {
   int u = open_unit(0, p, W | NEW, 0, 1);
   EXPECT_EQ(u, 100);
   for (int i = 101; i <= 128; i++) EXPECT_EQ(JIX_FileGetUnit(1, std::vector<JIX_VPTR>{&v}.data()), i);
-  EXPECT_EQ(jixtest::raised_code([&] { JIX_VPTR a = &v; JIX_FileGetUnit(1, &a); }), JIX_M_FILE_NOLUNLEFT);
+  EXPECT_EQ(jixtest::raised_code([&] {
+              JIX_VPTR a = &v;
+              JIX_FileGetUnit(1, &a);
+            }),
+            JIX_M_FILE_NOLUNLEFT);
   EXPECT_EQ(open_unit(0, p, R, 0, 1, MSG_RET), JIX_FILE_UNIT_NONE);
   EXPECT_EQ(jixtest::last_message_code(), JIX_M_FILE_NOLUNLEFT);
 }
@@ -99,9 +103,10 @@ TEST_F(Units, OpenChecksTheUnitNumberAndState) {
     int unit, code;
   };
   ASSERT_EQ(open_unit(7, p, W | NEW), 7);
-  for (const Case &c : {Case{"standard input", 0, JIX_M_FILE_RESERVED}, Case{"standard output", -1, JIX_M_FILE_RESERVED},
-                        Case{"already open", 7, JIX_M_FILE_ALRDYOPN}, Case{"out of range", 129, JIX_M_FILE_BADUNIT},
-                        Case{"below the range", -3, JIX_M_FILE_BADUNIT}}) {
+  for (const Case &c :
+       {Case{"standard input", 0, JIX_M_FILE_RESERVED}, Case{"standard output", -1, JIX_M_FILE_RESERVED},
+        Case{"already open", 7, JIX_M_FILE_ALRDYOPN}, Case{"out of range", 129, JIX_M_FILE_BADUNIT},
+        Case{"below the range", -3, JIX_M_FILE_BADUNIT}}) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(jixtest::raised_code([&] { open_unit(c.unit, p, W | NEW); }), c.code);
   }
@@ -117,7 +122,8 @@ TEST_F(Units, RequestBitsReportTheFirstFailedCheck) {
   struct Case {
     int unit, request, code;
   };
-  for (const Case &c : {Case{12, JIX_FILE_REQ_OPEN, JIX_M_FILE_NOTOPEN}, Case{2, JIX_FILE_REQ_OPEN | JIX_FILE_REQ_READ, JIX_M_FILE_NOREAD},
+  for (const Case &c : {Case{12, JIX_FILE_REQ_OPEN, JIX_M_FILE_NOTOPEN},
+                        Case{2, JIX_FILE_REQ_OPEN | JIX_FILE_REQ_READ, JIX_M_FILE_NOREAD},
                         Case{3, JIX_FILE_REQ_OPEN | JIX_FILE_REQ_WRITE, JIX_M_FILE_NOWRITE},
                         Case{2, JIX_FILE_REQ_OPEN | JIX_FILE_REQ_STDIO, JIX_M_FILE_REQSTDIO},
                         Case{-1, JIX_FILE_REQ_OPEN | JIX_FILE_REQ_NOGUI, JIX_M_FILE_NOGUI},

@@ -102,9 +102,9 @@ TEST(SFileUnescape, BackslashEscapesAndPercent) {
     const char *want;
   };
   const Case cases[] = {
-      {"a\\tb", 0, "a\tb"},      {"\\101\\x41", 0, "AA"},   {"\\x", 0, ""},
-      {"\\\\", 0, "\\"},         {"\\q", 0, "q"},          {"%%d", 1, "%d"},
-      {"%%d", 0, "%%d"},         {"\\N\\R\\V", 0, "\n\r\v"}, {"\\0123", 0, "\n3"},
+      {"a\\tb", 0, "a\tb"}, {"\\101\\x41", 0, "AA"}, {"\\x", 0, ""},    {"\\\\", 0, "\\"},
+      {"\\q", 0, "q"},      {"%%d", 1, "%d"},        {"%%d", 0, "%%d"}, {"\\N\\R\\V", 0, "\n\r\v"},
+      {"\\0123", 0, "\n3"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.src);
@@ -147,7 +147,8 @@ TEST(IOBuffer, GrowsByDoublingAndKeepsOffsets) {
   }
   JIX_IO_BUFFER b{};
   ASSERT_TRUE(JIX_IOBufSetSize(&b, 16, "test", MSG_LONGJMP, nullptr));
-  EXPECT_EQ(jixtest::raised_code([&] { JIX_IOBufGrow(&b, JIX_MEMINT{3} << 30, 0, nullptr, "test", MSG_LONGJMP, nullptr); }),
+  EXPECT_EQ(jixtest::raised_code(
+                [&] { JIX_IOBufGrow(&b, JIX_MEMINT{3} << 30, 0, nullptr, "test", MSG_LONGJMP, nullptr); }),
             JIX_M_IO_BUFTOOBIG);
   EXPECT_EQ(b.size, 16);
   JIX_MemFreeMSG_INFO(b.base, "test");

@@ -35,9 +35,7 @@ std::string contents(const std::string &path) {
   return ss.str();
 }
 
-void put_file(const std::string &path, const std::string &text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void put_file(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
 
 off_t disk_size(const std::string &path) {
   struct stat sb {};
@@ -196,8 +194,8 @@ TEST(SFileGets, EveryLineEndEndsALine) {
   };
   const Case cases[] = {
       {"ab\ncd\r\nef\rg", {"ab", "cd", "ef", "g"}},
-      {"a\rb\n", {"a", "b"}},       // a lone CR between characters, then LF
-      {"last\r", {"last"}},         // a lone CR before the end of the file
+      {"a\rb\n", {"a", "b"}},  // a lone CR between characters, then LF
+      {"last\r", {"last"}},    // a lone CR before the end of the file
       {"\n\nx", {"", "", "x"}},
   };
   for (const Case &c : cases) {
@@ -309,7 +307,8 @@ TEST(SFileOpen, CreationByKindAndMode) {
     std::string path = temp_path("missing");
     unlink(path.c_str());
     JIX_ERRSTATE es{};
-    JIX_SFILE *s = JIX_SFileOpen(JIX_FILE_UNIT_NONE, path.c_str(), c.mode, c.flags, 0, 0, nullptr, MSG_SUPPRESS, &es);
+    JIX_SFILE *s =
+        JIX_SFileOpen(JIX_FILE_UNIT_NONE, path.c_str(), c.mode, c.flags, 0, 0, nullptr, MSG_SUPPRESS, &es);
     EXPECT_EQ(s != nullptr, c.created);
     if (s) {
       close_stream(s);
@@ -568,9 +567,8 @@ TEST(SFileSocket, ReadTimeoutAndPollingAndRefusedConnection) {
   int port = server.port();
   server.shut();
   JIX_SFILE_OPEN_OPTS o2 = socket_options(port);
-  EXPECT_EQ(jixtest::raised_code([&] {
-              JIX_SFileOpen(7, "127.0.0.1", R | W, JIX_FILE_F_SOCKET, 0, 0, &o2, MSG_LONGJMP, nullptr);
-            }),
+  EXPECT_EQ(jixtest::raised_code(
+                [&] { JIX_SFileOpen(7, "127.0.0.1", R | W, JIX_FILE_F_SOCKET, 0, 0, &o2, MSG_LONGJMP, nullptr); }),
             JIX_M_FILE_SOCKET_CNTCONNECT);
 }
 

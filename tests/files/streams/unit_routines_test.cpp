@@ -181,8 +181,8 @@ TEST_F(UnitRoutines, JpegNamesOpenAsCStreamsUnlessStdioIsGiven) {
     const char *leaf;
     JIX_VPTR stdio;  // null: keyword absent
     bool expect;
-  } cases[] = {{"a.JPG", nullptr, true}, {"b.Jpeg", nullptr, true}, {"c.jpg", &zero, false},
-               {"d.txt", nullptr, false}, {"e.txt", &one, true},    {"jpg", nullptr, false}};
+  } cases[] = {{"a.JPG", nullptr, true},  {"b.Jpeg", nullptr, true}, {"c.jpg", &zero, false},
+               {"d.txt", nullptr, false}, {"e.txt", &one, true},     {"jpg", nullptr, false}};
   for (const Case &c : cases) {
     std::string p = path(c.leaf);
     write_file(p, "x");
@@ -311,9 +311,8 @@ TEST_F(UnitRoutines, PointLunSetsAndReadsThePosition) {
   struct Case {
     JIX_VPTR unit, pos;
     int code;
-  } cases[] = {{&zero, &pos, JIX_M_FILE_NOGUI},
-               {&closed, &pos, JIX_M_FILE_NOTOPEN},
-               {&u, &minus, JIX_M_FILE_NEGPOINT}};
+  } cases[] = {
+      {&zero, &pos, JIX_M_FILE_NOGUI}, {&closed, &pos, JIX_M_FILE_NOTOPEN}, {&u, &minus, JIX_M_FILE_NEGPOINT}};
   for (const Case &c : cases) {
     jixtest::Call call("POINT_LUN");
     call.arg(c.unit).arg(c.pos);

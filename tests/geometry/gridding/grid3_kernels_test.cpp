@@ -135,8 +135,8 @@ TEST(Grid3Nearest, ReturnsNodesInOrderOfDistance) {
     for (auto &v : next) v = -std::abs(v);
     int32_t np = 7;
     float dsq = 7;
-    JIX_Grid3Nearest(&c.x[0], &c.y[0], &c.z[0], c.x.data(), c.y.data(), c.z.data(), &nr, head.data(), next.data(), mn,
-                     w, &np, &dsq);
+    JIX_Grid3Nearest(&c.x[0], &c.y[0], &c.z[0], c.x.data(), c.y.data(), c.z.data(), &nr, head.data(), next.data(),
+                     mn, w, &np, &dsq);
     EXPECT_EQ(np, 0);
     EXPECT_EQ(dsq, 0);
   }
@@ -167,8 +167,8 @@ TEST(Grid3Fit, FailureCodes) {
     const char *what;
     int32_t nq, nw, nr, ier;
   } ranges[] = {
-      {"nq 8", 8, 10, 2, 1}, {"nw 0", 9, 0, 2, 1}, {"nr 0", 9, 10, 0, 1}, {"nw over n-1", 9, 30, 2, 1},
-      {"fine", 9, 29, 2, 0},
+      {"nq 8", 8, 10, 2, 1},        {"nw 0", 9, 0, 2, 1},  {"nr 0", 9, 10, 0, 1},
+      {"nw over n-1", 9, 30, 2, 1}, {"fine", 9, 29, 2, 0},
   };
   for (const auto &r : ranges) EXPECT_EQ(Fit(c, r.nq, r.nw, r.nr).ier, r.ier) << r.what;
   Cloud dup = c;

@@ -54,7 +54,8 @@ struct Mesh {
 };
 
 double triple(const std::vector<double> &a, const std::vector<double> &b, const std::vector<double> &c) {
-  return c[0] * (a[1] * b[2] - a[2] * b[1]) - c[1] * (a[0] * b[2] - a[2] * b[0]) + c[2] * (a[0] * b[1] - a[1] * b[0]);
+  return c[0] * (a[1] * b[2] - a[2] * b[1]) - c[1] * (a[0] * b[2] - a[2] * b[0]) +
+         c[2] * (a[0] * b[1] - a[1] * b[0]);
 }
 
 // Points spread evenly over the sphere (a Fibonacci spiral).
@@ -398,8 +399,8 @@ double interpolation_error(int32_t n) {
     const double lat = std::asin(u(gen)), lon = 3.141592653589793 * u(gen);
     double pw = 0;
     int32_t ier = -9;
-    JIX_SphInterpolate(&m.n, &lat, &lon, m.x.data(), m.y.data(), m.z.data(), w.data(), m.iadj.data(),
-                       m.iend.data(), &flag, grad.data(), &ist, &pw, &ier);
+    JIX_SphInterpolate(&m.n, &lat, &lon, m.x.data(), m.y.data(), m.z.data(), w.data(), m.iadj.data(), m.iend.data(),
+                       &flag, grad.data(), &ist, &pw, &ier);
     EXPECT_EQ(ier, 0);
     const double exact = smooth(std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat));
     worst = std::max(worst, std::fabs(pw - exact));
@@ -429,10 +430,10 @@ TEST(SphInterpolate, NodeValuesAndEstimatedGradientsAgree) {
     // The arc lengths of nearly equal vectors are good to about 1e-8.
     EXPECT_NEAR(pw1, w[k - 1], 1e-7);
     const double lat2 = lat + 0.03;
-    JIX_SphInterpolate(&m.n, &lat2, &lon, m.x.data(), m.y.data(), m.z.data(), w.data(), m.iadj.data(),
-                       m.iend.data(), &one, grad.data(), &ist, &pw1, &ier);
-    JIX_SphInterpolate(&m.n, &lat2, &lon, m.x.data(), m.y.data(), m.z.data(), w.data(), m.iadj.data(),
-                       m.iend.data(), &zero, nullptr, &ist, &pw0, &ier);
+    JIX_SphInterpolate(&m.n, &lat2, &lon, m.x.data(), m.y.data(), m.z.data(), w.data(), m.iadj.data(), m.iend.data(),
+                       &one, grad.data(), &ist, &pw1, &ier);
+    JIX_SphInterpolate(&m.n, &lat2, &lon, m.x.data(), m.y.data(), m.z.data(), w.data(), m.iadj.data(), m.iend.data(),
+                       &zero, nullptr, &ist, &pw0, &ier);
     EXPECT_EQ(ier, 0);
     EXPECT_DOUBLE_EQ(pw0, pw1) << "estimating on demand gives the stored gradients' value";
   }
@@ -462,8 +463,8 @@ TEST(SphInterpolate, ExtrapolatesBeyondTheBoundary) {
   const int32_t b = 14;
   ASSERT_TRUE(m.boundary(b));
   const double blat = std::asin(m.z[b - 1]), blon = std::atan2(m.y[b - 1], m.x[b - 1]) + 2 * 3.141592653589793;
-  JIX_SphInterpolate(&m.n, &blat, &blon, m.x.data(), m.y.data(), m.z.data(), w.data(), m.iadj.data(),
-                     m.iend.data(), &one, grad.data(), &ist, &pw, &ier);
+  JIX_SphInterpolate(&m.n, &blat, &blon, m.x.data(), m.y.data(), m.z.data(), w.data(), m.iadj.data(), m.iend.data(),
+                     &one, grad.data(), &ist, &pw, &ier);
   EXPECT_GE(ier, 0);
   EXPECT_NEAR(pw, w[b - 1], 1e-9);
 }
@@ -479,8 +480,8 @@ TEST(SphInterpolate, BadArgumentsLeaveTheValue) {
     double pw = 42;
     int32_t ier = 0, ist = c.ist;
     const double lat = 0.1, lon = 0.2;
-    JIX_SphInterpolate(&m.n, &lat, &lon, m.x.data(), m.y.data(), m.z.data(), w.data(), m.iadj.data(),
-                       m.iend.data(), &c.flag, grad.data(), &ist, &pw, &ier);
+    JIX_SphInterpolate(&m.n, &lat, &lon, m.x.data(), m.y.data(), m.z.data(), w.data(), m.iadj.data(), m.iend.data(),
+                       &c.flag, grad.data(), &ist, &pw, &ier);
     EXPECT_EQ(ier, -1) << c.flag << " " << c.ist;
     EXPECT_EQ(pw, 42);
   }

@@ -63,7 +63,7 @@ Result read(JIX_VPTR r) {
   out.ny = a->n_dim > 1 ? a->dim[1] : 1;
   for (JIX_MEMINT k = 0; k < a->n_elts; ++k)
     out.v.push_back(r->type == JIX_TYP_FLOAT ? reinterpret_cast<const float *>(a->data)[k]
-                                              : reinterpret_cast<const double *>(a->data)[k]);
+                                             : reinterpret_cast<const double *>(a->data)[k]);
   return out;
 }
 
@@ -231,12 +231,11 @@ TEST_P(TriangleQuintic, NormalDerivativeIsCubicAlongTheThirdEdge) {
               q.value(c.x[0] + 0.5 * ux, c.y[0] + 0.5 * uy), 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Trigrid, TriangleQuintic, ::testing::ValuesIn(kTriangles),
-                         [](const auto &info) {
-                           std::string n = info.param.name;
-                           std::replace(n.begin(), n.end(), ' ', '_');
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Trigrid, TriangleQuintic, ::testing::ValuesIn(kTriangles), [](const auto &info) {
+  std::string n = info.param.name;
+  std::replace(n.begin(), n.end(), ' ', '_');
+  return n;
+});
 
 TEST(TriangleQuintic, ZeroAreaIsRefused) {
   const double x[3] = {0, 1, 2}, y[3] = {0, 1, 2}, z[3] = {};
@@ -295,8 +294,8 @@ TEST(TrigridQuintic, WithinTheErrorOfCloughTocher) {
   ASSERT_EQ(r.v.size(), std::size(kSmoothGrid));
   for (JIX_MEMINT i = 0; i < r.ny; ++i)
     for (JIX_MEMINT j = 0; j < r.nx; ++j)
-      ct = std::max(ct, std::fabs(kSmoothGrid[i * r.nx + j] - f(grid_x(kSmoothLim, kSmoothGs, j),
-                                                                  grid_y(kSmoothLim, kSmoothGs, i))));
+      ct = std::max(ct, std::fabs(kSmoothGrid[i * r.nx + j] -
+                                  f(grid_x(kSmoothLim, kSmoothGs, j), grid_y(kSmoothLim, kSmoothGs, i))));
   const double ours = max_error(r, kSmoothLim, kSmoothGs, f);
   EXPECT_LT(ours, 3 * ct) << "Clough-Tocher " << ct;
 }
@@ -329,8 +328,8 @@ TEST(TrigridQuintic, NeighbourListsGrowPastTheirFirstPool) {
       for (int c = b + 1; c < 20; ++c) s.tri.insert(s.tri.end(), {a, b, c});
   const std::vector<double> gs = {0.1, 0.1}, lim = {-1, -1, 1, 1};
   int filled = 0;
-  EXPECT_LT(max_error(grid(s, gs, lim, quintic), lim, gs, [](double x, double y) { return 1 - x + 2 * y; },
-                      &filled),
+  EXPECT_LT(max_error(
+                grid(s, gs, lim, quintic), lim, gs, [](double x, double y) { return 1 - x + 2 * y; }, &filled),
             1e-6);
   EXPECT_GT(filled, 100);
 }
@@ -339,8 +338,8 @@ TEST(TrigridQuintic, NeighbourListsGrowPastTheirFirstPool) {
 // the least-squares planes; a node whose neighbours cannot fix a plane gets
 // zero slopes.
 TEST(TrigridDerivatives, IterationAndLeastSquares) {
-  const Points s =
-      with_values(from_table(kSmoothPoints, kSmoothTriangles), [](double x, double y) { return 2 + 3 * x - 1.5 * y; });
+  const Points s = with_values(from_table(kSmoothPoints, kSmoothTriangles),
+                               [](double x, double y) { return 2 + 3 * x - 1.5 * y; });
   const jix::grid::Nodes nodes{s.x.data(), s.y.data(), s.z.data(), static_cast<JIX_MEMINT>(s.x.size()), {}};
   std::vector<int32_t> tri(s.tri.begin(), s.tri.end());
   for (bool lsq : {false, true}) {

@@ -110,10 +110,10 @@ struct PlanarCase {
 
 void PrintTo(const PlanarCase &c, std::ostream *os) { *os << c.name; }
 
-#define PLANAR_CASE(N)                                                                                            \
-  PlanarCase {                                                                                                    \
-    #N, k##N##Points, std::size(k##N##Points), k##N##Triangles, std::size(k##N##Triangles), k##N##Hull,          \
-        std::size(k##N##Hull), k##N##NeighbourStart, k##N##Neighbours                                           \
+#define PLANAR_CASE(N) \
+  PlanarCase { \
+#N, k##N##Points, std::size(k##N##Points), k##N##Triangles, std::size(k##N##Triangles), k##N##Hull, \
+        std::size(k##N##Hull), k##N##NeighbourStart, k##N##Neighbours \
   }
 
 class PlanarReference : public ::testing::TestWithParam<PlanarCase> {};
@@ -204,9 +204,9 @@ std::vector<Triple> sphere_triangles(const Var &tri, const std::vector<int> &ord
 }
 
 struct SphereResult {
-  std::vector<int> order;           // reordered position -> input index
-  std::vector<Triple> triangles;    // in input indices
-  std::vector<JIX_LONG> boundary;   // in input indices, or {-1}
+  std::vector<int> order;          // reordered position -> input index
+  std::vector<Triple> triangles;   // in input indices
+  std::vector<JIX_LONG> boundary;  // in input indices, or {-1}
   JIX_MEMINT ntri = 0;
 };
 

@@ -43,7 +43,8 @@ TEST_F(SplineWaveletDriver, SplineMessages) {
   };
   const Case cases[] = {
       {"r = spl_init([1.0], [2.0])", "% SPL_INIT: Array <FLOAT     Array[1]> does not have enough elements.\n"},
-      {"r = spl_init([1.0, 2, 3], [2.0, 3])", "% SPL_INIT: Array <FLOAT     Array[2]> does not have enough elements.\n"},
+      {"r = spl_init([1.0, 2, 3], [2.0, 3])",
+       "% SPL_INIT: Array <FLOAT     Array[2]> does not have enough elements.\n"},
       {"r = spl_interp(x, y, c[0:7], 0.5)",
        "% SPL_INTERP: Arguments XA, YA, and Y2A must have the same number of elements.\n"},
       {"r = spl_interp([0.0, 1, 1], [0.0, 1, 2], [0.0, 0, 0], 1.0)",

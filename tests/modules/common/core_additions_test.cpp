@@ -21,9 +21,8 @@ class CoreAdditions : public jixmodtest::SessionTest {};
 // The test module's description, under another name, beside a link to its
 // library; with RESIDENT when asked.
 std::string describe(const TempDir &dir, bool resident) {
-  std::string text =
-      "MODULE resmod\nDESCRIPTION Resident test\n" + std::string(resident ? "RESIDENT\n" : "") +
-      "FUNCTION TESTMOD_TWICE 1 1\nFUNCTION TESTMOD_LOADS 0 0\nFUNCTION TESTMOD_RESETS 0 0\n";
+  std::string text = "MODULE resmod\nDESCRIPTION Resident test\n" + std::string(resident ? "RESIDENT\n" : "") +
+                     "FUNCTION TESTMOD_TWICE 1 1\nFUNCTION TESTMOD_LOADS 0 0\nFUNCTION TESTMOD_RESETS 0 0\n";
   dir.write("resmod.dlm", text);
   std::string lib = dir.file("resmod.so");
   EXPECT_EQ(symlink(JIX_TEST_MODULE_DIR "/testmod.so", lib.c_str()), 0);

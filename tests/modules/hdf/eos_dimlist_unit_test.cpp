@@ -19,10 +19,8 @@ TEST_F(EosDimlist, InputListsAreSplitAtCommasAndBlanksAndReversed) {
     const char *in, *out;
   };
   const Case cases[] = {
-      {"Band, Track,Xtrack", "Xtrack,Track,Band"},
-      {"Track,Band", "Band,Track"},
-      {"  YDim ,, XDim  ", "XDim,YDim"},
-      {"One", "One"},
+      {"Band, Track,Xtrack", "Xtrack,Track,Band"}, {"Track,Band", "Band,Track"},
+      {"  YDim ,, XDim  ", "XDim,YDim"},           {"One", "One"},
       {"a,b,c,d,e,f,g,h", "h,g,f,e,d,c,b,a"},
   };
   for (const Case &c : cases) EXPECT_EQ(eos_reverse_dimlist(c.in), c.out) << c.in;
@@ -32,11 +30,11 @@ TEST_F(EosDimlist, ListsBeyondTheLimitsAreRefusedWithTheList) {
   const std::string name63(63, 'n'), name64(64, 'n');
   EXPECT_EQ(eos_reverse_dimlist(name63 + ",x"), "x," + name63);
   const std::string bad[] = {
-      "a,b,c,d,e,f,g,h,i",       // nine names
-      name64 + ",x",             // a name of 64 characters
-      std::string(600, ','),     // no name, and over 511 characters
-      "",                        // no name
-      " , ",                     // separators only
+      "a,b,c,d,e,f,g,h,i",    // nine names
+      name64 + ",x",          // a name of 64 characters
+      std::string(600, ','),  // no name, and over 511 characters
+      "",                     // no name
+      " , ",                  // separators only
   };
   // The message wraps long lists over lines: compare without white space.
   auto squeezed = [](std::string s) {
@@ -76,8 +74,7 @@ TEST(EosSubset, StartsStridesAndEdgesAreChecked) {
     bool ok;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {1, 1, 1}, true},
-      {{3, 4, 5}, {1, 1, 1}, true},
+      {{0, 0, 0}, {1, 1, 1}, true},   {{3, 4, 5}, {1, 1, 1}, true},
       {{0, 0, 6}, {1, 1, 1}, false},   // a start equal to the size
       {{-1, 0, 0}, {1, 1, 1}, false},  // a negative start
       {{0, 0, 0}, {1, -1, 1}, false},  // a negative stride
@@ -98,7 +95,8 @@ TEST(EosSubset, EdgeProductsDoNotWrap) {
   const JIX_MEMINT counts[2] = {1, 1};
   const int32 edge[2] = {65536, 65536};
   EXPECT_FALSE(eos_check_subset(2, dims, nullptr, nullptr, edge, counts));
-  const int32 huge[8] = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+  const int32 huge[8] = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
+                         0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
   const JIX_MEMINT many[8] = {1000, 1000, 1000, 1, 1, 1, 1, 1};
   EXPECT_FALSE(eos_check_subset(8, huge, nullptr, nullptr, huge, many));
   const int32 counts32[2] = {65536, 65536};
@@ -117,10 +115,10 @@ TEST_F(EosCompression, DeflateNeedsALevelAndUnknownCodesAreRefused) {
     bool ok;
   };
   const Case cases[] = {
-      {0, 0, true}, {1, 0, true}, {2, 77, true}, {3, -5, true},  // any parameters
-      {4, 1, true}, {4, 9, true},                                // deflate levels
-      {4, 0, false}, {4, 10, false}, {4, -1, false},             // deflate without a level
-      {5, 8, false}, {-1, 0, false}, {6, 0, false},              // no szip; unknown codes
+      {0, 0, true},  {1, 0, true},   {2, 77, true},  {3, -5, true},  // any parameters
+      {4, 1, true},  {4, 9, true},                                   // deflate levels
+      {4, 0, false}, {4, 10, false}, {4, -1, false},                 // deflate without a level
+      {5, 8, false}, {-1, 0, false}, {6, 0, false},                  // no szip; unknown codes
   };
   for (const Case &c : cases) {
     const intn parms[5] = {c.level, 0, 0, 0, 0};

@@ -47,8 +47,9 @@ TEST_F(EosPointRecords, RequestedFieldsTakeTheLevelsTypesInTheirOwnOrder) {
   EXPECT_EQ(o[1], 2);
   std::string many = "a";
   for (int i = 0; i < 256; i++) many += ",a";
-  EXPECT_NE(raised([&] { eos_pt_match_fields(many, "a", types, orders, t, o); })
-                .find("The number of fields (257) exceeds the maximum of 256."),
+  EXPECT_NE(raised([&] {
+              eos_pt_match_fields(many, "a", types, orders, t, o);
+            }).find("The number of fields (257) exceeds the maximum of 256."),
             std::string::npos);
 }
 

@@ -20,20 +20,20 @@ TEST_F(HdfInternals, TypeNamesFollowTheLowTwelveBits) {
     const char *name;
   };
   const Case cases[] = {
-      {0, "DFNT_NONE"},          {1, "DFNT_VERSION"},   {2, "UNDEFINED=2"},    {3, "DFNT_UCHAR8"},
-      {4, "DFNT_CHAR8"},         {5, "DFNT_FLOAT32"},   {6, "DFNT_FLOAT64"},   {7, "DFNT_FLOAT128"},
-      {8, "UNDEFINED=8"},        {20, "DFNT_INT8"},     {21, "DFNT_UINT8"},    {22, "DFNT_INT16"},
-      {23, "DFNT_UINT16"},       {24, "DFNT_INT32"},    {25, "DFNT_UINT32"},   {26, "DFNT_INT64"},
-      {27, "DFNT_UINT64"},       {28, "DFNT_INT128"},   {29, "UNDEFINED=29"},  {30, "DFNT_UINT128"},
-      {41, "UNDEFINED=41"},      {42, "DFNT_CHAR16"},   {43, "DFNT_UCHAR16"},  {44, "UNDEFINED=44"},
-      {45, "UNDEFINED"},         {4095, "UNDEFINED"},   {24 + 0x1000, "DFNT_INT32"}, {4 + 0x4000, "DFNT_CHAR8"},
+      {0, "DFNT_NONE"},     {1, "DFNT_VERSION"}, {2, "UNDEFINED=2"},          {3, "DFNT_UCHAR8"},
+      {4, "DFNT_CHAR8"},    {5, "DFNT_FLOAT32"}, {6, "DFNT_FLOAT64"},         {7, "DFNT_FLOAT128"},
+      {8, "UNDEFINED=8"},   {20, "DFNT_INT8"},   {21, "DFNT_UINT8"},          {22, "DFNT_INT16"},
+      {23, "DFNT_UINT16"},  {24, "DFNT_INT32"},  {25, "DFNT_UINT32"},         {26, "DFNT_INT64"},
+      {27, "DFNT_UINT64"},  {28, "DFNT_INT128"}, {29, "UNDEFINED=29"},        {30, "DFNT_UINT128"},
+      {41, "UNDEFINED=41"}, {42, "DFNT_CHAR16"}, {43, "DFNT_UCHAR16"},        {44, "UNDEFINED=44"},
+      {45, "UNDEFINED"},    {4095, "UNDEFINED"}, {24 + 0x1000, "DFNT_INT32"}, {4 + 0x4000, "DFNT_CHAR8"},
   };
   for (const Case &c : cases) EXPECT_EQ(hdf_type_name(c.type), c.name) << c.type;
 }
 
 TEST_F(HdfInternals, TypeMappingsAgreeBothWays) {
   // Every JIX type with an HDF counterpart comes back to itself.
-  const int jix_types[] = {JIX_TYP_BYTE,  JIX_TYP_INT,  JIX_TYP_LONG,  JIX_TYP_FLOAT,  JIX_TYP_DOUBLE,
+  const int jix_types[] = {JIX_TYP_BYTE,   JIX_TYP_INT,  JIX_TYP_LONG,  JIX_TYP_FLOAT,  JIX_TYP_DOUBLE,
                            JIX_TYP_STRING, JIX_TYP_UINT, JIX_TYP_ULONG, JIX_TYP_LONG64, JIX_TYP_ULONG64};
   for (int t : jix_types) {
     EXPECT_EQ(hdf_type_to_jix(jix_type_to_hdf(t)), t) << t;
@@ -50,9 +50,12 @@ TEST_F(HdfInternals, TypeMappingsAgreeBothWays) {
   EXPECT_EQ(hdf_type_to_jix_bytes(DFNT_UCHAR8 | 0x1000), JIX_TYP_BYTE);
   EXPECT_EQ(hdf_type_to_jix(DFNT_INT8), JIX_TYP_BYTE);
   EXPECT_EQ(hdf_type_to_jix(0), JIX_TYP_FLOAT);
-  EXPECT_NE(raised([] { hdf_type_to_jix_bytes(DFNT_INT16 | 0x4000); }).find("Unsupported or unknown HDF data type (16406)"),
+  EXPECT_NE(raised([] {
+              hdf_type_to_jix_bytes(DFNT_INT16 | 0x4000);
+            }).find("Unsupported or unknown HDF data type (16406)"),
             std::string::npos);
-  EXPECT_NE(raised([] { hdf_type_to_jix(28); }).find("Unsupported or unknown HDF data type (28)"), std::string::npos);
+  EXPECT_NE(raised([] { hdf_type_to_jix(28); }).find("Unsupported or unknown HDF data type (28)"),
+            std::string::npos);
 }
 
 TEST_F(HdfInternals, TypeKeywordsResolveToOneType) {
@@ -67,11 +70,11 @@ TEST_F(HdfInternals, TypeKeywordsResolveToOneType) {
     const char *name;
     int32 type;
   };
-  const Case sd[] = {{"BYTE", DFNT_UINT8},     {"DFNT_INT8", DFNT_INT8},   {"UINT", DFNT_UINT16},
-                     {"ULONG", DFNT_UINT32},   {"DULONG", DFNT_UINT64},   {"SHORT", DFNT_INT16},
-                     {"INT", DFNT_INT16},      {"LONG", DFNT_INT32},      {"DLONG", DFNT_INT64},
-                     {"FLOAT", DFNT_FLOAT32},  {"DOUBLE", DFNT_FLOAT64},  {"STRING", DFNT_CHAR8},
-                     {"CHAR", DFNT_CHAR8},     {"DFNT_CHAR", DFNT_CHAR8}, {"DFNT_UINT64", DFNT_UINT64}};
+  const Case sd[] = {{"BYTE", DFNT_UINT8},    {"DFNT_INT8", DFNT_INT8},  {"UINT", DFNT_UINT16},
+                     {"ULONG", DFNT_UINT32},  {"DULONG", DFNT_UINT64},   {"SHORT", DFNT_INT16},
+                     {"INT", DFNT_INT16},     {"LONG", DFNT_INT32},      {"DLONG", DFNT_INT64},
+                     {"FLOAT", DFNT_FLOAT32}, {"DOUBLE", DFNT_FLOAT64},  {"STRING", DFNT_CHAR8},
+                     {"CHAR", DFNT_CHAR8},    {"DFNT_CHAR", DFNT_CHAR8}, {"DFNT_UINT64", DFNT_UINT64}};
   // Each keyword alone chooses its type from its own list.
   auto expect_alone = [&](const TypeKeyword *list, int n, const Case &c) {
     TypeFlags one{};
@@ -88,8 +91,9 @@ TEST_F(HdfInternals, TypeKeywordsResolveToOneType) {
   TypeFlags two{};
   two.set[index_of(kSdTypeKeywords, kSdTypeKeywordCount, "BYTE")] = 1;
   two.set[index_of(kSdTypeKeywords, kSdTypeKeywordCount, "DFNT_UINT8")] = 1;
-  EXPECT_NE(raised([&] { hdf_type_from_keywords(two, kSdTypeKeywords, kSdTypeKeywordCount, 0); })
-                .find("Too many data types specified."),
+  EXPECT_NE(raised([&] {
+              hdf_type_from_keywords(two, kSdTypeKeywords, kSdTypeKeywordCount, 0);
+            }).find("Too many data types specified."),
             std::string::npos);
 }
 

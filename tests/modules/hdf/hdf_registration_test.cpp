@@ -22,7 +22,8 @@ struct Row {
   int min, max;
   bool keywords, obsolete;
   bool operator==(const Row &o) const {
-    return function == o.function && min == o.min && max == o.max && keywords == o.keywords && obsolete == o.obsolete;
+    return function == o.function && min == o.min && max == o.max && keywords == o.keywords &&
+           obsolete == o.obsolete;
   }
 };
 
@@ -33,7 +34,9 @@ std::vector<std::string> lines_of(const std::string &file) {
   return lines;
 }
 
-bool is_alias_line(const std::string &l) { return l.find(" = ") != std::string::npos || l.rfind("- Every routine", 0) == 0; }
+bool is_alias_line(const std::string &l) {
+  return l.find(" = ") != std::string::npos || l.rfind("- Every routine", 0) == 0;
+}
 
 // The rows of the reference lists: name -> row.
 std::map<std::string, Row> reference_rows() {
@@ -65,7 +68,8 @@ std::vector<std::vector<std::string>> reference_aliases(const std::map<std::stri
     std::stringstream pieces(l.substr(l.find(": ") + 2));
     for (std::string piece; std::getline(pieces, piece, ';');) {
       std::vector<std::string> group;
-      for (std::sregex_iterator it(piece.begin(), piece.end(), name), end; it != end; ++it) group.push_back((*it)[1]);
+      for (std::sregex_iterator it(piece.begin(), piece.end(), name), end; it != end; ++it)
+        group.push_back((*it)[1]);
       if (group.size() >= 2) groups.push_back(group);
     }
   }
@@ -129,7 +133,8 @@ TEST_F(HdfModule, AliasesShareOneImplementationAndGroupsDiffer) {
   for (const auto &[n, c] : code) distinct.insert(c);
   // One implementation per alias group.
   for (const char *a : {"HDF_VG_ATTACH", "HDF_VD_ATTACH", "HDF_VG_INSERT", "HDF_SD_START", "HDF_OPEN"})
-    for (const char *b : {"HDF_VG_GETNEXT", "HDF_VD_DEFINE", "HDF_VG_ISVG", "HDF_SD_CREATE"}) EXPECT_NE(code[a], code[b]);
+    for (const char *b : {"HDF_VG_GETNEXT", "HDF_VD_DEFINE", "HDF_VG_ISVG", "HDF_SD_CREATE"})
+      EXPECT_NE(code[a], code[b]);
 }
 
 TEST_F(HdfModule, CallsAreCheckedAgainstTheRowOfTheirName) {

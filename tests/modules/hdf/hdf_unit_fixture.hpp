@@ -21,8 +21,7 @@ class HdfUnitSession : public jixmodtest::SessionTest {
     ASSERT_EQ(JIX_Load(), 1);
   }
   // What the call printed as it unwound, or "returned" when it did not.
-  template <class F>
-  static std::string raised(F f) {
+  template <class F> static std::string raised(F f) {
     jixmodtest::captured().clear();
     try {
       f();

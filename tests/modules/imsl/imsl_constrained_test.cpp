@@ -97,7 +97,8 @@ TEST_F(ConstrainedProcedures, QuadprogRaisesTheLibrarysFatalError) {
 }
 
 TEST_F(ConstrainedProcedures, LinprogPassesItsList) {
-  run("s = 7LL & a = dblarr(2, 3) & b = dblarr(3) & c = dblarr(2) & x = dblarr(2) & bu = dblarr(3) & du = dblarr(3) & "
+  run("s = 7LL & a = dblarr(2, 3) & b = dblarr(3) & c = dblarr(2) & x = dblarr(2) & bu = dblarr(3) & du = dblarr(3) "
+      "& "
       "ty = lonarr(3) & obj = 0d & xl = dblarr(2) & xu = dblarr(2)");
   const struct {
     const char *statement, *list, *export_name;
@@ -105,8 +106,8 @@ TEST_F(ConstrainedProcedures, LinprogPassesItsList) {
       {"MATHSTAT_154, 5L, s, a, b, c, 3LL, 2LL, u, u, u, u, u, u, u, x", "3 2 a b c | 10260 x 0", "imsl_20153"},
       {"MATHSTAT_154, 5L, s, a, b, c, 3LL, 2LL, bu, du, ty, 50LL, obj, xl, xu, x",
        "3 2 a b c | 10260 x 10113 50 10121 bu 10122 ty 10123 xl 10124 xu 10126 du 10125 obj 0", "imsl_20153"},
-      {"MATHSTAT_154, 4L, s, a, b, c, 3LL, 2LL, u, du, u, u, u, u, xu, x",
-       "3 2 a b c | 10260 x 10124 xu 10126 du 0", "imsl_20152"},
+      {"MATHSTAT_154, 4L, s, a, b, c, 3LL, 2LL, u, du, u, u, u, u, xu, x", "3 2 a b c | 10260 x 10124 xu 10126 du 0",
+       "imsl_20152"},
   };
   for (const auto &c : cases) {
     const imslrec::Call call = only_call(c.statement);
@@ -129,8 +130,8 @@ TEST_F(ConstrainedProcedures, AnUndefinedStatusStepsTheRingBack) {
   EXPECT_EQ(imsl::ring_index(), ring);
 }
 
-const char *const kNlpNames[] = {"LB", "UB", "X", "XG", "XS", "T0", "D0", "SW", "DM", "SC", "ED", "EF", "TB", "MU",
-                                  "A", "B", "AC", "FV", "IA", "NA"};
+const char *const kNlpNames[] = {"LB", "UB", "X",  "XG", "XS", "T0", "D0", "SW", "DM", "SC",
+                                 "ED", "EF", "TB", "MU", "A",  "B",  "AC", "FV", "IA", "NA"};
 
 TEST_F(ConstrainedProcedures, NlpAndMinconListsFollowTheArguments) {
   run("LB = dblarr(2) & UB = dblarr(2) & X = dblarr(2) & XG = dblarr(2) & XS = dblarr(2) & T0 = 1d & D0 = 1d");
@@ -154,8 +155,9 @@ TEST_F(ConstrainedProcedures, NlpAndMinconListsFollowTheArguments) {
       {"MATHSTAT_218, 5L, s, 'ct_mc', 2LL, 1LL, A, B, LB, UB, u, u, '', 0LL, u, u, u, u, u, X", "imsl_20478",
        "fun 2 1 0 A B LB UB | 10260 X 0"},
       {"MATHSTAT_218, 4L, s, 'ct_mc', 2LL, 1LL, A, B, LB, UB, XG, AC, 'ct_mc_g', 1LL, FV, IA, NA, MU, 30LL, X",
-       "imsl_20477", "fun 2 1 1 A B LB UB | 10260 X 10100 XG 10103 30 11003 AC 11142 IA 11141 NA 11144 MU 10125 FV "
-                     "10250 fun 0"},
+       "imsl_20477",
+       "fun 2 1 1 A B LB UB | 10260 X 10100 XG 10103 30 11003 AC 11142 IA 11141 NA 11144 MU 10125 FV "
+       "10250 fun 0"},
       // values of other integer types are converted, not read as 8 raw bytes
       {"MATHSTAT_218, 5L, s, 'ct_mc', 2, 1L, A, B, LB, UB, u, u, '', 0b, u, u, u, u, 30, X", "imsl_20478",
        "fun 2 1 0 A B LB UB | 10260 X 10103 30 0"},
@@ -174,9 +176,10 @@ TEST_F(ConstrainedProcedures, NlpAndMinconListsFollowTheArguments) {
 
 TEST_F(ConstrainedProcedures, PrecisionCodesThatDisagreeAreRefused) {
   run("s = 7LL & LB = dblarr(2) & UB = dblarr(2) & X = dblarr(2) & A = dblarr(2) & B = dblarr(1)");
-  for (const char *st : {"MATHSTAT_501, 3L, s, 'ct_nlp', 1LL, 2LL, u, u, u, u, u, u, u, u, u, u, u, u, '', 0LL, 0LL, "
-                         "u, LB, UB, X",
-                         "MATHSTAT_218, 6L, s, 'ct_mc', 2LL, 1LL, A, B, LB, UB, u, u, '', 0LL, u, u, u, u, u, X"}) {
+  for (const char *st :
+       {"MATHSTAT_501, 3L, s, 'ct_nlp', 1LL, 2LL, u, u, u, u, u, u, u, u, u, u, u, u, '', 0LL, 0LL, "
+        "u, LB, UB, X",
+        "MATHSTAT_218, 6L, s, 'ct_mc', 2LL, 1LL, A, B, LB, UB, u, u, '', 0LL, u, u, u, u, u, X"}) {
     SCOPED_TRACE(st);
     imslrec::reset();
     const std::string out = flat(st);

@@ -18,9 +18,7 @@ class Covariance : public Session {
     make_numbered('a', 2, 25, "dblarr(6)");
     run("a13 = [0LL, 3LL, -1LL] & a9l = [2LL, 4LL, 5LL] & f18 = fltarr(3) & s = 7LL");
   }
-  static size_t element_bytes(int32_t type) {
-    return type == JIXNUM_T_FLOAT || type == JIXNUM_T_LONG ? 4 : 8;
-  }
+  static size_t element_bytes(int32_t type) { return type == JIXNUM_T_FLOAT || type == JIXNUM_T_LONG ? 4 : 8; }
   // Words as text; a pointer is the variable it addresses (aK, a9l, f18),
   // with +k for element k; "|" where the options start.
   static std::string render(const imslrec::Call &c) {
@@ -61,15 +59,18 @@ TEST_F(Covariance, ListsFollowTheArgumentsGiven) {
        "imsls_20363", "10 3 a2 2 | 15470 4 14280 a25 13720 d2.5 15040 d9 0"},
       // everything: 25450 with 1 whatever argument 10 holds, 18 by element,
       // 17 only behind 16
-      {"MATHSTAT_280, 5L, s, a2, 4LL, 3LL, 10LL, 2LL, 50LL, a8, a9l, 7, a11, 0, 0, 2.5d, 9d, a16, a17, a18, a19, a20, "
+      {"MATHSTAT_280, 5L, s, a2, 4LL, 3LL, 10LL, 2LL, 50LL, a8, a9l, 7, a11, 0, 0, 2.5d, 9d, a16, a17, a18, a19, "
+       "a20, "
        "a21, a22, a23, a24, a25",
        "imsls_20363",
        "10 3 a2 2 | 15470 4 14280 a25 13720 d2.5 15040 d9 20443 2 a8 4 5 20850 a18 a18+1 a18+2 20830 20840 25450 1 "
        "12970 50 13130 a21 15280 a22 20400 a24 20870 a19 20820 a20 12100 a23 20210 a16 a17 0"},
-      {"MATHSTAT_280, 5L, s, a2, 4LL, 3LL, 10LL, 2LL, u, u, u, u, u, u, u, 2.5d, 9d, u, a17, u, u, u, u, u, u, u, a25",
+      {"MATHSTAT_280, 5L, s, a2, 4LL, 3LL, 10LL, 2LL, u, u, u, u, u, u, u, 2.5d, 9d, u, a17, u, u, u, u, u, u, u, "
+       "a25",
        "imsls_20363", "10 3 a2 2 | 15470 4 14280 a25 13720 d2.5 15040 d9 0"},
       // single precision: the constants widened, 18 by float elements
-      {"MATHSTAT_280, 4L, s, a2, 4LL, 3LL, 10LL, 2LL, u, u, u, u, u, u, u, 0.25, 4.0, u, u, f18, u, u, u, u, u, u, a25",
+      {"MATHSTAT_280, 4L, s, a2, 4LL, 3LL, 10LL, 2LL, u, u, u, u, u, u, u, 0.25, 4.0, u, u, f18, u, u, u, u, u, u, "
+       "a25",
        "imsls_20362", "10 3 a2 2 | 15470 4 14280 a25 13720 d0.25 15040 d4 20850 f18 f18+1 f18+2 0"},
   };
   for (const auto &c : cases) {
@@ -104,13 +105,16 @@ TEST_F(Covariance, UnsafeArgumentsAreRefused) {
        "argument 13 must hold three 64-bit integers"},
       {"MATHSTAT_271, 5L, s, a2, 4LL, 10LL, 3LL, 2LL, u, u, u, u, u, a12, [0LL, 3LL], a14",
        "argument 13 must hold three 64-bit integers"},
-      {"MATHSTAT_280, 5L, s, a2, 4LL, 3LL, 10LL, 2LL, u, a8, [1d, 2d, 3d], u, u, u, u, 2.5d, 9d, u, u, u, u, u, u, u, "
+      {"MATHSTAT_280, 5L, s, a2, 4LL, 3LL, 10LL, 2LL, u, a8, [1d, 2d, 3d], u, u, u, u, 2.5d, 9d, u, u, u, u, u, u, "
+       "u, "
        "u, u, a25",
        "argument 9 must hold three 64-bit integers"},
-      {"MATHSTAT_280, 5L, s, a2, 4LL, 3LL, 10LL, 2LL, u, u, u, u, u, u, u, 2.5d, 9d, u, u, [1d, 2d], u, u, u, u, u, u, "
+      {"MATHSTAT_280, 5L, s, a2, 4LL, 3LL, 10LL, 2LL, u, u, u, u, u, u, u, 2.5d, 9d, u, u, [1d, 2d], u, u, u, u, u, "
+       "u, "
        "a25",
        "ROBUST_COV"},
-      {"MATHSTAT_280, 5L, s, a2, 4LL, 3LL, 10LL, 2LL, u, u, u, u, u, u, u, 2.5d, 9d, u, u, f18, u, u, u, u, u, u, a25",
+      {"MATHSTAT_280, 5L, s, a2, 4LL, 3LL, 10LL, 2LL, u, u, u, u, u, u, u, 2.5d, 9d, u, u, f18, u, u, u, u, u, u, "
+       "a25",
        "ROBUST_COV"},
       {"MATHSTAT_267, 5L, s, a2, 2LL, 3LL, u, u, u, u, a9l, u, a11", "argument 10 must be defined"},
       {"MATHSTAT_126, 5L, s, a2, 5LL, 3LL, u, u, u, u, u, u, u, u, u, u, u, u, undefined_out",

@@ -11,8 +11,8 @@ namespace {
 
 using imsltest::Session;
 
-const char *const kNames[] = {"T", "Y0", "SOL", "O7", "O8", "O9", "O10", "O22", "O23", "S18", "S19", "S20",
-                              "X", "U0", "U2", "H2", "PSOL"};
+const char *const kNames[] = {"T",   "Y0",  "SOL", "O7", "O8", "O9", "O10", "O22", "O23",
+                              "S18", "S19", "S20", "X",  "U0", "U2", "H2",  "PSOL"};
 
 const char *const kUserFunctions =
     "function dt_rhs, t, y\n"
@@ -209,14 +209,15 @@ TEST_F(DiffEq, PdeMolStepsAndKeepsTheHistory) {
     double *t = static_cast<double *>(l->w[1].v.p);
     double *u = static_cast<double *>(l->w[5].v.p);
     const double *x = static_cast<const double *>(l->w[4].v.p);
-    auto f = reinterpret_cast<void (*)(int64_t, double, double, double *, double *, double *, double *)>(l->w[7].v.fn);
+    auto f =
+        reinterpret_cast<void (*)(int64_t, double, double, double *, double *, double *, double *)>(l->w[7].v.fn);
     auto b = reinterpret_cast<void (*)(int64_t, double, double, double *, double *, double *)>(l->w[8].v.fn);
     double a = 0, be = 0, g = 0, out = 0, ux = 0, uxx = 5;
     b(1, l->w[2].v.d, x[nx - 1], &a, &be, &g);
     if (jixnum_abort_pending(l)) return;
     f(1, l->w[2].v.d, x[1], &u[1], &ux, &uxx, &out);
-    u[0] = g;           // t + x at the right end
-    u[1] = out;         // uxx + x = 5.5
+    u[0] = g;            // t + x at the right end
+    u[1] = out;          // uxx + x = 5.5
     u[2] = a + 10 * be;  // 1
     *t = l->w[2].v.d;
   };
@@ -248,7 +249,7 @@ TEST_F(DiffEq, PoissonListTypesAndPrecision) {
     auto f = reinterpret_cast<double (*)(double, double)>(l->w[0].v.fn);
     auto g = reinterpret_cast<double (*)(int64_t, double, double)>(l->w[1].v.fn);
     double *u = static_cast<double *>(l->w[l->n - 2].v.p);
-    u[0] = f(1, 2);    // 5
+    u[0] = f(1, 2);     // 5
     u[1] = g(3, 4, 5);  // 304
     const int32_t *types = static_cast<const int32_t *>(l->w[9].v.p);
     for (int i = 0; i < 4; ++i) u[2 + i] = types[i];

@@ -71,10 +71,8 @@ TEST_F(Eigensystems, ExportAndListFollowTheArguments) {
 
 TEST_F(Eigensystems, CodesOutsideTheTablesCallNothing) {
   const char *const statements[] = {
-      "MATHSTAT_133, 7L, s, A, 3LL, u, u, u, u, u, W",
-      "MATHSTAT_133, 3L, s, A, 3LL, 1, u, u, u, u, W",
-      "MATHSTAT_133, 10L, s, A, 3LL, 1, u, u, u, u, W",
-      "MATHSTAT_222, 7L, s, A, B, 3LL, AL, BE, u",
+      "MATHSTAT_133, 7L, s, A, 3LL, u, u, u, u, u, W",  "MATHSTAT_133, 3L, s, A, 3LL, 1, u, u, u, u, W",
+      "MATHSTAT_133, 10L, s, A, 3LL, 1, u, u, u, u, W", "MATHSTAT_222, 7L, s, A, B, 3LL, AL, BE, u",
       "MATHSTAT_222, -1L, s, A, B, 3LL, AL, BE, u",
   };
   for (const char *st : statements) {

@@ -27,8 +27,10 @@ TEST_F(ErrorGlue, FirstCallSetsUpBothLibrariesOnce) {
   ASSERT_EQ(math.size(), 1u);
   ASSERT_EQ(stat.size(), 1u);
   EXPECT_EQ(math[0].nfixed, 0);
-  EXPECT_EQ(option_ints(math[0]), (std::vector<int64_t>{10188, 1, 1, 10188, 2, 1, 10190, 4, 0, 10190, 5, 0, 10195, 0}));
-  EXPECT_EQ(option_ints(stat[0]), (std::vector<int64_t>{14520, 1, 1, 14520, 2, 1, 14530, 4, 0, 14530, 5, 0, 11420, 0}));
+  EXPECT_EQ(option_ints(math[0]),
+            (std::vector<int64_t>{10188, 1, 1, 10188, 2, 1, 10190, 4, 0, 10190, 5, 0, 10195, 0}));
+  EXPECT_EQ(option_ints(stat[0]),
+            (std::vector<int64_t>{14520, 1, 1, 14520, 2, 1, 14530, 4, 0, 14530, 5, 0, 11420, 0}));
   // The callback word stands just before the ending 0.
   ASSERT_EQ(math[0].words.size(), 15u);
   EXPECT_EQ(math[0].words[13].kind, JIXNUM_FUN);
@@ -110,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     "IMSL Error: IMSL_TCDF: Fatal error: STAT_INADEQUATE_SPACE: the library's words",
                     21059},
-        MessageCase{"terminal", {{5, 103}}, true, "IMSL Error: IMSL_TCDF: Terminal error: STAT_UNKNOWN_OPTION", 20003},
+        MessageCase{
+            "terminal", {{5, 103}}, true, "IMSL Error: IMSL_TCDF: Terminal error: STAT_UNKNOWN_OPTION", 20003},
         MessageCase{"type 7", {{7, 103}}, true, "IMSL Error: IMSL_TCDF: Fatal error: STAT_UNKNOWN_OPTION", 20003},
         MessageCase{"type 6 stored only", {{6, 103}}, false, "", 20003},
         MessageCase{"type 6 then fatal",
@@ -118,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     "IMSL Error: IMSL_TCDF: Fatal error: STAT_INADEQUATE_SPACE",
                     21059},
-        MessageCase{"unknown code", {{4, 424242}}, true, "IMSL Error: IMSL_TCDF: Fatal error: <unknown error>: ", -1},
+        MessageCase{
+            "unknown code", {{4, 424242}}, true, "IMSL Error: IMSL_TCDF: Fatal error: <unknown error>: ", -1},
         MessageCase{"type outside 1-7 ignored", {{8, 103}}, false, "", 0}));
 
 TEST_F(ErrorGlue, WarningIsQuietUnderQuiet) {
@@ -145,7 +149,8 @@ TEST_F(ErrorGlue, FatalErrorSeenByCatchAndErrorState) {
   s.text = "no room";
   imslrec::script("imsls_20339", s);
   const std::string out = flat("tcdf_try, s, r, caught");
-  EXPECT_NE(out.find("caught: IMSL Error: IMSL_TCDF: Fatal error: STAT_INADEQUATE_SPACE: no room"), std::string::npos)
+  EXPECT_NE(out.find("caught: IMSL Error: IMSL_TCDF: Fatal error: STAT_INADEQUATE_SPACE: no room"),
+            std::string::npos)
       << out;
   EXPECT_EQ(run("print, s"), run("print, 0LL"));
 }

@@ -44,8 +44,8 @@ TEST_F(FaureProcedures, BaseCheckAndDigitCount) {
     const char *d, *base;
     int64_t digits;  // -1: the base is refused, the count left at 99
   } cases[] = {
-      {"1", "2", 30}, {"3", "3", 19}, {"8", "11", 8},  {"8", "u", 8},    {"1", "u", 30}, {"2", "u", 30},
-      {"24", "u", 6}, {"3", "u", 19}, {"2", "4", -1}, {"6", "5", -1},   {"1", "1", -1}, {"5", "9", -1},
+      {"1", "2", 30}, {"3", "3", 19}, {"8", "11", 8}, {"8", "u", 8},  {"1", "u", 30}, {"2", "u", 30},
+      {"24", "u", 6}, {"3", "u", 19}, {"2", "4", -1}, {"6", "5", -1}, {"1", "1", -1}, {"5", "9", -1},
   };
   for (const auto &c : cases) {
     imslrec::reset();
@@ -91,8 +91,8 @@ TEST_F(FaureProcedures, InitPassesItsListAndCopiesTheRecord) {
     sc.result = jixnum_ptr(&rec, JIXNUM_T_UNDEF, -1);
     imslrec::script("imsls_20451", sc);
     run("s = 7LL & n = 2LL");
-    const std::string statement =
-        std::string("MATHSTAT_314, s, n, ") + c.base + ", " + c.skip + ", f0, c, f24, f32, dg, pm, wk, sc";
+    const std::string statement = std::string("MATHSTAT_314, s, n, ") + c.base + ", " + c.skip +
+                                  ", f0, c, f24, f32, dg, pm, wk, sc";
     const std::string out = run(statement);
     EXPECT_EQ(out, "") << statement;
     auto calls = computing_calls();

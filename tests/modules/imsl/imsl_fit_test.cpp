@@ -12,7 +12,8 @@ namespace {
 
 using imsltest::Session;
 
-const char *const kNames[] = {"X", "F", "W", "B", "SSE", "C", "P", "V", "CEN", "DL", "DLF", "PW", "FLAG", "OUT", "R7"};
+const char *const kNames[] = {"X",   "F",  "W",   "B",  "SSE",  "C",   "P", "V",
+                              "CEN", "DL", "DLF", "PW", "FLAG", "OUT", "R7"};
 
 const char *const kUserFunctions =
     "function ft_basis, k, x\n"
@@ -78,7 +79,8 @@ TEST_F(Fit, ProceduresBuildTheirLists) {
       {"MATHSTAT_139, 4L, s, 'ft_basis', 3LL, X, F, 5LL, W, B, SSE, C", "imsl_20074",
        "fun 3 5 X F | 10260 C 10141 W 10144 B 10145 SSE 0"},
       // any code but 5 is single for FCNLSQ, whose choices agree
-      {"MATHSTAT_139, 9L, s, 'ft_basis', 3LL, X, F, 5LL, u, B, u, C", "imsl_20074", "fun 3 5 X F | 10260 C 10144 B 0"},
+      {"MATHSTAT_139, 9L, s, 'ft_basis', 3LL, X, F, 5LL, u, B, u, C", "imsl_20074",
+       "fun 3 5 X F | 10260 C 10144 B 0"},
       {"MATHSTAT_180, 5L, s, P, V, 2LL, 2LL, 4LL, u, CEN, 1LL, u, DL, u, u, FIT", "imsl_20081",
        "2 4 P V 2 | 11067 CEN 11064 DL 11068 1 11062 fun 0"},
       {"MATHSTAT_180, 5L, s, P, V, 2LL, 2LL, 4LL, R7, CEN, 3LL, 'ft_radial', DL, PW, FLAG, FIT", "imsl_20081",
@@ -255,11 +257,13 @@ TEST_F(Fit, RefusalsComeBeforeTheLibrary) {
   } cases[] = {
       {"MATHSTAT_179, 5L, s, P, {" + good + "coefficients: dblarr(2), radial_fcn: '', delta: 1d}, u, 4LL, u, OUT",
        "Tag name CENTERS is undefined for structure"},
-      {"MATHSTAT_179, 5L, s, P, {" + good + "centers: fltarr(2, 2), coefficients: dblarr(2), radial_fcn: '', "
-       "delta: 1d}, u, 4LL, u, OUT",
+      {"MATHSTAT_179, 5L, s, P, {" + good +
+           "centers: fltarr(2, 2), coefficients: dblarr(2), radial_fcn: '', "
+           "delta: 1d}, u, 4LL, u, OUT",
        "RADBE: the tag CENTERS must be of type DOUBLE"},
-      {"MATHSTAT_179, 5L, s, P, {" + good + "centers: dblarr(2, 2), coefficients: dblarr(1), radial_fcn: '', "
-       "delta: 1d}, u, 4LL, u, OUT",
+      {"MATHSTAT_179, 5L, s, P, {" + good +
+           "centers: dblarr(2, 2), coefficients: dblarr(1), radial_fcn: '', "
+           "delta: 1d}, u, 4LL, u, OUT",
        "RADBE: the tag COEFFICIENTS has fewer elements"},
       {"MATHSTAT_179, 5L, s, P, {dimension: 2L, num_centers: 2LL, extra_terms: 0LL, centers: dblarr(2, 2), "
        "coefficients: dblarr(2), radial_fcn: '', delta: 1d}, u, 4LL, u, OUT",
@@ -267,8 +271,9 @@ TEST_F(Fit, RefusalsComeBeforeTheLibrary) {
       {"MATHSTAT_179, 5L, s, P, {dimension: 2LL, num_centers: 3LL, extra_terms: 0LL, centers: dblarr(2, 2), "
        "coefficients: dblarr(3), radial_fcn: '', delta: 1d}, u, 4LL, u, OUT",
        "RADBE: the tag CENTERS has fewer elements"},
-      {"MATHSTAT_179, 5L, s, P, {" + good + "centers: dblarr(2, 2), coefficients: dblarr(2), radial_fcn: 3, "
-       "delta: 1d}, u, 4LL, u, OUT",
+      {"MATHSTAT_179, 5L, s, P, {" + good +
+           "centers: dblarr(2, 2), coefficients: dblarr(2), radial_fcn: 3, "
+           "delta: 1d}, u, 4LL, u, OUT",
        "RADBE: the tag RADIAL_FCN must be of type STRING"},
       {"MATHSTAT_179, 5L, s, P, {dimension: 2LL, num_centers: 2LL, extra_terms: 2LL, centers: dblarr(2, 2), "
        "coefficients: dblarr(4), radial_fcn: '', delta: 1d}, u, 4LL, u, OUT",

@@ -78,10 +78,11 @@ TEST_F(GoodnessOfFit, RandomnessTestStoresItsValueAndNeedsItsModesArguments) {
 }
 
 TEST_F(GoodnessOfFit, Kolmogorov1CallsTheCdfOfEachCall) {
-  compile("la60_cdfs", "function la60_half, x\n  return, x / 2\nend\n"
-                       "function la60_third, x\n  return, x / 3d\nend\n"
-                       "function la60_type, x\n  return, size(x, /type)\nend\n"
-                       "function la60_fails, x\n  message, 'cdf refused'\n  return, 0\nend\n");
+  compile("la60_cdfs",
+          "function la60_half, x\n  return, x / 2\nend\n"
+          "function la60_third, x\n  return, x / 3d\nend\n"
+          "function la60_type, x\n  return, size(x, /type)\nend\n"
+          "function la60_fails, x\n  message, 'cdf refused'\n  return, 0\nend\n");
   double seen = 0;
   imslrec::Script s;
   s.times = -1;

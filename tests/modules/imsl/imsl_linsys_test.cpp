@@ -12,8 +12,8 @@ using imsltest::Session;
 
 // Variables the lists may point at; a pointer word is shown by the name of
 // the variable whose data it addresses, "0" when null.
-const char *const kNames[] = {"A", "B", "F", "P", "X", "INV", "C1", "C2", "EF", "AUX", "R", "Q", "RES",
-                              "BAS", "PV", "UL", "VR", "SV", "T1", "T2", "CM", "BL", "BU", "XL", "XU", "CT"};
+const char *const kNames[] = {"A",   "B",  "F",  "P",  "X",  "INV", "C1", "C2", "EF", "AUX", "R",  "Q",  "RES",
+                              "BAS", "PV", "UL", "VR", "SV", "T1",  "T2", "CM", "BL", "BU",  "XL", "XU", "CT"};
 
 class LinearSystems : public Session {
  protected:

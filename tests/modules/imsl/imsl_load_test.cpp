@@ -87,7 +87,8 @@ TEST_F(Load, SecondLoadIsRefused) {
   }();
   EXPECT_NE(out.find("Attempt to install an existing message block: JIX_MBLK_IMSL."), std::string::npos) << out;
   // The module goes on working with the block it has.
-  const std::string refused = run("s = 7LL & x = [1d, 2d] & y = dblarr(3) & MATHSTAT_135, 5L, s, x, 3LL, 0, 'ERF', y");
+  const std::string refused =
+      run("s = 7LL & x = [1d, 2d] & y = dblarr(3) & MATHSTAT_135, 5L, s, x, 3LL, 0, 'ERF', y");
   EXPECT_NE(refused.find("IMSL Error: ERF: argument 2 has fewer elements than the count asks."), std::string::npos)
       << refused;
 }

@@ -13,8 +13,8 @@ namespace {
 
 using imsltest::Session;
 
-const char *const kNames[] = {"R", "FO", "GO", "XG", "XS", "FS", "GTOL", "ST", "RT", "MS", "X", "LB", "UB", "FV", "FJ",
-                              "RK", "JI", "AT", "TR", "RTOL"};
+const char *const kNames[] = {"R", "FO", "GO", "XG", "XS", "FS", "GTOL", "ST", "RT", "MS",
+                              "X", "LB", "UB", "FV", "FJ", "RK", "JI",   "AT", "TR", "RTOL"};
 
 const char *const kUserFunctions =
     "function mt_sq, x\n"
@@ -67,16 +67,19 @@ TEST_F(Minimize, ListsFollowTheArguments) {
        "fun fun d0 d4 | 10100 d1e-06 10011 d2 10108 d1e-05 10103 50 10116 FO 10117 GO 0"},
       // FMINV: options in the order 10100 10106 11025 11026 11027 11028
       // 11029 10112 10113 10114 10103 10115 10116 10105
-      {"MATHSTAT_143, 5L, s, 'mt_sum', 2LL, " + std::string("'', ") + u13 + ", X", "imsl_20147", "fun 2 | 10260 X 0"},
+      {"MATHSTAT_143, 5L, s, 'mt_sum', 2LL, " + std::string("'', ") + u13 + ", X", "imsl_20147",
+       "fun 2 | 10260 X 0"},
       {"MATHSTAT_143, 4L, s, 'mt_sum', 2LL, 'mt_sum', 5LL, 6LL, 7LL, 8LL, XG, 1LL, XS, FS, GTOL, ST, RT, MS, FO, X",
        "imsl_20146",
-       "fun 2 | 10260 X 10100 RT 10106 MS 11025 XG 11026 FS 11027 ST 11028 GTOL 11029 XS 10112 8 10113 6 10114 7 10103 5 "
+       "fun 2 | 10260 X 10100 RT 10106 MS 11025 XG 11026 FS 11027 ST 11028 GTOL 11029 XS 10112 8 10113 6 10114 7 "
+       "10103 5 "
        "10115 1 10116 FO 10105 fun 0"},
       // NLINLSQ: the first pair even with argument 26 alone; 6 by presence
       {"MATHSTAT_163, 5L, s, 'mt_res', 3LL, 2LL, '', 0, 7LL, 8LL, 9LL, 10LL, XG, XS, FS, GTOL, ST, RT, AT, MS, TR, "
        "RTOL, FV, FJ, RK, JI, u, UB, X",
        "imsl_20149",
-       "fun 3 2 | 10260 X 10100 RT 10106 RTOL 10107 TR 11026 FS 11027 ST 11033 XS 11028 GTOL 11029 XG 11034 MS 11003 AT "
+       "fun 3 2 | 10260 X 10100 RT 10106 RTOL 10107 TR 11026 FS 11027 ST 11033 XS 11028 GTOL 11029 XG 11034 MS "
+       "11003 AT "
        "10112 9 10113 8 10291 10 10103 7 10292 10294 RK 10296 FJ 10299 JI 10049 FV 0"},
       {"MATHSTAT_163, 5L, s, 'mt_res', 3LL, 2LL, 'mt_res', u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, "
        "LB, UB, X",
@@ -97,8 +100,9 @@ TEST_F(Minimize, ListsFollowTheArguments) {
 
 TEST_F(Minimize, PrecisionCodesThatDisagreeAreRefused) {
   const std::string u13 = "u, u, u, u, u, u, u, u, u, u, u, u, u";
-  for (const std::string &st : {"MATHSTAT_143, 6L, s, 'mt_sum', 2LL, ''," + u13 + ", X",
-                               "MATHSTAT_163, 9L, s, 'mt_res', 3LL, 2LL, ''," + u13 + ", u, u, u, u, u, u, u, u, X"}) {
+  for (const std::string &st :
+       {"MATHSTAT_143, 6L, s, 'mt_sum', 2LL, ''," + u13 + ", X",
+        "MATHSTAT_163, 9L, s, 'mt_res', 3LL, 2LL, ''," + u13 + ", u, u, u, u, u, u, u, u, X"}) {
     SCOPED_TRACE(st);
     imslrec::reset();
     const std::string out = flat(st);
@@ -109,7 +113,8 @@ TEST_F(Minimize, PrecisionCodesThatDisagreeAreRefused) {
   // argument 26 must come with 25's... and 25 needs 26
   imslrec::reset();
   const std::string out = flat(
-      "MATHSTAT_163, 5L, s, 'mt_res', 3LL, 2LL, '', u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, LB, u, X");
+      "MATHSTAT_163, 5L, s, 'mt_res', 3LL, 2LL, '', u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, LB, u, "
+      "X");
   EXPECT_NE(out.find("NLINLSQ: argument 26 must be defined"), std::string::npos) << out;
 }
 
@@ -133,7 +138,8 @@ TEST_F(Minimize, ThunksReachTheUserFunctions) {
     static_cast<double *>(l->w[3].v.p)[0] = f(2, x);
   };
   imslrec::script("imsl_20147", fminv);
-  const std::string fminv_out = run("MATHSTAT_143, 5L, s, 'mt_sum', 2LL, '', u, u, u, u, u, u, u, u, u, u, u, u, u, X");
+  const std::string fminv_out =
+      run("MATHSTAT_143, 5L, s, 'mt_sum', 2LL, '', u, u, u, u, u, u, u, u, u, u, u, u, u, X");
   EXPECT_EQ(run("print, X[0]"), run("print, 25d")) << fminv_out;
   // NLINLSQ: r(m, x) into m values; one value too many raises the
   // module's message, the ring is back and the status kept
@@ -148,13 +154,15 @@ TEST_F(Minimize, ThunksReachTheUserFunctions) {
   nl.action = residuals;
   imslrec::script("imsl_20149", nl);
   run("X = dblarr(3)");
-  run("MATHSTAT_163, 5L, s, 'mt_res', 3LL, 2LL, '', u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, X");
+  run("MATHSTAT_163, 5L, s, 'mt_res', 3LL, 2LL, '', u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, "
+      "X");
   EXPECT_EQ(flat("print, X"), flat("print, [0.5d, 1.5d, 2.5d]"));
   imslrec::script("imsl_20149", nl);
   run("X = dblarr(3) & s = 3LL");
   const int64_t ring = imsl::ring_index();
-  const std::string out =
-      flat("MATHSTAT_163, 5L, s, 'mt_long', 3LL, 2LL, '', u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, X");
+  const std::string out = flat(
+      "MATHSTAT_163, 5L, s, 'mt_long', 3LL, 2LL, '', u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, "
+      "X");
   EXPECT_NE(out.find("Incorrect number of elements for user-supplied routine."), std::string::npos) << out;
   EXPECT_EQ(imsl::ring_index(), ring);
   EXPECT_EQ(run("print, s"), run("print, 3LL"));

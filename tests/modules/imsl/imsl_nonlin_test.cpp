@@ -55,7 +55,8 @@ std::string array_name(int k) {
   return name;
 }
 
-std::string statement(int num, int n, const char *precision, std::initializer_list<std::pair<int, std::string>> given) {
+std::string statement(int num, int n, const char *precision,
+                      std::initializer_list<std::pair<int, std::string>> given) {
   return with(num, n, precision, Given(given));
 }
 
@@ -116,9 +117,18 @@ class Nonlin : public Session {
 
 TEST_F(Nonlin, RegressionListsFollowTheArguments) {
   auto full = arrays(13, 27);
-  for (auto g : std::initializer_list<std::pair<int, std::string>>{
-           {2, "'nl_f'"}, {3, "2LL"}, {4, "X"}, {5, "Y"}, {6, "4LL"}, {7, "1LL"}, {8, "7LL"}, {9, "8LL"},
-           {10, "9LL"}, {11, "10LL"}, {12, "'nl_d'"}, {28, "TH"}})
+  for (auto g : std::initializer_list<std::pair<int, std::string>>{{2, "'nl_f'"},
+                                                                   {3, "2LL"},
+                                                                   {4, "X"},
+                                                                   {5, "Y"},
+                                                                   {6, "4LL"},
+                                                                   {7, "1LL"},
+                                                                   {8, "7LL"},
+                                                                   {9, "8LL"},
+                                                                   {10, "9LL"},
+                                                                   {11, "10LL"},
+                                                                   {12, "'nl_d'"},
+                                                                   {28, "TH"}})
     full.push_back(g);
   const ListCase cases[] = {
       {statement(165, 29, "5L", {{2, "'nl_f'"}, {3, "2LL"}, {4, "X"}, {5, "Y"}, {6, "4LL"}, {7, "1LL"}, {28, "TH"}}),
@@ -147,16 +157,25 @@ TEST_F(Nonlin, RegressionListsFollowTheArguments) {
 
 TEST_F(Nonlin, ConstrainedListsFollowTheArguments) {
   auto full = arrays(12, 26);
-  for (auto g : std::initializer_list<std::pair<int, std::string>>{{2, "'nl_f'"}, {3, "'nl_d'"}, {4, "4LL"},
-                                                                    {5, "0LL"}, {6, "1LL"}, {7, "2LL"}, {8, "2LL"},
-                                                                    {9, "50LL"}, {10, "X"}, {11, "Y"}, {27, "TH"}})
+  for (auto g : std::initializer_list<std::pair<int, std::string>>{{2, "'nl_f'"},
+                                                                   {3, "'nl_d'"},
+                                                                   {4, "4LL"},
+                                                                   {5, "0LL"},
+                                                                   {6, "1LL"},
+                                                                   {7, "2LL"},
+                                                                   {8, "2LL"},
+                                                                   {9, "50LL"},
+                                                                   {10, "X"},
+                                                                   {11, "Y"},
+                                                                   {27, "TH"}})
     full.push_back(g);
   auto no_pairs = full;
-  no_pairs.erase(std::remove_if(no_pairs.begin(), no_pairs.end(),
-                                [](const auto &g) { return g.first == 17 || g.first == 21; }),
-                 no_pairs.end());
+  no_pairs.erase(
+      std::remove_if(no_pairs.begin(), no_pairs.end(), [](const auto &g) { return g.first == 17 || g.first == 21; }),
+      no_pairs.end());
   const ListCase cases[] = {
-      {statement(283, 28, "5L", {{2, "'nl_f'"}, {4, "4LL"}, {6, "1LL"}, {7, "2LL"}, {10, "X"}, {11, "Y"}, {27, "TH"}}),
+      {statement(283, 28, "5L",
+                 {{2, "'nl_f'"}, {4, "4LL"}, {6, "1LL"}, {7, "2LL"}, {10, "X"}, {11, "Y"}, {27, "TH"}}),
        "imsls_20359", "fun 2 4 1 X Y | 14280 TH 0"},
       {with(283, 28, "4L", full), "imsls_20358",
        "fun 2 4 1 X Y | 14280 TH 15000 A12 20470 A15 20480 A16 11790 A14 15400 A13 20491 A19 13060 50 14640 A26 "
@@ -172,15 +191,25 @@ TEST_F(Nonlin, ConstrainedListsFollowTheArguments) {
   }
   // 17 without its companions is refused before any call
   imslrec::reset();
-  const std::string out = flat(statement(283, 28, "5L", {{2, "'nl_f'"}, {4, "4LL"}, {5, "0LL"}, {6, "1LL"}, {7, "2LL"},
-                                                         {8, "2LL"}, {10, "X"}, {11, "Y"}, {17, "A17"}, {27, "TH"}}));
+  const std::string out = flat(statement(283, 28, "5L",
+                                         {{2, "'nl_f'"},
+                                          {4, "4LL"},
+                                          {5, "0LL"},
+                                          {6, "1LL"},
+                                          {7, "2LL"},
+                                          {8, "2LL"},
+                                          {10, "X"},
+                                          {11, "Y"},
+                                          {17, "A17"},
+                                          {27, "TH"}}));
   EXPECT_NE(out.find("NONLINOPT: argument 18 must be defined"), std::string::npos) << out;
   EXPECT_TRUE(computing_calls().empty());
 }
 
 TEST_F(Nonlin, ResultBufferReachesArgument28OnlyAfterACleanCheck) {
-  const std::string call = statement(165, 29, "5L", {{2, "'nl_f'"}, {3, "2LL"}, {4, "X"}, {5, "Y"}, {6, "4LL"},
-                                                     {7, "1LL"}, {12, "'nl_d'"}, {28, "TH"}});
+  const std::string call =
+      statement(165, 29, "5L",
+                {{2, "'nl_f'"}, {3, "2LL"}, {4, "X"}, {5, "Y"}, {6, "4LL"}, {7, "1LL"}, {12, "'nl_d'"}, {28, "TH"}});
   // the model and derivative thunks wrap the observation and the parameters
   imslrec::Script fit;
   fit.action = [](const jixnum_list *l) {
@@ -217,8 +246,8 @@ TEST_F(Nonlin, ResultBufferReachesArgument28OnlyAfterACleanCheck) {
     std::string assign = "T1 = ";
     assign += small;
     run(assign);
-    const std::string refused = flat(statement(165, 29, "5L", {{2, "'nl_f'"}, {3, "2LL"}, {4, "X"}, {5, "Y"},
-                                                               {6, "4LL"}, {7, "1LL"}, {28, "T1"}}));
+    const std::string refused = flat(statement(
+        165, 29, "5L", {{2, "'nl_f'"}, {3, "2LL"}, {4, "X"}, {5, "Y"}, {6, "4LL"}, {7, "1LL"}, {28, "T1"}}));
     EXPECT_NE(refused.find("NONLINREGRESS: argument 28 has fewer elements than the count asks"), std::string::npos)
         << refused;
     EXPECT_TRUE(computing_calls().empty());
@@ -226,8 +255,8 @@ TEST_F(Nonlin, ResultBufferReachesArgument28OnlyAfterACleanCheck) {
   }
   // an empty model name names no function: refused, no earlier model used
   imslrec::reset();
-  const std::string unnamed = flat(statement(165, 29, "5L", {{2, "''"}, {3, "2LL"}, {4, "X"}, {5, "Y"}, {6, "4LL"},
-                                                             {7, "1LL"}, {28, "TH"}}));
+  const std::string unnamed = flat(
+      statement(165, 29, "5L", {{2, "''"}, {3, "2LL"}, {4, "X"}, {5, "Y"}, {6, "4LL"}, {7, "1LL"}, {28, "TH"}}));
   EXPECT_NE(unnamed.find("NONLINREGRESS: argument 2 must name the model function"), std::string::npos) << unnamed;
   EXPECT_TRUE(computing_calls().empty());
 }
@@ -248,15 +277,17 @@ TEST_F(Nonlin, UserFunctionErrorsPassThroughTheGuard) {
       if (jixnum_abort_pending(l)) return;
       for (int64_t i = l->nfixed; i + 1 < l->n; ++i)
         if (l->w[i].kind == JIXNUM_INT && l->w[i].v.i == 12520)
-          reinterpret_cast<void (*)(int64_t, double *, int64_t, double *, double *)>(l->w[i + 1].v.fn)(1, x, 2, th, g);
+          reinterpret_cast<void (*)(int64_t, double *, int64_t, double *, double *)>(l->w[i + 1].v.fn)(1, x, 2, th,
+                                                                                                       g);
       if (!jixnum_abort_pending(l)) static_cast<double *>(l->w[7].v.p)[0] = 5;
     };
     for (const char *precision : {"5L", "4L"}) {
       imslrec::script(precision[0] == '5' ? "imsls_20121" : "imsls_20120", s);
       run("TH = [-1d, -1d] & s = 3LL");
       const int64_t ring = imsl::ring_index();
-      const std::string out = flat(statement(165, 29, precision, {{2, c.model}, {3, "2LL"}, {4, "X"}, {5, "Y"},
-                                                                   {6, "4LL"}, {7, "1LL"}, {12, c.derivative}, {28, "TH"}}));
+      const std::string out = flat(statement(
+          165, 29, precision,
+          {{2, c.model}, {3, "2LL"}, {4, "X"}, {5, "Y"}, {6, "4LL"}, {7, "1LL"}, {12, c.derivative}, {28, "TH"}}));
       EXPECT_NE(out.find(c.message), std::string::npos) << out;
       EXPECT_EQ(imsl::ring_index(), ring);
       EXPECT_EQ(run("print, s"), run("print, 3LL"));
@@ -266,8 +297,7 @@ TEST_F(Nonlin, UserFunctionErrorsPassThroughTheGuard) {
 }
 
 TEST_F(Nonlin, SurvivalListsFollowTheArguments) {
-  const Given head = {{2, "X"}, {19, "19LL"}, {20, "20LL"}, {22, "22LL"},
-                                                         {27, "27LL"}, {30, "30LL"}, {43, "R"}};
+  const Given head = {{2, "X"}, {19, "19LL"}, {20, "20LL"}, {22, "22LL"}, {27, "27LL"}, {30, "30LL"}, {43, "R"}};
   auto only32 = head;
   only32.emplace_back(32, "32LL");
   // every argument: the list needs 58 words, the ending 0 included
@@ -310,9 +340,8 @@ TEST_F(Nonlin, SurvivalListsFollowTheArguments) {
 }
 
 TEST_F(Nonlin, SurvivalSecondCallAndRecord) {
-  const Given args = {
-      {2, "X"},   {19, "8LL"}, {20, "0LL"},  {22, "1LL"},  {27, "4LL"},  {30, "1LL"},  {37, "2LL"},
-      {38, "1.5"}, {39, "3LL"}, {40, "0.25"}, {41, "A41"}, {42, "A42"}, {43, "R"}};
+  const Given args = {{2, "X"},    {19, "8LL"}, {20, "0LL"},  {22, "1LL"}, {27, "4LL"}, {30, "1LL"}, {37, "2LL"},
+                      {38, "1.5"}, {39, "3LL"}, {40, "0.25"}, {41, "A41"}, {42, "A42"}, {43, "R"}};
   static double record_block[4];
   for (const char *precision : {"5L", "4L"}) {
     SCOPED_TRACE(precision);
@@ -321,7 +350,8 @@ TEST_F(Nonlin, SurvivalSecondCallAndRecord) {
     imslrec::Script fit;
     fit.action = [](const jixnum_list *l) {
       for (int64_t i = l->nfixed; i + 1 < l->n; ++i)
-        if (l->w[i].kind == JIXNUM_INT && l->w[i].v.i == 20684) *static_cast<void **>(l->w[i + 1].v.p) = record_block;
+        if (l->w[i].kind == JIXNUM_INT && l->w[i].v.i == 20684)
+          *static_cast<void **>(l->w[i + 1].v.p) = record_block;
     };
     fit.has_result = true;
     fit.result = jixnum_int(int64_t(1) << 40);

@@ -55,7 +55,8 @@ TEST_F(Nonparametric, ListsFollowTheProceduresOrder) {
       {"MATHSTAT_259, 5L, s, a2, a3, 3LL, a5", "imsls_20323", "3 a2 a3 | 14280 a5 0"},
       {"MATHSTAT_260, 4L, s, a2, a3, 3LL, 0.5, a6", "imsls_20318", "3 a2 a3 | 11870 d0.5 14280 a6 0"},
       {"MATHSTAT_258, 5L, s, a2, 9LL, 0d, u, u, a7", "imsls_20329", "9 a2 | 14280 a7 11870 d0 0"},
-      {"MATHSTAT_258, 5L, s, a2, 9LL, 0d, a5, a6, a7", "imsls_20329", "9 a2 | 14280 a7 11870 d0 13440 a6 14810 a5 0"},
+      {"MATHSTAT_258, 5L, s, a2, 9LL, 0d, a5, a6, a7", "imsls_20329",
+       "9 a2 | 14280 a7 11870 d0 13440 a6 14810 a5 0"},
       {"MATHSTAT_252, 5L, s, a2, 8LL, 3LL, a5, a6", "imsls_20361", "8 3 a2 | 20600 a5 0"},
   };
   for (const auto &c : cases) EXPECT_EQ(list_of(c.statement, c.export_name, render), c.list) << c.statement;
@@ -104,8 +105,8 @@ TEST_F(Nonparametric, ResultsAreStoredOnlyWhereTheProcedureHasOne) {
   for (const char *name : {"imsls_20331", "imsls_20335", "imsls_20323", "imsls_20329", "imsls_20319"})
     imslrec::script(name, w);
   const char *unstored[] = {
-      "MATHSTAT_257, 5L, s, a2, 5LL, 0d, o",        "MATHSTAT_256, 5L, s, a2, 5LL, u, 0d, u, u, o",
-      "MATHSTAT_259, 5L, s, a2, a3, 2LL, o",        "MATHSTAT_258, 5L, s, a2, 5LL, 0d, u, u, o",
+      "MATHSTAT_257, 5L, s, a2, 5LL, 0d, o",     "MATHSTAT_256, 5L, s, a2, 5LL, u, 0d, u, u, o",
+      "MATHSTAT_259, 5L, s, a2, a3, 2LL, o",     "MATHSTAT_258, 5L, s, a2, 5LL, 0d, u, u, o",
       "MATHSTAT_260, 5L, s, a2, a3, 2LL, 0d, o",
   };
   for (const char *st : unstored) {
@@ -136,7 +137,8 @@ TEST_F(Nonparametric, ErrorsAndRefusals) {
        "EXACT_NETWORK: argument 9 must be of type LONG64."},
       {"MATHSTAT_254, 5L, s, a2, 2LL, 2LL, a5, a6, u, f8, l9, 0LL, a11",
        "EXACT_NETWORK: argument 8 must be of type DOUBLE."},
-      {"MATHSTAT_256, 5L, s, a2, 9LL, [1LL], 0d, u, u, a8", "CSTRENDS: argument 4 has fewer elements than the count asks."},
+      {"MATHSTAT_256, 5L, s, a2, 9LL, [1LL], 0d, u, u, a8",
+       "CSTRENDS: argument 4 has fewer elements than the count asks."},
       {"MATHSTAT_253, 5L, s, a2, 2LL, 2LL, a5, u, a7, a8", "EXACT_ENUM: argument 6 must be defined."},
       {"MATHSTAT_261, 5L, s, a2, 6LL, 4LL, u, 0.05d, u, u, u, a10", "FRIEDMANS_TEST: argument 5 must be defined."},
   };

@@ -14,7 +14,8 @@ namespace {
 
 using imsltest::Session;
 
-const char *const kNames[] = {"X", "W", "Y", "CL", "A", "B", "C", "O1", "O2", "O3", "O4", "O5", "O6", "P", "H", "G", "E"};
+const char *const kNames[] = {"X",  "W",  "Y",  "CL", "A", "B", "C", "O1", "O2",
+                              "O3", "O4", "O5", "O6", "P", "H", "G", "E"};
 
 // A multiple-regression array (D = 1, K = 3, W = 2) or a polynomial one
 // (P = 2) as the fits write them: header, then an image whose sizes fit N.
@@ -121,13 +122,29 @@ TEST_F(Prediction, RecordIsARestoredCopy) {
     int64_t bytes, first_word, words;
     int64_t start[4];
   } cases[] = {
-      {"MATHSTAT_173, 5L, s, P5, 204LL, X, 4LL, u, u, u, u, u, u, u, u, u, u, u, u, P", "imsls_20129", 192, 64, 4,
+      {"MATHSTAT_173, 5L, s, P5, 204LL, X, 4LL, u, u, u, u, u, u, u, u, u, u, u, u, P",
+       "imsls_20129",
+       192,
+       64,
+       4,
        {104, 104 + 16, 104 + 32, 104 + 56}},
-      {"MATHSTAT_173, 4L, s, P4, 132LL, X, 4LL, u, u, u, u, u, u, u, u, u, u, u, u, P", "imsls_20128", 120, 32, 4,
+      {"MATHSTAT_173, 4L, s, P4, 132LL, X, 4LL, u, u, u, u, u, u, u, u, u, u, u, u, P",
+       "imsls_20128",
+       120,
+       32,
+       4,
        {72, 72 + 8, 72 + 16, 72 + 28}},
-      {"MATHSTAT_161, 5L, s, M5, 392LL, X, 2LL, 4LL, u, u, u, u, u, u, u, u, u, u, u, u, P", "imsls_20107", 376, 56,
-       4, {144, 144 + 24, 144 + 32, 144 + 104}},
-      {"MATHSTAT_274, 4L, s, M4, 276LL, u, A, H, u, 3LL, 2LL, u, u, u, P", "imsls_20364", 260, 56, 4,
+      {"MATHSTAT_161, 5L, s, M5, 392LL, X, 2LL, 4LL, u, u, u, u, u, u, u, u, u, u, u, u, P",
+       "imsls_20107",
+       376,
+       56,
+       4,
+       {144, 144 + 24, 144 + 32, 144 + 104}},
+      {"MATHSTAT_274, 4L, s, M4, 276LL, u, A, H, u, 3LL, 2LL, u, u, u, P",
+       "imsls_20364",
+       260,
+       56,
+       4,
        {144, 144 + 12, 144 + 16, 144 + 52}},
   };
   for (const auto &c : cases) {
@@ -141,8 +158,9 @@ TEST_F(Prediction, RecordIsARestoredCopy) {
     };
     imslrec::script(c.export_name, r);
     const std::string name = std::string(c.statement).substr(std::string(c.statement).find("s, ") + 3, 2);
-    std::vector<unsigned char> before(static_cast<const unsigned char *>(data_of(name)),
-                                      static_cast<const unsigned char *>(data_of(name)) + c.bytes + (name[0] == 'P' ? 12 : 16));
+    std::vector<unsigned char> before(
+        static_cast<const unsigned char *>(data_of(name)),
+        static_cast<const unsigned char *>(data_of(name)) + c.bytes + (name[0] == 'P' ? 12 : 16));
     run(c.statement);
     ASSERT_EQ(seen.size(), static_cast<size_t>(c.bytes)) << c.statement;
     EXPECT_NE(where, static_cast<const unsigned char *>(data_of(name)));
@@ -208,7 +226,8 @@ TEST_F(Prediction, InvalidArraysAreRefusedBeforeAnyCall) {
       continue;
     }
     EXPECT_TRUE(computing_calls().empty()) << c.statement;
-    EXPECT_NE(out.find(std::string("IMSL Error: ") + c.message + "."), std::string::npos) << c.statement << "\n" << out;
+    EXPECT_NE(out.find(std::string("IMSL Error: ") + c.message + "."), std::string::npos) << c.statement << "\n"
+                                                                                          << out;
     EXPECT_EQ(run("print, s"), run("print, 7LL")) << c.statement;
   }
 }
@@ -241,7 +260,9 @@ TEST_F(Prediction, CheckAndSizeQuery) {
     run("d = 0LL");
     const std::string out = flat(st);
     EXPECT_NE(out.find("IMSL Error: PREDICT_INFO is not valid, it must be exactly as returned by MULTIREGRESS."),
-              std::string::npos) << st << "\n" << out;
+              std::string::npos)
+        << st << "\n"
+        << out;
     EXPECT_EQ(run("print, d"), run("print, 0LL")) << st;
   }
 }

@@ -12,8 +12,8 @@ namespace {
 
 using imsltest::Session;
 
-const char *const kNames[] = {"EST", "CYC", "NEV", "NSUB", "PTS", "LO", "HI", "ER", "EA", "ME", "EH", "BASE",
-                              "SKIP", "W", "X", "RA", "RB", "FX", "NF", "AB", "XD", "FD", "SM", "R"};
+const char *const kNames[] = {"EST",  "CYC", "NEV", "NSUB", "PTS", "LO", "HI", "ER", "EA", "ME", "EH", "BASE",
+                              "SKIP", "W",   "X",   "RA",   "RB",  "FX", "NF", "AB", "XD", "FD", "SM", "R"};
 
 const char *const kUserFunctions =
     "function qt_sq, x\n"
@@ -61,8 +61,8 @@ class Quadrature : public Session {
 
 // The reals and tail every mode below shares.
 std::map<int, std::string> base_args() {
-  return {{2, "'qt_sq'"}, {3, "0.5d"}, {4, "2d"}, {19, "1d-6"}, {21, "1d-7"}, {26, "100LL"},
-          {28, "NEV"},    {29, "NSUB"}, {20, "EST"}};
+  return {{2, "'qt_sq'"}, {3, "0.5d"}, {4, "2d"},    {19, "1d-6"}, {21, "1d-7"},
+          {26, "100LL"},  {28, "NEV"}, {29, "NSUB"}, {20, "EST"}};
 }
 
 TEST_F(Quadrature, IntfcnModesBuildTheirLists) {
@@ -87,7 +87,8 @@ TEST_F(Quadrature, IntfcnModesBuildTheirLists) {
       // mode 3: 12 then 15 non-zero: the later test wins (3)
       {5, 3, with({{12, "1"}, {15, "1"}, {8, "-0.5d"}, {9, "0.25d"}}), "imsl_20099",
        std::string("fun d0.5 d2 3 d-0.5 d0.25 | ") + tail},
-      {5, 3, with({{13, "1"}, {8, "-0.5d"}, {9, "0d"}}), "imsl_20099", std::string("fun d0.5 d2 2 d-0.5 d0 | ") + tail},
+      {5, 3, with({{13, "1"}, {8, "-0.5d"}, {9, "0d"}}), "imsl_20099",
+       std::string("fun d0.5 d2 2 d-0.5 d0 | ") + tail},
       {5, 3, with({{14, "1"}, {8, "0d"}, {9, "0d"}}), "imsl_20099", std::string("fun d0.5 d2 4 d0 d0 | ") + tail},
       // mode 4: 23 and 16 non-zero pass 6; the bound is argument 7
       {5, 4, with({{23, "1"}, {16, "1"}, {7, "1.5d"}}), "imsl_20095", std::string("fun d1.5 6 | ") + tail},
@@ -106,7 +107,11 @@ TEST_F(Quadrature, IntfcnModesBuildTheirLists) {
       // no selector argument non-zero: 0 reaches the library (which refuses it)
       {5, 5, base_args(), "imsl_20097", std::string("fun d0.5 d2 0 d0 | ") + tail},
       // outputs not given: null words, the options still there
-      {5, 0, {{3, "0d"}, {4, "1d"}}, "imsl_20093", "fun d0 d1 | 10010 d0 10011 d0 10021 0 10022 0 10023 0 10020 0 0"},
+      {5,
+       0,
+       {{3, "0d"}, {4, "1d"}},
+       "imsl_20093",
+       "fun d0 d1 | 10010 d0 10011 d0 10021 0 10022 0 10023 0 10020 0 0"},
   };
   for (const auto &c : cases) {
     const std::string st = intfcn(c.code, c.mode, c.args);

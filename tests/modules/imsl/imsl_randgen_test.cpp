@@ -13,7 +13,7 @@ namespace {
 
 using imsltest::Session;
 
-const char *const kNames[] = {"W",  "AR", "MA", "C",  "V",  "NI", "NO", "W0", "AL", "ML", "X",  "RT", "CT",
+const char *const kNames[] = {"W",  "AR", "MA", "C",   "V",  "NI", "NO", "W0", "AL", "ML", "X",  "RT", "CT",
                               "TB", "D",  "Y",  "POP", "SM", "NP", "IX", "SF", "Q",  "PM", "EV", "T"};
 
 class RandgenProcedures : public Session {
@@ -73,12 +73,30 @@ TEST_F(RandgenProcedures, EachProcedureBuildsItsList) {
       {300, 7, 5, with(order, {{5, "0"}}), "imsls_20424", "10 3 5 | 14280 X 0"},
       {300, 7, 4, with(order, {{5, "0"}}), "imsls_20423", "10 3 5 | 14280 X 0"},
       // one export in both precisions
-      {302, 7, 5, {{2, "2LL"}, {3, "3LL"}, {4, "RT"}, {5, "CT"}, {6, "TB"}}, "imsls_20462", "2 3 RT CT | 14280 TB 0"},
-      {302, 7, 4, {{2, "2LL"}, {3, "3LL"}, {4, "RT"}, {5, "CT"}, {6, "TB"}}, "imsls_20462", "2 3 RT CT | 14280 TB 0"},
+      {302,
+       7,
+       5,
+       {{2, "2LL"}, {3, "3LL"}, {4, "RT"}, {5, "CT"}, {6, "TB"}},
+       "imsls_20462",
+       "2 3 RT CT | 14280 TB 0"},
+      {302,
+       7,
+       4,
+       {{2, "2LL"}, {3, "3LL"}, {4, "RT"}, {5, "CT"}, {6, "TB"}},
+       "imsls_20462",
+       "2 3 RT CT | 14280 TB 0"},
       // the order of the export: 2, 5, 4, 6, 3
-      {304, 8, 5, {{2, "6LL"}, {3, "4LL"}, {4, "12LL"}, {5, "2LL"}, {6, "D"}, {7, "Y"}}, "imsls_20414",
+      {304,
+       8,
+       5,
+       {{2, "6LL"}, {3, "4LL"}, {4, "12LL"}, {5, "2LL"}, {6, "D"}, {7, "Y"}},
+       "imsls_20414",
        "6 2 12 D 4 | 14280 Y 0"},
-      {304, 8, 4, {{2, "6LL"}, {3, "4LL"}, {4, "12LL"}, {5, "2LL"}, {6, "D"}, {7, "Y"}}, "imsls_20413",
+      {304,
+       8,
+       4,
+       {{2, "6LL"}, {3, "4LL"}, {4, "12LL"}, {5, "2LL"}, {6, "D"}, {7, "Y"}},
+       "imsls_20413",
        "6 2 12 D 4 | 14280 Y 0"},
       {305, 12, 5, sample, "imsls_20430", "5 1 POP 2 | 14280 SM 0"},
       {305, 12, 4, with(sample, {{6, "1"}, {8, "NP"}, {9, "IX"}}), "imsls_20429",

@@ -33,10 +33,11 @@ class RandTables : public Session {
     }
     run(make);
     run("s = 7LL");
-    compile("lr60_fns", "function lr60_half, x\n  return, x / 2\nend\n"
-                        "function lr60_third, x\n  return, x / 3d\nend\n"
-                        "function lr60_type, x\n  return, size(x, /type) + 10 * size(x, /n_dimensions)\nend\n"
-                        "function lr60_fails, x\n  message, 'the function refused'\n  return, 0\nend\n");
+    compile("lr60_fns",
+            "function lr60_half, x\n  return, x / 2\nend\n"
+            "function lr60_third, x\n  return, x / 3d\nend\n"
+            "function lr60_type, x\n  return, size(x, /type) + 10 * size(x, /n_dimensions)\nend\n"
+            "function lr60_fails, x\n  message, 'the function refused'\n  return, 0\nend\n");
   }
   static std::string render(const imslrec::Call &c) {
     return render_list(
@@ -185,8 +186,10 @@ TEST_F(RandTables, FunctionNameMustBeAString) {
   const struct {
     const char *statement, *message;
   } cases[] = {
-      {"MATHSTAT_307, 5L, s, 3, 0LL, 33LL, a5", "% MATHSTAT_307: String expression required in this context: <INT      (       3)>."},
-      {"MATHSTAT_309, 5L, s, u, 0d, 3LL, a5, a6, u, a8, u", "% MATHSTAT_309: String expression required in this context: U."},
+      {"MATHSTAT_307, 5L, s, 3, 0LL, 33LL, a5",
+       "% MATHSTAT_307: String expression required in this context: <INT      (       3)>."},
+      {"MATHSTAT_309, 5L, s, u, 0d, 3LL, a5, a6, u, a8, u",
+       "% MATHSTAT_309: String expression required in this context: U."},
       {"MATHSTAT_303, 5L, s, 0d, 10d, [1, 2], 0.5d, 3d, 201LL, a8, a9",
        "% MATHSTAT_303: Expression must be a scalar or 1 element array in this context: <INT       Array[2]>."},
   };
@@ -219,7 +222,8 @@ struct DiscreteLibrary {
         seen = reinterpret_cast<double (*)(int64_t)>(l->w[0].v.fn)(7);
     };
     s.has_result = true;
-    returned = jixnum_ptr(table.data(), single ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE, static_cast<int64_t>(table.size()));
+    returned =
+        jixnum_ptr(table.data(), single ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE, static_cast<int64_t>(table.size()));
     s.result = returned;
     imslrec::script(single ? "imsls_20403" : "imsls_20404", s);
   }

@@ -12,8 +12,8 @@ namespace {
 
 using imsltest::Session;
 
-const char *const kNames[] = {"X", "Y", "W", "FR", "FI", "RS", "AV", "SC", "XI", "RK", "SQ", "TB", "CO", "H",
-                              "O7", "O8", "O9", "O10", "PI", "INFO"};
+const char *const kNames[] = {"X",  "Y",  "W",  "FR", "FI", "RS", "AV", "SC",  "XI", "RK",
+                              "SQ", "TB", "CO", "H",  "O7", "O8", "O9", "O10", "PI", "INFO"};
 
 // A record as the library would make it: the fixed part with D, K and K - W,
 // the address words, and bytes that sum to a negative value.
@@ -108,7 +108,8 @@ TEST_F(Regression, MultipleRecordSecondCallAndFreeing) {
     make_fake_multi(1, 3, 2, 8);
     hand_out_record("imsls_20203", 14140);
     run("INFO = 0b & s = 7LL");
-    const std::string st = std::string("MATHSTAT_162, 5L, s, X, Y, 8LL, 2LL, 1LL, u, u, u, u, u, u, ") + c.args + ", CO";
+    const std::string st = std::string("MATHSTAT_162, 5L, s, X, Y, 8LL, 2LL, 1LL, u, u, u, u, u, u, ") + c.args +
+                           ", CO";
     const std::string out = run(st);
     auto fits = imslrec::calls_of("imsls_20203");
     ASSERT_EQ(fits.size(), 1u) << st << "\n" << out;
@@ -206,10 +207,12 @@ TEST_F(Regression, FitErrorFreesTheRecord) {
   s.code = 109;
   s.action = [](const jixnum_list *l) {
     for (int64_t i = l->nfixed; i + 1 < l->n; ++i)
-      if (l->w[i].kind == JIXNUM_INT && l->w[i].v.i == 14140) *static_cast<void **>(l->w[i + 1].v.p) = fake_record().data();
+      if (l->w[i].kind == JIXNUM_INT && l->w[i].v.i == 14140)
+        *static_cast<void **>(l->w[i + 1].v.p) = fake_record().data();
   };
   imslrec::script("imsls_20203", s);
-  const std::string out = flat("MATHSTAT_162, 5L, s, X, Y, 8LL, 2LL, 1LL, u, u, u, u, u, u, INFO, u, u, SQ, u, u, CO");
+  const std::string out =
+      flat("MATHSTAT_162, 5L, s, X, Y, 8LL, 2LL, 1LL, u, u, u, u, u, u, INFO, u, u, SQ, u, u, CO");
   EXPECT_NE(out.find("scripted message"), std::string::npos) << out;
   EXPECT_TRUE(imslrec::calls_of("imsls_20105").empty());
   EXPECT_EQ(frees(), 1u);

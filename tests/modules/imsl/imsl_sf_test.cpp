@@ -186,18 +186,21 @@ TEST_F(SpecialFunctions, DispatcherPicksMainOrAlternativeExport) {
 }
 
 TEST_F(SpecialFunctions, DispatcherRefusesBeforeAnyCall) {
-  expect_refusals("s = 7LL & x = [1d, 2d] & r = dblarr(2) & r3 = fltarr(2) & yf = [1.0, 2.0] & y1 = [1d]", {
-      {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'erf', r", "IMSL Error: erf: unknown special function."},
-      {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'NOSUCH', r", "IMSL Error: NOSUCH: unknown special function."},
-      {"MATHSTAT_135, 5L, s, x, 2LL, 0, '', r", "IMSL Error: MATHSTAT_135: unknown special function."},
-      {"MATHSTAT_135, 5L, s, x, 2LL, 1, 'GAMMA', r", "IMSL Error: GAMMA: has no alternative form."},
-      {"MATHSTAT_135, 5L, s, x, 3LL, 0, 'ERF', r", "IMSL Error: ERF: argument 2 has fewer elements"},
-      {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'ERF', r3", "IMSL Error: ERF: argument 6 must be of type DOUBLE."},
-      {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'BETA', r, yf", "IMSL Error: BETA: argument 7 must be of type DOUBLE."},
-      {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'BETA', r, y1", "IMSL Error: BETA: argument 7 has fewer elements"},
-      {"MATHSTAT_135, 4L, s, x, 2LL, 0, 'ERF', r", "IMSL Error: ERF: argument 2 must be of type FLOAT."},
-      {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'ERF', u", "IMSL Error: MATHSTAT_135: argument 6 must be defined."},
-  }, true);
+  expect_refusals(
+      "s = 7LL & x = [1d, 2d] & r = dblarr(2) & r3 = fltarr(2) & yf = [1.0, 2.0] & y1 = [1d]",
+      {
+          {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'erf', r", "IMSL Error: erf: unknown special function."},
+          {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'NOSUCH', r", "IMSL Error: NOSUCH: unknown special function."},
+          {"MATHSTAT_135, 5L, s, x, 2LL, 0, '', r", "IMSL Error: MATHSTAT_135: unknown special function."},
+          {"MATHSTAT_135, 5L, s, x, 2LL, 1, 'GAMMA', r", "IMSL Error: GAMMA: has no alternative form."},
+          {"MATHSTAT_135, 5L, s, x, 3LL, 0, 'ERF', r", "IMSL Error: ERF: argument 2 has fewer elements"},
+          {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'ERF', r3", "IMSL Error: ERF: argument 6 must be of type DOUBLE."},
+          {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'BETA', r, yf", "IMSL Error: BETA: argument 7 must be of type DOUBLE."},
+          {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'BETA', r, y1", "IMSL Error: BETA: argument 7 has fewer elements"},
+          {"MATHSTAT_135, 4L, s, x, 2LL, 0, 'ERF', r", "IMSL Error: ERF: argument 2 must be of type FLOAT."},
+          {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'ERF', u", "IMSL Error: MATHSTAT_135: argument 6 must be defined."},
+      },
+      true);
 }
 
 TEST_F(SpecialFunctions, ComplexBesselCallsOncePerArgument) {
@@ -238,24 +241,32 @@ TEST_F(SpecialFunctions, ComplexBesselCallsOncePerArgument) {
 }
 
 TEST_F(SpecialFunctions, ComplexBesselRefusals) {
-  expect_refusals("s = 7LL & nu = 0.5d & z = dcomplex([1, 2], [0.5, -1]) & r = dcomplexarr(6)", {
-      {"MATHSTAT_104, 9L, s, nu, z, 3LL, 2LL, 'BESSX', r", "IMSL Error: BESSX: unknown Bessel function."},
-      {"MATHSTAT_104, 9L, s, nu, z, 3LL, 2LL, 'bessj', r", "IMSL Error: bessj: unknown Bessel function."},
-      {"MATHSTAT_104, 9L, s, nu, z, 4LL, 2LL, 'BESSJ', r", "IMSL Error: BESSJ: argument 7 has fewer elements"},
-      {"MATHSTAT_104, 9L, s, nu, z, 3LL, 3LL, 'BESSJ', r", "IMSL Error: BESSJ: argument 3 has fewer elements"},
-      {"MATHSTAT_104, 9L, s, nu, z, -1LL, 2LL, 'BESSJ', r", "IMSL Error: BESSJ: argument 4 must not be negative."},
-      {"MATHSTAT_104, 6L, s, nu, z, 3LL, 2LL, 'BESSJ', r", "IMSL Error: BESSJ: argument 3 must be of type COMPLEX."},
-  }, true);
+  expect_refusals(
+      "s = 7LL & nu = 0.5d & z = dcomplex([1, 2], [0.5, -1]) & r = dcomplexarr(6)",
+      {
+          {"MATHSTAT_104, 9L, s, nu, z, 3LL, 2LL, 'BESSX', r", "IMSL Error: BESSX: unknown Bessel function."},
+          {"MATHSTAT_104, 9L, s, nu, z, 3LL, 2LL, 'bessj', r", "IMSL Error: bessj: unknown Bessel function."},
+          {"MATHSTAT_104, 9L, s, nu, z, 4LL, 2LL, 'BESSJ', r", "IMSL Error: BESSJ: argument 7 has fewer elements"},
+          {"MATHSTAT_104, 9L, s, nu, z, 3LL, 3LL, 'BESSJ', r", "IMSL Error: BESSJ: argument 3 has fewer elements"},
+          {"MATHSTAT_104, 9L, s, nu, z, -1LL, 2LL, 'BESSJ', r",
+           "IMSL Error: BESSJ: argument 4 must not be negative."},
+          {"MATHSTAT_104, 6L, s, nu, z, 3LL, 2LL, 'BESSJ', r",
+           "IMSL Error: BESSJ: argument 3 must be of type COMPLEX."},
+      },
+      true);
 }
 
 TEST_F(SpecialFunctions, PoissonRefusals) {
-  expect_refusals("s = 7LL & k = [1LL, 2LL, 3LL] & kl = [1L, 2L, 3L] & th = [0.5d, 1.5d, 2.5d] & r = dblarr(3) & "
-        "r2 = dblarr(2)", {
-      {"MATHSTAT_172, 5L, s, k, th, 4LL, r", "IMSL Error: POISSONCDF: argument 2 has fewer elements"},
-      {"MATHSTAT_172, 5L, s, kl, th, 3LL, r", "IMSL Error: POISSONCDF: argument 2 must be of type LONG64."},
-      {"MATHSTAT_172, 4L, s, k, th, 3LL, r", "IMSL Error: POISSONCDF: argument 3 must be of type FLOAT."},
-      {"MATHSTAT_172, 5L, s, k, th, 3LL, r2", "IMSL Error: POISSONCDF: argument 5 has fewer elements"},
-  }, false);
+  expect_refusals(
+      "s = 7LL & k = [1LL, 2LL, 3LL] & kl = [1L, 2L, 3L] & th = [0.5d, 1.5d, 2.5d] & r = dblarr(3) & "
+      "r2 = dblarr(2)",
+      {
+          {"MATHSTAT_172, 5L, s, k, th, 4LL, r", "IMSL Error: POISSONCDF: argument 2 has fewer elements"},
+          {"MATHSTAT_172, 5L, s, kl, th, 3LL, r", "IMSL Error: POISSONCDF: argument 2 must be of type LONG64."},
+          {"MATHSTAT_172, 4L, s, k, th, 3LL, r", "IMSL Error: POISSONCDF: argument 3 must be of type FLOAT."},
+          {"MATHSTAT_172, 5L, s, k, th, 3LL, r2", "IMSL Error: POISSONCDF: argument 5 has fewer elements"},
+      },
+      false);
 }
 
 // The libraries clear their error register at every call: a fatal error of
@@ -269,7 +280,8 @@ TEST_F(SpecialFunctions, FatalErrorOfAnEarlyElementIsRaised) {
   const Case cases[] = {
       {"MATHSTAT_135, 5L, s, x, 3LL, 0, 'GAMMA', r", "imsl_20228", "IMSL Error: IMSL_GAMMA: Fatal error: "},
       {"MATHSTAT_172, 5L, s, k, x, 3LL, r", "imsls_20190", "IMSL Error: IMSL_POISSONCDF: Fatal error: "},
-      {"MATHSTAT_104, 9L, s, 0d, z, 1LL, 3LL, 'BESSK', zr", "imsl_20224", "IMSL Error: IMSL_BESSK: Terminal error: "},
+      {"MATHSTAT_104, 9L, s, 0d, z, 1LL, 3LL, 'BESSK', zr", "imsl_20224",
+       "IMSL Error: IMSL_BESSK: Terminal error: "},
   };
   for (const Case &c : cases) {
     imslrec::reset();
@@ -278,7 +290,8 @@ TEST_F(SpecialFunctions, FatalErrorOfAnEarlyElementIsRaised) {
     first.code = 9011;
     first.text = "first element failed";
     imslrec::script(c.export_name, first);
-    run("s = 7LL & x = [0d, 1d, 2d] & r = dblarr(3) & k = [1LL, 2LL, 3LL] & z = dcomplexarr(3) & zr = dcomplexarr(3)");
+    run("s = 7LL & x = [0d, 1d, 2d] & r = dblarr(3) & k = [1LL, 2LL, 3LL] & z = dcomplexarr(3) & zr = "
+        "dcomplexarr(3)");
     const int64_t ring = imsl::ring_index();
     const std::string out = flat(c.statement);
     EXPECT_NE(out.find(c.message), std::string::npos) << c.statement << "\n" << out;

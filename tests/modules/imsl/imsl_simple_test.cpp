@@ -10,8 +10,8 @@ namespace {
 
 using imsltest::Session;
 
-const char *const kNames[] = {"X", "Y", "CP", "MK", "BL", "BH", "T", "ST", "CM", "CV", "FR", "W", "FZ", "RK",
-                              "A8", "A9", "A10", "A11", "A12", "A13", "A14", "A15", "A16", "A17", "A18"};
+const char *const kNames[] = {"X",  "Y",  "CP", "MK",  "BL",  "BH",  "T",   "ST",  "CM",  "CV",  "FR",  "W",  "FZ",
+                              "RK", "A8", "A9", "A10", "A11", "A12", "A13", "A14", "A15", "A16", "A17", "A18"};
 
 class Descriptive : public Session {
  protected:
@@ -48,7 +48,8 @@ TEST_F(Descriptive, ListsFollowTheArgumentsGiven) {
        "4 X 5 | 14280 T 12620 d0.5 d10 0"},
       {"MATHSTAT_144, 4L, s, X, 5LL, u, u, 4LL, CP, MK, 0.25, 10.0, T", "imsls_20078",
        "4 X 5 | 14280 T 12620 d0.25 d10 0"},
-      {"MATHSTAT_144, 5L, s, X, 5LL, u, u, 4LL, CP, MK, u, u, T", "imsls_20079", "4 X 5 | 14280 T 11090 MK 10630 CP 0"},
+      {"MATHSTAT_144, 5L, s, X, 5LL, u, u, 4LL, CP, MK, u, u, T", "imsls_20079",
+       "4 X 5 | 14280 T 11090 MK 10630 CP 0"},
       {"MATHSTAT_144, 5L, s, X, 5LL, u, u, 4LL, u, u, u, u, T", "imsls_20079", "4 X 5 | 14280 T 0"},
       // FREQTABLE two-way, n = 5: elements 0 and 4 of 8, 0 and 5 of 7.
       {"MATHSTAT_144, 5L, s, X, 5LL, Y, 3LL, 4LL, CP, MK, BL, BH, T", "imsls_20371",

@@ -98,8 +98,8 @@ TEST_F(SparseIter, ListsFollowTheArguments) {
     EXPECT_EQ(run("print, s"), run("print, 0LL"));
   }
   // the products with another code call nothing and still end the frame
-  for (const char *st : {"MATHSTAT_209, 3L, s, 4LL, 3LL, 1LL, 2LL, A, X, V",
-                               "MATHSTAT_210, 7L, s, 4LL, 3LL, 2LL, E, X, u, V"}) {
+  for (const char *st :
+       {"MATHSTAT_209, 3L, s, 4LL, 3LL, 1LL, 2LL, A, X, V", "MATHSTAT_210, 7L, s, 4LL, 3LL, 2LL, E, X, u, V"}) {
     SCOPED_TRACE(st);
     imslrec::reset();
     run("s = 7LL");

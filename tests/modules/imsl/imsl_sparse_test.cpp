@@ -66,44 +66,52 @@ TEST_F(SparseProcedures, ListsFollowTheArgumentsGiven) {
       {"MATHSTAT_201, 5L, s, G2, 5LL, 1LL, 2LL, G6, G7, u, u", "imsl_20426", "5 G2 1 2 0 | 10006 10151 G7 G6 0"},
       {"MATHSTAT_201, 4L, s, G2, 5LL, 1LL, 2LL, G6, G7, 16LL, G9", "imsl_20425",
        "5 G2 1 2 0 | 10006 10151 G7 G6 11119 16 10270 G9 0"},
-      {"MATHSTAT_201, 9L, s, G2, 5LL, 1LL, 2LL, G6, G7, 16LL, u", "imsl_20502", "5 G2 1 2 0 | 10006 10151 G7 G6 11119 16 0"},
+      {"MATHSTAT_201, 9L, s, G2, 5LL, 1LL, 2LL, G6, G7, 16LL, u", "imsl_20502",
+       "5 G2 1 2 0 | 10006 10151 G7 G6 11119 16 0"},
       {"MATHSTAT_201, 6L, s, G2, 5LL, 1LL, 2LL, G6, G7, 16LL, u", "imsl_20501", "5 G2 1 2 0 | 10006 10151 G7 G6 0"},
       {"MATHSTAT_201, 7L, s, G2, 5LL, 1LL, 2LL, G6, G7, 16LL, u", nullptr, ""},
       // SP_BDSOL
-      {"MATHSTAT_204, 5L, s, G2, G3, 5LL, 1LL, 2LL, u, u, u, u, u, u, G13", "imsl_20426", "5 G3 1 2 G2 | 10260 G13 0"},
+      {"MATHSTAT_204, 5L, s, G2, G3, 5LL, 1LL, 2LL, u, u, u, u, u, u, G13", "imsl_20426",
+       "5 G3 1 2 G2 | 10260 G13 0"},
       {"MATHSTAT_204, 9L, s, G2, G3, 5LL, 1LL, 2LL, 1, 1, G9, G10, 8LL, G12, G13", "imsl_20502",
        "5 G3 1 2 G2 | 10260 G13 10007 10151 G10 G9 11119 8 10001 10270 G12 0"},
-      {"MATHSTAT_204, 6L, s, G2, G3, 5LL, 1LL, 2LL, u, u, u, u, 8LL, u, G13", "imsl_20501", "5 G3 1 2 G2 | 10260 G13 0"},
+      {"MATHSTAT_204, 6L, s, G2, G3, 5LL, 1LL, 2LL, u, u, u, u, 8LL, u, G13", "imsl_20501",
+       "5 G3 1 2 G2 | 10260 G13 0"},
       {"MATHSTAT_204, 0L, s, G2, G3, 5LL, 1LL, 2LL, u, u, u, u, 8LL, u, G13", nullptr, ""},
       // SP_BDPDFAC, SP_BDPDSOL
       {"MATHSTAT_202, 5L, s, G2, 5LL, 1LL, u, G6", "imsl_20428", "5 G2 1 0 | 10006 10151 G6 0"},
       {"MATHSTAT_202, 6L, s, G2, 5LL, 1LL, G5, G6", "imsl_20503", "5 G2 1 0 | 10006 10151 G6 10270 G5 0"},
       {"MATHSTAT_203, 4L, s, G2, G3, 5LL, 1LL, u, u, u, G9", "imsl_20427", "5 G3 1 G2 | 10260 G9 0"},
-      {"MATHSTAT_203, 9L, s, G2, G3, 5LL, 1LL, 1, G7, G8, G9", "imsl_20504", "5 G3 1 G2 | 10260 G9 10007 10151 G7 10270 G8 0"},
+      {"MATHSTAT_203, 9L, s, G2, G3, 5LL, 1LL, 1, G7, G8, G9", "imsl_20504",
+       "5 G3 1 G2 | 10260 G9 10007 10151 G7 10270 G8 0"},
       // SP_LUFAC without argument 17: no 11109; the ordering mapped
-      {"MATHSTAT_207, 5L, s, G2, 4LL, 9LL, u, u, u, u, u, u, u, u, u, u, u, CNT, u, u, u, u, u, u, u, u", "imsl_20492",
-       "4 9 G2 0 | 10006 11092 CNT 0"},
-      {"MATHSTAT_207, 5L, s, G2, 4LL, 9LL, u, 0LL, u, u, u, u, u, u, u, u, u, CNT, u, u, u, u, u, u, u, u", "imsl_20492",
-       "4 9 G2 0 | 10006 11092 CNT 11111 2 0"},
-      {"MATHSTAT_207, 5L, s, G2, 4LL, 9LL, u, 4LL, u, u, u, u, u, u, u, u, u, CNT, u, u, u, u, u, u, u, u", "imsl_20492",
-       "4 9 G2 0 | 10006 11092 CNT 11111 2 0"},
-      {"MATHSTAT_207, 6L, s, G2, 4LL, 9LL, u, 1LL, u, u, u, u, u, u, u, u, u, CNT, u, u, u, u, u, u, u, u", "imsl_20511",
-       "4 9 G2 0 | 10006 11092 CNT 11111 0 0"},
-      {"MATHSTAT_207, 4L, s, G2, 4LL, 9LL, 1, 3LL, 2LL, 1, G9, G10, G11, 3LL, G13, G14, G15, CNT, G17, u, u, G20, 5LL, "
+      {"MATHSTAT_207, 5L, s, G2, 4LL, 9LL, u, u, u, u, u, u, u, u, u, u, u, CNT, u, u, u, u, u, u, u, u",
+       "imsl_20492", "4 9 G2 0 | 10006 11092 CNT 0"},
+      {"MATHSTAT_207, 5L, s, G2, 4LL, 9LL, u, 0LL, u, u, u, u, u, u, u, u, u, CNT, u, u, u, u, u, u, u, u",
+       "imsl_20492", "4 9 G2 0 | 10006 11092 CNT 11111 2 0"},
+      {"MATHSTAT_207, 5L, s, G2, 4LL, 9LL, u, 4LL, u, u, u, u, u, u, u, u, u, CNT, u, u, u, u, u, u, u, u",
+       "imsl_20492", "4 9 G2 0 | 10006 11092 CNT 11111 2 0"},
+      {"MATHSTAT_207, 6L, s, G2, 4LL, 9LL, u, 1LL, u, u, u, u, u, u, u, u, u, CNT, u, u, u, u, u, u, u, u",
+       "imsl_20511", "4 9 G2 0 | 10006 11092 CNT 11111 0 0"},
+      {"MATHSTAT_207, 4L, s, G2, 4LL, 9LL, 1, 3LL, 2LL, 1, G9, G10, G11, 3LL, G13, G14, G15, CNT, G17, u, u, G20, "
+       "5LL, "
        "G22, G23, G24",
        "imsl_20491",
-       "4 9 G2 0 | 10006 11092 CNT 10001 11100 11123 G10 11118 G11 11104 G14 10270 G13 11099 2 11116 G9 11105 G15 11106 3 "
+       "4 9 G2 0 | 10006 11092 CNT 10001 11100 11123 G10 11118 G11 11104 G14 10270 G13 11099 2 11116 G9 11105 G15 "
+       "11106 3 "
        "11117 G20 5 11107 G22 G23 G24 11111 2 11109 SLOT SLOT SLOT 0"},
-      {"MATHSTAT_207, 3L, s, G2, 4LL, 9LL, u, u, u, u, u, u, u, u, u, u, u, CNT, G17, u, u, u, u, u, u, u", nullptr, ""},
+      {"MATHSTAT_207, 3L, s, G2, 4LL, 9LL, u, u, u, u, u, u, u, u, u, u, u, CNT, G17, u, u, u, u, u, u, u", nullptr,
+       ""},
       // SP_LUSOL: 11092 with argument 17 twice
-      {"MATHSTAT_208, 5L, s, G2, G3, 4LL, 9LL, u, u, u, u, u, u, u, u, u, u, u, CNT, u, u, u, u, u, u, u, u, u, u, u, u, "
+      {"MATHSTAT_208, 5L, s, G2, G3, 4LL, 9LL, u, u, u, u, u, u, u, u, u, u, u, CNT, u, u, u, u, u, u, u, u, u, u, "
+       "u, u, "
        "G30",
        "imsl_20492", "4 9 G3 G2 | 10260 G30 11092 CNT 11092 CNT 0"},
       // SP_PDSOL: no factor unless argument 13 is 1
-      {"MATHSTAT_212, 5L, s, G2, G3, 4LL, 9LL, u, u, u, u, u, u, u, 0LL, G14, G15, G16, G17, G18, G19, G20", "imsl_20496",
-       "4 9 G3 G2 | 10260 G20 0"},
-      {"MATHSTAT_212, 6L, s, G2, G3, 4LL, 9LL, CNT, G7, G8, 1, G10, G11, G12, 2LL, u, u, u, u, u, u, G20", "imsl_20515",
-       "4 9 G3 G2 | 10260 G20 11089 11092 CNT 11091 G8 11090 G7 11107 G10 G11 G12 0"},
+      {"MATHSTAT_212, 5L, s, G2, G3, 4LL, 9LL, u, u, u, u, u, u, u, 0LL, G14, G15, G16, G17, G18, G19, G20",
+       "imsl_20496", "4 9 G3 G2 | 10260 G20 0"},
+      {"MATHSTAT_212, 6L, s, G2, G3, 4LL, 9LL, CNT, G7, G8, 1, G10, G11, G12, 2LL, u, u, u, u, u, u, G20",
+       "imsl_20515", "4 9 G3 G2 | 10260 G20 11089 11092 CNT 11091 G8 11090 G7 11107 G10 G11 G12 0"},
       // SP_PDFAC: N only for the four codes
       {"MATHSTAT_211, 5L, s, G2, 4LL, 9LL, CNT, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u", "imsl_20496",
        "4 9 G2 0 | 11092 CNT 11083 REC 11088 11086 REC 0"},
@@ -130,16 +138,18 @@ TEST_F(SparseProcedures, ListsFollowTheArgumentsGiven) {
 
 TEST_F(SparseProcedures, LongestLuSolveListReachesTheExportWhole) {
   run("CNT = 0L");
-  const std::string st = "MATHSTAT_208, 5L, s, G2, G3, 4LL, 9LL, 1, 2LL, 3LL, 1, G10, G11, G12, 1LL, G14, G15, G16, CNT, "
-                         "G18, u, u, G21, 6LL, G23, G24, G25, 1, G27, G28, G29, G30";
+  const std::string st =
+      "MATHSTAT_208, 5L, s, G2, G3, 4LL, 9LL, 1, 2LL, 3LL, 1, G10, G11, G12, 1LL, G14, G15, G16, CNT, "
+      "G18, u, u, G21, 6LL, G23, G24, G25, 1, G27, G28, G29, G30";
   run(st);
   auto calls = imslrec::calls_of("imsl_20492");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].words.size(), 48u);
-  EXPECT_EQ(render(calls[0]),
-            "4 9 G3 G2 | 10260 G30 11092 CNT 11110 9 G27 G28 G29 11092 CNT 11123 G11 10001 10007 11118 G12 11104 G15 "
-            "10270 G14 11099 3 11100 11116 G10 11105 G16 11117 G21 6 11107 G23 G24 G25 11106 1 11111 1 11109 SLOT SLOT "
-            "SLOT 0");
+  EXPECT_EQ(
+      render(calls[0]),
+      "4 9 G3 G2 | 10260 G30 11092 CNT 11110 9 G27 G28 G29 11092 CNT 11123 G11 10001 10007 11118 G12 11104 G15 "
+      "10270 G14 11099 3 11100 11116 G10 11105 G16 11117 G21 6 11107 G23 G24 G25 11106 1 11111 1 11109 SLOT SLOT "
+      "SLOT 0");
 }
 
 // The blocks the scripted library hands back through the 11109 slots.
@@ -173,7 +183,8 @@ TEST_F(SparseProcedures, LuFactorIsCopiedOutAndItsBlocksFreed) {
     std::memcpy(&b.elements[3 * k], &rows[k], 8), std::memcpy(&b.elements[3 * k + 1], &cols[k], 8);
     b.elements[3 * k + 2] = 0.5 * (k + 1);
   }
-  const std::string lufac = "MATHSTAT_207, 5L, s, G2, 4LL, 9LL, u, u, u, u, u, u, u, u, u, u, u, CNT, F, P, Q, u, u, u, u, u";
+  const std::string lufac =
+      "MATHSTAT_207, 5L, s, G2, 4LL, 9LL, u, u, u, u, u, u, u, u, u, u, u, CNT, F, P, Q, u, u, u, u, u";
   hand_out_lu(b, 3);
   run("F = 0 & P = 0 & Q = 0");
   run(lufac);
@@ -213,7 +224,8 @@ TEST_F(SparseProcedures, LuFactorIsCopiedOutAndItsBlocksFreed) {
   imslrec::reset();
   hand_out_lu(b, 2);
   run("F = 0 & P = 0 & Q = 0");
-  run("MATHSTAT_208, 5L, s, G2, G3, 4LL, 9LL, u, u, u, u, u, u, u, u, u, u, u, CNT, F, P, Q, u, u, u, u, u, u, u, u, "
+  run("MATHSTAT_208, 5L, s, G2, G3, 4LL, 9LL, u, u, u, u, u, u, u, u, u, u, u, CNT, F, P, Q, u, u, u, u, u, u, u, "
+      "u, "
       "u, G30");
   EXPECT_EQ(flat("print, n_elements(F), F.ROW, Q"), flat("print, 2L, [1LL, 0], [0LL, 1, 3, 2]"));
 }
@@ -253,7 +265,8 @@ TEST_F(SparseProcedures, CholeskyRecordsAreCopiedOutAndReleased) {
   const auto &all = imslrec::calls();
   std::vector<std::string> order;
   for (const auto &c : all)
-    if (c.name == "imsl_20518" || c.name == "imsl_free_symbolic_factor" || c.name == "imsl_n1rty") order.push_back(c.name);
+    if (c.name == "imsl_20518" || c.name == "imsl_free_symbolic_factor" || c.name == "imsl_n1rty")
+      order.push_back(c.name);
   EXPECT_EQ(order, (std::vector<std::string>{"imsl_n1rty", "imsl_20518", "imsl_free_symbolic_factor"}));
   // an error: the outputs stay, the records are still released
   imslrec::reset();
@@ -262,8 +275,9 @@ TEST_F(SparseProcedures, CholeskyRecordsAreCopiedOutAndReleased) {
   fail.code = 1018;
   imslrec::script("imsl_20496", fail);
   run("a6 = 0");
-  const std::string out = flat("MATHSTAT_211, 5L, s, G2, 4LL, 9LL, CNT, a6, a7, a8, a9, a10, a11, u, u, u, u, u, u, u, "
-                               "u, u, u");
+  const std::string out = flat(
+      "MATHSTAT_211, 5L, s, G2, 4LL, 9LL, CNT, a6, a7, a8, a9, a10, a11, u, u, u, u, u, u, u, "
+      "u, u, u");
   EXPECT_NE(out.find("MATH_NONPOSITIVE_MATRIX"), std::string::npos) << out;
   EXPECT_EQ(run("print, a6"), run("print, 0"));
   EXPECT_EQ(imslrec::calls_of("imsl_20518").size(), 1u);
@@ -300,11 +314,13 @@ TEST_F(SparseProcedures, SuppliedCholeskyFactorRecord) {
     imslrec::reset();
     run("f14 = [0LL, 1, 2, 2, 2] & f17 = [2d, 3, 4, 5] & f18 = [2LL, 3]");
     run(bad);
-    const std::string out = flat("MATHSTAT_212, 5L, s, G2, G3, 4LL, 9LL, u, u, u, u, u, u, u, 1LL, f14, f15, f16, f17, "
-                                 "f18, f19, G20");
+    const std::string out = flat(
+        "MATHSTAT_212, 5L, s, G2, G3, 4LL, 9LL, u, u, u, u, u, u, u, 1LL, f14, f15, f16, f17, "
+        "f18, f19, G20");
     EXPECT_TRUE(computing_calls().empty()) << bad;
     EXPECT_NE(out.find("SP_PDSOL: the factor in arguments 14 to 19 does not fit the order N."), std::string::npos)
-        << bad << "\n" << out;
+        << bad << "\n"
+        << out;
   }
 }
 

@@ -16,8 +16,8 @@ using imsltest::Session;
 class Spline : public Session {
  protected:
   static std::string render(const imslrec::Call &c) {
-    static const char *const names[] = {"XY", "F", "XO", "YO", "SUR", "X", "Y", "Z", "KX", "KY", "WX", "WY",
-                                        "E1", "E2", "L1", "L2", "R1", "R2", "W2", "LAM", "CON", "P", "V", "K"};
+    static const char *const names[] = {"XY", "F",  "XO", "YO", "SUR", "X",  "Y",  "Z",   "KX",  "KY", "WX", "WY",
+                                        "E1", "E2", "L1", "L2", "R1",  "R2", "W2", "LAM", "CON", "P",  "V",  "K"};
     return render_list(c, [&](const jixnum_word &w) {
       std::string name = "ptr";
       for (const char *n : names)
@@ -31,10 +31,10 @@ TEST_F(Spline, ScatteredInterpolationBuildsItsList) {
   const struct {
     const char *precision, *make, *export_name, *list;
   } cases[] = {
-      {"5L", "XY = dblarr(2, 5) & F = dblarr(5) & XO = dblarr(3) & YO = dblarr(4) & SUR = dblarr(4, 3)", "imsl_20079",
-       "5 XY:5:10 F:5:5 3 4 XO:5:3 YO:5:4 | 10260 SUR:5:12 0"},
-      {"4L", "XY = fltarr(2, 5) & F = fltarr(5) & XO = fltarr(3) & YO = fltarr(4) & SUR = fltarr(4, 3)", "imsl_20078",
-       "5 XY:4:10 F:4:5 3 4 XO:4:3 YO:4:4 | 10260 SUR:4:12 0"},
+      {"5L", "XY = dblarr(2, 5) & F = dblarr(5) & XO = dblarr(3) & YO = dblarr(4) & SUR = dblarr(4, 3)",
+       "imsl_20079", "5 XY:5:10 F:5:5 3 4 XO:5:3 YO:5:4 | 10260 SUR:5:12 0"},
+      {"4L", "XY = fltarr(2, 5) & F = fltarr(5) & XO = fltarr(3) & YO = fltarr(4) & SUR = fltarr(4, 3)",
+       "imsl_20078", "5 XY:4:10 F:4:5 3 4 XO:4:3 YO:4:4 | 10260 SUR:4:12 0"},
   };
   for (const auto &c : cases) {
     imslrec::reset();
@@ -113,8 +113,8 @@ class SplineFits : public Session {
     return n;
   }
   static std::string render(const imslrec::Call &c) {
-    static const char *const names[] = {"X", "Y", "Z", "KX", "KY", "WX", "WY", "E1", "E2", "L1", "L2",
-                                        "R1", "R2", "W2", "LAM", "CON", "P", "V", "K", "T"};
+    static const char *const names[] = {"X",  "Y",  "Z",  "KX", "KY",  "WX",  "WY", "E1", "E2", "L1",
+                                        "L2", "R1", "R2", "W2", "LAM", "CON", "P",  "V",  "K",  "T"};
     std::ostringstream out;
     for (size_t i = 0; i < c.words.size(); ++i) {
       if (i) out << ' ';
@@ -156,9 +156,10 @@ class SplineFits : public Session {
 };
 
 TEST_F(SplineFits, ModesBuildTheirLists) {
-  const std::map<int, std::string> base1 = {{0, "5L"}, {1, "s"}, {2, "X"}, {3, "Y"}, {5, "6LL"}, {26, "1LL"}, {28, "'CSINTERP'"}};
-  const std::map<int, std::string> base2 = {{0, "5L"}, {1, "s"}, {2, "X"}, {3, "Y"}, {4, "Z"}, {5, "6LL"}, {6, "6LL"},
-                                            {28, "'BS2D'"}};
+  const std::map<int, std::string> base1 = {{0, "5L"},  {1, "s"},    {2, "X"},          {3, "Y"},
+                                            {5, "6LL"}, {26, "1LL"}, {28, "'CSINTERP'"}};
+  const std::map<int, std::string> base2 = {{0, "5L"}, {1, "s"},   {2, "X"},   {3, "Y"},
+                                            {4, "Z"},  {5, "6LL"}, {6, "6LL"}, {28, "'BS2D'"}};
   auto with = [](std::map<int, std::string> m, std::initializer_list<std::pair<const int, std::string>> more) {
     for (const auto &p : more) m[p.first] = p.second;
     return m;
@@ -168,23 +169,46 @@ TEST_F(SplineFits, ModesBuildTheirLists) {
     std::map<int, std::string> args;
     const char *export_name, *list;
   } cases[] = {
-      {"cubic, every option in order", with(base1, {{29, "0LL"}, {9, "KX"}, {12, "WX"}, {16, "1"}, {11, "E1"}, {21, "1"},
-                                                    {19, "L1"}, {20, "L2"}, {17, "R1"}, {18, "R2"}, {23, "0.25d"},
-                                                    {22, "1"}, {24, "W2"}, {25, "LAM"}}),
+      {"cubic, every option in order",
+       with(base1, {{29, "0LL"},
+                    {9, "KX"},
+                    {12, "WX"},
+                    {16, "1"},
+                    {11, "E1"},
+                    {21, "1"},
+                    {19, "L1"},
+                    {20, "L2"},
+                    {17, "R1"},
+                    {18, "R2"},
+                    {23, "0.25d"},
+                    {22, "1"},
+                    {24, "W2"},
+                    {25, "LAM"}}),
        "imsl_20041",
-       "6 X Y | 10035 KX 10141 WX 10143 10145 E1 10030 11009 L1 L2 11010 R1 R2 10149 d0.25 10029 10141 W2 11012 LAM 0"},
+       "6 X Y | 10035 KX 10141 WX 10143 10145 E1 10030 11009 L1 L2 11010 R1 R2 10149 d0.25 10029 10141 W2 11012 LAM "
+       "0"},
       // no 10036 without argument 30, even with argument 7
       {"order without knot form", with(base1, {{29, "1LL"}, {7, "3LL"}, {14, "4LL"}}), "imsl_20043", "6 X Y 4 | 0"},
       {"order with knot form", with(base1, {{29, "2LL"}, {7, "3LL"}, {30, "1"}}), "imsl_20051", "6 X Y | 10036 3 0"},
       {"least squares", with(base1, {{29, "4LL"}, {7, "3LL"}, {14, "5LL"}, {30, "1"}, {12, "WX"}, {11, "E1"}}),
        "imsl_20067", "6 X Y 5 | 10036 3 10141 WX 10145 E1 0"},
-      {"smoothing with an integer parameter", with(base1, {{29, "6LL"}, {23, "3LL"}}), "imsl_20077", "6 X Y | 10149 3 0"},
-      {"two dimensions", with(base2, {{26, "2LL"}, {29, "3LL"}, {7, "3LL"}, {8, "2LL"}, {30, "1"}, {9, "KX"}, {10, "KY"},
-                                      {12, "WX"}, {13, "WY"}}),
+      {"smoothing with an integer parameter", with(base1, {{29, "6LL"}, {23, "3LL"}}), "imsl_20077",
+       "6 X Y | 10149 3 0"},
+      {"two dimensions",
+       with(base2, {{26, "2LL"},
+                    {29, "3LL"},
+                    {7, "3LL"},
+                    {8, "2LL"},
+                    {30, "1"},
+                    {9, "KX"},
+                    {10, "KY"},
+                    {12, "WX"},
+                    {13, "WY"}}),
        "imsl_20059", "6 X 6 Y Z | 10036 3 2 10035 KX KY 10141 WX WY 0"},
       // a selector neither 1 nor 2: the 2-D layout without second values
-      {"selector 3", with(base2, {{26, "3LL"}, {29, "5LL"}, {14, "4LL"}, {15, "5LL"}, {9, "KX"}, {10, "KY"}, {12, "WX"},
-                                  {13, "WY"}}),
+      {"selector 3",
+       with(base2,
+            {{26, "3LL"}, {29, "5LL"}, {14, "4LL"}, {15, "5LL"}, {9, "KX"}, {10, "KY"}, {12, "WX"}, {13, "WY"}}),
        "imsl_20065", "6 X 6 Y Z 4 5 | 10035 KX 10141 WX 0"},
   };
   for (const auto &c : cases) {
@@ -205,7 +229,8 @@ TEST_F(SplineFits, ModesBuildTheirLists) {
 }
 
 TEST_F(SplineFits, NameComesFromArgument28) {
-  const std::map<int, std::string> base = {{0, "5L"}, {1, "s"}, {2, "X"}, {3, "Y"}, {5, "6LL"}, {26, "1LL"}, {29, "0LL"}};
+  const std::map<int, std::string> base = {{0, "5L"},  {1, "s"},    {2, "X"},   {3, "Y"},
+                                           {5, "6LL"}, {26, "1LL"}, {29, "0LL"}};
   auto with = [&](int k, const std::string &v) {
     auto m = base;
     m[k] = v;
@@ -225,8 +250,18 @@ TEST_F(SplineFits, NameComesFromArgument28) {
     const char *message;
   } refused[] = {
       {with(28, "5"), "MATHSTAT_113: argument 28 must be the routine's name (a string)"},
-      {[&] { auto m = with(28, "'FIT'"); m[29] = "7LL"; return m; }(), "FIT: the mode must lie in 0 .. 6"},
-      {[&] { auto m = with(28, "'FIT'"); m[0] = "6L"; return m; }(), "FIT: the precision code must be 4 or 5"},
+      {[&] {
+         auto m = with(28, "'FIT'");
+         m[29] = "7LL";
+         return m;
+       }(),
+       "FIT: the mode must lie in 0 .. 6"},
+      {[&] {
+         auto m = with(28, "'FIT'");
+         m[0] = "6L";
+         return m;
+       }(),
+       "FIT: the precision code must be 4 or 5"},
   };
   for (const auto &r : refused) {
     imslrec::reset();
@@ -238,7 +273,7 @@ TEST_F(SplineFits, NameComesFromArgument28) {
 }
 
 TEST_F(SplineFits, ResultsAreWrittenFromTheRecord) {
-  const std::map<int, std::string> args = {{0, "5L"}, {1, "s"},  {2, "X"},       {3, "Y"},
+  const std::map<int, std::string> args = {{0, "5L"},  {1, "s"},    {2, "X"},      {3, "Y"},
                                            {5, "6LL"}, {26, "1LL"}, {28, "'FIT'"}, {29, "0LL"}};
   // breakpoint form: the coefficient vector has the first count (12), not
   // a product
@@ -266,7 +301,8 @@ TEST_F(SplineFits, ResultsAreWrittenFromTheRecord) {
   run("o31 = -1");
   imslrec::reset();
   FakeRecord again(1, {4}, {12}, {4});
-  imslrec::Script failing{JIXNUM_ERR_FATAL, 3101, "scripted", true, jixnum_ptr(again.slots, JIXNUM_T_UNDEF, -1), nullptr, 1};
+  imslrec::Script failing{JIXNUM_ERR_FATAL, 3101, "scripted", true, jixnum_ptr(again.slots, JIXNUM_T_UNDEF, -1),
+                          nullptr,          1};
   imslrec::script("imsl_20041", failing);
   call113(args);
   EXPECT_EQ(flat("print, o31"), flat("print, -1"));
@@ -293,7 +329,8 @@ TEST_F(SplineFits, ConstrainedAndKnotListsAndResult) {
 const char *const kStruct1 =
     "sp = {ORDER: [4LL], NUM_COEF: [5LL], NUM_KNOTS: [9LL], KNOTS: dindgen(9), COEF: dindgen(5) + 10}";
 const char *const kStruct2 =
-    "sp2 = {ORDER: [3LL, 2LL], NUM_COEF: [4LL, 3LL], NUM_KNOTS: [7LL, 5LL], KNOTS: dindgen(12), COEF: dindgen(12) + 50}";
+    "sp2 = {ORDER: [3LL, 2LL], NUM_COEF: [4LL, 3LL], NUM_KNOTS: [7LL, 5LL], KNOTS: dindgen(12), COEF: dindgen(12) + "
+    "50}";
 
 TEST_F(SplineFits, StructuresBecomeRecords) {
   run(kStruct1);
@@ -355,7 +392,8 @@ TEST_F(SplineFits, StructuresAndFormsAreChecked) {
       {"sq = {ORDER: [4LL], NUM_COEF: [5LL], NUM_KNOTS: [9LL], COEF: dindgen(5)}",
        "MATHSTAT_190, 5L, s, P, sq, u, 4LL, u, 1LL, u, 1LL, 0LL, V", "Tag name KNOTS is undefined for structure"},
       {"sq = {ORDER: [4LL], NUM_COEF: [5LL], NUM_KNOTS: [9LL], KNOTS: findgen(9), COEF: dindgen(5)}",
-       "MATHSTAT_190, 5L, s, P, sq, u, 4LL, u, 1LL, u, 1LL, 0LL, V", "SPVALUE: the tag KNOTS must be of type DOUBLE"},
+       "MATHSTAT_190, 5L, s, P, sq, u, 4LL, u, 1LL, u, 1LL, 0LL, V",
+       "SPVALUE: the tag KNOTS must be of type DOUBLE"},
       {"sq = {ORDER: [4LL], NUM_COEF: [5LL], NUM_KNOTS: [9LL], KNOTS: dindgen(8), COEF: dindgen(5)}",
        "MATHSTAT_190, 5L, s, P, sq, u, 4LL, u, 1LL, u, 1LL, 0LL, V",
        "SPVALUE: the tag KNOTS has fewer elements than its counts ask"},
@@ -363,7 +401,8 @@ TEST_F(SplineFits, StructuresAndFormsAreChecked) {
        "MATHSTAT_190, 5L, s, P, sq, u, 4LL, u, 1LL, u, 1LL, 0LL, V",
        "SPVALUE: the tag COEF has fewer elements than its counts ask"},
       {"sq = {ORDER: [4L], NUM_COEF: [5LL], NUM_KNOTS: [9LL], KNOTS: dindgen(9), COEF: dindgen(5)}",
-       "MATHSTAT_190, 5L, s, P, sq, u, 4LL, u, 1LL, u, 1LL, 0LL, V", "SPVALUE: the tag ORDER must be of type LONG64"},
+       "MATHSTAT_190, 5L, s, P, sq, u, 4LL, u, 1LL, u, 1LL, 0LL, V",
+       "SPVALUE: the tag ORDER must be of type LONG64"},
       {"sq = {ORDER: [4LL], NUM_COEF: [5LL], NUM_KNOTS: [8LL], KNOTS: dindgen(9), COEF: dindgen(5)}",
        "MATHSTAT_190, 5L, s, P, sq, u, 4LL, u, 1LL, u, 1LL, 0LL, V",
        "SPVALUE: NUM_KNOTS must be at least ORDER + NUM_COEF"},
@@ -372,7 +411,8 @@ TEST_F(SplineFits, StructuresAndFormsAreChecked) {
       {"sq = sp", "MATHSTAT_190, 5L, s, P, sq, u, 4LL, u, 1LL, u, 1LL, 2LL, V",
        "SPVALUE: the form must be 0 (knots) or 1 (breakpoints)"},
       {"sq = sp", "MATHSTAT_189, 5L, s, 0d, 1d, sq, u, u, 1LL, 3LL, V", "SPINTEG: the form must be 0 (knots) or 1"},
-      {"sq = sp", "MATHSTAT_189, 6L, s, 0d, 1d, sq, u, u, 1LL, 0LL, V", "SPINTEG: the precision code must be 4 or 5"},
+      {"sq = sp", "MATHSTAT_189, 6L, s, 0d, 1d, sq, u, u, 1LL, 0LL, V",
+       "SPINTEG: the precision code must be 4 or 5"},
       {"sq = sp", "MATHSTAT_123, 9L, s, X, Y, 6LL, 6LL, CON, 2LL, 1LL, WX, 4LL, KX, c1, c2, c3, c4, c5, c6, c7",
        "CONLSQ: the precision code must be 4 or 5"},
   };

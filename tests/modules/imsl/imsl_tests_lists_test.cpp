@@ -40,15 +40,17 @@ TEST_F(SampleTestProcedures, ListsFollowTheProceduresOrder) {
   } cases[] = {
       {"MATHSTAT_167, 5L, s, G2, 4LL, u, u, u, u, u, u, u, u, u, G13", "imsls_20135", "4 G2 | 0"},
       {"MATHSTAT_167, 5L, s, G2, 4LL, G4, G5, G6, G7, G8, G9, G10, G11, G12, G13", "imsls_20135",
-       "4 G2 | 20004 G4 10510 Ci Cr Cr 10560 G6 G6+1 10590 G7 G7+1 20001 G8 20003 G9 14830 G10 20002 G11 15130 Ci Cr Cr "
+       "4 G2 | 20004 G4 10510 Ci Cr Cr 10560 G6 G6+1 10590 G7 G7+1 20001 G8 20003 G9 14830 G10 20002 G11 15130 Ci "
+       "Cr Cr "
        "0"},
-      {"MATHSTAT_168, 5L, s, G2, G3, 4LL, 3LL, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, G23", "imsls_20137",
-       "4 G2 3 G3 | 0"},
+      {"MATHSTAT_168, 5L, s, G2, G3, 4LL, 3LL, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, G23",
+       "imsls_20137", "4 G2 3 G3 | 0"},
       {"MATHSTAT_168, 5L, s, G2, G3, 4LL, 3LL, u, u, u, u, u, G11, u, u, G14, G15, u, u, u, u, u, u, u, G23",
        "imsls_20137", "4 G2 3 G3 | 13120 Cr Cr 16073 Ci Cr Cr 16074 Cr Cr Cr 0"},
       {"MATHSTAT_125, 4L, s, G2, 2LL, 2LL, G5, G6, G7, G8, G9, G10, G11", "imsls_20096",
        "2 2 G2 | 10450 Ci Cr Cr 12880 Ci Cr Cr 11570 G7 10480 G8 10500 G9 14790 G10 0"},
-      {"MATHSTAT_186, 5L, s, G2, 4LL, G4, G5, G6, G7, G8", "imsls_20099", "4 G2 | 13460 G6 15830 G7 20006 G5 20005 G4 0"},
+      {"MATHSTAT_186, 5L, s, G2, 4LL, G4, G5, G6, G7, G8", "imsls_20099",
+       "4 G2 | 13460 G6 15830 G7 20006 G5 20005 G4 0"},
       // WILCOXON: the form by argument 5; the fuzz by address or by value
       {"MATHSTAT_195, 5L, s, G2, G3, 4LL, 3LL, G6, G7, G8", "imsls_20083", "4 G2 3 G3 | 11880 G6 14810 G7 0"},
       {"MATHSTAT_195, 5L, s, G2, u, 4LL, u, u, G7, G8", "imsls_20337", "4 G2 | 14280 G8 14810 G7 0"},
@@ -62,14 +64,16 @@ TEST_F(SampleTestProcedures, ListsFollowTheProceduresOrder) {
   }
   // every option of NORM2SAMP: 50 entries, the last the 0
   imslrec::reset();
-  run("MATHSTAT_168, 5L, s, G2, G3, 4LL, 3LL, G6, G7, G8, G9, G10, G11, G12, G13, G14, G15, G16, G17, G18, G19, G20, "
+  run("MATHSTAT_168, 5L, s, G2, G3, 4LL, 3LL, G6, G7, G8, G9, G10, G11, G12, G13, G14, G15, G16, G17, G18, G19, "
+      "G20, "
       "G21, G22, G23");
   auto calls = imslrec::calls_of("imsls_20137");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].words.size(), 50u);
-  EXPECT_EQ(render(calls[0]),
-            "4 G2 3 G3 | 20001 G6 20002 G7 20003 G8 20004 G9 13120 Cr Cr 16076 G12 G12+1 16077 G13 G13+1 16073 Ci Cr Cr "
-            "16074 Cr Cr Cr 13850 G16 10530 G17 G17+1 10510 Ci Cr Cr 14840 Cr Cr 16075 G21 G21+1 11920 Ci Ci Cr Cr 0");
+  EXPECT_EQ(
+      render(calls[0]),
+      "4 G2 3 G3 | 20001 G6 20002 G7 20003 G8 20004 G9 13120 Cr Cr 16076 G12 G12+1 16077 G13 G13+1 16073 Ci Cr Cr "
+      "16074 Cr Cr Cr 13850 G16 10530 G17 G17+1 10510 Ci Cr Cr 14840 Cr Cr 16075 G21 G21+1 11920 Ci Ci Cr Cr 0");
 }
 
 // Fills the cells of the options in `codes` with 7, 8, 9, 10 in order and
@@ -129,8 +133,9 @@ TEST_F(SampleTestProcedures, CellsAreCopiedIntoTheirOwnOutputs) {
 }
 
 TEST_F(SampleTestProcedures, ChisqtestCallsTheUserCdfUnderTheGuard) {
-  compile("la_cdf", "function la_cdf, x\n  return, x / 10d\nend\n"
-                    "function la_bad_cdf, x\n  message, 'no cdf here'\n  return, 0\nend\n");
+  compile("la_cdf",
+          "function la_cdf, x\n  return, x / 10d\nend\n"
+          "function la_bad_cdf, x\n  message, 'no cdf here'\n  return, 0\nend\n");
   // the library calls the thunk of argument 0 with 2.5
   double seen = 0;
   auto evaluate = [&seen](const jixnum_list *l) {
@@ -156,9 +161,10 @@ TEST_F(SampleTestProcedures, ChisqtestCallsTheUserCdfUnderTheGuard) {
   seen = 0;
   run("MATHSTAT_118, 5L, s, '', nc, G4, n, G6, G7, G8, G9, 1, G11, G12, G13, G14, G15, G16, R");
   EXPECT_EQ(seen, 0.25);
-  EXPECT_EQ(render(imslrec::calls_of("imsls_20209")[0]),
-            "FUN 5 3 G4 | 11110 G16 10300 G7 G9 11100 11790 G6 13450 G8 10370 G12 10390 G13 10350 G11 11140 G15 10450 "
-            "G14 0");
+  EXPECT_EQ(
+      render(imslrec::calls_of("imsls_20209")[0]),
+      "FUN 5 3 G4 | 11110 G16 10300 G7 G9 11100 11790 G6 13450 G8 10370 G12 10390 G13 10350 G11 11140 G15 10450 "
+      "G14 0");
   // a user function that fails: the error passes, nothing is written
   imslrec::reset();
   imslrec::script("imsls_20209", s);

@@ -131,7 +131,8 @@ TEST_F(Transforms, UnsafeArgumentsAreRefusedBeforeAnyCall) {
       {"S2 = lonarr(3) & MATHSTAT_223, 5L, s, 'lt_f', 0d, 3LL, T, 0d, 0d, 0d, 0LL, S2, E1, E2, E3, E4, E5, E6, E7, "
        "E8, R",
        "LAPLACE_INV: argument 10 must be of type"},
-      {"S2 = lon64arr(2) & MATHSTAT_223, 5L, s, 'lt_f', 0d, 3LL, T, 0d, 0d, 0d, 0LL, S2, E1, E2, E3, E4, E5, E6, E7, "
+      {"S2 = lon64arr(2) & MATHSTAT_223, 5L, s, 'lt_f', 0d, 3LL, T, 0d, 0d, 0d, 0LL, S2, E1, E2, E3, E4, E5, E6, "
+       "E7, "
        "E8, R",
        "LAPLACE_INV: "},
   };
@@ -163,7 +164,7 @@ TEST_F(Transforms, LaplaceListThunkAndStatus) {
   s.action = [](const jixnum_list *l) {
     auto f = reinterpret_cast<std::complex<double> (*)(std::complex<double>)>(l->w[0].v.fn);
     const std::complex<double> v = f(std::complex<double>(1.0, 1.0));  // 1/(3 + i)
-    double *r = static_cast<double *>(l->w[5].v.p);                      // after 10260
+    double *r = static_cast<double *>(l->w[5].v.p);                    // after 10260
     r[0] = v.real();
     r[1] = v.imag();
     *static_cast<void **>(l->w[l->n - 2].v.p) = status;
@@ -222,7 +223,7 @@ TEST_F(Transforms, LaplaceFunctionErrorsUnwind) {
     const int64_t ring = imsl::ring_index();
     const std::string out = flat(laplace(5, name));
     const char *want = std::string(name) == "'lt_two'" ? "Incorrect number of elements for user-supplied routine."
-                                                         : "the transform failed";
+                                                       : "the transform failed";
     EXPECT_NE(out.find(want), std::string::npos) << out;
     EXPECT_EQ(imsl::ring_index(), ring) << name;
     EXPECT_EQ(imslrec::calls_of("imsl_free_allocated_memory").size(), 1u) << name;

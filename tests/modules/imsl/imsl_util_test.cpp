@@ -15,7 +15,8 @@ class Utilities : public Session {
  protected:
   void SetUp() override {
     Session::SetUp();
-    run("s = 7LL & x = dblarr(4) & y = dblarr(4) & ix = 0L & r = 0d & rf = 0.0 & nd = 0L & dd = 0L & mm = 0L & yy = 0L");
+    run("s = 7LL & x = dblarr(4) & y = dblarr(4) & ix = 0L & r = 0d & rf = 0.0 & nd = 0L & dd = 0L & mm = 0L & yy = "
+        "0L");
   }
   static jixnum_value result(double d) { return jixnum_dbl(d); }
 };
@@ -108,7 +109,7 @@ TEST_F(Utilities, MachineLoopsByPrecisionCode) {
     ASSERT_EQ(calls.size(), 8u) << c;
     for (int i = 0; i < 8; ++i) EXPECT_EQ(calls[i].words[0].v.i, i + 1) << c;
     EXPECT_EQ(run("print, m[0:7], m[8]"), run(std::string("print, replicate(1.5") + (*c == '4' ? "" : "d") +
-                                                  ", 8), -1" + (*c == '4' ? ".0" : "d")))
+                                              ", 8), -1" + (*c == '4' ? ".0" : "d")))
         << c;
   }
   // another code: nothing called, nothing written, status 0

@@ -75,7 +75,8 @@ TEST_F(ModuleLoad, DescriptionCountThatDiffersFailsTheLoad) {
   replace_in_description("PROCEDURE MATHSTAT_263 7 7", "PROCEDURE MATHSTAT_263 7 8");
   start();
   const std::string out = run(kTcdf);
-  EXPECT_NE(out.find("Re-definition of routine MATHSTAT_263 is incompatible with original."), std::string::npos) << out;
+  EXPECT_NE(out.find("Re-definition of routine MATHSTAT_263 is incompatible with original."), std::string::npos)
+      << out;
   EXPECT_NE(out.find("Dynamically loadable module failed to load: JIX_IMSL."), std::string::npos) << out;
 }
 

@@ -55,7 +55,8 @@ class ModuleFunctions : public jixmodtest::SessionTest {
   }
   static std::string literal(double v, bool single) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, single ? "%.9g" : "%.17g", single ? static_cast<double>(static_cast<float>(v)) : v);
+    std::snprintf(buf, sizeof buf, single ? "%.9g" : "%.17g",
+                  single ? static_cast<double>(static_cast<float>(v)) : v);
     // Doubles take the exponent letter d (or a d suffix), floats need a
     // decimal point or an exponent.
     bool has_point = false;

@@ -16,11 +16,10 @@ using numtest::tools::dv;
 
 namespace {
 
-template <size_t N>
-std::vector<int64_t> iv(const double (&a)[N]) {
-  return std::vector<int64_t>(a, a + N);
+template <size_t N> std::vector<int64_t> iv(const double (&a)[N]) { return std::vector<int64_t>(a, a + N); }
+jixnum_word lptr(std::vector<int64_t> &v) {
+  return jixnum_ptr(v.data(), JIXNUM_T_LONG64, static_cast<int64_t>(v.size()));
 }
-jixnum_word lptr(std::vector<int64_t> &v) { return jixnum_ptr(v.data(), JIXNUM_T_LONG64, static_cast<int64_t>(v.size())); }
 
 // Element-wise closeness: relative above 1, absolute below; NaN matches NaN.
 ::testing::AssertionResult near_all(const std::vector<double> &got, const double *want, size_t n, double tol) {
@@ -28,7 +27,8 @@ jixnum_word lptr(std::vector<int64_t> &v) { return jixnum_ptr(v.data(), JIXNUM_T
   for (size_t i = 0; i < n; ++i) {
     if (std::isnan(want[i]) && std::isnan(got[i])) continue;
     const double err = std::fabs(got[i] - want[i]) / std::max(1.0, std::fabs(want[i]));
-    if (!(err <= tol)) return ::testing::AssertionFailure() << "element " << i << ": " << got[i] << " against " << want[i];
+    if (!(err <= tol))
+      return ::testing::AssertionFailure() << "element " << i << ": " << got[i] << " against " << want[i];
   }
   return ::testing::AssertionSuccess();
 }
@@ -85,7 +85,10 @@ TEST_F(AnovaExports, OneWayLeavesOutNaNAndRefusesEmptyGroups) {
   std::vector<float> y{1, 2, 3, 5, NAN, 7}, used(2), missing(1), means(2);
   List l;
   l.fixed(I(2)).fixed(lptr(n)).fixed(jixnum_ptr(y.data(), JIXNUM_T_FLOAT, 6));
-  l.opt(I(16057)).opt(jixnum_ptr(used.data(), JIXNUM_T_FLOAT, 2)).opt(I(14440)).opt(jixnum_ptr(missing.data(), JIXNUM_T_FLOAT, 1));
+  l.opt(I(16057))
+      .opt(jixnum_ptr(used.data(), JIXNUM_T_FLOAT, 2))
+      .opt(I(14440))
+      .opt(jixnum_ptr(missing.data(), JIXNUM_T_FLOAT, 1));
   l.opt(I(16059)).opt(jixnum_ptr(means.data(), JIXNUM_T_FLOAT, 2));
   const jixnum_value p = imsls_20092(l.done());
   ASSERT_TRUE(reports().empty()) << reports()[0].text;
@@ -150,7 +153,14 @@ TEST_F(AnovaExports, FactorialEffectsWithAndWithoutPoolingMatchStatsmodels) {
   EXPECT_EQ(reports()[0].code, 11219);
   reports().clear();
   List ok;
-  ok.fixed(I(2)).fixed(lptr(lev2)).fixed(ptr(y2)).opt(I(15620)).opt(I(13210)).opt(I(1)).opt(I(10090)).opt(ptr(table));
+  ok.fixed(I(2))
+      .fixed(lptr(lev2))
+      .fixed(ptr(y2))
+      .opt(I(15620))
+      .opt(I(13210))
+      .opt(I(1))
+      .opt(I(10090))
+      .opt(ptr(table));
   imsls_20095(ok.done());
   ASSERT_TRUE(reports().empty()) << reports()[0].text;
   // rows 1 2 4 and 2 3 7: main effects 1/6 * 25 and 52/3, interaction 4/3 on 2 df
@@ -165,7 +175,14 @@ TEST_F(AnovaExports, NestedDesignAndVarianceComponents) {
   std::vector<double> effects(15), comps(12), table(15), means(1 + 3 + 12);
   List l;
   l.fixed(I(2)).fixed(I(1)).fixed(lptr(lev)).fixed(ptr(y)).fixed(I(10860)).fixed(jixnum_dbl(95));
-  l.opt(I(15320)).opt(ptr(effects)).opt(I(11360)).opt(ptr(comps)).opt(I(10090)).opt(ptr(table)).opt(I(30034)).opt(ptr(means));
+  l.opt(I(15320))
+      .opt(ptr(effects))
+      .opt(I(11360))
+      .opt(ptr(comps))
+      .opt(I(10090))
+      .opt(ptr(table))
+      .opt(I(30034))
+      .opt(ptr(means));
   const jixnum_value p = imsls_20307(l.done());
   ASSERT_TRUE(reports().empty()) << reports()[0].text;
   EXPECT_TRUE(near_all(effects, kNestEffects, 1e-10));
@@ -189,7 +206,14 @@ TEST_F(AnovaExports, SplitPlotWithARandomBlockFactor) {
   List l;
   l.fixed(I(3)).fixed(lptr(random)).fixed(lptr(lev)).fixed(I(5)).fixed(lptr(nfef)).fixed(I(24)).fixed(lptr(indef));
   l.fixed(ptr(y)).fixed(I(10860)).fixed(jixnum_dbl(90));
-  l.opt(I(20100)).opt(ptr(ems)).opt(I(15320)).opt(ptr(effects)).opt(I(11360)).opt(ptr(comps)).opt(I(30034)).opt(ptr(means));
+  l.opt(I(20100))
+      .opt(ptr(ems))
+      .opt(I(15320))
+      .opt(ptr(effects))
+      .opt(I(11360))
+      .opt(ptr(comps))
+      .opt(I(30034))
+      .opt(ptr(means));
   l.opt(I(10090)).opt(ptr(table));
   imsls_20303(l.done());
   ASSERT_TRUE(reports().empty()) << reports()[0].text;
@@ -222,7 +246,14 @@ TEST_F(AnovaExports, MultipleComparisonGroupingsFollowTheStepDownRule) {
   auto means = dv(kMcMeans);
   std::vector<int64_t> groups(36, -1);
   List l;
-  l.fixed(I(6)).fixed(ptr(means)).fixed(I(24)).fixed(jixnum_dbl(0.18)).opt(I(14280)).opt(lptr(groups)).opt(I(10070)).opt(jixnum_dbl(0.05));
+  l.fixed(I(6))
+      .fixed(ptr(means))
+      .fixed(I(24))
+      .fixed(jixnum_dbl(0.18))
+      .opt(I(14280))
+      .opt(lptr(groups))
+      .opt(I(10070))
+      .opt(jixnum_dbl(0.05));
   const jixnum_value v = imsls_20101(l.done());
   ASSERT_TRUE(reports().empty()) << reports()[0].text;
   EXPECT_EQ(v.kind, JIXNUM_NONE);
@@ -231,13 +262,23 @@ TEST_F(AnovaExports, MultipleComparisonGroupingsFollowTheStepDownRule) {
   std::vector<float> fm(means.begin(), means.end());
   std::vector<int64_t> g2(36, -1);
   List s;
-  s.fixed(I(6)).fixed(jixnum_ptr(fm.data(), JIXNUM_T_FLOAT, 6)).fixed(I(24)).fixed(jixnum_flt(0.18f)).opt(I(14280)).opt(lptr(g2));
+  s.fixed(I(6))
+      .fixed(jixnum_ptr(fm.data(), JIXNUM_T_FLOAT, 6))
+      .fixed(I(24))
+      .fixed(jixnum_flt(0.18f))
+      .opt(I(14280))
+      .opt(lptr(g2));
   imsls_20100(s.done());
   ASSERT_TRUE(reports().empty()) << reports()[0].text;
   EXPECT_EQ(g2, iv(kMcGroups));
   // a double variance word in the single export is a malformed list
   List bad;
-  bad.fixed(I(6)).fixed(jixnum_ptr(fm.data(), JIXNUM_T_FLOAT, 6)).fixed(I(24)).fixed(jixnum_dbl(0.18)).opt(I(14280)).opt(lptr(g2));
+  bad.fixed(I(6))
+      .fixed(jixnum_ptr(fm.data(), JIXNUM_T_FLOAT, 6))
+      .fixed(I(24))
+      .fixed(jixnum_dbl(0.18))
+      .opt(I(14280))
+      .opt(lptr(g2));
   imsls_20100(bad.done());
   ASSERT_FALSE(reports().empty());
 }
@@ -270,7 +311,9 @@ TEST_F(AnovaExports, BinaryModelsUnderEachLinkMatchStatsmodels) {
   const struct {
     int64_t model;
     const double *coef, *fit;
-  } cases[] = {{1, kGlmBinLogit, kGlmBinLogitFit}, {2, kGlmBinProbit, kGlmBinProbitFit}, {3, kGlmBinCloglog, kGlmBinCloglogFit}};
+  } cases[] = {{1, kGlmBinLogit, kGlmBinLogitFit},
+               {2, kGlmBinProbit, kGlmBinProbitFit},
+               {3, kGlmBinCloglog, kGlmBinCloglogFit}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.model);
     std::vector<double> coef(12), llf(1), dev(2);
@@ -306,7 +349,13 @@ TEST_F(AnovaExports, CategoricalModelFaults) {
   auto pois = dv(kGlmPoisData);
   std::vector<int64_t> iters(1, -1);
   List it;
-  it.fixed(I(0)).fixed(I(static_cast<int64_t>(pois.size() / 4))).fixed(I(1)).fixed(I(1)).fixed(ptr(pois)).fixed(I(15470)).fixed(I(4));
+  it.fixed(I(0))
+      .fixed(I(static_cast<int64_t>(pois.size() / 4)))
+      .fixed(I(1))
+      .fixed(I(1))
+      .fixed(ptr(pois))
+      .fixed(I(15470))
+      .fixed(I(4));
   it.opt(I(20120)).opt(I(2)).opt(I(12970)).opt(I(1)).opt(I(12690)).opt(lptr(iters));
   imsls_20077(it.done());
   ASSERT_EQ(reports().size(), 1u);

@@ -46,8 +46,7 @@ QpOut solve(const QpCase &c, std::vector<R> A, std::vector<R> b, std::vector<R> 
   return out;
 }
 
-template <class R>
-QpOut solve(const QpCase &c) {
+template <class R> QpOut solve(const QpCase &c) {
   const size_t m = static_cast<size_t>(c.m), n = static_cast<size_t>(c.n);
   return solve<R>(c, std::vector<R>(c.A, c.A + (m > 0 ? m * n : 1)), std::vector<R>(c.b, c.b + (m > 0 ? m : 1)),
                   std::vector<R>(c.g, c.g + n), std::vector<R>(c.H, c.H + n * n));
@@ -123,8 +122,7 @@ struct LpOut {
   double objective = 0;
 };
 
-template <class R>
-LpOut lp_solve(const LpCase &c) {
+template <class R> LpOut lp_solve(const LpCase &c) {
   const size_t m = static_cast<size_t>(c.m), n = static_cast<size_t>(c.n);
   std::vector<R> A(c.A, c.A + m * n), b(c.b, c.b + m), bu(c.bu, c.bu + m), cost(c.c, c.c + n);
   std::vector<R> xlb(c.xlb, c.xlb + n), xub(c.xub, c.xub + n);
@@ -252,9 +250,12 @@ void domain_g(int64_t, const double *x, double *g) {
   g[1] = 2 * (x[1] - 1);
 }
 
-const Problem kProblems[] = {{"hs71", hs71_v, hs71_g},           {"hs35", hs35_v, hs35_g},
-                             {"inactive_bound", inactive_v, inactive_g}, {"infeasible_start", bracken_v, bracken_g},
-                             {"no_feasible_point", disc_v, disc_g},     {"domain", domain_v, domain_g}};
+const Problem kProblems[] = {{"hs71", hs71_v, hs71_g},
+                             {"hs35", hs35_v, hs35_g},
+                             {"inactive_bound", inactive_v, inactive_g},
+                             {"infeasible_start", bracken_v, bracken_g},
+                             {"no_feasible_point", disc_v, disc_g},
+                             {"domain", domain_v, domain_g}};
 
 const Problem &problem(const std::string &name) {
   for (const Problem &p : kProblems)
@@ -268,8 +269,7 @@ int64_t g_evaluations = 0, g_flagged = 0, g_abort_at = -1;
 double g_poison = 0;  // a value given for function 1 at the start (0: none)
 volatile int32_t g_nlp_abort = 0;
 
-template <class R>
-void nlp_fcn(int64_t n, R *x, int64_t k, R *f, int64_t *flag) {
+template <class R> void nlp_fcn(int64_t n, R *x, int64_t k, R *f, int64_t *flag) {
   ++g_evaluations;
   if (g_abort_at >= 0 && g_evaluations >= g_abort_at) g_nlp_abort = 1;
   std::vector<double> xd(x, x + n);
@@ -283,17 +283,13 @@ void nlp_fcn(int64_t n, R *x, int64_t k, R *f, int64_t *flag) {
   *f = static_cast<R>(g_poison != 0 && k == 1 ? g_poison : g_problem->value(k, xd.data()));
 }
 
-template <class R>
-void nlp_grad(int64_t n, R *x, int64_t k, R *g) {
+template <class R> void nlp_grad(int64_t n, R *x, int64_t k, R *g) {
   std::vector<double> xd(x, x + n), gd(static_cast<size_t>(n));
   g_problem->gradient(k, xd.data(), gd.data());
   for (int64_t i = 0; i < n; ++i) g[i] = static_cast<R>(gd[static_cast<size_t>(i)]);
 }
 
-template <class F>
-jixnum_word fun(F *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class F> jixnum_word fun(F *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 struct NlpOut {
   std::vector<double> x, u;
@@ -547,14 +543,12 @@ void lin_gradient(const std::string &name, const double *x, double *g) {
 std::string g_lin;
 bool g_lin_nan = false;
 
-template <class R>
-void lin_fcn(int64_t n, R *x, R *f) {
+template <class R> void lin_fcn(int64_t n, R *x, R *f) {
   ++g_evaluations;
   std::vector<double> xd(x, x + n);
   *f = g_lin_nan ? R(numtest::kNaN) : static_cast<R>(lin_value(g_lin, xd.data()));
 }
-template <class R>
-void lin_grad(int64_t n, R *x, R *g) {
+template <class R> void lin_grad(int64_t n, R *x, R *g) {
   std::vector<double> xd(x, x + n), gd(static_cast<size_t>(n));
   lin_gradient(g_lin, xd.data(), gd.data());
   for (int64_t i = 0; i < n; ++i) g[i] = static_cast<R>(gd[static_cast<size_t>(i)]);
@@ -567,8 +561,7 @@ struct LinOut {
   std::vector<int64_t> active;
 };
 
-template <class R>
-LinOut lin_run(const LinConCase &c, bool gradient, const std::vector<jixnum_word> &extra = {}) {
+template <class R> LinOut lin_run(const LinConCase &c, bool gradient, const std::vector<jixnum_word> &extra = {}) {
   g_lin = c.problem;
   const size_t n = static_cast<size_t>(c.n), m = static_cast<size_t>(c.m);
   std::vector<R> A(c.A, c.A + m * n), b(c.b, c.b + m), xlb(c.xlb, c.xlb + n), xub(c.xub, c.xub + n);

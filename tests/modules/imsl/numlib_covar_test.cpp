@@ -58,14 +58,21 @@ TEST_F(Covariance, MatrixFormsAgreeWithNumpy) {
       }
       if (c.pairwise) l.opt(I(16078)).opt(I(1));
       l.opt(I(20800)).opt(single ? ptr(meansf) : ptr(meansd)).opt(I(15640)).opt(single ? ptr(incf) : ptr(incd));
-      l.opt(I(16082)).opt(single ? ptr(sumwf) : ptr(sumwd)).opt(I(20400)).opt(ptr(used)).opt(I(13130)).opt(ptr(missing));
+      l.opt(I(16082))
+          .opt(single ? ptr(sumwf) : ptr(sumwd))
+          .opt(I(20400))
+          .opt(ptr(used))
+          .opt(I(13130))
+          .opt(ptr(missing));
       numtest::call(single ? imsls_20210 : imsls_20211, l);
       expect_clean(label);
       const double tol = single ? 2e-5 : 1e-12;
       double want[9];
       std::copy(c.want, c.want + 9, want);
-      if (single) expect_near(outf, want, tol, label);
-      else expect_near(outd, want, tol, label);
+      if (single)
+        expect_near(outf, want, tol, label);
+      else
+        expect_near(outd, want, tol, label);
       EXPECT_EQ(missing[0], 3) << label;
       if (c.pairwise) {
         EXPECT_EQ(used[0], 12) << label;
@@ -166,7 +173,12 @@ TEST_F(Covariance, PooledOverThreeGroups) {
     l.opt(I(14280)).opt(single ? ptr(outf) : ptr(outd)).opt(I(15470)).opt(I(4));
     l.opt(I(20443)).opt(I(0)).opt(ptr(ind)).opt(I(3)).opt(I(-1));
     l.opt(I(12100)).opt(ptr(counts)).opt(I(20820)).opt(single ? ptr(meansf) : ptr(meansd));
-    l.opt(I(15280)).opt(single ? ptr(sumsf) : ptr(sumsd)).opt(I(13130)).opt(ptr(missing)).opt(I(20400)).opt(ptr(used));
+    l.opt(I(15280))
+        .opt(single ? ptr(sumsf) : ptr(sumsd))
+        .opt(I(13130))
+        .opt(ptr(missing))
+        .opt(I(20400))
+        .opt(ptr(used));
     numtest::call(single ? imsls_20344 : imsls_20345, l);
     expect_clean(single ? "single" : "double");
     const double tol = single ? 2e-5 : 1e-12;
@@ -178,9 +190,9 @@ TEST_F(Covariance, PooledOverThreeGroups) {
       expect_near(meansd, kPooledMeans, tol, "means");
       expect_near(sumsd, kPooledCounts, tol, "sums of weights");
     }
-    EXPECT_EQ(counts, std::vector<int32_t>({static_cast<int32_t>(kPooledCounts[0]),
-                                            static_cast<int32_t>(kPooledCounts[1]),
-                                            static_cast<int32_t>(kPooledCounts[2])}));
+    EXPECT_EQ(counts,
+              std::vector<int32_t>({static_cast<int32_t>(kPooledCounts[0]), static_cast<int32_t>(kPooledCounts[1]),
+                                    static_cast<int32_t>(kPooledCounts[2])}));
     EXPECT_EQ(missing[0], 2);
     EXPECT_EQ(used[0], 13);
   }
@@ -213,8 +225,10 @@ struct RobustRun {
     l.opt(jixnum_ptr(&info[2], JIXNUM_T_DOUBLE, 1));
     l.opt(I(12970)).opt(I(500)).opt(I(20820)).opt(ptr(means));
     if (divisor) l.opt(I(25450)).opt(I(1));
-    if (start == 20210) l.opt(I(20210)).opt(ptr(*mu0)).opt(ptr(*v0));
-    else l.opt(I(start));
+    if (start == 20210)
+      l.opt(I(20210)).opt(ptr(*mu0)).opt(ptr(*v0));
+    else
+      l.opt(I(start));
     numtest::call(imsls_20363, l);
   }
 };

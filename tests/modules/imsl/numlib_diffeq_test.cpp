@@ -18,14 +18,8 @@ using numtest::reports;
 
 jixnum_word I(int64_t i) { return jixnum_int(i); }
 jixnum_word D(double d) { return jixnum_dbl(d); }
-template <class T>
-jixnum_word ptr(std::vector<T> &v) {
-  return numtest::words::ptr(v);
-}
-template <class Fn>
-jixnum_word fun(Fn *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class T> jixnum_word ptr(std::vector<T> &v) { return numtest::words::ptr(v); }
+template <class Fn> jixnum_word fun(Fn *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 int64_t raw(double d) {
   int64_t i;
   std::memcpy(&i, &d, sizeof i);
@@ -48,8 +42,7 @@ void robertson(int64_t, double, double *y, double *out) {
 int g_jacobians = 0;
 void robertson_jac(int64_t, double, double *y, double *, double *j) {
   ++g_jacobians;
-  const double r[9] = {-0.04, 1e4 * y[2], 1e4 * y[1], 0.04, -1e4 * y[2] - 6e7 * y[1], -1e4 * y[1],
-                       0,     6e7 * y[1], 0};
+  const double r[9] = {-0.04, 1e4 * y[2], 1e4 * y[1], 0.04, -1e4 * y[2] - 6e7 * y[1], -1e4 * y[1], 0, 6e7 * y[1], 0};
   std::copy(r, r + 9, j);
 }
 
@@ -266,7 +259,12 @@ TEST_F(Diffeq, MethodOfLinesHeatEquation) {
     int64_t state = 0;
     std::vector<double> ut(nx, -1);
     List m;
-    m.fixed(I(1)).fixed(jixnum_ptr(&state, JIXNUM_T_LONG64, 1)).opt(I(10072)).opt(D(1e-9)).opt(I(10073)).opt(D(1e-11));
+    m.fixed(I(1))
+        .fixed(jixnum_ptr(&state, JIXNUM_T_LONG64, 1))
+        .opt(I(10072))
+        .opt(D(1e-9))
+        .opt(I(10073))
+        .opt(D(1e-11));
     m.opt(I(11151)).opt(ptr(ut));
     numtest::call(imsl_20524, m);
     std::vector<double> u(nx);
@@ -274,7 +272,12 @@ TEST_F(Diffeq, MethodOfLinesHeatEquation) {
     double t = 0;
     for (double tout : {0.05, 0.1}) {
       List s;
-      s.fixed(I(1)).fixed(jixnum_ptr(&t, JIXNUM_T_DOUBLE, 1)).fixed(D(tout)).fixed(I(nx)).fixed(ptr(x)).fixed(ptr(u));
+      s.fixed(I(1))
+          .fixed(jixnum_ptr(&t, JIXNUM_T_DOUBLE, 1))
+          .fixed(D(tout))
+          .fixed(I(nx))
+          .fixed(ptr(x))
+          .fixed(ptr(u));
       s.fixed(I(state)).fixed(fun(heat)).fixed(fun(ends));
       numtest::call(imsl_20488, s);
       ASSERT_TRUE(reports().empty()) << reports()[0].text;
@@ -370,9 +373,9 @@ TEST_F(Diffeq, BurgersFrontConvergesWithTheGrid) {
     heat = std::max(heat, std::fabs(fine[2 * 4 * j + 1] - std::exp(-M_PI * M_PI / 8) * std::sin(M_PI * j / 40.0)));
   }
   // The front moved right (speed 1/2) and stays sharp; second order in h.
-  EXPECT_GT(fine[2 * 60], 0.9);  // x = 0.375, behind the front
+  EXPECT_GT(fine[2 * 60], 0.9);          // x = 0.375, behind the front
   EXPECT_NEAR(fine[2 * 80], 0.5, 0.02);  // x = 0.5, the front itself
-  EXPECT_LT(fine[2 * 100], 0.1);  // x = 0.625, ahead of it
+  EXPECT_LT(fine[2 * 100], 0.1);         // x = 0.625, ahead of it
   EXPECT_GT(e_coarse / e_mid, 3.0) << e_coarse << " " << e_mid;
   EXPECT_LT(e_mid, 2e-2);
   EXPECT_LT(heat, 3e-5);  // O(h^2) of the difference operator
@@ -449,7 +452,9 @@ TEST_F(Diffeq, PoissonConvergesAtItsOrder) {
     int order;
     int64_t n;
     int64_t code;
-  } faults[] = {{{1, 1, 1, 1}, 3, 12, 5047}, {{-1, 1, 1, 1}, 2, 12, 5048}, {{3, 1, 1, 1}, 2, 12, 5048},
+  } faults[] = {{{1, 1, 1, 1}, 3, 12, 5047},
+                {{-1, 1, 1, 1}, 2, 12, 5048},
+                {{3, 1, 1, 1}, 2, 12, 5048},
                 {{1, 1, 1, 1}, 2, 3, 5045}};
   for (const auto &f : faults) {
     reports().clear();

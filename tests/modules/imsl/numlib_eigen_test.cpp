@@ -65,8 +65,7 @@ double residual(const EigenRow &r, const std::vector<T> &v, const std::vector<cd
 }
 
 // One row through the export of its kind in precision R.
-template <class R>
-void check_row(const EigenRow &r, double tol) {
+template <class R> void check_row(const EigenRow &r, double tol) {
   using C = std::complex<R>;
   const int n = r.n;
   const bool single = std::is_same_v<R, float>;

@@ -146,9 +146,18 @@ TEST_F(NumlibErrors, MalformedListsAreTerminal) {
       {"a float in the double export", imsl_20180, {jixnum_flt(1.0f)}, {}, true, 102},
       {"a double in the single export", imsl_20179, {jixnum_dbl(1.0)}, {}, true, 102},
       {"a real where an integer belongs", imsls_20190, {jixnum_dbl(2.0), jixnum_dbl(1.0)}, {}, true, 102},
-      {"an option the export does not know", imsls_20174, {jixnum_dbl(0.5)}, {jixnum_int(10260), jixnum_int(1)}, true, 103},
-      {"an option of an export without options", imsl_20442,
-       {jixnum_dbl(1), jixnum_dbl(2), jixnum_dbl(3), jixnum_dbl(4)}, {jixnum_int(1), jixnum_int(2)}, true, 103},
+      {"an option the export does not know",
+       imsls_20174,
+       {jixnum_dbl(0.5)},
+       {jixnum_int(10260), jixnum_int(1)},
+       true,
+       103},
+      {"an option of an export without options",
+       imsl_20442,
+       {jixnum_dbl(1), jixnum_dbl(2), jixnum_dbl(3), jixnum_dbl(4)},
+       {jixnum_int(1), jixnum_int(2)},
+       true,
+       103},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -184,26 +193,76 @@ TEST_F(NumlibErrors, ComplexBesselChecksItsArrays) {
     int64_t code;
   };
   const Case cases[] = {
-      {"block one element short", imsl_20222, jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1), jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1),
-       3, {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 2)}, 614},
-      {"block of the wrong type", imsl_20222, jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1), jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1),
-       1, {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DOUBLE, 8)}, 614},
-      {"z of the wrong type", imsl_20224, jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1), jixnum_ptr(z, JIXNUM_T_DOUBLE, 2), 1,
-       {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 4)}, 614},
-      {"float order for the double-complex export", imsl_20220, jixnum_ptr(&orderf, JIXNUM_T_FLOAT, 1),
-       jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1), 1, {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 4)}, 614},
-      {"empty z", imsl_20226, jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1), jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 0), 1,
-       {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 4)}, 614},
-      {"null order", imsl_20222, jixnum_ptr(nullptr, JIXNUM_T_DOUBLE, 1), jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1), 1,
-       {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 4)}, 150},
-      {"order as a value", imsl_20222, jixnum_dbl(0.5), jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1), 1,
-       {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 4)}, 102},
-      {"m < 0", imsl_20222, jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1), jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1), -1,
-       {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 4)}, 132},
-      {"no result block", imsl_20222, jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1), jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1), 1, {},
+      {"block one element short",
+       imsl_20222,
+       jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1),
+       jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1),
+       3,
+       {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 2)},
+       614},
+      {"block of the wrong type",
+       imsl_20222,
+       jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1),
+       jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1),
+       1,
+       {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DOUBLE, 8)},
+       614},
+      {"z of the wrong type",
+       imsl_20224,
+       jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1),
+       jixnum_ptr(z, JIXNUM_T_DOUBLE, 2),
+       1,
+       {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 4)},
+       614},
+      {"float order for the double-complex export",
+       imsl_20220,
+       jixnum_ptr(&orderf, JIXNUM_T_FLOAT, 1),
+       jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1),
+       1,
+       {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 4)},
+       614},
+      {"empty z",
+       imsl_20226,
+       jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1),
+       jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 0),
+       1,
+       {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 4)},
+       614},
+      {"null order",
+       imsl_20222,
+       jixnum_ptr(nullptr, JIXNUM_T_DOUBLE, 1),
+       jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1),
+       1,
+       {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 4)},
+       150},
+      {"order as a value",
+       imsl_20222,
+       jixnum_dbl(0.5),
+       jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1),
+       1,
+       {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 4)},
+       102},
+      {"m < 0",
+       imsl_20222,
+       jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1),
+       jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1),
+       -1,
+       {jixnum_int(10260), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 4)},
+       132},
+      {"no result block",
+       imsl_20222,
+       jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1),
+       jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1),
+       1,
+       {},
        104},
-      {"unknown option", imsl_20222, jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1), jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1), 1,
-       {jixnum_int(10261), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 4)}, 103},
+      {"unknown option",
+       imsl_20222,
+       jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1),
+       jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1),
+       1,
+       {jixnum_int(10261), jixnum_ptr(block, JIXNUM_T_DCOMPLEX, 4)},
+       103},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,14 +302,14 @@ TEST_F(NumlibErrors, ComplexBesselDomain) {
     int64_t code;
   };
   const Case cases[] = {
-      {imsl_20224, 0.0, 0.0, 0.0, 4, 9011},    // K0(0)
-      {imsl_20226, 1.0, 0.0, 0.0, 4, 9011},    // Y1(0)
-      {imsl_20222, -0.5, 1.0, 0.0, 4, 9055},   // negative order
-      {imsl_20220, 0.0, 800.0, 0.0, 4, 9009},  // I0(800) overflows
-      {imsl_20224, 0.0, 800.0, 0.0, 1, 9015},  // K0(800) underflows
-      {imsl_20224, 200.0, 1e-3, 0.0, 4, 9012}, // K200(0.001) overflows
-      {imsl_20222, 1500.0, 1.0, 0.0, 4, 9026}, // orders above 1000 are refused
-      {imsl_20226, 0.0, kInf, 0.0, 4, 9026},   // z not finite
+      {imsl_20224, 0.0, 0.0, 0.0, 4, 9011},     // K0(0)
+      {imsl_20226, 1.0, 0.0, 0.0, 4, 9011},     // Y1(0)
+      {imsl_20222, -0.5, 1.0, 0.0, 4, 9055},    // negative order
+      {imsl_20220, 0.0, 800.0, 0.0, 4, 9009},   // I0(800) overflows
+      {imsl_20224, 0.0, 800.0, 0.0, 1, 9015},   // K0(800) underflows
+      {imsl_20224, 200.0, 1e-3, 0.0, 4, 9012},  // K200(0.001) overflows
+      {imsl_20222, 1500.0, 1.0, 0.0, 4, 9026},  // orders above 1000 are refused
+      {imsl_20226, 0.0, kInf, 0.0, 4, 9026},    // z not finite
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.nu);

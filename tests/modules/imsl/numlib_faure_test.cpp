@@ -48,8 +48,7 @@ void release(Record *r) {
 }
 
 // Draws one point of the record's dimension; the index drawn into *index.
-template <class R>
-std::vector<R> draw(Record *r, int64_t *index = nullptr) {
+template <class R> std::vector<R> draw(Record *r, int64_t *index = nullptr) {
   std::vector<R> x(static_cast<size_t>(r->dim), R(-1));
   std::vector<int64_t> k(1, -1);
   List l;

@@ -18,14 +18,8 @@ using numtest::reports;
 using numtest::words::vec;
 
 jixnum_word I(int64_t i) { return jixnum_int(i); }
-template <class T>
-jixnum_word ptr(std::vector<T> &v) {
-  return numtest::words::ptr(v);
-}
-template <class Fn>
-jixnum_word fun(Fn *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class T> jixnum_word ptr(std::vector<T> &v) { return numtest::words::ptr(v); }
+template <class Fn> jixnum_word fun(Fn *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 class FitNumlib : public numtest::NumlibTest {};
 
@@ -40,8 +34,7 @@ float multiquadric_f(float r) { return static_cast<float>(std::sqrt(g_delta * g_
 volatile int32_t g_abort = 0;
 double aborting(double r) { return g_abort = 1, r; }
 
-template <class R>
-struct Fcnlsq {
+template <class R> struct Fcnlsq {
   std::vector<R> x = vec<R>(kLsqX), y = vec<R>(kLsqY), w = vec<R>(kLsqW);
   std::vector<R> coef = std::vector<R>(4, R(-99)), b = std::vector<R>(1, R(-99)), sse = std::vector<R>(1, R(-99));
 };
@@ -130,8 +123,7 @@ struct Fit {
   }
 };
 
-template <class R>
-std::vector<R> evaluate(const int64_t *rec, bool single) {
+template <class R> std::vector<R> evaluate(const int64_t *rec, bool single) {
   std::vector<R> test = vec<R>(kRbfTest), out(7, R(-99));
   List l;
   l.fixed(I(7)).fixed(ptr(test)).fixed(jixnum_ptr(const_cast<int64_t *>(rec), JIXNUM_T_UNDEF, -1));
@@ -141,7 +133,8 @@ std::vector<R> evaluate(const int64_t *rec, bool single) {
 }
 
 TEST_F(FitNumlib, RadialFitsMatchTheOracle) {
-  std::vector<double> pts = vec<double>(kRbfPoints), vals = vec<double>(kRbfValues), centres = vec<double>(kRbfCentres);
+  std::vector<double> pts = vec<double>(kRbfPoints), vals = vec<double>(kRbfValues),
+                      centres = vec<double>(kRbfCentres);
   std::vector<double> weights = vec<double>(kRbfWeights), delta = {kRbfDelta};
   const struct {
     const char *label;
@@ -214,7 +207,8 @@ TEST_F(FitNumlib, RadialInterpolantMatchesTheOracleInBothPrecisions) {
 }
 
 TEST_F(FitNumlib, RadialExportsRefuseBadInputAndStopOnAbort) {
-  std::vector<double> pts = vec<double>(kRbfPoints), vals = vec<double>(kRbfValues), centres = vec<double>(kRbfCentres);
+  std::vector<double> pts = vec<double>(kRbfPoints), vals = vec<double>(kRbfValues),
+                      centres = vec<double>(kRbfCentres);
   std::vector<double> delta = {1.0}, short_centres(11);
   const struct {
     const char *label;
@@ -239,8 +233,13 @@ TEST_F(FitNumlib, RadialExportsRefuseBadInputAndStopOnAbort) {
     EXPECT_EQ(reports()[0].code, c.code) << c.label;
   }
   // A record that says more extra terms than the dimension allows.
-  int64_t bad[7] = {2, 6, 2, reinterpret_cast<int64_t>(centres.data()), reinterpret_cast<int64_t>(centres.data()),
-                    reinterpret_cast<int64_t>(&multiquadric_d), 0};
+  int64_t bad[7] = {2,
+                    6,
+                    2,
+                    reinterpret_cast<int64_t>(centres.data()),
+                    reinterpret_cast<int64_t>(centres.data()),
+                    reinterpret_cast<int64_t>(&multiquadric_d),
+                    0};
   reports().clear();
   evaluate<double>(bad, false);
   ASSERT_EQ(reports().size(), 1u);

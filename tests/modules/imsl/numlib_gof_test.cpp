@@ -161,7 +161,8 @@ TEST_F(GofTests, RandomnessTestsOfEachMode) {
     List l;
     l.fixed(I(240)).fixed(ptr(u)).fixed(I(c.what[0] == 'd' ? 4 : 3));
     for (const jixnum_word &w : c.option) l.opt(w);
-    l.opt(I(30032)).opt(ptr(stat)).opt(I(10450)).opt(ptr(df)).opt(I(30030)).opt(ptr(expd)).opt(I(11185)).opt(ptr(cov));
+    l.opt(I(30032)).opt(ptr(stat)).opt(I(10450)).opt(ptr(df)).opt(I(30030)).opt(ptr(expd)).opt(I(11185)).opt(
+        ptr(cov));
     const jixnum_value p = imsls_20309(l.done());
     ASSERT_TRUE(reports().empty()) << reports()[0].text;
     double total = 0;
@@ -190,7 +191,9 @@ TEST_F(GofTests, RandomnessTestsOfEachMode) {
     if (!single) l.opt(I(11185)).opt(ptr(var));
     const jixnum_value p = (single ? imsls_20308 : imsls_20309)(l.done());
     ASSERT_TRUE(reports().empty()) << reports()[0].text;
-    if (single) runs.assign(fruns.begin(), fruns.end()), r.assign(fr.begin(), fr.end()), st[0] = fst[0], e.assign(fe.begin(), fe.end());
+    if (single)
+      runs.assign(fruns.begin(), fruns.end()), r.assign(fr.begin(), fr.end()), st[0] = fst[0],
+                                                                               e.assign(fe.begin(), fe.end());
     const double tol = single ? 1e-5 : 1e-12;
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(runs[i], kRandRuns[i]) << i;
@@ -211,7 +214,8 @@ TEST_F(GofTests, RandomnessTestsOfEachMode) {
 TEST_F(GofTests, ALagEqualToAnOptionCodeIsAValue) {
   const int64_t n = 11200;
   std::vector<double> x(static_cast<size_t>(n)), counts(9);
-  for (int64_t i = 0; i < n; ++i) x[static_cast<size_t>(i)] = std::fmod(0.618033988749895 * static_cast<double>(i + 1), 1.0);
+  for (int64_t i = 0; i < n; ++i)
+    x[static_cast<size_t>(i)] = std::fmod(0.618033988749895 * static_cast<double>(i + 1), 1.0);
   List l;
   l.fixed(I(n)).fixed(ptr(x)).fixed(I(3));
   l.opt(I(30027)).opt(I(11185)).opt(ptr(counts));
@@ -233,11 +237,11 @@ TEST_F(GofTests, RandomnessRefusals) {
     int64_t n;
     int64_t code;
   } cases[] = {
-      {{}, &u, 240, 104},                                              // no test
-      {{I(30025), ptr(counts), I(30023), ptr(counts)}, &u, 240, 109},  // two tests
-      {{I(30027), I(0), ptr(counts)}, &u, 240, 109},                   // lag 0
-      {{I(30023), ptr(counts)}, &big, 240, 11094},                     // a value of 1
-      {{I(30029), ptr(counts), ptr(small)}, &tie, 4, 11123},           // equal neighbours
+      {{}, &u, 240, 104},                                                   // no test
+      {{I(30025), ptr(counts), I(30023), ptr(counts)}, &u, 240, 109},       // two tests
+      {{I(30027), I(0), ptr(counts)}, &u, 240, 109},                        // lag 0
+      {{I(30023), ptr(counts)}, &big, 240, 11094},                          // a value of 1
+      {{I(30029), ptr(counts), ptr(small)}, &tie, 4, 11123},                // equal neighbours
       {{I(30027), I(1), ptr(counts), I(30030), ptr(small)}, &u, 240, 614},  // expected counts too short
   };
   for (const auto &c : cases) {

@@ -12,11 +12,12 @@ namespace {
 
 using numtest::List;
 
-template <class T>
-jixnum_word ptr(std::vector<T> &v) {
+template <class T> jixnum_word ptr(std::vector<T> &v) {
   return jixnum_ptr(v.data(), sizeof(T) == 4 ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE, static_cast<int64_t>(v.size()));
 }
-jixnum_word ptr(std::vector<int32_t> &v) { return jixnum_ptr(v.data(), JIXNUM_T_LONG, static_cast<int64_t>(v.size())); }
+jixnum_word ptr(std::vector<int32_t> &v) {
+  return jixnum_ptr(v.data(), JIXNUM_T_LONG, static_cast<int64_t>(v.size()));
+}
 
 // Runs one case; x and the residual come back.
 template <class T>
@@ -51,7 +52,9 @@ TEST_F(Linlsq, AgreesWithTheActiveSetReference) {
   const struct {
     const LinlsqCase *c;
     double tol;
-  } cases[] = {{&kBoundsOnly, 1e-12}, {&kEqualityAndInequalityRows, 1e-12}, {&kRangeRowAndBounds, 1e-12},
+  } cases[] = {{&kBoundsOnly, 1e-12},
+               {&kEqualityAndInequalityRows, 1e-12},
+               {&kRangeRowAndBounds, 1e-12},
                {&kRankDeficient, 1e-5}};
   for (const auto &k : cases) {
     std::vector<double> x, res;

@@ -22,8 +22,7 @@ jixnum_word null_ptr() { return jixnum_ptr(nullptr, JIXNUM_T_UNDEF, 0); }
 using numtest::words::I;
 
 // A complex vector of T from interleaved pairs; a real one from values.
-template <class T, size_t N>
-std::vector<T> vec(const double (&v)[N]) {
+template <class T, size_t N> std::vector<T> vec(const double (&v)[N]) {
   std::vector<T> out;
   if constexpr (std::is_same_v<T, cd> || std::is_same_v<T, cf>) {
     static_assert(N % 2 == 0, "complex data come in pairs");
@@ -36,8 +35,7 @@ std::vector<T> vec(const double (&v)[N]) {
 }
 
 // Largest |got - want| over the largest |want|.
-template <class T, class U>
-double rel_error(const std::vector<T> &got, const std::vector<U> &want) {
+template <class T, class U> double rel_error(const std::vector<T> &got, const std::vector<U> &want) {
   double err = 0, scale = 0;
   for (size_t i = 0; i < want.size(); ++i) {
     err = std::max(err, static_cast<double>(std::abs(static_cast<cd>(got[i]) - static_cast<cd>(want[i]))));
@@ -47,8 +45,7 @@ double rel_error(const std::vector<T> &got, const std::vector<U> &want) {
 }
 
 // C = A (m x k) * B (k x n), row order.
-template <class T>
-std::vector<T> matmul(const std::vector<T> &a, const std::vector<T> &b, int m, int k, int n) {
+template <class T> std::vector<T> matmul(const std::vector<T> &a, const std::vector<T> &b, int m, int k, int n) {
   std::vector<T> c(static_cast<size_t>(m * n), T(0));
   for (int i = 0; i < m; ++i)
     for (int l = 0; l < k; ++l)
@@ -56,8 +53,7 @@ std::vector<T> matmul(const std::vector<T> &a, const std::vector<T> &b, int m, i
   return c;
 }
 
-template <class T>
-T conj_of(T v) {
+template <class T> T conj_of(T v) {
   if constexpr (std::is_same_v<T, cd> || std::is_same_v<T, cf>)
     return std::conj(v);
   else
@@ -65,8 +61,7 @@ T conj_of(T v) {
 }
 
 // The conjugate transpose of an m x n matrix.
-template <class T>
-std::vector<T> adjoint(const std::vector<T> &a, int m, int n) {
+template <class T> std::vector<T> adjoint(const std::vector<T> &a, int m, int n) {
   std::vector<T> t(static_cast<size_t>(m * n));
   for (int i = 0; i < m; ++i)
     for (int j = 0; j < n; ++j) t[j * m + i] = conj_of(a[i * n + j]);
@@ -77,8 +72,7 @@ class DenseFactor : public numtest::NumlibTest {};
 
 // Complex LU: solve, conjugate-transposed solve, inverse, condition
 // estimate, factor then solve with the factor; double and single.
-template <class T>
-void complex_lu(jixnum_export fn, double tol) {
+template <class T> void complex_lu(jixnum_export fn, double tol) {
   using R = typename T::value_type;
   const int n = 4;
   auto a = vec<T>(kCluA), b = vec<T>(kCluB);
@@ -196,9 +190,9 @@ TEST_F(DenseFactor, SemidefiniteCholeskyFindsTheRank) {
   EXPECT_LE(rel_error(matmul(af, xf, n, n, 1), bf), 2e-3);
   EXPECT_TRUE(numtest::reports().empty());
   const std::vector<std::vector<double>> indefinite = {
-      {1, 0, 0, -1},         // negative pivot
-      {1, 1, 1, 1 - 1e-3},   // negative after the first step
-      {0, 1, 1, 1},          // zero pivot whose row does not vanish
+      {1, 0, 0, -1},        // negative pivot
+      {1, 1, 1, 1 - 1e-3},  // negative after the first step
+      {0, 1, 1, 1},         // zero pivot whose row does not vanish
   };
   for (const auto &m : indefinite) {
     numtest::reports().clear();
@@ -232,7 +226,8 @@ TEST_F(DenseFactor, QrLeastSquaresAgreesWithNumpy) {
     numtest::call(imsl_20013, l);
     ASSERT_TRUE(numtest::reports().empty()) << numtest::reports()[0].text;
     // Q^T Q = I and Q R = A P.
-    std::vector<double> qtq = matmul(adjoint(q, m, m), q, m, m, m), eye(m * m, 0), qr = matmul(q, r, m, m, n), ap(m * n);
+    std::vector<double> qtq = matmul(adjoint(q, m, m), q, m, m, m), eye(m * m, 0), qr = matmul(q, r, m, m, n),
+                        ap(m * n);
     for (int i = 0; i < m; ++i) eye[i * m + i] = 1;
     for (int i = 0; i < m; ++i)
       for (int j = 0; j < n; ++j) ap[i * n + j] = a[i * n + piv[j] - 1];
@@ -289,8 +284,8 @@ TEST_F(DenseFactor, QrLeastSquaresAgreesWithNumpy) {
 template <class T, class W>
 void svd_case(jixnum_export fn, int m, int n, std::vector<T> a, const std::vector<double> &want_s,
               const std::vector<W> &want_pinv, double tol) {
-  using R = typename std::conditional_t<std::is_same_v<T, cd> || std::is_same_v<T, cf>, T,
-                                        std::complex<T>>::value_type;
+  using R =
+      typename std::conditional_t<std::is_same_v<T, cd> || std::is_same_v<T, cf>, T, std::complex<T>>::value_type;
   const int k = std::min(m, n);
   std::vector<R> s(k), rel = {static_cast<R>(tol * 100)};
   std::vector<T> u(m * k), v(n * k), pinv(n * m);

@@ -23,16 +23,14 @@ const LinsysRow kRows[] = {
 
 class DenseLu : public numtest::NumlibTest {};
 
-template <class T>
-jixnum_word ptr(std::vector<T> &v) {
+template <class T> jixnum_word ptr(std::vector<T> &v) {
   return jixnum_ptr(v.data(), sizeof(T) == 4 ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE, static_cast<int64_t>(v.size()));
 }
 
 jixnum_word null_ptr() { return jixnum_ptr(nullptr, JIXNUM_T_UNDEF, 0); }
 
 // Largest |got - want| over the largest |want|.
-template <class T>
-double rel_error(const std::vector<T> &got, const double *want, int n) {
+template <class T> double rel_error(const std::vector<T> &got, const double *want, int n) {
   double err = 0, scale = 0;
   for (int i = 0; i < n; ++i) {
     err = std::max(err, std::fabs(static_cast<double>(got[i]) - want[i]));
@@ -41,8 +39,7 @@ double rel_error(const std::vector<T> &got, const double *want, int n) {
   return err / scale;
 }
 
-template <class T>
-void check_row(const LinsysRow &r, jixnum_export lu, jixnum_export norm, double eps) {
+template <class T> void check_row(const LinsysRow &r, jixnum_export lu, jixnum_export norm, double eps) {
   const int n = r.n;
   const double tol = 20 * eps * n / r.rcond;
   std::vector<T> a(r.a, r.a + n * n), b(r.b, r.b + n), x(n), xt(n), inv(n * n), rc(1);

@@ -15,51 +15,37 @@ namespace {
 using numtest::List;
 using numtest::words::I;
 
-template <class R>
-constexpr int32_t code() {
-  return std::is_same_v<R, float> ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE;
-}
-template <class T>
-jixnum_word ptr(std::vector<T> &v) {
+template <class R> constexpr int32_t code() { return std::is_same_v<R, float> ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE; }
+template <class T> jixnum_word ptr(std::vector<T> &v) {
   return jixnum_ptr(v.data(), code<T>(), static_cast<int64_t>(v.size()));
 }
-template <class F>
-jixnum_word fun(F *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
-template <class R>
-jixnum_word real(double v) {
+template <class F> jixnum_word fun(F *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
+template <class R> jixnum_word real(double v) {
   return std::is_same_v<R, float> ? jixnum_flt(static_cast<float>(v)) : jixnum_dbl(v);
 }
-template <class R>
-double value_of(const jixnum_value &v) {
-  return std::is_same_v<R, float> ? v.v.f : v.v.d;
-}
+template <class R> double value_of(const jixnum_value &v) { return std::is_same_v<R, float> ? v.v.f : v.v.d; }
 
 int g_calls = 0;
 volatile int32_t g_abort = 0;
 int g_abort_after = -1;
 
-template <class R>
-R quartic(R x) {
+template <class R> R quartic(R x) {
   ++g_calls;
   if (g_abort_after >= 0 && g_calls >= g_abort_after) g_abort = 1;
   return x * x * x * x - 3 * x * x * x + 2;
 }
-template <class R>
-R quartic_d(R x) {
+template <class R> R quartic_d(R x) {
   ++g_calls;
   return 4 * x * x * x - 9 * x * x;
 }
-template <class R>
-R rosen(int64_t n, R *x) {
+template <class R> R rosen(int64_t n, R *x) {
   ++g_calls;
   R s = 0;
-  for (int64_t i = 0; i + 1 < n; ++i) s += 100 * (x[i + 1] - x[i] * x[i]) * (x[i + 1] - x[i] * x[i]) + (1 - x[i]) * (1 - x[i]);
+  for (int64_t i = 0; i + 1 < n; ++i)
+    s += 100 * (x[i + 1] - x[i] * x[i]) * (x[i + 1] - x[i] * x[i]) + (1 - x[i]) * (1 - x[i]);
   return s;
 }
-template <class R>
-void rosen_g(int64_t n, R *x, R *g) {
+template <class R> void rosen_g(int64_t n, R *x, R *g) {
   for (int64_t i = 0; i < n; ++i) g[i] = 0;
   for (int64_t i = 0; i + 1 < n; ++i) {
     const R d = x[i + 1] - x[i] * x[i];
@@ -69,13 +55,11 @@ void rosen_g(int64_t n, R *x, R *g) {
 }
 
 const double *g_y = kExpY;
-template <class R>
-void expfit(int64_t m, int64_t, R *p, R *f) {
+template <class R> void expfit(int64_t m, int64_t, R *p, R *f) {
   ++g_calls;
   for (int64_t i = 0; i < m; ++i) f[i] = static_cast<R>(p[0] * std::exp(-p[1] * kExpT[i]) + p[2] - g_y[i]);
 }
-template <class R>
-void expjac(int64_t m, int64_t n, R *p, R *J) {
+template <class R> void expjac(int64_t m, int64_t n, R *p, R *J) {
   for (int64_t i = 0; i < m; ++i) {
     const R e = static_cast<R>(std::exp(-p[1] * kExpT[i]));
     J[i * n] = e;
@@ -107,7 +91,8 @@ double fmin(double a, double b, double guess, bool derivative, R *fout = nullptr
     l.opt(I(10100)).opt(jixnum_dbl(1e-10));
   }
   const bool single = std::is_same_v<R, float>;
-  const jixnum_value v = numtest::call(derivative ? (single ? imsl_20144 : imsl_20145) : (single ? imsl_20142 : imsl_20143), l);
+  const jixnum_value v =
+      numtest::call(derivative ? (single ? imsl_20144 : imsl_20145) : (single ? imsl_20142 : imsl_20143), l);
   if (fout) *fout = fo[0];
   if (gout) *gout = go[0];
   if (raw) *raw = v;
@@ -190,7 +175,8 @@ TEST_F(Minimize, RosenbrockWithAndWithoutGradient) {
       numtest::reports().clear();
       const auto xf = fminv<float>(c.start, c.n, gradient);
       // a single-precision objective resolves the valley's floor only so far
-      for (int64_t i = 0; i < c.n; ++i) EXPECT_NEAR(xf[static_cast<size_t>(i)], c.min[i], gradient ? 2e-2 : 1e-1) << i;
+      for (int64_t i = 0; i < c.n; ++i)
+        EXPECT_NEAR(xf[static_cast<size_t>(i)], c.min[i], gradient ? 2e-2 : 1e-1) << i;
     }
   }
 }
@@ -199,7 +185,14 @@ TEST_F(Minimize, SeveralVariablesLimitsAndRefusals) {
   // the iteration limit: a warning and the best point so far
   std::vector<double> x(2, -9), guess(kRosen2Start, kRosen2Start + 2);
   List l;
-  l.fixed(fun(rosen<double>)).fixed(I(2)).opt(I(10260)).opt(ptr(x)).opt(I(11025)).opt(ptr(guess)).opt(I(10113)).opt(I(3));
+  l.fixed(fun(rosen<double>))
+      .fixed(I(2))
+      .opt(I(10260))
+      .opt(ptr(x))
+      .opt(I(11025))
+      .opt(ptr(guess))
+      .opt(I(10113))
+      .opt(I(3));
   l.opt(I(10105)).opt(fun(rosen_g<double>));
   numtest::call(imsl_20147, l);
   ASSERT_EQ(numtest::reports().size(), 1u);

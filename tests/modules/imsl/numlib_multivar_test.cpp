@@ -38,8 +38,7 @@ void expect_columns(const std::vector<double> &got, const double *want, int rows
   }
 }
 
-template <class T>
-class MultivarTyped : public PrecisionTest<T> {
+template <class T> class MultivarTyped : public PrecisionTest<T> {
  protected:
   static double tol() { return PrecisionTest<T>::kSingle ? 1e-4 : 1e-9; }
 };
@@ -52,7 +51,14 @@ TYPED_TEST(MultivarTyped, KMeansFromSeedsIsSklearns) {
   std::vector<int32_t> member(90), counts(3);
   List l;
   l.fixed(I(90)).fixed(I(2)).fixed(ptr(x)).fixed(I(3)).fixed(ptr(seeds));
-  l.opt(I(15470)).opt(I(2)).opt(I(14280)).opt(ptr(member)).opt(I(15740)).opt(ptr(means)).opt(I(10670)).opt(ptr(counts));
+  l.opt(I(15470))
+      .opt(I(2))
+      .opt(I(14280))
+      .opt(ptr(member))
+      .opt(I(15740))
+      .opt(ptr(means))
+      .opt(I(10670))
+      .opt(ptr(counts));
   l.opt(I(15770)).opt(ptr(ssq));
   numtest::call(this->pick(imsls_20114, imsls_20115), l);
   ASSERT_TRUE(reports().empty()) << reports()[0].text;
@@ -72,8 +78,15 @@ TYPED_TEST(MultivarTyped, PrincipalComponents) {
     List l;
     l.fixed(I(5)).fixed(ptr(c)).opt(I(14280)).opt(ptr(val));
     if (corr) l.opt(I(11030));
-    l.opt(I(15780)).opt(ptr(vec)).opt(I(15790)).opt(ptr(cum)).opt(I(15800)).opt(ptr(cc)).opt(I(15810)).opt(I(199)).opt(
-        ptr(se));
+    l.opt(I(15780))
+        .opt(ptr(vec))
+        .opt(I(15790))
+        .opt(ptr(cum))
+        .opt(I(15800))
+        .opt(ptr(cc))
+        .opt(I(15810))
+        .opt(I(199))
+        .opt(ptr(se));
     numtest::call(this->pick(imsls_20116, imsls_20117), l);
     ASSERT_TRUE(reports().empty()) << reports()[0].text;
     const double *wv = corr ? kPcCorrValues : kPcCovValues, *wx = corr ? kPcCorrVectors : kPcCovVectors;
@@ -151,7 +164,8 @@ TEST_F(Multivar, DiscriminantCoefficients) {
   std::vector<int32_t> counts(3), unused(1);
   List l;
   l.fixed(I(150)).fixed(I(4)).fixed(ptr(x)).fixed(I(3)).opt(I(20445)).opt(ptr(pri));
-  l.opt(I(20449)).opt(ptr(coef)).opt(I(20300)).opt(ptr(cov)).opt(I(20455)).opt(ptr(dist)).opt(I(12100)).opt(ptr(counts));
+  l.opt(I(20449)).opt(ptr(coef)).opt(I(20300)).opt(ptr(cov)).opt(I(20455)).opt(ptr(dist)).opt(I(12100)).opt(
+      ptr(counts));
   l.opt(I(20400)).opt(ptr(unused));
   numtest::call(imsls_20037, l);
   ASSERT_TRUE(reports().empty()) << reports()[0].text;
@@ -175,8 +189,8 @@ TEST_F(Multivar, DiscriminantCoefficients) {
 // Rows with an unknown group, a NaN or a zero frequency are not used; a
 // group without rows is a fatal error.
 TEST_F(Multivar, DiscriminantUnusedRowsAndEmptyGroup) {
-  std::vector<double> x = {1, 2, 1, 1.5, 2.5, 1, 0.5, 1.5, 1, 3, 1, 2, 4, 0, 2, 3.5, 0.5, 2, 5, 1, 2, 9, 9, 7,
-                           numtest::kNaN, 1, 1};
+  std::vector<double> x = {1, 2, 1, 1.5, 2.5, 1, 0.5, 1.5,           1, 3, 1, 2, 4, 0, 2, 3.5, 0.5,
+                           2, 5, 1, 2,   9,   9, 7,   numtest::kNaN, 1, 1};
   std::vector<int32_t> cls(9), unused(1);
   List l;
   l.fixed(I(9)).fixed(I(2)).fixed(ptr(x)).fixed(I(2)).opt(I(20451)).opt(ptr(cls)).opt(I(20400)).opt(ptr(unused));
@@ -212,7 +226,8 @@ TEST_F(Multivar, FactorAnalysisMaximumLikelihood) {
   std::vector<double> S = V<double>(kFaCov), L(12), u(6), vm(12), qm(12), rm(4), phi(4), test2(2), crit(1);
   int64_t dof = -1;
   List l;
-  l.fixed(I(6)).fixed(ptr(S)).fixed(I(2)).opt(I(14280)).opt(ptr(L)).opt(I(11940)).opt(I(4)).opt(I(12900)).opt(I(499));
+  l.fixed(I(6)).fixed(ptr(S)).fixed(I(2)).opt(I(14280)).opt(ptr(L)).opt(I(11940)).opt(I(4)).opt(I(12900)).opt(
+      I(499));
   l.opt(I(13890)).opt(I(20016)).opt(ptr(u)).opt(I(15220)).opt(ptr(vm)).opt(I(11310)).opt(ptr(rm));
   l.opt(I(10510)).opt(jixnum_ptr(&dof, JIXNUM_T_LONG64, 1)).opt(jixnum_ptr(&test2[0], JIXNUM_T_DOUBLE, 1));
   l.opt(jixnum_ptr(&test2[1], JIXNUM_T_DOUBLE, 1)).opt(I(12690)).opt(ptr(crit));
@@ -222,7 +237,8 @@ TEST_F(Multivar, FactorAnalysisMaximumLikelihood) {
   for (int i = 0; i < 6; ++i)
     for (int j = 0; j < 6; ++j) {
       double a = 0, b = 0;
-      for (int f = 0; f < 2; ++f) a += L[i * 2 + f] * L[j * 2 + f], b += kFaLoadings[i * 2 + f] * kFaLoadings[j * 2 + f];
+      for (int f = 0; f < 2; ++f)
+        a += L[i * 2 + f] * L[j * 2 + f], b += kFaLoadings[i * 2 + f] * kFaLoadings[j * 2 + f];
       EXPECT_NEAR(a, b, 2e-5) << i << "," << j;
     }
   EXPECT_EQ(dof, 4);
@@ -266,7 +282,8 @@ TEST_F(Multivar, FactorExtractionMethods) {
     // the common part is close to the maximum-likelihood one on these data
     for (int i = 0; i < 6; ++i) {
       double a = 0, b = 0;
-      for (int f = 0; f < 2; ++f) a += L[i * 2 + f] * L[(i + 1) % 6 * 2 + f], b += kFaLoadings[i * 2 + f] * kFaLoadings[(i + 1) % 6 * 2 + f];
+      for (int f = 0; f < 2; ++f)
+        a += L[i * 2 + f] * L[(i + 1) % 6 * 2 + f], b += kFaLoadings[i * 2 + f] * kFaLoadings[(i + 1) % 6 * 2 + f];
       EXPECT_NEAR(a, b, method == 0 || method == 5 ? 0.25 : method == 1 ? 0.1 : 0.05) << method << " " << i;
     }
     if (method == 0) {
@@ -285,11 +302,27 @@ TEST_F(Multivar, KMeansFrequencyIsRepetition) {
   dup.push_back(x[1]);
   std::vector<int32_t> m1(90), m2(91), c1(3), c2(3);
   List a;
-  a.fixed(I(90)).fixed(I(2)).fixed(ptr(x)).fixed(I(3)).fixed(ptr(seeds)).opt(I(14280)).opt(ptr(m1)).opt(I(11790)).opt(ptr(fr));
+  a.fixed(I(90))
+      .fixed(I(2))
+      .fixed(ptr(x))
+      .fixed(I(3))
+      .fixed(ptr(seeds))
+      .opt(I(14280))
+      .opt(ptr(m1))
+      .opt(I(11790))
+      .opt(ptr(fr));
   a.opt(I(10670)).opt(ptr(c1)).opt(I(15770)).opt(ptr(ssq));
   numtest::call(imsls_20115, a);
   List b;
-  b.fixed(I(91)).fixed(I(2)).fixed(ptr(dup)).fixed(I(3)).fixed(ptr(seeds)).opt(I(14280)).opt(ptr(m2)).opt(I(10670)).opt(ptr(c2));
+  b.fixed(I(91))
+      .fixed(I(2))
+      .fixed(ptr(dup))
+      .fixed(I(3))
+      .fixed(ptr(seeds))
+      .opt(I(14280))
+      .opt(ptr(m2))
+      .opt(I(10670))
+      .opt(ptr(c2));
   b.opt(I(15770)).opt(ptr(ssq2));
   numtest::call(imsls_20115, b);
   ASSERT_TRUE(reports().empty());
@@ -309,7 +342,8 @@ TEST_F(Multivar, DiscriminantColumnsByIndex) {
   std::vector<int32_t> cols = {5, 4, 3, 2};
   List l;
   l.fixed(I(150)).fixed(I(4)).fixed(ptr(moved)).fixed(I(3)).opt(I(15470)).opt(I(6));
-  l.opt(I(20443)).opt(I(0)).opt(ptr(cols)).opt(I(-1)).opt(I(-1)).opt(I(20445)).opt(ptr(pri)).opt(I(20453)).opt(ptr(post));
+  l.opt(I(20443)).opt(I(0)).opt(ptr(cols)).opt(I(-1)).opt(I(-1)).opt(I(20445)).opt(ptr(pri)).opt(I(20453)).opt(
+      ptr(post));
   numtest::call(imsls_20037, l);
   ASSERT_TRUE(reports().empty()) << reports()[0].text;
   for (int i = 0; i < 450; ++i) EXPECT_NEAR(post[i], kDaLinearPost[i], 1e-9) << i;
@@ -334,7 +368,8 @@ TEST_F(Multivar, FactorPromax) {
   EXPECT_NEAR(phi[3], 1.0, 1e-10);
   EXPECT_NEAR(phi[1], phi[2], 1e-12);
   double small_promax = 0, small_varimax = 0;
-  for (int i = 0; i < 12; ++i) small_promax += std::fabs(P[i]) < 0.1, small_varimax += std::fabs(kFaVarimax[i]) < 0.1;
+  for (int i = 0; i < 12; ++i)
+    small_promax += std::fabs(P[i]) < 0.1, small_varimax += std::fabs(kFaVarimax[i]) < 0.1;
   EXPECT_GE(small_promax, small_varimax);
 }
 

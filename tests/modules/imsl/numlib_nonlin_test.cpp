@@ -20,31 +20,25 @@ using numtest::words::I;
 using numtest::words::ptr;
 using numtest::words::vec;
 
-template <class Fn>
-jixnum_word fun(Fn *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class Fn> jixnum_word fun(Fn *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 // a exp(-b t) + c and its derivatives
-template <class R>
-R decay(int64_t, R *x, int64_t, R *th) {
-  return th[0] * std::exp(-th[1] * x[0]) + th[2];
-}
-template <class R>
-void decay_d(int64_t, R *x, int64_t, R *th, R *g) {
+template <class R> R decay(int64_t, R *x, int64_t, R *th) { return th[0] * std::exp(-th[1] * x[0]) + th[2]; }
+template <class R> void decay_d(int64_t, R *x, int64_t, R *th, R *g) {
   const R e = std::exp(-th[1] * x[0]);
   g[0] = e, g[1] = -th[0] * x[0] * e, g[2] = 1;
 }
 // a exp(b x0) + c x1
-double two(int64_t n, double *x, int64_t, double *th) { return n == 2 ? th[0] * std::exp(th[1] * x[0]) + th[2] * x[1] : 0; }
+double two(int64_t n, double *x, int64_t, double *th) {
+  return n == 2 ? th[0] * std::exp(th[1] * x[0]) + th[2] * x[1] : 0;
+}
 
 volatile int32_t g_abort = 0;
 double aborting(int64_t, double *, int64_t, double *) { return g_abort = 1, 0.0; }
 
 class NonlinNumlib : public numtest::NumlibTest {};
 
-template <class R>
-struct Decay {
+template <class R> struct Decay {
   std::vector<R> t = vec<R>(kDecayT), y = vec<R>(kDecayY), w = vec<R>(kDecayW);
   std::vector<R> theta = std::vector<R>(3, R(-9)), start = {R(1), R(0.1), R(0)};
   std::vector<R> res = std::vector<R>(20), sse = std::vector<R>(1), df = std::vector<R>(1);
@@ -190,18 +184,14 @@ TEST_F(NonlinNumlib, LeastSquaresFaultsAreReported) {
 
 // ---- survival models ---------------------------------------------------------
 
-template <class R>
-std::vector<R> rows(std::initializer_list<std::vector<double>> columns, size_t n) {
+template <class R> std::vector<R> rows(std::initializer_list<std::vector<double>> columns, size_t n) {
   std::vector<R> x;
   for (size_t i = 0; i < n; ++i)
     for (const auto &c : columns) x.push_back(static_cast<R>(c[i]));
   return x;
 }
 
-template <class R, size_t N>
-std::vector<double> col(const R (&a)[N]) {
-  return std::vector<double>(a, a + N);
-}
+template <class R, size_t N> std::vector<double> col(const R (&a)[N]) { return std::vector<double>(a, a + N); }
 
 struct Fit {
   std::vector<double> coef, cov, ll = std::vector<double>(1), cases;
@@ -281,14 +271,15 @@ TEST_F(NonlinNumlib, SurvivalFitsMatchTheCensoredLikelihood) {
   EXPECT_TRUE(reports().empty());
 
   // log-normal with a class variable of three levels: columns g, z, t, code
-  std::vector<double> lx = rows<double>({col(kLogNormalClass), col(kLogNormalZ), col(kLogNormalT), col(kLogNormalCode)}, 60);
+  std::vector<double> lx =
+      rows<double>({col(kLogNormalClass), col(kLogNormalZ), col(kLogNormalT), col(kLogNormalCode)}, 60);
   Fit ln = survival(lx, 60, 1, 1, 2, 2, 3, -1);
   EXPECT_TRUE(reports().empty());
   expect_fit(ln, kLogNormalTheta, kLogNormalCov, 5, ln.ll[0], kLogNormalLogLik);
 
   // log-logistic with every censoring code: columns z, lower, upper, code
-  std::vector<double> gx = rows<double>({col(kLogLogisticZ), col(kLogLogisticLower), col(kLogLogisticUpper),
-                                          col(kLogLogisticCode)}, 40);
+  std::vector<double> gx =
+      rows<double>({col(kLogLogisticZ), col(kLogLogisticLower), col(kLogLogisticUpper), col(kLogLogisticCode)}, 40);
   Fit ll = survival(gx, 40, 0, 1, 4, 1, 3, 2);
   EXPECT_TRUE(reports().empty());
   expect_fit(ll, kLogLogisticTheta, nullptr, 3, ll.ll[0], kLogLogisticLogLik);
@@ -327,7 +318,8 @@ TEST_F(NonlinNumlib, SurvivalRowsFrequenciesAndSinglePrecision) {
   l.opt(I(20330)).opt(ptr(coef)).opt(I(20300)).opt(ptr(ll));
   EXPECT_EQ(numtest::call(imsls_20251, l).v.i, 3);
   EXPECT_TRUE(reports().empty());
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(coef[k * 4], kWeibullTheta[k], 2e-3 * (1 + std::fabs(kWeibullTheta[k]))) << k;
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(coef[k * 4], kWeibullTheta[k], 2e-3 * (1 + std::fabs(kWeibullTheta[k]))) << k;
   EXPECT_NEAR(ll[0], kWeibullLogLik, 1e-3);
 }
 
@@ -361,8 +353,8 @@ TEST_F(NonlinNumlib, SurvivalFaultsAreReported) {
   const struct {
     const char *label;
     int64_t model;
-    double code;   // the first row's censoring code
-    double freq;   // its frequency
+    double code;  // the first row's censoring code
+    double freq;  // its frequency
     int64_t iupper;
     int64_t code_expected;
   } cases[] = {

@@ -15,13 +15,11 @@ using numtest::reports;
 using namespace numtest::words;
 using namespace numtest::tools;
 
-template <class R>
-jixnum_word rptr(std::vector<R> &v) {
+template <class R> jixnum_word rptr(std::vector<R> &v) {
   return jixnum_ptr(v.data(), std::is_same_v<R, float> ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE,
                     static_cast<int64_t>(v.size()));
 }
-template <class R>
-double value_of(const jixnum_value &v) {
+template <class R> double value_of(const jixnum_value &v) {
   return std::is_same_v<R, float> ? static_cast<double>(v.v.f) : v.v.d;
 }
 
@@ -36,7 +34,13 @@ void check_fisher(const std::vector<double> &table, int64_t nr, int64_t nc, cons
   const bool single = std::is_same_v<R, float>;
   List net;
   net.fixed(I(nr)).fixed(I(nc)).fixed(rptr(t));
-  net.opt(I(20610)).opt(rptr(pobs)).opt(I(20620)).opt(rptr(total)).opt(I(20650)).opt(jixnum_dbl(0)).opt(jixnum_dbl(0));
+  net.opt(I(20610))
+      .opt(rptr(pobs))
+      .opt(I(20620))
+      .opt(rptr(total))
+      .opt(I(20650))
+      .opt(jixnum_dbl(0))
+      .opt(jixnum_dbl(0));
   net.opt(jixnum_dbl(0)).opt(I(20640)).opt(I(0)).opt(I(0)).opt(I(0));
   net.opt(jixnum_ptr(&ws[3], JIXNUM_T_LONG64, 1)).opt(I(20660));
   const jixnum_value p = (single ? imsls_20249 : imsls_20250)(net.done());
@@ -99,9 +103,8 @@ TEST_F(NonparTests, RefusedTablesAndData) {
     int64_t a, b;
     int64_t code;
   } cases[] = {
-      {imsls_20250, &frac, 2, 2, 11140},   {imsls_20248, &neg, 2, 2, 11140},
-      {imsls_20250, &one_row, 1, 2, 109},  {imsls_20361, &notbin, 2, 2, 40077},
-      {imsls_20315, &frac, 1, 4, 11072},   // one block
+      {imsls_20250, &frac, 2, 2, 11140},   {imsls_20248, &neg, 2, 2, 11140},  {imsls_20250, &one_row, 1, 2, 109},
+      {imsls_20361, &notbin, 2, 2, 40077}, {imsls_20315, &frac, 1, 4, 11072},  // one block
   };
   for (const auto &c : cases) {
     reports().clear();

@@ -39,8 +39,7 @@ void *fit_multi(const std::vector<R> &x, const std::vector<R> &y, int64_t n, int
   return rec;
 }
 
-template <class R>
-void *fit_poly(int64_t degree) {
+template <class R> void *fit_poly(int64_t degree) {
   std::vector<R> x = vec<R>(kPoX), y = vec<R>(kPoY), coef(static_cast<size_t>(degree + 1));
   void *rec = nullptr;
   List l;
@@ -54,8 +53,7 @@ void *fit_poly(int64_t degree) {
 }
 
 // Every output of a prediction call.
-template <class R>
-struct Outputs {
+template <class R> struct Outputs {
   explicit Outputs(size_t n)
       : pred(n), mean(2 * n), obs(2 * n), se(2 * n), lev(n), res(n), stdres(n), delres(n), cook(n), dffits(n) {}
   std::vector<R> pred, mean, obs, se, lev, res, stdres, delres, cook, dffits;

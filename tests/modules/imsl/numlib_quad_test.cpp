@@ -20,14 +20,8 @@ using numtest::reports;
 jixnum_word I(int64_t i) { return jixnum_int(i); }
 jixnum_word D(double d) { return jixnum_dbl(d); }
 jixnum_word F(float f) { return jixnum_flt(f); }
-template <class T>
-jixnum_word ptr(std::vector<T> &v) {
-  return numtest::words::ptr(v);
-}
-template <class Fn>
-jixnum_word fun(Fn *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class T> jixnum_word ptr(std::vector<T> &v) { return numtest::words::ptr(v); }
+template <class Fn> jixnum_word fun(Fn *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 jixnum_word null_ptr() { return jixnum_ptr(nullptr, JIXNUM_T_UNDEF, 0); }
 
 int g_evals = 0;
@@ -68,10 +62,12 @@ TEST_F(Quad, EveryModeMatchesTheOracle) {
     double want, tol;
     int64_t rule = -1;
   } cases[] = {
-      {"qags log/sqrt", imsl_20093, [](List &l) { l.fixed(fun(log_sqrt)).fixed(D(0)).fixed(D(1)); }, kQagsLogSqrt, 1e-12},
+      {"qags log/sqrt", imsl_20093, [](List &l) { l.fixed(fun(log_sqrt)).fixed(D(0)).fixed(D(1)); }, kQagsLogSqrt,
+       1e-12},
       {"qag rule 1", imsl_20089, [](List &l) { l.fixed(fun(sin_d)).fixed(D(0)).fixed(D(M_PI)); }, 2.0, 1e-13, 1},
       {"qag rule 6", imsl_20089, [](List &l) { l.fixed(fun(sin_d)).fixed(D(0)).fixed(D(M_PI)); }, 2.0, 1e-13, 6},
-      {"qag default rule", imsl_20089, [](List &l) { l.fixed(fun(sin_d)).fixed(D(0)).fixed(D(M_PI)); }, 2.0, 1e-13, 0},
+      {"qag default rule", imsl_20089, [](List &l) { l.fixed(fun(sin_d)).fixed(D(0)).fixed(D(M_PI)); }, 2.0, 1e-13,
+       0},
       {"qagp", imsl_20091,
        [&](List &l) { l.fixed(fun(log_abs)).fixed(D(0)).fixed(D(3)).fixed(I(2)).fixed(ptr(breaks)); }, kQagpLogAbs,
        1e-12},
@@ -88,10 +84,12 @@ TEST_F(Quad, EveryModeMatchesTheOracle) {
        [](List &l) { l.fixed(fun(exp_d)).fixed(D(0)).fixed(D(1)).fixed(I(4)).fixed(D(-0.5)).fixed(D(0.3)); }, kQaws4,
        1e-12},
       {"qaws x^-1/2 log x", imsl_20099,
-       [](List &l) { l.fixed(fun(one)).fixed(D(0)).fixed(D(1)).fixed(I(2)).fixed(D(-0.5)).fixed(D(0)); }, kQawsSqrtLog,
-       1e-13},
-      {"qagi both ends", imsl_20095, [](List &l) { l.fixed(fun(lorentz)).fixed(D(0)).fixed(I(5)); }, kQagiBoth, 1e-12},
-      {"qagi upper", imsl_20095, [](List &l) { l.fixed(fun(exp_over_x)).fixed(D(1)).fixed(I(6)); }, kQagiUpper, 1e-12},
+       [](List &l) { l.fixed(fun(one)).fixed(D(0)).fixed(D(1)).fixed(I(2)).fixed(D(-0.5)).fixed(D(0)); },
+       kQawsSqrtLog, 1e-13},
+      {"qagi both ends", imsl_20095, [](List &l) { l.fixed(fun(lorentz)).fixed(D(0)).fixed(I(5)); }, kQagiBoth,
+       1e-12},
+      {"qagi upper", imsl_20095, [](List &l) { l.fixed(fun(exp_over_x)).fixed(D(1)).fixed(I(6)); }, kQagiUpper,
+       1e-12},
       {"qagi lower", imsl_20095, [](List &l) { l.fixed(fun(exp_d)).fixed(D(0)).fixed(I(7)); }, kQagiLower, 1e-12},
       {"qawo cos", imsl_20097,
        [](List &l) { l.fixed(fun(identity)).fixed(D(0)).fixed(D(2)).fixed(I(8)).fixed(D(10)); }, kQawoCos, 1e-12},
@@ -371,7 +369,8 @@ TEST_F(Quad, FaurePointsFollowThePascalMatrix) {
   using jixnum::FaureSequence;
   // Base 3, two coordinates: (radical inverse of k, of C k) from k = 1.
   FaureSequence s(2, 3, 1);
-  const double want[][2] = {{1. / 3, 1. / 3}, {2. / 3, 2. / 3}, {1. / 9, 4. / 9}, {4. / 9, 7. / 9}, {7. / 9, 1. / 9}};
+  const double want[][2] = {
+      {1. / 3, 1. / 3}, {2. / 3, 2. / 3}, {1. / 9, 4. / 9}, {4. / 9, 7. / 9}, {7. / 9, 1. / 9}};
   for (const auto &w : want) {
     double x[2];
     s.next(x);
@@ -459,7 +458,8 @@ TEST_F(Quad, FixedPointsAndUserRecurrences) {
   for (int64_t n : {3, 6, 10}) {
     for (bool lobatto : {true, false}) {
       std::vector<double> w, x;
-      rule(n, w, x, [&](List &l) { l.opt(I(11013)).opt(ptr(lobatto ? two : one_)).opt(ptr(lobatto ? ends : left)); });
+      rule(n, w, x,
+           [&](List &l) { l.opt(I(11013)).opt(ptr(lobatto ? two : one_)).opt(ptr(lobatto ? ends : left)); });
       EXPECT_NEAR(x[0], -1, 1e-13) << n;
       if (lobatto) {
         EXPECT_NEAR(x[n - 1], 1, 1e-13) << n;
@@ -468,7 +468,8 @@ TEST_F(Quad, FixedPointsAndUserRecurrences) {
       for (int64_t k = 0; k <= top; ++k) {
         double s = 0;
         for (int64_t i = 0; i < n; ++i) s += w[i] * std::pow(x[i], static_cast<double>(k));
-        EXPECT_NEAR(s, k % 2 ? 0.0 : 2.0 / (k + 1), 1e-13) << (lobatto ? "Lobatto" : "Radau") << " n=" << n << " k=" << k;
+        EXPECT_NEAR(s, k % 2 ? 0.0 : 2.0 / (k + 1), 1e-13)
+            << (lobatto ? "Lobatto" : "Radau") << " n=" << n << " k=" << k;
       }
     }
   }
@@ -539,7 +540,8 @@ TEST_F(Quad, DerivativesOfOrdersOneToThree) {
 }
 
 // SMOOTHDATA1D on n points of a cubic with the values at `bad` displaced.
-std::vector<double> smoothed(int64_t n, std::vector<int> bad, int64_t itmax, double sc, std::vector<double> *x_in = nullptr) {
+std::vector<double> smoothed(int64_t n, std::vector<int> bad, int64_t itmax, double sc,
+                             std::vector<double> *x_in = nullptr) {
   std::vector<double> x(n), f(n), out(n, -1);
   for (int64_t i = 0; i < n; ++i) {
     x[i] = 0.1 * static_cast<double>(i) + 0.01 * static_cast<double>(i * i);

@@ -51,29 +51,21 @@ struct TableCase {
 using numtest::List;
 
 using numtest::words::I;
-template <class T>
-jixnum_word P(std::vector<T> &v) {
-  return numtest::words::ptr(v);
-}
-template <class R, class S>
-std::vector<R> as(const S &values) {
+template <class T> jixnum_word P(std::vector<T> &v) { return numtest::words::ptr(v); }
+template <class R, class S> std::vector<R> as(const S &values) {
   return std::vector<R>(std::begin(values), std::end(values));
 }
 
 // The single and double export of one family.
 struct Pair {
   jixnum_export single, dbl;
-  template <class R>
-  jixnum_export of() const {
-    return std::is_same_v<R, float> ? single : dbl;
-  }
+  template <class R> jixnum_export of() const { return std::is_same_v<R, float> ? single : dbl; }
 };
 const Pair kArma{imsls_20072, imsls_20073}, kUniformOrder{imsls_20425, imsls_20426},
     kNormalOrder{imsls_20423, imsls_20424}, kFromData{imsls_20413, imsls_20414}, kSample{imsls_20429, imsls_20430},
     kOrth{imsls_20411, imsls_20412}, kShuffleSet{imsls_20421, imsls_20422}, kShuffleGet{imsls_20419, imsls_20420};
 
-template <class R>
-constexpr double kTight = std::is_same_v<R, float> ? 2e-5 : 1e-12;
+template <class R> constexpr double kTight = std::is_same_v<R, float> ? 2e-5 : 1e-12;
 
 void seed(int64_t s, int64_t generator = 8) {
   List g;
@@ -121,8 +113,7 @@ void expect_ks(std::vector<double> v, const KsCase &c, const std::string &label)
 
 // ---- ARMA ----
 
-template <class R>
-void arma_fixed() {
+template <class R> void arma_fixed() {
   const ArmaFixed &c = kArmaFixed;
   std::vector<R> ar = as<R>(c.ar), ma = as<R>(c.ma), noise = as<R>(c.noise), w0 = as<R>(c.w0);
   std::vector<R> constant{static_cast<R>(c.c)}, w(8, R(-7)), noise_out(10);
@@ -147,8 +138,7 @@ TEST_F(RandgenNumlib, ArmaWithLagsNoiseAndStartFollowsTheFilter) {
 // ARMA(1, 1) drawn: the mean, the variance and the first autocorrelations
 // of the model, by either method of drawing the noise; the same seed gives
 // the same series, the noise out is the noise the series was made from.
-template <class R>
-void arma_moments(bool inverse) {
+template <class R> void arma_moments(bool inverse) {
   const ArmaMoments &m = kArmaMoments;
   std::vector<R> ar{static_cast<R>(m.phi)}, ma{static_cast<R>(m.theta)}, constant{static_cast<R>(m.c)},
       var{static_cast<R>(m.var)};
@@ -162,7 +152,8 @@ void arma_moments(bool inverse) {
     kArma.of<R>()(l.done());
     return w;
   };
-  const std::string label = std::string(std::is_same_v<R, float> ? "single" : "double") + (inverse ? " inverse" : "");
+  const std::string label = std::string(std::is_same_v<R, float> ? "single" : "double") +
+                            (inverse ? " inverse" : "");
   seed(31337);
   std::vector<R> noise(static_cast<size_t>(m.n + 1));
   const std::vector<R> w = draw(&noise);
@@ -181,7 +172,8 @@ void arma_moments(bool inverse) {
   EXPECT_NEAR(mean, m.mean, m.mean_bound) << label;
   const double c0 = cov(0);
   EXPECT_NEAR(c0, m.gamma0, m.gamma0_bound) << label;
-  for (size_t k = 1; k <= 3; ++k) EXPECT_NEAR(cov(k) / c0, m.rho[k - 1], m.rho_bound[k - 1]) << label << " lag " << k;
+  for (size_t k = 1; k <= 3; ++k)
+    EXPECT_NEAR(cov(k) / c0, m.rho[k - 1], m.rho_bound[k - 1]) << label << " lag " << k;
   // w_1 from the noise out and the default start, the mean c / (1 - phi)
   const double w1 = m.c + m.phi * m.mean + noise[1] - m.theta * noise[0];
   EXPECT_NEAR(w[0], w1, 1e-4) << label;
@@ -221,9 +213,7 @@ TEST_F(RandgenNumlib, ArmaRefusesWhatCannotMakeASeries) {
          l.fixed(I(4)).fixed(I(1)).fixed(P(ar)).fixed(I(1)).fixed(P(ma)).opt(I(25030)).opt(P(short_noise));
        }},
       {"series of another type", 614,
-       [&](List &l) {
-         l.fixed(I(4)).fixed(I(1)).fixed(P(ar)).fixed(I(1)).fixed(P(ma)).opt(I(14280)).opt(P(fw));
-       }},
+       [&](List &l) { l.fixed(I(4)).fixed(I(1)).fixed(P(ar)).fixed(I(1)).fixed(P(ma)).opt(I(14280)).opt(P(fw)); }},
       {"no series", 104, [&](List &l) { l.fixed(I(4)).fixed(I(1)).fixed(P(ar)).fixed(I(1)).fixed(P(ma)); }},
   };
   for (const auto &c : cases) {
@@ -239,8 +229,7 @@ TEST_F(RandgenNumlib, ArmaRefusesWhatCannotMakeASeries) {
 
 // ---- order statistics ----
 
-template <class R>
-void order_statistics(bool normal) {
+template <class R> void order_statistics(bool normal) {
   const std::string label = std::string(std::is_same_v<R, float> ? "single" : "double") + (normal ? " normal" : "");
   seed(4242);
   const int64_t count = kOrderLast - kOrderFirst + 1;
@@ -290,14 +279,12 @@ TEST_F(RandgenNumlib, OrderStatisticsOutsideTheSampleAreRefused) {
 // ---- the generators' tables ----
 
 // Gets a table through a getting export into `table`.
-template <class T>
-void get_table(jixnum_export fn, std::vector<T> &table) {
+template <class T> void get_table(jixnum_export fn, std::vector<T> &table) {
   List l;
   l.fixed(jixnum_ptr(nullptr, JIXNUM_T_UNDEF, 0)).opt(I(14280)).opt(P(table));
   fn(l.done());
 }
-template <class T>
-void set_table(jixnum_export fn, std::vector<T> &table) {
+template <class T> void set_table(jixnum_export fn, std::vector<T> &table) {
   List l;
   l.fixed(P(table));
   fn(l.done());
@@ -465,8 +452,7 @@ TEST_F(RandgenNumlib, TwoWayTablesRefuseMarginsThatDisagree) {
 
 // ---- resampling from data ----
 
-template <class R>
-std::vector<R> resample(std::vector<R> &data, int64_t nsamp, int64_t k) {
+template <class R> std::vector<R> resample(std::vector<R> &data, int64_t nsamp, int64_t k) {
   std::vector<R> out(static_cast<size_t>(nsamp * kDataDim));
   List l;
   l.fixed(I(nsamp)).fixed(I(kDataDim)).fixed(I(kDataRows)).fixed(P(data)).fixed(I(k)).opt(I(14280)).opt(P(out));
@@ -474,8 +460,7 @@ std::vector<R> resample(std::vector<R> &data, int64_t nsamp, int64_t k) {
   return out;
 }
 
-template <class R>
-void resampling() {
+template <class R> void resampling() {
   const std::string label = std::is_same_v<R, float> ? "single" : "double";
   std::vector<R> data = as<R>(kData);
   seed(1618);
@@ -500,7 +485,8 @@ void resampling() {
   for (int64_t s = 0; s < kDraws; ++s)
     for (int t = 0; t < 2; ++t)
       for (int u = 0; u < 2; ++u)
-        cov[t * 2 + u] += (y[s * 2 + t] - kDataMean[t]) * (y[s * 2 + u] - kDataMean[u]) / static_cast<double>(kDraws);
+        cov[t * 2 + u] += (y[s * 2 + t] - kDataMean[t]) * (y[s * 2 + u] - kDataMean[u]) /
+                          static_cast<double>(kDraws);
   for (int t = 0; t < 2; ++t) EXPECT_NEAR(mean[t], kDataMean[t], kDataMeanBound[t]) << label;
   for (int t = 0; t < 4; ++t) EXPECT_NEAR(cov[t], kDataCov[t], kDataCovBound[t]) << label << " " << t;
 }
@@ -536,9 +522,12 @@ std::pair<int64_t, int64_t> pair_of(const std::vector<int64_t> &parts, std::vect
     for (int64_t i = 0; i < parts[c]; ++i) pop.push_back(static_cast<R>(next++));
     List l;
     l.fixed(I(parts[c])).fixed(I(1)).fixed(P(pop)).fixed(I(2));
-    if (parts.size() == 1) l.opt(I(14280)).opt(P(sample));
-    else if (c == 0) l.opt(I(14280)).opt(P(sample)).opt(I(40008)).opt(P(npop)).opt(P(index));
-    else l.opt(I(40009)).opt(P(npop)).opt(P(index)).opt(P(sample));
+    if (parts.size() == 1)
+      l.opt(I(14280)).opt(P(sample));
+    else if (c == 0)
+      l.opt(I(14280)).opt(P(sample)).opt(I(40008)).opt(P(npop)).opt(P(index));
+    else
+      l.opt(I(40009)).opt(P(npop)).opt(P(index)).opt(P(sample));
     kSample.of<R>()(l.done());
   }
   if (parts.size() > 1) {
@@ -551,8 +540,7 @@ std::pair<int64_t, int64_t> pair_of(const std::vector<int64_t> &parts, std::vect
   return {std::min(a, b), std::max(a, b)};
 }
 
-template <class R>
-void pairs(const std::vector<int64_t> &parts) {
+template <class R> void pairs(const std::vector<int64_t> &parts) {
   std::string label = std::is_same_v<R, float> ? "single" : "double";
   for (int64_t p : parts) label += ' ' + std::to_string(p);
   seed(5150);
@@ -620,8 +608,7 @@ TEST_F(RandgenNumlib, SamplesRefuseImpossibleRequests) {
 
 // ---- orthogonal and correlation matrices ----
 
-template <class R>
-void orthogonal_matrices() {
+template <class R> void orthogonal_matrices() {
   const std::string label = std::is_same_v<R, float> ? "single" : "double";
   const int64_t n = kOrthN;
   seed(60606);
@@ -654,8 +641,7 @@ TEST_F(RandgenNumlib, OrthogonalMatricesAreHaarDistributed) {
   orthogonal_matrices<float>();
 }
 
-template <class R>
-void correlation_matrices() {
+template <class R> void correlation_matrices() {
   const std::string label = std::is_same_v<R, float> ? "single" : "double";
   const int64_t n = kOrthN;
   const double tol = 100 * kTight<R>;
@@ -691,8 +677,8 @@ void correlation_matrices() {
       for (int64_t i = 0; i < n; ++i)
         for (int64_t j = 0; j < n; ++j)
           for (int64_t t = 0; t < n; ++t)
-            next[static_cast<size_t>(i * n + j)] +=
-                power[static_cast<size_t>(i * n + t)] * m[static_cast<size_t>(t * n + j)];
+            next[static_cast<size_t>(i * n + j)] += power[static_cast<size_t>(i * n + t)] *
+                                                    m[static_cast<size_t>(t * n + j)];
       power = next;
     }
   }

@@ -69,36 +69,21 @@ class RandomNumbers : public numtest::NumlibTest {
       case 2:
       case 3:
       case 8:
-      case 9:
-        break;
-      case 16:
-        l.fixed(I(static_cast<int64_t>(c.p[0])));
-        break;
-      case 19:
-        l.fixed(jixnum_dbl(c.p[0])).fixed(jixnum_dbl(c.p[1]));
-        break;
+      case 9: break;
+      case 16: l.fixed(I(static_cast<int64_t>(c.p[0]))); break;
+      case 19: l.fixed(jixnum_dbl(c.p[0])).fixed(jixnum_dbl(c.p[1])); break;
       case 20:
         l.fixed(I(static_cast<int64_t>(c.p[0])))
             .fixed(I(static_cast<int64_t>(c.p[1])))
             .fixed(I(static_cast<int64_t>(c.p[2])));
         break;
-      case 21:
-        l.fixed(I(static_cast<int64_t>(c.p[0]))).fixed(R(c.p[1], single));
-        break;
-      case 13:
-        l.fixed(R(c.p[0], single)).opt(I(20670)).opt(jixnum_dbl(c.p[1]));
-        break;
+      case 21: l.fixed(I(static_cast<int64_t>(c.p[0]))).fixed(R(c.p[1], single)); break;
+      case 13: l.fixed(R(c.p[0], single)).opt(I(20670)).opt(jixnum_dbl(c.p[1])); break;
       case 6:
       case 12:
-      case 25:
-        l.fixed(R(c.p[0], single)).fixed(R(c.p[1], single));
-        break;
-      case 15:
-        l.fixed(R(c.p[0], single)).fixed(R(c.p[1], single)).fixed(R(c.p[2], single));
-        break;
-      default:
-        l.fixed(R(c.p[0], single));
-        break;
+      case 25: l.fixed(R(c.p[0], single)).fixed(R(c.p[1], single)); break;
+      case 15: l.fixed(R(c.p[0], single)).fixed(R(c.p[1], single)).fixed(R(c.p[2], single)); break;
+      default: l.fixed(R(c.p[0], single)); break;
     }
     std::vector<double> out(static_cast<size_t>(n));
     std::vector<float> f(static_cast<size_t>(n));
@@ -144,7 +129,8 @@ TEST_F(RandomNumbers, EveryDistributionFitsScipyInBothPrecisions) {
     for (bool single : {false, true}) {
       for (bool alt : {false, true}) {
         if (alt && c.selector > 3) continue;
-        const std::string label = std::string(c.name) + (single ? " single" : " double") + (alt ? " alternative" : "");
+        const std::string label = std::string(c.name) + (single ? " single" : " double") +
+                                  (alt ? " alternative" : "");
         seed(20260 + c.selector);
         std::vector<double> v = draw(c, single, kRandomN, alt);
         ASSERT_TRUE(numtest::reports().empty()) << label << ": " << numtest::reports()[0].text;
@@ -152,7 +138,8 @@ TEST_F(RandomNumbers, EveryDistributionFitsScipyInBothPrecisions) {
           std::sort(v.begin(), v.end());
           double d = 0;
           for (int j = 0; j < 9; ++j) {
-            const double Fn = static_cast<double>(std::upper_bound(v.begin(), v.end(), c.x[j]) - v.begin()) / kRandomN;
+            const double Fn = static_cast<double>(std::upper_bound(v.begin(), v.end(), c.x[j]) - v.begin()) /
+                              kRandomN;
             d = std::max(d, std::fabs(Fn - c.F[j]));
           }
           EXPECT_LT(d, c.ks) << label;

@@ -25,10 +25,7 @@ constexpr int kCols = 5;
 jixnum_word ptr64(std::vector<int64_t> &v) {
   return jixnum_ptr(v.data(), JIXNUM_T_LONG64, static_cast<int64_t>(v.size()));
 }
-template <class T>
-jixnum_word fn(T *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class T> jixnum_word fn(T *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 double phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 double expo_cdf(double x) { return x <= 0 ? 0 : -std::expm1(-x); }
@@ -48,12 +45,15 @@ double aborting_cdf(double x) {
 }
 
 double poisson_pmf(double theta, int64_t k) {
-  return k < 0 ? 0 : std::exp(static_cast<double>(k) * std::log(theta) - theta - std::lgamma(static_cast<double>(k) + 1));
+  return k < 0
+             ? 0
+             : std::exp(static_cast<double>(k) * std::log(theta) - theta - std::lgamma(static_cast<double>(k) + 1));
 }
 double binomial12(int64_t k) {
   if (k < 0 || k > 12) return 0;
-  return std::exp(std::lgamma(13.0) - std::lgamma(static_cast<double>(k) + 1) - std::lgamma(13.0 - static_cast<double>(k)) +
-                  static_cast<double>(k) * std::log(0.3) + static_cast<double>(12 - k) * std::log(0.7));
+  return std::exp(std::lgamma(13.0) - std::lgamma(static_cast<double>(k) + 1) -
+                  std::lgamma(13.0 - static_cast<double>(k)) + static_cast<double>(k) * std::log(0.3) +
+                  static_cast<double>(12 - k) * std::log(0.7));
 }
 
 double rel(double got, double want) { return std::fabs(got - want) / std::max(1e-300, std::fabs(want)); }
@@ -115,8 +115,7 @@ class RandTables : public numtest::NumlibTest {
     (std::is_same_v<R, float> ? imsls_20405 : imsls_20406)(l.done());
     return t;
   }
-  template <class R>
-  static std::vector<double> cont_draws(std::vector<R> &t, int64_t n) {
+  template <class R> static std::vector<double> cont_draws(std::vector<R> &t, int64_t n) {
     std::vector<R> out(static_cast<size_t>(n));
     List l;
     l.fixed(I(n)).fixed(I(static_cast<int64_t>(t.size() / kCols))).fixed(ptr(t)).opt(I(14280)).opt(ptr(out));
@@ -182,7 +181,10 @@ TEST_F(RandTables, ContinuousTableIsTheMonotoneCubicOfXOverTheCdf) {
   // given CDF values at uneven points: column 1 rescaled, the ends' slopes
   // by the three-point formula
   const std::vector<double> gx(std::begin(kGivenX), std::end(kGivenX)), gf(std::begin(kGivenF), std::end(kGivenF));
-  g_cdf = [](double) -> double { ADD_FAILURE() << "the CDF is not called for given values"; return 0; };
+  g_cdf = [](double) -> double {
+    ADD_FAILURE() << "the CDF is not called for given values";
+    return 0;
+  };
   const auto got = cont_table<double>(gx, &gf);
   ASSERT_TRUE(reports().empty()) << reports()[0].text;
   for (size_t i = 0; i < got.size(); ++i)
@@ -193,13 +195,14 @@ TEST_F(RandTables, ContinuousTableIsTheMonotoneCubicOfXOverTheCdf) {
   ASSERT_TRUE(reports().empty()) << reports()[0].text;
   auto at = [](const auto &t, size_t row, double s) {
     const size_t r = row * kCols;
-    return static_cast<double>(t[r]) +
-           s * (static_cast<double>(t[r + 2]) + s * (static_cast<double>(t[r + 3]) + s * static_cast<double>(t[r + 4])));
+    return static_cast<double>(t[r]) + s * (static_cast<double>(t[r + 2]) +
+                                            s * (static_cast<double>(t[r + 3]) + s * static_cast<double>(t[r + 4])));
   };
   for (size_t row = 0; row + 1 < gx.size(); ++row) {
     const double h = kGivenTable[(row + 1) * kCols + 1] - kGivenTable[row * kCols + 1];
     EXPECT_NEAR(tf[row * kCols + 1], kGivenTable[row * kCols + 1], 1e-7) << row;
-    for (double q : {0.25, 0.5, 0.75}) EXPECT_NEAR(at(tf, row, q * h), at(kGivenTable, row, q * h), 1e-5) << row << " " << q;
+    for (double q : {0.25, 0.5, 0.75})
+      EXPECT_NEAR(at(tf, row, q * h), at(kGivenTable, row, q * h), 1e-5) << row << " " << q;
   }
 }
 
@@ -369,7 +372,11 @@ TEST_F(RandTables, CdfDrawsFaults) {
     g_cdf = c.cdf;
     std::vector<double> out(10, -7), m(1, -7);
     List l;
-    l.fixed(jixnum_dbl(c.a)).fixed(jixnum_dbl(c.b)).fixed(fn(cdf_cb)).fixed(jixnum_dbl(c.lo)).fixed(jixnum_dbl(c.hi));
+    l.fixed(jixnum_dbl(c.a))
+        .fixed(jixnum_dbl(c.b))
+        .fixed(fn(cdf_cb))
+        .fixed(jixnum_dbl(c.lo))
+        .fixed(jixnum_dbl(c.hi));
     l.fixed(I(c.m)).fixed(ptr(m)).opt(I(14280)).opt(ptr(out));
     imsls_20416(l.done());
     EXPECT_EQ(only_code(), c.code);
@@ -400,7 +407,8 @@ TEST_F(RandTables, DiscreteTableWithATailLeftOutAndItsGuideIndex) {
     EXPECT_EQ(imin, static_cast<int64_t>(single ? kPoissonSingleSetup[0] : kPoissonSetup[3]));
     ASSERT_EQ(nmass, want_n);
     ASSERT_EQ(static_cast<int64_t>(t.size()), want_n + nndx);
-    for (int64_t i = 0; i < want_n; ++i) EXPECT_NEAR(t[static_cast<size_t>(i)], cumulative[i], single ? 1e-6 : 1e-13);
+    for (int64_t i = 0; i < want_n; ++i)
+      EXPECT_NEAR(t[static_cast<size_t>(i)], cumulative[i], single ? 1e-6 : 1e-13);
     EXPECT_EQ(t[static_cast<size_t>(want_n - 1)], 1.0);
     for (int64_t j = 0; j < nndx; ++j) EXPECT_EQ(t[static_cast<size_t>(want_n + j)], guide[j]) << j;
   }
@@ -498,8 +506,7 @@ TEST_F(RandTables, DiscreteTableFaults) {
 
 // The chi-squared statistic of the draws over the oracle's cells (first
 // index, probability).
-template <size_t N>
-double chi_squared(const std::vector<int64_t> &v, int64_t imin, const double (&cells)[N]) {
+template <size_t N> double chi_squared(const std::vector<int64_t> &v, int64_t imin, const double (&cells)[N]) {
   const size_t k = N / 2;
   std::vector<double> counts(k, 0);
   for (int64_t a : v) {
@@ -604,7 +611,9 @@ TEST_F(RandTables, BinomialProbability) {
     else
       EXPECT_LT(rel(v.v.d, c[3]), 1e-12);
     List s;
-    s.fixed(I(static_cast<int64_t>(c[0]))).fixed(I(static_cast<int64_t>(c[1]))).fixed(jixnum_flt(static_cast<float>(c[2])));
+    s.fixed(I(static_cast<int64_t>(c[0])))
+        .fixed(I(static_cast<int64_t>(c[1])))
+        .fixed(jixnum_flt(static_cast<float>(c[2])));
     const jixnum_value f = imsls_20447(s.done());
     ASSERT_EQ(f.kind, JIXNUM_FLT);
     // p is rounded to single first: compare with the value at that p

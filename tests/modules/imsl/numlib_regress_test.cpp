@@ -58,7 +58,8 @@ TEST_F(Regression, MultipleFitSecondCallAndHypothesisAgreeWithStatsmodels) {
     s.opt(I(10720)).opt(ptr(table)).opt(I(10740)).opt(ptr(seq));
     imsls_20105(s.done());
     ASSERT_TRUE(numtest::reports().empty()) << numtest::reports()[0].text;
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(table[i], c.table[i], 1e-10 * std::max(1.0, std::fabs(c.table[i]))) << i;
+    for (int i = 0; i < 16; ++i)
+      EXPECT_NEAR(table[i], c.table[i], 1e-10 * std::max(1.0, std::fabs(c.table[i]))) << i;
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(seq[i + 1], c.seq[i], 1e-10 * std::max(1.0, c.seq[i])) << i;
     // b1 = b2 and b3 = 0: two degrees of freedom
     std::vector<double> H = {0, 1, -1, 0, 0, 0, 0, 1}, ssh(1), dfh(1), fs(1), ps(1);
@@ -126,7 +127,14 @@ TEST_F(Regression, CollinearColumnIsDroppedAndTheFitStays) {
   std::vector<int32_t> rank(1);
   List l;
   l.fixed(I(20)).fixed(I(3)).fixed(ptr(x)).fixed(ptr(y));
-  l.opt(I(14280)).opt(ptr(coef)).opt(I(15050)).opt(ptr(fitted)).opt(I(15490)).opt(ptr(sscp)).opt(I(14110)).opt(ptr(rank));
+  l.opt(I(14280))
+      .opt(ptr(coef))
+      .opt(I(15050))
+      .opt(ptr(fitted))
+      .opt(I(15490))
+      .opt(ptr(sscp))
+      .opt(I(14110))
+      .opt(ptr(rank));
   imsls_20203(l.done());
   ASSERT_TRUE(numtest::reports().empty());
   EXPECT_EQ(rank[0], 3);

@@ -18,8 +18,7 @@ using numtest::List;
 using namespace numtest::words;
 using numtest::tools::free_record;
 
-template <size_t N>
-void expect_near(const double *got, const double (&want)[N], double tol, const char *label) {
+template <size_t N> void expect_near(const double *got, const double (&want)[N], double tol, const char *label) {
   for (size_t i = 0; i < N; ++i) {
     if (std::isnan(want[i])) {
       EXPECT_TRUE(std::isnan(got[i])) << label << " [" << i << "] " << got[i];
@@ -124,8 +123,8 @@ TEST_F(RegressionVariants, StepwiseSelectsAsThePartialFTestsDo) {
       }
     }
     EXPECT_NEAR(icpt[0], c.fit[0], 1e-10);
-    EXPECT_NEAR(aov[4], c.fit[1], 1e-9);   // error sum of squares
-    EXPECT_EQ(aov[1], c.fit[2]);           // error degrees of freedom
+    EXPECT_NEAR(aov[4], c.fit[1], 1e-9);    // error sum of squares
+    EXPECT_EQ(aov[1], c.fit[2]);            // error degrees of freedom
     EXPECT_NEAR(aov[10], c.fit[3], 1e-12);  // R^2
     EXPECT_NEAR(aov[8], c.fit[4], 1e-8 * c.fit[4]);
     // the fitted values are those of the final model
@@ -254,7 +253,8 @@ TEST_F(RegressionVariants, LNormFitsAgreeWithTheOracles) {
     if (c.method == 30010) l.opt(jixnum_dbl(c.p));
     l.opt(I(14280)).opt(ptr(coef));
     if (c.method == 30010) l.opt(I(15040)).opt(jixnum_dbl(1e-12)).opt(I(11370)).opt(jixnum_dbl(0.0));
-    l.opt(I(30014)).opt(ptr(norm)).opt(I(25580)).opt(ptr(res)).opt(I(30012)).opt(ptr(sabs)).opt(I(30013)).opt(ptr(smax));
+    l.opt(I(30014)).opt(ptr(norm)).opt(I(25580)).opt(ptr(res)).opt(I(30012)).opt(ptr(sabs)).opt(I(30013)).opt(
+        ptr(smax));
     imsls_20325(l.done());
     ASSERT_TRUE(numtest::reports().empty()) << numtest::reports()[0].text;
     for (int q = 0; q < 3; ++q) EXPECT_NEAR(coef[q], c.coef[q], c.tol * std::max(1.0, std::fabs(c.coef[q]))) << q;
@@ -301,7 +301,14 @@ TEST_F(RegressionVariants, LNormMissingRowsNoInterceptAndBadPower) {
   EXPECT_GE(zeros, 2);
   List b;
   std::vector<double> c3(3);
-  b.fixed(I(25)).fixed(I(2)).fixed(ptr(x)).fixed(ptr(y)).opt(I(30010)).opt(jixnum_dbl(0.5)).opt(I(14280)).opt(ptr(c3));
+  b.fixed(I(25))
+      .fixed(I(2))
+      .fixed(ptr(x))
+      .fixed(ptr(y))
+      .opt(I(30010))
+      .opt(jixnum_dbl(0.5))
+      .opt(I(14280))
+      .opt(ptr(c3));
   imsls_20325(b.done());
   ASSERT_EQ(numtest::reports().size(), 1u);
   EXPECT_EQ(numtest::reports()[0].type, JIXNUM_ERR_FATAL);

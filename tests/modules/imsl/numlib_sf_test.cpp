@@ -167,7 +167,8 @@ TEST_F(NumlibSf, SingleExportsMatchTheOracle) {
     reports().clear();
     List l;
     for (int k = 0; k < c.nin; ++k)
-      l.fixed(p.kinds[k] == 'I' ? jixnum_int(static_cast<int64_t>(c.args[k])) : jixnum_flt(static_cast<float>(c.args[k])));
+      l.fixed(p.kinds[k] == 'I' ? jixnum_int(static_cast<int64_t>(c.args[k]))
+                                : jixnum_flt(static_cast<float>(c.args[k])));
     jixnum_value v = call(p.single, l);
     ASSERT_EQ(v.kind, JIXNUM_FLT);
     EXPECT_EQ(most_serious(), c.outcome_single);
@@ -245,7 +246,9 @@ TEST_F(NumlibSf, ReportedCodesAreInTheErrorTables) {
     reports().clear();
     double order = c.nu, z[2] = {c.z[0], c.z[1]}, out[10];
     List l;
-    l.fixed(jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1)).fixed(jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1)).fixed(jixnum_int(c.m));
+    l.fixed(jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1))
+        .fixed(jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1))
+        .fixed(jixnum_int(c.m));
     l.opt(jixnum_int(10260)).opt(jixnum_ptr(out, JIXNUM_T_DCOMPLEX, c.m));
     call(exports[std::string("IJKY").find(c.kind)], l);
     for (const Reported &r : reports()) EXPECT_TRUE(math.count(r.code)) << c.kind << " code " << r.code;
@@ -304,7 +307,9 @@ TEST_F(NumlibSf, ComplexBesselMatchesTheOracle) {
     double out[12];
     for (double &o : out) o = -12345.0;
     List l;
-    l.fixed(jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1)).fixed(jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1)).fixed(jixnum_int(c.m));
+    l.fixed(jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1))
+        .fixed(jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1))
+        .fixed(jixnum_int(c.m));
     l.opt(jixnum_int(10260)).opt(jixnum_ptr(out, JIXNUM_T_DCOMPLEX, c.m));
     call(fn, l);
     EXPECT_EQ(most_serious(), c.outcome);
@@ -317,7 +322,8 @@ TEST_F(NumlibSf, ComplexBesselMatchesTheOracle) {
       } else if (ref == 0.0) {
         EXPECT_EQ(got, ref) << "order +" << j;
       } else {
-        EXPECT_LE(std::abs(got - ref), c.tol * 1e-16 * std::abs(ref)) << "order +" << j << ": " << got << " vs " << ref;
+        EXPECT_LE(std::abs(got - ref), c.tol * 1e-16 * std::abs(ref))
+            << "order +" << j << ": " << got << " vs " << ref;
       }
     }
   }
@@ -335,7 +341,9 @@ TEST_F(NumlibSf, ComplexBesselSingleIsTheNarrowedDouble) {
     float zf[2] = {static_cast<float>(c.z[0]), static_cast<float>(c.z[1])};
     float outf[10];
     List ls;
-    ls.fixed(jixnum_ptr(&orderf, JIXNUM_T_FLOAT, 1)).fixed(jixnum_ptr(zf, JIXNUM_T_COMPLEX, 1)).fixed(jixnum_int(c.m));
+    ls.fixed(jixnum_ptr(&orderf, JIXNUM_T_FLOAT, 1))
+        .fixed(jixnum_ptr(zf, JIXNUM_T_COMPLEX, 1))
+        .fixed(jixnum_int(c.m));
     ls.opt(jixnum_int(10260)).opt(jixnum_ptr(outf, JIXNUM_T_COMPLEX, c.m));
     reports().clear();
     call(singles[k], ls);
@@ -344,7 +352,9 @@ TEST_F(NumlibSf, ComplexBesselSingleIsTheNarrowedDouble) {
     double zd[2] = {zf[0], zf[1]};
     double outd[10];
     List ld;
-    ld.fixed(jixnum_ptr(&orderd, JIXNUM_T_DOUBLE, 1)).fixed(jixnum_ptr(zd, JIXNUM_T_DCOMPLEX, 1)).fixed(jixnum_int(c.m));
+    ld.fixed(jixnum_ptr(&orderd, JIXNUM_T_DOUBLE, 1))
+        .fixed(jixnum_ptr(zd, JIXNUM_T_DCOMPLEX, 1))
+        .fixed(jixnum_int(c.m));
     ld.opt(jixnum_int(10260)).opt(jixnum_ptr(outd, JIXNUM_T_DCOMPLEX, c.m));
     reports().clear();
     call(doubles[k], ld);
@@ -367,7 +377,9 @@ TEST_F(NumlibSf, ComplexBesselCutSides) {
       auto eval = [&](double re, double im) {
         double order = nu, z[2] = {re, im}, out[2];
         List l;
-        l.fixed(jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1)).fixed(jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1)).fixed(jixnum_int(1));
+        l.fixed(jixnum_ptr(&order, JIXNUM_T_DOUBLE, 1))
+            .fixed(jixnum_ptr(z, JIXNUM_T_DCOMPLEX, 1))
+            .fixed(jixnum_int(1));
         l.opt(jixnum_int(10260)).opt(jixnum_ptr(out, JIXNUM_T_DCOMPLEX, 1));
         call(fn, l);
         return std::complex<double>(out[0], out[1]);

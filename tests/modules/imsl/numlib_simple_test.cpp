@@ -53,7 +53,8 @@ TEST_F(Descriptive, SimpleStatisticsAgreeWithScipy) {
   numtest::call(imsls_20206, lf);
   for (int j = 0; j < 3; ++j)
     for (int r = 0; r < 14; ++r)
-      EXPECT_NEAR(sf[j * 14 + r], kSimpleElementwise[r * 3 + j], 1e-5 * std::max(1.0, std::fabs(kSimpleElementwise[r * 3 + j])))
+      EXPECT_NEAR(sf[j * 14 + r], kSimpleElementwise[r * 3 + j],
+                  1e-5 * std::max(1.0, std::fabs(kSimpleElementwise[r * 3 + j])))
           << j << "," << r;
   // A confidence level outside (0, 100) is refused.
   std::vector<double> x = vec<double>(kSimpleX), st(42), bad = {100};
@@ -65,7 +66,8 @@ TEST_F(Descriptive, SimpleStatisticsAgreeWithScipy) {
 }
 
 TEST_F(Descriptive, FrequencyTablesAgreeWithNumpy) {
-  auto x = vec<double>(kFreqX), y = vec<double>(kFreqY), marks = vec<double>(kFreqMarks), cuts = vec<double>(kFreqCuts);
+  auto x = vec<double>(kFreqX), y = vec<double>(kFreqY), marks = vec<double>(kFreqMarks),
+       cuts = vec<double>(kFreqCuts);
   const int n = static_cast<int>(x.size());
   auto one_way = [&](int nint, auto &&opts) {
     std::vector<double> t(nint, -1);
@@ -76,12 +78,15 @@ TEST_F(Descriptive, FrequencyTablesAgreeWithNumpy) {
     return t;
   };
   expect_near(one_way(6, [](List &) {}), kFreqRange, 0, "data range");
-  expect_near(one_way(5, [](List &l) { l.opt(I(12620)).opt(jixnum_dbl(2)).opt(jixnum_dbl(8)); }), kFreqBounds, 0, "bounds");
+  expect_near(one_way(5, [](List &l) { l.opt(I(12620)).opt(jixnum_dbl(2)).opt(jixnum_dbl(8)); }), kFreqBounds, 0,
+              "bounds");
   expect_near(one_way(5, [&](List &l) { l.opt(I(11090)).opt(ptr(marks)); }), kFreqByMarks, 0, "class marks");
   expect_near(one_way(4, [&](List &l) { l.opt(I(10630)).opt(ptr(cuts)); }), kFreqByCuts, 0, "cut points");
   // The last class option decides.
-  expect_near(one_way(4, [&](List &l) { l.opt(I(12620)).opt(jixnum_dbl(0)).opt(jixnum_dbl(1)).opt(I(10630)).opt(ptr(cuts)); }),
-              kFreqByCuts, 0, "bounds then cut points");
+  expect_near(
+      one_way(4,
+              [&](List &l) { l.opt(I(12620)).opt(jixnum_dbl(0)).opt(jixnum_dbl(1)).opt(I(10630)).opt(ptr(cuts)); }),
+      kFreqByCuts, 0, "bounds then cut points");
   std::vector<double> t2(12, -1), xlo = {2}, ylo = {-2}, xhi = {8}, yhi = {2};
   List l2;
   l2.fixed(I(4)).fixed(ptr(x)).fixed(ptr(y)).fixed(I(n)).fixed(I(3)).opt(I(14280)).opt(ptr(t2));
@@ -90,7 +95,14 @@ TEST_F(Descriptive, FrequencyTablesAgreeWithNumpy) {
   expect_near(t2, kFreqTwoWay, 0, "two-way");
   std::vector<float> xf(x.begin(), x.end()), tf(5);
   List lf;
-  lf.fixed(I(5)).fixed(ptr(xf)).fixed(I(n)).opt(I(14280)).opt(ptr(tf)).opt(I(12620)).opt(jixnum_dbl(2)).opt(jixnum_dbl(8));
+  lf.fixed(I(5))
+      .fixed(ptr(xf))
+      .fixed(I(n))
+      .opt(I(14280))
+      .opt(ptr(tf))
+      .opt(I(12620))
+      .opt(jixnum_dbl(2))
+      .opt(jixnum_dbl(8));
   numtest::call(imsls_20078, lf);
   expect_near(tf, kFreqBounds, 0, "single");
   EXPECT_TRUE(numtest::reports().empty());

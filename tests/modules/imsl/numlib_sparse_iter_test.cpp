@@ -21,16 +21,12 @@ using cf = std::complex<float>;
 
 using numtest::words::code_of;
 
-using numtest::words::ptr;
 using numtest::words::I;
-template <class F>
-jixnum_word fun(F *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+using numtest::words::ptr;
+template <class F> jixnum_word fun(F *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 // The table stores (re, im) pairs; real T keeps the real parts.
-template <class T, size_t N>
-std::vector<T> pairs(const double (&v)[N]) {
+template <class T, size_t N> std::vector<T> pairs(const double (&v)[N]) {
   std::vector<T> out;
   for (size_t i = 0; i < N; i += 2) {
     if constexpr (std::is_same_v<T, cf> || std::is_same_v<T, cd>)
@@ -41,8 +37,7 @@ std::vector<T> pairs(const double (&v)[N]) {
   return out;
 }
 
-template <class T, class U>
-double rel_error(const std::vector<T> &got, const U *want, size_t n) {
+template <class T, class U> double rel_error(const std::vector<T> &got, const U *want, size_t n) {
   double err = 0, scale = 0;
   for (size_t i = 0; i < n; ++i) {
     err = std::max(err, std::abs(static_cast<double>(got[i]) - want[i]));
@@ -58,8 +53,7 @@ int g_products = 0, g_preconds = 0;
 bool g_stop = false;
 const jixnum_list *g_list = nullptr;
 
-template <class R>
-void product(R *in, R *out) {
+template <class R> void product(R *in, R *out) {
   ++g_products;
   for (int i = 0; i < g_n; ++i) {
     double s = 0;
@@ -70,8 +64,7 @@ void product(R *in, R *out) {
 }
 
 // Jacobi through the callback: out = in / diag(A).
-template <class R>
-void jacobi(R *in, R *out) {
+template <class R> void jacobi(R *in, R *out) {
   ++g_preconds;
   for (int i = 0; i < g_n; ++i) out[i] = static_cast<R>(in[i] / g_matrix[i * g_n + i]);
 }
@@ -86,15 +79,13 @@ struct Solve {
   double tol = 1e-10;
 };
 
-template <class R>
-struct Outcome {
+template <class R> struct Outcome {
   std::vector<R> x;
   int64_t iterations = 0;
   R residual = 0;
 };
 
-template <class R>
-Outcome<R> solve(const Solve &s, const double *A, const double *b, int n) {
+template <class R> Outcome<R> solve(const Solve &s, const double *A, const double *b, int n) {
   g_matrix = A;
   g_n = n;
   g_products = g_preconds = 0;
@@ -223,7 +214,10 @@ TEST_F(SparseIter, LimitsAndFaultsAreReported) {
   } faults[] = {
       {"zero Jacobi diagonal", imsl_20480, {I(10260), ptr(x), I(10244), ptr(zero_diag)}, 1058},
       {"no solution address", imsl_20480, {}, 104},
-      {"Jacobi with a callback", imsl_20480, {I(10260), ptr(x), I(10244), ptr(b), I(10306), fun(jacobi<double>)}, 109},
+      {"Jacobi with a callback",
+       imsl_20480,
+       {I(10260), ptr(x), I(10244), ptr(b), I(10306), fun(jacobi<double>)},
+       109},
       {"restart length 0", imsl_20456, {I(10260), ptr(x), I(11120), I(0)}, 13015},
       {"CG option in GMRES", imsl_20456, {I(10260), ptr(x), I(10244), ptr(b)}, 103},
       {"x of the other precision", imsl_20479, {I(10260), ptr(x)}, 614},
@@ -265,8 +259,7 @@ TEST_F(SparseIter, AStopRequestEndsTheSolverAtOnce) {
   }
 }
 
-template <class T>
-void check_products() {
+template <class T> void check_products() {
   constexpr bool complex = std::is_same_v<T, cf> || std::is_same_v<T, cd>;
   constexpr bool single = std::is_same_v<T, float> || std::is_same_v<T, cf>;
   const double tol = single ? 1e-5 : 1e-12;
@@ -277,7 +270,7 @@ void check_products() {
   std::vector<T> band = complex ? pairs<T>(kBandC) : pairs<T>(kBandR);
   std::vector<T> bx = complex ? pairs<T>(kBandXC) : pairs<T>(kBandXR);
   std::vector<T> by = complex ? pairs<T>(kBandYC) : pairs<T>(kBandYR);
-  const jixnum_export band_fn = std::is_same_v<T, float> ? imsl_20493
+  const jixnum_export band_fn = std::is_same_v<T, float>    ? imsl_20493
                                 : std::is_same_v<T, double> ? imsl_20494
                                 : std::is_same_v<T, cf>     ? imsl_20513
                                                             : imsl_20514;
@@ -304,7 +297,7 @@ void check_products() {
   }
   std::vector<T> cx = complex ? pairs<T>(kCoordXC) : pairs<T>(kCoordXR);
   std::vector<T> cy = complex ? pairs<T>(kCoordYC) : pairs<T>(kCoordYR);
-  const jixnum_export coord_fn = std::is_same_v<T, float> ? imsl_20521
+  const jixnum_export coord_fn = std::is_same_v<T, float>    ? imsl_20521
                                  : std::is_same_v<T, double> ? imsl_20522
                                  : std::is_same_v<T, cf>     ? imsl_20525
                                                              : imsl_20526;
@@ -344,9 +337,21 @@ TEST_F(SparseIter, ProductsRefuseMalformedInput) {
     std::vector<jixnum_word> a;
     int64_t nx;
   } cases[] = {
-      {"unknown operation", imsl_20494, "A'*x", {I(6), I(5), I(2), I(1), jixnum_ptr(band.data(), JIXNUM_T_DOUBLE, 20)}, 5},
-      {"nx not the column count", imsl_20494, "A*x", {I(6), I(5), I(2), I(1), jixnum_ptr(band.data(), JIXNUM_T_DOUBLE, 20)}, 4},
-      {"codiagonals too many", imsl_20494, "A*x", {I(6), I(5), I(6), I(1), jixnum_ptr(band.data(), JIXNUM_T_DOUBLE, 20)}, 5},
+      {"unknown operation",
+       imsl_20494,
+       "A'*x",
+       {I(6), I(5), I(2), I(1), jixnum_ptr(band.data(), JIXNUM_T_DOUBLE, 20)},
+       5},
+      {"nx not the column count",
+       imsl_20494,
+       "A*x",
+       {I(6), I(5), I(2), I(1), jixnum_ptr(band.data(), JIXNUM_T_DOUBLE, 20)},
+       4},
+      {"codiagonals too many",
+       imsl_20494,
+       "A*x",
+       {I(6), I(5), I(6), I(1), jixnum_ptr(band.data(), JIXNUM_T_DOUBLE, 20)},
+       5},
       {"element outside", imsl_20522, "A*x", {I(4), I(7), I(2), el_word(2)}, 7},
   };
   for (const auto &c : cases) {

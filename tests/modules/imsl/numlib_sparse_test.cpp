@@ -21,17 +21,14 @@ using cd = std::complex<double>;
 using cf = std::complex<float>;
 
 using numtest::words::code_of;
-template <class T>
-using RealOf = decltype(std::abs(T{}));
-template <class T>
-constexpr bool kComplex = std::is_same_v<T, cf> || std::is_same_v<T, cd>;
+template <class T> using RealOf = decltype(std::abs(T{}));
+template <class T> constexpr bool kComplex = std::is_same_v<T, cf> || std::is_same_v<T, cd>;
 
 using numtest::words::ptr;
 jixnum_word null_ptr() { return jixnum_ptr(nullptr, JIXNUM_T_UNDEF, 0); }
 using numtest::words::I;
 
-template <class T, size_t N>
-std::vector<T> vec(const double (&v)[N]) {
+template <class T, size_t N> std::vector<T> vec(const double (&v)[N]) {
   std::vector<T> out;
   if constexpr (kComplex<T>) {
     using R = typename T::value_type;
@@ -42,8 +39,7 @@ std::vector<T> vec(const double (&v)[N]) {
   return out;
 }
 
-template <class T, class U>
-double rel_error(const std::vector<T> &got, const std::vector<U> &want) {
+template <class T, class U> double rel_error(const std::vector<T> &got, const std::vector<U> &want) {
   double err = 0, scale = 0;
   for (size_t i = 0; i < want.size(); ++i) {
     err = std::max(err, std::abs(static_cast<cd>(got[i]) - static_cast<cd>(want[i])));
@@ -52,19 +48,14 @@ double rel_error(const std::vector<T> &got, const std::vector<U> &want) {
   return err / scale;
 }
 
-template <class T>
-double tolerance() {
-  return std::is_same_v<T, float> || std::is_same_v<T, cf> ? 2e-5 : 1e-12;
-}
+template <class T> double tolerance() { return std::is_same_v<T, float> || std::is_same_v<T, cf> ? 2e-5 : 1e-12; }
 
 // One coordinate element as the interpreter lays it out.
-template <class T>
-struct Elem {
+template <class T> struct Elem {
   int64_t row, col;
   T val;
 };
-template <class T>
-jixnum_word elems(std::vector<Elem<T>> &v) {
+template <class T> jixnum_word elems(std::vector<Elem<T>> &v) {
   return jixnum_ptr(v.data(), JIXNUM_T_STRUCT, static_cast<int64_t>(v.size()));
 }
 
@@ -101,7 +92,14 @@ void band_lu_case(jixnum_export fn, const std::vector<T> &A, const std::vector<T
   reports().clear();
   List f;
   f.fixed(I(n)).fixed(ptr(a)).fixed(I(kl)).fixed(I(ku)).fixed(null_ptr());
-  f.opt(I(10006)).opt(I(10151)).opt(ptr(piv)).opt(ptr(factor)).opt(I(10270)).opt(ptr(rcond)).opt(I(11119)).opt(I(32));
+  f.opt(I(10006))
+      .opt(I(10151))
+      .opt(ptr(piv))
+      .opt(ptr(factor))
+      .opt(I(10270))
+      .opt(ptr(rcond))
+      .opt(I(11119))
+      .opt(I(32));
   fn(f.done());
   ASSERT_TRUE(reports().empty()) << reports()[0].text;
   if (!kComplex<T>) {
@@ -129,7 +127,8 @@ void band_lu_case(jixnum_export fn, const std::vector<T> &A, const std::vector<T
 
 TEST_F(Sparse, BandLuAgreesWithScipyInAllPrecisions) {
   band_lu_case<float>(imsl_20425, vec<float>(kBandA), vec<float>(kBandB), vec<float>(kBandX), vec<float>(kBandXt));
-  band_lu_case<double>(imsl_20426, vec<double>(kBandA), vec<double>(kBandB), vec<double>(kBandX), vec<double>(kBandXt));
+  band_lu_case<double>(imsl_20426, vec<double>(kBandA), vec<double>(kBandB), vec<double>(kBandX),
+                       vec<double>(kBandXt));
   band_lu_case<cf>(imsl_20501, vec<cf>(kBandAc), vec<cf>(kBandBc), vec<cf>(kBandXc), vec<cf>(kBandXch));
   band_lu_case<cd>(imsl_20502, vec<cd>(kBandAc), vec<cd>(kBandBc), vec<cd>(kBandXc), vec<cd>(kBandXch));
 }
@@ -156,7 +155,8 @@ void band_pd_case(jixnum_export fn, const std::vector<T> &A, const std::vector<T
     for (int64_t j = i; j <= std::min(n - 1, i + kd); ++j) {
       cd s = 0;
       for (int64_t k = std::max<int64_t>(0, j - kd); k <= i; ++k)
-        s += std::conj(static_cast<cd>(factor[(kd + k - i) * n + i])) * static_cast<cd>(factor[(kd + k - j) * n + j]);
+        s += std::conj(static_cast<cd>(factor[(kd + k - i) * n + i])) *
+             static_cast<cd>(factor[(kd + k - j) * n + j]);
       err = std::max(err, std::abs(s - static_cast<cd>(A[(kd + i - j) * n + j])));
     }
   EXPECT_LT(err, 10 * tolerance<T>());
@@ -205,7 +205,8 @@ TEST_F(Sparse, BandErrors) {
       {"10007 without the factor", 104,
        [&] {
          List l;
-         l.fixed(I(4)).fixed(ptr(band)).fixed(I(1)).fixed(I(2)).fixed(ptr(b)).opt(I(10260)).opt(ptr(x)).opt(I(10007));
+         l.fixed(I(4)).fixed(ptr(band)).fixed(I(1)).fixed(I(2)).fixed(ptr(b)).opt(I(10260)).opt(ptr(x)).opt(
+             I(10007));
          imsl_20426(l.done());
        }},
       {"a factor array too short", 614,
@@ -245,7 +246,9 @@ double rebuild_lu_error(const std::vector<Elem<T>> &A, int64_t n, const Elem<T> 
   for (int64_t k = 0; k < n; ++k) pinv[p[k]] = k, qinv[q[k]] = k;
   std::vector<std::map<int64_t, cd>> PAQ(n);
   double scale = 0;
-  for (const auto &e : A) PAQ[pinv[e.row]][qinv[e.col]] += static_cast<cd>(e.val), scale = std::max(scale, std::abs(static_cast<cd>(e.val)));
+  for (const auto &e : A)
+    PAQ[pinv[e.row]][qinv[e.col]] += static_cast<cd>(e.val),
+        scale = std::max(scale, std::abs(static_cast<cd>(e.val)));
   double err = 0;
   for (int64_t i = 0; i < n; ++i) {
     std::map<int64_t, cd> row = U[i];
@@ -326,8 +329,7 @@ TEST_F(Sparse, CoordinateLuRebuildsAndAgreesWithSpsolve) {
 // The symbolic and numeric records of the Cholesky export.
 struct Records {
   int64_t S[6] = {}, N[6] = {};
-  template <class V>
-  static const V *at(int64_t word) {
+  template <class V> static const V *at(int64_t word) {
     return *reinterpret_cast<V *const *>(static_cast<intptr_t>(word));
   }
 };
@@ -490,7 +492,12 @@ TEST_F(Sparse, CoordinateErrors) {
   for (const auto &c : cases) {
     reports().clear();
     List l;
-    l.fixed(I(2)).fixed(I(static_cast<int64_t>(c.A->size()))).fixed(elems(*c.A)).fixed(ptr(b)).opt(I(10260)).opt(ptr(x));
+    l.fixed(I(2))
+        .fixed(I(static_cast<int64_t>(c.A->size())))
+        .fixed(elems(*c.A))
+        .fixed(ptr(b))
+        .opt(I(10260))
+        .opt(ptr(x));
     if (c.given) l.opt(I(11110)).opt(I(4)).opt(elems(*c.A)).opt(ptr(badp)).opt(ptr(q));
     c.fn(l.done());
     ASSERT_EQ(reports().size(), 1u) << c.label;

@@ -15,22 +15,18 @@ namespace {
 using numtest::List;
 
 jixnum_word I(int64_t i) { return jixnum_int(i); }
-template <class T>
-jixnum_word ptr(std::vector<T> &v, int32_t type) {
+template <class T> jixnum_word ptr(std::vector<T> &v, int32_t type) {
   return jixnum_ptr(v.data(), type, static_cast<int64_t>(v.size()));
 }
 
-template <class R>
-constexpr int32_t code() {
-  return std::is_same_v<R, float> ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE;
-}
+template <class R> constexpr int32_t code() { return std::is_same_v<R, float> ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE; }
 
 class Scat2d : public numtest::NumlibTest {};
 
 // SCAT2DINTERP's export on the data; the surface starts at -99.
 template <class R>
-std::vector<R> interpolate(std::vector<R> xy, std::vector<R> f, std::vector<R> xo, std::vector<R> yo,
-                           int64_t n = -1, int64_t surface_size = -1) {
+std::vector<R> interpolate(std::vector<R> xy, std::vector<R> f, std::vector<R> xo, std::vector<R> yo, int64_t n = -1,
+                           int64_t surface_size = -1) {
   const int64_t nx = static_cast<int64_t>(xo.size()), ny = static_cast<int64_t>(yo.size());
   std::vector<R> s(static_cast<size_t>(surface_size < 0 ? nx * ny : surface_size), R(-99));
   List l;
@@ -41,8 +37,7 @@ std::vector<R> interpolate(std::vector<R> xy, std::vector<R> f, std::vector<R> x
   return s;
 }
 
-template <class R, size_t N>
-std::vector<R> vec(const double (&a)[N]) {
+template <class R, size_t N> std::vector<R> vec(const double (&a)[N]) {
   return std::vector<R>(std::begin(a), std::end(a));
 }
 
@@ -61,11 +56,14 @@ TEST_F(Scat2d, SurfaceAgreesWithScipyInBothPrecisions) {
     const auto sd = interpolate<double>(xy, f, vec<double>(kScatXout), vec<double>(kScatYout));
     EXPECT_TRUE(numtest::reports().empty());
     ASSERT_EQ(sd.size(), std::size(kScatXout) * std::size(kScatYout));
-    for (size_t i = 0; i < sd.size(); ++i) EXPECT_NEAR(sd[i], c.surface[i], 1e-9 * (1 + std::fabs(c.surface[i]))) << i;
-    const auto sf = interpolate<float>(std::vector<float>(xy.begin(), xy.end()), std::vector<float>(f.begin(), f.end()),
-                                       vec<float>(kScatXout), vec<float>(kScatYout));
+    for (size_t i = 0; i < sd.size(); ++i)
+      EXPECT_NEAR(sd[i], c.surface[i], 1e-9 * (1 + std::fabs(c.surface[i]))) << i;
+    const auto sf = interpolate<float>(std::vector<float>(xy.begin(), xy.end()),
+                                       std::vector<float>(f.begin(), f.end()), vec<float>(kScatXout),
+                                       vec<float>(kScatYout));
     EXPECT_TRUE(numtest::reports().empty());
-    for (size_t i = 0; i < sf.size(); ++i) EXPECT_NEAR(sf[i], c.surface[i], 2e-4 * (1 + std::fabs(c.surface[i]))) << i;
+    for (size_t i = 0; i < sf.size(); ++i)
+      EXPECT_NEAR(sf[i], c.surface[i], 2e-4 * (1 + std::fabs(c.surface[i]))) << i;
   }
 }
 
@@ -154,8 +152,7 @@ struct Rec {
   jixnum_word word() const { return jixnum_ptr(p, JIXNUM_T_UNDEF, -1); }
 };
 
-template <class R>
-jixnum_word real_word(double v) {
+template <class R> jixnum_word real_word(double v) {
   return std::is_same_v<R, float> ? jixnum_flt(static_cast<float>(v)) : jixnum_dbl(v);
 }
 
@@ -173,31 +170,32 @@ std::vector<double> values(const Rec &r, bool breakpoints, const std::vector<dou
   return std::vector<double>(out.begin(), out.end());
 }
 
-template <class R>
-double integral(const Rec &r, bool breakpoints, double a, double b) {
+template <class R> double integral(const Rec &r, bool breakpoints, double a, double b) {
   List l;
   l.fixed(real_word<R>(a)).fixed(real_word<R>(b)).fixed(r.word());
   const bool single = std::is_same_v<R, float>;
-  const jixnum_value v = numtest::call(breakpoints ? (single ? imsl_20046 : imsl_20047) : (single ? imsl_20056 : imsl_20057), l);
+  const jixnum_value v =
+      numtest::call(breakpoints ? (single ? imsl_20046 : imsl_20047) : (single ? imsl_20056 : imsl_20057), l);
   return single ? v.v.f : v.v.d;
 }
 
-template <size_t N>
-std::vector<double> dv(const double (&a)[N]) {
+template <size_t N> std::vector<double> dv(const double (&a)[N]) {
   return std::vector<double>(std::begin(a), std::end(a));
 }
 
 void expect_near_all(const std::vector<double> &got, const double *want, size_t n, double tol, const char *what,
                      size_t skip_ends = 0) {
   ASSERT_EQ(got.size(), n) << what;
-  for (size_t i = skip_ends; i + skip_ends < n; ++i) EXPECT_NEAR(got[i], want[i], tol * (1 + std::fabs(want[i]))) << what << " at " << i;
+  for (size_t i = skip_ends; i + skip_ends < n; ++i)
+    EXPECT_NEAR(got[i], want[i], tol * (1 + std::fabs(want[i]))) << what << " at " << i;
 }
 
 // A 1-D fit of the data through an export: fixed words n, x, f (plus
 // extra fixed words), then the options.
 template <class R>
 jixnum_value fit1(jixnum_export fn, const std::vector<double> &xd, const std::vector<double> &fd,
-                  const std::vector<jixnum_word> &extra, const std::vector<jixnum_word> &opts, std::vector<R> *keep) {
+                  const std::vector<jixnum_word> &extra, const std::vector<jixnum_word> &opts,
+                  std::vector<R> *keep) {
   keep[0].assign(xd.begin(), xd.end());
   keep[1].assign(fd.begin(), fd.end());
   List l;
@@ -219,12 +217,24 @@ TEST_F(Splines, CubicInterpolationEndConditionsAgreeWithScipy) {
     std::vector<jixnum_word> opts;
   } cases[] = {
       {"not-a-knot", kSplY, kCubicNotAKnotValue, kCubicNotAKnotDeriv, kCubicNotAKnotIntegral, {}},
-      {"first derivatives", kSplY, kCubicClampedValue, kCubicClampedDeriv, kCubicClampedIntegral,
+      {"first derivatives",
+       kSplY,
+       kCubicClampedValue,
+       kCubicClampedDeriv,
+       kCubicClampedIntegral,
        {I(10141), ptr(lr1, JIXNUM_T_DOUBLE)}},
-      {"per end", kSplY, kCubicClampedValue, kCubicClampedDeriv, kCubicClampedIntegral,
+      {"per end",
+       kSplY,
+       kCubicClampedValue,
+       kCubicClampedDeriv,
+       kCubicClampedIntegral,
        {I(11009), jixnum_ptr(one.data(), JIXNUM_T_LONG64, 1), ptr(v1, JIXNUM_T_DOUBLE), I(11010),
         jixnum_ptr(one.data(), JIXNUM_T_LONG64, 1), ptr(v2, JIXNUM_T_DOUBLE)}},
-      {"second derivatives", kSplY, kCubicSecondValue, kCubicSecondDeriv, kCubicSecondIntegral,
+      {"second derivatives",
+       kSplY,
+       kCubicSecondValue,
+       kCubicSecondDeriv,
+       kCubicSecondIntegral,
        {I(10145), ptr(lr2, JIXNUM_T_DOUBLE)}},
       {"natural", kSplY, kCubicNaturalValue, kCubicNaturalDeriv, kCubicNaturalIntegral, {I(10029)}},
       {"periodic", kSplYPeriodic, kCubicPeriodicValue, kCubicPeriodicDeriv, kCubicPeriodicIntegral, {I(10030)}},
@@ -249,10 +259,14 @@ TEST_F(Splines, CubicInterpolationEndConditionsAgreeWithScipy) {
     std::vector<float> keepf[2];
     std::vector<float> l1f = {0.5f, -1.0f}, l2f = {0.3f, -0.2f};
     std::vector<jixnum_word> optsf;
-    if (!c.opts.empty() && c.opts[0].v.i == 10141) optsf = {I(10141), ptr(l1f, JIXNUM_T_FLOAT)};
-    else if (!c.opts.empty() && c.opts[0].v.i == 10145) optsf = {I(10145), ptr(l2f, JIXNUM_T_FLOAT)};
-    else if (!c.opts.empty() && c.opts[0].v.i != 11009) optsf = c.opts;
-    else if (!c.opts.empty()) continue;
+    if (!c.opts.empty() && c.opts[0].v.i == 10141)
+      optsf = {I(10141), ptr(l1f, JIXNUM_T_FLOAT)};
+    else if (!c.opts.empty() && c.opts[0].v.i == 10145)
+      optsf = {I(10145), ptr(l2f, JIXNUM_T_FLOAT)};
+    else if (!c.opts.empty() && c.opts[0].v.i != 11009)
+      optsf = c.opts;
+    else if (!c.opts.empty())
+      continue;
     Rec rf(fit1<float>(imsl_20040, x, y, {}, optsf, keepf));
     ASSERT_TRUE(rf.p);
     expect_near_all(values<float>(rf, true, xe), c.value, xe.size(), 2e-5, "single values", ends);
@@ -301,12 +315,15 @@ TEST_F(Splines, AkimaAndBsplineInterpolationAgreeWithScipy) {
 
 // Values of a 2-D record on a grid (2-D export), row order.
 template <class R>
-std::vector<double> grid_values(const Rec &r, const std::vector<double> &xs, const std::vector<double> &ys, int64_t dx,
-                                int64_t dy) {
+std::vector<double> grid_values(const Rec &r, const std::vector<double> &xs, const std::vector<double> &ys,
+                                int64_t dx, int64_t dy) {
   std::vector<R> x(xs.begin(), xs.end()), y(ys.begin(), ys.end()), out(xs.size() * ys.size(), R(-99));
   List l;
   l.fixed(real_word<R>(0)).fixed(real_word<R>(0)).fixed(r.word());
-  l.opt(I(11051)).opt(I(static_cast<int64_t>(x.size()))).opt(ptr(x, code<R>())).opt(I(static_cast<int64_t>(y.size())));
+  l.opt(I(11051))
+      .opt(I(static_cast<int64_t>(x.size())))
+      .opt(ptr(x, code<R>()))
+      .opt(I(static_cast<int64_t>(y.size())));
   l.opt(ptr(y, code<R>())).opt(ptr(out, code<R>())).opt(I(10028)).opt(I(dx)).opt(I(dy));
   numtest::call(std::is_same_v<R, float> ? imsl_20060 : imsl_20061, l);
   return std::vector<double>(out.begin(), out.end());
@@ -317,7 +334,11 @@ TEST_F(Splines, TensorInterpolationAndLeastSquaresAgreeWithScipy) {
   const auto ex = dv(kGridEvalX), ey = dv(kGridEvalY);
   {
     List l;
-    l.fixed(I(7)).fixed(ptr(gx, JIXNUM_T_DOUBLE)).fixed(I(9)).fixed(ptr(gy, JIXNUM_T_DOUBLE)).fixed(ptr(F, JIXNUM_T_DOUBLE));
+    l.fixed(I(7))
+        .fixed(ptr(gx, JIXNUM_T_DOUBLE))
+        .fixed(I(9))
+        .fixed(ptr(gy, JIXNUM_T_DOUBLE))
+        .fixed(ptr(F, JIXNUM_T_DOUBLE));
     Rec r(numtest::call(imsl_20059, l));
     ASSERT_TRUE(r.p);
     expect_near_all(grid_values<double>(r, ex, ey, 0, 0), kTensorValue, 20, 1e-10, "values");
@@ -329,7 +350,11 @@ TEST_F(Splines, TensorInterpolationAndLeastSquaresAgreeWithScipy) {
   {
     std::vector<double> wx = dv(kGridWx), wy = dv(kGridWy), sse = {-1};
     List l;
-    l.fixed(I(7)).fixed(ptr(gx, JIXNUM_T_DOUBLE)).fixed(I(9)).fixed(ptr(gy, JIXNUM_T_DOUBLE)).fixed(ptr(F, JIXNUM_T_DOUBLE));
+    l.fixed(I(7))
+        .fixed(ptr(gx, JIXNUM_T_DOUBLE))
+        .fixed(I(9))
+        .fixed(ptr(gy, JIXNUM_T_DOUBLE))
+        .fixed(ptr(F, JIXNUM_T_DOUBLE));
     l.fixed(I(5)).fixed(I(6)).opt(I(10036)).opt(I(3)).opt(I(4)).opt(I(10141)).opt(ptr(wx, JIXNUM_T_DOUBLE));
     l.opt(ptr(wy, JIXNUM_T_DOUBLE)).opt(I(10145)).opt(ptr(sse, JIXNUM_T_DOUBLE));
     Rec r(numtest::call(imsl_20065, l));
@@ -340,10 +365,11 @@ TEST_F(Splines, TensorInterpolationAndLeastSquaresAgreeWithScipy) {
   }
   {
     std::vector<double> x = dv(kLsqX), y = dv(kLsqY), w = dv(kLsqW), sse = {-1}, keep[2];
-    Rec r(fit1<double>(imsl_20067, x, y, {I(8)}, {I(10141), ptr(w, JIXNUM_T_DOUBLE), I(10145), ptr(sse, JIXNUM_T_DOUBLE)},
-                       keep));
+    Rec r(fit1<double>(imsl_20067, x, y, {I(8)},
+                       {I(10141), ptr(w, JIXNUM_T_DOUBLE), I(10145), ptr(sse, JIXNUM_T_DOUBLE)}, keep));
     ASSERT_TRUE(r.p);
-    expect_near_all(values<double>(r, false, dv(kLsqEval)), kLsqValue, std::size(kLsqEval), 1e-10, "1-D least squares");
+    expect_near_all(values<double>(r, false, dv(kLsqEval)), kLsqValue, std::size(kLsqEval), 1e-10,
+                    "1-D least squares");
     EXPECT_NEAR(sse[0], kLsqSse[0], 1e-10);
     std::vector<float> xf(x.begin(), x.end()), yf(y.begin(), y.end()), wf(w.begin(), w.end()), keepf[2];
     Rec rf(fit1<float>(imsl_20066, x, y, {I(8)}, {I(10141), ptr(wf, JIXNUM_T_FLOAT)}, keepf));
@@ -383,15 +409,16 @@ TEST_F(Splines, ConstrainedFitKeepsTheSlopeNonNegative) {
   std::vector<double> x = dv(kConX), y = dv(kConY), cons, keep[2];
   for (double p : kConPoints) cons.insert(cons.end(), {p, 1, 3, 0, 0});
   const int64_t ncon = static_cast<int64_t>(std::size(kConPoints));
-  Rec r(fit1<double>(imsl_20087, x, y, {I(9), I(ncon), ptr(cons, JIXNUM_T_DOUBLE)}, {I(11080), I(ncon), I(10036), I(4)},
-                     keep));
+  Rec r(fit1<double>(imsl_20087, x, y, {I(9), I(ncon), ptr(cons, JIXNUM_T_DOUBLE)},
+                     {I(11080), I(ncon), I(10036), I(4)}, keep));
   ASSERT_TRUE(r.p);
   EXPECT_TRUE(numtest::reports().empty());
   expect_near_all(values<double>(r, false, dv(kConEval)), kConValue, std::size(kConEval), 1e-6, "constrained");
   for (double s : values<double>(r, false, dv(kConPoints), 1)) EXPECT_GE(s, -1e-9);
   // an equality on the value and one on the integral from the first knot
   std::vector<double> eq = {0.5, 0, 1, 0.7, 0, 1.0, -1, 1, 0.4, 0};
-  Rec e(fit1<double>(imsl_20087, x, y, {I(9), I(2), ptr(eq, JIXNUM_T_DOUBLE)}, {I(11080), I(2), I(10036), I(4)}, keep));
+  Rec e(fit1<double>(imsl_20087, x, y, {I(9), I(2), ptr(eq, JIXNUM_T_DOUBLE)}, {I(11080), I(2), I(10036), I(4)},
+                     keep));
   ASSERT_TRUE(e.p);
   EXPECT_NEAR(values<double>(e, false, {0.5})[0], 0.7, 1e-9);
   EXPECT_NEAR(integral<double>(e, false, 0.0, 1.0), 0.4, 1e-9);
@@ -400,14 +427,16 @@ TEST_F(Splines, ConstrainedFitKeepsTheSlopeNonNegative) {
   std::vector<double> clash = {0.5, 0, 1, 0.7, 0, 0.5, 0, 1, 0.9, 0};
   {
     numtest::reports().clear();
-    Rec s(fit1<double>(imsl_20087, x, y, {I(9), I(2), ptr(clash, JIXNUM_T_DOUBLE)}, {I(11080), I(1), I(10036), I(4)}, keep));
+    Rec s(fit1<double>(imsl_20087, x, y, {I(9), I(2), ptr(clash, JIXNUM_T_DOUBLE)}, {I(11080), I(1), I(10036), I(4)},
+                       keep));
     ASSERT_EQ(numtest::reports().size(), 1u);
     EXPECT_EQ(numtest::reports()[0].code, 3138);
     EXPECT_NEAR(values<double>(s, false, {0.5})[0], 0.7, 1e-9);
   }
   {
     numtest::reports().clear();
-    Rec s(fit1<double>(imsl_20087, x, y, {I(9), I(2), ptr(clash, JIXNUM_T_DOUBLE)}, {I(11080), I(2), I(10036), I(4)}, keep));
+    Rec s(fit1<double>(imsl_20087, x, y, {I(9), I(2), ptr(clash, JIXNUM_T_DOUBLE)}, {I(11080), I(2), I(10036), I(4)},
+                       keep));
     EXPECT_FALSE(s.p);
     ASSERT_EQ(numtest::reports().size(), 1u);
     EXPECT_EQ(numtest::reports()[0].type, JIXNUM_ERR_FATAL);
@@ -439,7 +468,10 @@ TEST_F(Splines, RecordsFromCountsAndRefusals) {
   // of the other form or precision is refused by the evaluators
   std::vector<int64_t> order = {4, 3}, ncoef = {6, 5};
   List l;
-  l.fixed(I(2)).fixed(I(1)).fixed(jixnum_ptr(order.data(), JIXNUM_T_LONG64, 2)).fixed(jixnum_ptr(ncoef.data(), JIXNUM_T_LONG64, 2));
+  l.fixed(I(2))
+      .fixed(I(1))
+      .fixed(jixnum_ptr(order.data(), JIXNUM_T_LONG64, 2))
+      .fixed(jixnum_ptr(ncoef.data(), JIXNUM_T_LONG64, 2));
   Rec r(numtest::call(imsl_20049, l));
   ASSERT_TRUE(r.p);
   const auto *slots = static_cast<const int64_t *>(r.p);

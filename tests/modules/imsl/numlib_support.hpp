@@ -115,8 +115,7 @@ namespace words {
 
 inline jixnum_word I(int64_t i) { return jixnum_int(i); }
 // The list's type code of an element type.
-template <class T>
-constexpr int32_t code_of() {
+template <class T> constexpr int32_t code_of() {
   if constexpr (std::is_same_v<T, float>) return JIXNUM_T_FLOAT;
   if constexpr (std::is_same_v<T, std::complex<float>>) return JIXNUM_T_COMPLEX;
   if constexpr (std::is_same_v<T, std::complex<double>>) return JIXNUM_T_DCOMPLEX;
@@ -124,14 +123,10 @@ constexpr int32_t code_of() {
   if constexpr (std::is_same_v<T, int64_t>) return JIXNUM_T_LONG64;
   return JIXNUM_T_DOUBLE;
 }
-template <class T>
-jixnum_word ptr(std::vector<T> &v) {
+template <class T> jixnum_word ptr(std::vector<T> &v) {
   return jixnum_ptr(v.data(), code_of<T>(), static_cast<int64_t>(v.size()));
 }
-template <class T, size_t N>
-std::vector<T> vec(const double (&a)[N]) {
-  return std::vector<T>(a, a + N);
-}
+template <class T, size_t N> std::vector<T> vec(const double (&a)[N]) { return std::vector<T>(a, a + N); }
 
 }  // namespace words
 
@@ -142,14 +137,8 @@ std::vector<T> vec(const double (&a)[N]) {
 // calls one, and the record slot and its release.
 namespace tools {
 
-template <size_t N>
-std::vector<double> dv(const double (&a)[N]) {
-  return std::vector<double>(a, a + N);
-}
-template <class T, size_t N>
-std::vector<T> V(const double (&a)[N]) {
-  return std::vector<T>(a, a + N);
-}
+template <size_t N> std::vector<double> dv(const double (&a)[N]) { return std::vector<double>(a, a + N); }
+template <class T, size_t N> std::vector<T> V(const double (&a)[N]) { return std::vector<T>(a, a + N); }
 
 inline double rel(double got, double want) { return std::fabs(got - want) / std::max(1e-300, std::fabs(want)); }
 
@@ -169,8 +158,7 @@ void expect_near(const std::vector<T> &got, const double (&want)[N], double tol,
 
 // The fixture of a test over both precisions (T float or double): pick()
 // chooses the export of T's precision.
-template <class T>
-class PrecisionTest : public NumlibTest {
+template <class T> class PrecisionTest : public NumlibTest {
  protected:
   static constexpr bool kSingle = std::is_same_v<T, float>;
   static jixnum_export pick(jixnum_export s, jixnum_export d) { return kSingle ? s : d; }
@@ -195,8 +183,7 @@ inline double broken_cdf(double x) { return x > 1 ? 1.5 : normal_cdf(x); }
 // An export that evaluates a user CDF, its list made by make(list, cdf
 // word): a function that is not a CDF is the fatal 11092, and a set abort
 // flag stops the export at the first evaluation, nothing reported.
-template <class Make>
-void expect_cdf_faults(jixnum_export fn, Make make) {
+template <class Make> void expect_cdf_faults(jixnum_export fn, Make make) {
   List l;
   make(l, jixnum_fun(reinterpret_cast<jixnum_fn>(&broken_cdf)));
   fn(l.done());

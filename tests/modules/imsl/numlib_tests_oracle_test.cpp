@@ -115,8 +115,8 @@ TEST_F(SampleTests, NormalOneAndTwoSamples) {
   EXPECT_EQ(ptdf, 43);
   EXPECT_EQ(fdf[0], 19);
   EXPECT_EQ(fdf[1], 24);
-  const double got[18] = {pt[0],    pt[1],    st[1],  st[2],  st[0],   eq[0],   eq[1],   ne[0],   ne[1],
-                          fc[0],    fc[1],    pooled, means[0], means[1], vars[0], vars[1], rl[0], rl[1]};
+  const double got[18] = {pt[0], pt[1], st[1],  st[2],    st[0],    eq[0],   eq[1],   ne[0], ne[1],
+                          fc[0], fc[1], pooled, means[0], means[1], vars[0], vars[1], rl[0], rl[1]};
   for (int i = 0; i < 18; ++i) EXPECT_LT(rel(got[i], kN2[i]), 1e-10) << i;
   EXPECT_EQ(p.v.d, pt[1]);
   EXPECT_LT(rel(psd * psd, kN2[11]), 1e-12);
@@ -167,7 +167,14 @@ TEST_F(SampleTests, SignRankSumAndSignedRank) {
   double q = 0.3, prob = 0.25, above = 0, ties = 0;
   List l;
   l.fixed(I(static_cast<int64_t>(x.size()))).fixed(ptr(x));
-  l.opt(I(13460)).opt(cell(above)).opt(I(15830)).opt(cell(ties)).opt(I(20006)).opt(cell(prob)).opt(I(20005)).opt(cell(q));
+  l.opt(I(13460))
+      .opt(cell(above))
+      .opt(I(15830))
+      .opt(cell(ties))
+      .opt(I(20006))
+      .opt(cell(prob))
+      .opt(I(20005))
+      .opt(cell(q));
   const jixnum_value ps = imsls_20099(l.done());
   ASSERT_TRUE(reports().empty()) << reports()[0].text;
   EXPECT_EQ(above, kSign[0]);

@@ -20,8 +20,7 @@ using namespace numtest::tools;
 
 jixnum_word R(double v, bool single) { return single ? jixnum_flt(static_cast<float>(v)) : jixnum_dbl(v); }
 
-template <class T>
-class TimeSeriesTyped : public PrecisionTest<T> {
+template <class T> class TimeSeriesTyped : public PrecisionTest<T> {
  protected:
   static double tol() { return PrecisionTest<T>::kSingle ? 2e-4 : 1e-10; }
 };
@@ -84,8 +83,13 @@ TYPED_TEST(TimeSeriesTyped, BoxCoxForwardAndInverse) {
   } cases[] = {{0.5, false, kBoxCoxHalf}, {0.0, false, kBoxCoxLog}, {0.5, true, kBoxCoxInverse}};
   for (const auto &c : cases) {
     List l;
-    l.fixed(I(30)).fixed(ptr(x)).fixed(R(c.lambda, single)).opt(I(14280)).opt(ptr(out)).opt(I(14560)).opt(
-        jixnum_dbl(0.25));
+    l.fixed(I(30))
+        .fixed(ptr(x))
+        .fixed(R(c.lambda, single))
+        .opt(I(14280))
+        .opt(ptr(out))
+        .opt(I(14560))
+        .opt(jixnum_dbl(0.25));
     if (c.inverse) l.opt(I(25000));
     numtest::call(this->pick(imsls_20074, imsls_20075), l);
     for (int i = 0; i < 30; ++i) EXPECT_NEAR(out[i], c.want[i], this->tol() * (1 + std::fabs(c.want[i]))) << i;
@@ -114,7 +118,14 @@ TEST_F(TimeSeries, DifferenceSeasonalThenFirst) {
   std::vector<double> z = V<double>(kSeasonal), out(48), dropped(35);
   std::vector<int32_t> period = {12, 1}, lost(1);
   List keep;
-  keep.fixed(I(48)).fixed(ptr(z)).fixed(I(2)).fixed(ptr(period)).opt(I(14280)).opt(ptr(out)).opt(I(12840)).opt(ptr(lost));
+  keep.fixed(I(48))
+      .fixed(ptr(z))
+      .fixed(I(2))
+      .fixed(ptr(period))
+      .opt(I(14280))
+      .opt(ptr(out))
+      .opt(I(12840))
+      .opt(ptr(lost));
   numtest::call(imsls_20131, keep);
   EXPECT_EQ(lost[0], 13);
   for (int t = 0; t < 13; ++t) EXPECT_TRUE(std::isnan(out[t])) << t;
@@ -128,7 +139,8 @@ TEST_F(TimeSeries, DifferenceSeasonalThenFirst) {
   // second order at lag 24 loses everything
   std::vector<int32_t> big = {24}, order = {2};
   List all;
-  all.fixed(I(48)).fixed(ptr(z)).fixed(I(1)).fixed(ptr(big)).opt(I(14280)).opt(ptr(out)).opt(I(13620)).opt(ptr(order));
+  all.fixed(I(48)).fixed(ptr(z)).fixed(I(1)).fixed(ptr(big)).opt(I(14280)).opt(ptr(out)).opt(I(13620)).opt(
+      ptr(order));
   numtest::call(imsls_20131, all);
   EXPECT_TRUE(reported(50089));
 }
@@ -163,7 +175,12 @@ void estimate(ArmaRun &run, std::vector<double> &z, int p, int q, bool least_squ
 std::vector<double> forecast(ArmaRun &run, int nf, double conf = 95) {
   std::vector<double> out(static_cast<size_t>(nf) * 3), c = {conf};
   List l;
-  l.fixed(jixnum_ptr(run.model, JIXNUM_T_UNDEF, -1)).fixed(I(nf)).opt(I(14280)).opt(ptr(out)).opt(I(18000)).opt(ptr(c));
+  l.fixed(jixnum_ptr(run.model, JIXNUM_T_UNDEF, -1))
+      .fixed(I(nf))
+      .opt(I(14280))
+      .opt(ptr(out))
+      .opt(I(18000))
+      .opt(ptr(c));
   numtest::call(imsls_20133, l);
   return out;
 }

@@ -35,8 +35,7 @@ using numtest::words::ptr;
 // The data of the table's cases.
 std::vector<cd> data(int n, bool complex_data) {
   std::vector<cd> x(static_cast<size_t>(n));
-  for (int j = 0; j < n; ++j)
-    x[j] = cd(std::cos(0.37 * j * j + 0.1), complex_data ? std::sin(1.7 * j) - 0.2 : 0.0);
+  for (int j = 0; j < n; ++j) x[j] = cd(std::cos(0.37 * j * j + 0.1), complex_data ? std::sin(1.7 * j) - 0.2 : 0.0);
   return x;
 }
 
@@ -113,17 +112,17 @@ TEST_F(Transforms, BackwardAfterForwardScalesTheData) {
   struct Case {
     int kind, n0, n1;
   };
-  const Case cases[] = {{kComplex, 1, 0},  {kComplex, 7, 0},  {kComplex, 1000, 0}, {kComplex2d, 3, 5},
-                        {kReal, 1, 0},     {kReal, 2, 0},     {kReal, 7, 0},       {kReal, 64, 0},
-                        {kCosine, 2, 0},   {kCosine, 9, 0},   {kSine, 1, 0},       {kSine, 9, 0}};
+  const Case cases[] = {{kComplex, 1, 0}, {kComplex, 7, 0}, {kComplex, 1000, 0}, {kComplex2d, 3, 5},
+                        {kReal, 1, 0},    {kReal, 2, 0},    {kReal, 7, 0},       {kReal, 64, 0},
+                        {kCosine, 2, 0},  {kCosine, 9, 0},  {kSine, 1, 0},       {kSine, 9, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", n = " << c.n0);
     const bool cplx = c.kind == kComplex || c.kind == kComplex2d;
     const int total = c.kind == kComplex2d ? c.n0 * c.n1 : c.n0;
     const double factor = c.kind == kCosine ? 2.0 * (c.n0 - 1) : c.kind == kSine ? 2.0 * (c.n0 + 1) : total;
     const std::vector<cd> x = data(total, cplx);
-    const std::vector<cd> back = transform<double>(c.kind, c.n0, c.n1, transform<double>(c.kind, c.n0, c.n1, x, false),
-                                                   true);
+    const std::vector<cd> back =
+        transform<double>(c.kind, c.n0, c.n1, transform<double>(c.kind, c.n0, c.n1, x, false), true);
     for (int i = 0; i < total; ++i) EXPECT_LT(std::abs(back[i] - factor * x[i]), 1e-10 * factor) << i;
   }
 }
@@ -219,8 +218,7 @@ int g_calls = 0;
 int g_abort_after = -1;
 const jixnum_list *g_list = nullptr;
 
-template <class C>
-C transform_function(C s) {
+template <class C> C transform_function(C s) {
   ++g_calls;
   if (g_abort_after >= 0 && g_calls > g_abort_after) {
     jixnum_abort_request(g_list);

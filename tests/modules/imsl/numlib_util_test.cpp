@@ -33,8 +33,8 @@ TEST_F(Utilities, DayNumbersAgreeWithTheCalendars) {
   for (const auto &r : kDates) {
     const std::string label = std::to_string(r[0]) + "-" + std::to_string(r[1]) + "-" + std::to_string(r[2]);
     EXPECT_EQ(days(r[2], r[1], r[0]), r[3]) << label;
-    EXPECT_EQ(date(r[3]), std::vector<int32_t>({static_cast<int32_t>(r[2]), static_cast<int32_t>(r[1]),
-                                                static_cast<int32_t>(r[0])}))
+    EXPECT_EQ(date(r[3]), std::vector<int32_t>(
+                              {static_cast<int32_t>(r[2]), static_cast<int32_t>(r[1]), static_cast<int32_t>(r[0])}))
         << label;
   }
   EXPECT_TRUE(numtest::reports().empty());
@@ -55,8 +55,8 @@ TEST_F(Utilities, ImpossibleDatesAreRefused) {
   const struct {
     int64_t d, m, y, code;
   } cases[] = {
-      {1, 1, 0, 12001}, {5, 10, 1582, 12006}, {14, 10, 1582, 12006}, {29, 2, 1900, 12004},
-      {31, 4, 2000, 12004}, {1, 13, 2000, 12004}, {0, 1, 2000, 12004}, {1, 1, -4714, 12009},
+      {1, 1, 0, 12001},     {5, 10, 1582, 12006}, {14, 10, 1582, 12006}, {29, 2, 1900, 12004},
+      {31, 4, 2000, 12004}, {1, 13, 2000, 12004}, {0, 1, 2000, 12004},   {1, 1, -4714, 12009},
   };
   for (const auto &c : cases) {
     numtest::reports().clear();
@@ -83,7 +83,8 @@ double constant(const char *name, const char *unit, bool single = false) {
 TEST_F(Utilities, ConstantsAgreeWithScipy) {
   for (const auto &c : kConstants) {
     const char *unit = *c.unit ? c.unit : nullptr;
-    EXPECT_NEAR(constant(c.name, unit), c.value, std::max(c.tol, 1e-15) * std::fabs(c.value)) << c.name << " " << c.unit;
+    EXPECT_NEAR(constant(c.name, unit), c.value, std::max(c.tol, 1e-15) * std::fabs(c.value))
+        << c.name << " " << c.unit;
     EXPECT_NEAR(constant(c.name, unit, true), c.value, std::max(c.tol, 1e-7) * std::fabs(c.value))
         << c.name << " " << c.unit << " (single)";
   }
@@ -100,9 +101,9 @@ TEST_F(Utilities, ConstantErrors) {
     const char *name, *unit;
     int64_t code;
   } cases[] = {
-      {"Plank", nullptr, 12111}, {"", nullptr, 12111}, {"C", "m/s^2", 12112}, {"Pi", "m", 12112},
-      {"ATM", "J", 12112},       {"C", "furlong/s", 12114}, {"C", "m//s", 12114}, {"C", "m/s^", 12114},
-      {"C", "M/s", 12114},
+      {"Plank", nullptr, 12111}, {"", nullptr, 12111}, {"C", "m/s^2", 12112},
+      {"Pi", "m", 12112},        {"ATM", "J", 12112},  {"C", "furlong/s", 12114},
+      {"C", "m//s", 12114},      {"C", "m/s^", 12114}, {"C", "M/s", 12114},
   };
   for (const auto &c : cases) {
     numtest::reports().clear();

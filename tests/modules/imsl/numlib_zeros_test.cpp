@@ -17,14 +17,10 @@ using cd = std::complex<double>;
 using cf = std::complex<float>;
 
 jixnum_word I(int64_t i) { return jixnum_int(i); }
-template <class T>
-jixnum_word ptr(std::vector<T> &v, int32_t type) {
+template <class T> jixnum_word ptr(std::vector<T> &v, int32_t type) {
   return jixnum_ptr(v.data(), type, static_cast<int64_t>(v.size()));
 }
-template <class F>
-jixnum_word fun(F *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class F> jixnum_word fun(F *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 int g_evaluations = 0;
 double f_cos(double x) { return ++g_evaluations, std::cos(x) - x; }
@@ -35,9 +31,7 @@ void rosenbrock(int64_t, double *x, double *f) {
   f[0] = 10 * (x[1] - x[0] * x[0]);
   f[1] = 1 - x[0];
 }
-void rosenbrock_jac(int64_t, double *x, double *j) {
-  j[0] = -20 * x[0], j[1] = 10, j[2] = -1, j[3] = 0;
-}
+void rosenbrock_jac(int64_t, double *x, double *j) { j[0] = -20 * x[0], j[1] = 10, j[2] = -1, j[3] = 0; }
 void powell(int64_t, double *x, double *f) {
   f[0] = 1e4 * x[0] * x[1] - 1;
   f[1] = std::exp(-x[0]) + std::exp(-x[1]) - 1.0001;
@@ -141,7 +135,12 @@ TEST_F(Zeros, HybridMethodSolvesSystems) {
   // Two iterations are not enough: the fatal error 7011, x written.
   std::vector<double> x(2, -99), g = {-1.2, 1};
   List ll;
-  ll.fixed(fun(powell)).fixed(I(2)).opt(I(10260)).opt(ptr(x, JIXNUM_T_DOUBLE)).opt(I(11035)).opt(ptr(g, JIXNUM_T_DOUBLE));
+  ll.fixed(fun(powell))
+      .fixed(I(2))
+      .opt(I(10260))
+      .opt(ptr(x, JIXNUM_T_DOUBLE))
+      .opt(I(11035))
+      .opt(ptr(g, JIXNUM_T_DOUBLE));
   ll.opt(I(10113)).opt(I(2));
   numtest::call(imsl_20141, ll);
   ASSERT_EQ(numtest::reports().size(), 1u);
@@ -194,8 +193,7 @@ TEST_F(Zeros, PolynomialRootsAgreeWithNumpy) {
   poly_case<cd>(imsl_20137, JIXNUM_T_DCOMPLEX, kPolyCoefComplex, kPolyCoefComplexRoots, true, 1e-13,
                 "complex coefficients");
   poly_case<float>(imsl_20134, JIXNUM_T_FLOAT, kPolyComplex, kPolyComplexRoots, false, 1e-5, "single");
-  poly_case<cf>(imsl_20136, JIXNUM_T_COMPLEX, kPolyCoefComplex, kPolyCoefComplexRoots, true, 1e-5,
-                "single complex");
+  poly_case<cf>(imsl_20136, JIXNUM_T_COMPLEX, kPolyCoefComplex, kPolyCoefComplexRoots, true, 1e-5, "single complex");
   EXPECT_TRUE(numtest::reports().empty());
   const struct {
     int64_t degree;

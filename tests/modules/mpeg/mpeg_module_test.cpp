@@ -47,8 +47,7 @@ class MpegModule : public jixmodtest::SessionTest {
   }
   static size_t frame_files(const std::string &dir) {
     size_t n = 0;
-    for (const auto &e : std::filesystem::directory_iterator(dir))
-      n += e.path().extension() == ".ppm" ? 1 : 0;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) n += e.path().extension() == ".ppm" ? 1 : 0;
     return n;
   }
   // A movie of two frames of w x h in dir with the settings given.
@@ -111,7 +110,10 @@ struct Derivation {
 TEST_F(MpegModule, SaveDerivesTheParameterSet) {
   TempDir dir;
   const Derivation cases[] = {
-      {", quality=50, frame_rate=6", "25", "3", "1152000.0",
+      {", quality=50, frame_rate=6",
+       "25",
+       "3",
+       "1152000.0",
        {"0 2 2 0 0 11 11 0 0", "1 1 1 1 1 3 3 7 7", "2 1 1 1 1 7 7 3 3"}},
       {", quality=50, frame_rate=2", "12", "3", "1152000.0", {}},
       {", quality=50, frame_rate=8", "30", "3", "1152000.0", {}},
@@ -120,13 +122,23 @@ TEST_F(MpegModule, SaveDerivesTheParameterSet) {
       {", quality=100", "1", "1", "4608000.0", {"0 1 1 1 1 1 1 1 1"}},
       {", quality=20", "25", "5", "921600.0", {}},
       {", quality=10", "30", "6", "460800.0", {}},
-      {", quality=1", "30", "6", "288000.0", {"0 4 3 4 3 32 16 32 16", "1 4 3 4 3 32 16 32 16", "2 4 3 4 3 32 16 32 16",
-        "3 4 3 4 3 32 16 32 16", "4 4 3 4 3 32 16 32 16", "5 4 3 4 3 32 16 32 16"}},
+      {", quality=1",
+       "30",
+       "6",
+       "288000.0",
+       {"0 4 3 4 3 32 16 32 16", "1 4 3 4 3 32 16 32 16", "2 4 3 4 3 32 16 32 16", "3 4 3 4 3 32 16 32 16",
+        "4 4 3 4 3 32 16 32 16", "5 4 3 4 3 32 16 32 16"}},
       {", iframe_gap=4", "20", "4", "2304000.0", {}},
       {", iframe_gap=3", "15", "3", "2304000.0", {}},
-      {", motion_vec_length=2", "15", "3", "1152000.0",
+      {", motion_vec_length=2",
+       "15",
+       "3",
+       "1152000.0",
        {"0 3 3 3 3 31 31 31 31", "1 3 3 3 3 31 31 31 31", "2 3 3 3 3 31 31 31 31"}},
-      {", motion_vec_length=1, bitrate=777777", "15", "3", "777777.0",
+      {", motion_vec_length=1, bitrate=777777",
+       "15",
+       "3",
+       "777777.0",
        {"0 1 1 1 1 7 7 7 7", "1 1 1 1 1 7 7 7 7", "2 1 1 1 1 7 7 7 7"}},
       {", quality=75, format=1", "10", "2", "15000000.0", {}},
       // MPEG-2 sets the Main level refuses still show their derivation.

@@ -44,9 +44,7 @@ class FakeMetadata : public mrsidkit::Metadata {
   explicit FakeMetadata(std::map<std::string, std::vector<double>> m) : m_(std::move(m)) { ++g_live; }
   ~FakeMetadata() override { --g_live; }
   bool has(const std::string &key) const override { return m_.count(key) != 0; }
-  uint16_t uint16_value(const std::string &key) const override {
-    return static_cast<uint16_t>(first(key));
-  }
+  uint16_t uint16_value(const std::string &key) const override { return static_cast<uint16_t>(first(key)); }
   double double_value(const std::string &key) const override { return first(key); }
   std::vector<double> array_value(const std::string &key) const override {
     auto it = m_.find(key);
@@ -123,8 +121,10 @@ class FakeNavigator : public mrsidkit::Navigator {
           int band = std::min(buf.band_order[static_cast<size_t>(b)], r_.bands() - 1);
           int64_t i = (y * w_ + x) * buf.bands + b;
           uint32_t v = value(band, column_ + x, top + y, bits);
-          if (bits == 16) static_cast<uint16_t *>(buf.data)[i] = static_cast<uint16_t>(v);
-          else static_cast<uint8_t *>(buf.data)[i] = static_cast<uint8_t>(v);
+          if (bits == 16)
+            static_cast<uint16_t *>(buf.data)[i] = static_cast<uint16_t>(v);
+          else
+            static_cast<uint8_t *>(buf.data)[i] = static_cast<uint8_t>(v);
         }
   }
 
@@ -158,11 +158,16 @@ std::unique_ptr<ImageReader> open_reader(const FileSpecification &file) {
     std::istringstream s(line);
     std::string word;
     s >> word;
-    if (word == "size") s >> d.width >> d.height;
-    else if (word == "bands") s >> d.bands;
-    else if (word == "levels") s >> d.levels;
-    else if (word == "scheme") s >> d.scheme;
-    else if (word == "fail_decode") d.fail_decode = true;
+    if (word == "size")
+      s >> d.width >> d.height;
+    else if (word == "bands")
+      s >> d.bands;
+    else if (word == "levels")
+      s >> d.levels;
+    else if (word == "scheme")
+      s >> d.scheme;
+    else if (word == "fail_decode")
+      d.fail_decode = true;
     else if (word == "default") {
       for (double v; s >> v;) d.default_pixel.samples.push_back(v);
     } else if (word == "meta") {

@@ -94,13 +94,15 @@ TEST_F(MrSIDFake, LevelsRunFromMinusEightToTheLevelCount) {
 TEST_F(MrSIDFake, LevelsOutsideTheRangeAreCorrectedWithAMessage) {
   open(kRgb);
   std::string out = said("d = o->getimagedata(level=99) & print, size(d, /dimensions)");
-  EXPECT_NE(out.find("The level specified: 99, is not valid. Using closest valid level: 5"), std::string::npos) << out;
+  EXPECT_NE(out.find("The level specified: 99, is not valid. Using closest valid level: 5"), std::string::npos)
+      << out;
   EXPECT_NE(out.find("3          32          25"), std::string::npos) << out;
   out = said("d = o->getimagedata(level=-50, sub_rect=[0, 0, 4, 4]) & print, size(d, /dimensions)");
   EXPECT_NE(out.find("The level specified: -50, is not valid. Using closest valid level: -8"), std::string::npos)
       << out;
   out = said("print, o->getdimsatlevel(6)");
-  EXPECT_NE(out.find("The level specified: 6, is not valid. Using closest valid level: 5"), std::string::npos) << out;
+  EXPECT_NE(out.find("The level specified: 6, is not valid. Using closest valid level: 5"), std::string::npos)
+      << out;
 }
 
 TEST_F(MrSIDFake, DimsAtLevelRoundUp) {
@@ -120,9 +122,9 @@ TEST_F(MrSIDFake, SubRectIsTheLowerLeftCornerBottomRowFirst) {
   } cases[] = {{0, 800}, {2, 200}, {-1, 1600}};
   for (const Case &c : cases) {
     std::string lv = std::to_string(c.level);
-    std::vector<long> got =
-        numbers("d = o->getimagedata(level=" + lv + ", sub_rect=[0, 0, 10, 10]) & print, size(d, /type), "
-                "size(d, /dimensions) & print, d, format='(30(i0, 1x))'");
+    std::vector<long> got = numbers("d = o->getimagedata(level=" + lv +
+                                    ", sub_rect=[0, 0, 10, 10]) & print, size(d, /type), "
+                                    "size(d, /dimensions) & print, d, format='(30(i0, 1x))'");
     ASSERT_EQ(got.size(), 4u + 300u) << lv;
     EXPECT_EQ(got[0], 1);
     EXPECT_EQ((std::vector<long>(got.begin() + 1, got.begin() + 4)), (std::vector<long>{3, 10, 10}));
@@ -225,9 +227,9 @@ TEST_F(MrSIDFake, TheBandDimensionIsTheDecodedBandCount) {
   };
   for (const Case &c : cases) {
     open(c.body);
-    std::vector<long> got =
-        numbers("o->getproperty, channels=c & d = o->getimagedata(level=0) & print, c, size(d, /dimensions) & "
-                "print, d[*, 0, 3]");
+    std::vector<long> got = numbers(
+        "o->getproperty, channels=c & d = o->getimagedata(level=0) & print, c, size(d, /dimensions) & "
+        "print, d[*, 0, 3]");
     ASSERT_EQ(got.size(), 4u + static_cast<size_t>(c.bands)) << c.body;
     EXPECT_EQ(got[0], c.channels);
     EXPECT_EQ((std::vector<long>(got.begin() + 1, got.begin() + 4)), (std::vector<long>{c.bands, 6, 4}));
@@ -268,7 +270,8 @@ TEST_F(MrSIDFake, GeographicProperties) {
             "500000.50\n4649776.25\n0.50\n-0.25\n1000.00\n800.00\n");
   // Without the keys; three of the four are not enough.
   open(kRgb, "n");
-  open(std::string(kRgb) + "meta IMAGE::XY_ORIGIN 1 2\nmeta IMAGE::X_RESOLUTION 3\nmeta IMAGE::Y_RESOLUTION 4\n", "q");
+  open(std::string(kRgb) + "meta IMAGE::XY_ORIGIN 1 2\nmeta IMAGE::X_RESOLUTION 3\nmeta IMAGE::Y_RESOLUTION 4\n",
+       "q");
   EXPECT_EQ(run("n->getproperty, geo_valid=v, geo_projtype=p, geo_origin=g, geo_resolution=r & help, v, p & "
                 "print, g, r, format='(f0.1)'"),
             "V               LONG      =            0\nP               UINT      =        0\n0.0\n0.0\n0.0\n0.0\n");

@@ -37,14 +37,14 @@ class OgcRequest : public ::testing::Test {
   COgcBase ogc;
 };
 
-std::string Text(const char* s) { return s ? s : "<none>"; }
+std::string Text(const char *s) { return s ? s : "<none>"; }
 
 // ---- ParseOgcUrl ----------------------------------------------------------
 
 struct UrlCase {
-  const char* url;
-  const char* prefix;
-  const char* suffix;
+  const char *url;
+  const char *prefix;
+  const char *suffix;
 };
 
 TEST_F(OgcRequest, ParseOgcUrlSplitsTheQueryAroundTheOgcParameters) {
@@ -59,7 +59,7 @@ TEST_F(OgcRequest, ParseOgcUrlSplitsTheQueryAroundTheOgcParameters) {
       {"http://h/wcs?a=1&&service=WCS&&b=2", "a=1", "b=2"},
       {"http://h/wcs?a=1&request=GetMap&z=9&service=WMS&version=1.3.0", "a=1&z=9", "<none>"},
   };
-  for (const UrlCase& c : cases) {
+  for (const UrlCase &c : cases) {
     SCOPED_TRACE(c.url);
     ogc.ParseOgcUrl(c.url);
     EXPECT_EQ(Text(ogc.QueryPrefixText()), c.prefix);
@@ -96,7 +96,7 @@ TEST_F(OgcRequest, ParseOgcUrlRefusals) {
       {"http://h/wcs?" + longPart + "&service=WCS", "Error: Request is too long."},
       {"http://h/wcs?service=WCS&" + longPart, "Error: Request is too long."},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.url.substr(0, 40));
     ogc.ParseOgcUrl("http://old/path?a=1&service=WCS&b=2");
     EXPECT_EQ(ThrownText([&] { ogc.ParseOgcUrl(c.url.c_str()); }), c.text);
@@ -129,11 +129,11 @@ TEST_F(OgcRequest, ResponseExtensionsAreNormalisedToXmlAndHtml) {
       {"image/png", "png"},
       {"text/plain", "plain"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.contentType);
     ogc.CurlSetFileExtension(nullptr);
     ogc.SetContentType(c.contentType);
-    static_cast<CCurl&>(ogc).CurlDeriveFileExtension();
+    static_cast<CCurl &>(ogc).CurlDeriveFileExtension();
     EXPECT_EQ(Text(ogc.CurlGetFileExtension()), c.extension);
   }
   // The response file then takes that extension.
@@ -181,21 +181,21 @@ TEST_F(OgcRequest, CheckServerExceptionTurnsEitherReportIntoAnError) {
 
 // ---- ParseXmlFile -----------------------------------------------------------
 
-size_t CountStarting(const std::vector<std::string>& texts, const std::string& start) {
+size_t CountStarting(const std::vector<std::string> &texts, const std::string &start) {
   size_t n = 0;
-  for (const std::string& t : texts) n += t.rfind(start, 0) == 0;
+  for (const std::string &t : texts) n += t.rfind(start, 0) == 0;
   return n;
 }
 
 TEST_F(OgcRequest, ParseXmlFileValidationModes) {
-  const char* dtdOff = "XML DTD validation is off. ";
-  const char* dtdIfPresent = "XML DTD validation is on, if DTD is present. ";
-  const char* dtdOn = "XML DTD validation is on. ";
-  const char* xsdOff = "XML Schema validation is off. ";
-  const char* xsdOn = "XML Schema validation is on. ";
-  const char* xsdFull = "XML Full Schema validation is on. ";
+  const char *dtdOff = "XML DTD validation is off. ";
+  const char *dtdIfPresent = "XML DTD validation is on, if DTD is present. ";
+  const char *dtdOn = "XML DTD validation is on. ";
+  const char *xsdOff = "XML Schema validation is off. ";
+  const char *xsdOn = "XML Schema validation is on. ";
+  const char *xsdFull = "XML Full Schema validation is on. ";
   const struct {
-    const char* file;
+    const char *file;
     int validation, schema;
     const char *dtdText, *schemaText;
     size_t errors;
@@ -217,7 +217,7 @@ TEST_F(OgcRequest, ParseXmlFileValidationModes) {
       {"xsd_invalid.xml", 1, 2, dtdIfPresent, xsdFull, 2},
       {"xsd_invalid.xml", 1, 7, dtdIfPresent, xsdFull, 2},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.validation) + "/" + std::to_string(c.schema));
     Statuses().clear();
     jixmodtest::captured().clear();
@@ -227,7 +227,7 @@ TEST_F(OgcRequest, ParseXmlFileValidationModes) {
     EXPECT_EQ(Statuses()[0], c.dtdText);
     EXPECT_EQ(Statuses()[1], c.schemaText);
     std::string all;
-    for (const std::string& t : Statuses()) all += t + "\n";
+    for (const std::string &t : Statuses()) all += t + "\n";
     EXPECT_EQ(CountStarting(Statuses(), "Error SAX Parser: Message ("), c.errors) << all;
     // Each recoverable error is also printed as information, and the parse
     // goes on to the end of the document.
@@ -275,9 +275,12 @@ TEST_F(OgcRequest, ParseXmlFileFailures) {
 // before the 3.3 million characters they stand for.
 TEST_F(OgcRequest, ParseXmlFileStopsAtTheEntityExpansionLimit) {
   Recorder handler(&ogc);
-  std::string fatal = ThrownText([&] { ogc.ParseXmlFile(&handler, (kData + "/entity_expansion.xml").c_str(), 0, 0); });
-  EXPECT_EQ(fatal.rfind("Fatal Error: SAX Parser: Message (parser has encountered more than '50000' entity expansions", 0),
-            0u) << fatal;
+  std::string fatal =
+      ThrownText([&] { ogc.ParseXmlFile(&handler, (kData + "/entity_expansion.xml").c_str(), 0, 0); });
+  EXPECT_EQ(
+      fatal.rfind("Fatal Error: SAX Parser: Message (parser has encountered more than '50000' entity expansions", 0),
+      0u)
+      << fatal;
   ASSERT_EQ(handler.texts.size(), 1u);
   EXPECT_LT(handler.texts[0].size(), 200000u);
 }
@@ -289,7 +292,7 @@ TEST_F(OgcRequest, ParseXmlFileEndsWithTheServerException) {
       {"service_exception.xml", "Error: Remote OGC server returned a service exception: (bad layer)."},
       {"exception_report.xml", "Error: Remote OGC server returned a exception report: (no such coverage)."},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     ogc.serviceExceptionText.clear();
     ogc.exceptionReportText.clear();
@@ -305,8 +308,8 @@ TEST_F(OgcRequest, ParseXmlFileEndsWithTheServerException) {
 // ---- The error handlers -----------------------------------------------------
 
 TEST_F(OgcRequest, ErrorHandlerTexts) {
-  XMLCh* message = xc::XMLString::transcode("bad thing");
-  XMLCh* system = xc::XMLString::transcode("file:///x/cap.xml");
+  XMLCh *message = xc::XMLString::transcode("bad thing");
+  XMLCh *system = xc::XMLString::transcode("file:///x/cap.xml");
   xc::SAXParseException e(message, nullptr, system, 12, 34);
   Recorder handler(&ogc);
   jixmodtest::captured().clear();
@@ -314,14 +317,15 @@ TEST_F(OgcRequest, ErrorHandlerTexts) {
   handler.error(e);
   EXPECT_EQ(ThrownText([&] { handler.fatalError(e); }),
             "Fatal Error: SAX Parser: Message (bad thing), Line (12), Column( 34), URI (file:///x/cap.xml)..");
-  EXPECT_EQ(Statuses(), (std::vector<std::string>{
-                            "Warning: SAX Parser: Message (bad thing), Line (12), Column (34), URI (file:///x/cap.xml).",
-                            "Error SAX Parser: Message (bad thing), Line (12), Column (34), URI (file:///x/cap.xml).",
-                            "Fatal Error: SAX Parser: Message (bad thing), Line (12), Column( 34), URI "
-                            "(file:///x/cap.xml).",
-                        }));
+  EXPECT_EQ(Statuses(),
+            (std::vector<std::string>{
+                "Warning: SAX Parser: Message (bad thing), Line (12), Column (34), URI (file:///x/cap.xml).",
+                "Error SAX Parser: Message (bad thing), Line (12), Column (34), URI (file:///x/cap.xml).",
+                "Fatal Error: SAX Parser: Message (bad thing), Line (12), Column( 34), URI "
+                "(file:///x/cap.xml).",
+            }));
   // Warning and error are printed as information; the fatal one is not.
-  const std::string& out = jixmodtest::captured();
+  const std::string &out = jixmodtest::captured();
   EXPECT_EQ(ogctest::Count(out, "Warning: SAX Parser: Message (bad thing)"), 1u) << out;
   EXPECT_EQ(ogctest::Count(out, "Error SAX Parser: Message (bad thing)"), 1u) << out;
   EXPECT_EQ(ogctest::Count(out, "Fatal"), 0u) << out;
@@ -331,15 +335,15 @@ TEST_F(OgcRequest, ErrorHandlerTexts) {
 
 // ---- Text helpers -------------------------------------------------------------
 
-std::vector<std::string> Items(const OgcTextList& head) {
+std::vector<std::string> Items(const OgcTextList &head) {
   std::vector<std::string> out;
-  for (const OgcTextItem* i = head.get(); i; i = i->next.get()) out.push_back(i->text);
+  for (const OgcTextItem *i = head.get(); i; i = i->next.get()) out.push_back(i->text);
   return out;
 }
 
 TEST(OgcSaxHelper, SplitListCases) {
   const struct {
-    const char* text;
+    const char *text;
     std::vector<std::string> items;
   } cases[] = {
       {"EPSG:4326, EPSG:4269 EPSG:32611", {"EPSG:4326", "EPSG:4269", "EPSG:32611"}},
@@ -352,7 +356,7 @@ TEST(OgcSaxHelper, SplitListCases) {
       {"GeoTIFF , PNG", {"GeoTIFF"}},  // a comma after a blank is an empty word
       {"\n    EPSG:4326\n    EPSG:4269\n  ", {"\n    EPSG:4326", "EPSG:4269"}},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
     COgcWcsSaxHelper h(nullptr);
     OgcTextList head;
@@ -400,7 +404,7 @@ TEST(OgcSaxHelper, AppendTextAndTrimTrailing) {
 
 TEST(OgcSaxHelper, AppendListItemLinksAfterTheCursor) {
   OgcTextList head;
-  OgcTextItem* cursor = nullptr;
+  OgcTextItem *cursor = nullptr;
   COgcWcsSaxHelper::AppendListItem(head, cursor);
   cursor->text = "a";
   COgcWcsSaxHelper::AppendListItem(head, cursor);

@@ -133,7 +133,8 @@ TEST_F(WcsMethods, CapabilitiesBriefsAndServiceSection) {
   EXPECT_EQ(line("b = w->getcoverageofferingbriefs(count=c) & print, c, n_elements(b), n_tags(b[0])"),
             "           3           3          14");
   EXPECT_EQ(line("print, strjoin(b.index, ','), ' ', strjoin(b.name, ',')"), "0,1,2 dem,rain,temp");
-  EXPECT_EQ(line("print, n_elements(b[1].keywords), ' [', strjoin(b[0].keywords, '|'), ']'"), "           5 [a|b|c||]");
+  EXPECT_EQ(line("print, n_elements(b[1].keywords), ' [', strjoin(b[0].keywords, '|'), ']'"),
+            "           5 [a|b|c||]");
   EXPECT_EQ(line("print, b[0].pos1, '|', b[0].dims2, '|', b[0].tm_pos2, '|', b[0].srs_name, '|', b[0].update_seq"),
             "-10 40|3|2020-12-31|urn:ogc:def:crs:OGC:1.3:CRS84|42");
   EXPECT_EQ(line("print, tag_names(b, /structure_name) eq ''"), "   1");
@@ -159,8 +160,9 @@ TEST_F(WcsMethods, CapabilitiesBriefsAndServiceSection) {
 }
 
 TEST_F(WcsMethods, CapabilitiesKeywordsAndAnswers) {
-  EXPECT_EQ(Error("n = w->getcapabilities(from_file='" + s_dir->file("none.xml") + "')"),
-            "JIXNETOGCWCS::GETCAPABILITIES:  Error: Passed in FROM_FILE does not exist:  " + s_dir->file("none.xml"));
+  EXPECT_EQ(
+      Error("n = w->getcapabilities(from_file='" + s_dir->file("none.xml") + "')"),
+      "JIXNETOGCWCS::GETCAPABILITIES:  Error: Passed in FROM_FILE does not exist:  " + s_dir->file("none.xml"));
   EXPECT_EQ(Error("n = w->getcapabilities(from_url='')"),
             "JIXNETOGCWCS::GETCAPABILITIES:  Error: Passed in FROM_URL is empty.");
   EXPECT_EQ(Error("n = w->getcapabilities(validation_mode=3)"),
@@ -191,7 +193,8 @@ TEST_F(WcsMethods, DescribeCoverageAndOfferings) {
   EXPECT_EQ(LastRequest(), "/ok/wcs_describe.xml?Version=1.0.0&Service=WCS&Request=DescribeCoverage&Coverage=a,b,c");
   run("n = w->describecoverage(names=[1, 22])");
   EXPECT_EQ(LastRequest(), "/ok/wcs_describe.xml?Version=1.0.0&Service=WCS&Request=DescribeCoverage&Coverage=1,22");
-  EXPECT_EQ(Error("n = w->describecoverage()"), "JIXNETOGCWCS::DESCRIBECOVERAGE:  Error: The NAMES keyword must be set.");
+  EXPECT_EQ(Error("n = w->describecoverage()"),
+            "JIXNETOGCWCS::DESCRIBECOVERAGE:  Error: The NAMES keyword must be set.");
   EXPECT_EQ(Error("n = w->describecoverage(names='a', from_file='x')"),
             "JIXNETOGCWCS::DESCRIBECOVERAGE:  Error: NAMES and FROM_FILE keywords are mutally exclusive..");
   EXPECT_EQ(line("n = w->describecoverage(from_file='" + kData + "/wcs_describe.xml') & print, n"), "dem rain");
@@ -205,14 +208,17 @@ TEST_F(WcsMethods, DescribeCoverageAndOfferings) {
   EXPECT_EQ(line("p = o.temp_tm_period[0] & print, o.num_temp_tm_periods, '|', p._begin, '|', p._end, '|', "
                  "p.resolution, '|', p.frame, '|', p.calendar, '|', p.indeterminate"),
             "1|2019-01-01|2019-12-31|P1D|#ISO-8601|CE|after");
-  EXPECT_EQ(line("r = o.range[0] & print, r.name, '|', strjoin(r.null_single_values), '|', r.num_null_intervals, '|', "
-                 "r.null_interval[0].max"),
-            "height|-9999|1|-0.5");
+  EXPECT_EQ(
+      line("r = o.range[0] & print, r.name, '|', strjoin(r.null_single_values), '|', r.num_null_intervals, '|', "
+           "r.null_interval[0].max"),
+      "height|-9999|1|-0.5");
   EXPECT_EQ(line("a = o.range_axis[0] & print, a.name, '|', strjoin(a.single_value, ','), '|', a.num_intervals, "
                  "'|', a.interval[0].max, '|', a.default"),
             "band|1,2,3|1|10|2");
-  EXPECT_EQ(line("c = o.crs[0] & print, strjoin(c.request_response, ','), '|', strjoin(c.request), '|', strjoin(c.native)"),
-            "EPSG:4326,EPSG:32611|EPSG:3857|EPSG:32611");
+  EXPECT_EQ(
+      line(
+          "c = o.crs[0] & print, strjoin(c.request_response, ','), '|', strjoin(c.request), '|', strjoin(c.native)"),
+      "EPSG:4326,EPSG:32611|EPSG:3857|EPSG:32611");
   EXPECT_EQ(line("print, strjoin(o.formats, ','), '|', o.native_format, '|', strjoin(o.interpolation_method, ','), "
                  "'|', o.native_interpolation"),
             "GeoTIFF,PNG|GeoTIFF|nearest neighbor,bilinear|nearest neighbor");
@@ -231,7 +237,8 @@ TEST_F(WcsMethods, GetCoverageAnswers) {
   run("w->setproperty, url_path='ok/wcs'");
   EXPECT_EQ(line("print, w->getcoverage('Coverage=dem&Format=GeoTIFF')"), s_dir->file("cov.tiff"));
   EXPECT_EQ(LastRequest(), "/ok/wcs?Version=1.0.0&Service=WCS&Request=GetCoverage&Coverage=dem&Format=GeoTIFF");
-  EXPECT_EQ(Error("f = w->getcoverage('')"), "JIXNETOGCWCS::GETCOVERAGE:  Error: Passed in coverage argument is empty.");
+  EXPECT_EQ(Error("f = w->getcoverage('')"),
+            "JIXNETOGCWCS::GETCOVERAGE:  Error: Passed in coverage argument is empty.");
   EXPECT_EQ(Error("f = w->getcoverage(5)").find("String expression required"), 27u);
   run("w->setproperty, url_path='se/wcs'");
   EXPECT_EQ(Error("f = w->getcoverage('Coverage=dem')"),
@@ -246,7 +253,9 @@ TEST_F(WcsMethods, ResultsAndCleanupGiveBackTheirMemory) {
   run("w->setproperty, url_path='ok/wcs_describe.xml'");
   const std::string cycle =
       "n = w->describecoverage(names='dem') & o = w->getcoverageoffering() & o = w->getcoverageoffering(index=1) & "
-      "b = w->getcapabilities(from_file='" + kData + "/wcs_capabilities.xml') & "
+      "b = w->getcapabilities(from_file='" +
+      kData +
+      "/wcs_capabilities.xml') & "
       "b = w->getcoverageofferingbriefs() & s = w->getservicesection() & b = 0 & s = 0 & o = 0 & n = 0";
   run(cycle);
   long before = number("print, memory(/current)");
@@ -268,10 +277,10 @@ TEST_F(WcsMethods, StatusTextsReachTheCallbackAndZeroCancels) {
   std::string out = run("f = w->getcoverage('Coverage=dem')");
   const std::string url = "http://127.0.0.1:" + std::to_string(s_server.port) +
                           "/ok/wcs?Version=1.0.0&Service=WCS&Request=GetCoverage&Coverage=dem";
-  const std::vector<std::string> kept = {"cb[3] Sending Http Get Request:  |0,0,0,0,0| LONG64 data=7\n",
-                         "cb[3] " + url + " |0,0,0,0,0| LONG64 data=7\n",
-                         "cb[3] Coverage file written to:  |", "cb[3] Number of Coverages retrieved: 1. |",
-                         "cb[3] Get Coverage request completed. |"};
+  const std::vector<std::string> kept = {
+      "cb[3] Sending Http Get Request:  |0,0,0,0,0| LONG64 data=7\n",
+      "cb[3] " + url + " |0,0,0,0,0| LONG64 data=7\n", "cb[3] Coverage file written to:  |",
+      "cb[3] Number of Coverages retrieved: 1. |", "cb[3] Get Coverage request completed. |"};
   size_t at = 0;
   for (const std::string &wanted : kept) {
     size_t found = out.find(wanted, at);
@@ -347,10 +356,12 @@ TEST_F(WmsMethods, CapabilitiesRequestAndItsKeywords) {
             "       4\n|");
   // A server exception: its code, no locator, its text; no layers kept.
   run("w->setproperty, url_path='ok/wms_service_exception.xml'");
-  EXPECT_EQ(Error("n = w->getcapabilities()"),
-            "JIXNETOGCWMS::GETCAPABILITIES:  CCurlException:  Error: Remote OGC server returned a service exception: "
-            "( Code= LayerNotDefined  Locator= Service Exception Text= bad layer).");
-  EXPECT_EQ(line("l = w->getlayers(count=c) & help, l & print, c"), "L               INT       =        0\n           0");
+  EXPECT_EQ(
+      Error("n = w->getcapabilities()"),
+      "JIXNETOGCWMS::GETCAPABILITIES:  CCurlException:  Error: Remote OGC server returned a service exception: "
+      "( Code= LayerNotDefined  Locator= Service Exception Text= bad layer).");
+  EXPECT_EQ(line("l = w->getlayers(count=c) & help, l & print, c"),
+            "L               INT       =        0\n           0");
   // Unsupported and missing versions.
   EXPECT_NE(Error("n = w->getcapabilities(from_file='" + kWmsData + "/wms_capabilities_100.xml')")
                 .find("CCurlException:  Error: OGC WMS version number (1.0.0) is not supported."),
@@ -362,16 +373,18 @@ TEST_F(WmsMethods, CapabilitiesRequestAndItsKeywords) {
   // An HTML page with status 200: the client's failure text, the page kept.
   run("w->setproperty, url_path='html200/wms'");
   // (What follows ErrMsg is the client's extract of the page.)
-  EXPECT_EQ(Error("n = w->getcapabilities()").rfind(
-                "JIXNETOGCWMS::GETCAPABILITIES:  CCurlException:  Error: Http Get did not succeed. Remote "
-                "Host(127.0.0.1), Http ErrCode(200), Http Err(OK) Http ErrMsg(", 0),
+  EXPECT_EQ(Error("n = w->getcapabilities()")
+                .rfind("JIXNETOGCWMS::GETCAPABILITIES:  CCurlException:  Error: Http Get did not succeed. Remote "
+                       "Host(127.0.0.1), Http ErrCode(200), Http Err(OK) Http ErrMsg(",
+                       0),
             0u);
   EXPECT_TRUE(std::filesystem::exists(s_dir->file("cap.html")));
 }
 
 TEST_F(WmsMethods, ServiceSection) {
   EXPECT_EQ(line("help, w->getservicesection()"), "<Expression>    INT       =        0");
-  EXPECT_EQ(line("n = w->getcapabilities(from_file='" + kWmsData + "/wms_capabilities_111.xml') & "
+  EXPECT_EQ(line("n = w->getcapabilities(from_file='" + kWmsData +
+                 "/wms_capabilities_111.xml') & "
                  "s = w->getservicesection() & print, n_tags(s), n_elements(s), ' ', s.num_keyword, ' ', "
                  "strjoin(s.keyword, ','), ' ', s.title, '|', s.abstract"),
             "          23           1 2 roads,rivers Roads & Rivers|Maps of the <north> basin");
@@ -383,7 +396,8 @@ TEST_F(WmsMethods, ServiceSection) {
             "http://example.test/wms|A. Keeper|Basin Office|curator|postal|1 River Road|Springfield|North|12345|"
             "Nowhere|+1 555 0100||keeper@example.test|none|NONE");
   // Without keywords: a plain empty string and the count 0.
-  EXPECT_EQ(line("n = w->getcapabilities(from_file='" + kWmsData + "/wms_capabilities_130.xml') & "
+  EXPECT_EQ(line("n = w->getcapabilities(from_file='" + kWmsData +
+                 "/wms_capabilities_130.xml') & "
                  "s = w->getservicesection() & print, s.num_keyword, size(s.keyword, /n_dimensions), ' [', "
                  "s.keyword, '] ', s.layer_limit, ' ', s.max_width, ' ', s.max_height"),
             "0           0 [] 16 2048 1024");
@@ -419,13 +433,11 @@ TEST_F(WmsMethods, LayersWithAndWithoutInheritance) {
        "1.1.1/7,1.1.1/7,1.1.1/7,1.1.1/7"},
       {"strjoin(l.num_map_format, ',') + ' ' + strjoin(l[2].map_format, ',')", "2,2,2,2 image/png,image/jpeg",
        "2,2,2,2 image/png,image/jpeg"},
-      {"strjoin(l.num_feature_format, ',') + ' ' + l[3].feature_format", "1,1,1,1 text/plain",
-       "1,1,1,1 text/plain"},
+      {"strjoin(l.num_feature_format, ',') + ' ' + l[3].feature_format", "1,1,1,1 text/plain", "1,1,1,1 text/plain"},
       {"strjoin(l.num_keyword, ',') + ' ' + strjoin(l[1].keyword, ',')", "0,1,0,0 transport", "0,1,0,0 transport"},
       // SRS: one blank-separated text and two elements; added without repeats.
       {"strjoin(l.num_srs, ',') + ' ' + strjoin(l[1].srs, ',') + ' ' + strjoin(l[2].srs, ',')",
-       "2,3,3,2 EPSG:4326,EPSG:32611,EPSG:4269 EPSG:4326,EPSG:32611,EPSG:4269",
-       "2,2,0,0 EPSG:4326,EPSG:32611 ,"},
+       "2,3,3,2 EPSG:4326,EPSG:32611,EPSG:4269 EPSG:4326,EPSG:32611,EPSG:4269", "2,2,0,0 EPSG:4326,EPSG:32611 ,"},
       {"strjoin(l.num_crs, ',') + ' [' + l[0].crs + ']'", "0,0,0,0 []", "0,0,0,0 []"},
       {"strjoin([l[2].lat_lon_bbox.minx, l[2].lat_lon_bbox.maxy], ',')", "-180,90", ","},
       {"strjoin(l.num_bounding_box, ',') + ' ' + strjoin([l[3].bounding_box.srs, l[3].bounding_box.maxx, "
@@ -468,7 +480,8 @@ TEST_F(WmsMethods, LayersWithAndWithoutInheritance) {
       {"strjoin(l.cascaded + l.no_subsets + l.fixed_width + l.fixed_height, ',')", ",,,", ",,,"},
   };
   for (const Row &r : rows) EXPECT_EQ(line("print, " + std::string(r.expression)), r.inherited) << r.expression;
-  run("n = w->getcapabilities(from_file='" + kWmsData + "/wms_capabilities_111.xml', /disable_inheritance) & "
+  run("n = w->getcapabilities(from_file='" + kWmsData +
+      "/wms_capabilities_111.xml', /disable_inheritance) & "
       "l = w->getlayers()");
   for (const Row &r : rows) EXPECT_EQ(line("print, " + std::string(r.expression)), r.own) << r.expression;
 }
@@ -490,7 +503,8 @@ TEST_F(WmsMethods, LayersOfTheNewerVersion) {
 }
 
 TEST_F(WmsMethods, LayerSelection) {
-  EXPECT_EQ(line("l = w->getlayers(count=c) & help, l & print, c"), "L               INT       =        0\n           0");
+  EXPECT_EQ(line("l = w->getlayers(count=c) & help, l & print, c"),
+            "L               INT       =        0\n           0");
   run("n = w->getcapabilities(from_file='" + kWmsData + "/wms_capabilities_111.xml')");
   struct Row {
     const char *keywords, *printed;
@@ -503,8 +517,9 @@ TEST_F(WmsMethods, LayerSelection) {
       {", index=1, number=40000", "           3 1,2,3"},
   };
   for (const Row &r : rows)
-    EXPECT_EQ(line("l = w->getlayers(count=c" + std::string(r.keywords) + ") & print, c, ' ', strjoin(l.layer, ',')"),
-              r.printed)
+    EXPECT_EQ(
+        line("l = w->getlayers(count=c" + std::string(r.keywords) + ") & print, c, ' ', strjoin(l.layer, ',')"),
+        r.printed)
         << r.keywords;
   EXPECT_EQ(line("l = w->getlayers(number=0, count=c) & help, l & print, c"),
             "L               INT       =        0\n           0");
@@ -519,7 +534,8 @@ TEST_F(WmsMethods, LayerSelection) {
   EXPECT_NE(Error("l = w->getlayers(number=[1, 2])").find("must be a scalar"), std::string::npos);
   // The list sizes follow the layers returned: rivers and lanes alone have
   // no bounding box nor style of their own.
-  run("n = w->getcapabilities(from_file='" + kWmsData + "/wms_capabilities_111.xml', /disable_inheritance) & "
+  run("n = w->getcapabilities(from_file='" + kWmsData +
+      "/wms_capabilities_111.xml', /disable_inheritance) & "
       "l = w->getlayers(index=2)");
   EXPECT_EQ(line("print, strjoin(l.num_bounding_box, ','), n_elements(l[0].bounding_box), ' [', "
                  "l[1].bounding_box.srs, '] ', size(l[0].srs, /n_dimensions), n_elements(l[0].lat_lon_bbox)"),
@@ -527,8 +543,9 @@ TEST_F(WmsMethods, LayerSelection) {
 }
 
 TEST_F(WmsMethods, TwoThousandAndOneLayers) {
-  std::string doc = "<?xml version=\"1.0\"?><WMT_MS_Capabilities version=\"1.1.1\"><Capability><Layer><Title>top"
-                    "</Title><SRS>EPSG:4326</SRS>";
+  std::string doc =
+      "<?xml version=\"1.0\"?><WMT_MS_Capabilities version=\"1.1.1\"><Capability><Layer><Title>top"
+      "</Title><SRS>EPSG:4326</SRS>";
   for (int i = 1; i < 2001; i++) doc += "<Layer><Name>n" + std::to_string(i) + "</Name></Layer>";
   doc += "</Layer></Capability></WMT_MS_Capabilities>";
   std::string file = s_dir->write("many.xml", doc);
@@ -539,7 +556,8 @@ TEST_F(WmsMethods, TwoThousandAndOneLayers) {
 }
 
 TEST_F(WmsMethods, MapAnswers) {
-  const std::string query = "LAYERS=roads&STYLES=&SRS=EPSG:4326&BBOX=-180,-90,180,90&WIDTH=6&HEIGHT=3&FORMAT=image/png";
+  const std::string query =
+      "LAYERS=roads&STYLES=&SRS=EPSG:4326&BBOX=-180,-90,180,90&WIDTH=6&HEIGHT=3&FORMAT=image/png";
   run("w->setproperty, url_path='ok/wms'");
   EXPECT_EQ(line("print, w->getmap('" + query + "')"), s_dir->file("map.png"));
   EXPECT_EQ(LastRequest(), "/ok/wms?Version=1.1.1&Service=WMS&Request=GetMap&" + query);
@@ -559,10 +577,12 @@ TEST_F(WmsMethods, MapAnswers) {
   EXPECT_EQ(Error("f = w->getmap('LAYERS=x')"),
             "JIXNETOGCWMS::GETMAP:  CCurlException:  Error: Recieved an XML file instead of a Map. xml.");
   run("w->setproperty, url_path='html200/wms'");
-  EXPECT_EQ(Error("f = w->getmap('LAYERS=x')").rfind(
-                "JIXNETOGCWMS::GETMAP:  CCurlException:  Error: Http Get did not succeed. Remote Host(127.0.0.1), "
-                "Http ErrCode(200), Http Err(OK) Http ErrMsg(", 0),
-            0u);
+  EXPECT_EQ(
+      Error("f = w->getmap('LAYERS=x')")
+          .rfind("JIXNETOGCWMS::GETMAP:  CCurlException:  Error: Http Get did not succeed. Remote Host(127.0.0.1), "
+                 "Http ErrCode(200), Http Err(OK) Http ErrMsg(",
+                 0),
+      0u);
   EXPECT_TRUE(std::filesystem::exists(s_dir->file("map.html")));
   run("w->setproperty, url_path='html500/wms'");
   EXPECT_NE(Error("f = w->getmap('LAYERS=x')").find("CCurlException:  Error: Http Get Request Failed."),
@@ -596,8 +616,10 @@ TEST_F(WmsMethods, StatusTextsInOrder) {
   const std::vector<std::string> kept = {
       "cb[2] Sending Http Get Request:  |",
       "cb[2] " + Url("ok/wms_capabilities_111.xml") + "?Version=1.1.1&Service=WMS&Request=GetCapabilities |",
-      "cb[2] Get Capabilites response written to:  |", "cb[2] " + s_dir->file("cap.xml") + " |",
-      "cb[2] Parsing GetCapabilities XML doc... |", "cb[2] Number of layers found: 4. |",
+      "cb[2] Get Capabilites response written to:  |",
+      "cb[2] " + s_dir->file("cap.xml") + " |",
+      "cb[2] Parsing GetCapabilities XML doc... |",
+      "cb[2] Number of layers found: 4. |",
       "cb[2] Get Capabilites request completed. |"};
   size_t at = 0;
   for (const std::string &wanted : kept) {
@@ -608,8 +630,9 @@ TEST_F(WmsMethods, StatusTextsInOrder) {
   run("w->setproperty, url_path='ok/wms'");
   out = run("f = w->getmap('LAYERS=a')");
   at = 0;
-  for (const std::string &wanted : {std::string("cb[2] Map file written to:  |"), "cb[2] " + s_dir->file("map.png") + " |",
-                                   std::string("cb[2] Get Map request completed. |")}) {
+  for (const std::string &wanted :
+       {std::string("cb[2] Map file written to:  |"), "cb[2] " + s_dir->file("map.png") + " |",
+        std::string("cb[2] Get Map request completed. |")}) {
     size_t found = out.find(wanted, at);
     ASSERT_NE(found, std::string::npos) << wanted << " in\n" << out;
     at = found + wanted.size();
@@ -624,9 +647,11 @@ TEST_F(WmsMethods, StatusTextsInOrder) {
 }
 
 TEST_F(WmsMethods, ResultsAndCleanupGiveBackTheirMemory) {
-  const std::string cycle = "n = w->getcapabilities(from_file='" + kWmsData + "/wms_capabilities_111.xml') & "
-                            "l = w->getlayers() & l = w->getlayers(index=1, number=2) & s = w->getservicesection() & "
-                            "l = 0 & s = 0";
+  const std::string cycle =
+      "n = w->getcapabilities(from_file='" + kWmsData +
+      "/wms_capabilities_111.xml') & "
+      "l = w->getlayers() & l = w->getlayers(index=1, number=2) & s = w->getservicesection() & "
+      "l = 0 & s = 0";
   run(cycle);
   long before = number("print, memory(/current)");
   for (int i = 0; i < 3; i++) run(cycle);
@@ -636,7 +661,9 @@ TEST_F(WmsMethods, ResultsAndCleanupGiveBackTheirMemory) {
   run("x = obj_new('JIXnetOGCWMS') & obj_destroy, x & x = 0");
   before = number("print, memory(/current)");
   run("x = obj_new('JIXnetOGCWMS', callback_data=findgen(100), headers=['A: 1']) & "
-      "n = x->getcapabilities(from_file='" + kWmsData + "/wms_capabilities_111.xml') & x->cleanup & "
+      "n = x->getcapabilities(from_file='" +
+      kWmsData +
+      "/wms_capabilities_111.xml') & x->cleanup & "
       "obj_destroy, x & x = 0");
   EXPECT_EQ(number("print, memory(/current)"), before);
 }

@@ -47,8 +47,8 @@ class RequestGuard : public ogctest::Served<Session> {
 struct Case {
   const char *cls;
   const char *path;
-  const char *request;     // the statement run on the object o
-  const char *result;      // what print, r gives afterwards
+  const char *request;  // the statement run on the object o
+  const char *result;   // what print, r gives afterwards
   const char *callback;
   const char *refusedBy;   // the method named in each refusal
   const char *lastStatus;  // the request's last status text

@@ -15,7 +15,7 @@
 namespace ogctest {
 
 // The lines of a text file (none when it does not exist).
-inline std::vector<std::string> Lines(const std::string& path) {
+inline std::vector<std::string> Lines(const std::string &path) {
   std::ifstream in(path);
   std::vector<std::string> out;
   for (std::string l; std::getline(in, l);) out.push_back(l);
@@ -36,11 +36,11 @@ template <class Base = ::testing::Test> class Served : public Base {
   // Forgets the requests of the earlier tests.
   static void ClearLog() { std::filesystem::remove(s_dir->file("requests.log")); }
   static std::vector<std::string> Log() { return Lines(s_dir->file("requests.log")); }
-  static std::string Url(const std::string& path) {
+  static std::string Url(const std::string &path) {
     return "http://127.0.0.1:" + std::to_string(s_server.port) + "/" + path;
   }
   static inline FixtureServer s_server;
-  static inline jixmodtest::TempDir* s_dir = nullptr;
+  static inline jixmodtest::TempDir *s_dir = nullptr;
 };
 
 }  // namespace ogctest

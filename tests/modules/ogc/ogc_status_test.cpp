@@ -21,7 +21,7 @@ bool g_cancelled = false;
 void Translate(std::exception_ptr e) {
   try {
     std::rethrow_exception(e);
-  } catch (const CCurlException& x) {
+  } catch (const CCurlException &x) {
     jixogc::g_block.fail(jixogc::M_OGC_ERRS1, (std::string("CCurlException: ") + x.Message()).c_str());
   } catch (...) {
   }
@@ -31,15 +31,15 @@ void Unknown() { jixogc::g_block.fail(jixogc::M_OGC_ERRS1, "unknown exception");
 JIX_HVID DataId(JIX_VPTR v) { return v->type == JIX_TYP_PTR ? v->value.hvid : 0; }
 
 // OGC_TEST_STATUS(callback, text, progress (5 numbers or 0), data pointer or 0)
-JIX_VPTR TestStatus(int, JIX_VPTR argv[], char*) {
+JIX_VPTR TestStatus(int, JIX_VPTR argv[], char *) {
   return jixmod::guard(
       [&] {
         CurlProgress progress{};
-        const CurlProgress* given = nullptr;
+        const CurlProgress *given = nullptr;
         if (argv[2]->flags & JIX_VAR_ARRAY) {
           JIX_VPTR d = JIX_BasicTypeConversion(1, &argv[2], JIX_TYP_DOUBLE);
           jixmod::Temp held = jixmod::Temp::if_temp(d, argv[2]);
-          auto* v = reinterpret_cast<double*>(d->value.arr->data);
+          auto *v = reinterpret_cast<double *>(d->value.arr->data);
           progress = CurlProgress{static_cast<int32_t>(v[0]), v[1], v[2], v[3], v[4]};
           given = &progress;
         }
@@ -51,7 +51,7 @@ JIX_VPTR TestStatus(int, JIX_VPTR argv[], char*) {
 }
 
 // OGC_TEST_PARSE, file, callback[, data pointer]
-void TestParse(int argc, JIX_VPTR argv[], char*) {
+void TestParse(int argc, JIX_VPTR argv[], char *) {
   jixmod::guard(
       [&] {
         COgcBase ogc;
@@ -78,12 +78,12 @@ class CoreEnvironment : public ::testing::Environment {
     ASSERT_TRUE(JIX_SysRtnAdd(g_procedures, 0, 1));
     jixmodtest::SessionTest::run("print, 1");
     // The bridge calls compiled functions only: compile them first.
-    for (const char* f : {"ogc_cb_show", "ogc_cb_result", "ogc_cb_raise", "ogc_cb_change"})
+    for (const char *f : {"ogc_cb_show", "ogc_cb_result", "ogc_cb_raise", "ogc_cb_change"})
       jixmodtest::SessionTest::run(std::string(".compile ") + JIX_TEST_OGC_CALLBACKS + "/" + f + ".pro");
     xercesc::XMLPlatformUtils::Initialize();  // the parser's exceptions need it
   }
 };
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new CoreEnvironment);
+const auto *const g_environment = ::testing::AddGlobalTestEnvironment(new CoreEnvironment);
 
 using OgcStatusBridge = jixmodtest::SessionTest;
 
@@ -102,16 +102,17 @@ TEST_F(OgcStatusBridge, StatusBridgePassesTextProgressAndData) {
   EXPECT_EQ(run("print, ogc_test_status('ogc_cb_change', 'c', 0, p) & print, *p"), "           1\norig\n");
   // Data that no longer exists is not passed.
   run("ptr_free, p");
-  EXPECT_EQ(run("print, ogc_test_status('ogc_cb_show', 'gone', 0, p)"), "cb[2] gone |0,0,0,0,0| LONG64\n           1\n");
+  EXPECT_EQ(run("print, ogc_test_status('ogc_cb_show', 'gone', 0, p)"),
+            "cb[2] gone |0,0,0,0,0| LONG64\n           1\n");
 }
 
 TEST_F(OgcStatusBridge, StatusBridgeResultIsReadAsSixtyFourBits) {
   const struct {
-    const char* answer;
+    const char *answer;
     int expected;
-  } cases[] = {{"0LL", 0},     {"1LL", 1},     {"65536LL", 1}, {"4294967296LL", 1}, {"-1LL", 1},
-               {"'0'", 0},     {"'7'", 1},     {"[0LL, 1]", 0}, {"0.5d", 0},        {"1.5d", 1}};
-  for (const auto& c : cases) {
+  } cases[] = {{"0LL", 0}, {"1LL", 1}, {"65536LL", 1},  {"4294967296LL", 1}, {"-1LL", 1},
+               {"'0'", 0}, {"'7'", 1}, {"[0LL, 1]", 0}, {"0.5d", 0},         {"1.5d", 1}};
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.answer);
     run(std::string("answer = ptr_new(") + c.answer + ")");
     EXPECT_EQ(number("print, ogc_test_status('ogc_cb_result', 't', 0, answer)"), c.expected);
@@ -123,7 +124,7 @@ TEST_F(OgcStatusBridge, StatusBridgeWithoutAFunctionCallsNothing) {
   EXPECT_EQ(run("print, ogc_test_status('', 'quiet', 0, 0)"), "           1\n");
 }
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string FirstLine(const std::string &text) { return text.substr(0, text.find('\n')); }
 
 TEST_F(OgcStatusBridge, AnErrorOfTheCallbackArrivesAsItself) {
   EXPECT_EQ(FirstLine(run("r = ogc_test_status('ogc_cb_raise', 'hello', 0, 0)")),

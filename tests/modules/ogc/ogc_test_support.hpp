@@ -12,30 +12,30 @@
 
 namespace ogctest {
 
-inline std::vector<std::string>& Statuses() {
+inline std::vector<std::string> &Statuses() {
   static std::vector<std::string> v;
   return v;
 }
 
 // A status function that records each text and continues.
-inline int RecordStatus(const char*, uint32_t, const char* text, const CurlProgress*) {
+inline int RecordStatus(const char *, uint32_t, const char *text, const CurlProgress *) {
   Statuses().push_back(text ? text : "");
   return 1;
 }
 
 // The message of the CCurlException the call throws ("" and a failure when
 // it throws none).
-template <class F> std::string ThrownText(F&& f) {
+template <class F> std::string ThrownText(F &&f) {
   try {
     f();
-  } catch (const CCurlException& e) {
+  } catch (const CCurlException &e) {
     return e.Message();
   }
   ADD_FAILURE() << "no exception";
   return "";
 }
 
-inline size_t Count(const std::string& text, const std::string& part) {
+inline size_t Count(const std::string &text, const std::string &part) {
   size_t n = 0;
   for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) n++;
   return n;
@@ -44,9 +44,10 @@ inline size_t Count(const std::string& text, const std::string& part) {
 // Records element names and the text of each "layer"; puts the text of
 // exception reports where the request base looks for it.
 class Recorder : public COgcWcsSaxHelper {
-public:
+ public:
   using COgcWcsSaxHelper::COgcWcsSaxHelper;
-  void startElement(const XMLCh*, const XMLCh* localname, const XMLCh*, const xercesc::Attributes& attrs) override {
+  void startElement(const XMLCh *, const XMLCh *localname, const XMLCh *,
+                    const xercesc::Attributes &attrs) override {
     std::string name = jixogc::Utf8(localname);
     elements.push_back(name);
     if (name == throwAt) {
@@ -64,13 +65,13 @@ public:
       element = 2;
     }
   }
-  void characters(const XMLCh* chars, const XMLSize_t length) override {
+  void characters(const XMLCh *chars, const XMLSize_t length) override {
     std::string text = jixogc::Utf8(chars, length);
     if (element == 3) texts.back() += text;
     if (element == 1) AppendText(request->serviceExceptionText, text);
     if (element == 2) AppendText(request->exceptionReportText, text);
   }
-  void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override { element = 0; }
+  void endElement(const XMLCh *, const XMLCh *, const XMLCh *) override { element = 0; }
 
   std::vector<std::string> elements, texts;
   std::string code;

@@ -25,20 +25,20 @@ class WcsCapabilities : public ::testing::Test {
     wcs.CurlSetStatusCallback(ogctest::RecordStatus);
     wcs.CurlSetCallbackFunction("record");
   }
-  void Read(const std::string& path) { wcs.WcsGetCapabilities(path.c_str(), nullptr, 0, 0); }
+  void Read(const std::string &path) { wcs.WcsGetCapabilities(path.c_str(), nullptr, 0, 0); }
   COgcWcs wcs;
 };
 
-std::vector<std::string> Items(const OgcTextList& list) {
+std::vector<std::string> Items(const OgcTextList &list) {
   std::vector<std::string> out;
-  for (const OgcTextItem* i = list.get(); i; i = i->next.get()) out.push_back(i->text);
+  for (const OgcTextItem *i = list.get(); i; i = i->next.get()) out.push_back(i->text);
   return out;
 }
 
 TEST_F(WcsCapabilities, ServiceSectionWithMixedCaseNamesAndTextPieces) {
   Read(kData + "/wcs_capabilities.xml");
   ASSERT_NE(wcs.serviceSection, nullptr);
-  const WcsService& s = *wcs.serviceSection;
+  const WcsService &s = *wcs.serviceSection;
   EXPECT_EQ(s.name, "basin-wcs");
   // An entity and character references arrive in the parser's pieces:
   // joined as they are.
@@ -65,7 +65,7 @@ TEST_F(WcsCapabilities, ThreeBriefsWithTheirPositionsAndKeywords) {
   Read(kData + "/wcs_capabilities.xml");
   ASSERT_EQ(wcs.briefCount, 3);
   ASSERT_EQ(wcs.briefs.size(), 3u);
-  const WcsBrief& a = wcs.briefs[0];
+  const WcsBrief &a = wcs.briefs[0];
   EXPECT_EQ(a.index, "0");
   EXPECT_EQ(a.version, "1.0.0");
   EXPECT_EQ(a.updateSequence, "42");
@@ -80,7 +80,7 @@ TEST_F(WcsCapabilities, ThreeBriefsWithTheirPositionsAndKeywords) {
   EXPECT_EQ(a.firstTimePosition, "2020-01-01");
   EXPECT_EQ(a.secondTimePosition, "2020-12-31");
   EXPECT_EQ(Items(a.keywords), (std::vector<std::string>{"a", "b", "c"}));
-  const WcsBrief& b = wcs.briefs[1];
+  const WcsBrief &b = wcs.briefs[1];
   EXPECT_EQ(b.index, "1");
   EXPECT_EQ(b.srsName, "WGS84(DD)");
   EXPECT_EQ(b.firstPosition, "0 0");
@@ -88,7 +88,7 @@ TEST_F(WcsCapabilities, ThreeBriefsWithTheirPositionsAndKeywords) {
   EXPECT_EQ(b.firstDimension, "");
   EXPECT_EQ(b.firstTimePosition, "");
   EXPECT_TRUE(Items(b.keywords).empty());
-  const WcsBrief& c = wcs.briefs[2];
+  const WcsBrief &c = wcs.briefs[2];
   EXPECT_EQ(c.index, "2");
   EXPECT_EQ(c.firstPosition, "-180 -90");
   EXPECT_EQ(c.secondTimePosition, "2009");
@@ -112,7 +112,7 @@ TEST_F(WcsCapabilities, StatusTextsOfAParseFromAFile) {
 TEST_F(WcsCapabilities, BriefCursorAndSkips) {
   Read(kData + "/wcs_capabilities.xml");
   std::vector<std::string> names;
-  while (const WcsBrief* b = wcs.WcsNextBrief()) names.push_back(b->name);
+  while (const WcsBrief *b = wcs.WcsNextBrief()) names.push_back(b->name);
   EXPECT_EQ(names, (std::vector<std::string>{"dem", "rain", "temp"}));
   wcs.WcsSkipBriefs(2);
   EXPECT_EQ(wcs.WcsNextBrief()->name, "temp");
@@ -157,8 +157,7 @@ TEST_F(WcsCapabilities, LongTextSplitByTheParserArrivesWhole) {
   abstract += "end";
   expected += "end";
   std::string doc =
-      "<?xml version=\"1.0\"?><WCS_Capabilities version=\"1.0.0\"><Service><name>n</name><description>" +
-      abstract +
+      "<?xml version=\"1.0\"?><WCS_Capabilities version=\"1.0.0\"><Service><name>n</name><description>" + abstract +
       "</description></Service><ContentMetadata><CoverageOfferingBrief><name>x</name><lonLatEnvelope>"
       "<pos>1 2</pos><pos>3 4</pos></lonLatEnvelope></CoverageOfferingBrief></ContentMetadata>"
       "</WCS_Capabilities>";
@@ -175,7 +174,7 @@ TEST(WcsModel, OfferingIndexAndListMaxima) {
   EXPECT_EQ(ThrownText([&] { wcs.WcsGetCoverageOffering(0); }), "Error: Invalid index in OgcWcsGetCO call.");
   WcsOffering o;
   o.grids.resize(2);
-  OgcTextItem* cursor = nullptr;
+  OgcTextItem *cursor = nullptr;
   for (int i = 0; i < 3; i++) COgcWcsSaxHelper::AppendListItem(o.grids[1].axisNames, cursor);
   cursor = nullptr;
   COgcWcsSaxHelper::AppendListItem(o.grids[0].offsetVectors, cursor);
@@ -183,7 +182,7 @@ TEST(WcsModel, OfferingIndexAndListMaxima) {
   o.axisDescriptions[0].intervals.resize(4);
   wcs.offerings.push_back(std::move(o));
   wcs.offeringCount = 1;
-  const WcsOffering& got = wcs.WcsGetCoverageOffering(0);
+  const WcsOffering &got = wcs.WcsGetCoverageOffering(0);
   EXPECT_EQ(COgcWcs::WcsGridCount(got), 2);
   EXPECT_EQ(COgcWcs::WcsMaxAxisNames(got, -1), 3);
   EXPECT_EQ(COgcWcs::WcsMaxAxisNames(got, 0), 0);
@@ -222,9 +221,9 @@ namespace {
 using ogctest::Statuses;
 using ogctest::ThrownText;
 
-std::vector<std::string> Words(const OgcTextList& list) {
+std::vector<std::string> Words(const OgcTextList &list) {
   std::vector<std::string> out;
-  for (const OgcTextItem* i = list.get(); i; i = i->next.get()) out.push_back(i->text);
+  for (const OgcTextItem *i = list.get(); i; i = i->next.get()) out.push_back(i->text);
   return out;
 }
 using V = std::vector<std::string>;
@@ -242,7 +241,7 @@ class WcsDescription : public ::testing::Test {
 TEST_F(WcsDescription, TwoOfferingsFieldByField) {
   wcs.WcsDescribeCoverage(nullptr, 0, (kData + "/wcs_describe.xml").c_str(), 0, 0);
   ASSERT_EQ(wcs.offeringCount, 2);
-  const WcsOffering& a = wcs.WcsGetCoverageOffering(0);
+  const WcsOffering &a = wcs.WcsGetCoverageOffering(0);
   EXPECT_EQ(a.index, "0");
   EXPECT_EQ(a.version, "1.0.0");
   EXPECT_EQ(a.updateSequence, "7");
@@ -258,7 +257,7 @@ TEST_F(WcsDescription, TwoOfferingsFieldByField) {
   EXPECT_EQ(a.envelopes[0].firstPosition, "-10 40");
   EXPECT_EQ(a.envelopes[0].secondPosition, "5 55");
   ASSERT_EQ(COgcWcs::WcsGridCount(a), 1);
-  const WcsGrid& g = a.grids[0];
+  const WcsGrid &g = a.grids[0];
   EXPECT_EQ(g.rectified, "Yes");
   EXPECT_EQ(g.dimension, "2");
   EXPECT_EQ(g.srsName, "EPSG:32611");
@@ -271,7 +270,7 @@ TEST_F(WcsDescription, TwoOfferingsFieldByField) {
   EXPECT_EQ(a.timePositions[0].position, "2020-01-01");
   EXPECT_EQ(a.timePositions[0].frame, "#ISO-8601");
   ASSERT_EQ(COgcWcs::WcsTimePeriodCount(a), 1);
-  const WcsTimePeriod& p = a.timePeriods[0];
+  const WcsTimePeriod &p = a.timePeriods[0];
   EXPECT_EQ(p.begin, "2019-01-01");
   EXPECT_EQ(p.end, "2019-12-31");
   EXPECT_EQ(p.resolution, "P1D");
@@ -283,7 +282,7 @@ TEST_F(WcsDescription, TwoOfferingsFieldByField) {
   EXPECT_EQ(a.rangeSet.label, "Height");
   // The lower-case wrapper opens nothing; the inner AxisDescription does.
   ASSERT_EQ(COgcWcs::WcsAxisDescriptionCount(a), 1);
-  const WcsAxisDescription& d = a.axisDescriptions[0];
+  const WcsAxisDescription &d = a.axisDescriptions[0];
   EXPECT_EQ(d.name, "band");
   EXPECT_EQ(d.label, "Band");
   EXPECT_EQ(d.defaultValue, "2");
@@ -308,7 +307,7 @@ TEST_F(WcsDescription, TwoOfferingsFieldByField) {
   EXPECT_EQ(COgcWcs::WcsMaxAxisNames(a, -1), 2);
   EXPECT_EQ(COgcWcs::WcsMaxSingleValues(a, -1), 3);
 
-  const WcsOffering& b = wcs.WcsGetCoverageOffering(1);
+  const WcsOffering &b = wcs.WcsGetCoverageOffering(1);
   EXPECT_EQ(b.index, "1");
   EXPECT_EQ(b.name, "rain");
   EXPECT_EQ(b.lonLatEnvelope.srsName, "WGS84(DD)");
@@ -325,9 +324,10 @@ TEST_F(WcsDescription, TwoOfferingsFieldByField) {
 }
 
 TEST_F(WcsDescription, ExceptionsVersionsAndMissingFiles) {
-  EXPECT_EQ(ThrownText([&] { wcs.WcsDescribeCoverage(nullptr, 0, (kData + "/exception_report.xml").c_str(), 0, 0); }),
-            "Error: Remote OGC server returned a exception report: ( Code= NoApplicableCode Exception Text=no "
-            "such coverage).");
+  EXPECT_EQ(
+      ThrownText([&] { wcs.WcsDescribeCoverage(nullptr, 0, (kData + "/exception_report.xml").c_str(), 0, 0); }),
+      "Error: Remote OGC server returned a exception report: ( Code= NoApplicableCode Exception Text=no "
+      "such coverage).");
   jixmodtest::TempDir dir;
   std::string doc = "<CoverageDescription version=\"1.0.1\"><CoverageOffering/></CoverageDescription>";
   EXPECT_EQ(ThrownText([&] { wcs.WcsDescribeCoverage(nullptr, 0, dir.write("d.xml", doc).c_str(), 0, 0); }),
@@ -350,7 +350,7 @@ TEST_F(WcsDescription, NestedGridAndAxisDescriptionKeepTheirOwnLists) {
       "</values></AxisDescription></RangeSet></CoverageOffering></CoverageDescription>";
   wcs.WcsDescribeCoverage(nullptr, 0, dir.write("nested.xml", doc).c_str(), 0, 0);
   ASSERT_EQ(wcs.offeringCount, 1);
-  const WcsOffering& o = wcs.WcsGetCoverageOffering(0);
+  const WcsOffering &o = wcs.WcsGetCoverageOffering(0);
   ASSERT_EQ(COgcWcs::WcsGridCount(o), 2);
   EXPECT_EQ(Words(o.grids[0].axisNames), (V{"a"}));
   EXPECT_EQ(Words(o.grids[0].offsetVectors), (V{"1 0"}));
@@ -363,7 +363,7 @@ TEST_F(WcsDescription, NestedGridAndAxisDescriptionKeepTheirOwnLists) {
 
 TEST_F(WcsDescription, NameListThatDoesNotFitIsRefused) {
   std::string longName(2100, 'n');
-  const char* names[] = {"a", longName.c_str()};
+  const char *names[] = {"a", longName.c_str()};
   EXPECT_EQ(ThrownText([&] { wcs.WcsDescribeCoverage(names, 2, nullptr, 0, 0); }), "Error: Request is too long.");
 }
 

@@ -46,8 +46,8 @@ TEST_F(WcsRequest, GetCapabilitiesSendsTheQueryAndParsesTheAnswer) {
   EXPECT_EQ(wcs.briefCount, 3);
   EXPECT_STREQ(wcs.responsePath, s_dir->file("cap.xml").c_str());
   EXPECT_TRUE(std::filesystem::exists(s_dir->file("cap.xml")));
-  const std::vector<std::string>& s = Statuses();
-  auto at = [&](const std::string& t) { return std::find(s.begin(), s.end(), t) - s.begin(); };
+  const std::vector<std::string> &s = Statuses();
+  auto at = [&](const std::string &t) { return std::find(s.begin(), s.end(), t) - s.begin(); };
   EXPECT_LT(at("Sending Http Get Request: "), at("Get Capabilites response written to: "));
   EXPECT_LT(at("Get Capabilites response written to: "), at("Parsing GetCapabilities XML doc..."));
   EXPECT_LT(at("Parsing GetCapabilities XML doc..."), at("Number of brief coverage decriptions found: 3."));
@@ -60,7 +60,9 @@ TEST_F(WcsRequest, VersionSetterChangesTheQuery) {
   wcs.CurlSetPath("ok/wcs_capabilities.xml");
   wcs.WcsSetVersion("1.0.1");
   wcs.WcsGetCapabilities(nullptr, nullptr, 0, 0);  // the document's own version is the one checked
-  EXPECT_EQ(Log(), (std::vector<std::string>{"/ok/wcs_capabilities.xml?Version=1.0.1&Service=WCS&Request=GetCapabilities"}));
+  EXPECT_EQ(
+      Log(),
+      (std::vector<std::string>{"/ok/wcs_capabilities.xml?Version=1.0.1&Service=WCS&Request=GetCapabilities"}));
 }
 
 TEST_F(WcsRequest, HtmlAnswersFailAndStayOnDisk) {
@@ -95,7 +97,7 @@ TEST_F(WcsRequest, FromUrlOnlyDownloads) {
 
 TEST_F(WcsRequest, GetCoverageAnswers) {
   wcs.CurlSetPath("ok/wcs");
-  const char* path = wcs.WcsGetCoverage("Coverage=dem&CRS=EPSG:4326&BBOX=0,0,1,1&Format=GeoTIFF");
+  const char *path = wcs.WcsGetCoverage("Coverage=dem&CRS=EPSG:4326&BBOX=0,0,1,1&Format=GeoTIFF");
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(std::string(path), s_dir->file("cov.tiff"));
   EXPECT_EQ(wcs.coveragesRetrieved, 1);
@@ -128,12 +130,12 @@ namespace {
 TEST_F(WcsRequest, DescribeCoverageJoinsTheNames) {
   wcs.CurlSetPath("ok/wcs_describe.xml");
   wcs.WcsSetDescribeCoverageFilename(s_dir->file("descov").c_str());
-  const char* names[] = {"a", "b", "c"};
+  const char *names[] = {"a", "b", "c"};
   wcs.WcsDescribeCoverage(names, 3, nullptr, 0, 0);
   EXPECT_EQ(Log().back(), "/ok/wcs_describe.xml?Version=1.0.0&Service=WCS&Request=DescribeCoverage&Coverage=a,b,c");
   EXPECT_EQ(wcs.offeringCount, 2);
   EXPECT_STREQ(wcs.responsePath, s_dir->file("descov.xml").c_str());
-  const char* one[] = {"dem"};
+  const char *one[] = {"dem"};
   wcs.WcsDescribeCoverage(one, 1, nullptr, 0, 0);
   EXPECT_EQ(Log().back(), "/ok/wcs_describe.xml?Version=1.0.0&Service=WCS&Request=DescribeCoverage&Coverage=dem");
   wcs.WcsDescribeCoverage(nullptr, 0, nullptr, 0, 0);

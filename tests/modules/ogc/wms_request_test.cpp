@@ -42,12 +42,14 @@ class WmsRequest : public ogctest::Served<> {
 TEST_F(WmsRequest, GetCapabilitiesQueryStatusesAndInheritance) {
   wms.CurlSetPath("ok/wms_capabilities_111.xml");
   wms.WmsGetCapabilities(nullptr, nullptr, 0, 0, 0);
-  EXPECT_EQ(Log(), (std::vector<std::string>{"/ok/wms_capabilities_111.xml?Version=1.1.1&Service=WMS&Request=GetCapabilities"}));
+  EXPECT_EQ(
+      Log(),
+      (std::vector<std::string>{"/ok/wms_capabilities_111.xml?Version=1.1.1&Service=WMS&Request=GetCapabilities"}));
   ASSERT_EQ(wms.WmsGetLayerCount(), 4);
   EXPECT_EQ(wms.WmsGetLayer(1)->srsCount, 3);  // inherited EPSG:4269
   EXPECT_STREQ(wms.responsePath, s_dir->file("cap.xml").c_str());
-  const std::vector<std::string>& s = Statuses();
-  auto at = [&](const std::string& t) { return std::find(s.begin(), s.end(), t) - s.begin(); };
+  const std::vector<std::string> &s = Statuses();
+  auto at = [&](const std::string &t) { return std::find(s.begin(), s.end(), t) - s.begin(); };
   ASSERT_LT(at("Sending Http Get Request: "), static_cast<long>(s.size()));
   EXPECT_EQ(s[static_cast<size_t>(at("Sending Http Get Request: ")) + 1],
             Url("ok/wms_capabilities_111.xml?Version=1.1.1&Service=WMS&Request=GetCapabilities"));
@@ -89,9 +91,10 @@ TEST_F(WmsRequest, GetCapabilitiesFailures) {
   EXPECT_TRUE(std::filesystem::exists(s_dir->file("cap.html")));
   wms.CurlSetPath("html500/wms");
   EXPECT_NE(ThrownText([&] { wms.WmsGetCapabilities(nullptr, nullptr, 0, 0, 0); }).find("500"), std::string::npos);
-  EXPECT_EQ(ThrownText([&] { wms.WmsGetCapabilities((kData + "/wms_capabilities_100.xml").c_str(), nullptr, 0, 0, 0); }),
-            "Error: OGC WMS version number (1.0.0) is not supported. This WMS Client supports OGC WMS version "
-            "1.1.0, 1.1.1, and 1.3.0..");
+  EXPECT_EQ(
+      ThrownText([&] { wms.WmsGetCapabilities((kData + "/wms_capabilities_100.xml").c_str(), nullptr, 0, 0, 0); }),
+      "Error: OGC WMS version number (1.0.0) is not supported. This WMS Client supports OGC WMS version "
+      "1.1.0, 1.1.1, and 1.3.0..");
 }
 
 TEST_F(WmsRequest, FromUrlOnlyDownloadsAndWithAFileSkipsInheritance) {
@@ -131,7 +134,7 @@ TEST_F(WmsRequest, GetMapAnswers) {
 }
 
 TEST_F(WmsRequest, GetFeatureInfoAcceptsAnyAnswer) {
-  for (const char* path : {"ok/wms", "html200/wms", "xml/wms"}) {
+  for (const char *path : {"ok/wms", "html200/wms", "xml/wms"}) {
     SCOPED_TRACE(path);
     wms.CurlSetPath(path);
     wms.WmsGetFeatureInfo("QUERY_LAYERS=roads&X=1&Y=1");
@@ -151,9 +154,11 @@ TEST_F(WmsRequest, TooLongRequestsAreRefusedBeforeSending) {
 TEST(WmsSettings, FileNamesAndVersion) {
   COgcWms wms;
   EXPECT_EQ(wms.WmsGetVersion(), "1.1.1");
-  EXPECT_EQ(ThrownText([&] { wms.WmsSetCapabilitiesFilename(""); }), "Error: Capabilities Filename can not be null..");
+  EXPECT_EQ(ThrownText([&] { wms.WmsSetCapabilitiesFilename(""); }),
+            "Error: Capabilities Filename can not be null..");
   EXPECT_EQ(ThrownText([&] { wms.WmsSetMapFilename(nullptr); }), "Error: Map Filename can not be null..");
-  EXPECT_EQ(ThrownText([&] { wms.WmsSetFeatureInfoFilename(""); }), "Error: Feature Info Filename can not be null..");
+  EXPECT_EQ(ThrownText([&] { wms.WmsSetFeatureInfoFilename(""); }),
+            "Error: Feature Info Filename can not be null..");
   wms.WmsSetMapFilename("/tmp/m");
   EXPECT_EQ(wms.WmsGetMapFilename(), "/tmp/m");
   EXPECT_EQ(wms.WmsRelease(), 1);

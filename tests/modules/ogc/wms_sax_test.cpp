@@ -16,7 +16,7 @@ using ogctest::ThrownText;
 
 const std::string kData = JIX_TEST_OGC_DATA;
 
-std::vector<std::string> Items(const OgcTextItem* list) {
+std::vector<std::string> Items(const OgcTextItem *list) {
   std::vector<std::string> out;
   for (; list; list = list->next.get()) out.push_back(list->text);
   return out;
@@ -31,17 +31,17 @@ class WmsParse : public ::testing::Test {
     wms.CurlSetCallbackFunction("record");
     wms.WmsAllocLayerTable();
   }
-  void Read(const std::string& path) {
+  void Read(const std::string &path) {
     COgcWmsSaxCapHandler handler(&wms);
     wms.ParseXmlFile(&handler, path.c_str(), 0, 0);
   }
-  WmsLayer& L(int32_t i) { return *wms.WmsGetLayer(i); }
+  WmsLayer &L(int32_t i) { return *wms.WmsGetLayer(i); }
   COgcWms wms;
 };
 
 TEST_F(WmsParse, ServiceSectionAndTextPieces) {
   Read(kData + "/wms_capabilities_111.xml");
-  const WmsService* s = wms.WmsGetService();
+  const WmsService *s = wms.WmsGetService();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->name, "OGC:WMS");
   EXPECT_EQ(s->title, "Roads & Rivers");
@@ -78,7 +78,7 @@ TEST_F(WmsParse, LayersNestedThreeDeepWithTheirBlocks) {
     EXPECT_EQ(L(i).mapFormatCount, 2);
     EXPECT_EQ(Items(L(i).featureFormats), (Texts{"text/plain"}));
   }
-  const WmsLayer& top = L(0);
+  const WmsLayer &top = L(0);
   EXPECT_EQ(top.title, "Top");
   // The element after the nested layers belongs to the top layer.
   EXPECT_EQ(top.abstract, "Everything");
@@ -117,7 +117,7 @@ TEST_F(WmsParse, LayersNestedThreeDeepWithTheirBlocks) {
   EXPECT_EQ(top.minScale.text, "0");
   EXPECT_EQ(top.maxScale.text, "1e6");
 
-  const WmsLayer& roads = L(1);
+  const WmsLayer &roads = L(1);
   EXPECT_EQ(roads.name, "roads");
   EXPECT_EQ(roads.title, "Roads");
   EXPECT_EQ(Items(roads.keywords.get()), (Texts{"transport"}));
@@ -151,13 +151,13 @@ TEST_F(WmsParse, LayersNestedThreeDeepWithTheirBlocks) {
 
 TEST_F(WmsParse, Version130ScaleAfterStylesAndElementAfterNestedLayer) {
   Read(kData + "/wms_capabilities_130.xml");
-  const WmsService* s = wms.WmsGetService();
+  const WmsService *s = wms.WmsGetService();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->layerLimit, "16");
   EXPECT_EQ(s->maxWidth, "2048");
   EXPECT_EQ(s->maxHeight, "1024");
   ASSERT_EQ(wms.WmsGetLayerCount(), 3);
-  const WmsLayer& top = L(0);
+  const WmsLayer &top = L(0);
   EXPECT_EQ(Items(top.crsList.get()), (Texts{"CRS:84", "EPSG:4326"}));
   EXPECT_EQ(top.crsCount, 2);
   EXPECT_EQ(top.geographicBoxCount, 1);
@@ -233,9 +233,10 @@ TEST_F(WmsParse, LongTextSplitByTheParserArrivesWholeAndNoLayerNoLayerFields) {
     expected += word;
     expected += " & ";
   }
-  std::string doc = "<?xml version=\"1.0\"?><WMS_Capabilities version=\"1.3.0\"><Service><Name>n</Name></Service>"
-                    "<Capability><Name>stray</Name><Style><Name>s</Name></Style><Layer><Abstract>" +
-                    abstract + "</Abstract></Layer></Capability></WMS_Capabilities>";
+  std::string doc =
+      "<?xml version=\"1.0\"?><WMS_Capabilities version=\"1.3.0\"><Service><Name>n</Name></Service>"
+      "<Capability><Name>stray</Name><Style><Name>s</Name></Style><Layer><Abstract>" +
+      abstract + "</Abstract></Layer></Capability></WMS_Capabilities>";
   Read(dir.write("long.xml", doc));
   ASSERT_EQ(wms.WmsGetLayerCount(), 1);
   EXPECT_EQ(L(0).abstract, expected);
@@ -266,35 +267,53 @@ TEST_F(WmsParse, TwoThousandAndOneLayers) {
 // length of its list.
 TEST_F(WmsParse, MisnestedListsKeepEachItemWithItsOwner) {
   struct Case {
-    const char* what;
-    const char* body;  // between the root's start and end
+    const char *what;
+    const char *body;  // between the root's start and end
     Texts layerKeywords, srs, crs, serviceKeywords;
   };
   const Case cases[] = {
       {"SRS inside an open KeywordList",
        "<Capability><Layer><KeywordList><Keyword>a</Keyword><SRS>EPSG:4326</SRS></KeywordList></Layer></Capability>",
-       {"a"}, {"EPSG:4326"}, {}, {}},
+       {"a"},
+       {"EPSG:4326"},
+       {},
+       {}},
       {"SRS written as one list inside a KeywordList",
        "<Capability><Layer><KeywordList><Keyword>a</Keyword><SRS>EPSG:1 EPSG:2</SRS>"
        "<Keyword>b</Keyword></KeywordList><SRS>EPSG:3</SRS></Layer></Capability>",
-       {"a"}, {"EPSG:1", "EPSG:2", "EPSG:3"}, {}, {}},
+       {"a"},
+       {"EPSG:1", "EPSG:2", "EPSG:3"},
+       {},
+       {}},
       {"CRS inside an open KeywordList",
        "<Capability><Layer><KeywordList><Keyword>a</Keyword><CRS>CRS:84</CRS></KeywordList>"
        "<KeywordList><Keyword>b</Keyword></KeywordList><CRS>EPSG:1</CRS></Layer></Capability>",
-       {"a", "b"}, {}, {"CRS:84", "EPSG:1"}, {}},
+       {"a", "b"},
+       {},
+       {"CRS:84", "EPSG:1"},
+       {}},
       {"service keyword inside a layer's KeywordList, service record made",
        "<Service><Name>x</Name></Service><Capability><Layer><KeywordList><Service><Keyword>k</Keyword></Service>"
        "</KeywordList></Layer></Capability>",
-       {}, {}, {}, {"k"}},
+       {},
+       {},
+       {},
+       {"k"}},
       {"service keyword inside a layer's KeywordList, no service record yet",
        "<Capability><Layer><KeywordList><Service><Keyword>k</Keyword></Service></KeywordList></Layer></Capability>",
-       {}, {}, {}, {"k"}},
+       {},
+       {},
+       {},
+       {"k"}},
       {"service keywords before and inside a layer's KeywordList",
        "<Service><KeywordList><Keyword>s1</Keyword></KeywordList></Service><Capability><Layer><KeywordList>"
        "<Keyword>a</Keyword><Service><Keyword>s2</Keyword></Service></KeywordList></Layer></Capability>",
-       {"a"}, {}, {}, {"s1", "s2"}},
+       {"a"},
+       {},
+       {},
+       {"s1", "s2"}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     jixmodtest::TempDir dir;
     wms.WmsClearCapabilities();
@@ -302,14 +321,14 @@ TEST_F(WmsParse, MisnestedListsKeepEachItemWithItsOwner) {
     Read(dir.write("misnested.xml", std::string("<?xml version=\"1.0\"?><WMT_MS_Capabilities version=\"1.1.1\">") +
                                         c.body + "</WMT_MS_Capabilities>"));
     ASSERT_EQ(wms.WmsGetLayerCount(), 1);
-    const WmsLayer& l = L(0);
+    const WmsLayer &l = L(0);
     EXPECT_EQ(Items(l.keywords.get()), c.layerKeywords);
     EXPECT_EQ(l.keywordCount, static_cast<int32_t>(c.layerKeywords.size()));
     EXPECT_EQ(Items(l.srsList.get()), c.srs);
     EXPECT_EQ(l.srsCount, static_cast<int32_t>(c.srs.size()));
     EXPECT_EQ(Items(l.crsList.get()), c.crs);
     EXPECT_EQ(l.crsCount, static_cast<int32_t>(c.crs.size()));
-    const WmsService* s = wms.WmsGetService();
+    const WmsService *s = wms.WmsGetService();
     EXPECT_EQ(s ? Items(s->keywords.get()) : Texts{}, c.serviceKeywords);
     EXPECT_EQ(s ? s->keywordCount : 0, static_cast<int32_t>(c.serviceKeywords.size()));
   }

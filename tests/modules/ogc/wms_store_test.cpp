@@ -12,23 +12,23 @@ namespace {
 
 using ogctest::ThrownText;
 
-std::vector<std::string> Items(const OgcTextItem* list) {
+std::vector<std::string> Items(const OgcTextItem *list) {
   std::vector<std::string> out;
   for (; list; list = list->next.get()) out.push_back(list->text);
   return out;
 }
 
 // A prefix followed by a number.
-std::string Tag(const char* prefix, int k) {
+std::string Tag(const char *prefix, int k) {
   std::string t = prefix;
   t += std::to_string(k);
   return t;
 }
 
-OgcTextList MakeList(const std::vector<std::string>& texts) {
+OgcTextList MakeList(const std::vector<std::string> &texts) {
   OgcTextList head;
-  OgcTextItem* cursor = nullptr;
-  for (const std::string& t : texts) {
+  OgcTextItem *cursor = nullptr;
+  for (const std::string &t : texts) {
     COgcWcsSaxHelper::AppendListItem(head, cursor);
     cursor->text = t;
   }
@@ -39,14 +39,14 @@ class WmsStore : public ::testing::Test {
  protected:
   void SetUp() override { wms.WmsAllocLayerTable(); }
   // A layer under parent (-1 for top level) of the given version.
-  WmsLayer& Add(int32_t parent, const char* version = "1.1.1") {
+  WmsLayer &Add(int32_t parent, const char *version = "1.1.1") {
     auto layer = std::make_unique<WmsLayer>();
     layer->parent = parent;
     layer->level = parent < 0 ? 1 : wms.WmsGetLayer(parent)->level + 1;
     layer->version = version;
     return *wms.WmsAddLayer(std::move(layer));
   }
-  WmsLayer& L(int32_t i) { return *wms.WmsGetLayer(i); }
+  WmsLayer &L(int32_t i) { return *wms.WmsGetLayer(i); }
   COgcWms wms;
 };
 
@@ -60,7 +60,7 @@ TEST_F(WmsStore, TableGrowsAfterTheTwoThousandthLayerAndKeepsIndices) {
   EXPECT_EQ(wms.WmsGetLayerCount(), 2001);
   int32_t i = 0;
   wms.WmsRewindLayers(0);
-  for (WmsLayer* l = wms.WmsNextLayer(); l; l = wms.WmsNextLayer(), i++) {
+  for (WmsLayer *l = wms.WmsNextLayer(); l; l = wms.WmsNextLayer(), i++) {
     ASSERT_EQ(l->index, i);
     ASSERT_EQ(wms.WmsGetLayer(i), l);
   }
@@ -87,7 +87,7 @@ TEST_F(WmsStore, RewindPastTheEndFailsAndToTheEndGivesNull) {
 }
 
 TEST_F(WmsStore, EntryLookupsGiveNullPastTheChain) {
-  WmsLayer& a = Add(-1);
+  WmsLayer &a = Add(-1);
   a.boundingBoxes.resize(2);
   a.boundingBoxes[1].srs = "EPSG:4326";
   a.styles.resize(1);
@@ -98,11 +98,11 @@ TEST_F(WmsStore, EntryLookupsGiveNullPastTheChain) {
   EXPECT_EQ(wms.WmsGetStyle(0, 0)->name, "s");
   EXPECT_EQ(wms.WmsGetIdentifier(0, 0)->authority, "auth");
   EXPECT_EQ(wms.WmsGetIdentifier(0, 1), nullptr);
-  for (auto* p : {static_cast<const void*>(wms.WmsGetExtent(0, 0)), static_cast<const void*>(wms.WmsGetDimension(0, 0)),
-                  static_cast<const void*>(wms.WmsGetAuthorityUrl(0, 0)),
-                  static_cast<const void*>(wms.WmsGetMetadataUrl(0, 0)),
-                  static_cast<const void*>(wms.WmsGetDataUrl(0, 0)),
-                  static_cast<const void*>(wms.WmsGetFeatureListUrl(0, 0))})
+  for (auto *p :
+       {static_cast<const void *>(wms.WmsGetExtent(0, 0)), static_cast<const void *>(wms.WmsGetDimension(0, 0)),
+        static_cast<const void *>(wms.WmsGetAuthorityUrl(0, 0)),
+        static_cast<const void *>(wms.WmsGetMetadataUrl(0, 0)), static_cast<const void *>(wms.WmsGetDataUrl(0, 0)),
+        static_cast<const void *>(wms.WmsGetFeatureListUrl(0, 0))})
     EXPECT_EQ(p, nullptr);
 }
 
@@ -110,11 +110,11 @@ TEST_F(WmsStore, ClearFreesServiceLayersSharedFormatsAndExceptionTexts) {
   wms.WmsServiceRecord().title = "t";
   wms.serviceExceptionText = "x";
   wms.exceptionReportText = "y";
-  OgcTextList& kept = wms.WmsNewFormatList();
+  OgcTextList &kept = wms.WmsNewFormatList();
   kept = MakeList({"image/png", "image/jpeg"});
-  const OgcTextItem* formats = kept.get();
+  const OgcTextItem *formats = kept.get();
   for (int i = 0; i < 3; i++) {
-    WmsLayer& l = Add(i - 1);
+    WmsLayer &l = Add(i - 1);
     l.mapFormats = formats;
     l.mapFormatCount = 2;
   }
@@ -148,7 +148,7 @@ TEST_F(WmsStore, StylesAccumulateDownTheTree) {
   wms.WmsInheritLayerProperties();
   auto names = [&](int i) {
     std::vector<std::string> v;
-    for (const WmsStyle& s : L(i).styles) v.push_back(s.name);
+    for (const WmsStyle &s : L(i).styles) v.push_back(s.name);
     return v;
   };
   EXPECT_EQ(names(0), (std::vector<std::string>{"top"}));
@@ -161,12 +161,12 @@ TEST_F(WmsStore, StylesAccumulateDownTheTree) {
 
 // Passes 2 and 3: coordinate systems added without repeats (case ignored).
 TEST_F(WmsStore, CoordinateSystemsAddedWithoutRepeats) {
-  WmsLayer& top = Add(-1);
+  WmsLayer &top = Add(-1);
   top.srsList = MakeList({"EPSG:4326", "EPSG:4269"});
   top.srsCount = 2;
   top.crsList = MakeList({"CRS:84"});
   top.crsCount = 1;
-  WmsLayer& child = Add(0);
+  WmsLayer &child = Add(0);
   child.srsList = MakeList({"epsg:4326", "EPSG:32611"});
   child.srsCount = 2;
   child.crsList = MakeList({"crs:84"});
@@ -184,7 +184,7 @@ TEST_F(WmsStore, CoordinateSystemsAddedWithoutRepeats) {
 
 // Passes 4, 5, 9 and 10: replaced only when the child has none.
 TEST_F(WmsStore, BoxesAndAttributionReplacedOnlyWhenMissing) {
-  WmsLayer& top = Add(-1);
+  WmsLayer &top = Add(-1);
   top.geographicBoxCount = 1;
   top.geographicBox = {"-180", "180", "-90", "90"};
   top.latLonBoxCount = 1;
@@ -194,7 +194,7 @@ TEST_F(WmsStore, BoxesAndAttributionReplacedOnlyWhenMissing) {
   top.boundingBoxes[0].resx = "0.5";
   top.attributionCount = 1;
   top.attribution = {"Survey", "http://a", "image/png", "http://logo", "10", "12"};
-  WmsLayer& own = Add(0);
+  WmsLayer &own = Add(0);
   own.geographicBoxCount = 1;
   own.geographicBox = {"1", "2", "3", "4"};
   own.latLonBoxCount = 1;
@@ -230,7 +230,7 @@ TEST_F(WmsStore, BoxesAndAttributionReplacedOnlyWhenMissing) {
 // Pass 6: a 1.3.0 child without dimensions gets the parent's first with
 // all eight texts.
 TEST_F(WmsStore, Version130DimensionReplaced) {
-  WmsLayer& top = Add(-1, "1.3.0");
+  WmsLayer &top = Add(-1, "1.3.0");
   top.dimensions.push_back({"time", "ISO8601", "t", "2020", "1", "0", "1", "2019/2020/P1Y"});
   top.dimensions.push_back({"elevation", "m", "", "", "", "", "", "0,10"});
   Add(0, "1.3.0").dimensions.push_back({"own", "", "", "", "", "", "", ""});
@@ -241,7 +241,7 @@ TEST_F(WmsStore, Version130DimensionReplaced) {
   EXPECT_EQ(L(1).dimensions[0].name, "own");
   for (int i : {2, 3}) {
     ASSERT_EQ(L(i).DimensionCount(), 1);
-    const WmsDimension& d = L(i).dimensions[0];
+    const WmsDimension &d = L(i).dimensions[0];
     EXPECT_EQ(d.name, "time");
     EXPECT_EQ(d.unitSymbol, "t");
     EXPECT_EQ(d.defaultValue, "2020");
@@ -254,12 +254,12 @@ TEST_F(WmsStore, Version130DimensionReplaced) {
 // Passes 7 and 8: in 1.1.1 all dimensions are added with name, units and
 // unit symbol only; extents come only when the child has none.
 TEST_F(WmsStore, Version111DimensionsAddedExtentsReplaced) {
-  WmsLayer& top = Add(-1);
+  WmsLayer &top = Add(-1);
   top.dimensions.push_back({"time", "ISO8601", "t", "2020", "1", "0", "1", "x"});
   top.dimensions.push_back({"elevation", "m", "", "0", "", "", "", ""});
   top.extents.push_back({"time", "2020", "1", "2019/2020/P1Y"});
   top.extents.push_back({"elevation", "0", "", "0,10"});
-  WmsLayer& child = Add(0);
+  WmsLayer &child = Add(0);
   child.dimensions.push_back({"band", "nm", "", "", "", "", "", ""});
   child.extents.push_back({"band", "", "", "400,500"});
   Add(0);
@@ -282,7 +282,7 @@ TEST_F(WmsStore, Version111DimensionsAddedExtentsReplaced) {
 // The version-bound passes stop at the first visited layer of another
 // version (a missing version does not match); the others go on.
 TEST_F(WmsStore, VersionBoundPassesStopAtAnotherVersion) {
-  WmsLayer& top = Add(-1);
+  WmsLayer &top = Add(-1);
   top.dimensions.push_back({"time", "", "", "", "", "", "", ""});
   top.extents.push_back({"time", "", "", "v"});
   top.latLonBoxCount = 1;
@@ -316,11 +316,11 @@ TEST_F(WmsStore, AuthorityUrlsAddedWithRepeats) {
 // Passes 12-19: each flagged value replaced when not present, through a
 // child without one down to its own child.
 TEST_F(WmsStore, FlaggedValuesReachTheGrandchild) {
-  WmsFlaggedText WmsLayer::*const flags[] = {&WmsLayer::minScale, &WmsLayer::maxScale, &WmsLayer::queryable,
-                                              &WmsLayer::cascaded, &WmsLayer::opaque,   &WmsLayer::noSubsets,
-                                              &WmsLayer::fixedWidth, &WmsLayer::fixedHeight};
-  WmsLayer& top = Add(-1);
-  WmsLayer& own = Add(0);
+  WmsFlaggedText WmsLayer::*const flags[] = {&WmsLayer::minScale,   &WmsLayer::maxScale,   &WmsLayer::queryable,
+                                             &WmsLayer::cascaded,   &WmsLayer::opaque,     &WmsLayer::noSubsets,
+                                             &WmsLayer::fixedWidth, &WmsLayer::fixedHeight};
+  WmsLayer &top = Add(-1);
+  WmsLayer &own = Add(0);
   Add(0);
   Add(2);
   int k = 0;
@@ -344,7 +344,7 @@ TEST_F(WmsStore, FlaggedValuesReachTheGrandchild) {
 
 // Names, titles, keywords, URLs and formats are never inherited.
 TEST_F(WmsStore, OwnFieldsAreNotInherited) {
-  WmsLayer& top = Add(-1);
+  WmsLayer &top = Add(-1);
   top.name = "n";
   top.title = "t";
   top.abstract = "a";
@@ -356,7 +356,7 @@ TEST_F(WmsStore, OwnFieldsAreNotInherited) {
   top.featureListUrls.push_back({"f", "o"});
   Add(0);
   wms.WmsInheritLayerProperties();
-  const WmsLayer& c = L(1);
+  const WmsLayer &c = L(1);
   EXPECT_TRUE(c.name.empty() && c.title.empty() && c.abstract.empty());
   EXPECT_EQ(c.keywordCount, 0);
   EXPECT_EQ(c.keywords, nullptr);

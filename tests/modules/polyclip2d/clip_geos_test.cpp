@@ -126,7 +126,10 @@ TEST(ClipEngineGeos, RandomOperandsAgreeWithShapely) {
   }
   const std::string cmd = std::string("/usr/bin/python3 ") + JIX_TEST_POLYCLIP_CHECK_GEOS + " " + path;
   const int rc = std::system(cmd.c_str());
-  if (!std::getenv("KEEP")) std::remove(path); else std::printf("%s\n", path);
+  if (!std::getenv("KEEP"))
+    std::remove(path);
+  else
+    std::printf("%s\n", path);
   EXPECT_EQ(rc, 0);
 }
 

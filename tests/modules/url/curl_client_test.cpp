@@ -16,9 +16,9 @@
 
 namespace {
 
-std::string Str(const char* s) { return s ? s : "<null>"; }
+std::string Str(const char *s) { return s ? s : "<null>"; }
 
-std::string Built(const CCurl& c, bool request = false) {
+std::string Built(const CCurl &c, bool request = false) {
   char buf[2048];
   if (request)
     c.CurlBuildRequestUrl(buf, sizeof buf);
@@ -28,7 +28,8 @@ std::string Built(const CCurl& c, bool request = false) {
 }
 
 TEST(CurlException, AddsPeriodAndDetail) {
-  EXPECT_STREQ(CCurlException("Error: Scheme must be FTP or FTPS.").Message(), "Error: Scheme must be FTP or FTPS..");
+  EXPECT_STREQ(CCurlException("Error: Scheme must be FTP or FTPS.").Message(),
+               "Error: Scheme must be FTP or FTPS..");
   EXPECT_STREQ(CCurlException("Error: x", "abc").Message(), "Error: x abc.");
   EXPECT_STREQ(CCurlException("Error: x", nullptr).Message(), "Error: x.");
   std::string longText(3000, 'a');
@@ -92,7 +93,7 @@ TEST(CurlSettings, CheckedSettersRefuseAndKeep) {
     void (CCurl::*set)(int);
     int (CCurl::*get)() const;  // null when the field has no getter
     int hi;
-    const char* text;
+    const char *text;
   };
   const Case cases[] = {
       {&CCurl::CurlSetAuthentication, &CCurl::CurlGetAuthentication, 3,
@@ -107,7 +108,7 @@ TEST(CurlSettings, CheckedSettersRefuseAndKeep) {
       {&CCurl::CurlSetKeepFilename, nullptr, 1,
        "Error: Failed to set filename extension version. Value is not valid.."},
   };
-  for (const Case& k : cases) {
+  for (const Case &k : cases) {
     SCOPED_TRACE(k.text);
     CCurl c;
     (c.*k.set)(1);
@@ -163,21 +164,18 @@ TEST(CurlSettings, HeaderList) {
 
 TEST(CurlUrl, Build) {
   struct Case {
-    const char* scheme;
-    const char* port;
-    const char* path;
-    const char* query;
-    const char* want;
+    const char *scheme;
+    const char *port;
+    const char *path;
+    const char *query;
+    const char *want;
   };
   const Case cases[] = {
-      {"http", "80", "p", nullptr, "http://h/p"},
-      {"http", "8080", "p", nullptr, "http://h:8080/p"},
-      {"ftp", "80", "p", nullptr, "ftp://h/p"},
-      {"https", "443", nullptr, nullptr, "https://h:443"},
-      {"http", "80", "a/b", "x=1", "http://h/a/b?x=1"},
-      {"http", "80", nullptr, "x=1", "http://h?x=1"},
+      {"http", "80", "p", nullptr, "http://h/p"},       {"http", "8080", "p", nullptr, "http://h:8080/p"},
+      {"ftp", "80", "p", nullptr, "ftp://h/p"},         {"https", "443", nullptr, nullptr, "https://h:443"},
+      {"http", "80", "a/b", "x=1", "http://h/a/b?x=1"}, {"http", "80", nullptr, "x=1", "http://h?x=1"},
   };
-  for (const Case& k : cases) {
+  for (const Case &k : cases) {
     CCurl c;
     c.CurlSetScheme(k.scheme);
     c.CurlSetHost("h");
@@ -197,14 +195,15 @@ TEST(CurlUrl, Build) {
             "Error: Request can not be processed until the Scheme property has been set..");
   c.CurlSetScheme("http");
   c.CurlSetHost(nullptr);
-  EXPECT_EQ(ThrownText([&] { Built(c); }), "Error: Request can not be processed until the Host property has been set..");
+  EXPECT_EQ(ThrownText([&] { Built(c); }),
+            "Error: Request can not be processed until the Host property has been set..");
 }
 
 TEST(CurlUrl, BuildRequest) {
   struct Case {
-    const char* prefix;
-    const char* suffix;
-    const char* want;
+    const char *prefix;
+    const char *suffix;
+    const char *want;
   };
   const Case cases[] = {
       {"SERVICE=WMS", "FORMAT=png", "http://h:81/ows?SERVICE=WMS&q=1&FORMAT=png"},
@@ -212,7 +211,7 @@ TEST(CurlUrl, BuildRequest) {
       {nullptr, "FORMAT=png", "http://h:81/ows?q=1&FORMAT=png"},
       {nullptr, nullptr, "http://h:81/ows?q=1"},
   };
-  for (const Case& k : cases) {
+  for (const Case &k : cases) {
     CCurl c;
     c.CurlSetHost("h");
     c.CurlSetPort("81");
@@ -257,8 +256,8 @@ TEST(CurlUrl, Parse) {
 
 TEST(CurlUrl, ParseFailures) {
   struct Case {
-    const char* url;
-    const char* text;
+    const char *url;
+    const char *text;
   };
   const std::string longHost = "http://" + std::string(300, 'h') + "/p";
   const Case cases[] = {
@@ -269,7 +268,7 @@ TEST(CurlUrl, ParseFailures) {
       {"http://h:xy/p", "Error: CurlSetPort failed to convert port value from string to integer:  xy."},
       {longHost.c_str(), "Error: Request is too long."},
   };
-  for (const Case& k : cases) {
+  for (const Case &k : cases) {
     CCurl c;
     EXPECT_EQ(ThrownText([&] { c.CurlParseUrl(k.url); }), k.text) << k.url;
   }
@@ -277,7 +276,7 @@ TEST(CurlUrl, ParseFailures) {
 
 TEST(CurlUrl, ParseRequest) {
   CCurl c;
-  const char* url = "http://h:8080/wcs/ows?SERVICE=WCS&REQUEST=x";
+  const char *url = "http://h:8080/wcs/ows?SERVICE=WCS&REQUEST=x";
   size_t at = c.CurlParseRequestUrl(url);
   EXPECT_STREQ(url + at, "SERVICE=WCS&REQUEST=x");
   EXPECT_EQ(Str(c.CurlGetPath()), "wcs/ows");
@@ -291,13 +290,13 @@ TEST(CurlUrl, ParseRequest) {
 
 TEST(CurlEscape, MatchesPythonQuote) {
   struct Case {
-    const char* text;
-    const char* escaped;
+    const char *text;
+    const char *escaped;
   };
   const Case cases[] = {
 #include "escape_table.inc"
   };
-  for (const Case& k : cases) {
+  for (const Case &k : cases) {
     char out[256];
     ASSERT_EQ(CCurl::CurlUrlEncode(k.text, out, sizeof out), 1) << k.text;
     EXPECT_STREQ(out, k.escaped);
@@ -320,8 +319,8 @@ TEST(CurlEscape, Failures) {
 
 TEST(CurlFindNoCase, Table) {
   struct Case {
-    const char* text;
-    const char* pattern;
+    const char *text;
+    const char *pattern;
     size_t start;
     size_t want;
   };
@@ -335,11 +334,13 @@ TEST(CurlFindNoCase, Table) {
       {"<html><html>", "<html>", 1, 12},
       {"abc", "", 0, 0},
       {"abc", "abcd", 0, 0},
-      {"\r", "-", 0, 0},       // control bytes are not folded
-      {"\x0d" "x", "-x", 0, 0},
-      {"[", "{", 0, 0},        // only A-Z fold
+      {"\r", "-", 0, 0},  // control bytes are not folded
+      {"\x0d"
+       "x",
+       "-x", 0, 0},
+      {"[", "{", 0, 0},  // only A-Z fold
   };
-  for (const Case& k : cases) {
+  for (const Case &k : cases) {
     EXPECT_EQ(CCurl::CurlFindNoCase(std::strlen(k.text), k.text, k.pattern, k.start), k.want)
         << "text '" << k.text << "' pattern '" << k.pattern << "'";
   }
@@ -353,8 +354,8 @@ TEST(CurlFindNoCase, Table) {
 
 TEST(CurlExtension, FromContentType) {
   struct Case {
-    const char* contentType;
-    const char* want;
+    const char *contentType;
+    const char *want;
   };
   const Case cases[] = {
       {"Application/XML", "XML"},
@@ -366,7 +367,7 @@ TEST(CurlExtension, FromContentType) {
       {"application/vnd.averyveryverylongsubtype", "vnd.averyveryve"},
       {"", nullptr},
   };
-  for (const Case& k : cases) {
+  for (const Case &k : cases) {
     CCurl c;
     c.SetContentType(k.contentType);
     c.CurlDeriveFileExtension();
@@ -378,18 +379,15 @@ TEST(CurlExtension, ResponseFileName) {
   const auto dir = std::filesystem::temp_directory_path() / ("jix_url_names_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   struct Case {
-    const char* name;
-    const char* ext;
-    const char* want;
+    const char *name;
+    const char *ext;
+    const char *want;
   };
   const Case cases[] = {
-      {"resp.", "xml", "resp.xml"},
-      {"resp.XML", "xml", "resp.XML"},
-      {"jix.dat", "html", "jix.dat.html"},
-      {"plain", "png", "plain.png"},
-      {"keep.bin", nullptr, "keep.bin"},
+      {"resp.", "xml", "resp.xml"},  {"resp.XML", "xml", "resp.XML"},   {"jix.dat", "html", "jix.dat.html"},
+      {"plain", "png", "plain.png"}, {"keep.bin", nullptr, "keep.bin"},
   };
-  for (const Case& k : cases) {
+  for (const Case &k : cases) {
     CCurl c;
     std::string name = (dir / k.name).string();
     std::string want = (dir / k.want).string();
@@ -404,18 +402,18 @@ TEST(CurlExtension, ResponseFileName) {
 
 TEST(CurlHelpers, ValidFilename) {
   struct Case {
-    const char* name;
+    const char *name;
     bool want;
   };
-  const Case cases[] = {{nullptr, false}, {"", false}, {"a", false}, {"ab", true},
+  const Case cases[] = {{nullptr, false}, {"", false},   {"a", false},   {"ab", true},
                         {"dir/", false},  {"c:", false}, {"d\\", false}, {"a.txt", true}};
-  for (const Case& k : cases) EXPECT_EQ(CCurl::CurlIsValidFilename(k.name), k.want) << Str(k.name);
+  for (const Case &k : cases) EXPECT_EQ(CCurl::CurlIsValidFilename(k.name), k.want) << Str(k.name);
 }
 
 TEST(CurlHelpers, HtmlExtractAndError) {
   struct Case {
     std::string text;
-    const char* want;
+    const char *want;
   };
   const std::string late = std::string(8190, ' ') + "<html>x</html>";
   const Case cases[] = {
@@ -427,10 +425,10 @@ TEST(CurlHelpers, HtmlExtractAndError) {
       {"<htmlx>c</html>", "No HTML found"},  // another element's name
       {"<htmlx><html>d</html>", "d</html>"},
       {"<html lang=\"en\"", "No HTML found"},  // the tag never ends
-      {late, "No HTML found"},                  // only the first 8192 bytes are searched
+      {late, "No HTML found"},                 // only the first 8192 bytes are searched
   };
   char out[64];
-  for (const Case& k : cases) {
+  for (const Case &k : cases) {
     CCurl::CurlExtractHtml(k.text.c_str(), out, sizeof out);
     EXPECT_STREQ(out, k.want) << k.text.substr(0, 60);
   }
@@ -454,7 +452,7 @@ TEST(CurlHelpers, HtmlExtractAndError) {
 }
 
 int g_calls = 0;
-int StatusStub(const char* name, uint32_t data, const char* message, const CurlProgress* progress) {
+int StatusStub(const char *name, uint32_t data, const char *message, const CurlProgress *progress) {
   ++g_calls;
   EXPECT_STREQ(name, "my_cb");
   EXPECT_EQ(data, 9u);

@@ -30,10 +30,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> ReadLines(const fs::path& p) { return Lines(Slurp(p)); }
+std::vector<std::string> ReadLines(const fs::path &p) { return Lines(Slurp(p)); }
 
 class HttpFixture : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     s_dir = fs::temp_directory_path() / ("jix_url_http_" + std::to_string(::getpid()));
     fs::create_directories(s_dir);
@@ -51,13 +51,13 @@ protected:
     reports.clear();
     s_current = this;
   }
-  std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(s_port) + path; }
+  std::string Url(const char *path) const { return "http://127.0.0.1:" + std::to_string(s_port) + path; }
   std::vector<std::string> LogLines() const { return ReadLines(s_log); }
-  void Watch(CCurl& c) {
+  void Watch(CCurl &c) {
     c.CurlSetStatusCallback(&Status);
     c.CurlSetCallbackFunction("watch");
   }
-  static int Status(const char*, uint32_t, const char* message, const CurlProgress* p) {
+  static int Status(const char *, uint32_t, const char *message, const CurlProgress *p) {
     s_current->reports.emplace_back(message);
     if (p) s_current->lastProgress = *p;
     return s_current->answer ? s_current->answer(message, p) : 1;
@@ -65,16 +65,16 @@ protected:
 
   std::vector<std::string> reports;
   CurlProgress lastProgress{};
-  std::function<int(const char*, const CurlProgress*)> answer;
+  std::function<int(const char *, const CurlProgress *)> answer;
 
   static inline fs::path s_dir, s_log;
   static inline FixtureServer s_server;
   static inline int s_port = 0;
-  static inline HttpFixture* s_current = nullptr;
+  static inline HttpFixture *s_current = nullptr;
 };
 
-std::string Body(const CCurl& c) {
-  return std::string(reinterpret_cast<const char*>(c.CurlGetResponseBuffer()),
+std::string Body(const CCurl &c) {
+  return std::string(reinterpret_cast<const char *>(c.CurlGetResponseBuffer()),
                      static_cast<size_t>(c.CurlGetResponseLength()));
 }
 
@@ -91,13 +91,13 @@ TEST_F(HttpFixture, GetIntoFileGetsExtension) {
 
 TEST_F(HttpFixture, BufferHoldsExactBytes) {
   struct Case {
-    const char* path;
+    const char *path;
     std::string want;
   };
   std::string all(256, '\0');
   for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<char>(i);
   const Case cases[] = {{"/bytes", all}, {"/lines", "a\r\nb\nc\rd"}, {"/big", std::string(20000, 'x')}};
-  for (const Case& k : cases) {
+  for (const Case &k : cases) {
     CCurl c;
     c.CurlSetWriteToBuffer(1);
     c.CurlPerform(Url(k.path).c_str(), CCurl::kHttpGet);
@@ -134,7 +134,7 @@ TEST_F(HttpFixture, NotFoundKeepsFileAndReports) {
   EXPECT_EQ(std::string(c.CurlGetResponseFilename()), name);
   EXPECT_EQ(Slurp(name), "<html><body>not here</body></html>");
   std::string status;
-  for (const auto& r : reports)
+  for (const auto &r : reports)
     if (r.rfind("http: Client Error.", 0) == 0) status = r;
   ASSERT_FALSE(status.empty());
   EXPECT_NE(status.find("Http ErrCode(404)"), std::string::npos);
@@ -146,11 +146,11 @@ TEST_F(HttpFixture, NotFoundKeepsFileAndReports) {
 // to memory.
 TEST_F(HttpFixture, ErrorStatusCarriesThePage) {
   struct Case {
-    const char* path;
+    const char *path;
     int code;
-    const char* lead;  // the class text and the remote host
-    const char* reason;
-    const char* html;  // what follows "Http ErrMsg("
+    const char *lead;  // the class text and the remote host
+    const char *reason;
+    const char *html;  // what follows "Http ErrMsg("
   };
   const Case cases[] = {
       {"/missing", 404, "http: Client Error.", "Not Found", "<body>not here</body></html>"},
@@ -158,7 +158,7 @@ TEST_F(HttpFixture, ErrorStatusCarriesThePage) {
       {"/latepage", 404, "http: Client Error.", "Not Found", "No HTML found"},  // begins past 8192 bytes
       {"/plainfail", 503, "http: Server Error.", "Service Unavailable", "No HTML found"},
   };
-  for (const Case& k : cases) {
+  for (const Case &k : cases) {
     for (bool toFile : {true, false}) {
       SCOPED_TRACE(std::string(k.path) + (toFile ? " into a file" : " into memory"));
       reports.clear();
@@ -173,10 +173,11 @@ TEST_F(HttpFixture, ErrorStatusCarriesThePage) {
         c.CurlSetWriteToBuffer(1);
       std::string text = ThrownText([&] { c.CurlPerform(Url(k.path).c_str(), CCurl::kHttpGet); });
       const std::string status = std::string(k.lead) + " Remote Host(127.0.0.1), Http ErrCode(" +
-                                 std::to_string(k.code) + "), Http Err(" + k.reason + ") Http ErrMsg(" + k.html + ")";
+                                 std::to_string(k.code) + "), Http Err(" + k.reason + ") Http ErrMsg(" + k.html +
+                                 ")";
       EXPECT_EQ(std::count(reports.begin(), reports.end(), status), 1);
       EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
-                              [&](const std::string& r) { return r.rfind(k.lead, 0) == 0; }),
+                              [&](const std::string &r) { return r.rfind(k.lead, 0) == 0; }),
                 1);
       EXPECT_EQ(text, "Error: Http Get Request Failed. Error =  " + status + ".");
       EXPECT_EQ(c.CurlGetResponseCode(), k.code);
@@ -184,7 +185,9 @@ TEST_F(HttpFixture, ErrorStatusCarriesThePage) {
         ASSERT_NE(c.CurlGetResponseFilename(), nullptr);
         EXPECT_EQ(std::string(c.CurlGetResponseFilename()), name);
         const std::string seeFile = "http: Error: Http Get Request Failed. see file: (" + name + ")";
-        auto at = [&](const std::string& r) { return std::find(reports.begin(), reports.end(), r) - reports.begin(); };
+        auto at = [&](const std::string &r) {
+          return std::find(reports.begin(), reports.end(), r) - reports.begin();
+        };
         EXPECT_LT(at(status), at(seeFile)) << "the status comes before the file's name";
         if (std::string(k.html) != "No HTML found") {
           EXPECT_NE(Slurp(name).find(k.html), std::string::npos);
@@ -345,7 +348,7 @@ TEST_F(HttpFixture, RefusalsBeforeAnyRequest) {
   struct Case {
     uint32_t op;
     int toBuffer;
-    const char* text;
+    const char *text;
   };
   const Case cases[] = {
       {CCurl::kHttpGet, 0, "Error: Http Filename for Get Response is not set.."},
@@ -355,7 +358,7 @@ TEST_F(HttpFixture, RefusalsBeforeAnyRequest) {
       {CCurl::kFtpPut, 1, "Error: Writing to a buffer is not supported for this operation.."},
       {CCurl::kFtpCommand, 1, "Error: Ftp Filename for Put/Cmd Response is not set.."},
   };
-  for (const Case& k : cases) {
+  for (const Case &k : cases) {
     CCurl c;
     Watch(c);
     c.CurlSetWriteToBuffer(k.toBuffer);
@@ -374,7 +377,7 @@ TEST_F(HttpFixture, CancelAtFirstProgressReport) {
   CCurl c;
   Watch(c);
   c.CurlSetWriteToBuffer(1);
-  answer = [](const char*, const CurlProgress* p) { return p ? 0 : 1; };
+  answer = [](const char *, const CurlProgress *p) { return p ? 0 : 1; };
   std::string text = ThrownText([&] { c.CurlPerform(Url("/slow").c_str(), CCurl::kHttpGet); });
   EXPECT_EQ(text, "Cancel request detected...Operation canceled..");
   ASSERT_FALSE(reports.empty());
@@ -397,14 +400,14 @@ TEST_F(HttpFixture, CallbackErrorArrivesAsItself) {
   CCurl c;
   Watch(c);
   c.CurlSetWriteToBuffer(1);
-  answer = [](const char*, const CurlProgress* p) -> int {
+  answer = [](const char *, const CurlProgress *p) -> int {
     if (p) throw std::runtime_error("user failure");
     return 1;
   };
   try {
     c.CurlPerform(Url("/slow").c_str(), CCurl::kHttpGet);
     ADD_FAILURE() << "nothing thrown";
-  } catch (const std::runtime_error& e) {
+  } catch (const std::runtime_error &e) {
     EXPECT_STREQ(e.what(), "user failure");
   }
   answer = nullptr;
@@ -418,8 +421,8 @@ TEST_F(HttpFixture, ClientDestroyedInsideAnotherTransfer) {
   CCurl c;
   Watch(c);
   c.CurlSetWriteToBuffer(1);
-  CURL* const handle = CurlModuleHandle();
-  answer = [&](const char*, const CurlProgress* p) -> int {
+  CURL *const handle = CurlModuleHandle();
+  answer = [&](const char *, const CurlProgress *p) -> int {
     if (p) {
       { CCurl other; }
       CurlCloseConnections();
@@ -437,7 +440,7 @@ TEST_F(HttpFixture, NestedTransferIsRefused) {
   CCurl c;
   Watch(c);
   c.CurlSetWriteToBuffer(1);
-  answer = [&](const char*, const CurlProgress* p) -> int {
+  answer = [&](const char *, const CurlProgress *p) -> int {
     EXPECT_TRUE(CurlTransferRunning());
     if (p) {
       CCurl inner;
@@ -449,7 +452,7 @@ TEST_F(HttpFixture, NestedTransferIsRefused) {
   EXPECT_EQ(ThrownText([&] { c.CurlPerform(Url("/slow").c_str(), CCurl::kHttpGet); }),
             "Error: A request is already in progress.");
   EXPECT_FALSE(CurlTransferRunning());
-  for (const auto& l : LogLines()) EXPECT_EQ(l.find("/hello"), std::string::npos) << "the inner request was sent";
+  for (const auto &l : LogLines()) EXPECT_EQ(l.find("/hello"), std::string::npos) << "the inner request was sent";
 }
 
 TEST_F(HttpFixture, LongResponseHeaderIsCut) {
@@ -459,7 +462,7 @@ TEST_F(HttpFixture, LongResponseHeaderIsCut) {
   c.CurlPerform(Url("/bigheader").c_str(), CCurl::kHttpGet);
   EXPECT_EQ(std::strlen(c.CurlGetResponseHeader()), 8191u);
   size_t cuts = 0;
-  for (const auto& r : reports) cuts += r == "http: Response Header truncated.";
+  for (const auto &r : reports) cuts += r == "http: Response Header truncated.";
   // 200 lines of 74 bytes after the status line: the lines past the
   // 8191-byte mark, and the one that crosses it, each report once.
   EXPECT_GT(cuts, 90u);
@@ -482,20 +485,20 @@ TEST_F(HttpFixture, ConnectionRefused) {
 // An HTTPS server whose certificate, signed by a test CA, names only
 // "elsewhere.test": the peer check passes with the CA, the host check fails.
 class HttpsFixture : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     s_dir = fs::temp_directory_path() / ("jix_url_https_" + std::to_string(::getpid()));
     fs::create_directories(s_dir);
     const std::string d = s_dir.string();
     const std::string script =
-        "cd " + d + " && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=TestCA "
+        "cd " + d +
+        " && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=TestCA "
         "-keyout ca.key -out ca.crt 2>/dev/null && openssl req -newkey rsa:2048 -nodes "
         "-subj /CN=elsewhere.test -keyout srv.key -out srv.csr 2>/dev/null && "
         "printf 'subjectAltName=DNS:elsewhere.test' > ext.cnf && openssl x509 -req -in srv.csr -CA ca.crt "
         "-CAkey ca.key -CAcreateserial -days 2 -extfile ext.cnf -out srv.crt 2>/dev/null";
     ASSERT_EQ(std::system(script.c_str()), 0);
-    s_server.Start(JIX_TEST_NET_FIXTURES "/http_fixture.py",
-                   {d + "/requests.log", d + "/srv.crt", d + "/srv.key"});
+    s_server.Start(JIX_TEST_NET_FIXTURES "/http_fixture.py", {d + "/requests.log", d + "/srv.crt", d + "/srv.key"});
     s_port = s_server.port;
     ASSERT_GT(s_port, 0) << "the HTTPS fixture server did not start";
   }
@@ -513,15 +516,17 @@ TEST_F(HttpsFixture, PeerAndHostChecks) {
   const std::string ca = (s_dir / "ca.crt").string();
   const std::string other = "/etc/ssl/certs/ca-certificates.crt";  // the public CAs only
   struct Case {
-    const std::string* caFile;
+    const std::string *caFile;
     int peer, host;
     int wantCode;  // 200, or libcurl's code of the failure
   };
   const Case cases[] = {
-      {&ca, 1, 0, 200},    {&ca, 1, 1, 60},  // the certificate names another host
-      {&other, 1, 0, 60},  {&other, 0, 0, 200},
+      {&ca, 1, 0, 200},
+      {&ca, 1, 1, 60},  // the certificate names another host
+      {&other, 1, 0, 60},
+      {&other, 0, 0, 200},
   };
-  for (const Case& k : cases) {
+  for (const Case &k : cases) {
     SCOPED_TRACE(*k.caFile + " peer " + std::to_string(k.peer) + " host " + std::to_string(k.host));
     CCurl c;
     c.CurlSetWriteToBuffer(1);
@@ -553,7 +558,7 @@ TEST_F(HttpsFixture, OldSslVersionsFallBackToDefault) {
 
 // An FTP server (pyftpdlib) over a small tree: pub/a.txt, pub/b.txt, empty/.
 class FtpFixture : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     s_dir = fs::temp_directory_path() / ("jix_url_ftp_" + std::to_string(::getpid()));
     s_root = s_dir / "root";
@@ -568,8 +573,8 @@ protected:
     fs::remove_all(s_dir);
   }
   void SetUp() override { std::remove(s_log.c_str()); }
-  std::string Url(const char* path) const { return "ftp://127.0.0.1:" + std::to_string(s_port) + path; }
-  void Login(CCurl& c) {
+  std::string Url(const char *path) const { return "ftp://127.0.0.1:" + std::to_string(s_port) + path; }
+  void Login(CCurl &c) {
     c.CurlSetUsername("u");
     c.CurlSetPassword("p");
   }
@@ -595,7 +600,7 @@ TEST_F(FtpFixture, GetIntoFileAndBufferBothModes) {
     b.CurlPerform(Url("/pub/b.txt").c_str(), CCurl::kFtpGet);
     EXPECT_EQ(Body(b), "bravo\n");
     bool sawPort = false, sawPasv = false;
-    for (const auto& l : Commands()) {
+    for (const auto &l : Commands()) {
       sawPort |= l.rfind("PORT", 0) == 0;
       sawPasv |= l.rfind("PASV", 0) == 0;
     }
@@ -700,12 +705,12 @@ TEST(FixtureServers, EndWithTheProgramThatStartedThem) {
   MakeFtpTree(dir / "root");
   const std::string log = (dir / "requests.log").string();
   struct Case {
-    const char* script;
+    const char *script;
     std::vector<std::string> args;
   };
   const Case cases[] = {{JIX_TEST_NET_FIXTURES "/http_fixture.py", {log}},
                         {JIX_TEST_NET_FIXTURES "/ftp_fixture.py", {(dir / "root").string(), log}}};
-  for (const Case& k : cases) {
+  for (const Case &k : cases) {
     SCOPED_TRACE(k.script);
     int held[2];
     ASSERT_EQ(pipe(held), 0);

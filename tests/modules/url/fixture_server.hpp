@@ -20,13 +20,13 @@ struct FixtureServer {
   int out = -1;
   int port = 0;
 
-  void Start(const char* script, const std::vector<std::string>& args) {
+  void Start(const char *script, const std::vector<std::string> &args) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     std::vector<std::string> words = {"python3", script};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
+    std::vector<char *> argv;
+    for (std::string &w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     pid = fork();
     if (pid == 0) {
@@ -53,7 +53,7 @@ struct FixtureServer {
 };
 
 // The tree the FTP fixture serves below root: pub/a.txt, pub/b.txt, empty/.
-inline void MakeFtpTree(const std::filesystem::path& root) {
+inline void MakeFtpTree(const std::filesystem::path &root) {
   std::filesystem::create_directories(root / "pub");
   std::filesystem::create_directories(root / "empty");
   std::ofstream(root / "pub" / "a.txt", std::ios::binary) << "alpha\n";

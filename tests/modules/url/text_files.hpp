@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-inline std::string Slurp(const std::filesystem::path& p) {
+inline std::string Slurp(const std::filesystem::path &p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-inline std::vector<std::string> Lines(const std::string& text) {
+inline std::vector<std::string> Lines(const std::string &text) {
   std::vector<std::string> out;
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) out.push_back(l);

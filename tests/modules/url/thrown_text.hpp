@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-inline std::string ThrownText(const std::function<void()>& f) {
+inline std::string ThrownText(const std::function<void()> &f) {
   try {
     f();
-  } catch (const CCurlException& e) {
+  } catch (const CCurlException &e) {
     return e.Message();
   }
   return "<nothing thrown>";

@@ -64,7 +64,8 @@ class UrlSession : public jixmodtest::SessionTest {
     run("!path = '" JIX_TEST_CALLBACKS ":' + !path");
     // A function called from inside a native method is not looked up on the
     // path: the callbacks are compiled by a first call from here.
-    for (const char *f : {"url_watch", "url_cancel", "url_raise", "url_nest", "url_nest_close", "url_destroy", "url_spoil"})
+    for (const char *f :
+         {"url_watch", "url_cancel", "url_raise", "url_nest", "url_nest_close", "url_destroy", "url_spoil"})
       run(std::string("r = call_function('") + f + "', '', lon64arr(5), 0)");
     work = std::make_unique<jixmodtest::TempDir>();
     run("cd, '" + work->path() + "'");
@@ -104,8 +105,9 @@ class HttpSession : public UrlSession {
   }
   // The length a GET of /hello on obj prints, after the statements before.
   static std::string HelloLength(const std::string &before, const std::string &obj) {
-    return Lines(run(before + " & b = " + obj + "->get(/buffer, url='" + Url("/hello") +
-                     "') & print, n_elements(b)")).back();
+    return Lines(
+               run(before + " & b = " + obj + "->get(/buffer, url='" + Url("/hello") + "') & print, n_elements(b)"))
+        .back();
   }
   static inline fs::path s_dir, s_log;
   static inline FixtureServer s_server;
@@ -121,8 +123,9 @@ TEST_F(UrlSession, DefaultsOfANewObject) {
       "rc, '|', h, '|' & print, f");
   std::vector<std::string> l = Lines(out);
   ASSERT_EQ(l.size(), 2u) << out;
-  EXPECT_EQ(l[0], "http 80        1800         180           3           1           1           1           0 80"
-                  "           0||");
+  EXPECT_EQ(l[0],
+            "http 80        1800         180           3           1           1           1           0 80"
+            "           0||");
   const std::string bundle = std::string(JIX_TEST_BUILD_DIR) + "/bin/bin.x86_64/ca-bundle.crt";
   EXPECT_EQ(l[1], bundle);
   // The build copied the system's bundle there.
@@ -131,8 +134,9 @@ TEST_F(UrlSession, DefaultsOfANewObject) {
 
 TEST_F(UrlSession, FailedPropertyKeepsWhatCameBefore) {
   std::string out = run("o = obj_new('JIXnetURL', url_port='x') & print, obj_valid(o)");
-  EXPECT_TRUE(Has(out, "JIXNETURL::INIT:  CCurlException:  Error: CurlSetPort failed to convert port value from "
-                       "string to integer:  x."))
+  EXPECT_TRUE(Has(out,
+                  "JIXNETURL::INIT:  CCurlException:  Error: CurlSetPort failed to convert port value from "
+                  "string to integer:  x."))
       << out;
   EXPECT_EQ(Lines(out).back(), "   0");
   out = run("o = obj_new('JIXnetURL') & o->setproperty, url_scheme='ftp', url_port='x'");
@@ -142,7 +146,8 @@ TEST_F(UrlSession, FailedPropertyKeepsWhatCameBefore) {
 
 TEST_F(UrlSession, HeadersAccumulateAndClear) {
   run("o = obj_new('JIXnetURL') & o->setproperty, headers=['A: 1','B: 2'] & o->setproperty, headers='C: 3'");
-  EXPECT_EQ(run("o->getproperty, headers=h & print, n_elements(h), ' ', strjoin(h, '|')"), "           3 A: 1|B: 2|C: 3\n");
+  EXPECT_EQ(run("o->getproperty, headers=h & print, n_elements(h), ' ', strjoin(h, '|')"),
+            "           3 A: 1|B: 2|C: 3\n");
   // Converted numbers lose the blanks of their conversion.
   run("o->setproperty, headers='' & o->setproperty, headers=[1,2]");
   EXPECT_EQ(run("o->getproperty, headers=h & print, strjoin(h, '|')"), "1|2\n");
@@ -183,7 +188,8 @@ TEST_F(UrlSession, KeywordTypesAreChecked) {
 TEST_F(UrlSession, EscapingAndItsStaticForm) {
   EXPECT_EQ(run("o = obj_new('JIXnetURL') & print, o->urlencode('a b&c=d+e%'), ' ', o->urldecode('x%20y%26')"),
             "a%20b%26c%3Dd%2Be%25 x y&\n");
-  EXPECT_EQ(run("print, '[' + o->urlencode('') + ']', ' ', o->urldecode('plain-text_1.2~')"), "[] plain-text_1.2~\n");
+  EXPECT_EQ(run("print, '[' + o->urlencode('') + ']', ' ', o->urldecode('plain-text_1.2~')"),
+            "[] plain-text_1.2~\n");
   // A static call (SELF a null reference) makes a throw-away object.
   jixmodtest::SessionTest::run("print, 1");
   JIX_VPTR text = JIX_StrToSTRING("a b");
@@ -201,7 +207,8 @@ TEST_F(UrlSession, EscapingAndItsStaticForm) {
 // ---- HTTP ------------------------------------------------------------------------
 
 TEST_F(HttpSession, GetIntoFileReportsItsTextsInOrder) {
-  std::string out = run("o->setproperty, callback_function='url_watch', url_path='hello' & r = o->get() & print, 'R|' + r");
+  std::string out =
+      run("o->setproperty, callback_function='url_watch', url_path='hello' & r = o->get() & print, 'R|' + r");
   std::vector<std::string> s = Tagged(out, "S|");
   std::vector<std::string> own;
   for (const std::string &t : s)
@@ -224,10 +231,12 @@ TEST_F(HttpSession, GetIntoFileReportsItsTextsInOrder) {
 }
 
 TEST_F(HttpSession, BufferAndLines) {
-  EXPECT_EQ(run("b = o->get(/buffer, url='" + Url("/bytes") + "') & print, size(b, /type), n_elements(b), b[0], b[255]"),
-            "           1         256   0 255\n");
-  EXPECT_EQ(run("s = o->get(/string_array, url='" + Url("/lines") + "') & print, n_elements(s), ' ', strjoin(s, '|')"),
-            "           3 a|b|c\n");
+  EXPECT_EQ(
+      run("b = o->get(/buffer, url='" + Url("/bytes") + "') & print, size(b, /type), n_elements(b), b[0], b[255]"),
+      "           1         256   0 255\n");
+  EXPECT_EQ(
+      run("s = o->get(/string_array, url='" + Url("/lines") + "') & print, n_elements(s), ' ', strjoin(s, '|')"),
+      "           3 a|b|c\n");
   // Carriage returns alone separate too; an empty line stays, a last line
   // end adds no element.
   EXPECT_EQ(run("s = o->get(/string_array, url='" + Url("/cr") + "') & print, n_elements(s), ' ', strjoin(s, '|')"),
@@ -275,12 +284,13 @@ TEST_F(HttpSession, PutDataOfEachKind) {
     const char *value;
     int bytes;
   };
-  const Case cases[] = {{"1b", 1},  {"1", 2},     {"1u", 2},     {"1L", 4},       {"1.0", 4},        {"1ul", 4},
-                        {"1d", 8},  {"1ll", 8},   {"1ull", 8},   {"'abc'", 4},    {"''", 1},         {"[1L,2L]", 8},
-                        {"['x','y']", 4}, {"['x','','z']", 5}, {"dindgen(3)", 24}};
+  const Case cases[] = {{"1b", 1},  {"1", 2},       {"1u", 2},        {"1L", 4},           {"1.0", 4},
+                        {"1ul", 4}, {"1d", 8},      {"1ll", 8},       {"1ull", 8},         {"'abc'", 4},
+                        {"''", 1},  {"[1L,2L]", 8}, {"['x','y']", 4}, {"['x','','z']", 5}, {"dindgen(3)", 24}};
   for (const Case &k : cases) {
     std::remove(s_log.c_str());
-    std::string out = run(std::string("r = o->put(") + k.value + ", /buffer, url='" + Url("/put") + "', /string_array)");
+    std::string out =
+        run(std::string("r = o->put(") + k.value + ", /buffer, url='" + Url("/put") + "', /string_array)");
     std::vector<std::string> log = Log();
     ASSERT_EQ(log.size(), 1u) << k.value << "\n" << out;
     EXPECT_EQ(log[0], "PUT /put  " + std::to_string(k.bytes)) << k.value;
@@ -321,16 +331,14 @@ TEST_F(HttpSession, BodiesOfEveryShape) {
     const char *want;  // what the statement prints
   };
   const Case cases[] = {
-      {"/redirect", "encode=0", "25 200 hello"},
-      {"/big", "encode=0", "20000 200 xxxxx"},
-      {"/chunked", "encode=0", "18 200 first"},
-      {"/deflate", "encode=1", "11 200 packe"},
-      {"/gzip", "encode=2", "11 200 packe"},
-      {"/gzip", "encode=3", "11 200 packe"},
+      {"/redirect", "encode=0", "25 200 hello"}, {"/big", "encode=0", "20000 200 xxxxx"},
+      {"/chunked", "encode=0", "18 200 first"},  {"/deflate", "encode=1", "11 200 packe"},
+      {"/gzip", "encode=2", "11 200 packe"},     {"/gzip", "encode=3", "11 200 packe"},
       {"/deflate", "encode=3", "11 200 packe"},
   };
   for (const Case &k : cases) {
-    std::string out = run(std::string("o->setproperty, ") + k.settings + " & b = o->get(/buffer, url='" + Url(k.path) +
+    std::string out = run(std::string("o->setproperty, ") + k.settings + " & b = o->get(/buffer, url='" +
+                          Url(k.path) +
                           "') & o->getproperty, response_code=c, response_header=h & t = string(b) & "
                           "print, strtrim(n_elements(b), 2), ' ', strtrim(c, 2), ' ', strmid(t, strpos(t, 'h') ge 0 "
                           "and strmid(t, 0, 1) eq '<' ? 6 : 0, 5) & print, 'H|' + strmid(h, 0, 15)");
@@ -359,8 +367,10 @@ TEST_F(HttpSession, AuthenticationChoices) {
     EXPECT_EQ(run("o->getproperty, response_code=c & print, c"), "         " + std::to_string(k.code) + "\n");
   }
   // A POST whose body the Digest server compares after its round.
-  std::string out = run("o->setproperty, authentication=2 & r = o->put(['alpha','beta'], /buffer, /post, "
-                        "/string_array, url='" + Url("/digest") + "') & print, strjoin(r, '|')");
+  std::string out =
+      run("o->setproperty, authentication=2 & r = o->put(['alpha','beta'], /buffer, /post, "
+          "/string_array, url='" +
+          Url("/digest") + "') & print, strjoin(r, '|')");
   EXPECT_EQ(Lines(out).back(), "alpha|beta") << out;
   EXPECT_EQ(Log().back(), "POST /digest  11");
 }
@@ -394,8 +404,8 @@ TEST_F(HttpSession, CutBodyRemovesTheBegunFile) {
 }
 
 TEST_F(HttpSession, VerboseOutputReachesTheCallback) {
-  std::string out =
-      run("o->setproperty, callback_function='url_watch', verbose=1 & b = o->get(/buffer, url='" + Url("/hello") + "')");
+  std::string out = run("o->setproperty, callback_function='url_watch', verbose=1 & b = o->get(/buffer, url='" +
+                        Url("/hello") + "')");
   bool header_out = false;
   for (const std::string &t : Tagged(out, "S|")) header_out |= t.rfind("Verbose: Header Out:  GET /hello", 0) == 0;
   EXPECT_TRUE(header_out) << out;
@@ -414,8 +424,10 @@ TEST_F(HttpSession, CallbackReturningZeroCancels) {
 
 // The result is read as 64 bits: 65536 (0 in 16 bits) continues.
 TEST_F(HttpSession, LargeCallbackResultContinues) {
-  std::string out = run("common url_watch_c, answer & answer = 65536L & o->setproperty, callback_function='url_watch' & "
-                        "b = o->get(/buffer, url='" + Url("/hello") + "') & print, 'N|', n_elements(b)");
+  std::string out =
+      run("common url_watch_c, answer & answer = 65536L & o->setproperty, callback_function='url_watch' & "
+          "b = o->get(/buffer, url='" +
+          Url("/hello") + "') & print, 'N|', n_elements(b)");
   EXPECT_EQ(Tagged(out, "N|"), std::vector<std::string>{"          25"}) << out;
   EXPECT_FALSE(Has(out, "Cancel")) << out;
 }
@@ -464,8 +476,10 @@ TEST_F(HttpSession, DestroyingTheObjectInsideItsTransfer) {
   EXPECT_EQ(Tagged(out, "R|"), std::vector<std::string>{"          25"}) << out;
   EXPECT_EQ(run("print, obj_valid(o)"), "   0\n");
   // The same inside an upload.
-  out = run("q = obj_new('JIXnetURL', callback_function='url_destroy') & q->setproperty, callback_data=q & "
-            "r = q->put([1L,2L], /buffer, /string_array, url='" + Url("/put") + "') & print, 'R|', obj_valid(q)");
+  out =
+      run("q = obj_new('JIXnetURL', callback_function='url_destroy') & q->setproperty, callback_data=q & "
+          "r = q->put([1L,2L], /buffer, /string_array, url='" +
+          Url("/put") + "') & print, 'R|', obj_valid(q)");
   EXPECT_EQ(Tagged(out, "R|"), std::vector<std::string>{"   0"}) << out;
   EXPECT_EQ(Log().back(), "PUT /put  8");
   EXPECT_EQ(HelloLength("p = obj_new('JIXnetURL')", "p"), "          25");
@@ -484,8 +498,10 @@ TEST_F(HttpSession, DestroyingAnotherObjectInsideATransfer) {
 }
 
 TEST_F(HttpSession, CallbackDataIsACopy) {
-  std::string out = run("x = 'before' & o->setproperty, callback_function='url_watch', callback_data=x & x = 'after' & "
-                        "b = o->get(/buffer, url='" + Url("/hello") + "')");
+  std::string out =
+      run("x = 'before' & o->setproperty, callback_function='url_watch', callback_data=x & x = 'after' & "
+          "b = o->get(/buffer, url='" +
+          Url("/hello") + "')");
   std::vector<std::string> d = Tagged(out, "D|");
   ASSERT_FALSE(d.empty()) << out;
   for (const std::string &t : d) EXPECT_EQ(t, "before");
@@ -493,7 +509,8 @@ TEST_F(HttpSession, CallbackDataIsACopy) {
   // HEAP_FREE of the data and a collection are survived: the held copy is
   // the object's own.
   run("p = ptr_new(1) & o->setproperty, callback_function='', callback_data=p & heap_free, p & heap_gc");
-  out = run("b = o->get(/buffer, url='" + Url("/hello") + "') & o->getproperty, callback_data=y & "
+  out = run("b = o->get(/buffer, url='" + Url("/hello") +
+            "') & o->getproperty, callback_data=y & "
             "print, 'R|', n_elements(b), ptr_valid(y)");
   EXPECT_EQ(Tagged(out, "R|"), std::vector<std::string>{"          25   0"}) << out;
   run("obj_destroy, o");
@@ -503,9 +520,11 @@ TEST_F(HttpSession, CallbackDataIsACopy) {
 // Numeric PUT data is copied: the callback replacing the variable while the
 // upload runs cannot spoil it.
 TEST_F(HttpSession, PutDataSurvivesTheCallback) {
-  std::string out = run("common url_spoil_c, payload & payload = lindgen(5000) & "
-                        "o->setproperty, callback_function='url_spoil' & r = o->put(payload, /buffer, "
-                        "url='" + Url("/put") + "') & print, size(payload, /type)");
+  std::string out =
+      run("common url_spoil_c, payload & payload = lindgen(5000) & "
+          "o->setproperty, callback_function='url_spoil' & r = o->put(payload, /buffer, "
+          "url='" +
+          Url("/put") + "') & print, size(payload, /type)");
   EXPECT_EQ(Lines(out).back(), "           1") << out;
   EXPECT_EQ(Log(), std::vector<std::string>{"PUT /put  20000"});
   // The fixture answers with the body it received: the original values.
@@ -550,7 +569,8 @@ class FtpSession : public UrlSession {
   void SetUp() override {
     UrlSession::SetUp();
     run("o = obj_new('JIXnetURL', url_scheme='ftp', url_hostname='127.0.0.1', url_username='u', url_password='p', "
-        "url_port='" + std::to_string(s_server.port) + "', ftp_connection_mode=0)");
+        "url_port='" +
+        std::to_string(s_server.port) + "', ftp_connection_mode=0)");
     // The module's handle keeps control connections open between transfers;
     // each test begins on a new one, so the server log shows its login.
     run("o->closeconnections");
@@ -588,7 +608,8 @@ TEST_F(FtpSession, DirectoryListings) {
 }
 
 TEST_F(FtpSession, PutCreatesDirectories) {
-  EXPECT_EQ(run("r = o->put(['hello'], /buffer, url='" + Url("/new/dir/h.txt") + "') & print, '[' + r + ']'"), "[]\n");
+  EXPECT_EQ(run("r = o->put(['hello'], /buffer, url='" + Url("/new/dir/h.txt") + "') & print, '[' + r + ']'"),
+            "[]\n");
   EXPECT_EQ(Slurp(s_root / "new" / "dir" / "h.txt"), "hello\n");
   std::remove(s_log.c_str());
   std::string out = run("r = o->put(['x'], /buffer, /string_array, url='" + Url("/x.txt") + "')");
@@ -597,8 +618,9 @@ TEST_F(FtpSession, PutCreatesDirectories) {
 }
 
 TEST_F(FtpSession, CommandsAndTheirReplies) {
-  std::string out = run("o->setproperty, url_path='pub' & r = o->ftpcommand('MKD newdir') & print, r & "
-                        "o->getproperty, response_code=c & print, 'C|', c");
+  std::string out =
+      run("o->setproperty, url_path='pub' & r = o->ftpcommand('MKD newdir') & print, r & "
+          "o->getproperty, response_code=c & print, 'C|', c");
   std::vector<std::string> log = Log();
   auto at = [&](const std::string &c) {
     for (size_t i = 0; i < log.size(); i++)
@@ -686,18 +708,20 @@ class TlsSession : public UrlSession {
     const std::string d = s_dir.string();
     auto cert = [&](const std::string &name, const std::string &san) {
       return "openssl req -newkey rsa:2048 -nodes -subj /CN=" + name + " -keyout " + name + ".key -out " + name +
-             ".csr 2>/dev/null && printf 'subjectAltName=" + san + "' > " + name +
-             ".cnf && openssl x509 -req -in " + name + ".csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 -extfile " +
-             name + ".cnf -out " + name + ".crt 2>/dev/null";
+             ".csr 2>/dev/null && printf 'subjectAltName=" + san + "' > " + name + ".cnf && openssl x509 -req -in " +
+             name + ".csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 -extfile " + name + ".cnf -out " + name +
+             ".crt 2>/dev/null";
     };
     const std::string script = "cd " + d +
                                " && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=TestCA "
                                "-keyout ca.key -out ca.crt 2>/dev/null && " +
-                               cert("good", "IP:127.0.0.1,DNS:localhost") + " && " + cert("other", "DNS:elsewhere.test");
+                               cert("good", "IP:127.0.0.1,DNS:localhost") + " && " +
+                               cert("other", "DNS:elsewhere.test");
     ASSERT_EQ(std::system(script.c_str()), 0);
     s_good.Start(JIX_TEST_NET_FIXTURES "/http_fixture.py", {d + "/good.log", d + "/good.crt", d + "/good.key"});
     s_other.Start(JIX_TEST_NET_FIXTURES "/http_fixture.py", {d + "/other.log", d + "/other.crt", d + "/other.key"});
-    s_ftps.Start(JIX_TEST_NET_FIXTURES "/ftp_fixture.py", {d + "/root", d + "/ftps.log", d + "/good.crt", d + "/good.key"});
+    s_ftps.Start(JIX_TEST_NET_FIXTURES "/ftp_fixture.py",
+                 {d + "/root", d + "/ftps.log", d + "/good.crt", d + "/good.key"});
     s_plain.Start(JIX_TEST_NET_FIXTURES "/ftp_fixture.py", {d + "/root", d + "/plain.log"});
     s_implicit.Start(JIX_TEST_NET_FIXTURES "/ftp_fixture.py",
                      {d + "/root", d + "/implicit.log", d + "/good.crt", d + "/good.key", "implicit"});
@@ -713,8 +737,8 @@ class TlsSession : public UrlSession {
   }
   static std::string Ca() { return (s_dir / "ca.crt").string(); }
   static std::string At(const FixtureServer &f, const char *scheme, const char *path) {
-    return std::string(scheme) + "://" + (std::string(scheme).rfind("ftp", 0) == 0 ? "u:p@" : "") + "127.0.0.1:" +
-           std::to_string(f.port) + path;
+    return std::string(scheme) + "://" + (std::string(scheme).rfind("ftp", 0) == 0 ? "u:p@" : "") +
+           "127.0.0.1:" + std::to_string(f.port) + path;
   }
   static inline fs::path s_dir;
   static inline FixtureServer s_good, s_other, s_ftps, s_plain, s_implicit;
@@ -723,7 +747,7 @@ class TlsSession : public UrlSession {
 TEST_F(TlsSession, PeerAndHostChecks) {
   struct Case {
     const char *settings;
-    bool other;      // the server whose certificate names another host
+    bool other;        // the server whose certificate names another host
     const char *want;  // the code, then the body's start or the failure's
   };
   const Case cases[] = {
@@ -798,7 +822,8 @@ TEST_F(TlsSession, ProtectedTransfers) {
     const fs::path log = s_dir / k.log;
     const std::string sub = std::string("/pub/") + k.name;
     auto url = [&](const std::string &path) { return "url='" + At(*k.server, k.scheme, path.c_str()) + "'"; };
-    run("o = obj_new('JIXnetURL', ssl_certificate_file='" + Ca() + "', ftp_connection_mode=0) & o->closeconnections");
+    run("o = obj_new('JIXnetURL', ssl_certificate_file='" + Ca() +
+        "', ftp_connection_mode=0) & o->closeconnections");
     std::remove(log.c_str());
     EXPECT_EQ(run("r = o->get(filename='tls.txt'" + std::string(k.flag) + ", " + url("/pub/a.txt") + ") & print, r"),
               work->path() + "/tls.txt\n");
@@ -821,7 +846,8 @@ TEST_F(TlsSession, ProtectedTransfers) {
       EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                              [&](const std::string &l) { return strncasecmp(l.c_str(), want, strlen(want)) == 0; }),
                 lines.end())
-          << want << "\n" << Slurp(log);
+          << want << "\n"
+          << Slurp(log);
   }
 }
 
@@ -829,7 +855,8 @@ TEST_F(TlsSession, ProtectedTransfers) {
 // URL does; the server's certificate is checked against the CA file.
 TEST_F(TlsSession, ImplicitSchemeFromPropertiesChecksThePeer) {
   const std::string props = "url_scheme='ftps', url_hostname='127.0.0.1', url_port='" +
-                            std::to_string(s_implicit.port) + "', url_username='u', url_password='p', "
+                            std::to_string(s_implicit.port) +
+                            "', url_username='u', url_password='p', "
                             "url_path='pub/a.txt', ftp_connection_mode=0";
   run("o = obj_new('JIXnetURL', " + props + ", ssl_certificate_file='" + Ca() + "')");
   EXPECT_EQ(run("b = o->get(/buffer) & print, string(b)"), "alpha\n\n");
@@ -841,8 +868,10 @@ TEST_F(TlsSession, ImplicitSchemeFromPropertiesChecksThePeer) {
 }
 
 TEST_F(TlsSession, PlainServerRefusingAuth) {
-  std::string out = run("o = obj_new('JIXnetURL', callback_function='url_watch') & b = o->get(/buffer, "
-                        "/ftp_explicit_ssl, url='" + At(s_plain, "ftp", "/pub/a.txt") + "')");
+  std::string out =
+      run("o = obj_new('JIXnetURL', callback_function='url_watch') & b = o->get(/buffer, "
+          "/ftp_explicit_ssl, url='" +
+          At(s_plain, "ftp", "/pub/a.txt") + "')");
   std::vector<std::string> s = Tagged(out, "S|");
   EXPECT_NE(std::find(s.begin(), s.end(), "ftp: Aborting because ssl is not supported by ftp server."), s.end())
       << out;

@@ -34,8 +34,10 @@ class Vorn : public jixmodtest::SessionTest {
  public:
   // A main-level array variable holding the values.
   // dims, when given, is the dimension list ("9, 7").
-  template <class T> static void put(const std::string &name, const std::vector<T> &v, const std::string &dims = "") {
-    run(name + " = " + maker<T>() + "(" + (dims.empty() ? std::to_string(std::max<size_t>(v.size(), 1)) : dims) + ")");
+  template <class T>
+  static void put(const std::string &name, const std::vector<T> &v, const std::string &dims = "") {
+    run(name + " = " + maker<T>() + "(" + (dims.empty() ? std::to_string(std::max<size_t>(v.size(), 1)) : dims) +
+        ")");
     JIX_VPTR var = JIX_GetVarAddr(name.c_str());
     ASSERT_TRUE(var && (var->flags & JIX_VAR_ARRAY)) << name;
     if (!v.empty()) std::memcpy(var->value.arr->data, v.data(), v.size() * sizeof(T));
@@ -315,8 +317,8 @@ TEST_F(Vorn, TopoFeatureClasses) {
     float slope, cross, minc, maxc;
     int cls;
   } cases[] = {
-      {5, 2, 0, 0, 2},   {5, -2, 0, 0, 5},  {5, 0.5, 0, 0, 4},  {1, 0, 2, 2, 1},   {1, 0, -2, 2, 3},
-      {1, 0, 0, 2, 2},   {1, 0, -2, -2, 6}, {1, 0, -2, 0.5, 5}, {1, 0, 0, 0, 4},   {3, 9, 2, 2, 1},
+      {5, 2, 0, 0, 2},   {5, -2, 0, 0, 5},  {5, 0.5, 0, 0, 4},  {1, 0, 2, 2, 1}, {1, 0, -2, 2, 3},
+      {1, 0, 0, 2, 2},   {1, 0, -2, -2, 6}, {1, 0, -2, 0.5, 5}, {1, 0, 0, 0, 4}, {3, 9, 2, 2, 1},
       {NAN, 9, 0, 2, 2}, {1, 0, -1, -1, 4}, {1, 0, -2, -1, 5},
   };
   const int n = static_cast<int>(sizeof cases / sizeof cases[0]);
@@ -512,20 +514,22 @@ TEST_F(Vorn, ClassMajorityProgressAndAbort) {
 
 void put_autocorr(int nlag) {
   Vorn::put<double>("img", kAcImage);
-  run("dir = [1l, 1, 1, 1, 0, 1, 1, 1, 1] & cnt = dblarr(" + std::to_string(4 * nlag) + ") & mom = cnt & pr = dblarr(" +
-      std::to_string(2 * nlag) + ")");
+  run("dir = [1l, 1, 1, 1, 0, 1, 1, 1, 1] & cnt = dblarr(" + std::to_string(4 * nlag) +
+      ") & mom = cnt & pr = dblarr(" + std::to_string(2 * nlag) + ")");
 }
 std::string autocorr_call(int lag, const std::string &out) {
   char buf[512];
-  std::snprintf(buf, sizeof buf,
-                "vorn_autocorrelate, img, 5l, 4l, 0l, 0l, 4l, 3l, dir, %dl, %.17gd, %.17gd, %.17gd, 9d, cnt, mom, pr, %s",
-                lag, kAcN, kAcMean, kAcSd, out.c_str());
+  std::snprintf(
+      buf, sizeof buf,
+      "vorn_autocorrelate, img, 5l, 4l, 0l, 0l, 4l, 3l, dir, %dl, %.17gd, %.17gd, %.17gd, 9d, cnt, mom, pr, %s", lag,
+      kAcN, kAcMean, kAcSd, out.c_str());
   return buf;
 }
 
 void expect_near(const std::vector<double> &got, const std::vector<double> &want, double tol, const char *what) {
   ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], tol * std::max(1.0, std::fabs(want[i]))) << what << " " << i;
+  for (size_t i = 0; i < got.size(); ++i)
+    EXPECT_NEAR(got[i], want[i], tol * std::max(1.0, std::fabs(want[i]))) << what << " " << i;
 }
 
 TEST_F(Vorn, AutocorrelateGlobalSums) {
@@ -585,8 +589,8 @@ TEST_F(Vorn, PointInPolygonUnitSquare) {
   struct Case {
     const char *x, *y;
     long want;
-  } cases[] = {{"0.5", "0.5", 1}, {"1.5", "0.5", 0}, {"0.5", "0", 1}, {"0.5", "1", 0}, {"0.5d", "-1e-9", 0},
-               {"0", "0.5", 1},   {"1", "0.5", 0}};
+  } cases[] = {{"0.5", "0.5", 1},    {"1.5", "0.5", 0}, {"0.5", "0", 1}, {"0.5", "1", 0},
+               {"0.5d", "-1e-9", 0}, {"0", "0.5", 1},   {"1", "0.5", 0}};
   for (const Case &c : cases)
     EXPECT_EQ(number(std::string("print, vorn_point_in_polygon(sq, ") + c.x + ", " + c.y + ")"), c.want)
         << c.x << "," << c.y;
@@ -638,10 +642,14 @@ TEST_F(Vorn, TooSmallOrMistypedArraysAreRefused) {
   struct Case {
     std::string call, text;
   } cases[] = {
-      {fill + "bytarr(11), dst, codes, offs, counts, 4l, 3l", "Argument 1 must be a BYTE array of at least n elements."},
-      {fill + "src, bytarr(11), codes, offs, counts, 4l, 3l", "Argument 2 must be a BYTE array of at least n elements."},
-      {fill + "src, dst, codes[0:254], offs, counts, 4l, 3l", "Argument 3 must be a LONG array of at least 256 elements."},
-      {fill + "src, dst, float(codes), offs, counts, 4l, 3l", "Argument 3 must be a LONG array of at least 256 elements."},
+      {fill + "bytarr(11), dst, codes, offs, counts, 4l, 3l",
+       "Argument 1 must be a BYTE array of at least n elements."},
+      {fill + "src, bytarr(11), codes, offs, counts, 4l, 3l",
+       "Argument 2 must be a BYTE array of at least n elements."},
+      {fill + "src, dst, codes[0:254], offs, counts, 4l, 3l",
+       "Argument 3 must be a LONG array of at least 256 elements."},
+      {fill + "src, dst, float(codes), offs, counts, 4l, 3l",
+       "Argument 3 must be a LONG array of at least 256 elements."},
       {fill + "src, dst, codes, offs[0:25], counts, 4l, 3l",
        "Argument 4 must be a LONG array of at least 9*(largest code) elements."},
       {fill + "src, dst, codes, offs, counts[0:1], 4l, 3l",
@@ -671,7 +679,8 @@ TEST_F(Vorn, TooSmallOrMistypedArraysAreRefused) {
        "Argument 10 must be a FLOAT array of at least kx*ky elements."},
       {"vorn_topo_measure, z, out, c, m, b, x0, x1, x2, x3, x4, win, 1., 4l, 3l, 5l, 5l, light[0:1]",
        "Argument 17 must be a FLOAT array of at least 3 elements."},
-      {"vorn_topo_feature, f9[0:106], cls, 1., 1., 4l, 3l", "Argument 1 must be a FLOAT array of at least 9*n elements."},
+      {"vorn_topo_feature, f9[0:106], cls, 1., 1., 4l, 3l",
+       "Argument 1 must be a FLOAT array of at least 9*n elements."},
       {"vorn_class_majority, img, chg, 2l, res, wv, wd, wc, 0l, 3l, 2l, 3l, 1l, 0l",
        "Argument 2 must be a LONG array of at least the count of argument 3 elements."},
       {"vorn_class_majority, img, chg, 1l, res[0:4], wv, wd, wc, 0l, 3l, 2l, 3l, 1l, 0l",
@@ -702,8 +711,9 @@ TEST_F(Vorn, TooSmallOrMistypedArraysAreRefused) {
 TEST_F(Vorn, AutocorrelateRectangleOutsideTheImageIsNotRead) {
   run("aimg = dindgen(20) & dir = replicate(1l, 9) & cnt = dblarr(4) & mom = dblarr(4) & pr = dblarr(2) & "
       "loc = fltarr(20, 3)");
-  EXPECT_EQ(said("vorn_autocorrelate, aimg, 5l, 4l, -3l, -2l, 40l, 30l, dir, 1l, 20d, 9.5d, 1d, 0d, cnt, mom, pr, loc"),
-            "");
+  EXPECT_EQ(
+      said("vorn_autocorrelate, aimg, 5l, 4l, -3l, -2l, 40l, 30l, dir, 1l, 20d, 9.5d, 1d, 0d, cnt, mom, pr, loc"),
+      "");
   EXPECT_EQ(get<double>("CNT")[3], 20.0);
 }
 

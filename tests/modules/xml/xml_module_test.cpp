@@ -105,15 +105,17 @@ TEST_F(XmlModule, ResetsFreeEachNativeObjectOnceAndTheModuleGoesOn) {
   EXPECT_EQ(counter("sax reader freed"), 1);
   EXPECT_EQ(run("help, obj_valid()"), "<Expression>    OBJREF    = <NullObject>\n");
   // New objects work after the reset.
-  EXPECT_EQ(run("d = obj_new('JIXffXMLDOMDocument', string='<a><b/></a>') & print, (d->getdocumentelement())->getnodename()"),
+  EXPECT_EQ(run("d = obj_new('JIXffXMLDOMDocument', string='<a><b/></a>') & print, "
+                "(d->getdocumentelement())->getnodename()"),
             "a\n");
   run(".full_reset_session");
   run("!quiet = 1");
   EXPECT_EQ(counter("parser freed"), parsers + 2);
   // The library stayed loaded (its counters kept counting), and the next
   // call ran JIX_Load again in it.
-  EXPECT_EQ(run("d = obj_new('JIXffXMLDOMDocument', string='<z/>') & print, (d->getdocumentelement())->getnodename()"),
-            "z\n");
+  EXPECT_EQ(
+      run("d = obj_new('JIXffXMLDOMDocument', string='<z/>') & print, (d->getdocumentelement())->getnodename()"),
+      "z\n");
   EXPECT_EQ(loads(), 2);
   EXPECT_EQ(number("s = obj_new('JIXffXMLSAX') & s->getproperty, validation_mode=v & print, v"), 1);
 }
@@ -182,15 +184,18 @@ TEST_F(XmlModule, SaveRefusesPlacesItCannotWrite) {
   }
   EXPECT_EQ(code_of("d->save, filename='a', string=s"), JIX_M_KEYWORD_CONFLICT);
   // An empty document's text, as the library writes it.
-  EXPECT_NE(run("e = obj_new('JIXffXMLDOMDocument') & e->save, string=s & print, s").find("<?xml"), std::string::npos);
+  EXPECT_NE(run("e = obj_new('JIXffXMLDOMDocument') & e->save, string=s & print, s").find("<?xml"),
+            std::string::npos);
 }
 
 TEST_F(XmlModule, NameLongerThanAPathIsRefusedNotCut) {
   const std::string name(1100, 'a');
-  EXPECT_EQ(code_of("d = obj_new('JIXffXMLDOMDocument') & d->load, filename='" + name + "'"), JIX_M_FILE_NAMETOOLONG);
+  EXPECT_EQ(code_of("d = obj_new('JIXffXMLDOMDocument') & d->load, filename='" + name + "'"),
+            JIX_M_FILE_NAMETOOLONG);
   EXPECT_EQ(code_of("s = obj_new('JIXffXMLSAX') & s->parsefile, '" + name + "'"), JIX_M_FILE_NAMETOOLONG);
   // A leading "//" is an ordinary path here.
-  EXPECT_EQ(number("d->load, filename='/" + kFixtures + "/good.xml' & print, obj_valid(d->getdocumentelement())"), 1);
+  EXPECT_EQ(number("d->load, filename='/" + kFixtures + "/good.xml' & print, obj_valid(d->getdocumentelement())"),
+            1);
 }
 
 // A wrapper whose heap variable went away without its CLEANUP (as when the

@@ -39,8 +39,8 @@ struct MockTexture {
   void *kept;
 };
 
-void *mock_create(JIX_DS_CONTEXT *, void *desc_in, int *flag, int order, int split, int channel, int kind, int action,
-                  JIX_ERRSTATE *errstate) {
+void *mock_create(JIX_DS_CONTEXT *, void *desc_in, int *flag, int order, int split, int channel, int kind,
+                  int action, JIX_ERRSTATE *errstate) {
   const auto *d = static_cast<const JIX_GR_TEXTURE *>(desc_in);
   Created c{*d, *flag, order, split, channel, kind, {}, *flag != 0};
   const int es = JIX_TypeSizeFunc(static_cast<int>(d->type));
@@ -240,10 +240,14 @@ TEST_F(GrTexture, SubRectangles) {
     // Element (x, y, channel k) of the image in its own layout.
     auto at = [&](JIX_LONG x, JIX_LONG y, JIX_LONG k) -> UCHAR {
       JIX_LONG i = 0;
-      if (nc == 1) i = x + 8 * y;
-      else if (c.interleave == 0) i = k + 3 * (x + 8 * y);
-      else if (c.interleave == 1) i = x + 8 * (k + 3 * y);
-      else i = x + 8 * (y + 8 * k);
+      if (nc == 1)
+        i = x + 8 * y;
+      else if (c.interleave == 0)
+        i = k + 3 * (x + 8 * y);
+      else if (c.interleave == 1)
+        i = x + 8 * (k + 3 * y);
+      else
+        i = x + 8 * (y + 8 * k);
       return static_cast<UCHAR>(i % 251);
     };
     std::vector<UCHAR> want;

@@ -162,7 +162,8 @@ TEST_F(Gdest, BandsRunDownRowsOfColumns) {
   ASSERT_EQ(JIX_igSrcDestBeginDraw(sd(), hv_of("v"), MSG_LONGJMP, nullptr), 1);
   EXPECT_EQ(ctx()->tiles_across, 3);
   EXPECT_EQ(ctx()->tiles_down, 3);
-  std::vector<std::vector<float>> bands{{ctx()->tile_rect[0], ctx()->tile_rect[1], ctx()->tile_rect[2], ctx()->tile_rect[3]}};
+  std::vector<std::vector<float>> bands{
+      {ctx()->tile_rect[0], ctx()->tile_rect[1], ctx()->tile_rect[2], ctx()->tile_rect[3]}};
   while (!JIX_igSrcDestNextBand(sd(), MSG_RET, nullptr))
     bands.push_back({ctx()->tile_rect[0], ctx()->tile_rect[1], ctx()->tile_rect[2], ctx()->tile_rect[3]});
   ASSERT_EQ(bands.size(), 9u);
@@ -271,8 +272,9 @@ TEST_F(Gdest, DrawAfterAnUnbalancedReleaseStillRenders) {
   EXPECT_EQ(ctx()->acquire_count, 0);
   rec().clear();
   run("d->draw, v");
-  EXPECT_EQ(rec().names({"AcquireContext", "BeginRender", "FinishFrame", "EndRender", "ReleaseContext"}),
-            (std::vector<std::string>{"AcquireContext", "BeginRender", "FinishFrame", "EndRender", "ReleaseContext"}));
+  EXPECT_EQ(
+      rec().names({"AcquireContext", "BeginRender", "FinishFrame", "EndRender", "ReleaseContext"}),
+      (std::vector<std::string>{"AcquireContext", "BeginRender", "FinishFrame", "EndRender", "ReleaseContext"}));
   EXPECT_EQ(number("print, gd_calls()"), 2);
 }
 
@@ -347,10 +349,14 @@ TEST_F(Gdest, UpdateAllReachesEveryEntryOfTheGraphicNewestDestinationFirst) {
   JIX_HEAPVAR *g = hv_of("g");
   const JIX_ULONG key = static_cast<JIX_ULONG>(g->hvid);
   const JIX_ULONG other_key = static_cast<JIX_ULONG>(id_of("h"));
-  JIX_GR_CACHE_ENTRY *a = JIX_igSrcDestCacheInsert(dest_->object(), key, nullptr, keep, nullptr, MSG_LONGJMP, nullptr);
-  JIX_GR_CACHE_ENTRY *b = JIX_igSrcDestCacheInsert(dest_->object(), key, nullptr, keep, nullptr, MSG_LONGJMP, nullptr);
-  JIX_GR_CACHE_ENTRY *c = JIX_igSrcDestCacheInsert(other.object(), key, nullptr, keep, nullptr, MSG_LONGJMP, nullptr);
-  JIX_GR_CACHE_ENTRY *n = JIX_igSrcDestCacheInsert(dest_->object(), other_key, nullptr, keep, nullptr, MSG_LONGJMP, nullptr);
+  JIX_GR_CACHE_ENTRY *a =
+      JIX_igSrcDestCacheInsert(dest_->object(), key, nullptr, keep, nullptr, MSG_LONGJMP, nullptr);
+  JIX_GR_CACHE_ENTRY *b =
+      JIX_igSrcDestCacheInsert(dest_->object(), key, nullptr, keep, nullptr, MSG_LONGJMP, nullptr);
+  JIX_GR_CACHE_ENTRY *c =
+      JIX_igSrcDestCacheInsert(other.object(), key, nullptr, keep, nullptr, MSG_LONGJMP, nullptr);
+  JIX_GR_CACHE_ENTRY *n =
+      JIX_igSrcDestCacheInsert(dest_->object(), other_key, nullptr, keep, nullptr, MSG_LONGJMP, nullptr);
   JIX_GR_CACHE_ENTRY *silent =
       JIX_igSrcDestCacheInsert(other.object(), key, nullptr, keep, nullptr, MSG_LONGJMP, nullptr);
   for (JIX_GR_CACHE_ENTRY *e : {a, b, c, n}) e->update = note_update;

@@ -24,7 +24,8 @@ class OffscreenTextures : public jixtest::StatementTest {
     unsetenv("QT_QPA_PLATFORM");
     setenv("JIX_WINDOW_SYSTEM", "headless", 1);
     StatementTest::SetUp();
-    bmp_ = (std::filesystem::temp_directory_path() / ("jix_offscreen_" + std::to_string(getpid()) + ".bmp")).string();
+    bmp_ =
+        (std::filesystem::temp_directory_path() / ("jix_offscreen_" + std::to_string(getpid()) + ".bmp")).string();
   }
   void TearDown() override {
     run("obj_destroy, obj_valid()");

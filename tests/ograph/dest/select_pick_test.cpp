@@ -101,9 +101,10 @@ TEST_F(Picking, DrawnQuad) {
 // The picture read back, checked by Pillow: the quad covers the pixels 25
 // to 74 in both directions, in red; the rest is the view's black.
 TEST_F(Picking, PictureSeenByPillow) {
-  const std::string file = (std::filesystem::temp_directory_path() /
-                            ("jix_pick_" + std::to_string(::getpid()) + ".rgb")).string();
-  run(("b->getproperty, IMAGE_DATA=i & openw, lun, '" + file + "', /GET_LUN & writeu, lun, i & free_lun, lun").c_str());
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("jix_pick_" + std::to_string(::getpid()) + ".rgb")).string();
+  run(("b->getproperty, IMAGE_DATA=i & openw, lun, '" + file + "', /GET_LUN & writeu, lun, i & free_lun, lun")
+          .c_str());
   const std::string command =
       "/usr/bin/python3 -c \"from PIL import Image; im = Image.frombytes('RGB', (100, 100), open('" + file +
       "', 'rb').read()).transpose(Image.FLIP_TOP_BOTTOM); "

@@ -156,9 +156,12 @@ class SrcDest : public jixtest::StatementTest {
 TEST_F(SrcDest, EntriesOfOneBucketStayInKeyThenInsertionOrder) {
   destination("d");
   JIX_HEAPVAR *d = hv_of("d");
-  JIX_GR_CACHE_ENTRY *big = JIX_igSrcDestCacheInsert(d, 1056, object_no(1), destroy_object, nullptr, MSG_LONGJMP, nullptr);
-  JIX_GR_CACHE_ENTRY *first = JIX_igSrcDestCacheInsert(d, 5, object_no(2), destroy_object, nullptr, MSG_LONGJMP, nullptr);
-  JIX_GR_CACHE_ENTRY *second = JIX_igSrcDestCacheInsert(d, 5, object_no(3), destroy_object, nullptr, MSG_LONGJMP, nullptr);
+  JIX_GR_CACHE_ENTRY *big =
+      JIX_igSrcDestCacheInsert(d, 1056, object_no(1), destroy_object, nullptr, MSG_LONGJMP, nullptr);
+  JIX_GR_CACHE_ENTRY *first =
+      JIX_igSrcDestCacheInsert(d, 5, object_no(2), destroy_object, nullptr, MSG_LONGJMP, nullptr);
+  JIX_GR_CACHE_ENTRY *second =
+      JIX_igSrcDestCacheInsert(d, 5, object_no(3), destroy_object, nullptr, MSG_LONGJMP, nullptr);
   auto *cache = reinterpret_cast<JIX_GR_CACHE *>(sd_of("d")->caches);
   ASSERT_NE(cache, nullptr);
   EXPECT_EQ(cache->size, 1051);
@@ -262,8 +265,10 @@ TEST_F(SrcDest, FreeAndClearDestroyWithTheContextAndHonourVetoes) {
 
   JIX_HEAPVAR *d = hv_of("d");
   const JIX_MEMINT before = jix::mem_stats().current;
-  JIX_GR_CACHE_ENTRY *a = JIX_igSrcDestCacheInsert(d, 10, object_no(1), destroy_object, nullptr, MSG_LONGJMP, nullptr);
-  JIX_GR_CACHE_ENTRY *kept = JIX_igSrcDestCacheInsert(d, 11, object_no(2), destroy_object, nullptr, MSG_LONGJMP, nullptr);
+  JIX_GR_CACHE_ENTRY *a =
+      JIX_igSrcDestCacheInsert(d, 10, object_no(1), destroy_object, nullptr, MSG_LONGJMP, nullptr);
+  JIX_GR_CACHE_ENTRY *kept =
+      JIX_igSrcDestCacheInsert(d, 11, object_no(2), destroy_object, nullptr, MSG_LONGJMP, nullptr);
   JIX_igSrcDestCacheInsert(d, 1062, object_no(3), destroy_object, nullptr, MSG_LONGJMP, nullptr);
   JIX_igSrcDestCacheInsert(d, 12, object_no(4), nullptr, nullptr, MSG_LONGJMP, nullptr);
   // Free: a veto leaves the entry alone.
@@ -334,7 +339,8 @@ TEST_F(SrcDest, VetoStopsDestroyAllAtOnce) {
   destination("d1");
   destination("d2");
   JIX_igSrcDestCacheInsert(hv_of("d1"), 5, object_no(1), destroy_object, nullptr, MSG_LONGJMP, nullptr);
-  JIX_GR_CACHE_ENTRY *v = JIX_igSrcDestCacheInsert(hv_of("d2"), 5, object_no(2), destroy_object, nullptr, MSG_LONGJMP, nullptr);
+  JIX_GR_CACHE_ENTRY *v =
+      JIX_igSrcDestCacheInsert(hv_of("d2"), 5, object_no(2), destroy_object, nullptr, MSG_LONGJMP, nullptr);
   v->predestroy = veto;
   EXPECT_EQ(JIX_igSrcDestDestroyAll(5, MSG_LONGJMP, nullptr), 0);
   EXPECT_TRUE(g_destroyed.empty());
@@ -362,7 +368,8 @@ TEST_F(SrcDest, RestoredDestinationHasNoCacheYet) {
 
 TEST_F(SrcDest, SetColorMapsForEachColourModel) {
   // Entries: 0 black, 1 grey, 2 green, 3 red, 4 blue, 5 (250, 0, 0), 6 (0, 0, 250), 7 red.
-  palette("p", "[0b, 128, 0, 255, 0, 250, 0, 255]", "[0b, 128, 255, 0, 0, 0, 0, 0]", "[0b, 128, 0, 0, 255, 0, 250, 0]");
+  palette("p", "[0b, 128, 0, 255, 0, 250, 0, 255]", "[0b, 128, 255, 0, 0, 0, 0, 0]",
+          "[0b, 128, 0, 0, 255, 0, 250, 0]");
   destination("drgb", 0);
   destination("dind", 1);
   jixtest::DsRecording &rec = *rec_;
@@ -536,9 +543,10 @@ TEST_F(SrcDest, ChangedPaletteIsReloadedIntoTheDestinationsShowingIt) {
   JIX_DS_CONTEXT *off = destination("doff", 1);
   sd_of("doff")->palette = id_of("p");
   jix::srcdest_list_unlink(id_of("doff"));
-  for (const char *change : {"p->setproperty, GAMMA=2.0", "p->setproperty, BOTTOM_STRETCH=20",
-                             "p->setrgb, 9, 255, 0, 0", "p->setproperty, RED_VALUES=bindgen(5) * 2b, "
-                                                        "GREEN_VALUES=bindgen(5), BLUE_VALUES=bindgen(5)"}) {
+  for (const char *change :
+       {"p->setproperty, GAMMA=2.0", "p->setproperty, BOTTOM_STRETCH=20", "p->setrgb, 9, 255, 0, 0",
+        "p->setproperty, RED_VALUES=bindgen(5) * 2b, "
+        "GREEN_VALUES=bindgen(5), BLUE_VALUES=bindgen(5)"}) {
     g_tables.clear();
     run(change);
     // Only the colour-index destination showing the palette loads a table.
@@ -671,8 +679,9 @@ TEST_F(SrcDest, RestoreWithoutADriverRunsTheRestoreMethod) {
   } catch (const jix::MessageUnwind &) {
     EXPECT_EQ(jix::error_state_code(), JIX_M_INTERR);
     const JIX_STRING &m = jix::error_state().fields.msg;
-    EXPECT_NE(std::string(m.s, static_cast<size_t>(m.slen)).find("unexpected missing RESTORE method in igSrcDestRestore"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(m.s, static_cast<size_t>(m.slen)).find("unexpected missing RESTORE method in igSrcDestRestore"),
+        std::string::npos);
   }
 }
 

@@ -66,7 +66,8 @@ class NonFiniteVector : public jixtest::StatementTest {
   static void expect_done(const std::string &statement) {
     const std::string out = run(statement.c_str());
     EXPECT_TRUE(out.empty() || out == "% Program caused arithmetic error: Floating illegal operand\n")
-        << statement << "\n" << out;
+        << statement << "\n"
+        << out;
   }
   // True when the text holds a number that is no number.
   static bool has_non_finite(const std::string &text) {
@@ -83,8 +84,10 @@ TEST_F(NonFiniteVector, PdfIsValidAndItsPageLooksLikeTheBuffer) {
   expect_done("b = obj_new('JIXgrBuffer', DIMENSIONS=[200, 200]) & b->draw, v & b->getproperty, IMAGE_DATA=img");
   ASSERT_EQ(code_of(("openw, u, '" + file("buffer.rgb") + "', /get_lun & writeu, u, img & free_lun, u").c_str()), 0);
   const std::string pdf = file("n.pdf");
-  expect_done("o = obj_new('JIXgrPDF', UNITS=0, LOCATION=[0, 0]) & o->setproperty, DIMENSIONS=[200, 200] & "
-              "o->addpage, DIMENSIONS=[200, 200] & o->draw, v & o->save, '" + pdf + "'");
+  expect_done(
+      "o = obj_new('JIXgrPDF', UNITS=0, LOCATION=[0, 0]) & o->setproperty, DIMENSIONS=[200, 200] & "
+      "o->addpage, DIMENSIONS=[200, 200] & o->draw, v & o->save, '" +
+      pdf + "'");
   unsetenv("JIX_DISABLE_PDF_COMPRESSION");
   const std::string check = tool("qpdf --check '" + pdf + "'");
   EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
@@ -93,10 +96,13 @@ TEST_F(NonFiniteVector, PdfIsValidAndItsPageLooksLikeTheBuffer) {
   tool("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + file("page") + "'");
   const std::string cmp =
       "from PIL import Image, ImageFilter\n"
-      "r = Image.frombytes('RGB', (200, 200), open('" + file("buffer.rgb") +
+      "r = Image.frombytes('RGB', (200, 200), open('" +
+      file("buffer.rgb") +
       "', 'rb').read()).transpose(Image.FLIP_TOP_BOTTOM)\n"
       "edges = r.convert('L').filter(ImageFilter.FIND_EDGES).filter(ImageFilter.MaxFilter(5))\n"
-      "p = Image.open('" + file("page.png") + "').convert('RGB')\n"
+      "p = Image.open('" +
+      file("page.png") +
+      "').convert('RGB')\n"
       "assert p.size == r.size, p.size\n"
       "bad = lit = 0\n"
       "for y in range(200):\n"
@@ -114,8 +120,10 @@ TEST_F(NonFiniteVector, PdfIsValidAndItsPageLooksLikeTheBuffer) {
 // follows the non-finite ones.
 TEST_F(NonFiniteVector, EpsRunsInGhostscript) {
   const std::string eps = file("n.eps");
-  expect_done("c = obj_new('JIXgrClipboard', DIMENSIONS=[200, 200]) & "
-              "c->draw, v, /POSTSCRIPT, /VECTOR, FILENAME='" + eps + "'");
+  expect_done(
+      "c = obj_new('JIXgrClipboard', DIMENSIONS=[200, 200]) & "
+      "c->draw, v, /POSTSCRIPT, /VECTOR, FILENAME='" +
+      eps + "'");
   const std::string text = jixtest::read_file(eps);
   EXPECT_FALSE(has_non_finite(text)) << text;
   EXPECT_EQ(tool("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=nullpage '" + eps + "'"), "");
@@ -145,8 +153,8 @@ TEST_F(NonFiniteVector, VrmlIsReadByCoinAndLosesOnlyWhatTouchesTheNonFinitePoint
 // finite part, and Coin reads them.
 TEST_F(NonFiniteVector, VrmlOfAPolygonOutlineAndPointsKeepsTheFinitePart) {
   const std::string wrl = file("o.wrl");
-  ASSERT_EQ(code_of("m->add, obj_new('JIXgrPolygon', [0.1, 0.3, nan, 0.3, 0.1], [0.6, 0.6, 0.7, 0.8, 0.8], STYLE=1)"),
-            0);
+  ASSERT_EQ(
+      code_of("m->add, obj_new('JIXgrPolygon', [0.1, 0.3, nan, 0.3, 0.1], [0.6, 0.6, 0.7, 0.8, 0.8], STYLE=1)"), 0);
   ASSERT_EQ(code_of("m->add, obj_new('JIXgrPolygon', [0.1, 0.3, nan], [0.1, 0.1, 0.2], STYLE=0)"), 0);
   expect_done("r = obj_new('JIXgrVRML', FILENAME='" + wrl + "') & r->draw, v & obj_destroy, r");
   const std::string text = jixtest::read_file(wrl);

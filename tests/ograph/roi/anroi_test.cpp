@@ -62,8 +62,8 @@ class AnRoi : public jixtest::ObjectTest {
     JIX_VPTR args[2] = {array(type, {n}, xs), array(type, {n}, std::vector<double>(xs.size(), 0))};
     int flag = 0;
     JIX_ERRSTATE es{};
-    EXPECT_EQ(JIX_anROIReplaceVertices(obj(id), part(id)->nusedverts, -1, 2, args, n, nullptr, nullptr, 0, &flag, &es),
-              1);
+    EXPECT_EQ(
+        JIX_anROIReplaceVertices(obj(id), part(id)->nusedverts, -1, 2, args, n, nullptr, nullptr, 0, &flag, &es), 1);
     EXPECT_EQ(flag, 0);
     JIX_Deltmp(args[0]);
     JIX_Deltmp(args[1]);
@@ -323,7 +323,7 @@ TEST_F(AnRoi, RemovalKernelsMoveTheKeptVerticesAndReportRanges) {
     std::vector<double> kept;
     double xmin, xmax;
   } cases[] = {
-      {8, 4, {2, 3, 4, 5, 6, 7}, 0, 9},   // wraps: 8, 9, 0, 1
+      {8, 4, {2, 3, 4, 5, 6, 7}, 0, 9},  // wraps: 8, 9, 0, 1
       {3, 2, {0, 1, 2, 5, 6, 7, 8, 9}, 2, 5},
       {0, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 0, 9},
       {9, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 0, 9},
@@ -357,8 +357,7 @@ TEST_F(AnRoi, RemovalKernelsMoveTheKeptVerticesAndReportRanges) {
 class AnRoiMethods : public AnRoi {
  protected:
   JIX_HVID make_from(const double *v, int n, int type) {
-    JIX_VPTR argv[2] = {JIX_StrToSTRING("JIXANROI"),
-                        array(type, {3, n}, std::vector<double>(v, v + 3 * n))};
+    JIX_VPTR argv[2] = {JIX_StrToSTRING("JIXANROI"), array(type, {3, n}, std::vector<double>(v, v + 3 * n))};
     JIX_VPTR ref = JIX_ObjNew(2, argv, nullptr);
     JIX_Deltmp(argv[0]);
     JIX_Deltmp(argv[1]);

@@ -94,9 +94,7 @@ class GrRoi : public jixtest::StatementTest {
     return out;
   }
   static JIX_ANROI_INSTANCE *roi_of(const char *var) { return JIX_anROIInstance(hv_of(var)); }
-  static void *buffer_of(const char *var) {
-    return JIX_HeapVarHashFind(roi_of(var)->data)->var.value.arr->data;
-  }
+  static void *buffer_of(const char *var) { return JIX_HeapVarHashFind(roi_of(var)->data)->var.value.arr->data; }
   static int entries(jixtest::RecordingDestination &d, JIX_HVID key) {
     int n = 0;
     for (JIX_GR_CACHE_ENTRY *e = JIX_igSrcDestCacheSeek(d.object(), key, d.data(), nullptr); e;
@@ -134,10 +132,9 @@ TEST_F(GrRoi, InstanceViewsMatchTheClassLayouts) {
 TEST_F(GrRoi, DrawSelfCallsInOrder) {
   auto &d = destination("dest");
   run("r = obj_new('JIXgrROI', [0., 1, 2], [0., 1, 0], THICK=2.5, ANTIALIAS=2, LINESTYLE=2)");
-  const std::vector<std::string> want = {"CreatePolyline", "PushName",     "SetLighting",  "SetStyle",
-                                         "SetShading",     "SetThick",     "SetAntialias", "SetLineStyle",
-                                         "DrawPolyline",   "SetLineStyle", "SetThick",     "PopName",
-                                         "SetAlphaChannel"};
+  const std::vector<std::string> want = {
+      "CreatePolyline", "PushName",     "SetLighting",  "SetStyle", "SetShading", "SetThick",       "SetAntialias",
+      "SetLineStyle",   "DrawPolyline", "SetLineStyle", "SetThick", "PopName",    "SetAlphaChannel"};
   ASSERT_EQ(drawself("r", d), want);
   const auto &rc = d.rec().calls();
   EXPECT_EQ(rc[1].args.at(0), id_of("r"));
@@ -185,8 +182,8 @@ TEST_F(GrRoi, StyleAndVertexCountChooseLinesOrPoints) {
   auto &d = destination("dest");
   const struct {
     const char *make;
-    int style;      // SetStyle's argument
-    int closed;     // conn_length of the description
+    int style;   // SetStyle's argument
+    int closed;  // conn_length of the description
   } cases[] = {
       {"r = obj_new('JIXgrROI', [0., 1, 2], [0., 1, 0])", 1, 1},
       {"r = obj_new('JIXgrROI', [0., 1, 2], [0., 1, 0], STYLE=0)", 0, 0},
@@ -377,9 +374,9 @@ TEST(GrRoiKernels, NearestVertex) {
   } cases[] = {
       {{100, 44}, 5, 1, std::sqrt(101.0)},
       {{61, 69}, 5, 2, std::sqrt(2.0)},
-      {{60, 45}, 5, 0, 0.0},    // vertices 0 and 4 at the same place: the lower index
+      {{60, 45}, 5, 0, 0.0},  // vertices 0 and 4 at the same place: the lower index
       {{57, 41}, 5, 0, 5.0},
-      {{0, 0}, 0, -1, 0.0},     // no vertices
+      {{0, 0}, 0, -1, 0.0},  // no vertices
   };
   for (const auto &c : cases) {
     double df = -1, dd = -1;
@@ -403,13 +400,13 @@ TEST(GrRoiKernels, OutlinePick) {
     JIX_MEMINT index;  // the end vertex of the nearest segment
     double distance;
   } cases[] = {
-      {{85, 43}, 4, 1, 1, 2.0},   // below the first side (vertex 0 to 1)
-      {{113, 60}, 4, 1, 2, 3.0},  // right of the second side
-      {{57, 60}, 4, 1, 0, 3.0},   // left: the closing side (3 back to 0), which comes first
+      {{85, 43}, 4, 1, 1, 2.0},               // below the first side (vertex 0 to 1)
+      {{113, 60}, 4, 1, 2, 3.0},              // right of the second side
+      {{57, 60}, 4, 1, 0, 3.0},               // left: the closing side (3 back to 0), which comes first
       {{57, 60}, 4, 0, 3, std::sqrt(109.0)},  // open: no closing side; the top side's end is nearest
-      {{85, 57.5}, 4, 1, 1, 12.5},  // the centre: all four sides as near, the first wins
-      {{60, 45}, 1, 1, 0, 0.0},   // one vertex, closed: a segment of no length
-      {{60, 45}, 1, 0, -1, 0.0},  // one vertex, open: no segment
+      {{85, 57.5}, 4, 1, 1, 12.5},            // the centre: all four sides as near, the first wins
+      {{60, 45}, 1, 1, 0, 0.0},               // one vertex, closed: a segment of no length
+      {{60, 45}, 1, 0, -1, 0.0},              // one vertex, open: no segment
   };
   for (const auto &c : cases) {
     double df = -1, dd = -1;

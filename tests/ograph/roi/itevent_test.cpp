@@ -103,8 +103,7 @@ class ItEvent : public jixtest::StatementTest {
     return id;
   }
   // Queues a record of kind for window, filled by fill.
-  template <class F>
-  static void queue(JIX_HVID window, int kind, F fill) {
+  template <class F> static void queue(JIX_HVID window, int kind, F fill) {
     JIX_IT_EVENT *r = JIX_itEventNewEventRecord(window);
     ASSERT_NE(r, nullptr);
     r->kind = kind;
@@ -164,8 +163,8 @@ TEST_F(ItEvent, MergingTable) {
     const char *delivered;
   };
   const Case cases[] = {
-      {"three motions deliver the last",
-       [](JIX_HVID w) { motion(w, 1), motion(w, 2), motion(w, 3); }, "motion     3     2     1\n"},
+      {"three motions deliver the last", [](JIX_HVID w) { motion(w, 1), motion(w, 2), motion(w, 3); },
+       "motion     3     2     1\n"},
       {"motion, press, motion deliver the press and the second motion",
        [](JIX_HVID w) {
          motion(w, 1);
@@ -179,8 +178,8 @@ TEST_F(ItEvent, MergingTable) {
          queue(w, JIX_IT_EVENT_WHEEL, [](JIX_IT_EVENT &e) { e.u.wheel = {4, 5, -1, 8}; });
        },
        "wheel     4     5    -1     8 ULONG\n"},
-      {"consecutive exposes merge",
-       [](JIX_HVID w) { expose(w, 0, 0, 10, 10), expose(w, 5, 5, 10, 10); }, "expose     0     0    15    15\n"},
+      {"consecutive exposes merge", [](JIX_HVID w) { expose(w, 0, 0, 10, 10), expose(w, 5, 5, 10, 10); },
+       "expose     0     0    15    15\n"},
       {"three exposes merge into one rectangle",
        [](JIX_HVID w) { expose(w, 4, 4, 2, 2), expose(w, 0, 8, 1, 1), expose(w, 9, 0, 1, 1); },
        "expose     0     0    10     9\n"},

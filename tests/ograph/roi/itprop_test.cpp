@@ -24,14 +24,17 @@ class ItProp : public jixtest::ObjectTest {
   JIX_HVID component() { return make({JIX_StrToSTRING("JIXITCOMPONENT")}); }
   // A value object named name: it answers GETPROPERTY and SETPROPERTY for
   // that one keyword, which makes it a component for the value routines.
-  JIX_HVID value_object(const char *name) { return make({JIX_StrToSTRING("JIXITPROPERTYVALUE"), JIX_StrToSTRING(name)}); }
+  JIX_HVID value_object(const char *name) {
+    return make({JIX_StrToSTRING("JIXITPROPERTYVALUE"), JIX_StrToSTRING(name)});
+  }
   JIX_HVID descriptor(const char *identifier, int type) {
     return make({JIX_StrToSTRING("JIXITPROPERTYDESCRIPTOR"), JIX_StrToSTRING(identifier), JIX_GettmpLong(type)});
   }
   static JIX_HEAPVAR *hv(JIX_HVID id) { return JIX_HeapVarHashFind(id); }
   static JIX_VPTR longs(std::vector<JIX_LONG> values) {
     JIX_VPTR v = nullptr;
-    auto *d = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, static_cast<JIX_MEMINT>(values.size()), 1, &v));
+    auto *d = reinterpret_cast<JIX_LONG *>(
+        JIX_MakeTempVector(JIX_TYP_LONG, static_cast<JIX_MEMINT>(values.size()), 1, &v));
     for (size_t i = 0; i < values.size(); ++i) d[i] = values[i];
     return v;
   }
@@ -59,11 +62,21 @@ TEST_F(ItProp, ConversionTableFollowsTheKernels) {
   struct Case {
     int from, to, ok;
   } cases[] = {
-      {JIX_TYP_BYTE, JIX_TYP_DOUBLE, 1},   {JIX_TYP_DOUBLE, JIX_TYP_LONG64, 1}, {JIX_TYP_STRING, JIX_TYP_LONG, 1},
-      {JIX_TYP_LONG, JIX_TYP_STRING, 1},   {JIX_TYP_STRING, JIX_TYP_STRING, 1}, {JIX_TYP_PTR, JIX_TYP_PTR, 1},
-      {JIX_TYP_OBJREF, JIX_TYP_OBJREF, 1}, {JIX_TYP_PTR, JIX_TYP_OBJREF, 0},    {JIX_TYP_OBJREF, JIX_TYP_LONG, 0},
-      {JIX_TYP_LONG, JIX_TYP_PTR, 0},      {JIX_TYP_STRUCT, JIX_TYP_LONG, 0},   {JIX_TYP_LONG, JIX_TYP_STRUCT, 0},
-      {JIX_TYP_UNDEF, JIX_TYP_LONG, 0},    {JIX_TYP_LONG, JIX_TYP_UNDEF, 0},    {-1, JIX_TYP_LONG, 0},
+      {JIX_TYP_BYTE, JIX_TYP_DOUBLE, 1},
+      {JIX_TYP_DOUBLE, JIX_TYP_LONG64, 1},
+      {JIX_TYP_STRING, JIX_TYP_LONG, 1},
+      {JIX_TYP_LONG, JIX_TYP_STRING, 1},
+      {JIX_TYP_STRING, JIX_TYP_STRING, 1},
+      {JIX_TYP_PTR, JIX_TYP_PTR, 1},
+      {JIX_TYP_OBJREF, JIX_TYP_OBJREF, 1},
+      {JIX_TYP_PTR, JIX_TYP_OBJREF, 0},
+      {JIX_TYP_OBJREF, JIX_TYP_LONG, 0},
+      {JIX_TYP_LONG, JIX_TYP_PTR, 0},
+      {JIX_TYP_STRUCT, JIX_TYP_LONG, 0},
+      {JIX_TYP_LONG, JIX_TYP_STRUCT, 0},
+      {JIX_TYP_UNDEF, JIX_TYP_LONG, 0},
+      {JIX_TYP_LONG, JIX_TYP_UNDEF, 0},
+      {-1, JIX_TYP_LONG, 0},
       {JIX_TYP_LONG, 16, 0},
   };
   for (const Case &c : cases) EXPECT_EQ(JIX_ConvertMatrixEntry(c.from, c.to), c.ok) << c.from << " -> " << c.to;
@@ -73,8 +86,8 @@ TEST_F(ItProp, IdentifierRule) {
   struct Case {
     const char *text;
     int ok;
-  } cases[] = {{"a", 1}, {"_x$1", 1}, {"line_color", 1}, {"1a", 0}, {"", 0}, {"a b", 0}, {"a/b", 0},
-               {"if", 0}, {"$a", 0}};
+  } cases[] = {{"a", 1},   {"_x$1", 1}, {"line_color", 1}, {"1a", 0}, {"", 0},
+               {"a b", 0}, {"a/b", 0},  {"if", 0},         {"$a", 0}};
   for (const Case &c : cases) EXPECT_EQ(JIX_GettokIsValidIdent(c.text) != 0, c.ok != 0) << c.text;
   EXPECT_EQ(JIX_GettokIsValidIdent(nullptr), 0);
   EXPECT_EQ(JIX_GettokIsValidIdent(std::string(1001, 'a').c_str()), 0);
@@ -103,7 +116,8 @@ TEST_F(ItProp, ClassRowsAndInstanceViews) {
   // Superclasses come first: the parameter descriptor holds a component part.
   JIX_STRUCT_DEF *par = JIX_StructGetNamedDefByStr("JIXITPARAMETERDESCRIPTOR");
   EXPECT_TRUE(JIX_ObjContainsClassByStr(par->object, "JIXITCOMPONENT", 0, 0, 0));
-  EXPECT_TRUE(JIX_ObjContainsClassByStr(JIX_StructGetNamedDefByStr("JIXANROIGROUP")->object, "JIX_CONTAINER", 0, 0, 0));
+  EXPECT_TRUE(
+      JIX_ObjContainsClassByStr(JIX_StructGetNamedDefByStr("JIXANROIGROUP")->object, "JIX_CONTAINER", 0, 0, 0));
   EXPECT_EQ(JIX_StructNumTags(JIX_StructGetNamedDefByStr("JIXANROI")), 14);
 }
 
@@ -134,7 +148,8 @@ TEST_F(ItProp, RegistrationFromNativeCode) {
 
   // An INTEGER range lands in INT_VALID_RANGE; flags follow the arguments.
   const JIX_HVID count = JIX_itComponentFindPropertyDescriptor(c, "COUNT");
-  EXPECT_EQ(JIX_itPropDescGetFlags(count), JIX_IT_PROPFLAG_HIDE | JIX_IT_PROPFLAG_ADVANCED_ONLY | JIX_IT_PROPFLAG_RANGE);
+  EXPECT_EQ(JIX_itPropDescGetFlags(count),
+            JIX_IT_PROPFLAG_HIDE | JIX_IT_PROPFLAG_ADVANCED_ONLY | JIX_IT_PROPFLAG_RANGE);
   JIX_LONG64 lo = -1, hi = -1, inc = -1;
   EXPECT_EQ(JIX_itPropDescGetIntValidRange(count, &lo, &hi, &inc, MSG_SUPPRESS, nullptr), 1);
   EXPECT_EQ(lo, 1);
@@ -160,7 +175,8 @@ TEST_F(ItProp, RegistrationFromNativeCode) {
 
 TEST_F(ItProp, DefaultsSuppressedAndRefusals) {
   // REGISTER_PROPERTIES = 0: only the registered property.
-  JIX_HVID c = make({JIX_StrToSTRING("JIXITCOMPONENT"), JIX_GettmpLong(0)}, std::string("\0REGISTER_PROPERTIES\0", 21));
+  JIX_HVID c =
+      make({JIX_StrToSTRING("JIXITCOMPONENT"), JIX_GettmpLong(0)}, std::string("\0REGISTER_PROPERTIES\0", 21));
   JIX_itCreatePropertyDescriptor(hv(c), "only", "Only", JIX_IT_PROP_BOOLEAN, 0, 1, 0, "", "", 0, 0, 0);
   EXPECT_EQ(identifiers(c), "ONLY");
   // An enumerated list without a choice is refused and changes nothing.
@@ -172,8 +188,7 @@ TEST_F(ItProp, DefaultsSuppressedAndRefusals) {
   JIX_HEAPVAR *raw = JIX_ObjNewCreateBaseVar(&name);
   ASSERT_NE(raw, nullptr);
   const JIX_MEMINT before = JIX_HeapVarNum();
-  EXPECT_ANY_THROW(
-      JIX_itCreatePropertyDescriptor(raw, "p", "P", JIX_IT_PROP_BOOLEAN, 0, 1, 0, "", "", 0, 0, 0));
+  EXPECT_ANY_THROW(JIX_itCreatePropertyDescriptor(raw, "p", "P", JIX_IT_PROP_BOOLEAN, 0, 1, 0, "", "", 0, 0, 0));
   EXPECT_EQ(JIX_HeapVarNum(), before);
   JIX_VPTR ref = JIX_GettmpObjRef(raw->hvid);
   held_.push_back(ref);
@@ -273,7 +288,8 @@ TEST_F(ItProp, TypedReaders) {
   const JIX_HVID empty = value_object("VALUE");
   JIX_ERRSTATE none{};
   EXPECT_EQ(JIX_itGetPropertyFloat(empty, d, &f, MSG_SUPPRESS, &none), 0);
-  EXPECT_NE(std::string(none.msg).find("Unable to retrieve value for property VALUE"), std::string::npos) << none.msg;
+  EXPECT_NE(std::string(none.msg).find("Unable to retrieve value for property VALUE"), std::string::npos)
+      << none.msg;
   EXPECT_EQ(JIX_itPropValueToVar(11, &l), nullptr);
 }
 

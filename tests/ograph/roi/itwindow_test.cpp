@@ -294,7 +294,8 @@ pro stopper::OnTimer
   message, 'delivered during the wait'
 end
 )");
-  const auto target = static_cast<JIX_HVID>(number("p = obj_new('stopper') & print, obj_valid(p, /GET_HEAP_IDENTIFIER)"));
+  const auto target =
+      static_cast<JIX_HVID>(number("p = obj_new('stopper') & print, obj_valid(p, /GET_HEAP_IDENTIFIER)"));
   ASSERT_NE(JIX_itEventRegisterObject(target, 1), nullptr);
   JIX_IT_EVENT *record = JIX_itEventNewEventRecord(target);
   record->kind = JIX_IT_EVENT_TIMER;
@@ -323,7 +324,8 @@ pro failing::OnTimer
   message, 'refused at the prompt'
 end
 )");
-  const auto target = static_cast<JIX_HVID>(number("f = obj_new('failing') & print, obj_valid(f, /GET_HEAP_IDENTIFIER)"));
+  const auto target =
+      static_cast<JIX_HVID>(number("f = obj_new('failing') & print, obj_valid(f, /GET_HEAP_IDENTIFIER)"));
   ASSERT_NE(JIX_itEventRegisterObject(target, 1), nullptr);
   JIX_IT_EVENT *record = JIX_itEventNewEventRecord(target);
   record->kind = JIX_IT_EVENT_TIMER;

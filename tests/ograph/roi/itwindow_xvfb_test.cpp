@@ -76,9 +76,8 @@ TEST(ItWindowXvfb, AUsersObserverGetsClicksAndKeysAndTheSceneShowsItsView) {
   std::ofstream(program) << text;
   const std::string x = "DISPLAY=" + display + " ";
   const std::string cmd = "env -u JIX_WINDOW_SYSTEM -u WAYLAND_DISPLAY -u JIX_PATH -u JIX_DIR " + x +
-                          "QT_QPA_PLATFORM=xcb '" + JIX_TEST_PROGRAM + "' -quiet '" +
-                          program.string() + "' </dev/null >'" + (dir / "out").string() + "' 2>'" +
-                          (dir / "err").string() + "'";
+                          "QT_QPA_PLATFORM=xcb '" + JIX_TEST_PROGRAM + "' -quiet '" + program.string() +
+                          "' </dev/null >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
   auto finished = std::async(std::launch::async, [cmd] { return std::system(cmd.c_str()); });
 
   std::string id;

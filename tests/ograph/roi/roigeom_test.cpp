@@ -150,8 +150,8 @@ TEST(RoiContainment, CodesMatchShapelyInTiltedPlanes) {
       to_tilted(p, p.probes[3 * i], p.probes[3 * i + 1], q);
       EXPECT_EQ(JIX_anROIContainsPointDouble(q[0], q[1], q[2], p.tilted, p.n, plane), int(p.probes[3 * i + 2]));
       // Lifted off the plane, every point is outside.
-      EXPECT_EQ(JIX_anROIContainsPointDouble(q[0] + 1e-6 * plane[0], q[1] + 1e-6 * plane[1],
-                                             q[2] + 1e-6 * plane[2], p.tilted, p.n, plane),
+      EXPECT_EQ(JIX_anROIContainsPointDouble(q[0] + 1e-6 * plane[0], q[1] + 1e-6 * plane[1], q[2] + 1e-6 * plane[2],
+                                             p.tilted, p.n, plane),
                 JIX_ROI_EXTERIOR);
     }
     for (int i = 0; i < p.n; ++i) {
@@ -367,8 +367,8 @@ TEST(RoiGeometry, RecordsSortByDecreasingPlaneNullsLast) {
     r.plane[0] = a, r.plane[1] = b, r.plane[2] = c, r.plane[3] = d;
     return r;
   };
-  JIX_ANROI_INSTANCE r[] = {rec(0, 0, 1, -1), rec(0, 0, 1, 2), rec(0, 0, -1, 2), rec(1, 0, 1, 2),
-                            rec(0, 1, 1, 2),  rec(0, 0, 1, 2)};
+  JIX_ANROI_INSTANCE r[] = {rec(0, 0, 1, -1), rec(0, 0, 1, 2), rec(0, 0, -1, 2),
+                            rec(1, 0, 1, 2),  rec(0, 1, 1, 2), rec(0, 0, 1, 2)};
   std::vector<JIX_ANROI_INSTANCE *> p = {&r[0], nullptr, &r[1], &r[2], &r[3], nullptr, &r[4], &r[5]};
   std::qsort(p.data(), p.size(), sizeof(p[0]), JIX_anCompareROIPlanes);
   // d 2 first: c 1 before c -1; among c 1, b 1 first, then a 1, then the two
@@ -393,8 +393,8 @@ TEST(RoiContainment, UnitSquareAndLShape) {
   struct Case {
     double p[3];
     int code;
-  } square[] = {{{0.5, 0.5, 0}, 1}, {{2, 0.5, 0}, 0},   {{1, 0.5, 0}, 2},  {{1, 1, 0}, 3},
-                {{0.5, 0.5, 0.1}, 0}, {{0, 0, 0}, 3}, {{0.5, 0, 0}, 2}, {{-0.5, 0.5, 0}, 0}};
+  } square[] = {{{0.5, 0.5, 0}, 1},   {{2, 0.5, 0}, 0}, {{1, 0.5, 0}, 2}, {{1, 1, 0}, 3},
+                {{0.5, 0.5, 0.1}, 0}, {{0, 0, 0}, 3},   {{0.5, 0, 0}, 2}, {{-0.5, 0.5, 0}, 0}};
   for (const double *v : {kSquareCcw, kSquareCw})
     for (const Case &c : square) {
       EXPECT_EQ(JIX_anROIContainsPointDouble(c.p[0], c.p[1], c.p[2], v, 4, nullptr), c.code)
@@ -416,21 +416,20 @@ TEST(RoiContainment, PointEdgeSide) {
     const double *n;
     int side;
   } cases[] = {
-      {{0.5, -1, 0}, up, 1},  {{0.5, 1, 0}, up, -1},  {{0.5, 1, 0}, down, 1}, {{3, 0, 0}, up, 0},
-      {{0.5, 0, 1}, side, -1},  // w along +y, both z zero: y decides, N.y is 0
-      {{0.5, 0, 1}, ynorm, 1},  // the same with N along +y
-      {{0.5, 0, -1}, ynorm, -1},
-      {{0.5, 0, 1}, up, -1},    // w.z is 0 but N.z is not
+      {{0.5, -1, 0}, up, 1},     {{0.5, 1, 0}, up, -1},   {{0.5, 1, 0}, down, 1},
+      {{3, 0, 0}, up, 0},        {{0.5, 0, 1}, side, -1},  // w along +y, both z zero: y decides, N.y is 0
+      {{0.5, 0, 1}, ynorm, 1},                             // the same with N along +y
+      {{0.5, 0, -1}, ynorm, -1}, {{0.5, 0, 1}, up, -1},    // w.z is 0 but N.z is not
   };
   for (const Case &c : cases)
     EXPECT_EQ(JIX_anPointEdgeSide(c.p, a, b, c.n), c.side) << c.p[0] << ", " << c.p[1] << ", " << c.p[2];
   const double zero[3] = {0, 0, 0};
   const double q[3] = {0, 1, 0};
-  EXPECT_EQ(JIX_anPointEdgeSide(q, a, a, up), 0);           // A = B
-  EXPECT_EQ(JIX_anPointEdgeSide(q, a, b, zero), -1);        // w.z nonzero, N zero
+  EXPECT_EQ(JIX_anPointEdgeSide(q, a, a, up), 0);     // A = B
+  EXPECT_EQ(JIX_anPointEdgeSide(q, a, b, zero), -1);  // w.z nonzero, N zero
   const double pz[3] = {0, 0, 1};
   const double by[3] = {0, 1, 0};
-  EXPECT_EQ(JIX_anPointEdgeSide(pz, a, by, zero), -1);      // w along -x
+  EXPECT_EQ(JIX_anPointEdgeSide(pz, a, by, zero), -1);  // w along -x
 }
 
 TEST(RoiContainment, PlanesParallel) {

@@ -41,8 +41,7 @@ bool ref_crosses(const JIX_AN_EDGE *e, double x, int64_t line, const JIX_AN_RAST
 }
 
 // The pixels of edge e on row k, into row (may be null) and boundary.
-void ref_draw(const JIX_AN_EDGE *e, int64_t k, unsigned char *row, unsigned char *boundary,
-              const JIX_AN_RASTER *r) {
+void ref_draw(const JIX_AN_EDGE *e, int64_t k, unsigned char *row, unsigned char *boundary, const JIX_AN_RASTER *r) {
   const int64_t w = r->width;
   int64_t lo, hi;
   if (e->flags & (JIX_AN_EDGE_HORIZ_RL | JIX_AN_EDGE_HORIZ_LR | JIX_AN_EDGE_DEGENERATE)) {
@@ -198,8 +197,7 @@ TEST_F(RoiMaskScan, SelfCrossingPolygonsAsThePlainScanDrawsThem) {
   for (int n : {3, 4, 7, 40, 300}) {
     for (auto [w, h] : {std::pair<int64_t, int64_t>{40, 30}, {23, 700}}) {
       std::vector<float> x(static_cast<size_t>(n)), y(x.size());
-      for (size_t i = 0; i < x.size(); ++i)
-        x[i] = u(gen) * float(w + 8) - 4, y[i] = u(gen) * float(h + 8) - 4;
+      for (size_t i = 0; i < x.size(); ++i) x[i] = u(gen) * float(w + 8) - 4, y[i] = u(gen) * float(h + 8) - 4;
       check("random", x, y, w, h);
       // On pixel centres and on borders: many edges share a column.
       for (size_t i = 0; i < x.size(); ++i) x[i] = std::floor(x[i]), y[i] = std::floor(y[i]);

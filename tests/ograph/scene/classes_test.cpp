@@ -188,7 +188,8 @@ TEST_F(Classes, ExpandedTagListsConcatenateTheSuperclasses) {
       for (const char *marker : {"_TOP", "_BOTTOM"})
         EXPECT_EQ(JIX_StructTagInfoByName(def(r.name), (name + marker).c_str(), MSG_RET, nullptr) >= 0, true);
     } else {
-      for (const std::string &t : own) EXPECT_EQ(t.find("_TOP") == std::string::npos && t.find("_BOTTOM") == std::string::npos, true) << t;
+      for (const std::string &t : own)
+        EXPECT_EQ(t.find("_TOP") == std::string::npos && t.find("_BOTTOM") == std::string::npos, true) << t;
     }
   }
   EXPECT_EQ(JIX_StructNumTags(def("JIXGRGRAPHIC")), 40);
@@ -215,18 +216,28 @@ TEST_F(Classes, TagTypesAndFixedDimensions) {
     int type;
     JIX_MEMINT count;  // 0: scalar
   } cases[] = {
-      {"JIXGRVOLUME", "COLORTABLE", JIX_TYP_BYTE, 1536},    {"JIXGRVOLUME", "OPACITYTABLE", JIX_TYP_BYTE, 512},
-      {"JIXGRVOLUME", "CUTPLANES", JIX_TYP_FLOAT, 48},      {"JIXGRVOLUME", "DATA", JIX_TYP_PTR, 4},
-      {"JIXGRVOLUME", "BOUNDS", JIX_TYP_LONG, 6},           {"JIXGRMODEL", "TRANSFORM", JIX_TYP_DOUBLE, 16},
-      {"JIXGRTEXT", "RECOMP_CTM", JIX_TYP_DOUBLE, 16},      {"JIXGRAXIS", "MONTHS", JIX_TYP_STRING, 12},
-      {"JIXGRAXIS", "DAYS_OF_WEEK", JIX_TYP_STRING, 7},     {"JIXGRCONTOUR", "LABEL_UNIT_CODE", JIX_TYP_BYTE, 0},
-      {"JIXGRCONTOUR", "LEVELINFO", JIX_TYP_LONG64, 0},     {"JIXGRSHADER", "_SERIALNUM", JIX_TYP_ULONG, 0},
+      {"JIXGRVOLUME", "COLORTABLE", JIX_TYP_BYTE, 1536},
+      {"JIXGRVOLUME", "OPACITYTABLE", JIX_TYP_BYTE, 512},
+      {"JIXGRVOLUME", "CUTPLANES", JIX_TYP_FLOAT, 48},
+      {"JIXGRVOLUME", "DATA", JIX_TYP_PTR, 4},
+      {"JIXGRVOLUME", "BOUNDS", JIX_TYP_LONG, 6},
+      {"JIXGRMODEL", "TRANSFORM", JIX_TYP_DOUBLE, 16},
+      {"JIXGRTEXT", "RECOMP_CTM", JIX_TYP_DOUBLE, 16},
+      {"JIXGRAXIS", "MONTHS", JIX_TYP_STRING, 12},
+      {"JIXGRAXIS", "DAYS_OF_WEEK", JIX_TYP_STRING, 7},
+      {"JIXGRCONTOUR", "LABEL_UNIT_CODE", JIX_TYP_BYTE, 0},
+      {"JIXGRCONTOUR", "LEVELINFO", JIX_TYP_LONG64, 0},
+      {"JIXGRSHADER", "_SERIALNUM", JIX_TYP_ULONG, 0},
       {"JIXGRPALETTE", "JIXGRPALETTE_SERIALNUM", JIX_TYP_DOUBLE, 0},
-      {"JIXGRWINDOW", "PARENT", JIX_TYP_LONG64, 0},         {"JIXGRWINDOW", "ZOOM_NSTEP", JIX_TYP_INT, 0},
-      {"JIXGRMODEL", "PARENT", JIX_TYP_OBJREF, 0},          {"JIXGRCONTAINER", "ISDYING", JIX_TYP_INT, 0},
+      {"JIXGRWINDOW", "PARENT", JIX_TYP_LONG64, 0},
+      {"JIXGRWINDOW", "ZOOM_NSTEP", JIX_TYP_INT, 0},
+      {"JIXGRMODEL", "PARENT", JIX_TYP_OBJREF, 0},
+      {"JIXGRCONTAINER", "ISDYING", JIX_TYP_INT, 0},
       {"JIXITPROPERTYDESCRIPTOR", "INT_VALID_RANGE", JIX_TYP_LONG64, 3},
-      {"JIXGRSRCDEST", "RESOLUTION", JIX_TYP_DOUBLE, 2},    {"JIXGRPDF", "LOCATION", JIX_TYP_FLOAT, 4},
-      {"JIXGRIMAGE", "SUB_RECT", JIX_TYP_FLOAT, 4},         {"JIXGRSYMBOL", "DATA", JIX_TYP_OBJREF, 0},
+      {"JIXGRSRCDEST", "RESOLUTION", JIX_TYP_DOUBLE, 2},
+      {"JIXGRPDF", "LOCATION", JIX_TYP_FLOAT, 4},
+      {"JIXGRIMAGE", "SUB_RECT", JIX_TYP_FLOAT, 4},
+      {"JIXGRSYMBOL", "DATA", JIX_TYP_OBJREF, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.sdef) + "." + c.tag);
@@ -242,8 +253,8 @@ TEST_F(Classes, TagTypesAndFixedDimensions) {
   JIX_STRUCT_DEF *vol = def("JIXGRVOLUME");
   EXPECT_EQ(offset(vol, "COMPOSITEFUNC") - offset(vol, "COLORTABLE"), 1536);
   // Only the listed kinds occur; no tag nests a structure.
-  const int allowed[] = {JIX_TYP_LONG64, JIX_TYP_INT,    JIX_TYP_LONG, JIX_TYP_FLOAT,  JIX_TYP_DOUBLE,
-                         JIX_TYP_STRING, JIX_TYP_PTR,    JIX_TYP_OBJREF, JIX_TYP_BYTE, JIX_TYP_ULONG};
+  const int allowed[] = {JIX_TYP_LONG64, JIX_TYP_INT, JIX_TYP_LONG,   JIX_TYP_FLOAT, JIX_TYP_DOUBLE,
+                         JIX_TYP_STRING, JIX_TYP_PTR, JIX_TYP_OBJREF, JIX_TYP_BYTE,  JIX_TYP_ULONG};
   for (const Row &r : rows()) {
     JIX_STRUCT_DEF *sdef = def(r.name);
     for (int i = 0; i < sdef->ntags; ++i) {
@@ -260,19 +271,23 @@ struct Field {
   size_t offset;
 };
 
-#define IT_FIELDS(view, path)                                                                                  \
-  {"JIXITCOMPONENT_TOP", offsetof(view, path top)}, {"JIXITCOMPONENTVERSION", offsetof(view, path version)},   \
-      {"DESCRIPTION", offsetof(view, path description)}, {"NAME", offsetof(view, path name)},                  \
-      {"ICON", offsetof(view, path icon)}, {"IDENTIFIER", offsetof(view, path identifier)},                    \
-      {"HELP", offsetof(view, path help)}, {"TOOL", offsetof(view, path tool)},                                \
-      {"UVALUE", offsetof(view, path uvalue)}, {"_PARENT", offsetof(view, path parent)},                       \
+#define IT_FIELDS(view, path) \
+  {"JIXITCOMPONENT_TOP", offsetof(view, path top)}, {"JIXITCOMPONENTVERSION", offsetof(view, path version)}, \
+      {"DESCRIPTION", offsetof(view, path description)}, {"NAME", offsetof(view, path name)}, \
+      {"ICON", offsetof(view, path icon)}, {"IDENTIFIER", offsetof(view, path identifier)}, \
+      {"HELP", offsetof(view, path help)}, {"TOOL", offsetof(view, path tool)}, \
+      {"UVALUE", offsetof(view, path uvalue)}, {"_PARENT", offsetof(view, path parent)}, \
       {"_PROXY", offsetof(view, path proxy)}, {"PROPERTYDESCRIPTORS", offsetof(view, path propertydescriptors)}, \
-      {"_FLAGS", offsetof(view, path flags)}, {"JIXITCOMPONENT_BOTTOM", offsetof(view, path bottom)}
+      {"_FLAGS", offsetof(view, path flags)}, { \
+    "JIXITCOMPONENT_BOTTOM", offsetof(view, path bottom) \
+  }
 
-#define GRCOMP_FIELDS(view, path)                                                                           \
-  IT_FIELDS(view, path it.), {"JIXGRCOMPONENT_TOP", offsetof(view, path top)},                              \
-      {"JIXGRCOMPONENTVERSION", offsetof(view, path version)}, {"HIDE", offsetof(view, path hide)},         \
-      {"PARENT", offsetof(view, path parent)}, {"JIXGRCOMPONENT_BOTTOM", offsetof(view, path bottom)}
+#define GRCOMP_FIELDS(view, path) \
+  IT_FIELDS(view, path it.), {"JIXGRCOMPONENT_TOP", offsetof(view, path top)}, \
+      {"JIXGRCOMPONENTVERSION", offsetof(view, path version)}, {"HIDE", offsetof(view, path hide)}, \
+      {"PARENT", offsetof(view, path parent)}, { \
+    "JIXGRCOMPONENT_BOTTOM", offsetof(view, path bottom) \
+  }
 
 const std::vector<Field> kItFields = {IT_FIELDS(JIX_IT_COMPONENT_DATA, )};
 const std::vector<Field> kGrComponentFields = {GRCOMP_FIELDS(JIX_GR_COMPONENT_DATA, )};
@@ -336,7 +351,7 @@ const std::vector<Field> kContainerFields = {
 // marker reads the right tags whatever comes before the marker.
 TEST_F(Classes, InstanceViewsMatchTheTagOffsets) {
   struct View {
-    const char *cls;     // classes that have the view
+    const char *cls;  // classes that have the view
     const char *marker;
     const std::vector<Field> *fields;
     size_t size;

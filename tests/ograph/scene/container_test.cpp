@@ -264,11 +264,10 @@ TEST_F(GrContainer, NamePaths) {
   struct Case {
     const char *from, *path, *found;  // found: variable name, or "" for nothing
   } cases[] = {
-      {"top", "a", "a"},        {"top", "a/b", "b"},   {"top", "a//b/", "b"}, {"top", "a/b/c", "c"},
-      {"b", "/top", ""},        {"b", "/a", "a"},      {"b", "/a/b/c", "c"},  {"top", "/", ""},
-      {"top", "a/..", ""},      {"b", "../b", "b"},    {"top", "../a", "a"},  {"top", "A", ""},
-      {"top", "b", ""},         {"top", "a/b/c/x", ""}, {"top", "d", "d1"},   {"top", "d/e", ""},
-      {"top", "x", ""},         {"top", "a/c", ""},
+      {"top", "a", "a"},    {"top", "a/b", "b"},  {"top", "a//b/", "b"}, {"top", "a/b/c", "c"},  {"b", "/top", ""},
+      {"b", "/a", "a"},     {"b", "/a/b/c", "c"}, {"top", "/", ""},      {"top", "a/..", ""},    {"b", "../b", "b"},
+      {"top", "../a", "a"}, {"top", "A", ""},     {"top", "b", ""},      {"top", "a/b/c/x", ""}, {"top", "d", "d1"},
+      {"top", "d/e", ""},   {"top", "x", ""},     {"top", "a/c", ""},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(std::string(k.from) + " " + k.path);
@@ -475,7 +474,9 @@ TEST_F(GrContainer, GuardedCallRecordsTheErrorInTheContext) {
   dest.value.hvid = id_of("dest");
   JIX_VPTR args[1] = {&dest};
   JIX_IDENT *draw = jix::ident_predef(jix::kPredef_DRAW);
-  EXPECT_EQ(JIX_igSrcDestCallDraw(ctx, JIX_OBJ_CALL_ORDINARY, draw, hv_of("good"), nullptr, 1, args, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(
+      JIX_igSrcDestCallDraw(ctx, JIX_OBJ_CALL_ORDINARY, draw, hv_of("good"), nullptr, 1, args, nullptr, nullptr, 0),
+      0);
   EXPECT_EQ(ctx->flags & (JIX_DS_CTX_F_ABORTED | JIX_DS_CTX_F_ERROR_PENDING), 0u);
   JIX_HEAPVAR *bad = hv_of("bad");
   const int32_t refs = bad->refcount;
@@ -485,8 +486,9 @@ TEST_F(GrContainer, GuardedCallRecordsTheErrorInTheContext) {
             JIX_DS_CTX_F_ABORTED | JIX_DS_CTX_F_ERROR_PENDING);
   EXPECT_EQ(ctx->status, MSG_LONGJMP);  // the action word the draw resumes with
   // Without a context nothing is contained.
-  EXPECT_THROW(JIX_igSrcDestCallDraw(nullptr, JIX_OBJ_CALL_ORDINARY, draw, bad, nullptr, 1, args, nullptr, nullptr, 0),
-               jix::MessageUnwind);
+  EXPECT_THROW(
+      JIX_igSrcDestCallDraw(nullptr, JIX_OBJ_CALL_ORDINARY, draw, bad, nullptr, 1, args, nullptr, nullptr, 0),
+      jix::MessageUnwind);
 }
 
 TEST_F(GrContainer, ContainsAnswersForMembersOnly) {

@@ -88,10 +88,9 @@ TEST_F(GrGraphic, DrawPushesTheStateAroundDrawselfAndRestoresIt) {
   run("a->setproperty, DEPTH_TEST_DISABLE=1, DEPTH_TEST_FUNCTION=4, DEPTH_WRITE_DISABLE=2, XCOORD_CONV=[1, 2]");
   JIX_igGraphicSetRangeValid(hv_of("a"), 1);
   const std::vector<std::string> expected = {
-      "SetColor",       "SetAlphaChannel", "PushMatrix",       "MultMatrix",       "SetClipPlanes",
-      "GetDepthTest",   "SetDepthTest",    "GetDepthFunction", "SetDepthFunction", "GetDepthWrite",
-      "SetDepthWrite",  "PushName",        "SetDepthWrite",    "SetDepthFunction", "SetDepthTest",
-      "RemoveClipPlanes", "PopMatrix"};
+      "SetColor",      "SetAlphaChannel",  "PushMatrix",       "MultMatrix",       "SetClipPlanes", "GetDepthTest",
+      "SetDepthTest",  "GetDepthFunction", "SetDepthFunction", "GetDepthWrite",    "SetDepthWrite", "PushName",
+      "SetDepthWrite", "SetDepthFunction", "SetDepthTest",     "RemoveClipPlanes", "PopMatrix"};
   EXPECT_EQ(draw("a"), expected);
   const auto &calls = rec_->calls();
   // Colour packed red first, opaque; alpha; two planes; 1 disables, 2 enables.
@@ -121,8 +120,9 @@ TEST_F(GrGraphic, AnErrorInDrawselfIsContainedAndTheStateRestored) {
   run("a = obj_new('tgatom', NAME='fail', DEPTH_TEST_DISABLE=2)");
   JIX_igGraphicSetRangeValid(hv_of("a"), 1);
   const std::vector<std::string> names = draw("a");
-  EXPECT_EQ(names, (std::vector<std::string>{"SetColor", "SetAlphaChannel", "PushMatrix", "MultMatrix", "GetDepthTest",
-                                             "SetDepthTest", "PushName", "SetDepthTest", "PopMatrix"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"SetColor", "SetAlphaChannel", "PushMatrix", "MultMatrix", "GetDepthTest",
+                                      "SetDepthTest", "PushName", "SetDepthTest", "PopMatrix"}));
   EXPECT_TRUE(rec_->context()->flags & JIX_DS_CTX_F_ABORTED);
   rec_->context()->flags &= ~static_cast<JIX_ULONG>(JIX_DS_CTX_F_ABORTED | JIX_DS_CTX_F_ERROR_PENDING);
 }
@@ -249,7 +249,8 @@ TEST_F(GrGraphic, DestroyLeavesNoHeapVariableTheAtomMade) {
       JIX_STRUCT_DEF *sdef = node->var.value.s.sdef;
       UCHAR *data = node->var.value.s.arr->data;
       made.push_back(at);
-      made.push_back(*reinterpret_cast<JIX_HVID *>(data + JIX_StructTagInfoByName(sdef, "VALUE", MSG_LONGJMP, nullptr)));
+      made.push_back(
+          *reinterpret_cast<JIX_HVID *>(data + JIX_StructTagInfoByName(sdef, "VALUE", MSG_LONGJMP, nullptr)));
       at = *reinterpret_cast<JIX_HVID *>(data + JIX_StructTagInfoByName(sdef, "HVIDNEXT", MSG_LONGJMP, nullptr));
     }
   }
@@ -292,10 +293,10 @@ TEST_F(GrGraphic, RestoreUpgradesOldVersions) {
   struct Case {
     const char *cls;
     JIX_INT version;
-    float alpha;       // after the upgrade (0.5 before)
-    JIX_LONG depth;    // DEPTH_TEST_DISABLE after (0 before)
+    float alpha;     // after the upgrade (0.5 before)
+    JIX_LONG depth;  // DEPTH_TEST_DISABLE after (0 before)
   } cases[] = {
-      {"JIXgrText", 590, 1.0f, 0},  {"JIXgrText", 605, 0.5f, 0},  {"JIXgrPolygon", 605, 1.0f, 0},
+      {"JIXgrText", 590, 1.0f, 0},    {"JIXgrText", 605, 0.5f, 0},  {"JIXgrPolygon", 605, 1.0f, 0},
       {"JIXgrPolygon", 610, 0.5f, 0}, {"JIXgrImage", 615, 0.5f, 1}, {"JIXgrImage", 620, 0.5f, 0},
   };
   for (const Case &c : cases) {

@@ -204,8 +204,8 @@ TEST_F(GrModel, TheViewMatchesTheClassLayout) {
 TEST_F(GrModel, DrawOfDefaults) {
   make_destination();
   run("m = obj_new('JIXgrModel') & a = obj_new('tmatom') & m->add, a");
-  const Names expected = join({{"PushMatrix", "MultMatrix", "GetShadeRange", "SetShadeRange"}, kAtom,
-                               {"SetShadeRange", "PopMatrix"}});
+  const Names expected =
+      join({{"PushMatrix", "MultMatrix", "GetShadeRange", "SetShadeRange"}, kAtom, {"SetShadeRange", "PopMatrix"}});
   EXPECT_EQ(draw("m"), expected);
   // Double-sided lighting (mode 0), then the value read back put back.
   EXPECT_EQ(g_spy.shades, (std::vector<JIX_LONG>{0, 7}));
@@ -213,8 +213,8 @@ TEST_F(GrModel, DrawOfDefaults) {
   for (int k = 0; k < 16; k++) EXPECT_EQ(g_spy.matrices[0][static_cast<size_t>(k)], k % 5 == 0 ? 1.0 : 0.0);
   // An empty model pushes and pops all the same.
   run("e = obj_new('JIXgrModel')");
-  EXPECT_EQ(draw("e"), (Names{"PushMatrix", "MultMatrix", "GetShadeRange", "SetShadeRange", "SetShadeRange",
-                              "PopMatrix"}));
+  EXPECT_EQ(draw("e"),
+            (Names{"PushMatrix", "MultMatrix", "GetShadeRange", "SetShadeRange", "SetShadeRange", "PopMatrix"}));
   run("obj_destroy, [m, e]");
 }
 
@@ -231,9 +231,9 @@ TEST_F(GrModel, DrawPushesTheFullStateAndRestoresItInReverse) {
                                 "RemoveClipPlanes", "PopMatrix"}});
   EXPECT_EQ(draw("m"), expected);
   // The selection name, the model's own DRAWSELF, then the atom's.
-  EXPECT_EQ(pushed_names(), (std::vector<JIX_LONG>{static_cast<JIX_LONG>(id_of("m")),
-                                                   static_cast<JIX_LONG>(id_of("m")),
-                                                   static_cast<JIX_LONG>(id_of("a"))}));
+  EXPECT_EQ(pushed_names(),
+            (std::vector<JIX_LONG>{static_cast<JIX_LONG>(id_of("m")), static_cast<JIX_LONG>(id_of("m")),
+                                   static_cast<JIX_LONG>(id_of("a"))}));
   ASSERT_EQ(g_spy.planes.size(), 1u);
   std::vector<double> planes(8);
   for (int k = 0; k < 8; k++) planes[static_cast<size_t>(k)] = k;
@@ -291,7 +291,8 @@ TEST_F(GrModel, RenderMethodOneDrawsTheActiveChildOnly) {
   // RENDER_METHOD 0 draws every visible member again.
   run("m->setproperty, RENDER_METHOD=0");
   draw("m");
-  EXPECT_EQ(pushed_names(), (std::vector<JIX_LONG>{static_cast<JIX_LONG>(id_of("a")), static_cast<JIX_LONG>(id_of("b"))}));
+  EXPECT_EQ(pushed_names(),
+            (std::vector<JIX_LONG>{static_cast<JIX_LONG>(id_of("a")), static_cast<JIX_LONG>(id_of("b"))}));
   run("obj_destroy, m");
 }
 
@@ -311,8 +312,10 @@ TEST_F(GrModel, AnErrorInOneMemberIsRecordedAndLaterModelsSkip) {
   run("m = obj_new('JIXgrModel', /SELECT_TARGET) & bad = obj_new('tmatom', NAME='fail') & ok = obj_new('tmatom')");
   run("inner = obj_new('JIXgrModel') & in_atom = obj_new('tmatom') & inner->add, in_atom");
   run("m->add, [bad, ok, inner]");
-  const Names expected = join({{"PushMatrix", "MultMatrix", "PushName", "GetShadeRange", "SetShadeRange"}, kAtom,
-                               kAtom, {"SetShadeRange", "PopName", "PopMatrix"}});
+  const Names expected = join({{"PushMatrix", "MultMatrix", "PushName", "GetShadeRange", "SetShadeRange"},
+                               kAtom,
+                               kAtom,
+                               {"SetShadeRange", "PopName", "PopMatrix"}});
   EXPECT_EQ(draw("m"), expected);
   EXPECT_TRUE(rec_->context()->flags & JIX_DS_CTX_F_ABORTED);
   EXPECT_TRUE(rec_->context()->flags & JIX_DS_CTX_F_ERROR_PENDING);
@@ -330,10 +333,10 @@ TEST_F(GrModel, AnErrorInTheModelsOwnDrawselfLeavesTheStateBalanced) {
   run("m = obj_new('tmmodel', NAME='fail', DEPTH_TEST_DISABLE=2) & a = obj_new('tmatom') & m->add, a");
   // The atoms still draw (they do not look at the flag), and the model pops
   // what it pushed.
-  const Names expected = join({{"PushMatrix", "MultMatrix", "GetDepthTest", "SetDepthTest", "GetShadeRange",
-                                "SetShadeRange", "PushName"},
-                               kAtom,
-                               {"SetShadeRange", "SetDepthTest", "PopMatrix"}});
+  const Names expected = join(
+      {{"PushMatrix", "MultMatrix", "GetDepthTest", "SetDepthTest", "GetShadeRange", "SetShadeRange", "PushName"},
+       kAtom,
+       {"SetShadeRange", "SetDepthTest", "PopMatrix"}});
   EXPECT_EQ(draw("m"), expected);
   EXPECT_TRUE(rec_->context()->flags & JIX_DS_CTX_F_ABORTED);
   EXPECT_EQ(rec_->context()->mm->current->depth, 1);
@@ -373,7 +376,8 @@ class GrModelNested : public GrModel {
   static std::vector<double> stored(const char *expression) {
     run((std::string("mm = ") + expression).c_str());
     std::vector<double> out(16);
-    for (int k = 0; k < 16; k++) out[static_cast<size_t>((k % 4) * 4 + k / 4)] = real("mm[" + std::to_string(k) + "]");
+    for (int k = 0; k < 16; k++)
+      out[static_cast<size_t>((k % 4) * 4 + k / 4)] = real("mm[" + std::to_string(k) + "]");
     return out;
   }
   static void expect_near(const std::vector<double> &got, const double *want, int n, double tol = 1e-12) {
@@ -429,9 +433,12 @@ TEST_F(GrModel, TransformMethodsAgainstNumpy) {
     const char *call;
     const double *want;
   } cases[] = {
-      {"m->rotate, axis, angle", kRotatePost},         {"m->rotate, axis, angle, /PREMULTIPLY", kRotatePre},
-      {"m->scale, s[0], s[1], s[2]", kScalePost},      {"m->scale, s[0], s[1], s[2], /PREMULTIPLY", kScalePre},
-      {"m->translate, t[0], t[1], t[2]", kTranslatePost}, {"m->translate, t[0], t[1], t[2], /PREMULTIPLY", kTranslatePre},
+      {"m->rotate, axis, angle", kRotatePost},
+      {"m->rotate, axis, angle, /PREMULTIPLY", kRotatePre},
+      {"m->scale, s[0], s[1], s[2]", kScalePost},
+      {"m->scale, s[0], s[1], s[2], /PREMULTIPLY", kScalePre},
+      {"m->translate, t[0], t[1], t[2]", kTranslatePost},
+      {"m->translate, t[0], t[1], t[2], /PREMULTIPLY", kTranslatePre},
   };
   run("m = obj_new('JIXgrModel')");
   auto literal = [](const double *v, int n) {
@@ -487,7 +494,8 @@ TEST_F(GrModel, RefusedTransformArgumentsChangeNothing) {
 // ---- ADD -------------------------------------------------------------------------------
 
 TEST_F(GrModel, AddRefusesATextThatAnotherObjectOwns) {
-  run("m = obj_new('JIXgrModel') & t = obj_new('JIXgrText') & owner = obj_new('JIXgrModel') & p = obj_new('tmatom')");
+  run("m = obj_new('JIXgrModel') & t = obj_new('JIXgrText') & owner = obj_new('JIXgrModel') & p = "
+      "obj_new('tmatom')");
   JIX_HVID *sub = jix::gr_tag_field<JIX_HVID>(hv_of("t"), "SUBPARENT");
   ASSERT_NE(sub, nullptr);
   *sub = id_of("owner");
@@ -578,7 +586,8 @@ TEST_F(GrModel, SaveAndRestoreOfNestedModelsDrawsAsBefore) {
   EXPECT_EQ(run("c = outer->get() & k = c->get(/ALL) & for i = 0, 2 do begin & k[i]->getproperty, HIDE=h & "
                 "print, h, FORMAT='(I0)' & endfor"),
             "0\n0\n0\n");
-  EXPECT_EQ(run("outer->getproperty, CLIP_PLANES=cp & print, cp"), "       0.0000000       0.0000000       1.0000000       1.0000000\n");
+  EXPECT_EQ(run("outer->getproperty, CLIP_PLANES=cp & print, cp"),
+            "       0.0000000       0.0000000       1.0000000       1.0000000\n");
   run("obj_destroy, outer");
 }
 

@@ -121,8 +121,7 @@ TEST_F(Monitor, NoMonitorsGiveNullVariablesAndTheOneColumnFallbacks) {
             "       0      -1       0\n");
   // [4, 1] and [2, 1]: the trailing dimension of 1 is not kept.
   EXPECT_EQ(run("r = m->GetRectangles() & help, r"), "R               LONG      = Array[4]\n");
-  EXPECT_EQ(run("print, max(abs(r)), max(abs(m->GetRectangles(/EXCLUDE_TASKBAR)))"),
-            "           0           0\n");
+  EXPECT_EQ(run("print, max(abs(r)), max(abs(m->GetRectangles(/EXCLUDE_TASKBAR)))"), "           0           0\n");
   EXPECT_EQ(run("r = m->GetResolutions() & help, r & print, max(abs(r))"),
             "R               DOUBLE    = Array[2]\n       0.0000000\n");
   EXPECT_EQ(run("n = m->GetMonitorNames() & help, n & print, strlen(n)"),
@@ -139,7 +138,7 @@ TEST_F(Monitor, EveryQueryRefreshesAndCleanupLeavesNothing) {
   ASSERT_NE(obj, nullptr);
   auto held = [&](const char *tag) {
     return *reinterpret_cast<JIX_HVID *>(obj->var.value.s.arr->data +
-                                        JIX_StructTagInfoByName(obj->var.value.s.sdef, tag, MSG_LONGJMP, nullptr));
+                                         JIX_StructTagInfoByName(obj->var.value.s.sdef, tag, MSG_LONGJMP, nullptr));
   };
   const char *tags[] = {"_DISPLAY_NAMES", "_RECTANGLES", "_RECTANGLESNOTB", "_RESOLUTIONS"};
   std::vector<JIX_HVID> first;
@@ -157,8 +156,7 @@ TEST_F(Monitor, EveryQueryRefreshesAndCleanupLeavesNothing) {
   for (JIX_HVID id : first) EXPECT_EQ(JIX_HeapVarHashFind(id), nullptr) << id;
   std::vector<JIX_HVID> second;
   for (const char *t : tags) second.push_back(held(t));
-  EXPECT_EQ(run("n = m->GetMonitorNames() & print, n_elements(n), max(strlen(n))"),
-            "           2           0\n");
+  EXPECT_EQ(run("n = m->GetMonitorNames() & print, n_elements(n), max(strlen(n))"), "           2           0\n");
   run("m->SetProperty, DISPLAY_NAME='other' & m->GetProperty, DISPLAY_NAME=d, MONITORINFO_VERSION=v");
   EXPECT_EQ(run("print, d, n_elements(v)"), "other           0\n");
   run("obj_destroy, m");

@@ -78,16 +78,18 @@ TEST_F(GrScene, EraseDecisionTable) {
   } cases[] = {
       {"no members", "", 0, true, false},
       {"covering opaque view", "s->add, obj_new('JIXgrView')", 0, false, false},
-      {"covering view in normalised units", "s->add, obj_new('JIXgrView', UNITS=3, DIMENSIONS=[1, 1])", 0, false, false},
-      {"two halves", "s->add, [obj_new('JIXgrView', DIMENSIONS=[320, 512]), "
-                     "obj_new('JIXgrView', LOCATION=[320, 0], DIMENSIONS=[320, 512])]",
+      {"covering view in normalised units", "s->add, obj_new('JIXgrView', UNITS=3, DIMENSIONS=[1, 1])", 0, false,
+       false},
+      {"two halves",
+       "s->add, [obj_new('JIXgrView', DIMENSIONS=[320, 512]), "
+       "obj_new('JIXgrView', LOCATION=[320, 0], DIMENSIONS=[320, 512])]",
        0, true, false},
       {"transparent view", "s->add, obj_new('JIXgrView', /TRANSPARENT)", 0, true, true},
       {"hidden covering view", "s->add, obj_new('JIXgrView', /HIDE)", 0, true, false},
       {"view group", "s->add, obj_new('JIXgrViewGroup')", 0, true, true},
       {"plain container", "s->add, obj_new('JIX_Container')", 0, true, false},
-      {"transparent view before a covering one", "s->add, [obj_new('JIXgrView', /TRANSPARENT), obj_new('JIXgrView')]",
-       0, false, false},
+      {"transparent view before a covering one",
+       "s->add, [obj_new('JIXgrView', /TRANSPARENT), obj_new('JIXgrView')]", 0, false, false},
       {"restored instance", "s->add, obj_new('JIXgrView', /TRANSPARENT)", JIX_DS_CTX_F_INSTANCE, false, false},
       {"tiles", "s->add, obj_new('JIXgrView')", JIX_DS_CTX_F_TILED, true, true},
   };
@@ -190,15 +192,18 @@ TEST_F(GrScene, CoveringRectangleOfTheViews) {
     float want[4];
   } cases[] = {
       {"none", "", {0, 0, 0, 0}},
-      {"two views", "g->add, [obj_new('JIXgrView', LOCATION=[10, 10], DIMENSIONS=[100, 100]), "
-                    "obj_new('JIXgrView', LOCATION=[200, 50], DIMENSIONS=[100, 100])]",
+      {"two views",
+       "g->add, [obj_new('JIXgrView', LOCATION=[10, 10], DIMENSIONS=[100, 100]), "
+       "obj_new('JIXgrView', LOCATION=[200, 50], DIMENSIONS=[100, 100])]",
        {0, 0, 300, 150}},
       {"hidden view and a model left out",
        "g->add, [obj_new('JIXgrView', LOCATION=[10, 10], DIMENSIONS=[100, 100]), "
        "obj_new('JIXgrView', LOCATION=[500, 400], DIMENSIONS=[100, 100], /HIDE), obj_new('JIXgrModel')]",
        {0, 0, 110, 110}},
       {"whole destination", "g->add, obj_new('JIXgrView')", {0, 0, 640, 512}},
-      {"negative corner", "g->add, obj_new('JIXgrView', LOCATION=[-50, -20], DIMENSIONS=[100, 100])", {0, 0, 50, 80}},
+      {"negative corner",
+       "g->add, obj_new('JIXgrView', LOCATION=[-50, -20], DIMENSIONS=[100, 100])",
+       {0, 0, 50, 80}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

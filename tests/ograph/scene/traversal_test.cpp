@@ -81,9 +81,7 @@ class GrTraversal : public jixtest::StatementTest {
     return out;
   }
   JIX_DS_CONTEXT *ctx() { return dest_->context(); }
-  void clear_abort() {
-    ctx()->flags &= ~static_cast<JIX_ULONG>(JIX_DS_CTX_F_ABORTED | JIX_DS_CTX_F_ERROR_PENDING);
-  }
+  void clear_abort() { ctx()->flags &= ~static_cast<JIX_ULONG>(JIX_DS_CTX_F_ABORTED | JIX_DS_CTX_F_ERROR_PENDING); }
 
   std::unique_ptr<jixtest::RecordingDestination> dest_;
 };
@@ -201,7 +199,8 @@ TEST_F(GrTraversal, SaveAndRestoreOfATreeDrawsAsBefore) {
   EXPECT_EQ(before[0], "SetColor");  // the half-width view leaves the scene to erase
   const std::string file =
       (std::filesystem::temp_directory_path() / ("jix_tree_" + std::to_string(::getpid()) + ".sav")).string();
-  run(("save, s, pal, FILENAME='" + file + "' & obj_destroy, [s, pal, sh] & s = 0 & pal = 0 & sh = 0 & restore, '" + file + "'")
+  run(("save, s, pal, FILENAME='" + file + "' & obj_destroy, [s, pal, sh] & s = 0 & pal = 0 & sh = 0 & restore, '" +
+       file + "'")
           .c_str());
   std::filesystem::remove(file);
   const Names after = draw("s");

@@ -15,8 +15,8 @@ inline std::vector<std::string> join(std::initializer_list<std::vector<std::stri
 }
 
 inline const std::vector<std::string> kViewStart = {
-    "SetQuality",  "SetLineQuality", "SetColor",    "SetDepthTest",    "SetDepthWrite",  "SetDepthFunction",
-    "SetLighting", "SetDepthCue",    "SetViewport", "BeginProjection", "ResetLights",    "SetOrtho",
+    "SetQuality",  "SetLineQuality", "SetColor",    "SetDepthTest",    "SetDepthWrite", "SetDepthFunction",
+    "SetLighting", "SetDepthCue",    "SetViewport", "BeginProjection", "ResetLights",   "SetOrtho",
     "Erase",       "BeginModelView", "PushMatrix",  "MultMatrix"};
 inline const std::vector<std::string> kViewEnd = {"Flush", "PopMatrix", "EndModelView", "EndProjection"};
 

@@ -138,8 +138,8 @@ using jixtest::kViewStart;
 // A default model with one atom: the light pass skips the atom and the
 // model's own drawing, the main pass draws both.
 const Names kModelLightPass = {"PushMatrix", "MultMatrix", "PopMatrix"};
-const Names kModelMainPass = {"PushMatrix", "MultMatrix", "GetShadeRange", "SetShadeRange", "SetColor",
-                              "SetAlphaChannel", "PushName", "SetShadeRange", "PopMatrix"};
+const Names kModelMainPass = {"PushMatrix",      "MultMatrix", "GetShadeRange", "SetShadeRange", "SetColor",
+                              "SetAlphaChannel", "PushName",   "SetShadeRange", "PopMatrix"};
 
 void expect_near_all(const double *got, const double *want, int n, const std::string &what) {
   for (int k = 0; k < n; k++)
@@ -337,7 +337,8 @@ TEST_F(GrView, SelectionSkipsTheLightPassAndPicksBeforeTheProjection) {
 }
 
 TEST_F(GrView, DoubleViewsSwapTheFiveMatrixSlotsAndRestoreThem) {
-  run("v = obj_new('JIXgrView', /DOUBLE) & m = obj_new('JIXgrModel') & a = obj_new('tvatom') & m->add, a & v->add, m");
+  run("v = obj_new('JIXgrView', /DOUBLE) & m = obj_new('JIXgrModel') & a = obj_new('tvatom') & m->add, a & v->add, "
+      "m");
   JIX_DS_TABLE *t = rec().table();
   const auto mult = t->MultMatrix;
   const auto push = t->PushMatrix;
@@ -369,9 +370,10 @@ TEST_F(GrView, DoubleViewsSwapTheFiveMatrixSlotsAndRestoreThem) {
 }
 
 TEST_F(GrView, ViewsOffTheDestinationMakeNoCall) {
-  for (const char *props : {"LOCATION=[641, 0], DIMENSIONS=[100, 100]", "LOCATION=[0, 513], DIMENSIONS=[100, 100]",
-                            "LOCATION=[-101, 0], DIMENSIONS=[100, 100]", "LOCATION=[0, -100.5], DIMENSIONS=[100, 100]",
-                            "UNITS=3, LOCATION=[1.01, 0], DIMENSIONS=[0.5, 0.5]"}) {
+  for (const char *props :
+       {"LOCATION=[641, 0], DIMENSIONS=[100, 100]", "LOCATION=[0, 513], DIMENSIONS=[100, 100]",
+        "LOCATION=[-101, 0], DIMENSIONS=[100, 100]", "LOCATION=[0, -100.5], DIMENSIONS=[100, 100]",
+        "UNITS=3, LOCATION=[1.01, 0], DIMENSIONS=[0.5, 0.5]"}) {
     SCOPED_TRACE(props);
     run((std::string("v = obj_new('JIXgrView', ") + props + ") & m = obj_new('JIXgrModel') & v->add, m").c_str());
     EXPECT_EQ(draw("v"), Names{});

@@ -58,8 +58,8 @@ TEST_F(Handles, IdentifiersStartAtOneAfterReset) {
 
 TEST_F(Handles, RelationsPlaceNewHandles) {
   const JIX_LONG p = create();
-  const JIX_LONG a = create(p);                   // last child
-  const JIX_LONG b = create(p);                   // last child
+  const JIX_LONG a = create(p);  // last child
+  const JIX_LONG b = create(p);  // last child
   const JIX_LONG first = create(p, "FIRST_CHILD");
   const JIX_LONG after_a = create(a, "SIBLING");
   const JIX_LONG before_a = create(a, "PRIOR_SIBLING");

@@ -22,7 +22,9 @@ void capture(int flags, char *buf, int n) {
 }
 
 // A pointer heap variable holding a LONG; the caller holds its creation count.
-JIX_HVID new_long_ptr(JIX_LONG value) { return JIX_HeapVarNew(JIX_TYP_PTR, JIX_GettmpLong(value), 0, MSG_LONGJMP)->hvid; }
+JIX_HVID new_long_ptr(JIX_LONG value) {
+  return JIX_HeapVarNew(JIX_TYP_PTR, JIX_GettmpLong(value), 0, MSG_LONGJMP)->hvid;
+}
 
 JIX_LONG refcount(JIX_HVID id) { return JIX_HeapVarHashFind(id)->refcount; }
 
@@ -43,7 +45,7 @@ TEST(HeapPointers, LifeCycleFromPtrNewToLastReference) {
     EXPECT_EQ(refcount(1), 1);
     EXPECT_EQ(JIX_HeapVarHashFind(1)->var.value.l, 7);
     EXPECT_EQ(x.type, JIX_TYP_LONG);  // copied, not taken
-  }  // the result temporary goes: its count was the only one
+  }                                   // the result temporary goes: its count was the only one
   EXPECT_EQ(JIX_HeapVarHashFind(1), nullptr);
   EXPECT_EQ(JIX_HeapVarNum(), 0);
 }
@@ -316,12 +318,8 @@ TEST(HeapNames, Forms) {
     int is_pointer, look_up;
     std::string expected;
   } cases[] = {
-      {0, 0, 1, "<NullObject>"},
-      {0, 1, 1, "<NullPointer>"},
-      {p, 1, 0, "<PtrHeapVar1>"},
-      {p, 0, 1, "<PtrHeapVar1>"},
-      {42, 0, 1, "<ObjHeapVar42>"},
-      {42, 0, 0, "<ObjHeapVar42>"},
+      {0, 0, 1, "<NullObject>"},  {0, 1, 1, "<NullPointer>"},   {p, 1, 0, "<PtrHeapVar1>"},
+      {p, 0, 1, "<PtrHeapVar1>"}, {42, 0, 1, "<ObjHeapVar42>"}, {42, 0, 0, "<ObjHeapVar42>"},
   };
   for (const Case &c : cases) EXPECT_EQ(JIX_HeapVarName(c.id, c.is_pointer, c.look_up), c.expected);
 }

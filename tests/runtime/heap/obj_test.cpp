@@ -39,9 +39,12 @@ JIX_VPTR plain_init(int, JIX_VPTR[], char *) {
   return JIX_GettmpLong(1);
 }
 
-template <class R>
-JIX_SYSFUN_DEF2 record(const char *name, R routine, uint16_t max = 5) {
-  return {reinterpret_cast<JIX_SYSRTN_GENERIC>(routine), const_cast<char *>(name), 0, max, JIX_SYSFUN_DEF_F_KEYWORDS,
+template <class R> JIX_SYSFUN_DEF2 record(const char *name, R routine, uint16_t max = 5) {
+  return {reinterpret_cast<JIX_SYSRTN_GENERIC>(routine),
+          const_cast<char *>(name),
+          0,
+          max,
+          JIX_SYSFUN_DEF_F_KEYWORDS,
           nullptr};
 }
 
@@ -50,12 +53,14 @@ JIX_STRUCT_DEF *make_classes() {
   static JIX_SYSFUN_DEF2 pros[] = {record("TBASE::CLEANUP", base_cleanup), record("TBASE::TOUCH", base_touch)};
   JIX_SysRtnAdd(funs, 1, 2);
   JIX_SysRtnAdd(pros, 0, 2);
-  static JIX_STRUCT_TAG_DEF base[] = {{const_cast<char *>("VALUE"), nullptr, reinterpret_cast<void *>(JIX_TYP_BYTE), 0},
-                                      {nullptr, nullptr, nullptr, 0}};
+  static JIX_STRUCT_TAG_DEF base[] = {
+      {const_cast<char *>("VALUE"), nullptr, reinterpret_cast<void *>(JIX_TYP_BYTE), 0},
+      {nullptr, nullptr, nullptr, 0}};
   JIX_STRUCT_DEF *b = JIX_MakeStruct("TBASE", base);
-  static JIX_STRUCT_TAG_DEF derived[] = {{const_cast<char *>("TBASE"), nullptr, nullptr, JIX_STRUCT_TAG_F_INHERITS},
-                                         {const_cast<char *>("EXTRA"), nullptr, reinterpret_cast<void *>(JIX_TYP_PTR), 0},
-                                         {nullptr, nullptr, nullptr, 0}};
+  static JIX_STRUCT_TAG_DEF derived[] = {
+      {const_cast<char *>("TBASE"), nullptr, nullptr, JIX_STRUCT_TAG_F_INHERITS},
+      {const_cast<char *>("EXTRA"), nullptr, reinterpret_cast<void *>(JIX_TYP_PTR), 0},
+      {nullptr, nullptr, nullptr, 0}};
   derived[0].type = b;
   JIX_MakeStruct("TDERIVED", derived);
   static JIX_STRUCT_TAG_DEF plain[] = {{const_cast<char *>("X"), nullptr, reinterpret_cast<void *>(JIX_TYP_LONG), 0},
@@ -257,9 +262,10 @@ void make_native_classes() {
       {const_cast<char *>("TNATIVE_BOTTOM"), nullptr, reinterpret_cast<void *>(JIX_TYP_LONG), 0},
       {nullptr, nullptr, nullptr, 0}};
   JIX_STRUCT_DEF *n = JIX_MakeStruct("TNATIVE", native);
-  static JIX_STRUCT_TAG_DEF sub[] = {{const_cast<char *>("OWN"), nullptr, reinterpret_cast<void *>(JIX_TYP_DOUBLE), 0},
-                                     {const_cast<char *>("TNATIVE"), nullptr, nullptr, JIX_STRUCT_TAG_F_INHERITS},
-                                     {nullptr, nullptr, nullptr, 0}};
+  static JIX_STRUCT_TAG_DEF sub[] = {
+      {const_cast<char *>("OWN"), nullptr, reinterpret_cast<void *>(JIX_TYP_DOUBLE), 0},
+      {const_cast<char *>("TNATIVE"), nullptr, nullptr, JIX_STRUCT_TAG_F_INHERITS},
+      {nullptr, nullptr, nullptr, 0}};
   sub[1].type = n;
   JIX_STRUCT_DEF *s = JIX_MakeStruct("TNATIVESUB", sub);
   JIX_ObjSetSessionResetFunc(n, native_reset);

@@ -290,12 +290,13 @@ TEST(Tmpvar, TypedScalarTemporaries) {
       default: return -999;
     }
   };
-  for (Case c : {Case{JIX_GettmpByte(200), JIX_TYP_BYTE, 200}, Case{JIX_GettmpInt(-3), JIX_TYP_INT, -3},
-                 Case{JIX_GettmpUInt(65535), JIX_TYP_UINT, 65535}, Case{JIX_GettmpLong(-70000), JIX_TYP_LONG, -70000},
-                 Case{JIX_GettmpULong(4000000000u), JIX_TYP_ULONG, 4e9},
-                 Case{JIX_GettmpLong64(-(1LL << 40)), JIX_TYP_LONG64, -1099511627776.0},
-                 Case{JIX_GettmpULong64(1ULL << 63), JIX_TYP_ULONG64, 9223372036854775808.0},
-                 Case{JIX_GettmpFloat(1.5f), JIX_TYP_FLOAT, 1.5}, Case{JIX_GettmpDouble(-0.25), JIX_TYP_DOUBLE, -0.25}}) {
+  for (Case c :
+       {Case{JIX_GettmpByte(200), JIX_TYP_BYTE, 200}, Case{JIX_GettmpInt(-3), JIX_TYP_INT, -3},
+        Case{JIX_GettmpUInt(65535), JIX_TYP_UINT, 65535}, Case{JIX_GettmpLong(-70000), JIX_TYP_LONG, -70000},
+        Case{JIX_GettmpULong(4000000000u), JIX_TYP_ULONG, 4e9},
+        Case{JIX_GettmpLong64(-(1LL << 40)), JIX_TYP_LONG64, -1099511627776.0},
+        Case{JIX_GettmpULong64(1ULL << 63), JIX_TYP_ULONG64, 9223372036854775808.0},
+        Case{JIX_GettmpFloat(1.5f), JIX_TYP_FLOAT, 1.5}, Case{JIX_GettmpDouble(-0.25), JIX_TYP_DOUBLE, -0.25}}) {
     EXPECT_EQ(c.v->type, c.type);
     EXPECT_EQ(c.v->flags, JIX_VAR_TEMP);
     EXPECT_EQ(read(c.v), c.value);

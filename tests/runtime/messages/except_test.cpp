@@ -142,8 +142,8 @@ TEST_F(Except, CheckMathSetsTheReportingMode) {
     std::initializer_list<std::pair<const char *, JIX_LONG>> keywords;
     int except;
   } cases[] = {
-      {{}, {{"TRAP", 1}}, 2}, {{}, {{"TRAP", 0}}, 1}, {{0, 1}, {}, 0}, {{0, 0}, {}, 1},
-      {{0, 1}, {{"TRAP", 1}}, 0},  // the positional Trap wins
+      {{}, {{"TRAP", 1}}, 2}, {{}, {{"TRAP", 0}}, 1},     {{0, 1}, {}, 0},
+      {{0, 0}, {}, 1},        {{0, 1}, {{"TRAP", 1}}, 0},  // the positional Trap wins
   };
   for (const Case &c : cases) {
     JIX_ExceptSet(1);

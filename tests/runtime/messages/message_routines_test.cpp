@@ -400,8 +400,7 @@ TEST_F(MessageRoutinesTest, PrefixAndDuplicates) {
 TEST_F(MessageRoutinesTest, DefineRefusesBadArguments) {
   std::string long_prefix(1001, 'p');
   JIX_VARIABLE prefix = string_scalar(long_prefix.c_str());
-  EXPECT_EQ(jixtest::raised_code([&] { define("B1", {"a"}, {"b"}, "PREFIX", &prefix); }),
-            JIX_M_STRING_TOO_LONG);
+  EXPECT_EQ(jixtest::raised_code([&] { define("B1", {"a"}, {"b"}, "PREFIX", &prefix); }), JIX_M_STRING_TOO_LONG);
   EXPECT_EQ(msg(), "DEFINE_MSGBLK: String too long: prefix keyword.");
   EXPECT_EQ(jixtest::raised_code([&] { define("", {"a"}, {"b"}); }), JIX_M_NULLSTR);
   EXPECT_EQ(jixtest::raised_code([&] { define("B2", {"a", ""}, {"b", "c"}); }), JIX_M_NULLSTR);
@@ -441,8 +440,8 @@ TEST_F(MotdTest, ShowsTheGeneralThenTheSystemFileLineByLine) {
   JIX_ToutPush(capture);
   g_out.clear();
   jix::motd_show();
-  EXPECT_EQ(g_out, "Welcome\nsecond line\n" + std::string(199, 'x') + "\n" + std::string(51, 'x') +
-                       "\nsystem notes\n");
+  EXPECT_EQ(g_out,
+            "Welcome\nsecond line\n" + std::string(199, 'x') + "\n" + std::string(51, 'x') + "\nsystem notes\n");
 }
 
 TEST_F(MotdTest, MissingFilesAreSkippedSilently) {

@@ -176,7 +176,8 @@ TEST_F(MessageTest, BlockBasesAndGlobalCodes) {
 }
 
 TEST_F(MessageTest, UserBlockEntriesAreFreedWithTheBlock) {
-  auto *rows = static_cast<JIX_MSG_ENTRY *>(JIX_MemAlloc(sizeof(JIX_MSG_ENTRY), "user level message block", MSG_RET));
+  auto *rows =
+      static_cast<JIX_MSG_ENTRY *>(JIX_MemAlloc(sizeof(JIX_MSG_ENTRY), "user level message block", MSG_RET));
   rows[0] = {const_cast<char *>("ONLY"), const_cast<char *>("Only.")};
   ASSERT_NE(jix::message_define_block("USERBLK", 1, rows, true, MSG_RET), nullptr);
   // A second definition frees the entries it was given and makes nothing.

@@ -172,7 +172,8 @@ class PagingTest : public ToutTest {
   }
   int prompts() const {
     int n = 0;
-    for (const Call &c : g_calls) n += c.text.find("< Press Spacebar to continue, ? for help >") != std::string::npos;
+    for (const Call &c : g_calls)
+      n += c.text.find("< Press Spacebar to continue, ? for help >") != std::string::npos;
     return n;
   }
 };
@@ -197,11 +198,11 @@ TEST_F(PagingTest, QuitAfterTheFirstPageStopsTheListing) {
 TEST_F(PagingTest, AnswersMoveOnByPageOrLine) {
   struct Case {
     const char *keys;
-    int shown;    // lines of a 50-line listing
+    int shown;  // lines of a 50-line listing
     int prompts;
   };
-  for (const Case &c : {Case{" q", 42, 2}, Case{"\nq", 22, 2}, Case{"\r\r\rq", 24, 4}, Case{"zq", 21, 2},
-                        Case{"", 21, 1}}) {
+  for (const Case &c :
+       {Case{" q", 42, 2}, Case{"\nq", 22, 2}, Case{"\r\r\rq", 24, 4}, Case{"zq", 21, 2}, Case{"", 21, 1}}) {
     SCOPED_TRACE(c.keys);
     g_calls.clear();
     terminal(c.keys);
@@ -222,8 +223,8 @@ TEST_F(PagingTest, PromptIndentFollowsTerminalWidth) {
     terminal("q");
     EXPECT_EQ(jix::tout_more_prompt(capture, JIX_TOUT_F_STDERR), 0);
     ASSERT_EQ(g_calls.size(), 2u);
-    EXPECT_EQ(g_calls[0].text, std::string(static_cast<size_t>(c.indent), ' ') +
-                                   "< Press Spacebar to continue, ? for help >");
+    EXPECT_EQ(g_calls[0].text,
+              std::string(static_cast<size_t>(c.indent), ' ') + "< Press Spacebar to continue, ? for help >");
     EXPECT_EQ(g_calls[0].flags, JIX_TOUT_F_STDERR);
     EXPECT_EQ(g_calls[1].text, "\r" + std::string(static_cast<size_t>(c.indent) + 42, ' ') + "\r");
   }
@@ -276,8 +277,7 @@ TEST_F(PagingTest, NeverPagedWithoutAllConditions) {
   const Case cases[] = {
       {"!MORE is 0", [] { jix::tout_sysv_more() = 0; }},
       {"entry without paging", [] { JIX_ToutPushEx(capture, 0, 1); }},
-      {"standard input not a terminal",
-       [] { jix::unit_attach(jix::kUnitStdin, "<stdin>", file_with("q"), 0, 0); }},
+      {"standard input not a terminal", [] { jix::unit_attach(jix::kUnitStdin, "<stdin>", file_with("q"), 0, 0); }},
       {"standard output not a terminal", [] { jix::unit_attach(jix::kUnitStdout, "<stdout>", tmpfile(), 0, 0); }},
   };
   for (const Case &c : cases) {
@@ -309,8 +309,9 @@ class PoutTest : public ::testing::Test {
     jix::unit_attach(5, "out.txt", file_, 0, 0);
   }
   JIX_POUT_CNTL cntl(int32_t width, int32_t wrap, const char *leading = nullptr) {
-    return JIX_POUT_CNTL{5, 0, wrap, const_cast<char *>(leading),
-                         leading ? static_cast<int32_t>(std::string(leading).size()) : 0, width};
+    return JIX_POUT_CNTL{
+        5,    0, wrap, const_cast<char *>(leading), leading ? static_cast<int32_t>(std::string(leading).size()) : 0,
+        width};
   }
   std::string written() { return file_contents(file_); }
   FILE *file_ = nullptr;

@@ -49,10 +49,10 @@ TEST(IdentHash, FirstUseMakesTableWithPredefinedIdentifiersInOrder) {
     int index;
     const char *text;
   };
-  for (const Case &c : {Case{0, "!D"}, Case{1, "$MAIN$"}, Case{2, "<unknown>"}, Case{9, "CONTINUE"},
-                        Case{19, "JIXGRCOMPONENT"}, Case{29, "JIXGRPALETTE"}, Case{39, "JIXGRSHADER"},
-                        Case{49, "JIXITCOMPONENT"}, Case{59, "JIX_CONTAINER_TOP"}, Case{60, "INHERITS"},
-                        Case{69, "_JIXITCONTAINER"}}) {
+  for (const Case &c :
+       {Case{0, "!D"}, Case{1, "$MAIN$"}, Case{2, "<unknown>"}, Case{9, "CONTINUE"}, Case{19, "JIXGRCOMPONENT"},
+        Case{29, "JIXGRPALETTE"}, Case{39, "JIXGRSHADER"}, Case{49, "JIXITCOMPONENT"}, Case{59, "JIX_CONTAINER_TOP"},
+        Case{60, "INHERITS"}, Case{69, "_JIXITCONTAINER"}}) {
     SCOPED_TRACE(c.text);
     EXPECT_STREQ(JIX_IdentPredef[c.index]->name, c.text);
     EXPECT_EQ(intern(c.text, JIX_IDENT_F_LOOKUP), JIX_IdentPredef[c.index]);
@@ -181,8 +181,7 @@ TEST(ChainedTable, ChainsStayOrderedThroughGrowth) {
     }
   });
   EXPECT_GT(multi, 0);
-  for (const auto &r : recs)
-    EXPECT_EQ(*table.find_link(r->text.data(), TestTraits::length(*r)), r.get());
+  for (const auto &r : recs) EXPECT_EQ(*table.find_link(r->text.data(), TestTraits::length(*r)), r.get());
 }
 
 // ---- String constants -------------------------------------------------------
@@ -232,7 +231,8 @@ TEST(StrConst, GrowthKeepsEveryConstant) {
     all.emplace_back(t, sconst(t.c_str(), static_cast<int32_t>(t.size())));
   }
   EXPECT_EQ(jix::strconst_table_stats().buckets, 2137);
-  for (const auto &[t, s] : all) ASSERT_EQ(sconst(t.c_str(), static_cast<int32_t>(t.size()), JIX_STRCONST_F_LOOKUP), s);
+  for (const auto &[t, s] : all)
+    ASSERT_EQ(sconst(t.c_str(), static_cast<int32_t>(t.size()), JIX_STRCONST_F_LOOKUP), s);
 }
 
 std::string g_help;

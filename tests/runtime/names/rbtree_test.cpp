@@ -44,8 +44,7 @@ int check_subtree(const JIX_RBTREE *t, const JIX_RBTREE_NODE *n, std::vector<con
 // The whole tree: both subtrees of the head are red-black trees with black
 // roots, keys below the head's on the left and above it on the right, the
 // node count matches and the nil node is intact. Returns the larger black height.
-template <typename K>
-int check_tree(const JIX_RBTREE *t) {
+template <typename K> int check_tree(const JIX_RBTREE *t) {
   std::vector<const JIX_RBTREE_NODE *> left, right;
   EXPECT_EQ(t->head->left->color, JIX_RBTREE_BLACK);
   EXPECT_EQ(t->head->right->color, JIX_RBTREE_BLACK);
@@ -72,8 +71,7 @@ int check_tree(const JIX_RBTREE *t) {
 }
 
 // Keys of the entries in traversal order.
-template <typename K>
-std::vector<typename K::type> keys_of(const JIX_RBTREE *t) {
+template <typename K> std::vector<typename K::type> keys_of(const JIX_RBTREE *t) {
   std::vector<typename K::type> keys;
   jix::rbtree_walk(t, [&](const JIX_RBTREE_NODE *n) {
     keys.push_back(K::get(n->key));
@@ -84,8 +82,7 @@ std::vector<typename K::type> keys_of(const JIX_RBTREE *t) {
 
 // Inserts the ascending keys in a scrambled order, then checks that a
 // traversal gives them ascending and that each is found.
-template <JIX_RBTREE_KEY Kind>
-void check_order(std::vector<typename jix::KeyKind<Kind>::type> ascending) {
+template <JIX_RBTREE_KEY Kind> void check_order(std::vector<typename jix::KeyKind<Kind>::type> ascending) {
   using K = jix::KeyKind<Kind>;
   JIX_RBTREE *t = JIX_RBtreeInit("order", Kind, MSG_LONGJMP, nullptr);
   std::vector<size_t> order(ascending.size());
@@ -126,8 +123,8 @@ TEST(RBtreeOrder, EveryKindOrdersItsKeys) {
 TEST(RBtreeOrder, IdentifiersOrderByNameNotByAddress) {
   // Interned from the last name to the first, so that their addresses do not
   // follow the order of their names.
-  std::vector<JIX_IDENT *> ids = {ident("ZETA"), ident("MU"), ident("BETA"), ident("ALPHA_2"), ident("ALPHA"),
-                                  ident("AB")};
+  std::vector<JIX_IDENT *> ids = {ident("ZETA"),    ident("MU"),    ident("BETA"),
+                                  ident("ALPHA_2"), ident("ALPHA"), ident("AB")};
   check_order<JIX_RBTREE_KEY_IDENT>({ids[5], ids[4], ids[3], ids[2], ids[1], ids[0]});
 }
 
@@ -204,7 +201,8 @@ TEST(RBtreeEntries, FreshTreeAndNames) {
   EXPECT_EQ(t->n_entries, 0);
   EXPECT_EQ(JIX_RBtreeNumEntries(t), 0);
   EXPECT_EQ(jix::rbtree_list(), t);
-  JIX_RBTREE *u = JIX_RBtreeInit("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd", JIX_RBTREE_KEY_LONG, MSG_LONGJMP, nullptr);
+  JIX_RBTREE *u =
+      JIX_RBtreeInit("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd", JIX_RBTREE_KEY_LONG, MSG_LONGJMP, nullptr);
   EXPECT_STREQ(u->name, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
   EXPECT_EQ(jix::rbtree_list(), u);
   EXPECT_EQ(u->next, t);
@@ -243,7 +241,8 @@ TEST(RBtreeEntries, BaseKeyLivesInTheHead) {
   JIX_RBtreeInsert_INT(t, 0, val(100), nullptr, MSG_LONGJMP, nullptr);
   EXPECT_EQ(t->n_nodes, 1);
   EXPECT_EQ(t->n_entries, 1);
-  for (JIX_INT k : {3, -3, 7, -7}) JIX_RBtreeInsert_INT(t, k, val(static_cast<uintptr_t>(k + 50)), nullptr, MSG_LONGJMP, nullptr);
+  for (JIX_INT k : {3, -3, 7, -7})
+    JIX_RBtreeInsert_INT(t, k, val(static_cast<uintptr_t>(k + 50)), nullptr, MSG_LONGJMP, nullptr);
   std::vector<int> seen;
   JIX_RBtreeTraverse_INT(t, &seen, [](JIX_INT k, void *, void *d) {
     static_cast<std::vector<int> *>(d)->push_back(k);
@@ -347,12 +346,15 @@ TEST(RBtreeBalance, AscendingAndDescendingRunsOnBothSidesOfTheHead) {
 
 TEST(RBtreeLifecycle, ClearReleasesChildrenFirstAndTheHeadLast) {
   JIX_RBTREE *t = JIX_RBtreeInit("clear", JIX_RBTREE_KEY_INT, MSG_LONGJMP, nullptr);
-  for (JIX_INT k : {0, 1, 2, 3, -1}) JIX_RBtreeInsert_INT(t, k, val(static_cast<uintptr_t>(k + 10)), nullptr, MSG_LONGJMP, nullptr);
+  for (JIX_INT k : {0, 1, 2, 3, -1})
+    JIX_RBtreeInsert_INT(t, k, val(static_cast<uintptr_t>(k + 10)), nullptr, MSG_LONGJMP, nullptr);
   JIX_RBtreeInsert_INT(t, 4, nullptr, nullptr, MSG_LONGJMP, nullptr);
   JIX_MEMINT free_before = JIX_LinkNodeFreeLength(&jix::rbtree_node_pool());
   std::vector<uintptr_t> values;
-  JIX_RBtreeClear(t, [](void *v, void *d) { static_cast<std::vector<uintptr_t> *>(d)->push_back(reinterpret_cast<uintptr_t>(v)); },
-                  &values);
+  JIX_RBtreeClear(
+      t,
+      [](void *v, void *d) { static_cast<std::vector<uintptr_t> *>(d)->push_back(reinterpret_cast<uintptr_t>(v)); },
+      &values);
   ASSERT_EQ(values.size(), 5u) << "null values are not passed";
   EXPECT_EQ(values.back(), 10u) << "the head's value comes last";
   EXPECT_EQ(JIX_LinkNodeFreeLength(&jix::rbtree_node_pool()), free_before + 5);
@@ -375,7 +377,8 @@ TEST(RBtreeLifecycle, FreeUnlinksAndReturnsEverything) {
   for (JIX_ULONG k = 1; k <= 10; k++) JIX_RBtreeInsert_ULONG(b, k, val(k), nullptr, MSG_LONGJMP, nullptr);
   JIX_RBtreeInsert_ULONG(b, 0, val(100), nullptr, MSG_LONGJMP, nullptr);
   uintptr_t sum = 0;
-  JIX_RBtreeFree(b, [](void *v, void *d) { *static_cast<uintptr_t *>(d) += reinterpret_cast<uintptr_t>(v); }, &sum);
+  JIX_RBtreeFree(
+      b, [](void *v, void *d) { *static_cast<uintptr_t *>(d) += reinterpret_cast<uintptr_t>(v); }, &sum);
   EXPECT_EQ(sum, 155u) << "every value, the head's included";
   EXPECT_EQ(JIX_LinkNodeFreeLength(&jix::rbtree_record_pool()), trees_free + 1);
   EXPECT_EQ(JIX_LinkNodeFreeLength(&jix::rbtree_node_pool()), nodes_free + 1);
@@ -462,9 +465,12 @@ TEST_F(RBtreeHelp, HeaderAndBriefLine) {
   JIX_RBtreeInsert_ID(t, ident("K"), val(1), nullptr, MSG_LONGJMP, nullptr);
   JIX_RBtreeHelp(0, nullptr, "mi*", 1);
   JIX_MEMINT pool = jix::rbtree_node_pool().n_nodes;
-  std::string expect = "Red/Black Trees:\n    # Trees Free     : 23\n    # Trees Allocated: 2\n"
-                       "    # Nodes Free     : " + std::to_string(pool - 3) + "\n    # Nodes Allocated: 3\n\n"
-                       "  Mine (identifier keys, 2 nodes, 1 entries)\n";
+  std::string expect =
+      "Red/Black Trees:\n    # Trees Free     : 23\n    # Trees Allocated: 2\n"
+      "    # Nodes Free     : " +
+      std::to_string(pool - 3) +
+      "\n    # Nodes Allocated: 3\n\n"
+      "  Mine (identifier keys, 2 nodes, 1 entries)\n";
   EXPECT_EQ(g_out, expect);
 }
 

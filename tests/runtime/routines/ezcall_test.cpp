@@ -156,11 +156,26 @@ TEST(EzCall, SelectTypeFollowsArgumentsAndDoubleKeyword) {
       {{JIX_TYP_FLOAT, JIX_TYP_DOUBLE}, 1, 1, 0, 0, {JIX_TYP_BYTE}, JIX_TYP_DOUBLE},
       {{JIX_TYP_FLOAT, JIX_TYP_DOUBLE}, 0, 0, 0, 0, {JIX_TYP_LONG64}, JIX_TYP_FLOAT},
       {{JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX}, 0, 0, 0, 0, {JIX_TYP_DOUBLE}, JIX_TYP_DCOMPLEX},
-      {{JIX_TYP_FLOAT, JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX}, 0, 0, 1, 1, {JIX_TYP_FLOAT},
+      {{JIX_TYP_FLOAT, JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX},
+       0,
+       0,
+       1,
+       1,
+       {JIX_TYP_FLOAT},
        JIX_TYP_COMPLEX},
-      {{JIX_TYP_FLOAT, JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX}, 0, 0, 1, 1, {JIX_TYP_DOUBLE},
+      {{JIX_TYP_FLOAT, JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX},
+       0,
+       0,
+       1,
+       1,
+       {JIX_TYP_DOUBLE},
        JIX_TYP_DCOMPLEX},
-      {{JIX_TYP_FLOAT, JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX}, 1, 1, 0, 0, {JIX_TYP_COMPLEX},
+      {{JIX_TYP_FLOAT, JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX},
+       1,
+       1,
+       0,
+       0,
+       {JIX_TYP_COMPLEX},
        JIX_TYP_DCOMPLEX},
       {{JIX_TYP_FLOAT, JIX_TYP_DOUBLE}, 1, 1, 1, 1, {JIX_TYP_FLOAT}, JIX_TYP_FLOAT},  // DCOMPLEX not allowed
   };
@@ -243,8 +258,8 @@ TEST(EzCall, ConvertArgsGivesWorkingCopiesAndFreesOnlyThose) {
   JIX_VARIABLE p = jixtest::scalar<JIX_HVID>(JIX_TYP_PTR, 0);
   JIX_VPTR pv[] = {&p};
   int types[] = {JIX_TYP_PTR};
-  EXPECT_NE(raised_code([&] { JIX_EzConvertArgs(1, pv, nullptr, 0, types, out, nullptr, nullptr, nullptr, nullptr); }),
-            0);
+  EXPECT_NE(
+      raised_code([&] { JIX_EzConvertArgs(1, pv, nullptr, 0, types, out, nullptr, nullptr, nullptr, nullptr); }), 0);
 }
 
 }  // namespace

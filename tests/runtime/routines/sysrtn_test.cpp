@@ -77,7 +77,7 @@ TEST(SysRtn, IncompatibleRedefinitionKeepsOriginal) {
   EXPECT_EQ(jix::error_state_code(), JIX_M_ADDRTNMISMATCH);
   EXPECT_EQ(defs[1].funct_addr, code(pro_a));
   EXPECT_EQ(defs[1].arg_max, 2);
-  EXPECT_EQ(again[1].arg_max, 2);                      // the new record became a copy of the old
+  EXPECT_EQ(again[1].arg_max, 2);                          // the new record became a copy of the old
   EXPECT_NE(jix::sysrtn_lookup(false, "T_NEW"), nullptr);  // earlier records of the call stay
   EXPECT_EQ(jix::sysrtn_lookup(false, "T_AFTER"), nullptr);
   static JIX_SYSFUN_DEF2 flags = record("T_OK", pro_b, 0, 1, JIX_SYSFUN_DEF_F_KEYWORDS);
@@ -142,7 +142,8 @@ TEST(SysRtn, ExclusiveAndCounts) {
 // Rows of one kind over all the core's tables.
 static int core_count(bool is_function) {
   size_t n = 0;
-  for (const jix::RoutineTable &t : jix::core_routine_tables()) n += (is_function ? t.functions : t.procedures).size();
+  for (const jix::RoutineTable &t : jix::core_routine_tables())
+    n += (is_function ? t.functions : t.procedures).size();
   return static_cast<int>(n);
 }
 

@@ -156,9 +156,9 @@ TEST(Init, BailOutRequestLeavesAnExitOrResetUnderWay) {
   struct Case {
     int16_t before, after;
   };
-  const Case cases[] = {{jix::kInterpRunning, jix::kInterpInterrupt}, {jix::kInterpStep, jix::kInterpInterrupt},
-                        {jix::kInterpTrace, jix::kInterpInterrupt},   {jix::kInterpDelvar, jix::kInterpInterrupt},
-                        {jix::kInterpExit, jix::kInterpExit},         {jix::kInterpReset, jix::kInterpReset},
+  const Case cases[] = {{jix::kInterpRunning, jix::kInterpInterrupt},  {jix::kInterpStep, jix::kInterpInterrupt},
+                        {jix::kInterpTrace, jix::kInterpInterrupt},    {jix::kInterpDelvar, jix::kInterpInterrupt},
+                        {jix::kInterpExit, jix::kInterpExit},          {jix::kInterpReset, jix::kInterpReset},
                         {jix::kInterpFullReset, jix::kInterpFullReset}};
   for (const Case &c : cases) {
     jix::set_interp_state(c.before);

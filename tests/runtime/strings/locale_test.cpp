@@ -22,12 +22,12 @@ TEST(Utf8Check, NeedAndCanUseTellAsciiUtf8AndBrokenTextApart) {
   const Case cases[] = {
       {"plain", 0, 1},
       {"caf\xC3\xA9", 1, 1},
-      {"caf\xE9", 0, 0},               // a lone Latin-1 byte
-      {"\xE2\x82\xAC", 1, 1},          // three-byte sequence
-      {"\xF0\x9F\x98\x80", 1, 1},      // four-byte sequence
-      {"\xE2\x82", 0, 0},              // cut short at the end
-      {"\xC0\xAF", 0, 0},              // lead byte below 194
-      {"\xC3\x28", 0, 0},              // bad continuation
+      {"caf\xE9", 0, 0},           // a lone Latin-1 byte
+      {"\xE2\x82\xAC", 1, 1},      // three-byte sequence
+      {"\xF0\x9F\x98\x80", 1, 1},  // four-byte sequence
+      {"\xE2\x82", 0, 0},          // cut short at the end
+      {"\xC0\xAF", 0, 0},          // lead byte below 194
+      {"\xC3\x28", 0, 0},          // bad continuation
   };
   for (const Case &k : cases) {
     EXPECT_EQ(JIX_NeedUTF8Conversion(k.text), k.need) << k.text;
@@ -119,8 +119,8 @@ TEST(I18nRoutines, ConvertEncodingBetweenCodePages) {
       {"H\xE9", 1252, 65001, "H\xC3\xA9", 0},
       {"\xE2\x82\xAC", 65001, 1252, "\x80", 0},
       {"H\xC3\xA9\xE2\x82\xAC!", 65001, 28591, "H\xE9?!", 1},  // no euro sign in ISO-8859-1
-      {"\xC3\x28", 65001, 1252, "", 0},                           // not UTF-8: decoding is strict
-      {"abc", 99999, 65001, "", 0},                                // no such code page
+      {"\xC3\x28", 65001, 1252, "", 0},                        // not UTF-8: decoding is strict
+      {"abc", 99999, 65001, "", 0},                            // no such code page
       {"", 65001, 1252, "", 0},
       // Far beyond 4000 characters: nothing is cut and nothing overflows.
       {repeated("\xE2\x82\xAC", 10000), 65001, 1252, std::string(10000, '\x80'), 0},
@@ -148,9 +148,9 @@ TEST(I18nRoutines, AnsiAndUtf8ConversionsOfShortAndLongText) {
   };
   const Case cases[] = {
       {"plain", "plain", "plain"},
-      {"\xE9t\xE9", "\xC3\xA9t\xC3\xA9", "\xE9t\xE9"},           // ANSI text: only the first converts
-      {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xE9"},                  // UTF-8 text: only the second converts
-      {"\xE2\x82\xAC", "\xE2\x82\xAC", "?"},                     // no ANSI form: the default character
+      {"\xE9t\xE9", "\xC3\xA9t\xC3\xA9", "\xE9t\xE9"},  // ANSI text: only the first converts
+      {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xE9"},        // UTF-8 text: only the second converts
+      {"\xE2\x82\xAC", "\xE2\x82\xAC", "?"},            // no ANSI form: the default character
       {"", "", ""},
       {std::string(9000, '\xE9'), repeated("\xC3\xA9", 9000), std::string(9000, '\xE9')},
       {repeated("\xC3\xA9", 9000), repeated("\xC3\xA9", 9000), std::string(9000, '\xE9')},

@@ -129,23 +129,16 @@ std::string group(const std::string &inner, const char *after = "") {
 std::string random_pattern(std::mt19937 &rng, int depth) {
   if (depth > 3) return std::string(1, "ab"[rng() % 2]);
   switch (rng() % 7) {
-    case 0:
-      return std::string(1, "ab"[rng() % 2]);
-    case 1:
-      return random_pattern(rng, depth + 1) + random_pattern(rng, depth + 1);
-    case 2:
-      return group(random_pattern(rng, depth + 1));
-    case 3:
-      return std::string(1, "ab"[rng() % 2]) + "*";
-    case 4:
-    {
+    case 0: return std::string(1, "ab"[rng() % 2]);
+    case 1: return random_pattern(rng, depth + 1) + random_pattern(rng, depth + 1);
+    case 2: return group(random_pattern(rng, depth + 1));
+    case 3: return std::string(1, "ab"[rng() % 2]) + "*";
+    case 4: {
       std::string left = random_pattern(rng, depth + 1);
       return group(left.append("|").append(random_pattern(rng, depth + 1)));
     }
-    case 5:
-      return group(random_pattern(rng, depth + 1), "?");
-    default:
-      return "[ab]";
+    case 5: return group(random_pattern(rng, depth + 1), "?");
+    default: return "[ab]";
   }
 }
 
@@ -196,8 +189,8 @@ TEST(RegexEngine, WordBoundaryBrackets) {
 }
 
 TEST(RegexEngine, CompileErrorsAgreeWithReference) {
-  const char *bad[] = {"*a", "a(", "(a", "[a", "a{2", "a{x}", "a{3,2}", "[[:foo:]]", "a\\", "[z-a]", "a|*",
-                       "(*a)", "^*", "[[.ab.]]"};
+  const char *bad[] = {"*a",        "a(",  "(a",    "[a",  "a{2",  "a{x}", "a{3,2}",
+                       "[[:foo:]]", "a\\", "[z-a]", "a|*", "(*a)", "^*",   "[[.ab.]]"};
   for (const char *p : bad) {
     regex_t r;
     int ref = regcomp(&r, p, REG_EXTENDED);

@@ -118,9 +118,8 @@ TEST(StrTrimRoutine, Modes) {
     JIX_LONG flag;  // -1: no flag argument
     const char *out;
   } cases[] = {
-      {"  ab  ", -1, "  ab"}, {"  ab  ", 0, "  ab"}, {"  ab  ", 1, "ab  "}, {"  ab  ", 2, "ab"},
-      {" \t \t", 0, ""},      {" \t \t", 1, ""},     {" \t \t", 2, ""},     {"a\tb", 2, "a\tb"},
-      {"", 2, ""},            {"\tx", 1, "x"},
+      {"  ab  ", -1, "  ab"}, {"  ab  ", 0, "  ab"}, {"  ab  ", 1, "ab  "}, {"  ab  ", 2, "ab"}, {" \t \t", 0, ""},
+      {" \t \t", 1, ""},      {" \t \t", 2, ""},     {"a\tb", 2, "a\tb"},   {"", 2, ""},         {"\tx", 1, "x"},
   };
   for (const Case &k : cases) {
     Call c;
@@ -149,7 +148,7 @@ TEST(StrCompressRoutine, RunsOfBlanks) {
     const char *out;
   } cases[] = {
       {" a  b ", false, " a b "}, {" a  b ", true, "ab"}, {"a\t \tb", false, "a b"},
-      {"   ", false, " "},        {"   ", true, ""},     {"abc", true, "abc"},
+      {"   ", false, " "},        {"   ", true, ""},      {"abc", true, "abc"},
   };
   for (const Case &k : cases) {
     Call c;
@@ -182,7 +181,7 @@ TEST(StrMidRoutine, ScalarPositions) {
     bool reverse;
     const char *out;
   } cases[] = {
-      {"abcdef", 2, 3, false, "cde"}, {"abcdef", 0, 2, true, "f"},   {"abcdef", 6, -99, false, ""},
+      {"abcdef", 2, 3, false, "cde"}, {"abcdef", 0, 2, true, "f"},    {"abcdef", 6, -99, false, ""},
       {"abcdef", 9, 2, false, ""},    {"abcdef", -3, 2, false, "ab"}, {"abcdef", 4, -99, false, "ef"},
       {"abcdef", 1, 0, false, ""},    {"abcdef", 1, -5, false, ""},   {"abcdef", 3, 99, false, "def"},
       {"", 0, 2, false, ""},          {"abcdef", 9, 2, true, "ab"},
@@ -271,10 +270,10 @@ TEST(StrCmpRoutine, ScalarsCountsAndFolding) {
     bool fold;
     UCHAR out;
   } cases[] = {
-      {"abc", "abd", 2, false, 1},  {"abc", "abd", 3, false, 0},  {"abc", "abd", 0, false, 1},
-      {"abc", "xyz", -5, false, 1}, {"ABC", "abc", -99, true, 1}, {"ABC", "abc", -99, false, 0},
+      {"abc", "abd", 2, false, 1},   {"abc", "abd", 3, false, 0},  {"abc", "abd", 0, false, 1},
+      {"abc", "xyz", -5, false, 1},  {"ABC", "abc", -99, true, 1}, {"ABC", "abc", -99, false, 0},
       {"abc", "abc", -99, false, 1}, {"abc", "ab", -99, false, 0}, {"ABx", "aby", 2, true, 1},
-      {"", "", -99, false, 1},      {"ab", "abc", 9, false, 0},
+      {"", "", -99, false, 1},       {"ab", "abc", 9, false, 0},
   };
   for (const Case &k : cases) {
     Call c;

@@ -24,9 +24,7 @@ JIX_STRING owned(const char *text) {
   return d;
 }
 
-JIX_STRING fixed(const char *text) {
-  return {static_cast<int32_t>(std::strlen(text)), 0, const_cast<char *>(text)};
-}
+JIX_STRING fixed(const char *text) { return {static_cast<int32_t>(std::strlen(text)), 0, const_cast<char *>(text)}; }
 
 // ---- Storing -------------------------------------------------------------
 
@@ -281,13 +279,9 @@ TEST(StrCmp, UnsignedBytesAndTheEmptyString) {
     JIX_STRING a, b;
     int cmp;
   } cases[] = {
-      {{0, 0, nullptr}, fixed("a"), -1},
-      {fixed("b"), fixed("a"), 1},
-      {fixed("abc"), fixed("abc"), 0},
-      {fixed("ab"), fixed("abc"), -1},
-      {fixed("\xc3"), fixed("z"), 1},  // bytes above 127 after ASCII
-      {{0, 1, nullptr}, {0, 0, nullptr}, 0},
-      {fixed("B"), fixed("a"), -1},
+      {{0, 0, nullptr}, fixed("a"), -1},     {fixed("b"), fixed("a"), 1},    {fixed("abc"), fixed("abc"), 0},
+      {fixed("ab"), fixed("abc"), -1},       {fixed("\xc3"), fixed("z"), 1},  // bytes above 127 after ASCII
+      {{0, 1, nullptr}, {0, 0, nullptr}, 0}, {fixed("B"), fixed("a"), -1},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(JIX_StrCmp(&c.a, &c.b), c.cmp) << (c.a.slen ? c.a.s : "") << " vs " << (c.b.slen ? c.b.s : "");
@@ -334,16 +328,12 @@ TEST(StrBase, BoundedCopies) {
   struct Case {
     const char *src;
     size_t size;
-    const char *dst;      // what dst holds afterwards (null: untouched)
-    size_t lcpy;          // result of strlcpy
-    int bcopy;            // result of strbcopy
+    const char *dst;  // what dst holds afterwards (null: untouched)
+    size_t lcpy;      // result of strlcpy
+    int bcopy;        // result of strbcopy
   } cases[] = {
-      {"abc", 4, "abc", 3, 0},
-      {"abc", 3, "ab", 3, 1},
-      {"hello", 3, "he", 5, 1},
-      {"hello", 1, "", 5, 1},
-      {"hello", 0, nullptr, 5, 1},
-      {"", 5, "", 0, 0},
+      {"abc", 4, "abc", 3, 0}, {"abc", 3, "ab", 3, 1},      {"hello", 3, "he", 5, 1},
+      {"hello", 1, "", 5, 1},  {"hello", 0, nullptr, 5, 1}, {"", 5, "", 0, 0},
   };
   for (const Case &c : cases) {
     char a[16], b[16];

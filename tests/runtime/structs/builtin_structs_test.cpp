@@ -63,8 +63,8 @@ TEST(BuiltinStructs, TypeClassesInheritTheRootObject) {
   jix::builtin_structs_init();
   const std::vector<std::string> root = {"JIX_OBJECT_TOP", "__OBJ__", "JIX_OBJECT_BOTTOM"};
   EXPECT_EQ(tag_names(named("JIX_OBJECT")), root);
-  for (const char *n : {"JIX_VARIABLE", "JIX_NUMBER", "JIX_INTEGER", "JIX_INT", "JIX_DCOMPLEX", "JIX_POINTER",
-                        "CLIPBOARD"}) {
+  for (const char *n :
+       {"JIX_VARIABLE", "JIX_NUMBER", "JIX_INTEGER", "JIX_INT", "JIX_DCOMPLEX", "JIX_POINTER", "CLIPBOARD"}) {
     ASSERT_NE(named(n), nullptr) << n;
     EXPECT_EQ(tag_names(named(n)), root) << n;
     EXPECT_TRUE(JIX_StructDefEqual(named(n), named("JIX_OBJECT"))) << n;
@@ -90,7 +90,9 @@ TEST(BuiltinStructs, ClassEntriesGetClassRecords) {
   // the definitions are made once per process: after another test made
   // them there is nothing to record (ctest runs each test alone)
   if (g_classes.empty()) GTEST_SKIP() << "the built-in structures were defined earlier in this process";
-  auto has = [](const std::string &e) { return std::find(g_classes.begin(), g_classes.end(), e) != g_classes.end(); };
+  auto has = [](const std::string &e) {
+    return std::find(g_classes.begin(), g_classes.end(), e) != g_classes.end();
+  };
   EXPECT_EQ(g_classes.front(), "JIX_OBJECT");
   EXPECT_TRUE(has("JIX_INT JIX_INTEGER"));
   EXPECT_TRUE(has("JIX_INTEGER JIX_NUMBER"));

@@ -76,7 +76,11 @@ TEST(StructLayout, TagsAtNaturalAlignment) {
       {"three bytes", {{"A", JIX_TYP_BYTE}, {"B", JIX_TYP_BYTE}, {"C", JIX_TYP_BYTE}}, {0, 1, 2}, 3, 3, false},
       {"complex aligns to 4", {{"A", JIX_TYP_BYTE}, {"C", JIX_TYP_COMPLEX}}, {0, 4}, 12, 9, false},
       {"string array of 3", {{"A", JIX_TYP_BYTE}, {"S", JIX_TYP_STRING, kDim3}}, {0, 8}, 56, 49, true},
-      {"int then long64", {{"I", JIX_TYP_INT}, {"L", JIX_TYP_LONG64}, {"U", JIX_TYP_UINT}}, {0, 8, 16}, 24, 12,
+      {"int then long64",
+       {{"I", JIX_TYP_INT}, {"L", JIX_TYP_LONG64}, {"U", JIX_TYP_UINT}},
+       {0, 8, 16},
+       24,
+       12,
        false},
       {"pointer", {{"A", JIX_TYP_BYTE}, {"P", JIX_TYP_PTR}}, {0, 4}, 8, 5, true},
       {"boolean is a byte", {{"A", JIX_STRUCT_TYPE_BOOLEAN}, {"B", JIX_TYP_INT}}, {0, 2}, 4, 3, false},
@@ -118,7 +122,8 @@ TEST(StructLayout, NestedArraysAndInheritance) {
   EXPECT_EQ(std::string(child->tags[1].id->name), "Y");
   EXPECT_EQ(offsets(child), (std::vector<JIX_MEMINT>{0, 8, 24}));
   EXPECT_EQ(child->length, 32);
-  EXPECT_EQ(child->tags[1].var.value.arr, parent->tags[1].var.value.arr) << "a named parent's descriptors are shared";
+  EXPECT_EQ(child->tags[1].var.value.arr, parent->tags[1].var.value.arr)
+      << "a named parent's descriptors are shared";
 
   JIX_StructDefRelease(arr, MSG_LONGJMP, nullptr);
   JIX_StructDefRelease(outer, MSG_LONGJMP, nullptr);
@@ -324,8 +329,10 @@ TEST(StructFind, NamedInheritanceMakesClasses) {
   make("BASE_A", {{"A", JIX_TYP_LONG}});
   make("BASE_B", {{"B", JIX_TYP_LONG}});
   JIX_STRUCT_DEF *anon_base = make(nullptr, {{"C", JIX_TYP_LONG, kDim2}});
-  auto list = tag_list({{"BASE_A", 0, nullptr, true}, {"BASE_B", 0, nullptr, true},
-                        {"ANON", def_type(anon_base), nullptr, true}, {"D", JIX_TYP_BYTE}});
+  auto list = tag_list({{"BASE_A", 0, nullptr, true},
+                        {"BASE_B", 0, nullptr, true},
+                        {"ANON", def_type(anon_base), nullptr, true},
+                        {"D", JIX_TYP_BYTE}});
   JIX_STRUCT_DEF *derived = JIX_MakeStruct("DERIVED", list.data());
   EXPECT_EQ(g_classes, (std::vector<std::string>{"BASE_A", "BASE_B", "DERIVED BASE_A BASE_B"}));
   EXPECT_NE(derived->object, nullptr);
@@ -467,10 +474,7 @@ TEST(StructData, MismatchedDefinitionsAreRefused) {
   JIX_MakeTempStruct(b, 1, nullptr, &tb, 1);
   JIX_VarCopy(ta, &va);
   JIX_VarCopy(tb, &vb);
-  EXPECT_EQ(raised_code([&] {
-              JIX_StructAssignElement(&va, &vb, va.value.arr->data, nullptr);
-            }),
-            JIX_M_CONF_STRUCT);
+  EXPECT_EQ(raised_code([&] { JIX_StructAssignElement(&va, &vb, va.value.arr->data, nullptr); }), JIX_M_CONF_STRUCT);
   (void)da;
   JIX_Delvar(&va);
   JIX_Delvar(&vb);

@@ -72,10 +72,11 @@ class StructRef : public ::testing::Test {
   void SetUp() override {
     struct_ref_level_count() = 0;
     static JIX_MEMINT five[] = {1, 5};
-    static JIX_STRUCT_TAG_DEF tags[] = {{const_cast<char *>("A"), five, reinterpret_cast<void *>(JIX_TYP_FLOAT), 0},
-                                        {const_cast<char *>("B"), nullptr, reinterpret_cast<void *>(JIX_TYP_STRING), 0},
-                                        {const_cast<char *>("C"), nullptr, reinterpret_cast<void *>(JIX_TYP_LONG), 0},
-                                        {nullptr, nullptr, nullptr, 0}};
+    static JIX_STRUCT_TAG_DEF tags[] = {
+        {const_cast<char *>("A"), five, reinterpret_cast<void *>(JIX_TYP_FLOAT), 0},
+        {const_cast<char *>("B"), nullptr, reinterpret_cast<void *>(JIX_TYP_STRING), 0},
+        {const_cast<char *>("C"), nullptr, reinterpret_cast<void *>(JIX_TYP_LONG), 0},
+        {nullptr, nullptr, nullptr, 0}};
     sdef = JIX_MakeStruct("SREF_ABC", tags);
     JIX_VPTR t = nullptr;
     JIX_MakeTempStructVector(sdef, 3, &t, 1);
@@ -115,12 +116,9 @@ TEST_F(StructRef, ResultShapeFollowsTheSteps) {
     std::vector<JIX_MEMINT> dims;  // empty: scalar
     float first;
   } cases[] = {
-      {"s.a", {}, false, {}, false, {5, 3}, 0},
-      {"s[1].a", {1}, false, {}, false, {5}, 10},
-      {"s.a[2]", {}, false, {2}, false, {3}, 2},
-      {"s[1].a[2]", {1}, false, {2}, false, {}, 12},
-      {"s[[1]].a[[2]]", {1}, true, {2}, true, {1}, 12},
-      {"s[[2,0]].a[4]", {2, 0}, true, {4}, false, {2}, 24},
+      {"s.a", {}, false, {}, false, {5, 3}, 0},         {"s[1].a", {1}, false, {}, false, {5}, 10},
+      {"s.a[2]", {}, false, {2}, false, {3}, 2},        {"s[1].a[2]", {1}, false, {2}, false, {}, 12},
+      {"s[[1]].a[[2]]", {1}, true, {2}, true, {1}, 12}, {"s[[2,0]].a[4]", {2, 0}, true, {4}, false, {2}, 24},
   };
   for (const Case &c : cases) {
     Subs s0, s1;
@@ -282,8 +280,7 @@ TEST_F(StructRef, TagErrors) {
   JIX_Deltmp(r);
   // Not a structure.
   JIX_VARIABLE plain = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 1);
-  EXPECT_EQ(raised_code([&] { JIX_StructRefBegin(&plain, 0, 0, nullptr, nullptr, &used, 0); }),
-            JIX_M_STRUC_REQ);
+  EXPECT_EQ(raised_code([&] { JIX_StructRefBegin(&plain, 0, 0, nullptr, nullptr, &used, 0); }), JIX_M_STRUC_REQ);
   EXPECT_EQ(struct_ref_level_count(), 0);  // a failed begin gives its level back
   // A tag step into a tag that is no structure.
   JIX_StructRefBegin(&s->v, 0, 0, nullptr, nullptr, &used, 0);
@@ -294,16 +291,14 @@ TEST_F(StructRef, TagErrors) {
 TEST_F(StructRef, NestingLimits) {
   int used = 0;
   for (int i = 0; i < jix::kStructRefLevels; ++i) JIX_StructRefBegin(&s->v, 0, 0, nullptr, nullptr, &used, 0);
-  EXPECT_EQ(raised_code([&] { JIX_StructRefBegin(&s->v, 0, 0, nullptr, nullptr, &used, 0); }),
-            JIX_M_STRUC_TOODEEP);
+  EXPECT_EQ(raised_code([&] { JIX_StructRefBegin(&s->v, 0, 0, nullptr, nullptr, &used, 0); }), JIX_M_STRUC_TOODEEP);
   struct_ref_level_count() = 0;
   // A chain of 100 nested structures: 99 tag steps go, the 100th does not.
   JIX_STRUCT_DEF *inner = nullptr;
   for (int depth = 0; depth < 101; ++depth) {
-    JIX_STRUCT_TAG_DEF tags[] = {
-        {const_cast<char *>("N"), nullptr,
-         inner ? static_cast<void *>(inner) : reinterpret_cast<void *>(JIX_TYP_BYTE), 0},
-        {nullptr, nullptr, nullptr, 0}};
+    JIX_STRUCT_TAG_DEF tags[] = {{const_cast<char *>("N"), nullptr,
+                                  inner ? static_cast<void *>(inner) : reinterpret_cast<void *>(JIX_TYP_BYTE), 0},
+                                 {nullptr, nullptr, nullptr, 0}};
     JIX_STRUCT_DEF *outer = JIX_MakeStructInternal(nullptr, 0, tags, MSG_LONGJMP);
     if (inner) JIX_StructDefRelease(inner, MSG_LONGJMP, nullptr);  // the outer holds it
     inner = outer;
@@ -371,7 +366,8 @@ class StructRefObjects : public StructRef {
         {const_cast<char *>("O"), nullptr, reinterpret_cast<void *>(JIX_TYP_OBJREF), 0},
         {nullptr, nullptr, nullptr, 0}};
     JIX_VPTR t = nullptr;
-    auto *data = reinterpret_cast<JIX_HVID *>(JIX_MakeTempStruct(JIX_MakeStruct("SREF_HOLDER", holder), 0, nullptr, &t, 1));
+    auto *data =
+        reinterpret_cast<JIX_HVID *>(JIX_MakeTempStruct(JIX_MakeStruct("SREF_HOLDER", holder), 0, nullptr, &t, 1));
     *data = obj;
     JIX_HeapIncrRefCount(&obj, 1);
     h = std::make_unique<Owned>(t);
@@ -451,7 +447,8 @@ TEST_F(StructRefObjects, StoreThroughAnObjectInATagInsideAMethod) {
 }
 
 TEST_F(StructRefObjects, ObjectTwoStepsDeepIsRefused) {
-  static JIX_STRUCT_TAG_DEF outer[] = {{const_cast<char *>("H"), nullptr, nullptr, 0}, {nullptr, nullptr, nullptr, 0}};
+  static JIX_STRUCT_TAG_DEF outer[] = {{const_cast<char *>("H"), nullptr, nullptr, 0},
+                                       {nullptr, nullptr, nullptr, 0}};
   outer[0].type = h->v.value.s.sdef;
   JIX_VPTR t = nullptr;
   UCHAR *d = reinterpret_cast<UCHAR *>(JIX_MakeTempStruct(JIX_MakeStruct("SREF_OUTER", outer), 0, nullptr, &t, 1));

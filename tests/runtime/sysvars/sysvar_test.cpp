@@ -82,43 +82,80 @@ TEST_F(Sysvar, BuiltinTableTypesAndFlags) {
   };
   constexpr int H = JIX_SYSV_F_HIDDEN, O = JIX_SYSV_F_OBSOLETE, N = JIX_SYSV_F_NOSAVE;
   const Row rows[] = {
-      {"!BREAKPOINT_CONDITION", JIX_TYP_LONG, false, H}, {"!CPU", JIX_TYP_STRUCT, true, N},
-      {"!DEBUG_PROCESS_EVENTS", JIX_TYP_LONG, false, 0}, {"!DIR", JIX_TYP_STRING, false, 0},
-      {"!DLM_PATH", JIX_TYP_STRING, false, 0},           {"!DPI", JIX_TYP_DOUBLE, true, 0},
-      {"!DTOR", JIX_TYP_FLOAT, true, 0},                 {"!EDIT_INPUT", JIX_TYP_INT, false, 0},
-      {"!ERROR_STATE", JIX_TYP_STRUCT, false, 0},        {"!EXCEPT", JIX_TYP_INT, false, 0},
-      {"!FALSE", JIX_TYP_BYTE, true, 0},                 {"!HELP_PATH", JIX_TYP_STRING, false, 0},
-      {"!JOURNAL", JIX_TYP_LONG, true, 0},               {"!MAGIC", JIX_TYP_STRUCT, false, 0},
-      {"!MAKE_DLL", JIX_TYP_STRUCT, false, N},           {"!MORE", JIX_TYP_INT, false, 0},
-      {"!NULL", JIX_TYP_UNDEF, false, N},                {"!PATH", JIX_TYP_STRING, false, 0},
-      {"!PI", JIX_TYP_FLOAT, true, 0},                   {"!PROMPT", JIX_TYP_STRING, false, 0},
-      {"!QUIET", JIX_TYP_LONG, false, 0},                {"!RADEG", JIX_TYP_FLOAT, true, 0},
-      {"!TRUE", JIX_TYP_BYTE, true, 0},                  {"!VALUES", JIX_TYP_STRUCT, true, 0},
-      {"!VERSION", JIX_TYP_STRUCT, true, 0},             {"!WARN", JIX_TYP_STRUCT, false, 0},
-      {"!C", JIX_TYP_LONG, false, 0},                    {"!COLOR", JIX_TYP_STRUCT, true, N},
-      {"!CONST", JIX_TYP_STRUCT, true, N},               {"!D", JIX_TYP_STRUCT, true, 0},
-      {"!MAP", JIX_TYP_STRUCT, false, 0},                {"!MOUSE", JIX_TYP_STRUCT, false, 0},
-      {"!ORDER", JIX_TYP_LONG, false, 0},                {"!P", JIX_TYP_STRUCT, false, 0},
-      {"!X", JIX_TYP_STRUCT, false, 0},                  {"!Y", JIX_TYP_STRUCT, false, 0},
-      {"!Z", JIX_TYP_STRUCT, false, 0},                  {"!ERR", JIX_TYP_LONG, false, H | O},
-      {"!ERROR", JIX_TYP_LONG, false, H | O},            {"!ERROR_NAME", JIX_TYP_STRING, false, H | O},
-      {"!ERR_STRING", JIX_TYP_STRING, true, H | O},      {"!MSG_PREFIX", JIX_TYP_STRING, false, H | O},
-      {"!SYSERR_STRING", JIX_TYP_STRING, true, H | O},   {"!SYSERROR", JIX_TYP_LONG, false, H | O},
-      {"!CXMAX", JIX_TYP_DOUBLE, false, H | O | N},      {"!CXMIN", JIX_TYP_DOUBLE, false, H | O | N},
-      {"!CYMAX", JIX_TYP_DOUBLE, false, H | O | N},      {"!CYMIN", JIX_TYP_DOUBLE, false, H | O | N},
-      {"!FANCY", JIX_TYP_INT, false, H | O | N},         {"!GRID", JIX_TYP_INT, false, H | O | N},
-      {"!IGNORE", JIX_TYP_LONG, false, H | O | N},       {"!LINETYPE", JIX_TYP_LONG, false, H | O | N},
-      {"!MTITLE", JIX_TYP_STRING, false, H | O | N},     {"!NCOLOR", JIX_TYP_INT, true, H | O | N},
-      {"!NOERAS", JIX_TYP_LONG, false, H | O | N},       {"!NSUM", JIX_TYP_LONG, false, H | O | N},
-      {"!PSYM", JIX_TYP_LONG, false, H | O | N},         {"!SC1", JIX_TYP_FLOAT, false, H | O | N},
-      {"!SC2", JIX_TYP_FLOAT, false, H | O | N},         {"!SC3", JIX_TYP_FLOAT, false, H | O | N},
-      {"!SC4", JIX_TYP_FLOAT, false, H | O | N},         {"!STIME", JIX_TYP_STRING, true, H | O | N},
-      {"!TYPE", JIX_TYP_INT, false, H | O | N},          {"!WINDOW", JIX_TYP_INT, true, H | O | N},
-      {"!XMAX", JIX_TYP_DOUBLE, false, H | O | N},       {"!XMIN", JIX_TYP_DOUBLE, false, H | O | N},
-      {"!XS", JIX_TYP_DOUBLE, false, H | O | N},         {"!XTICKS", JIX_TYP_LONG, false, H | O | N},
-      {"!XTITLE", JIX_TYP_STRING, false, H | O | N},     {"!YMAX", JIX_TYP_DOUBLE, false, H | O | N},
-      {"!YMIN", JIX_TYP_DOUBLE, false, H | O | N},       {"!YS", JIX_TYP_DOUBLE, false, H | O | N},
-      {"!YTICKS", JIX_TYP_LONG, false, H | O | N},       {"!YTITLE", JIX_TYP_STRING, false, H | O | N},
+      {"!BREAKPOINT_CONDITION", JIX_TYP_LONG, false, H},
+      {"!CPU", JIX_TYP_STRUCT, true, N},
+      {"!DEBUG_PROCESS_EVENTS", JIX_TYP_LONG, false, 0},
+      {"!DIR", JIX_TYP_STRING, false, 0},
+      {"!DLM_PATH", JIX_TYP_STRING, false, 0},
+      {"!DPI", JIX_TYP_DOUBLE, true, 0},
+      {"!DTOR", JIX_TYP_FLOAT, true, 0},
+      {"!EDIT_INPUT", JIX_TYP_INT, false, 0},
+      {"!ERROR_STATE", JIX_TYP_STRUCT, false, 0},
+      {"!EXCEPT", JIX_TYP_INT, false, 0},
+      {"!FALSE", JIX_TYP_BYTE, true, 0},
+      {"!HELP_PATH", JIX_TYP_STRING, false, 0},
+      {"!JOURNAL", JIX_TYP_LONG, true, 0},
+      {"!MAGIC", JIX_TYP_STRUCT, false, 0},
+      {"!MAKE_DLL", JIX_TYP_STRUCT, false, N},
+      {"!MORE", JIX_TYP_INT, false, 0},
+      {"!NULL", JIX_TYP_UNDEF, false, N},
+      {"!PATH", JIX_TYP_STRING, false, 0},
+      {"!PI", JIX_TYP_FLOAT, true, 0},
+      {"!PROMPT", JIX_TYP_STRING, false, 0},
+      {"!QUIET", JIX_TYP_LONG, false, 0},
+      {"!RADEG", JIX_TYP_FLOAT, true, 0},
+      {"!TRUE", JIX_TYP_BYTE, true, 0},
+      {"!VALUES", JIX_TYP_STRUCT, true, 0},
+      {"!VERSION", JIX_TYP_STRUCT, true, 0},
+      {"!WARN", JIX_TYP_STRUCT, false, 0},
+      {"!C", JIX_TYP_LONG, false, 0},
+      {"!COLOR", JIX_TYP_STRUCT, true, N},
+      {"!CONST", JIX_TYP_STRUCT, true, N},
+      {"!D", JIX_TYP_STRUCT, true, 0},
+      {"!MAP", JIX_TYP_STRUCT, false, 0},
+      {"!MOUSE", JIX_TYP_STRUCT, false, 0},
+      {"!ORDER", JIX_TYP_LONG, false, 0},
+      {"!P", JIX_TYP_STRUCT, false, 0},
+      {"!X", JIX_TYP_STRUCT, false, 0},
+      {"!Y", JIX_TYP_STRUCT, false, 0},
+      {"!Z", JIX_TYP_STRUCT, false, 0},
+      {"!ERR", JIX_TYP_LONG, false, H | O},
+      {"!ERROR", JIX_TYP_LONG, false, H | O},
+      {"!ERROR_NAME", JIX_TYP_STRING, false, H | O},
+      {"!ERR_STRING", JIX_TYP_STRING, true, H | O},
+      {"!MSG_PREFIX", JIX_TYP_STRING, false, H | O},
+      {"!SYSERR_STRING", JIX_TYP_STRING, true, H | O},
+      {"!SYSERROR", JIX_TYP_LONG, false, H | O},
+      {"!CXMAX", JIX_TYP_DOUBLE, false, H | O | N},
+      {"!CXMIN", JIX_TYP_DOUBLE, false, H | O | N},
+      {"!CYMAX", JIX_TYP_DOUBLE, false, H | O | N},
+      {"!CYMIN", JIX_TYP_DOUBLE, false, H | O | N},
+      {"!FANCY", JIX_TYP_INT, false, H | O | N},
+      {"!GRID", JIX_TYP_INT, false, H | O | N},
+      {"!IGNORE", JIX_TYP_LONG, false, H | O | N},
+      {"!LINETYPE", JIX_TYP_LONG, false, H | O | N},
+      {"!MTITLE", JIX_TYP_STRING, false, H | O | N},
+      {"!NCOLOR", JIX_TYP_INT, true, H | O | N},
+      {"!NOERAS", JIX_TYP_LONG, false, H | O | N},
+      {"!NSUM", JIX_TYP_LONG, false, H | O | N},
+      {"!PSYM", JIX_TYP_LONG, false, H | O | N},
+      {"!SC1", JIX_TYP_FLOAT, false, H | O | N},
+      {"!SC2", JIX_TYP_FLOAT, false, H | O | N},
+      {"!SC3", JIX_TYP_FLOAT, false, H | O | N},
+      {"!SC4", JIX_TYP_FLOAT, false, H | O | N},
+      {"!STIME", JIX_TYP_STRING, true, H | O | N},
+      {"!TYPE", JIX_TYP_INT, false, H | O | N},
+      {"!WINDOW", JIX_TYP_INT, true, H | O | N},
+      {"!XMAX", JIX_TYP_DOUBLE, false, H | O | N},
+      {"!XMIN", JIX_TYP_DOUBLE, false, H | O | N},
+      {"!XS", JIX_TYP_DOUBLE, false, H | O | N},
+      {"!XTICKS", JIX_TYP_LONG, false, H | O | N},
+      {"!XTITLE", JIX_TYP_STRING, false, H | O | N},
+      {"!YMAX", JIX_TYP_DOUBLE, false, H | O | N},
+      {"!YMIN", JIX_TYP_DOUBLE, false, H | O | N},
+      {"!YS", JIX_TYP_DOUBLE, false, H | O | N},
+      {"!YTICKS", JIX_TYP_LONG, false, H | O | N},
+      {"!YTITLE", JIX_TYP_STRING, false, H | O | N},
   };
   ASSERT_EQ(std::size(rows), 74u);
   ASSERT_EQ(jix::sysvar_builtin_count(), 74);
@@ -151,8 +188,8 @@ TEST_F(Sysvar, TraverseVisitsTheVisibleOnesInNameOrder) {
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "!ERR"), 0);
   // A zero from the callback stops the walk.
   int calls = 0;
-  EXPECT_EQ(JIX_SysvarTraverse([](JIX_IDENT *, JIX_VPTR, void *, void *u) -> int { return ++*static_cast<int *>(u) < 3; },
-                               &calls),
+  EXPECT_EQ(JIX_SysvarTraverse(
+                [](JIX_IDENT *, JIX_VPTR, void *, void *u) -> int { return ++*static_cast<int *>(u) < 3; }, &calls),
             0);
   EXPECT_EQ(calls, 3);
 }
@@ -267,9 +304,9 @@ TEST_F(Sysvar, AssignmentRefusals) {
     JIX_VPTR value;
     int code;
   };
-  const Case cases[] = {{"!PI", &v, JIX_M_SYSV_NOWRT},      {"!TRUE", &v, JIX_M_SYSV_NOWRT},
+  const Case cases[] = {{"!PI", &v, JIX_M_SYSV_NOWRT},         {"!TRUE", &v, JIX_M_SYSV_NOWRT},
                         {"!ERR_STRING", &v, JIX_M_SYSV_NOWRT}, {"!NCOLOR", &v, JIX_M_SYSV_NOWRT},
-                        {"!C", &undefined, JIX_M_UNDEFVAR},  {"!X", &v, JIX_M_CONF_STRUCT}};
+                        {"!C", &undefined, JIX_M_UNDEFVAR},    {"!X", &v, JIX_M_CONF_STRUCT}};
   for (const Case &c : cases) EXPECT_EQ(raised_code([&] { assign(c.name, c.value); }), c.code) << c.name;
   EXPECT_FLOAT_EQ(static_cast<float>(read_double("!PI")), 3.1415927f);
 }
@@ -298,7 +335,8 @@ TEST_F(Sysvar, ErrorStateShowsARaisedMessage) {
   EXPECT_EQ(read_long("!ERROR"), JIX_M_SYSV_NOWRT);
   EXPECT_EQ(read_long("!ERR"), JIX_M_SYSV_NOWRT);
   EXPECT_EQ(read_text("!ERROR_NAME"), "JIX_M_SYSV_NOWRT");
-  EXPECT_NE(read_text("!ERR_STRING").find("Attempt to write to a readonly variable: !SOMETHING."), std::string::npos);
+  EXPECT_NE(read_text("!ERR_STRING").find("Attempt to write to a readonly variable: !SOMETHING."),
+            std::string::npos);
   JIX_VPTR es = JIX_SysvarGet(find("!ERROR_STATE"));
   ASSERT_EQ(es->type, JIX_TYP_STRUCT);
   JIX_VPTR tag = nullptr;

@@ -292,9 +292,10 @@ TEST(ArrayCreate, MakeArrayErrors) {
     int code;
   };
   const Case cases[] = {
-      {"index with boolean",
-       {{"INDEX", JIX_GettmpLong(1)}, {"BOOLEAN", JIX_GettmpLong(1)}}, true, JIX_M_GENERIC},
-      {"value with test", {{"VALUE", JIX_GettmpDouble(1.5)}, {"TEST", JIX_GettmpLong(1)}}, true,
+      {"index with boolean", {{"INDEX", JIX_GettmpLong(1)}, {"BOOLEAN", JIX_GettmpLong(1)}}, true, JIX_M_GENERIC},
+      {"value with test",
+       {{"VALUE", JIX_GettmpDouble(1.5)}, {"TEST", JIX_GettmpLong(1)}},
+       true,
        JIX_M_KEYWORD_CONFLICT},
       {"no dimensions", {}, false, JIX_M_ARRAY_NODIMS},
       {"structure type", {{"TYPE", JIX_GettmpLong(JIX_TYP_STRUCT)}}, true, JIX_M_ARRAY_BADTYPE},
@@ -499,9 +500,9 @@ TEST(ArrayCreate, SizeKinds) {
     std::vector<JIX_LONG64> want;
   };
   const Case cases[] = {
-      {"DIMENSIONS", &f, {3, 4}},   {"DIMENSIONS", &scalar, {0}},      {"N_ELEMENTS", &f, {12}},
-      {"N_ELEMENTS", &undefined, {0}}, {"N_DIMENSIONS", &f, {2}},       {"TYPE", &f, {JIX_TYP_FLOAT}},
-      {"FILE_LUN", &f, {0}},        {"FILE_OFFSET", &f, {0}},
+      {"DIMENSIONS", &f, {3, 4}},      {"DIMENSIONS", &scalar, {0}}, {"N_ELEMENTS", &f, {12}},
+      {"N_ELEMENTS", &undefined, {0}}, {"N_DIMENSIONS", &f, {2}},    {"TYPE", &f, {JIX_TYP_FLOAT}},
+      {"FILE_LUN", &f, {0}},           {"FILE_OFFSET", &f, {0}},
   };
   for (const Case &c : cases) EXPECT_EQ(size_of(c.v, c.keyword), c.want) << c.keyword;
 }

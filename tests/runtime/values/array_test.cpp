@@ -76,8 +76,10 @@ TEST(Array, HeapAndStringArraysStartEmpty) {
     JIX_ARRAY *a = JIX_MakeArray(1, &n, &v, elt);
     std::vector<UCHAR> zeros(static_cast<size_t>(n * elt), 0);
     EXPECT_EQ(std::memcmp(a->data, zeros.data(), zeros.size()), 0) << type;
-    if (type == JIX_TYP_STRING) JIX_Delvar(&v);  // empty strings free nothing
-    else JIX_MemFreeQuiet(a);                     // heap references are not counted here
+    if (type == JIX_TYP_STRING)
+      JIX_Delvar(&v);  // empty strings free nothing
+    else
+      JIX_MemFreeQuiet(a);  // heap references are not counted here
   }
 }
 
@@ -107,7 +109,8 @@ TEST(Array, DimensionChecks) {
     JIX_MEMINT n = -1, len = -1;
     JIX_ERRSTATE es;
     std::memset(&es, 0, sizeof es);
-    int ok = JIX_ArrayCheckDimsErrstate(static_cast<int>(d.size()), d.data(), c.elt_len, &n, &len, MSG_SUPPRESS, &es);
+    int ok =
+        JIX_ArrayCheckDimsErrstate(static_cast<int>(d.size()), d.data(), c.elt_len, &n, &len, MSG_SUPPRESS, &es);
     EXPECT_EQ(ok, c.code == 0) << d.size();
     EXPECT_EQ(es.global_code, c.code);
     if (c.text) {
@@ -162,7 +165,8 @@ TEST(Array, ImportedArrayCallsItsFreeCallbackOnce) {
   JIX_LONG storage[6] = {1, 2, 3, 4, 5, 6};
   JIX_MEMINT dims[2] = {3, 2};
   const JIX_MEMINT before = jix::mem_stats().current;
-  JIX_VPTR v = JIX_ImportArray(2, dims, JIX_TYP_LONG, reinterpret_cast<UCHAR *>(storage), FreeLog::standard, nullptr);
+  JIX_VPTR v =
+      JIX_ImportArray(2, dims, JIX_TYP_LONG, reinterpret_cast<UCHAR *>(storage), FreeLog::standard, nullptr);
   EXPECT_EQ(v->type, JIX_TYP_LONG);
   EXPECT_EQ(v->flags, JIX_VAR_TEMP | JIX_VAR_ARRAY | JIX_VAR_DYNAMIC);
   JIX_ARRAY *a = v->value.arr;
@@ -179,7 +183,8 @@ TEST(Array, ImportedArrayCallsItsFreeCallbackOnce) {
 
   // The user-word form.
   v = JIX_ImportArray(1, dims, JIX_TYP_LONG, reinterpret_cast<UCHAR *>(storage),
-                      reinterpret_cast<JIX_ARRAY_FREE_CB>(reinterpret_cast<void (*)()>(FreeLog::with_userdata)), nullptr);
+                      reinterpret_cast<JIX_ARRAY_FREE_CB>(reinterpret_cast<void (*)()>(FreeLog::with_userdata)),
+                      nullptr);
   v->value.arr->flags |= JIX_ARR_CB_USERDATA;
   v->value.arr->offset = 4242;
   FreeLog::calls = 0;

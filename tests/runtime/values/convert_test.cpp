@@ -61,7 +61,8 @@ TEST(ConvertRoutines, OffsetFormReinterpretsBytesAndChecksTheRange) {
   }
   {
     Call call("LONG");
-    JIX_VPTR r = call.arg(bytes.get()).arg(call.own(JIX_GettmpLong(0))).arg(call.own(JIX_GettmpLong(2))).fun(jix::fn_long);
+    JIX_VPTR r =
+        call.arg(bytes.get()).arg(call.own(JIX_GettmpLong(0))).arg(call.own(JIX_GettmpLong(2))).fun(jix::fn_long);
     ASSERT_TRUE(r->flags & JIX_VAR_ARRAY);
     EXPECT_EQ(r->value.arr->n_elts, 2);
     EXPECT_EQ(reinterpret_cast<JIX_LONG *>(r->value.arr->data)[1], 2);
@@ -135,7 +136,10 @@ TEST(ConvertRoutines, FixChoosesItsTypeAndStringRules) {
   }
   {
     Call call("FIX");
-    JIX_VPTR r = call.arg(&twelve).kw("TYPE", call.own(JIX_GettmpLong(1))).kw("PRINT", call.own(JIX_GettmpLong(1))).fun(jix::fn_fix);
+    JIX_VPTR r = call.arg(&twelve)
+                     .kw("TYPE", call.own(JIX_GettmpLong(1)))
+                     .kw("PRINT", call.own(JIX_GettmpLong(1)))
+                     .fun(jix::fn_fix);
     EXPECT_EQ(r->value.c, 12);
   }
   {

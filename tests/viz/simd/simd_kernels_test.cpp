@@ -88,8 +88,16 @@ template <class T> std::vector<T> values_for(size_t n, unsigned seed) {
   std::mt19937 gen(seed);
   std::vector<T> v(n);
   if constexpr (std::is_floating_point_v<T>) {
-    const T special[] = {T(0), -T(0), T(kInf), -T(kInf), T(kNaN), T(1), T(-1), std::numeric_limits<T>::max(),
-                         std::numeric_limits<T>::denorm_min(), T(3)};
+    const T special[] = {T(0),
+                         -T(0),
+                         T(kInf),
+                         -T(kInf),
+                         T(kNaN),
+                         T(1),
+                         T(-1),
+                         std::numeric_limits<T>::max(),
+                         std::numeric_limits<T>::denorm_min(),
+                         T(3)};
     std::uniform_real_distribution<T> u(-1e3, 1e3);
     for (size_t i = 0; i < n; ++i) v[i] = (gen() % 4 == 0) ? special[gen() % 10] : u(gen);
   } else {
@@ -337,8 +345,8 @@ template <class T> T tree_sum_in_order(const T *p, size_t n) {
 }
 
 template <class T> void expect_tree_sums(const std::vector<T> &x, const char *what) {
-  for (size_t n : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(255), size_t(256),
-                   size_t(257), size_t(1000), size_t(4097), x.size()}) {
+  for (size_t n : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(255), size_t(256), size_t(257),
+                   size_t(1000), size_t(4097), x.size()}) {
     if (n > x.size()) continue;
     SCOPED_TRACE(testing::Message() << what << ", " << n << " values");
     jix::fp_status_clear();
@@ -416,6 +424,7 @@ float of_bits(uint32_t b) {
 // and with payloads), arguments out of the domains and beyond the
 // trigonometric reductions, results that overflow or underflow (to
 // subnormals, to 0, and next to the smallest normal result), subnormals.
+// clang-format off
 const float kEdges[] = {0.0f,          -0.0f,         kInfF,          -kInfF,          kNaNF,
                         -kNaNF,        of_bits(0x7FC12345u), of_bits(0xFF812345u), of_bits(0x7F800001u), 1.0f,
                         -1.0f,         1.5f,          -1.5f,          2.0f,            -2.0f,
@@ -425,6 +434,7 @@ const float kEdges[] = {0.0f,          -0.0f,         kInfF,          -kInfF,   
                         -103.97208f,   -104.0f,       -200.0f,        -1e30f,          3e38f,
                         -3e38f,        0.5f,          1e7f,           -9999999.0f,     0x1p26f,
                         0x1.000002p26f, -0x1.000002p26f, 1e10f,       0x1.921fb6p0f,   3.1415927f};
+// clang-format on
 
 // Where the kernel takes the double function's value: an argument or a
 // result that is not finite, a result in the top binade, or a result below
@@ -620,9 +630,14 @@ std::vector<float> whole_range_arguments(const MathFn &fn, size_t n, unsigned se
   float lo = -100, hi = 100;
   switch (fn.op) {
     case JIX_UOP_EXP: lo = -105, hi = 90; break;
-    case JIX_UOP_COSH: case JIX_UOP_SINH: lo = -90, hi = 90; break;
-    case JIX_UOP_ALOG: case JIX_UOP_ALOG10: case JIX_UOP_ALOG2: case JIX_UOP_SQRT: lo = 0, hi = 1000; break;
-    case JIX_UOP_ACOS: case JIX_UOP_ASIN: lo = -1, hi = 1; break;
+    case JIX_UOP_COSH:
+    case JIX_UOP_SINH: lo = -90, hi = 90; break;
+    case JIX_UOP_ALOG:
+    case JIX_UOP_ALOG10:
+    case JIX_UOP_ALOG2:
+    case JIX_UOP_SQRT: lo = 0, hi = 1000; break;
+    case JIX_UOP_ACOS:
+    case JIX_UOP_ASIN: lo = -1, hi = 1; break;
     default: break;
   }
   std::uniform_real_distribution<float> common(lo, hi), large(-1.2e8f, 1.2e8f), low(-110, -85);
@@ -640,9 +655,10 @@ std::vector<float> whole_range_arguments(const MathFn &fn, size_t n, unsigned se
       std::memcpy(&x[i], &b, sizeof b);
     }
   }
-  const float special[] = {0.0f, -0.0f, kInfF, -kInfF, kNaNF, 1.0f, -1.0f, 0x1p-149f, -0x1p-149f, 0x1p-126f,
-                           0x1p-12f, 0x1p-27f, 3.4028235e38f, -3.4028235e38f, 1e6f, 1.0000001e6f, 88.72284f,
-                           -103.97208f, 1.5707964f, 3.1415927f, 6.2831855f, 1e-30f, 200.0f, 200.00002f};
+  const float special[] = {0.0f,          -0.0f,          kInfF,      -kInfF,       kNaNF,     1.0f,
+                           -1.0f,         0x1p-149f,      -0x1p-149f, 0x1p-126f,    0x1p-12f,  0x1p-27f,
+                           3.4028235e38f, -3.4028235e38f, 1e6f,       1.0000001e6f, 88.72284f, -103.97208f,
+                           1.5707964f,    3.1415927f,     6.2831855f, 1e-30f,       200.0f,    200.00002f};
   for (size_t i = 0; i < std::size(special) && i < n; ++i) x[i * 7 % n] = special[i];
   return x;
 }
@@ -663,8 +679,8 @@ TEST_P(SimdFloatMathRule, ExactlyTheDoubleFunctionRounded) {
       const float want = float(fn.f(double(x[i])));
       if (same_bits(got[i], want)) continue;
       if (++differ <= 5)
-        ADD_FAILURE() << fn.name << "(" << std::hexfloat << x[i] << ") = " << got[i] << ", the double function rounded "
-                      << want << " (" << name << ")";
+        ADD_FAILURE() << fn.name << "(" << std::hexfloat << x[i] << ") = " << got[i]
+                      << ", the double function rounded " << want << " (" << name << ")";
     }
     EXPECT_EQ(differ, 0u) << fn.name << " on " << name << ", " << n << " arguments";
     n = 1000000;
@@ -687,8 +703,8 @@ TEST(SimdFloatMath, InPlaceAndSplitOverThePoolAsInOneRun) {
     JIX_OperUnaryTable(fn.op)[JIX_TYP_FLOAT](in_place.data(), in_place.data(), JIX_MEMINT(x.size()));
     std::vector<float> split(x.size());
     JIX_TPOOL_KW pool{};
-    JIX_OperUnarySplit(JIX_OperUnaryTable(fn.op)[JIX_TYP_FLOAT], JIX_TYP_FLOAT, x.data(), JIX_TYP_FLOAT, split.data(),
-                       JIX_MEMINT(x.size()), 1, &pool);
+    JIX_OperUnarySplit(JIX_OperUnaryTable(fn.op)[JIX_TYP_FLOAT], JIX_TYP_FLOAT, x.data(), JIX_TYP_FLOAT,
+                       split.data(), JIX_MEMINT(x.size()), 1, &pool);
     EXPECT_EQ(std::memcmp(once.data(), in_place.data(), x.size() * sizeof(float)), 0) << fn.name;
     EXPECT_EQ(std::memcmp(once.data(), split.data(), x.size() * sizeof(float)), 0) << fn.name;
   }

@@ -52,7 +52,9 @@ TEST(TextOffsets, InsideACharacterOrALineBreakCountsTheBoundaryBefore) {
   EXPECT_EQ(jix::utf16_to_byte_offset(kMixed, 99), kMixed.size());
   EXPECT_EQ(jix::utf16_to_byte_offset(kMixed, -3), 0u);
   // A byte that is not UTF-8 counts one unit; a cut sequence too.
-  EXPECT_EQ(jix::utf16_length("\xFF" "a\xE4\xB8"), 4);
+  EXPECT_EQ(jix::utf16_length("\xFF"
+                              "a\xE4\xB8"),
+            4);
 }
 
 TEST(ControlContents, ReplacingTheSelectionLeavesTheCaretAfterTheText) {
@@ -60,7 +62,11 @@ TEST(ControlContents, ReplacingTheSelectionLeavesTheCaretAfterTheText) {
   c.set_text("ab" + kMixed);
   c.select(4, 7);  // "中" and the emoji
   c.replace("XY");
-  EXPECT_EQ(c.text, "ab" "a\xC3\xA9" "XY" "\r\nb");
+  EXPECT_EQ(c.text,
+            "ab"
+            "a\xC3\xA9"
+            "XY"
+            "\r\nb");
   EXPECT_EQ(c.sel_start, 6);
   EXPECT_EQ(c.sel_end, 6);
   c.select(-1, -1);
@@ -231,11 +237,14 @@ TEST_F(QtControlContents, APlainTextEditTakesCoreTextAndGivesUtf16PositionsBack)
 
 TEST_F(QtControlContents, ALineEditAndAWindowWithoutAControl) {
   auto *line = new QLineEdit(widget());
-  ws::set_control_text(window_, "\xE4\xB8\xAD" "abc");
+  ws::set_control_text(window_,
+                       "\xE4\xB8\xAD"
+                       "abc");
   ws::set_text_selection(window_, 1, 3);
   EXPECT_EQ(line->selectedText(), QStringLiteral("ab"));
   ws::replace_selection(window_, "Z");
-  EXPECT_EQ(line->text(), QString::fromUtf8("\xE4\xB8\xAD" "Zc"));
+  EXPECT_EQ(line->text(), QString::fromUtf8("\xE4\xB8\xAD"
+                                            "Zc"));
   delete line;
   // With no Qt control the window keeps the contents itself.
   ws::set_control_text(window_, "kept");

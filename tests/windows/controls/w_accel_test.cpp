@@ -115,8 +115,9 @@ TEST_F(Accel, WithEveryIdentifierInUseANewOneIsRefused) {
 }
 
 TEST_F(Accel, AKeyPressWithTheModifiersClicksTheButton) {
-  realized_base("s = widget_button(b, value='Save', accelerator='Ctrl+S') & "
-                "t = widget_button(b, value='Plain')");
+  realized_base(
+      "s = widget_button(b, value='Save', accelerator='Ctrl+S') & "
+      "t = widget_button(b, value='Plain')");
   ws::Message key = message(ws::MsgKind::kKeyDown);
   key.vkey = 'S';
   send(var("t")->top_window, key);  // without Ctrl: nothing
@@ -130,8 +131,9 @@ TEST_F(Accel, AKeyPressWithTheModifiersClicksTheButton) {
 }
 
 TEST_F(Accel, TheFocusOfAWidgetThatIgnoresAnAcceleratorSuspendsIt) {
-  WIDGET_REC *b = realized_base("s = widget_button(b, value='Save', accelerator='Ctrl+S') & "
-                                "t = widget_text(b, ignore_accelerators='Ctrl+S')");
+  WIDGET_REC *b = realized_base(
+      "s = widget_button(b, value='Save', accelerator='Ctrl+S') & "
+      "t = widget_text(b, ignore_accelerators='Ctrl+S')");
   ASSERT_EQ(jix::accel_table_native(b).size(), 1u);
   ws::Message focus = message(ws::MsgKind::kFocusIn);
   JIX_WinWidgetFocusChanged(nullptr, var("t")->top_window, focus);

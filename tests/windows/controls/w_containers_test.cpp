@@ -84,7 +84,7 @@ TEST_F(TabWidget, RetitlingABaseThatIsNoPageChangesNothing) {
 TEST_F(TabWidget, ChoosingTheThirdTabMapsItsPageAndQueuesTheEvent) {
   three_pages();
   realize(var("b"));
-  events();  // whatever realization queued
+  events();                              // whatever realization queued
   ws::tab_set_current(control("t"), 2);  // as the user's choice, delivered at once
   EXPECT_EQ(shown("t"), "001");
   EXPECT_EQ(info("p2, /map"), 1);
@@ -207,8 +207,10 @@ TEST_F(TabWidget, TabLeavesTheBarWhenItsTabModeAllows) {
     ws::Message key = message(ws::MsgKind::kKeyDown);
     key.vkey = ws::kVkTab;
     send(control("t"), key);
-    if (mode == 1) EXPECT_EQ(ws::focus_window(), var("x")->client_window);
-    else EXPECT_EQ(ws::focus_window(), control("t"));
+    if (mode == 1)
+      EXPECT_EQ(ws::focus_window(), var("x")->client_window);
+    else
+      EXPECT_EQ(ws::focus_window(), control("t"));
   }
 }
 

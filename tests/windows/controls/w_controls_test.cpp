@@ -35,12 +35,10 @@ TEST_F(RealizedControls, EachTypeShowsItsControl) {
     const char *name;
     ws::ControlKind kind;
   } cases[] = {
-      {"p", ws::ControlKind::kPushButton}, {"r", ws::ControlKind::kRadioButton},
-      {"c", ws::ControlKind::kCheckBox},   {"s", ws::ControlKind::kScrollBar},
-      {"t", ws::ControlKind::kLineEdit},   {"m", ws::ControlKind::kTextEdit},
-      {"l", ws::ControlKind::kList},       {"d", ws::ControlKind::kDroplist},
-      {"o", ws::ControlKind::kCombobox},   {"k", ws::ControlKind::kLabel},
-      {"b", ws::ControlKind::kNone},
+      {"p", ws::ControlKind::kPushButton}, {"r", ws::ControlKind::kRadioButton}, {"c", ws::ControlKind::kCheckBox},
+      {"s", ws::ControlKind::kScrollBar},  {"t", ws::ControlKind::kLineEdit},    {"m", ws::ControlKind::kTextEdit},
+      {"l", ws::ControlKind::kList},       {"d", ws::ControlKind::kDroplist},    {"o", ws::ControlKind::kCombobox},
+      {"k", ws::ControlKind::kLabel},      {"b", ws::ControlKind::kNone},
   };
   for (const auto &c : cases) EXPECT_EQ(ws::control_kind(var(c.name)->top_window), c.kind) << c.name;
 }

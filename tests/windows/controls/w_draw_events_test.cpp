@@ -196,7 +196,8 @@ TEST_P(DrawEvents, TheWheelIsAnEventInsideTheWindow) {
 
 TEST_P(DrawEvents, TheWheelScrollsADrawingWithoutWheelEvents) {
   run(("b = widget_base() & d = widget_draw(b, xsize=300, ysize=400, x_scroll_size=100, y_scroll_size=100, "
-       "graphics_level=" + std::to_string(GetParam()) + ") & widget_control, b, /realize")
+       "graphics_level=" +
+       std::to_string(GetParam()) + ") & widget_control, b, /realize")
           .c_str());
   ASSERT_NE(var("d"), nullptr);
   const ws::WindowId window = var("d")->top_window;

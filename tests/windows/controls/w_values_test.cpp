@@ -30,9 +30,9 @@ TEST(TextLines, ColumnsAndLinesAgainstOffsets) {
     int column, line, offset;
   };
   const Case cases[] = {
-      {&kAscii, 0, 1, 3},  {&kAscii, 2, 0, 2},  {&kAscii, 3, 0, -1}, {&kAscii, 2, 1, 5},
-      {&kAscii, 0, 2, -1}, {&kAscii, 0, 0, 0},  {&kWide, 0, 1, 3},   {&kWide, 2, 0, 2},
-      {&kWide, 3, 0, -1},  {&kWide, 7, 1, 10},  {&kWide, 8, 1, -1},
+      {&kAscii, 0, 1, 3},  {&kAscii, 2, 0, 2}, {&kAscii, 3, 0, -1}, {&kAscii, 2, 1, 5},
+      {&kAscii, 0, 2, -1}, {&kAscii, 0, 0, 0}, {&kWide, 0, 1, 3},   {&kWide, 2, 0, 2},
+      {&kWide, 3, 0, -1},  {&kWide, 7, 1, 10}, {&kWide, 8, 1, -1},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(jix::JIX_WinTextLineOffset(*c.text, c.column, c.line), c.offset) << c.column << "," << c.line;
@@ -54,9 +54,7 @@ TEST(TextLines, ColumnsAndLinesAgainstOffsets) {
 TEST(TextLines, OffsetsAgainstTheToolkitsPositions) {
   // Counted offset, UTF-16 position: the emoji is two units, the line
   // break one unit and one counted byte.
-  const struct {
-    long offset, units;
-  } cases[] = {{0, 0}, {2, 1}, {3, 2}, {6, 3}, {10, 5}};
+  const struct { long offset, units; } cases[] = {{0, 0}, {2, 1}, {3, 2}, {6, 3}, {10, 5}};
   for (const auto &c : cases) {
     EXPECT_EQ(jix::text_offset_to_utf16(kWide, c.offset), c.units) << c.offset;
     EXPECT_EQ(jix::utf16_to_text_offset(kWide, c.units), c.offset) << c.units;
@@ -110,11 +108,11 @@ TEST_F(ItemSlots, NonAsciiTextSelectsTheRightCharacters) {
   const struct {
     const char *select, *want, *back;
   } cases[] = {
-      {"[3, 3]", "\xE4\xB8\xAD\n", "3,3\n"},              // 中
-      {"[6, 4]", "\xF0\x9F\x98\x80\n", "6,4\n"},          // the emoji, two UTF-16 units
-      {"[0, 2]", "\xC3\xA9\n", "0,2\n"},                  // é
-      {"[2, 4]", "\n\xE4\xB8\xAD\n", "2,4\n"},            // the break and 中: two lines
-      {"[1, 1]", "\xC3\xA9\n", "0,2\n"},                  // from inside é: the whole of it
+      {"[3, 3]", "\xE4\xB8\xAD\n", "3,3\n"},      // 中
+      {"[6, 4]", "\xF0\x9F\x98\x80\n", "6,4\n"},  // the emoji, two UTF-16 units
+      {"[0, 2]", "\xC3\xA9\n", "0,2\n"},          // é
+      {"[2, 4]", "\n\xE4\xB8\xAD\n", "2,4\n"},    // the break and 中: two lines
+      {"[1, 1]", "\xC3\xA9\n", "0,2\n"},          // from inside é: the whole of it
   };
   for (const auto &c : cases) {
     say(std::string("widget_control, t, set_text_select=") + c.select);
@@ -252,8 +250,7 @@ TEST_F(ItemSlots, DeletingTheOnlyStagedItemLeavesNoValue) {
   EXPECT_EQ(say("print, '[' + widget_info(c, /combobox_gettext) + ']'"), "[]\n");
   say("widget_control, c, combobox_deleteitem=0");  // none left: nothing
   say("widget_control, c, combobox_additem='new'");
-  EXPECT_EQ(say("print, widget_info(c, /combobox_number), widget_info(c, /combobox_gettext)"),
-            "           1new\n");
+  EXPECT_EQ(say("print, widget_info(c, /combobox_number), widget_info(c, /combobox_gettext)"), "           1new\n");
 }
 
 TEST_F(ItemSlots, RealizedComboboxItems) {

@@ -78,9 +78,7 @@ TEST_F(Buttons, PushButtonsReportClicksOrPressesAndReleases) {
   } cases[] = {
       {"a click", {{"p", press()}, {"p", release()}, {"p", click()}}, {"p 1"}},
       {"with push-button events", {{"e", press()}, {"e", release()}, {"e", click()}}, {"e 1", "e 0"}},
-      {"the release after a double click",
-       {{"p", mouse(ws::MsgKind::kDoubleClick)}, {"p", release()}},
-       {"p 1"}},
+      {"the release after a double click", {{"p", mouse(ws::MsgKind::kDoubleClick)}, {"p", release()}}, {"p 1"}},
       {"a double click with push-button events",
        {{"e", mouse(ws::MsgKind::kDoubleClick)}, {"e", release()}},
        {"e 1", "e 0"}},

@@ -93,7 +93,9 @@ TEST_F(Controls, SliderStepsPagesAndKeys) {
        "minimum=0, maximum=100, value=98, scroll=5",
        {scroll(ws::kSbLineDown), scroll(ws::kSbLineDown)},
        {"WIDGET_SLIDER 100 0"}},
-      {"and at the minimum", "minimum=-3, maximum=100, value=-1, scroll=5", {scroll(ws::kSbLineUp)},
+      {"and at the minimum",
+       "minimum=-3, maximum=100, value=-1, scroll=5",
+       {scroll(ws::kSbLineUp)},
        {"WIDGET_SLIDER -3 0"}},
       {"the end of a scroll changes nothing", "maximum=100, value=50", {scroll(ws::kSbEndScroll)}, {}},
       {"Right and Up move right",
@@ -104,7 +106,10 @@ TEST_F(Controls, SliderStepsPagesAndKeys) {
        "maximum=100, value=50",
        {key(K::kKeyDown, ws::kVkLeft), key(K::kKeyDown, ws::kVkDown)},
        {"WIDGET_SLIDER 49 0", "WIDGET_SLIDER 48 0"}},
-      {"Page Up raises the value", "maximum=100, value=50", {key(K::kKeyDown, ws::kVkPrior)}, {"WIDGET_SLIDER 60 0"}},
+      {"Page Up raises the value",
+       "maximum=100, value=50",
+       {key(K::kKeyDown, ws::kVkPrior)},
+       {"WIDGET_SLIDER 60 0"}},
       {"Home and End, reported also when unchanged",
        "minimum=5, maximum=100, value=5",
        {key(K::kKeyDown, ws::kVkHome), key(K::kKeyDown, ws::kVkEnd)},
@@ -112,7 +117,8 @@ TEST_F(Controls, SliderStepsPagesAndKeys) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    const ws::WindowId s = make(("b = widget_base() & s = widget_slider(b, " + std::string(c.slider) + ")").c_str(), "s");
+    const ws::WindowId s =
+        make(("b = widget_base() & s = widget_slider(b, " + std::string(c.slider) + ")").c_str(), "s");
     ASSERT_NE(s, ws::kNoWindow);
     EXPECT_EQ(after(s, c.messages), c.events);
     run("widget_control, /reset");
@@ -192,45 +198,99 @@ TEST_F(Controls, TextEventsDescribeEachChangeBeforeItIsMade) {
     std::vector<ws::Message> messages;
     Strings events;
   } cases[] = {
-      {"typing over a selection", "/all_events", "abcdefg", 3, 5, {character('x')},
+      {"typing over a selection",
+       "/all_events",
+       "abcdefg",
+       3,
+       5,
+       {character('x')},
        {"WIDGET_TEXT_DEL 2 3 2", "WIDGET_TEXT_CH 0 4 120"}},
       {"typing at the caret", "/all_events", "ab", 1, 1, {character('z')}, {"WIDGET_TEXT_CH 0 2 122"}},
       {"without ALL_EVENTS", "/editable", "ab", 1, 1, {character('z')}, {}},
       {"Backspace at 0", "/all_events", "ab", 0, 0, {character(ws::kVkBack)}, {}},
-      {"Backspace after a character", "/all_events", "ab", 2, 2, {character(ws::kVkBack)},
+      {"Backspace after a character",
+       "/all_events",
+       "ab",
+       2,
+       2,
+       {character(ws::kVkBack)},
        {"WIDGET_TEXT_DEL 2 1 1"}},
-      {"Backspace over a selection", "/all_events", "abc", 0, 2, {character(ws::kVkBack)},
+      {"Backspace over a selection",
+       "/all_events",
+       "abc",
+       0,
+       2,
+       {character(ws::kVkBack)},
        {"WIDGET_TEXT_DEL 2 0 2"}},
       {"Delete at the end", "/all_events", "ab", 2, 2, {key(K::kKeyDown, ws::kVkDelete)}, {}},
-      {"Delete before a character", "/all_events", "ab", 0, 0, {key(K::kKeyDown, ws::kVkDelete)},
+      {"Delete before a character",
+       "/all_events",
+       "ab",
+       0,
+       0,
+       {key(K::kKeyDown, ws::kVkDelete)},
        {"WIDGET_TEXT_DEL 2 0 1"}},
-      {"Return in an editable line", "/editable", "abc", 2, 2, {character(ws::kVkReturn)},
+      {"Return in an editable line",
+       "/editable",
+       "abc",
+       2,
+       2,
+       {character(ws::kVkReturn)},
        {"WIDGET_TEXT_CH 0 2 10"}},
-      {"Return in an editable multi-line text", "/editable, ysize=3", "abc", 2, 2, {character(ws::kVkReturn)},
+      {"Return in an editable multi-line text",
+       "/editable, ysize=3",
+       "abc",
+       2,
+       2,
+       {character(ws::kVkReturn)},
        {"WIDGET_TEXT_CH 0 4 10"}},
       {"Return in a text that is not editable", "", "abc", 2, 2, {character(ws::kVkReturn)}, {}},
       {"a paste", "/all_events", "ab", 1, 1, {character(22, "xyz")}, {"WIDGET_TEXT_STR 1 4 xyz"}},
-      {"a paste over a selection", "/all_events", "abcd", 1, 3, {character(22, "Q")},
+      {"a paste over a selection",
+       "/all_events",
+       "abcd",
+       1,
+       3,
+       {character(22, "Q")},
        {"WIDGET_TEXT_DEL 2 1 2", "WIDGET_TEXT_STR 1 2 Q"}},
       {"an empty clipboard", "/all_events", "ab", 1, 1, {character(22)}, {}},
       {"a cut", "/all_events", "abcd", 1, 3, {character(24)}, {"WIDGET_TEXT_DEL 2 1 2"}},
       {"a copy", "/all_events", "abcd", 1, 3, {character(3)}, {}},
       {"select all", "/all_events", "abcd", 1, 1, {character(1)}, {"WIDGET_TEXT_SEL 3 0 4"}},
-      {"a SEL on every release", "/all_events", "abcd", 1, 2,
-       {mouse(K::kButtonUp, 3), mouse(K::kButtonUp, 3)}, {"WIDGET_TEXT_SEL 3 1 1", "WIDGET_TEXT_SEL 3 1 1"}},
-      {"arrow keys report changed selections only", "/all_events", "abcd", 2, 2,
+      {"a SEL on every release",
+       "/all_events",
+       "abcd",
+       1,
+       2,
+       {mouse(K::kButtonUp, 3), mouse(K::kButtonUp, 3)},
+       {"WIDGET_TEXT_SEL 3 1 1", "WIDGET_TEXT_SEL 3 1 1"}},
+      {"arrow keys report changed selections only",
+       "/all_events",
+       "abcd",
+       2,
+       2,
        {key(K::kKeyUp, ws::kVkLeft), key(K::kKeyUp, ws::kVkLeft), key(K::kKeyUp, 'A')},
        {"WIDGET_TEXT_SEL 3 2 0"}},
-      {"offsets count bytes", "/all_events", "\xC3\xA9\xE4\xB8\xAD" "x", 2, 2, {character('y')},
+      {"offsets count bytes",
+       "/all_events",
+       "\xC3\xA9\xE4\xB8\xAD"
+       "x",
+       2,
+       2,
+       {character('y')},
        {"WIDGET_TEXT_CH 0 6 121"}},
-      {"and a line break once", "/all_events, ysize=2", "ab\r\ncd", 4, 4, {character(ws::kVkBack)},
+      {"and a line break once",
+       "/all_events, ysize=2",
+       "ab\r\ncd",
+       4,
+       4,
+       {character(ws::kVkBack)},
        {"WIDGET_TEXT_DEL 2 3 1"}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    const ws::WindowId t =
-        make(("b = widget_base() & t = widget_text(b" + std::string(c.text[0] ? ", " : "") + c.text + ")").c_str(),
-             "t");
+    const ws::WindowId t = make(
+        ("b = widget_base() & t = widget_text(b" + std::string(c.text[0] ? ", " : "") + c.text + ")").c_str(), "t");
     ASSERT_NE(t, ws::kNoWindow);
     ws::set_control_text(t, c.value);
     ws::set_text_selection(t, c.start, c.end);
@@ -240,9 +300,10 @@ TEST_F(Controls, TextEventsDescribeEachChangeBeforeItIsMade) {
 }
 
 TEST_F(Controls, ReturnInASingleLineNeverReachesTheControl) {
-  const ws::WindowId single = make("b = widget_base() & t = widget_text(b, /editable) & "
-                                   "m = widget_text(b, /editable, ysize=4)",
-                                   "t");
+  const ws::WindowId single = make(
+      "b = widget_base() & t = widget_text(b, /editable) & "
+      "m = widget_text(b, /editable, ysize=4)",
+      "t");
   const ws::WindowId multi = var("m")->top_window;
   ws::Message enter = character(ws::kVkReturn);
   enter.window = single;
@@ -331,10 +392,11 @@ TEST_F(Controls, LabelsTrackThePointerAndReportContextClicks) {
 }
 
 TEST_F(Controls, TheControlsTakePartInTabNavigationAndTestGuiEscape) {
-  const ws::WindowId s = make("b = widget_base(/test_gui, tab_mode=1) & s = widget_slider(b, tab_mode=1) & "
-                              "t = widget_text(b, tab_mode=1) & l = widget_list(b, value=['a'], tab_mode=1) & "
-                              "d = widget_droplist(b, value=['a'], tab_mode=1)",
-                              "s");
+  const ws::WindowId s = make(
+      "b = widget_base(/test_gui, tab_mode=1) & s = widget_slider(b, tab_mode=1) & "
+      "t = widget_text(b, tab_mode=1) & l = widget_list(b, value=['a'], tab_mode=1) & "
+      "d = widget_droplist(b, value=['a'], tab_mode=1)",
+      "s");
   const ws::WindowId t = var("t")->top_window, l = var("l")->top_window, d = var("d")->top_window;
   ws::set_focus(s);
   send(s, key(K::kKeyDown, ws::kVkTab));

@@ -67,15 +67,14 @@ TEST_F(Navigation, TheWalkEntersAndLeavesBasesByTheirTabModes) {
     bool forward;
     const char *to;
   } cases[] = {
-      {"x0", true, "y1"},   // into an in+out base
-      {"y1", true, "y2"},
-      {"y2", true, "x3"},   // and out after its last widget
-      {"x3", true, "x0"},   // wrapping once at the top-level base
-      {"x0", false, "x3"},
-      {"x3", false, "y2"},  // backward into the base's last widget
+      {"x0", true, "y1"},                        // into an in+out base
+      {"y1", true, "y2"},  {"y2", true, "x3"},   // and out after its last widget
+      {"x3", true, "x0"},                        // wrapping once at the top-level base
+      {"x0", false, "x3"}, {"x3", false, "y2"},  // backward into the base's last widget
       {"y1", false, "x0"},
   };
-  for (const auto &c : cases) EXPECT_EQ(tab(c.from, c.forward, all), c.to) << c.from << (c.forward ? " Tab" : " Shift+Tab");
+  for (const auto &c : cases)
+    EXPECT_EQ(tab(c.from, c.forward, all), c.to) << c.from << (c.forward ? " Tab" : " Shift+Tab");
   // No visiting mark stays behind.
   EXPECT_EQ(w("c")->tab_mode, kTabIn | kTabOut);
 }
@@ -87,7 +86,7 @@ TEST_F(Navigation, InOnlyBasesKeepTheFocusAndOutOnlyBasesAreNotEntered) {
       "z = widget_button(d, value='z', tab_mode=1) & x3 = widget_button(b, value='3', tab_mode=1)");
   realize(w("b"));
   const auto all = {"x0", "y1", "y2", "z", "x3"};
-  EXPECT_EQ(tab("y2", true, all), "y1");   // wraps inside the in-only base
+  EXPECT_EQ(tab("y2", true, all), "y1");  // wraps inside the in-only base
   EXPECT_EQ(tab("y1", false, all), "y2");
   EXPECT_EQ(tab("x0", true, all), "y1");   // entered from outside
   EXPECT_EQ(tab("x3", false, all), "y2");  // the out-only base is passed by

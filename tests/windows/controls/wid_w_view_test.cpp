@@ -186,8 +186,8 @@ TEST_F(DrawView, TheScrollFrameMovesByLinePageAndThumbAndPostsViewportEvents) {
     int code;
     bool vertical;
     int track;
-    int h, v;        // the bars afterwards
-    bool event;      // a viewport event was posted
+    int h, v;    // the bars afterwards
+    bool event;  // a viewport event was posted
   };
   // The line step is max(range, page) / min(range, page) + 9 = 14.
   const Step steps[] = {
@@ -195,7 +195,7 @@ TEST_F(DrawView, TheScrollFrameMovesByLinePageAndThumbAndPostsViewportEvents) {
       {ws::kSbLineDown, true, 0, 0, 14, true},
       {ws::kSbPageDown, true, 0, 0, 214, true},
       {ws::kSbPageUp, true, 0, 0, 14, true},
-      {ws::kSbPageUp, true, 0, 0, 0, true},  // as far as the top
+      {ws::kSbPageUp, true, 0, 0, 0, true},             // as far as the top
       {ws::kSbThumbTrack, false, 5000, 800, 0, false},  // dragging: clamped, no event yet
       {ws::kSbThumbPosition, false, 300, 300, 0, true},
       {ws::kSbLineDown, false, 0, 314, 0, true},
@@ -230,7 +230,7 @@ TEST_F(DrawView, WithAppScrollOnlyTheBarsMoveAndWithoutBarsNothing) {
   EXPECT_EQ(bar_pos(frame, ws::ScrollBar::kVertical), 200);
   hl::WindowFacts f;
   ASSERT_TRUE(hl::window_facts(drawing, &f));
-  EXPECT_EQ(f.y, 0);  // the program redraws the picture itself
+  EXPECT_EQ(f.y, 0);                        // the program redraws the picture itself
   EXPECT_EQ(queued(record(1)).size(), 1u);  // APP_SCROLL gives viewport events
   // A view that no longer needs bars: the frame ignores its bars.
   d->x_scroll_size = d->xsize;

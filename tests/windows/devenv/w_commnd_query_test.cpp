@@ -38,9 +38,12 @@ TEST_F(Queries, FileNamesGetTheExtensionUnlessTheirLastComponentHasIt) {
   struct Case {
     const char *name, *ext, *expect;
   } cases[] = {
-      {"myprog", ".pro", "myprog.pro"},        {"myprog.PRO", ".pro", "myprog.PRO"},
-      {"my.dir/prog", ".pro", "my.dir/prog.pro"}, {"data.txt", ".pro", "data.txt.pro"},
-      {"myprog", nullptr, "myprog"},           {"myprog", "", "myprog"},
+      {"myprog", ".pro", "myprog.pro"},
+      {"myprog.PRO", ".pro", "myprog.PRO"},
+      {"my.dir/prog", ".pro", "my.dir/prog.pro"},
+      {"data.txt", ".pro", "data.txt.pro"},
+      {"myprog", nullptr, "myprog"},
+      {"myprog", "", "myprog"},
   };
   char out[1025];
   for (const Case &c : cases) {

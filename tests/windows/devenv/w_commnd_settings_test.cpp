@@ -39,8 +39,10 @@ class Settings : public jixtest::StatementTest {
     std::vector<std::string> out;
     bool in = false;
     for (const std::string &l : jixtest::lines_of(jixtest::read_file(pref_ + "/jixde_settings.txt"))) {
-      if (!l.empty() && l[0] == '[') in = l == "[" + group + "]";
-      else if (in) out.push_back(l);
+      if (!l.empty() && l[0] == '[')
+        in = l == "[" + group + "]";
+      else if (in)
+        out.push_back(l);
     }
     return out;
   }
@@ -225,7 +227,8 @@ TEST_F(Settings, AnExplicitFileHasNoHeaderAndButtonFilesLoseTheBaseDirectory) {
   }
   EXPECT_EQ(JIX_WinMacroPrefsWriteCleanup(), 1);
   const std::string text = jixtest::read_file(out);
-  const std::string record = "MenuItem=\nButtonFile=%s\nToolTip=\nStatusLine=\nJIXCommand=\nAccelerator=Ctrl+Shift+F12\n";
+  const std::string record =
+      "MenuItem=\nButtonFile=%s\nToolTip=\nStatusLine=\nJIXCommand=\nAccelerator=Ctrl+Shift+F12\n";
   std::string expect;
   for (const char *b : {"bitmaps/x.bmp", "y.bmp", "/Inst/bitmaps/x.bmp", "/other/x.bmp"}) {
     if (!expect.empty()) expect += "\n\n";

@@ -35,8 +35,8 @@ TEST_F(WinCommand, SetWaitAnswersThePreviousBitAndIgnoresUnknownTypes) {
     JIX_ULONG word_after;
   };
   const Case steps[] = {
-      {1, 1, 0, 0x10},  {1, 1, 0x10, 0x10}, {2, 1, 0, 0x11}, {3, 1, 0, 0x15}, {4, 1, 0, 0x15},
-      {0, 1, 0, 0x15},  {1, 0, 0x10, 0x05}, {1, 0, 0, 0x05}, {2, 0, 0x1, 0x4}, {3, 0, 0x4, 0},
+      {1, 1, 0, 0x10}, {1, 1, 0x10, 0x10}, {2, 1, 0, 0x11}, {3, 1, 0, 0x15},  {4, 1, 0, 0x15},
+      {0, 1, 0, 0x15}, {1, 0, 0x10, 0x05}, {1, 0, 0, 0x05}, {2, 0, 0x1, 0x4}, {3, 0, 0x4, 0},
   };
   for (const Case &c : steps) {
     EXPECT_EQ(JIX_SetWait(c.type, c.on), c.previous) << c.type << "," << c.on;

@@ -106,8 +106,8 @@ TEST_F(OnlineHelp, TopicsComeFromTheHelpFilesRoutinesFirst) {
   EXPECT_EQ(f.topics, s.topics);
   EXPECT_EQ(f.checked, 2);
   // Version 1: names are the first 15 columns, blanks included.
-  EXPECT_EQ(f.rows, (std::vector<std::string>{"PRINT          ", "WIDGET_BASE    ", "WIDGET_CONTROL ",
-                                              "SHORT          "}));
+  EXPECT_EQ(f.rows,
+            (std::vector<std::string>{"PRINT          ", "WIDGET_BASE    ", "WIDGET_CONTROL ", "SHORT          "}));
   EXPECT_EQ(f.text, "");
 }
 
@@ -138,8 +138,8 @@ TEST_F(OnlineHelp, WordsPickTheTopicAndTheSubtopicIgnoringCase) {
 TEST_F(OnlineHelp, VersionOneOffsetsStartAtColumnSixteen) {
   // A short line gives offset 0; a long name is cut at 15 columns and the
   // number after it is the offset.
-  write("odd.help", "2\nTINY\nA_VERY_LONG_NAME_INDEED" + std::string("") + "\n" +
-                        "head\nfirst text\n;-\nhead\nsecond\n;-\n");
+  write("odd.help",
+        "2\nTINY\nA_VERY_LONG_NAME_INDEED" + std::string("") + "\n" + "head\nfirst text\n;-\nhead\nsecond\n;-\n");
   run("widget_olh, 'odd'");
   const jix::OlhState s = jix::olh_state();
   ASSERT_EQ(s.subtopics.size(), 2u);
@@ -296,8 +296,11 @@ TEST_F(OnlineHelpQt, TheMarginsAndTheGapShowTheWindowColour) {
     const char *where;
     int x, y;
   };
-  const Place places[] = {{"left margin", 2, top + 100}, {"top margin", 150, top + 2}, {"gap", 107, top + 100},
-                          {"right margin", 312, top + 100}, {"bottom margin", 150, top + 207}};
+  const Place places[] = {{"left margin", 2, top + 100},
+                          {"top margin", 150, top + 2},
+                          {"gap", 107, top + 100},
+                          {"right margin", 312, top + 100},
+                          {"bottom margin", 150, top + 207}};
   for (const Place &p : places)
     EXPECT_EQ(QColor(image.pixel(p.x, p.y)).name().toStdString(), face.name().toStdString()) << p.where;
   run("widget_control, b, /destroy");

@@ -29,8 +29,8 @@ bool start(std::uint32_t options) {
   return JIX_Initialize(&init) != 0;
 }
 
-#define NEEDS_FRESH_CORE()                                                             \
-  do {                                                                                 \
+#define NEEDS_FRESH_CORE() \
+  do { \
     if (JIX_GetModeWord() != 0) GTEST_SKIP() << "the core was started in this process"; \
   } while (0)
 

@@ -150,7 +150,9 @@ TEST_F(Pump, ABlockingWaitEndsOnlyWhenAHandlerClearsItsBit) {
   received().clear();
   g_timer_runs = 0;
   // The handler clears 0x10 only; a timer ends the 0x8 wait.
-  ASSERT_GT(JIX_AsyncTimerSet(0.05, [](int, void *) { JIX_WinEventFlags &= ~JIX_ULONG{0x8}; }, nullptr, MSG_RET), 0);
+  ASSERT_GT(JIX_AsyncTimerSet(
+                0.05, [](int, void *) { JIX_WinEventFlags &= ~JIX_ULONG{0x8}; }, nullptr, MSG_RET),
+            0);
   JIX_WinYield(1);
   EXPECT_EQ(count(ws::MsgKind::kChar), 1);
   EXPECT_EQ(JIX_WinEventFlags, 0u);
@@ -230,13 +232,13 @@ TEST_F(KeyPass, KeyDownsOfAWidgetWindowGoToItsBasesTable) {
     int consumed, found, translator_calls;
   };
   const Case cases[] = {
-      {0x100, 'S', true, 1, 1, 1},     // a key of the table
-      {0x104, 'S', true, 1, 1, 1},     // with Alt
-      {0x10100, 'S', true, 1, 1, 1},   // compared on the low 16 bits
-      {0x100, 'T', true, 0, 1, 1},     // not in the table
-      {0x101, 'S', true, 0, 0, 0},     // key up: not looked at
-      {0x102, 'S', true, 0, 0, 0},     // a character
-      {0x100, 'S', false, 0, 0, 0},    // a window of no widget
+      {0x100, 'S', true, 1, 1, 1},    // a key of the table
+      {0x104, 'S', true, 1, 1, 1},    // with Alt
+      {0x10100, 'S', true, 1, 1, 1},  // compared on the low 16 bits
+      {0x100, 'T', true, 0, 1, 1},    // not in the table
+      {0x101, 'S', true, 0, 0, 0},    // key up: not looked at
+      {0x102, 'S', true, 0, 0, 0},    // a character
+      {0x100, 'S', false, 0, 0, 0},   // a window of no widget
   };
   for (const Case &c : cases) {
     g_translated = 0;

@@ -51,7 +51,8 @@ TEST_F(WinProp, EachSetterMakesOneRecordTheOtherFieldsStayZeroAndGettersMakeNone
     const WIDGET_PROP_NODE *record = JIX_WinPropFind(window, 0);
     ASSERT_NE(record, nullptr) << p.name;
     EXPECT_EQ(record->window, window);
-    for (const Pair &other : kPairs) EXPECT_EQ(other.get(window), &other == &p ? 77u : 0u) << p.name << " / " << other.name;
+    for (const Pair &other : kPairs)
+      EXPECT_EQ(other.get(window), &other == &p ? 77u : 0u) << p.name << " / " << other.name;
     // A second store goes into the same record.
     EXPECT_EQ(p.set(window, 78), 1);
     EXPECT_EQ(JIX_WinPropFind(window, 0), record);

@@ -70,7 +70,7 @@ TEST_F(FontNames, ModifiersSetTheirAttributesInAnyOrderTheLastOneWinning) {
   const Case cases[] = {
       {"TIMES*BOLD*12", "TIMES", 12, 700, 0, 0, 0, 0, 0},
       {"times*bold*12", "TIMES", 12, 700, 0, 0, 0, 0, 0},
-      {"ARIAL**BOLD", "ARIAL", 0, 0, 0, 0, 0, 0, 0},         // the empty modifier ends the name
+      {"ARIAL**BOLD", "ARIAL", 0, 0, 0, 0, 0, 0, 0},  // the empty modifier ends the name
       {"ARIAL*BOLD*", "ARIAL", 0, 700, 0, 0, 0, 0, 0},
       {"ARIAL*BOLD*LIGHT", "ARIAL", 0, 300, 0, 0, 0, 0, 0},
       {"ARIAL*-10", "ARIAL", -10, 0, 0, 0, 0, 0, 0},
@@ -120,8 +120,10 @@ TEST_F(FontNames, LongFacesLongModifiersAndUnknownModifiersAreRefused) {
   };
   for (const Case &c : cases) {
     const std::string got = refusal(c.name);
-    if (!*c.text) EXPECT_EQ(got, "") << c.name;
-    else EXPECT_NE(got.find(c.text), std::string::npos) << c.name << ": " << got;
+    if (!*c.text)
+      EXPECT_EQ(got, "") << c.name;
+    else
+      EXPECT_NE(got.find(c.text), std::string::npos) << c.name << ": " << got;
   }
 }
 
@@ -231,8 +233,8 @@ TEST_F(WinUtils, CursorRowsAreMirroredAndTheFourImageMaskPairsGiveTheirPlanes) {
   struct Case {
     int x, y, and_bit, xor_bit;
   };
-  const Case cases[] = {{0, 0, 0, 0},  {1, 0, 1, 0}, {2, 0, 0, 1}, {3, 0, 1, 0}, {15, 0, 1, 0},
-                        {15, 1, 0, 0}, {0, 1, 1, 0}, {7, 5, 1, 0}};
+  const Case cases[] = {{0, 0, 0, 0},  {1, 0, 1, 0},  {2, 0, 0, 1}, {3, 0, 1, 0},
+                        {15, 0, 1, 0}, {15, 1, 0, 0}, {0, 1, 1, 0}, {7, 5, 1, 0}};
   for (const Case &c : cases) {
     EXPECT_EQ(pixel(p.and_plane, 16, c.x, c.y), c.and_bit) << c.x << "," << c.y;
     EXPECT_EQ(pixel(p.xor_plane, 16, c.x, c.y), c.xor_bit) << c.x << "," << c.y;
@@ -251,8 +253,8 @@ TEST_F(WinUtils, TheHotSpotIsClippedCountedFromTheBottomAndMovedWithTheCentredIm
   struct Case {
     int hx, hy, size, want_x, want_y;
   };
-  const Case cases[] = {{20, -3, 32, 23, 23}, {0, 0, 32, 8, 23}, {3, 4, 32, 11, 19},
-                        {20, -3, 16, 15, 15}, {-5, 40, 16, 0, 0}};
+  const Case cases[] = {
+      {20, -3, 32, 23, 23}, {0, 0, 32, 8, 23}, {3, 4, 32, 11, 19}, {20, -3, 16, 15, 15}, {-5, 40, 16, 0, 0}};
   for (const Case &c : cases) {
     JIX_WIN_CURSOR_PLANES p;
     JIX_WinCursorPlanes(image, nullptr, c.hx, c.hy, c.size, c.size, &p);
@@ -264,7 +266,7 @@ TEST_F(WinUtils, TheHotSpotIsClippedCountedFromTheBottomAndMovedWithTheCentredIm
   ASSERT_EQ(p.and_plane.size(), 128u);
   EXPECT_EQ(pixel(p.and_plane, 32, 8, 23), 0);  // the image's pixel, black
   EXPECT_EQ(pixel(p.xor_plane, 32, 8, 23), 0);
-  EXPECT_EQ(pixel(p.and_plane, 32, 0, 0), 1);   // around it transparent
+  EXPECT_EQ(pixel(p.and_plane, 32, 0, 0), 1);  // around it transparent
   EXPECT_EQ(pixel(p.xor_plane, 32, 0, 0), 0);
   EXPECT_EQ(pixel(p.and_plane, 32, 31, 31), 1);
   // The layer receives the planes at the system cursor size.
@@ -295,9 +297,18 @@ TEST_F(WinUtils, MetricsAndTextExtentsAreTheFixedOnesHeadless) {
   struct Case {
     int index, value;
   };
-  const Case cases[] = {{SM_CXBORDER, 1},   {SM_CYBORDER, 1},   {SM_CXEDGE, 2},     {SM_CYEDGE, 2},
-                        {SM_CXVSCROLL, 16}, {SM_CYHSCROLL, 16}, {SM_CXSCREEN, 1280}, {SM_CYSCREEN, 1024},
-                        {SM_CXCURSOR, 32},  {SM_CYCURSOR, 32},  {7, 0},             {-1, 0}};
+  const Case cases[] = {{SM_CXBORDER, 1},
+                        {SM_CYBORDER, 1},
+                        {SM_CXEDGE, 2},
+                        {SM_CYEDGE, 2},
+                        {SM_CXVSCROLL, 16},
+                        {SM_CYHSCROLL, 16},
+                        {SM_CXSCREEN, 1280},
+                        {SM_CYSCREEN, 1024},
+                        {SM_CXCURSOR, 32},
+                        {SM_CYCURSOR, 32},
+                        {7, 0},
+                        {-1, 0}};
   for (const Case &c : cases) EXPECT_EQ(JIX_WinGetSystemMetrics(c.index), c.value) << c.index;
   int width = -1, height = -1;
   JIX_WIN_TEXTMETRIC m = JIX_WinGetTextExtent("Hello", nullptr, &width, &height);
@@ -334,10 +345,14 @@ TEST_F(WinUtils, TheFontSpecTakesTheNamesAttributesAndTheFamilyAsItsHint) {
     const char *name;
     ws::FontHint hint;
   };
-  const Case cases[] = {{"X*ROMAN", ws::FontHint::kSerif},          {"X*SWISS", ws::FontHint::kSansSerif},
-                        {"X*MODERN", ws::FontHint::kTypeWriter},    {"X*SCRIPT", ws::FontHint::kCursive},
-                        {"X*DECORATIVE", ws::FontHint::kDecorative}, {"X*FIXED", ws::FontHint::kMonospace},
-                        {"X*FIXED*SWISS", ws::FontHint::kSansSerif}, {"X*VARIABLE", ws::FontHint::kAny},
+  const Case cases[] = {{"X*ROMAN", ws::FontHint::kSerif},
+                        {"X*SWISS", ws::FontHint::kSansSerif},
+                        {"X*MODERN", ws::FontHint::kTypeWriter},
+                        {"X*SCRIPT", ws::FontHint::kCursive},
+                        {"X*DECORATIVE", ws::FontHint::kDecorative},
+                        {"X*FIXED", ws::FontHint::kMonospace},
+                        {"X*FIXED*SWISS", ws::FontHint::kSansSerif},
+                        {"X*VARIABLE", ws::FontHint::kAny},
                         {"X", ws::FontHint::kAny}};
   for (const Case &c : cases) {
     JIX_WIN_FONT_ATTRS a;
@@ -370,7 +385,7 @@ TEST_F(WinUtils, ThreeDFramesDrawTheirLinesUpToTheirEndPoints) {
       std::string row;
       for (int x = 0; x < 6; ++x) {
         const std::uint32_t p = image.pixel(x, y);
-        row += p == kBackground ? '.'
+        row += p == kBackground                                             ? '.'
                : p == ws::system_colour(ws::SystemColour::kButtonShadow)    ? 'S'
                : p == ws::system_colour(ws::SystemColour::kButtonLight)     ? 'L'
                : p == ws::system_colour(ws::SystemColour::kButtonHighlight) ? 'H'
@@ -417,7 +432,8 @@ std::vector<std::string> listed(const char *pattern, const std::vector<const cha
 }  // namespace
 
 TEST_F(FontNames, ListingPatternsMatchFacesByTheirOwnRules) {
-  const std::vector<const char *> faces = {"ARIAL", "Arial Narrow", "marlett", "Times", "DejaVu Sans", "dejavu mono"};
+  const std::vector<const char *> faces = {"ARIAL", "Arial Narrow", "marlett",
+                                           "Times", "DejaVu Sans",  "dejavu mono"};
   struct Case {
     const char *pattern;
     std::vector<std::string> expected;
@@ -425,12 +441,12 @@ TEST_F(FontNames, ListingPatternsMatchFacesByTheirOwnRules) {
   const Case cases[] = {
       {"*", {"ARIAL", "Arial Narrow", "Times", "DejaVu Sans", "dejavu mono"}},  // all but Marlett
       {"*xyz", {"ARIAL", "Arial Narrow", "Times", "DejaVu Sans", "dejavu mono"}},
-      {"Aria*", {"Arial Narrow"}},          // the part before '*' anywhere, case counting
+      {"Aria*", {"Arial Narrow"}},  // the part before '*' anywhere, case counting
       {"Sans*", {"DejaVu Sans"}},
-      {"arial bold", {"ARIAL"}},            // begins with the whole face, any case
+      {"arial bold", {"ARIAL"}},  // begins with the whole face, any case
       {"times", {"Times"}},
-      {"ari", {}},                          // a face longer than the pattern
-      {"", {}},                             // an empty pattern lists nothing
+      {"ari", {}},  // a face longer than the pattern
+      {"", {}},     // an empty pattern lists nothing
       {"Marlett", {}},
   };
   for (const Case &c : cases) {

@@ -31,8 +31,7 @@ class WinServices : public jixtest::StatementTest {
 };
 
 // The code a call raised with MSG_LONGJMP, 0 when it returned.
-template <class F>
-int raised(F f) {
+template <class F> int raised(F f) {
   JIX_MessageResetSysvErrorState();
   return jixtest::raised_code(f);
 }

@@ -12,8 +12,8 @@ TEST(WinTime, FileTimesCountFrom1601InTenthsOfMicroseconds) {
   struct Case {
     std::int64_t file_time, seconds;
   } cases[] = {
-      {116444736000000000LL, 0},  {116444736010000000LL, 1},   {116444736019999999LL, 1},
-      {116444735990000000LL, -1}, {116444735995000000LL, 0},   {0, -11644473600LL},
+      {116444736000000000LL, 0},  {116444736010000000LL, 1}, {116444736019999999LL, 1},
+      {116444735990000000LL, -1}, {116444735995000000LL, 0}, {0, -11644473600LL},
   };
   for (const Case &c : cases) EXPECT_EQ(JIX_WinFileTimeToUnix(c.file_time), c.seconds) << c.file_time;
 }

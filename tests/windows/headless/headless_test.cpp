@@ -20,7 +20,7 @@ using jixtest::count;
 using jixtest::last;
 using jixtest::received;
 
-long g_answer = 1;   // what the procedure answers
+long g_answer = 1;  // what the procedure answers
 bool g_raise_on_press = false;
 
 long record_proc(ws::WindowId, const ws::Message &m) {
@@ -235,8 +235,10 @@ TEST_F(Headless, TextMetricsFollowTheFontsHeight) {
     int line, character, ascent;
   };
   const Case cases[] = {
-      {0, false, 16, 8, 13},  {-13, true, 16, 8, 13}, {-26, true, 32, 16, 26}, {12, true, 12, 6, 10},
-      {32, true, 32, 16, 26}, {0, true, 16, 8, 13},   {1, true, 1, 1, 1},      {2000000000, true, 1 << 20, 1 << 19, 851968},
+      {0, false, 16, 8, 13},   {-13, true, 16, 8, 13},
+      {-26, true, 32, 16, 26}, {12, true, 12, 6, 10},
+      {32, true, 32, 16, 26},  {0, true, 16, 8, 13},
+      {1, true, 1, 1, 1},      {2000000000, true, 1 << 20, 1 << 19, 851968},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.font_height) + (c.font ? " font" : " none"));

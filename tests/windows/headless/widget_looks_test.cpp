@@ -34,7 +34,8 @@ constexpr int kBar = hl::kFixedMenuBarHeight;
 TEST_F(WidgetLooks, TheChildrenOfABaseWithAMenuBarLieBelowTheBar) {
   run("tlb = widget_base(/column, title='Q4 test', mbar=mb) & fm = widget_button(mb, value='File', /menu) & "
       "q = widget_button(fm, value='Quit') & r1 = widget_base(tlb, /row) & b1 = widget_button(r1, value='In row') & "
-      "r2 = widget_base(tlb, /row) & b2 = widget_button(r2, value='Second') & p = widget_button(tlb, value='Plain') & "
+      "r2 = widget_base(tlb, /row) & b2 = widget_button(r2, value='Second') & p = widget_button(tlb, value='Plain') "
+      "& "
       "widget_control, tlb, /realize");
   EXPECT_EQ(native("tlb", "menu_height"), kBar);
   const WIDGET_REC *tlb = var("tlb");

@@ -57,7 +57,8 @@ TEST_F(BitmapFiles, EachDepthReadsToItsPixelsAndPaletteFilesTakeTheWindowAndButt
       // The first pixel of the file (bottom left, 0x102030) shows the
       // window colour wherever it is used; the greys 0xC0, 0x80 and 0xDF
       // the button face, shadow and light edge; other colours stay.
-      {"pal8.bmp", 8,
+      {"pal8.bmp",
+       8,
        {{0xFFF0F0F0, 0xFFA0A0A0, 0xFFE3E3E3, 0xFFFF0000, 0xFF00FF00},
         {0xFF0000FF, 0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C},
         {0xFF0D0E0F, 0xFF101112, 0xFF131415, 0xFF161718, 0xFF191A1B},
@@ -115,7 +116,7 @@ TEST_F(BitmapFiles, DamagedAndUnsupportedFilesGiveNothingAndASizeOfZero) {
       {"16 bits a pixel", with(28, std::string("\x10\0", 2))},
       {"zero width", with(18, std::string("\0\0\0\0", 4))},
       {"pixel data past the end", with(10, std::string("\xff\xff\0\0", 4))},
-      {"a huge size", with(18, std::string("\xff\xff\0\0", 4)) },
+      {"a huge size", with(18, std::string("\xff\xff\0\0", 4))},
   };
   const fs::path file = fs::temp_directory_path() / ("jix_bmp_" + std::to_string(getpid()) + ".bmp");
   for (const Case &c : cases) {
@@ -191,8 +192,8 @@ TEST_F(ByteImages, PackedBitsColourPlanesAndTheFirstColourOfAMenuImage) {
   EXPECT_EQ(mono.b->bits, 1);
   ASSERT_EQ(mono.b->width, 10);
   const uint32_t W = 0xFFFFFFFF, K = 0xFF000000;
-  EXPECT_EQ(rows(mono.b), (std::vector<std::vector<uint32_t>>{{K, W, W, W, W, W, W, W, W, K},
-                                                              {W, K, K, K, K, K, K, K, W, W}}));
+  EXPECT_EQ(rows(mono.b),
+            (std::vector<std::vector<uint32_t>>{{K, W, W, W, W, W, W, W, W, K}, {W, K, K, K, K, K, K, K, W, W}}));
   JIX_Deltmp(packed);
 
   // [2, 2, 3]: planes red, green, blue; the first row of the array the
@@ -290,8 +291,8 @@ TEST_F(BitmapSearch, ExtensionsAreAddedOnlyToNamesWithoutOneAndASemicolonNameIsT
       {"B.BMP", {"B.BMP", "/path1/B.BMP", "/path2/B.BMP", "/dist/resource/bitmaps/B.BMP"}},
       {"x.Bmp",
        {"x.Bmp", "x.Bmp.bmp", "x.Bmp.BMP", "/path1/x.Bmp", "/path1/x.Bmp.bmp", "/path1/x.Bmp.BMP", "/path2/x.Bmp",
-        "/path2/x.Bmp.bmp", "/path2/x.Bmp.BMP", "/dist/resource/bitmaps/x.Bmp",
-        "/dist/resource/bitmaps/x.Bmp.bmp", "/dist/resource/bitmaps/x.Bmp.BMP"}},
+        "/path2/x.Bmp.bmp", "/path2/x.Bmp.BMP", "/dist/resource/bitmaps/x.Bmp", "/dist/resource/bitmaps/x.Bmp.bmp",
+        "/dist/resource/bitmaps/x.Bmp.BMP"}},
       {";odd", {";odd", ";odd.bmp", ";odd.BMP"}},
   };
   for (const Case &c : cases) {

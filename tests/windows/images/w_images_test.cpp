@@ -39,10 +39,13 @@ class Icons : public WidgetWindowTest {
         "from PIL import Image\n"
         "im = Image.new('RGB', (48, 48), (200, 10, 10))\n"
         "im.putpixel((0, 47), (1, 2, 3))\n"
-        "im.save('" + (dir_ / "two.ico").string() + "', format='ICO', sizes=[(32, 32), (16, 16)], bitmap_format='bmp')\n"
+        "im.save('" +
+        (dir_ / "two.ico").string() +
+        "', format='ICO', sizes=[(32, 32), (16, 16)], bitmap_format='bmp')\n"
         "bm = Image.new('RGB', (20, 10), (0, 255, 0))\n"
         "bm.putpixel((0, 9), (9, 9, 9))\n"
-        "bm.save('" + (dir_ / "one.bmp").string() + "')\n";
+        "bm.save('" +
+        (dir_ / "one.bmp").string() + "')\n";
     const std::string file = (dir_ / "make.py").string();
     if (FILE *f = std::fopen(file.c_str(), "w")) {
       std::fputs(script.c_str(), f);
@@ -57,7 +60,8 @@ class Icons : public WidgetWindowTest {
 TEST_F(Icons, IconAndBitmapFilesGiveTheirIconsAndAMissingFileWarns) {
   if (!write_fixtures()) FAIL() << "PIL is not installed (scripts/setup.sh installs it)";
   const std::string out = run(("b = widget_base(bitmap=['" + path("two.ico") + "', '" + path("one.bmp") + "', '" +
-                               path("missing.ico") + "'], /mask)").c_str());
+                               path("missing.ico") + "'], /mask)")
+                                  .c_str());
   EXPECT_NE(out.find("could not create icon from file:"), std::string::npos) << out;
   EXPECT_NE(out.find(path("missing.ico")), std::string::npos) << out;
   const auto *list = static_cast<const JIX_WIN_ICON_LIST *>(var("b")->native.base.icons);
@@ -97,9 +101,15 @@ TEST_F(Icons, PngImagesOfIconFilesAreRead) {
       "for x in range(240, 256):\n"
       "  for y in range(16):\n"
       "    im.putpixel((x, y), (0, 0, 0, 0))\n"
-      "im.save('" + path("png.ico") + "', format='ICO', sizes=[(256, 256)])\n"
-      "im.save('" + path("png32.ico") + "', format='ICO', sizes=[(32, 32)])\n"
-      "im.save('" + path("bmp.ico") + "', format='ICO', sizes=[(16, 16)], bitmap_format='bmp')\n"
+      "im.save('" +
+      path("png.ico") +
+      "', format='ICO', sizes=[(256, 256)])\n"
+      "im.save('" +
+      path("png32.ico") +
+      "', format='ICO', sizes=[(32, 32)])\n"
+      "im.save('" +
+      path("bmp.ico") +
+      "', format='ICO', sizes=[(16, 16)], bitmap_format='bmp')\n"
       // PIL writes one kind a file: the PNG entry joins the bitmap ones.
       "def entries(name):\n"
       "  d = open(name, 'rb').read()\n"
@@ -109,7 +119,8 @@ TEST_F(Icons, PngImagesOfIconFilesAreRead) {
       "    size, at = struct.unpack_from('<II', e, 8)\n"
       "    out.append((e[:8], d[at:at + size]))\n"
       "  return out\n"
-      "es = entries('" + path("png.ico") + "') + entries('" + path("png32.ico") + "') + entries('" + path("bmp.ico") +
+      "es = entries('" +
+      path("png.ico") + "') + entries('" + path("png32.ico") + "') + entries('" + path("bmp.ico") +
       "')\n"
       "head = struct.pack('<HHH', 0, 1, len(es))\n"
       "at = 6 + 16 * len(es)\n"
@@ -117,12 +128,19 @@ TEST_F(Icons, PngImagesOfIconFilesAreRead) {
       "for e, data in es:\n"
       "  head += e + struct.pack('<II', len(data), at + len(body))\n"
       "  body += data\n"
-      "open('" + path("mixed.ico") + "', 'wb').write(head + body)\n"
-      "d = bytearray(open('" + path("png.ico") + "', 'rb').read())\n"
+      "open('" +
+      path("mixed.ico") +
+      "', 'wb').write(head + body)\n"
+      "d = bytearray(open('" +
+      path("png.ico") +
+      "', 'rb').read())\n"
       "at = struct.unpack_from('<I', d, 18)[0]\n"
       "d[at + 40:at + 60] = bytes(20)\n"
-      "open('" + path("broken.ico") + "', 'wb').write(d)\n"
-      "print(open('" + path("mixed.ico") + "', 'rb').read().count(b'\\x89PNG'), open('" + path("png.ico") +
+      "open('" +
+      path("broken.ico") +
+      "', 'wb').write(d)\n"
+      "print(open('" +
+      path("mixed.ico") + "', 'rb').read().count(b'\\x89PNG'), open('" + path("png.ico") +
       "', 'rb').read().count(b'\\x89PNG'))\n";
   const std::string file = path("make_png.py");
   if (FILE *f = std::fopen(file.c_str(), "w")) {

@@ -213,9 +213,8 @@ TEST_F(LayerHeadless, AWindowCursorOverridesTheClassCursor) {
 }
 
 TEST_F(LayerHeadless, ClipboardDataKeepsEveryFormAndNoSurface) {
-  const std::vector<ws::ClipboardItem> items = {{"image/png", std::string("\x89PNG\0x", 6)},
-                                                {"image/bmp", "BM..."},
-                                                {"text/plain", "%!PS"}};
+  const std::vector<ws::ClipboardItem> items = {
+      {"image/png", std::string("\x89PNG\0x", 6)}, {"image/bmp", "BM..."}, {"text/plain", "%!PS"}};
   ASSERT_TRUE(ws::clipboard_set_data(items));
   const std::vector<ws::ClipboardItem> &kept = hl::clipboard_data();
   ASSERT_EQ(kept.size(), 3u);
@@ -362,7 +361,8 @@ TEST_F(LayerQt, ADoubleClickReadsDownUpDoubleClickUp) {
   settle();
   std::vector<ws::MsgKind> buttons;
   for (const ws::Message &m : received())
-    if (m.kind == ws::MsgKind::kButtonDown || m.kind == ws::MsgKind::kButtonUp || m.kind == ws::MsgKind::kDoubleClick)
+    if (m.kind == ws::MsgKind::kButtonDown || m.kind == ws::MsgKind::kButtonUp ||
+        m.kind == ws::MsgKind::kDoubleClick)
       buttons.push_back(m.kind);
   EXPECT_EQ(buttons, (std::vector<ws::MsgKind>{ws::MsgKind::kButtonDown, ws::MsgKind::kButtonUp,
                                                ws::MsgKind::kDoubleClick, ws::MsgKind::kButtonUp}));

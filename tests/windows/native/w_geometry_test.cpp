@@ -16,7 +16,20 @@ namespace ws = jix::winsys;
 
 namespace {
 
-enum { kXoffset, kYoffset, kXsize, kYsize, kScrXsize, kScrYsize, kDrawXsize, kDrawYsize, kMargin, kXpad, kYpad, kSpace };
+enum {
+  kXoffset,
+  kYoffset,
+  kXsize,
+  kYsize,
+  kScrXsize,
+  kScrYsize,
+  kDrawXsize,
+  kDrawYsize,
+  kMargin,
+  kXpad,
+  kYpad,
+  kSpace
+};
 
 class Geometry : public jixtest::WidgetWindowTest {
  protected:

@@ -55,11 +55,10 @@ TEST(ScrollEdge, AViewGrownPastTheContentsEndPullsItBack) {
     int visible, edge, content, expected;
   };
   const Case cases[] = {
-      {500, 0, 400, 0},      // wider than the content: at the view's start
+      {500, 0, 400, 0},        // wider than the content: at the view's start
       {300, -100, 400, -100},  // the view ends at the content's end: stays
-      {300, -50, 400, -50},  // still inside: stays
-      {200, -150, 400, -150},
-      {350, -100, 400, -50},
+      {300, -50, 400, -50},    // still inside: stays
+      {200, -150, 400, -150}, {350, -100, 400, -50},
   };
   for (const Case &c : cases)
     EXPECT_EQ(jix::scroll_edge(0, c.visible, c.edge, c.content), c.expected)
@@ -132,9 +131,10 @@ TEST_F(Move, ARealizedTableLaysOutItsLabelsAsShownWithTheSizesSetForThem) {
   for (const Case &c : cases) {
     run((std::string("b = widget_base() & t = widget_table(b, xsize=3, ysize=40, scr_xsize=300, scr_ysize=200, "
                      "/scroll") +
-         c.flags + ") & widget_control, b, /realize & widget_control, t, column_widths=90, "
-                   "use_table_select=[-1, 0, -1, 0] & widget_control, t, row_heights=30, "
-                   "use_table_select=[0, -1, 0, -1]")
+         c.flags +
+         ") & widget_control, b, /realize & widget_control, t, column_widths=90, "
+         "use_table_select=[-1, 0, -1, 0] & widget_control, t, row_heights=30, "
+         "use_table_select=[0, -1, 0, -1]")
             .c_str());
     WIDGET_REC *t = var("t");
     jix::Grid *g = JIX_WinTableGrid(t);

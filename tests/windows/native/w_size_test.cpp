@@ -345,7 +345,8 @@ TEST_F(BaseIcons, AnIconFileOfSeveralSizesGivesTheSmallAndTheLargeOne) {
     std::fputs(script.c_str(), f);
     std::fclose(f);
   }
-  if (std::system(("/usr/bin/python3 " + file + " 2>/dev/null").c_str()) != 0) FAIL() << "PIL is not installed (scripts/setup.sh installs it)";
+  if (std::system(("/usr/bin/python3 " + file + " 2>/dev/null").c_str()) != 0)
+    FAIL() << "PIL is not installed (scripts/setup.sh installs it)";
   run(("b = widget_base(bitmap='" + ico + "') & widget_control, b, /realize").c_str());
   jix::winsys::headless::WindowFacts f;
   ASSERT_TRUE(jix::winsys::headless::window_facts(var("b")->top_window, &f));
@@ -392,7 +393,10 @@ TEST_F(SizesInGeometry, ATextReportsTheCharactersItWasAskedFor) {
   };
   const Case cases[] = {
       // YSIZE is the height over the line height, bars included.
-      {"xsize=20", 20, 1}, {"xsize=20, /scroll", 20, 2}, {"xsize=7, ysize=3", 7, 3}, {"xsize=1", 1, 1},
+      {"xsize=20", 20, 1},
+      {"xsize=20, /scroll", 20, 2},
+      {"xsize=7, ysize=3", 7, 3},
+      {"xsize=1", 1, 1},
   };
   for (const Case &c : cases) {
     run(("b = widget_base() & t = widget_text(b, " + std::string(c.keywords) + ")").c_str());

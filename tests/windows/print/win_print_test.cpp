@@ -96,8 +96,8 @@ TEST_F(WinPrint, ThePictureIsFittedIntoThePrintableArea) {
   EXPECT_EQ(info_field(info, "Page size"), "200 x 300 pts");
   // At 72 dpi: 180 wide, 90 high, from x 10 and y 20 + (260 - 90) / 2 = 105.
   const std::string pgm = file.string() + ".pgm";
-  ASSERT_EQ(std::system(("pdftoppm -r 72 -gray -singlefile '" + file.string() + "' '" + file.string() + "'").c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("pdftoppm -r 72 -gray -singlefile '" + file.string() + "' '" + file.string() + "'").c_str()), 0);
   const std::string img = read_file(pgm);
   fs::remove(file);
   fs::remove(pgm);
@@ -107,12 +107,12 @@ TEST_F(WinPrint, ThePictureIsFittedIntoThePrintableArea) {
   ASSERT_EQ(h, 300);
   const unsigned char *px = reinterpret_cast<const unsigned char *>(img.data()) + used + 1;
   const auto at = [&](int x, int y) { return static_cast<int>(px[y * w + x]); };
-  EXPECT_NEAR(at(50, 150), 128, 2);   // left pixel
-  EXPECT_EQ(at(150, 150), 0);         // right pixel
-  EXPECT_EQ(at(100, 100), 255);       // above the picture
-  EXPECT_EQ(at(100, 200), 255);       // below it
-  EXPECT_EQ(at(5, 150), 255);         // left margin
-  EXPECT_NEAR(at(11, 106), 128, 2);   // just inside its corners
+  EXPECT_NEAR(at(50, 150), 128, 2);  // left pixel
+  EXPECT_EQ(at(150, 150), 0);        // right pixel
+  EXPECT_EQ(at(100, 100), 255);      // above the picture
+  EXPECT_EQ(at(100, 200), 255);      // below it
+  EXPECT_EQ(at(5, 150), 255);        // left margin
+  EXPECT_NEAR(at(11, 106), 128, 2);  // just inside its corners
   EXPECT_EQ(at(188, 193), 0);
 }
 
@@ -126,7 +126,8 @@ class WinPrintServer : public WinPrint {
     dir_ = fs::temp_directory_path() / ("win_print_test_srv_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home");
-    const int rc = std::system((std::string("bash '") + kScript + "' start '" + dir_.string() + "' Letter >/dev/null").c_str());
+    const int rc =
+        std::system((std::string("bash '") + kScript + "' start '" + dir_.string() + "' Letter >/dev/null").c_str());
     status_ = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     if (status_ == 77) FAIL() << "cupsd is not installed (scripts/setup.sh installs it)";
     ASSERT_EQ(status_, 0) << "the private print server did not start";
@@ -163,7 +164,8 @@ TEST_F(WinPrintServer, ThePictureArrivesAsOneLetterPage) {
   // 612 x 792 pt less 18 pt sides and 36 pt top and bottom: 576 x 720, so
   // the 40 x 20 picture is 576 x 288 pt from x 18, y 36 + (720 - 288) / 2.
   const fs::path out = dir_ / "page";
-  ASSERT_EQ(std::system(("pdftoppm -r 72 -gray -singlefile '" + pdf.string() + "' '" + out.string() + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("pdftoppm -r 72 -gray -singlefile '" + pdf.string() + "' '" + out.string() + "'").c_str()),
+            0);
   const std::string img = read_file(out.string() + ".pgm");
   int w = 0, h = 0, maxval = 0, used = 0;
   ASSERT_EQ(std::sscanf(img.c_str(), "P5 %d %d %d%n", &w, &h, &maxval, &used), 3);

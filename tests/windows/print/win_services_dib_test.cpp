@@ -52,8 +52,8 @@ using DibPtr = std::unique_ptr<JIX_WIN_DIB_HEADER, DibFree>;
 
 // A bitmap of the given depth from 0x00RRGGBB pixels, the top row first.
 BitmapPtr bitmap(int width, int height, int bits, const std::vector<std::uint32_t> &rgb) {
-  BitmapPtr held(static_cast<WIDGET_BITMAP *>(
-      JIX_MemAllocQuiet(sizeof(WIDGET_BITMAP) + rgb.size() * sizeof(std::uint32_t))));
+  BitmapPtr held(
+      static_cast<WIDGET_BITMAP *>(JIX_MemAllocQuiet(sizeof(WIDGET_BITMAP) + rgb.size() * sizeof(std::uint32_t))));
   WIDGET_BITMAP *b = held.get();
   b->width = width;
   b->height = height;
@@ -226,7 +226,8 @@ class PrintServer : public PrintWithDialog {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home");
     const std::string dir = dir_.string();
-    const int rc = std::system((std::string("bash '") + kScript + "' start '" + dir + "' Letter >/dev/null").c_str());
+    const int rc =
+        std::system((std::string("bash '") + kScript + "' start '" + dir + "' Letter >/dev/null").c_str());
     status_ = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     if (status_ == 77) FAIL() << "cupsd is not installed (scripts/setup.sh installs it)";
     ASSERT_EQ(status_, 0) << "the private print server did not start";

@@ -36,7 +36,8 @@ class PropSheetColour : public jixtest::WidgetWindowTest {
     if (IsSkipped()) return;
     jixtest::compile_text_once(kColourClass);
     run("b = widget_base() & c = obj_new('psc_comp') & s = widget_propertysheet(b, value=c)");
-    row_ = PropertyListFind(PropSheetCacheListGet(var("s")->area.propsheet.components, 0)->properties, "COL", nullptr);
+    row_ =
+        PropertyListFind(PropSheetCacheListGet(var("s")->area.propsheet.components, 0)->properties, "COL", nullptr);
     ASSERT_NE(row_, nullptr);
     PropSheetStoreEditValue(row_);
   }

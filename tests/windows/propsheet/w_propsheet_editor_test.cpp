@@ -300,8 +300,10 @@ TEST_F(PropSheetEditorWindows, TheTrackbarHas101PositionsAndAPageOf10) {
   for (const Case &c : {Case{"N", 0, 100, 1}, Case{"X", 0, 1, 0.01}}) {
     SCOPED_TRACE(c.identifier);
     PROPERTY_INFO *r = row(c.identifier);
-    if (r->prop_type == PROPTYPE_INTEGER) PropertyInfoSetIntRange(r, 0, 100, 1);
-    else PropertyInfoSetRange(r, c.min, c.max, c.step);
+    if (r->prop_type == PROPTYPE_INTEGER)
+      PropertyInfoSetIntRange(r, 0, 100, 1);
+    else
+      PropertyInfoSetRange(r, c.min, c.max, c.step);
     ps::PropertyEditor *e = editor(c.identifier, CELL_NUMBER_RANGE);
     ASSERT_NE(e, nullptr);
     SetCellState(sheet(), r, CELL_CURRENT);
@@ -332,8 +334,10 @@ TEST_F(PropSheetEditorWindows, TheTrackbarHas101PositionsAndAPageOf10) {
     hl::post(bar, m);
     pump();
     EXPECT_EQ(changes(), before + 1);
-    if (r->prop_type == PROPTYPE_INTEGER) EXPECT_EQ(PropertyInfoGetInteger(r), 50);
-    else EXPECT_DOUBLE_EQ(PropertyInfoGetDouble(r), 0.5);
+    if (r->prop_type == PROPTYPE_INTEGER)
+      EXPECT_EQ(PropertyInfoGetInteger(r), 50);
+    else
+      EXPECT_DOUBLE_EQ(PropertyInfoGetDouble(r), 0.5);
     ws::set_focus(grid_);
     pump();
     EXPECT_EQ(e->popup(), 0u);
@@ -345,11 +349,12 @@ TEST_F(PropSheetEditorWindows, EscInAnEnumListClosesWithoutAnEventEnterAndAClick
   PROPERTY_INFO *r = row("CH");
   struct Case {
     const char *name;
-    int vkey;       // 0: a click on item 2
+    int vkey;  // 0: a click on item 2
     int events;
     int value;
   };
-  for (const Case &c : {Case{"esc", ws::kVkEscape, 0, 1}, Case{"enter", ws::kVkReturn, 1, 1}, Case{"click", 0, 1, 2}}) {
+  for (const Case &c :
+       {Case{"esc", ws::kVkEscape, 0, 1}, Case{"enter", ws::kVkReturn, 1, 1}, Case{"click", 0, 1, 2}}) {
     SCOPED_TRACE(c.name);
     PropertyInfoSetEnumIndex(r, 0);
     run("void = widget_event(b, /nowait)");
@@ -594,11 +599,16 @@ TEST_F(PropSheetEditorWindows, ASampleListLongerThanItsPopupScrollsByItsBar) {
     int pos;
   };
   const Case cases[] = {
-      {"line down", ws::kSbLineDown, 0, 1},     {"page down", ws::kSbPageDown, 0, 6},
-      {"thumb", ws::kSbThumbTrack, 10, 10},     {"line up", ws::kSbLineUp, 0, 9},
-      {"bottom", ws::kSbBottom, 0, 22},         {"past the end", ws::kSbLineDown, 0, 22},
-      {"wheel up", -1, 120, 21},                {"top", ws::kSbTop, 0, 0},
-      {"wheel at the top", -1, 120, 0},         {"keys past the shown items", -2, ws::kVkDown, 1},
+      {"line down", ws::kSbLineDown, 0, 1},
+      {"page down", ws::kSbPageDown, 0, 6},
+      {"thumb", ws::kSbThumbTrack, 10, 10},
+      {"line up", ws::kSbLineUp, 0, 9},
+      {"bottom", ws::kSbBottom, 0, 22},
+      {"past the end", ws::kSbLineDown, 0, 22},
+      {"wheel up", -1, 120, 21},
+      {"top", ws::kSbTop, 0, 0},
+      {"wheel at the top", -1, 120, 0},
+      {"keys past the shown items", -2, ws::kVkDown, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -630,7 +640,7 @@ TEST_F(PropSheetEditorWindows, APressThatOpenedAListChoosesTheItemMarkedWhenRele
     int release_y;  // -1: outside the list
     int value;      // the value afterwards (the one before: 0; the last item marked: 2)
     int events;
-    bool open;      // the popup still open
+    bool open;  // the popup still open
   };
   const Case cases[] = {
       {"enum, inside", CELL_ENUMLIST, "CH", 16 + 4, 2, 1, false},
@@ -640,9 +650,13 @@ TEST_F(PropSheetEditorWindows, APressThatOpenedAListChoosesTheItemMarkedWhenRele
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     PROPERTY_INFO *r = row(c.identifier);
-    if (c.cell_type == CELL_ENUMLIST) PropertyInfoSetEnumIndex(r, 0);
-    else PropertyInfoSetLinestyle(r, 0);
-    const auto value = [&] { return c.cell_type == CELL_ENUMLIST ? PropertyInfoGetEnumIndex(r) : PropertyInfoGetLinestyle(r); };
+    if (c.cell_type == CELL_ENUMLIST)
+      PropertyInfoSetEnumIndex(r, 0);
+    else
+      PropertyInfoSetLinestyle(r, 0);
+    const auto value = [&] {
+      return c.cell_type == CELL_ENUMLIST ? PropertyInfoGetEnumIndex(r) : PropertyInfoGetLinestyle(r);
+    };
     run("void = widget_event(b, /nowait)");
     while (var("b")->ev_head) run("void = widget_event(b, /nowait)");
     ps::PropertyEditor *e = editor(c.identifier, c.cell_type);

@@ -195,13 +195,12 @@ TEST_F(PropSheetNative, TheSheetPaintsItsFrameAndCornerAndTheGridViewNeither) {
   const std::uint32_t face = JIX_WinGetSysColor(COLOR_BTNFACE), black = JIX_WinGetSysColor(COLOR_WINDOWFRAME);
   struct Case {
     const char *keywords;
-    int border;                    // the window's own border
+    int border;                       // the window's own border
     std::vector<std::uint32_t> edge;  // pixels (i, i) from the top left corner inwards
   };
   const Case cases[] = {
       {", frame=3", 1, {black, black, black, face}},
-      {", /sunken_frame", 2,
-       {JIX_WinGetSysColor(COLOR_BTNSHADOW), JIX_WinGetSysColor(COLOR_3DDKSHADOW), face}},
+      {", /sunken_frame", 2, {JIX_WinGetSysColor(COLOR_BTNSHADOW), JIX_WinGetSysColor(COLOR_3DDKSHADOW), face}},
       {"", 0, {face}},
   };
   for (const Case &k : cases) {
@@ -226,8 +225,9 @@ TEST_F(PropSheetNative, TheSheetPaintsItsFrameAndCornerAndTheGridViewNeither) {
     }
     // The grid's window lies inside the border and the panes' inset; the
     // corner between its labels shows the button face.
-    const int a = ps::PropSheetFrameKind(sheet()) == ps::kFramePlain ? sheet()->frame - JIX_WinGetSystemMetrics(SM_CXBORDER)
-                                                                : 0;
+    const int a = ps::PropSheetFrameKind(sheet()) == ps::kFramePlain
+                      ? sheet()->frame - JIX_WinGetSystemMetrics(SM_CXBORDER)
+                      : 0;
     int gx = 0, gy = 0, sx = 0, sy = 0;
     ws::client_origin(n->grid_window, &gx, &gy);
     ws::client_origin(window, &sx, &sy);

@@ -146,9 +146,13 @@ TEST_F(PropSheetRows, TheCellUnderThePointerIsFoundByWalkingTheShownCells) {
     int64_t column, row;
   };
   const Case cases[] = {
-      {50 + 1, 20 + 1, 0, 0},    {50 + 61, 20 + 45, 1, 2}, {50 + 179, 20 + 99, 2, 4},
+      {50 + 1, 20 + 1, 0, 0},
+      {50 + 61, 20 + 45, 1, 2},
+      {50 + 179, 20 + 99, 2, 4},
       // On the headers or beyond the grid: not found.
-      {10, 30, -1, 0},           {60, 5, 0, -1},           {50 + 181, 20 + 10, -1, 0},
+      {10, 30, -1, 0},
+      {60, 5, 0, -1},
+      {50 + 181, 20 + 10, -1, 0},
   };
   for (const Case &c : cases) {
     int64_t column = 7, row = 7;

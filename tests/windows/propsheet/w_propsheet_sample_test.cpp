@@ -133,8 +133,9 @@ TEST_F(PropSheetSamples, EverySymbolStaysInsideItsBoxAndBadValuesSayError) {
   ps::ImageCanvas star(40, 16);
   ps::SymbolPaint(star, {0, 0, 40, 16}, 2, false, true);
   EXPECT_TRUE(lit(star, c.window_text).count({10, 3}));
-  EXPECT_TRUE(lit(star, c.window_text).count({10 + static_cast<int>(std::sin(72 * 0.017453292519444445) * 5),
-                                              8 - static_cast<int>(std::cos(72 * 0.017453292519444445) * 5)}));
+  EXPECT_TRUE(lit(star, c.window_text)
+                  .count({10 + static_cast<int>(std::sin(72 * 0.017453292519444445) * 5),
+                          8 - static_cast<int>(std::cos(72 * 0.017453292519444445) * 5)}));
 }
 
 TEST_F(PropSheetSamples, HighlightedAndDisabledColours) {

@@ -50,8 +50,7 @@ class QtRealizedControls : public jixtest::StatementTest {
   }
   // The window's control of class T (by the C++ type: the bitmap-button
   // control has no meta-object of its own for Qt's casts).
-  template <class T>
-  static T *control_of(const char *name) {
+  template <class T> static T *control_of(const char *name) {
     QWidget *w = window_of(name);
     if (!w) return nullptr;
     for (QObject *c : w->children())
@@ -95,7 +94,7 @@ TEST_F(QtRealizedControls, EachTypeShowsItsQtControlWithItsValue) {
   EXPECT_EQ(t->text().toStdString(), "one");
   EXPECT_FALSE(t->isReadOnly());
   EXPECT_EQ(m->toPlainText().toStdString(), "x\ny\n");  // each line ends
-  EXPECT_TRUE(m->isReadOnly());  // not editable
+  EXPECT_TRUE(m->isReadOnly());                         // not editable
 
   auto *l = control_of<QListWidget>("l");
   ASSERT_TRUE(l);
@@ -197,10 +196,11 @@ TEST_F(QtRealizedControls, BitmapButtonsShowTheirPicturesAndAClickIsTheirEvent) 
   for (const Case &c : cases) {
     SCOPED_TRACE(c.value);
     run("widget_control, /reset");
-    ASSERT_EQ(code_of((std::string(c.value) + " & b = widget_base(/row, xoffset=0) & "
-                                              "if n_elements(m) eq 0 then m = 1 & p = widget_button(b, value=r, mask=m) & "
-                                              "n = widget_base(b, /nonexclusive) & q = widget_button(n, value=r, mask=m) & "
-                                              "widget_control, b, /realize")
+    ASSERT_EQ(code_of((std::string(c.value) +
+                       " & b = widget_base(/row, xoffset=0) & "
+                       "if n_elements(m) eq 0 then m = 1 & p = widget_button(b, value=r, mask=m) & "
+                       "n = widget_base(b, /nonexclusive) & q = widget_button(n, value=r, mask=m) & "
+                       "widget_control, b, /realize")
                           .c_str()),
               0);
     JIX_WinNotifyEnabled = 1;

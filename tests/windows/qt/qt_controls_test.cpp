@@ -224,10 +224,11 @@ TEST_F(QtWidgetControls, OffsetsOfTextsBeyondAsciiConvertExactly) {
 }
 
 TEST_F(QtWidgetControls, ListsSlidersAndComboboxesAsOnTheHeadlessWindowSystem) {
-  const ws::WindowId l = make("b = widget_base(/column) & l = widget_list(b, value=['a','b','c']) & "
-                              "s = widget_slider(b, maximum=100) & "
-                              "c = widget_combobox(b, value=['p','q'], /editable)",
-                              "l");
+  const ws::WindowId l = make(
+      "b = widget_base(/column) & l = widget_list(b, value=['a','b','c']) & "
+      "s = widget_slider(b, maximum=100) & "
+      "c = widget_combobox(b, value=['p','q'], /editable)",
+      "l");
   auto *list = control<QListWidget>(l, ListWndProc);
   JIX_WinNotifyEnabled = 0;
   list->addItems({"a", "b", "c"});

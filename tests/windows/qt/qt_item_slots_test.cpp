@@ -41,8 +41,7 @@ class QtItemSlots : public jixtest::QtOffscreenTest {
   static WIDGET_REC *var(const char *name) {
     return JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number(std::string("print, ") + name)));
   }
-  template <class T>
-  static T *control_of(const char *name) {
+  template <class T> static T *control_of(const char *name) {
     auto *qt = static_cast<ws::QtBackend *>(ws::qt_backend());
     QWidget *w = qt ? qt->widget(var(name)->top_window) : nullptr;
     return w ? w->findChild<T *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
@@ -149,11 +148,12 @@ TEST_F(QtItemSlots, SelectionsStagedBeforeRealizationShow) {
 
 TEST_F(QtItemSlots, TextSelectionsInNonAsciiTextLandOnTheRightCharacters) {
   // "é" CR LF "中" and an emoji, on a plain text edit and a line edit.
-  ASSERT_EQ(code_of("b = widget_base(/column) & v = string([195b, 169b, 13b, 10b, 228b, 184b, 173b, 240b, 159b, "
-                    "152b, 128b]) & m = widget_text(b, value=v, ysize=3, /no_newline) & "
-                    "l = widget_text(b, value=string([195b, 169b]) + 'x' + string([240b, 159b, 152b, 128b]) + 'y') & "
-                    "widget_control, b, /realize"),
-            0);
+  ASSERT_EQ(
+      code_of("b = widget_base(/column) & v = string([195b, 169b, 13b, 10b, 228b, 184b, 173b, 240b, 159b, "
+              "152b, 128b]) & m = widget_text(b, value=v, ysize=3, /no_newline) & "
+              "l = widget_text(b, value=string([195b, 169b]) + 'x' + string([240b, 159b, 152b, 128b]) + 'y') & "
+              "widget_control, b, /realize"),
+      0);
   auto *m = control_of<QPlainTextEdit>("m");
   auto *l = control_of<QLineEdit>("l");
   ASSERT_TRUE(m && l);

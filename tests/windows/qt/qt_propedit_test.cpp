@@ -46,9 +46,7 @@ class QtPropertyEditors : public jixtest::QtOffscreenTest {
     }
     QtOffscreenTest::TearDown();
   }
-  static WIDGET_REC *sheet() {
-    return JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, s")));
-  }
+  static WIDGET_REC *sheet() { return JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, s"))); }
   static PROPERTY_INFO *row(const char *identifier) {
     return PropertyListFind(PropSheetCacheListGet(sheet()->area.propsheet.components, 0)->properties, identifier,
                             nullptr);

@@ -301,8 +301,8 @@ namespace {
 
 TEST_F(QtPropSheet, InsensitiveSheetDisablesItsEditorsAndGivesThemBack) {
   make("");
-  QWidget *edit = ws::qt_widget(ps::PropertyEditorFromWindow(static_cast<ws::WindowId>(at(1, 2)->editor))
-                                    ->control(ps::kCtlEdit));
+  QWidget *edit = ws::qt_widget(
+      ps::PropertyEditorFromWindow(static_cast<ws::WindowId>(at(1, 2)->editor))->control(ps::kCtlEdit));
   ASSERT_NE(edit, nullptr);
   run("widget_control, s, sensitive=0");
   EXPECT_FALSE(edit->isEnabled());
@@ -361,8 +361,8 @@ TEST_F(QtPropSheet, EditorsShowTheSheetsFontTheViewNoFrameAndColumnsScrollToTheF
   ws::FontSpec spec;
   ASSERT_TRUE(ps::PropSheetFontSpec(sheet()->font, &spec));
   const QFont want = ws::qt_font(spec);
-  QWidget *edit = ws::qt_widget(ps::PropertyEditorFromWindow(static_cast<ws::WindowId>(at(0, 0)->editor))
-                                    ->control(ps::kCtlEdit));
+  QWidget *edit = ws::qt_widget(
+      ps::PropertyEditorFromWindow(static_cast<ws::WindowId>(at(0, 0)->editor))->control(ps::kCtlEdit));
   ASSERT_NE(edit, nullptr);
   QWidget *inner = edit->findChild<QWidget *>();
   for (QWidget *w : {edit, inner}) {
@@ -395,8 +395,7 @@ TEST_F(QtPropSheet, TheCurrentComponentAndSelectedRowsShowSelected) {
   auto blueness = [](QHeaderView *h, int section) {
     const QImage image = h->viewport()->grab().toImage();
     const int along = h->sectionViewportPosition(section) + 3;
-    const QColor c(h->orientation() == Qt::Horizontal ? image.pixel(along, h->height() / 2)
-                                                      : image.pixel(3, along));
+    const QColor c(h->orientation() == Qt::Horizontal ? image.pixel(along, h->height() / 2) : image.pixel(3, along));
     return c.blue() - c.red();
   };
   EXPECT_GT(blueness(v->horizontalHeader(), 1), 60) << "the current component";

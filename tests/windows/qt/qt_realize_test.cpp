@@ -91,10 +91,11 @@ TEST_F(QtRealize, TooltipsSensitivityAndUpdatesReachTheWidgets) {
 }
 
 TEST_F(QtRealize, PushButtonsAndLabelsShowAsTheirQtControls) {
-  ASSERT_EQ(code_of("t = widget_base(/column) & p = widget_button(t, value='Press') & "
-                    "f = widget_button(t, value='Flat', /flat) & l = widget_label(t, value='Text', /sunken_frame) & "
-                    "e = widget_base(t, /exclusive) & r = widget_button(e, value='r') & widget_control, t, /realize"),
-            0);
+  ASSERT_EQ(
+      code_of("t = widget_base(/column) & p = widget_button(t, value='Press') & "
+              "f = widget_button(t, value='Flat', /flat) & l = widget_label(t, value='Text', /sunken_frame) & "
+              "e = widget_base(t, /exclusive) & r = widget_button(e, value='r') & widget_control, t, /realize"),
+      0);
   auto *p = widget_of("p")->findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
   auto *f = widget_of("f")->findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
   auto *l = widget_of("l")->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
@@ -107,7 +108,8 @@ TEST_F(QtRealize, PushButtonsAndLabelsShowAsTheirQtControls) {
   auto *lw = qobject_cast<JIXL1GraphicWindow *>(widget_of("l"));
   ASSERT_NE(lw, nullptr);
   EXPECT_GT(lw->border(), 0);
-  EXPECT_EQ(l->geometry(), widget_of("l")->rect().adjusted(lw->border(), lw->border(), -lw->border(), -lw->border()));
+  EXPECT_EQ(l->geometry(),
+            widget_of("l")->rect().adjusted(lw->border(), lw->border(), -lw->border(), -lw->border()));
   // The control fills its window.
   EXPECT_EQ(p->size(), widget_of("p")->size());
   // A button of an exclusive base is a radio button.

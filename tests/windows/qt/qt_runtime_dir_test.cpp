@@ -30,17 +30,19 @@ class QtRuntimeDir : public ::testing::Test {
     fixed_ = base_ / ("jix-runtime-" + std::to_string(getuid()));
   }
   void TearDown() override {
-    if (saved_) setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
+    if (saved_)
+      setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
     fs::remove_all(base_);
   }
 
   static unsigned mode_of(const fs::path &p) {
-    struct stat st{};
+    struct stat st {};
     return lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
   }
   static bool own_folder(const fs::path &p) {
-    struct stat st{};
+    struct stat st {};
     return lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
   }
 
@@ -75,12 +77,15 @@ TEST_F(QtRuntimeDir, SomethingElseInTheWayGivesAFreshFolder) {
     bool (*make)(const fs::path &fixed, const fs::path &elsewhere);
   };
   const Case cases[] = {
-      {"a link to a folder", [](const fs::path &f, const fs::path &e) {
+      {"a link to a folder",
+       [](const fs::path &f, const fs::path &e) {
          fs::create_directory_symlink(e, f);
          return true;
        }},
-      {"a file", [](const fs::path &f, const fs::path &) { return std::system(("touch '" + f.string() + "'").c_str()) == 0; }},
-      {"another user's folder", [](const fs::path &f, const fs::path &) {
+      {"a file",
+       [](const fs::path &f, const fs::path &) { return std::system(("touch '" + f.string() + "'").c_str()) == 0; }},
+      {"another user's folder",
+       [](const fs::path &f, const fs::path &) {
          fs::create_directory(f);
          chmod(f.c_str(), 0700);
          return getuid() == 0 && chown(f.c_str(), 65534, 65534) == 0;

@@ -239,8 +239,7 @@ TEST_F(QtScrollBars, TheBarsActionsMoveABasesChildrenAndADrawWidgetsView) {
   h->setSliderDown(false);
   // The view's y counts from the drawing's bottom: 300 - 100 at the top.
   EXPECT_EQ(run("widget_control, d, get_draw_view=v & print, v"), "          70         200\n");
-  EXPECT_EQ(run("ev = widget_event(t, /nowait) & print, ev.type, ev.x, ev.y, format='(3i5)'"),
-            "    3   70  200\n");
+  EXPECT_EQ(run("ev = widget_event(t, /nowait) & print, ev.type, ev.x, ev.y, format='(3i5)'"), "    3   70  200\n");
   EXPECT_EQ(h->value(), 70);
 }
 

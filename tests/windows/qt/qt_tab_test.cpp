@@ -43,9 +43,10 @@ class QtTab : public jixtest::QtOffscreenTest {
   }
   static std::vector<std::string> events() { return jixtest::taken_events(run); }
   void make(int location) {
-    run(with_number("b = widget_base() & t = widget_tab(b, location=%d) & p0 = widget_base(t, xsize=120, ysize=60) & "
-                    "p1 = widget_base(t) & p2 = widget_base(t, title='Third')",
-                    location)
+    run(with_number(
+            "b = widget_base() & t = widget_tab(b, location=%d) & p0 = widget_base(t, xsize=120, ysize=60) & "
+            "p1 = widget_base(t) & p2 = widget_base(t, title='Third')",
+            location)
             .c_str());
     run("widget_control, b, /realize");
   }
@@ -78,7 +79,8 @@ TEST_F(QtTab, SideLocationsTakeTheirShapesAndThePagesLieBesideTheBar) {
     int location;
     QTabBar::Shape shape;
   };
-  for (const Case &c : {Case{1, QTabBar::RoundedSouth}, Case{2, QTabBar::RoundedWest}, Case{3, QTabBar::RoundedEast}}) {
+  for (const Case &c :
+       {Case{1, QTabBar::RoundedSouth}, Case{2, QTabBar::RoundedWest}, Case{3, QTabBar::RoundedEast}}) {
     SCOPED_TRACE(c.location);
     run("widget_control, /reset");
     make(c.location);
@@ -135,8 +137,10 @@ TEST_F(QtTab, TabLeavesTheBarWhenItsTabModeAllows) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(top));
     ws::set_focus(JIX_WinTabControl(var("t")));
     QTest::keyClick(b, Qt::Key_Tab);
-    if (mode == 1) EXPECT_EQ(ws::focus_window(), var("x")->client_window);
-    else EXPECT_NE(ws::focus_window(), var("x")->client_window);
+    if (mode == 1)
+      EXPECT_EQ(ws::focus_window(), var("x")->client_window);
+    else
+      EXPECT_NE(ws::focus_window(), var("x")->client_window);
   }
 }
 

@@ -19,7 +19,7 @@ TEST_F(QtTableSelect, TheSelectionSetByTheProgramStaysAsGiven) {
     const char *select, *expected;
   };
   const Case cases[] = {
-      {"[1, 1, 2, 2]", "1 1 2 2"},     // inside the first view
+      {"[1, 1, 2, 2]", "1 1 2 2"},      // inside the first view
       {"[4, 30, 5, 33]", "4 30 5 33"},  // scrolled to, columns and rows away
       {"[0, 0, 0, 0]", "0 0 0 0"},      // back to the corner
   };

@@ -61,7 +61,8 @@ class QtTree : public jixtest::QtOffscreenTest {
 
 TEST_F(QtTree, ClicksAndKeysOnTheViewGiveTheTreeEvents) {
   run("b = widget_base() & t = widget_tree(b, /multiple, scr_xsize=300, scr_ysize=300)");
-  run("n0 = widget_tree(t, value='zero') & n1 = widget_tree(t, value='one') & f = widget_tree(t, value='F', /folder)");
+  run("n0 = widget_tree(t, value='zero') & n1 = widget_tree(t, value='one') & f = widget_tree(t, value='F', "
+      "/folder)");
   run("f1 = widget_tree(f, value='inside') & n3 = widget_tree(t, value='three')");
   view = show();
   ASSERT_NE(view, nullptr);
@@ -87,7 +88,8 @@ TEST_F(QtTree, ClicksAndKeysOnTheViewGiveTheTreeEvents) {
   events();
   // The folder's expand button expands it, with the expansion event.
   const QRect r = view->visualItemRect(item("f"));
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(r.left() - view->indentation() / 2, r.center().y()));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint(r.left() - view->indentation() / 2, r.center().y()));
   ws::pump_messages();
   EXPECT_TRUE(item("f")->isExpanded());
   EXPECT_EQ(events(), (Strings{"WIDGET_TREE_EXPAND 1 1"}));

@@ -73,8 +73,8 @@ std::vector<std::uint32_t> pattern(int width, int height) {
   std::vector<std::uint32_t> image(static_cast<std::size_t>(width * height));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      image[static_cast<std::size_t>(y * width + x)] =
-          static_cast<std::uint32_t>((x * 37) & 255) << 16 | static_cast<std::uint32_t>((y * 11) & 255) << 8 | 0x40u;
+      image[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint32_t>((x * 37) & 255) << 16 |
+                                                       static_cast<std::uint32_t>((y * 11) & 255) << 8 | 0x40u;
   return image;
 }
 
@@ -200,7 +200,8 @@ TEST_F(QtOffscreen, AnErrorRaisedInAQtHandlerIsKeptAndRaisedAfterwards) {
   EXPECT_NO_THROW(ws::raise_pending());
   // A layer call that hands control to Qt raises it on its way out.
   QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
-  QTimer::singleShot(0, widget, [widget] { QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2)); });
+  QTimer::singleShot(0, widget,
+                     [widget] { QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2)); });
   bool thrown = false;
   for (int i = 0; i < 20 && !thrown; ++i) {
     try {
@@ -353,10 +354,14 @@ TEST_P(NoDisplay, NoWindowAndNoApplicationObject) {
   unsetenv("JIX_WINDOW_SYSTEM");
   unsetenv("WAYLAND_DISPLAY");
   const NoDisplayCase &c = GetParam();
-  if (c.display) setenv("DISPLAY", c.display, 1);
-  else unsetenv("DISPLAY");
-  if (c.platform) setenv("QT_QPA_PLATFORM", c.platform, 1);
-  else unsetenv("QT_QPA_PLATFORM");
+  if (c.display)
+    setenv("DISPLAY", c.display, 1);
+  else
+    unsetenv("DISPLAY");
+  if (c.platform)
+    setenv("QT_QPA_PLATFORM", c.platform, 1);
+  else
+    unsetenv("QT_QPA_PLATFORM");
   if (ws::application_exists()) GTEST_SKIP() << "the application object exists in this process";
   EXPECT_FALSE(ws::display_available());
   EXPECT_EQ(ws::active_system(), ws::System::kNone);

@@ -48,7 +48,9 @@ class XvfbDraw : public jixtest::StatementTest {
       server_.stop();
     }
   }
-  std::string x_command(const std::string &tail) const { return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null"; }
+  std::string x_command(const std::string &tail) const {
+    return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null";
+  }
 
   unsigned long window_named(const std::string &name) {
     for (int i = 0; i < 500; ++i) {
@@ -67,9 +69,9 @@ class XvfbDraw : public jixtest::StatementTest {
     for (int i = 0; i < 200; ++i) {
       ws::pump_messages();
       const std::string png = capture_command(x_command("import -window " + std::to_string(id) + " png:-"));
-      const QImage shot = QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()),
-                                           "PNG")
-                              .convertToFormat(QImage::Format_RGB32);
+      const QImage shot =
+          QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG")
+              .convertToFormat(QImage::Format_RGB32);
       if (!shot.isNull() && x < shot.width() && y < shot.height()) {
         got = shot.pixel(x, y) & 0xFFFFFFu;
         if (got == (want & 0xFFFFFFu)) break;
@@ -104,8 +106,10 @@ TEST_F(XvfbDraw, WhatAWindowObjectDrawsShowsAtTheWidgetsPlace) {
   // Through the OpenGL driver (RENDERER 0) and the software renderer (1).
   for (const char *renderer : {"0", "1"}) {
     const std::string title = std::string("ObjectDraw") + renderer;
-    ASSERT_EQ(code_of(("b = widget_base(/column, title='" + title + "') & l = widget_label(b, value='drawing') & "
-                       "d = widget_draw(b, xsize=120, ysize=80, graphics_level=2, renderer=" + renderer +
+    ASSERT_EQ(code_of(("b = widget_base(/column, title='" + title +
+                       "') & l = widget_label(b, value='drawing') & "
+                       "d = widget_draw(b, xsize=120, ysize=80, graphics_level=2, renderer=" +
+                       renderer +
                        ") & widget_control, b, /realize & widget_control, d, get_value=w & "
                        "w->draw, obj_new('JIXgrView', color=[0, 160, 0])")
                           .c_str()),
@@ -136,8 +140,9 @@ TEST_F(XvfbDraw, AClickOnADrawWidgetIsAPressAndAReleaseAtItsPlace) {
   const auto released = [&got] { return got.find("\n   1 ") != std::string::npos; };
   for (int i = 0; i < 500 && !released(); ++i) {
     ws::pump_messages();
-    got += run("ev = widget_event(b, /nowait) & if ev.id ne 0 then "
-               "print, ev.type, ev.x, ev.y, fix(ev.press), fix(ev.release), ev.clicks, format='(6i4)'");
+    got +=
+        run("ev = widget_event(b, /nowait) & if ev.id ne 0 then "
+            "print, ev.type, ev.x, ev.y, fix(ev.press), fix(ev.release), ev.clicks, format='(6i4)'");
     if (!released()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(got, "   0  30  59   1   0   1\n   1  30  59   0   1   1\n");
@@ -147,18 +152,19 @@ TEST_F(XvfbDraw, AClickOnADrawWidgetIsAPressAndAReleaseAtItsPlace) {
 // user clicks them on the server: an arrow scrolls by a line, the trough by
 // a page, and the content moves with them.
 TEST_F(XvfbDraw, ClicksOnTheBarsArrowsAndTroughScrollABaseAndADrawing) {
-  ASSERT_EQ(code_of("b = widget_base(/scroll, /column, title='ScrollBase', x_scroll_size=200, y_scroll_size=150, "
-                    "xsize=400, ysize=300) & for i = 0, 5 do c = widget_button(b, value='button ' + strtrim(i, 2)) & "
-                    "widget_control, b, /realize"),
-            0);
+  ASSERT_EQ(
+      code_of("b = widget_base(/scroll, /column, title='ScrollBase', x_scroll_size=200, y_scroll_size=150, "
+              "xsize=400, ysize=300) & for i = 0, 5 do c = widget_button(b, value='button ' + strtrim(i, 2)) & "
+              "widget_control, b, /realize"),
+      0);
   const unsigned long base = window_named("ScrollBase");
   ASSERT_NE(base, 0u);
   WIDGET_REC *b = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, b")));
   ASSERT_NE(b, nullptr);
   const int extent = ws::style_metric(ws::StyleMetric::kScrollBarExtent);
   const auto click = [&](unsigned long window, int x, int y) {
-    capture_command(x_command("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
-                              std::to_string(y) + " click 1"));
+    capture_command(x_command("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) +
+                              " " + std::to_string(y) + " click 1"));
   };
   // The vertical bar's position once it has changed from `from`.
   const auto position_after = [&](ws::WindowId window, ws::ScrollBar which, int from) {

@@ -72,7 +72,9 @@ class XvfbRealize : public jixtest::StatementTest {
     }
   }
 
-  std::string x_command(const std::string &tail) const { return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null"; }
+  std::string x_command(const std::string &tail) const {
+    return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null";
+  }
 
   // The X id of the top-level window named name, polling while the server
   // and Qt settle; 0 when none shows.
@@ -171,7 +173,8 @@ TEST_F(XvfbRealize, AClickOnARealizedButtonIsAWidgetButtonEvent) {
 
 TEST_F(XvfbRealize, ABarEntryMadeAfterRealizationAndAButtonOfASubBaseTakeClicks) {
   const std::string title = "JIXLate" + std::to_string(getpid());
-  run(("tlb = widget_base(/column, title='" + title + "', mbar=mb) & fm = widget_button(mb, value='File', /menu) & " +
+  run(("tlb = widget_base(/column, title='" + title +
+       "', mbar=mb) & fm = widget_button(mb, value='File', /menu) & " +
        "q = widget_button(fm, value='Quit') & r = widget_base(tlb, /row) & " +
        "p = widget_button(r, value='In row', scr_xsize=80, scr_ysize=30) & widget_control, tlb, /realize & " +
        "late = widget_button(fm, value='Late item')")
@@ -201,8 +204,8 @@ TEST_F(XvfbRealize, ABarEntryMadeAfterRealizationAndAButtonOfASubBaseTakeClicks)
   EXPECT_EQ(wait_event(), number("print, p"));
   // The entry made after realization is in the menu: opened from the bar
   // and chosen with the keys, it is the entry's event.
-  capture_command(x_command("xdotool mousemove --window " + std::to_string(id) + " 12 " + std::to_string(bar / 2) +
-                            " click 1"));
+  capture_command(
+      x_command("xdotool mousemove --window " + std::to_string(id) + " 12 " + std::to_string(bar / 2) + " click 1"));
   for (int i = 0; i < 20; ++i) {
     ws::pump_messages();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -259,11 +262,10 @@ TEST_F(XvfbRealize, QuitWhileACellIsEdited) {
   ASSERT_NE(id, 0u);
   xprop(id, "WM_NAME");  // shown
   QTableView *view = g->view();
-  const QPoint cell =
-      view->viewport()->mapTo(view->window(), view->visualRect(view->model()->index(1, 1)).center());
+  const QPoint cell = view->viewport()->mapTo(view->window(), view->visualRect(view->model()->index(1, 1)).center());
   const std::string window = " --window " + std::to_string(id) + " ";
-  capture_command(x_command("xdotool mousemove" + window + std::to_string(cell.x()) + " " + std::to_string(cell.y()) +
-                            " click --repeat 2 1 key 7"));
+  capture_command(x_command("xdotool mousemove" + window + std::to_string(cell.x()) + " " +
+                            std::to_string(cell.y()) + " click --repeat 2 1 key 7"));
   for (int i = 0; i < 200 && !g->editor_window(); ++i) {
     ws::pump_messages();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -384,7 +386,9 @@ TEST_F(XvfbRealize, TrackingEventsComeFromEveryWidgetAndTheBaseWhenThePointerLea
   const unsigned long base = window_named(title);
   ASSERT_NE(base, 0u);
   xprop(base, "WM_NAME");  // shown
-  const auto id = [this](const char *name) { return static_cast<int>(number((std::string("print, ") + name).c_str())); };
+  const auto id = [this](const char *name) {
+    return static_cast<int>(number((std::string("print, ") + name).c_str()));
+  };
   const auto middle = [](int widget) {
     const WIDGET_REC *w = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(widget));
     int x = 0, y = 0, width = 0, height = 0;
@@ -396,7 +400,8 @@ TEST_F(XvfbRealize, TrackingEventsComeFromEveryWidgetAndTheBaseWhenThePointerLea
   ws::client_origin(JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(id("b")))->top_window, &bx, &by);
   const std::string in_base = std::to_string(bx + 5) + " " + std::to_string(by + 5);
   const int b = id("b"), p = id("p"), l = id("l"), s = id("s");
-  std::vector<std::string> stops = {in_base, middle(p), in_base, middle(l), in_base, middle(s), in_base, "1200 1000"};
+  std::vector<std::string> stops = {in_base, middle(p), in_base, middle(l),
+                                    in_base, middle(s), in_base, "1200 1000"};
   std::string got;
   for (const std::string &at : stops) {
     capture_command(x_command("xdotool mousemove " + at));
@@ -404,11 +409,14 @@ TEST_F(XvfbRealize, TrackingEventsComeFromEveryWidgetAndTheBaseWhenThePointerLea
       ws::pump_messages();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    got += run("while 1 do begin & ev = widget_event(b, /nowait) & if ev.id eq 0 then break & "
-               "if tag_names(ev, /structure_name) eq 'WIDGET_TRACKING' then "
-               "print, ev.id, ev.enter, format='(i0, 1x, i0)' & endwhile");
+    got +=
+        run("while 1 do begin & ev = widget_event(b, /nowait) & if ev.id eq 0 then break & "
+            "if tag_names(ev, /structure_name) eq 'WIDGET_TRACKING' then "
+            "print, ev.id, ev.enter, format='(i0, 1x, i0)' & endwhile");
   }
-  const auto line = [](int widget, int enter) { return std::to_string(widget) + " " + std::to_string(enter) + "\n"; };
+  const auto line = [](int widget, int enter) {
+    return std::to_string(widget) + " " + std::to_string(enter) + "\n";
+  };
   EXPECT_EQ(got, line(b, 1) + line(b, 0) + line(p, 1) + line(p, 0) + line(b, 1) + line(b, 0) + line(l, 1) +
                      line(l, 0) + line(b, 1) + line(b, 0) + line(s, 1) + line(s, 0) + line(b, 1) + line(b, 0));
 }
@@ -455,7 +463,9 @@ TEST_F(XvfbRealize, APropertySheetOverTwoObjectsEditsEveryTypeOfProperty) {
   jixtest::compile_text(kEveryTypeProgram);
   const std::string title = "JIXSheet" + std::to_string(getpid());
   ASSERT_EQ(code_of(("a = obj_new('psf_every', 1) & c = obj_new('psf_every', 2) & objs = [a, c] & "
-                     "b = widget_base(title='" + title + "') & "
+                     "b = widget_base(title='" +
+                     title +
+                     "') & "
                      "s = widget_propertysheet(b, value=objs, scr_xsize=420, scr_ysize=330, /editable) & "
                      "widget_control, b, /realize")
                         .c_str()),
@@ -489,7 +499,8 @@ TEST_F(XvfbRealize, APropertySheetOverTwoObjectsEditsEveryTypeOfProperty) {
   const Case cases[] = {
       {0, 0, "key Down Return", -1, "a->getproperty, flag=v & print, v", "change FLAG 0\n   1\n"},
       {0, 1, "key ctrl+a type 1e3", -1, "a->getproperty, count=v & print, v", "change COUNT 0\n         100\n"},
-      {1, 2, "key ctrl+a type 0.125", -1, "c->getproperty, ratio=v & print, v", "change RATIO 1\n      0.12500000\n"},
+      {1, 2, "key ctrl+a type 0.125", -1, "c->getproperty, ratio=v & print, v",
+       "change RATIO 1\n      0.12500000\n"},
       {1, 3, "key ctrl+a type world", -1, "c->getproperty, label=v & print, v", "change LABEL 1\nworld\n"},
       {0, 4, "", -1, "a->getproperty, colour=v & print, v", "change COLOUR 0\n  40  50  60\n"},
       {0, 5, "key Down Down Return", -1, "a->getproperty, style=v & print, v", "change STYLE 0\n           2\n"},
@@ -551,8 +562,8 @@ end
 )");
   // The shipped routine, in place of any other of that name compiled in
   // this process.
-  const std::filesystem::path chooser =
-      std::filesystem::path(JIX_TEST_PROGRAM).parent_path().parent_path() / "lib" / "propsheet_colorpicker.pro";
+  const std::filesystem::path chooser = std::filesystem::path(JIX_TEST_PROGRAM).parent_path().parent_path() / "lib" /
+                                        "propsheet_colorpicker.pro";
   std::ifstream in(chooser);
   ASSERT_TRUE(in.good()) << chooser;
   jixtest::compile_text(std::string(std::istreambuf_iterator<char>(in), {}));
@@ -698,11 +709,14 @@ TEST_F(XvfbRealize, ASlidersTitleAndValueCountAsTheSlider) {
       ws::pump_messages();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    got += run("for i = 0, 40 do begin & ev = widget_event(b, /nowait) & if ev.id eq 0 then break & "
-               "if tag_names(ev, /structure_name) eq 'WIDGET_TRACKING' then "
-               "print, ev.id, ev.enter, format='(i0, 1x, i0)' & endfor");
+    got +=
+        run("for i = 0, 40 do begin & ev = widget_event(b, /nowait) & if ev.id eq 0 then break & "
+            "if tag_names(ev, /structure_name) eq 'WIDGET_TRACKING' then "
+            "print, ev.id, ev.enter, format='(i0, 1x, i0)' & endfor");
   }
-  const auto line = [](int widget, int enter) { return std::to_string(widget) + " " + std::to_string(enter) + "\n"; };
+  const auto line = [](int widget, int enter) {
+    return std::to_string(widget) + " " + std::to_string(enter) + "\n";
+  };
   EXPECT_EQ(got, line(b, 1) + line(b, 0) + line(s, 1) + line(s, 0) + line(b, 1) + line(b, 0) + line(s, 1) +
                      line(s, 0) + line(b, 1));
 }

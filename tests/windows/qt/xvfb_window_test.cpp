@@ -66,7 +66,9 @@ class XvfbWindows : public jixtest::StatementTest {
     }
   }
 
-  std::string x_command(const std::string &tail) const { return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null"; }
+  std::string x_command(const std::string &tail) const {
+    return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null";
+  }
 
   // The X id of the top-level window titled title, polling while the
   // server and Qt settle; 0 when none shows.
@@ -125,13 +127,14 @@ class XvfbWindows : public jixtest::StatementTest {
   // Where two pictures first differ, for the failure message.
   static std::string first_difference(const QImage &a, const QImage &b) {
     if (a.size() != b.size())
-      return "sizes " + std::to_string(a.width()) + "x" + std::to_string(a.height()) + " and " + std::to_string(b.width()) + "x" +
-             std::to_string(b.height());
+      return "sizes " + std::to_string(a.width()) + "x" + std::to_string(a.height()) + " and " +
+             std::to_string(b.width()) + "x" + std::to_string(b.height());
     for (int y = 0; y < a.height(); ++y)
       for (int x = 0; x < a.width(); ++x)
         if (a.pixel(x, y) != b.pixel(x, y)) {
           char buf[96];
-          std::snprintf(buf, sizeof buf, "at %d,%d: %06X vs %06X", x, y, a.pixel(x, y) & 0xFFFFFFu, b.pixel(x, y) & 0xFFFFFFu);
+          std::snprintf(buf, sizeof buf, "at %d,%d: %06X vs %06X", x, y, a.pixel(x, y) & 0xFFFFFFu,
+                        b.pixel(x, y) & 0xFFFFFFu);
           return buf;
         }
     return "none";
@@ -170,7 +173,9 @@ class XvfbWindows : public jixtest::StatementTest {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const size_t at = 3 * (static_cast<size_t>(h - 1 - y) * w + x);  // TVRD's first row is the bottom one
-        img.setPixel(x, y, qRgb(static_cast<uchar>(bytes[at]), static_cast<uchar>(bytes[at + 1]), static_cast<uchar>(bytes[at + 2])));
+        img.setPixel(x, y,
+                     qRgb(static_cast<uchar>(bytes[at]), static_cast<uchar>(bytes[at + 1]),
+                          static_cast<uchar>(bytes[at + 2])));
       }
     return img;
   }
@@ -232,8 +237,9 @@ TEST_F(XvfbWindows, ScreenGrabEqualsTheWindowImageAlsoAfterBeingCovered) {
   xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   const xcb_window_t cover = xcb_generate_id(c);
   const uint32_t white = root->white_pixel;
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, root->root, static_cast<int16_t>(x + 20), static_cast<int16_t>(y + 10), 200, 200, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, root->root_visual, XCB_CW_BACK_PIXEL, &white);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, root->root, static_cast<int16_t>(x + 20),
+                    static_cast<int16_t>(y + 10), 200, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, root->root_visual,
+                    XCB_CW_BACK_PIXEL, &white);
   xcb_map_window(c, cover);
   xcb_flush(c);
   xcb_get_input_focus_reply_t *sync = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
@@ -287,7 +293,8 @@ TEST_F(XvfbWindows, ClicksFromAnotherClientEndACursorWait) {
   // Clicks go on until the wait is seen to end: the first ones may come
   // before the wait starts, and a press before the wait does not count.
   std::atomic<bool> stop{false};
-  const std::string click = x_command("timeout 10 xdotool mousemove --window " + std::to_string(id) + " 30 40 click 1");
+  const std::string click =
+      x_command("timeout 10 xdotool mousemove --window " + std::to_string(id) + " 30 40 click 1");
   std::thread clicker([&] {
     while (!stop.load()) {
       capture_command(click);
@@ -312,14 +319,16 @@ TEST_F(XvfbWindows, ControlCPutsThePictureOnTheClipboardAsPng) {
   const std::string targets_cmd = x_command("timeout 5 xclip -selection clipboard -t TARGETS -o");
   std::string targets;
   for (int i = 0; i < 50 && targets.find("image/png") == std::string::npos; ++i) {
-    run_while_pumping(x_command("timeout 10 xdotool windowfocus --sync " + std::to_string(id) + " key --clearmodifiers ctrl+c"));
+    run_while_pumping(
+        x_command("timeout 10 xdotool windowfocus --sync " + std::to_string(id) + " key --clearmodifiers ctrl+c"));
     for (int j = 0; j < 20; ++j) ws::pump_messages();
     targets = run_while_pumping(targets_cmd);
   }
   ASSERT_NE(targets.find("image/png"), std::string::npos) << targets;
   const std::string png = run_while_pumping(x_command("timeout 5 xclip -selection clipboard -t image/png -o"));
-  const QImage got = QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG")
-                         .convertToFormat(QImage::Format_RGB32);
+  const QImage got =
+      QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG")
+          .convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(first_difference(got, want), "none");
   // An outside reader decodes it to the same pixels.
   const std::string file = "/tmp/jix_xvfb_clip_" + std::to_string(getpid()) + ".png";
@@ -334,7 +343,8 @@ TEST_F(XvfbWindows, ControlCPutsThePictureOnTheClipboardAsPng) {
   if (!pil.empty()) {
     char expect[128];
     const QRgb a = want.pixel(0, 0), b = want.pixel(10, 79);
-    std::snprintf(expect, sizeof expect, "120 90 (%d, %d, %d) (%d, %d, %d)\n", qRed(a), qGreen(a), qBlue(a), qRed(b), qGreen(b), qBlue(b));
+    std::snprintf(expect, sizeof expect, "120 90 (%d, %d, %d) (%d, %d, %d)\n", qRed(a), qGreen(a), qBlue(a), qRed(b),
+                  qGreen(b), qBlue(b));
     EXPECT_EQ(pil, expect);
   }
 }
@@ -413,7 +423,8 @@ TEST_F(XvfbWindows, ForeignWindowVanishingFreesItsRecordAndABadIdGivesANewWindow
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(jix::win_window_lookup(7), nullptr)
-      << "native window still exists: " << (jix::win_window_lookup(7) && ws::window_exists(jix::win_window_lookup(7)->hwnd));
+      << "native window still exists: "
+      << (jix::win_window_lookup(7) && ws::window_exists(jix::win_window_lookup(7)->hwnd));
   EXPECT_EQ(jix::win_window_count(), 0);
   // The id names nothing now: step on to a window of the device's own.
   ASSERT_EQ(code_of(("window, 8, set_hwnd=" + id + "LL, xsize=50, ysize=40").c_str()), 0);
@@ -477,8 +488,9 @@ TEST_F(XvfbWindows, AMessageDialogIsFoundSeenAndAnsweredWithEscape) {
       if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });
-  const std::string answer = run("print, dialog_message(['Keep the changes?', 'They are not saved.'], /question, "
-                                 "/cancel, title='Go on')");
+  const std::string answer =
+      run("print, dialog_message(['Keep the changes?', 'They are not saved.'], /question, "
+          "/cancel, title='Go on')");
   user.join();
   ASSERT_NE(seen, 0u) << "no window titled Go on";
   EXPECT_TRUE(closed);

@@ -21,14 +21,14 @@ namespace {
 // what it printed. WATCHDOG is registered while the file runs, so the file
 // calls it by name.
 int run_child(const std::string &statements, std::string *output) {
-  const fs::path script =
-      fs::temp_directory_path() / ("jix_watchdog_" + std::to_string(getpid()) + "_" + std::to_string(std::rand()) + ".pro");
+  const fs::path script = fs::temp_directory_path() /
+                          ("jix_watchdog_" + std::to_string(getpid()) + "_" + std::to_string(std::rand()) + ".pro");
   {
     std::ofstream f(script);
     f << "help, /enable_test_sysrtns, /undocumented\n" << statements << "\n";
   }
-  const int rc = jixtest::shell(std::string("'") + JIX_TEST_PROGRAM + "' -quiet '" + script.string() + "' </dev/null",
-                                output);
+  const int rc =
+      jixtest::shell(std::string("'") + JIX_TEST_PROGRAM + "' -quiet '" + script.string() + "' </dev/null", output);
   fs::remove(script);
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }

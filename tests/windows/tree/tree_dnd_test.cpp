@@ -38,8 +38,9 @@ class TreeDrag : public WidgetWindowTest {
   // routine given.
   void make(const std::string &notify, const std::string &drop = "1") {
     run("b = widget_base()");
-    run(("t = widget_tree(b, /draggable, drop_events=" + drop + (notify.empty() ? "" : ", drag_notify='" + notify + "'") +
-         ")").c_str());
+    run(("t = widget_tree(b, /draggable, drop_events=" + drop +
+         (notify.empty() ? "" : ", drag_notify='" + notify + "'") + ")")
+            .c_str());
     for (int i = 0; i < 5; ++i) {
       // Written into a buffer: g++ 12 at -O3 reports a false overlap for
       // "n" + std::to_string(i).
@@ -87,8 +88,8 @@ TEST_F(TreeDrag, TheDropPositionFollowsThePartOfTheRowReleasedOver) {
     drag_to(0, top + c.offset);
     EXPECT_FALSE(jix::tree_dragging());
     const std::string source = id("t");
-    EXPECT_EQ(drops(), (Strings{"WIDGET_DROP " + source + " " + c.position + " 40 " + std::to_string(top + c.offset) +
-                                " 0"}))
+    EXPECT_EQ(drops(),
+              (Strings{"WIDGET_DROP " + source + " " + c.position + " 40 " + std::to_string(top + c.offset) + " 0"}))
         << c.offset;
   }
 }

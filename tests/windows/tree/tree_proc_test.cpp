@@ -31,7 +31,8 @@ class TreeProc : public WidgetWindowTest {
   void make(bool multiple, const std::string &extra = "") {
     run("b = widget_base()");
     run((std::string("t = widget_tree(b") + (multiple ? ", /multiple" : "") + extra + ")").c_str());
-    for (size_t i = 0; i < 5; ++i) run((node_name(i) + " = widget_tree(t, value='node" + std::to_string(i) + "')").c_str());
+    for (size_t i = 0; i < 5; ++i)
+      run((node_name(i) + " = widget_tree(t, value='node" + std::to_string(i) + "')").c_str());
     realize(var("b"));
     tree = var("t");
     base = var("b");
@@ -288,9 +289,7 @@ TEST_F(TreeProc, InfoTipsAreTheTooltipElseTheTextOfAWideImage) {
 
 TEST_F(TreeProc, CheckLooksAndItemColoursFollowTheStateAndSensitivity) {
   make(false, ", /checkbox");
-  const struct {
-    int state, enabled_look, disabled_look;
-  } cases[] = {{1, 1, 4}, {2, 2, 5}, {3, 3, 6}};
+  const struct { int state, enabled_look, disabled_look; } cases[] = {{1, 1, 4}, {2, 2, 5}, {3, 3, 6}};
   for (const auto &c : cases) {
     node(0)->area.tree.check_state = c.state;
     TreeMakeStateImages(tree, 1, 1);

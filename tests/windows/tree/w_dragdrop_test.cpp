@@ -121,9 +121,10 @@ TEST_F(DragDrop, ADropOnATreeLandsOnTheNodeUnderItAndAListHasNoDragWindow) {
     EXPECT_EQ(hl::drag(w, ws::DragStep::kOver, ox + 30, oy + k.y), 1);
     EXPECT_EQ(hl::drag(w, ws::DragStep::kDrop, ox + 30, oy + k.y, {}, k.key_state), 1);
     run("ev = widget_event(b, /nowait)");
-    EXPECT_EQ(print("strjoin(strtrim(string([ev.id eq " + std::string(k.target) +
-                    ", ev.drag_id, ev.position, ev.x, ev.y, ev.modifiers]), 2), ' ')"),
-              "1 0 " + std::to_string(k.position) + " 30 " + std::to_string(k.y) + " " + std::to_string(k.modifiers));
+    EXPECT_EQ(
+        print("strjoin(strtrim(string([ev.id eq " + std::string(k.target) +
+              ", ev.drag_id, ev.position, ev.x, ev.y, ev.modifiers]), 2), ' ')"),
+        "1 0 " + std::to_string(k.position) + " 30 " + std::to_string(k.y) + " " + std::to_string(k.modifiers));
     EXPECT_TRUE(jixtest::taken_events(run).empty());
   }
 }

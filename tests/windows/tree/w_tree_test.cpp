@@ -25,7 +25,7 @@ class TreeSlots : public WidgetWindowTest {
     if (!sel) return "none";
     const JIX_MEMINT n = (sel->flags & JIX_VAR_ARRAY) ? sel->value.arr->n_elts : 1;
     const auto *first = (sel->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_LONG *>(sel->value.arr->data)
-                                                    : &sel->value.l;
+                                                     : &sel->value.l;
     // Taken out before any statement runs (statements clean temporaries up).
     const std::vector<JIX_LONG> ids(first, first + n);
     JIX_Deltmp(sel);
@@ -52,7 +52,8 @@ TEST_F(TreeSlots, TheSelectionComesInSelectionOrderOrSortedIntoTreeOrder) {
   run("b = widget_base() & t = widget_tree(b, /multiple) & a = widget_tree(t, value='A', /folder, /expanded)");
   run("a1 = widget_tree(a, value='A1') & c = widget_tree(t, value='C')");
   realize(var("b"));
-  run("widget_control, c, /set_tree_select & widget_control, a1, /set_tree_select & widget_control, a, /set_tree_select");
+  run("widget_control, c, /set_tree_select & widget_control, a1, /set_tree_select & widget_control, a, "
+      "/set_tree_select");
   const std::vector<std::string> names = {"a", "a1", "c"};
   EXPECT_EQ(selection("t", 0, names), "c a1 a");
   EXPECT_EQ(selection("t", 1, names), "a a1 c");
@@ -114,8 +115,10 @@ TEST_F(TreeSlots, TheGalleryCountsSharedImagesAndReadsThemBack) {
   EXPECT_EQ(jix::gallery_use_count(gallery, 0, 3), 2);
   EXPECT_EQ(var("n3")->native.tree.node_image, JIX_WinPackImagePair(1, 0));
   // Read back byte for byte; a standard image reads as 0.
-  EXPECT_EQ(number("print, long(total(widget_info(n1, /tree_bitmap) ne p16) + total(widget_info(n3, /tree_bitmap) ne p32))"),
-            0);
+  EXPECT_EQ(
+      number(
+          "print, long(total(widget_info(n1, /tree_bitmap) ne p16) + total(widget_info(n3, /tree_bitmap) ne p32))"),
+      0);
   EXPECT_EQ(number("print, long(total(size(widget_info(n3, /tree_bitmap), /dimensions) ne [32, 32, 3]))"), 0);
   run("leaf = widget_tree(t)");
   EXPECT_EQ(number("print, widget_info(leaf, /tree_bitmap)"), 0);

@@ -10,22 +10,22 @@
 /* From JIXGRAXIS_TOP: the axis part of a JIXgrAxis instance, in tag order. */
 typedef struct {
   JIX_LONG64 top;
-  JIX_INT version;          /* JIXGRAXISVERSION */
-  JIX_STRING am_pm[2];      /* in force while AXISFLAGS 0x1000 */
+  JIX_INT version;     /* JIXGRAXISVERSION */
+  JIX_STRING am_pm[2]; /* in force while AXISFLAGS 0x1000 */
   JIX_LONG antialias;
-  JIX_LONG axis_type;       /* 1: the unit of level 0 is a date/time unit */
-  JIX_LONG calcflags;       /* JIX_AXIS_CALC_* */
+  JIX_LONG axis_type; /* 1: the unit of level 0 is a date/time unit */
+  JIX_LONG calcflags; /* JIX_AXIS_CALC_* */
   JIX_STRING days_of_week[7];
-  JIX_LONG direction;       /* 0 X, 1 Y, 2 Z */
-  JIX_LONG axisflags;       /* JIX_AXIS_F_* */
+  JIX_LONG direction; /* 0 X, 1 Y, 2 Z */
+  JIX_LONG axisflags; /* JIX_AXIS_F_* */
   JIX_LONG gridstyle;
   double location[3];
   JIX_LONG major;
   JIX_LONG minor;
   JIX_STRING months[12];
-  double outrange[2];       /* the range the ticks chose (log10 on a log axis) */
-  double range[2];          /* the requested range, ascending */
-  JIX_LONG subgridstyle;    /* -1: as GRIDSTYLE */
+  double outrange[2];    /* the range the ticks chose (log10 on a log axis) */
+  double range[2];       /* the requested range, ascending */
+  JIX_LONG subgridstyle; /* -1: as GRIDSTYLE */
   float subticklen;
   float textalignments[2];
   float textbaseline[3];
@@ -38,13 +38,13 @@ typedef struct {
   double tickinterval;
   JIX_LONG ticklayout;
   double ticklen;
-  JIX_HVID ticktext;         /* pointer: the object references of level 0's labels */
-  JIX_HVID tickunitcodes;    /* pointer: BYTE codes, one per TICKUNITS string */
-  JIX_HVID tickunits;        /* pointer: the TICKUNITS strings */
-  JIX_HVID tickvalues;       /* pointer: the DOUBLE tick values of level 0 */
-  JIX_HVID title;            /* object, counted */
+  JIX_HVID ticktext;      /* pointer: the object references of level 0's labels */
+  JIX_HVID tickunitcodes; /* pointer: BYTE codes, one per TICKUNITS string */
+  JIX_HVID tickunits;     /* pointer: the TICKUNITS strings */
+  JIX_HVID tickvalues;    /* pointer: the DOUBLE tick values of level 0 */
+  JIX_HVID title;         /* object, counted */
   JIX_LONG current_level;
-  JIX_HVID level_data;       /* pointer: JIXGRAXISLEVELDATA, one for each level from 1 */
+  JIX_HVID level_data; /* pointer: JIXGRAXISLEVELDATA, one for each level from 1 */
   double steprangeunits[2];
   double steprange[2];
   JIX_LONG64 bottom;
@@ -52,13 +52,13 @@ typedef struct {
 
 /* One record of LEVEL_DATA (the named structure JIXGRAXISLEVELDATA). */
 typedef struct {
-  JIX_LONG ticks;                  /* the level's major tick count */
-  JIX_LONG axismajorflags;         /* the level's JIX_AXIS_F_SINGLE_TICK and _DECADES */
+  JIX_LONG ticks;          /* the level's major tick count */
+  JIX_LONG axismajorflags; /* the level's JIX_AXIS_F_SINGLE_TICK and _DECADES */
   double majorsteprange[2];
   double majorsteprangeunits[2];
   double tickinterval;
-  JIX_HVID tickvalues;             /* pointer */
-  JIX_HVID ticktext;               /* pointer: always the axis's own text */
+  JIX_HVID tickvalues; /* pointer */
+  JIX_HVID ticktext;   /* pointer: always the axis's own text */
 } JIX_GR_AXIS_LEVEL;
 
 /* AXISFLAGS bits. */

@@ -32,7 +32,8 @@ struct LevelFields {
 
 LevelFields fields_of(JIX_GR_AXIS_DATA *axis, int level, JIX_GR_AXIS_LEVEL *levels) {
   if (level == 0 || !levels)
-    return {&axis->axisflags, axis->steprange, axis->steprangeunits, &axis->tickinterval, &axis->tickvalues, nullptr};
+    return {&axis->axisflags,    axis->steprange,   axis->steprangeunits,
+            &axis->tickinterval, &axis->tickvalues, nullptr};
   JIX_GR_AXIS_LEVEL *r = &levels[level - 1];
   return {&r->axismajorflags, r->majorsteprange, r->majorsteprangeunits, &r->tickinterval, &r->tickvalues, r};
 }
@@ -228,10 +229,9 @@ int JIX_igAxisComputeLevelTicks(JIX_GR_AXIS_DATA *axis, JIX_VPTR user_values, do
                         level > 0 && date ? axis->outrange[1] : axis->range[1]};
   UCHAR unit = date ? axis_level_unit(axis, level, JIX_AXIS_UNIT_TIME) : JIX_AXIS_UNIT_STANDARD;
   if ((level == 0 || !date) && !(axis->calcflags & JIX_AXIS_CALC_TICKINTERVAL)) {
-    const bool refused = interval_too_small(axis, date, unit == JIX_AXIS_UNIT_TIME
-                                                            ? static_cast<UCHAR>(JIX_igAxisTimeUnitForRange(in))
-                                                            : unit,
-                                            in, axis->tickinterval);
+    const bool refused = interval_too_small(
+        axis, date, unit == JIX_AXIS_UNIT_TIME ? static_cast<UCHAR>(JIX_igAxisTimeUnitForRange(in)) : unit, in,
+        axis->tickinterval);
     if (!refused) {
       req = axis->tickinterval;
       auto_count = 1;

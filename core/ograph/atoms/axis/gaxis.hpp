@@ -53,8 +53,7 @@ int JIX_igAxisTimeUnitForRange(const double range[2]);
 // fractions. A step of more whole days than an int holds is refused with
 // -590; the outputs are then the range and an interval of 0.
 void JIX_igAxisComputeTimeTicks(int auto_count, int *count, int auto_minor, int *minor, int exact, UCHAR *unit,
-                                const double range[2], double axis_range[2], double tick_range[2],
-                                double *interval);
+                                const double range[2], double axis_range[2], double tick_range[2], double *interval);
 
 // A step in days rounded up to a calendar step (seconds up to whole years),
 // in days.

@@ -125,14 +125,11 @@ Geometry geometry_of(const JIX_GR_AXIS_DATA &a) {
   g.end = a.outrange[1] + g.e;
   std::copy(a.location, a.location + 3, g.loc);
   switch (g.tickdir) {
-    case 1:
-      g.major_lo = -g.T, g.major_hi = 0, g.minor_lo = -g.T * g.f, g.minor_hi = 0;
-      break;
+    case 1: g.major_lo = -g.T, g.major_hi = 0, g.minor_lo = -g.T * g.f, g.minor_hi = 0; break;
     case 2:
       g.major_lo = -g.T / 2, g.major_hi = g.T / 2, g.minor_lo = -g.T / 2 * g.f, g.minor_hi = g.T / 2 * g.f;
       break;
-    default:
-      g.major_lo = 0, g.major_hi = g.T, g.minor_lo = 0, g.minor_hi = g.T * g.f;
+    default: g.major_lo = 0, g.major_hi = g.T, g.minor_lo = 0, g.minor_hi = g.T * g.f;
   }
   return g;
 }
@@ -171,7 +168,8 @@ std::vector<Level> levels_of(const JIX_GR_AXIS_DATA &a) {
     out.push_back(l);
   }
   for (Level &l : out)
-    if (static_cast<JIX_MEMINT>(l.values.size()) < l.processed) l.processed = static_cast<JIX_MEMINT>(l.values.size());
+    if (static_cast<JIX_MEMINT>(l.values.size()) < l.processed)
+      l.processed = static_cast<JIX_MEMINT>(l.values.size());
   return out;
 }
 
@@ -238,7 +236,8 @@ JIX_GR_CACHE_ENTRY *make_record(JIX_HEAPVAR *dest, JIX_HVID key, JIX_DS_TABLE *t
     if (!es->code) JIX_MessageSyscode2(JIX_M_CNTGETMEM, 0, 0, MSG_SUPPRESS, es, purpose);
     return nullptr;
   }
-  JIX_GR_CACHE_ENTRY *entry = JIX_igSrcDestCacheInsert(dest, key, rec, table->DestroyPolyline, nullptr, MSG_SUPPRESS, es);
+  JIX_GR_CACHE_ENTRY *entry =
+      JIX_igSrcDestCacheInsert(dest, key, rec, table->DestroyPolyline, nullptr, MSG_SUPPRESS, es);
   if (!entry) {
     if (table->DestroyPolyline) table->DestroyPolyline(ctx, rec, MSG_SUPPRESS, nullptr);
     return nullptr;
@@ -542,7 +541,8 @@ JIX_GR_CACHE_ENTRY *JIX_igAxisBuild(JIX_HEAPVAR *axis, JIX_HEAPVAR *dest, JIX_HE
       }
       double cd[2] = {0, 0};
       JIX_igAxisMeasureTickText(axis, lv.texts.data(), lv.per_tick ? 1 : 0, static_cast<JIX_MEMINT>(lv.texts.size()),
-                                dest, view, measured ? nullptr : cd, g.direction == 0 ? &X : nullptr, &S, action, es);
+                                dest, view, measured ? nullptr : cd, g.direction == 0 ? &X : nullptr, &S, action,
+                                es);
       if (!refresh()) return nullptr;
       if (!measured) {
         w = cd[0], h = cd[1];
@@ -555,7 +555,8 @@ JIX_GR_CACHE_ENTRY *JIX_igAxisBuild(JIX_HEAPVAR *axis, JIX_HEAPVAR *dest, JIX_HE
     JIX_GR_CACHE_ENTRY *shared_entry = nullptr;
     double shared_dims[2] = {0, 0};
     for (JIX_MEMINT i = 0; i < lv.processed && !lv.texts.empty(); ++i) {
-      const JIX_HVID tid = lv.per_tick ? (i < static_cast<JIX_MEMINT>(lv.texts.size()) ? lv.texts[i] : 0) : lv.texts[0];
+      const JIX_HVID tid = lv.per_tick ? (i < static_cast<JIX_MEMINT>(lv.texts.size()) ? lv.texts[i] : 0)
+                                       : lv.texts[0];
       JIX_HEAPVAR *t = live(tid);
       if (!live_text(t)) continue;
       const JIX_MEMINT index = lv.per_tick ? 0 : i;

@@ -38,23 +38,45 @@ ARR(textupdir, 3, 3);
 #undef ARR
 
 const std::vector<JIX_KW_ITEM> &set_table() {
-#define E(k, t, field) {k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
-#define V(k, field) {k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
-#define A(k, t, desc) {k, t, kSetMask, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&desc)}
-  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
-      gr_graphic_set_entries(),
-      {V("AM_PM", am_pm), E("ANTIALIAS", JIX_TYP_LONG, antialias), V("DAYS_OF_WEEK", days_of_week),
-       E("DIRECTION", JIX_TYP_LONG, direction), E("EXACT", JIX_TYP_LONG, exact), E("EXTEND", JIX_TYP_LONG, extend),
-       V("GRIDSTYLE", gridstyle), V("LOCATION", location), E("LOG", JIX_TYP_LONG, log),
-       E("MAJOR", JIX_TYP_LONG, major), E("MINOR", JIX_TYP_LONG, minor), V("MONTHS", months),
-       E("NOTEXT", JIX_TYP_LONG, notext), A("RANGE", JIX_TYP_DOUBLE, k_range), V("SUBGRIDSTYLE", subgridstyle),
-       E("SUBTICKLEN", JIX_TYP_FLOAT, subticklen), V("TEXTALIGNMENTS", textalignments),
-       A("TEXTBASELINE", JIX_TYP_FLOAT, k_textbaseline), E("TEXTPOS", JIX_TYP_LONG, textpos),
-       A("TEXTUPDIR", JIX_TYP_FLOAT, k_textupdir), E("THICK", JIX_TYP_FLOAT, thick),
-       E("TICKDIR", JIX_TYP_LONG, tickdir), V("TICKFORMAT", tickformat), V("TICKFRMTDATA", tickfrmtdata),
-       E("TICKINTERVAL", JIX_TYP_DOUBLE, tickinterval), E("TICKLAYOUT", JIX_TYP_LONG, ticklayout),
-       E("TICKLEN", JIX_TYP_DOUBLE, ticklen), V("TICKTEXT", ticktext), V("TICKUNITS", tickunits),
-       V("TICKVALUES", tickvalues), V("TITLE", title), E("USE_TEXT_COLOR", JIX_TYP_LONG, use_text_color)});
+#define E(k, t, field) \
+  { k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
+#define V(k, field) \
+  { k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
+#define A(k, t, desc) \
+  { k, t, kSetMask, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&desc) }
+  static const std::vector<JIX_KW_ITEM> t =
+      it_keyword_table(gr_graphic_set_entries(), {V("AM_PM", am_pm),
+                                                  E("ANTIALIAS", JIX_TYP_LONG, antialias),
+                                                  V("DAYS_OF_WEEK", days_of_week),
+                                                  E("DIRECTION", JIX_TYP_LONG, direction),
+                                                  E("EXACT", JIX_TYP_LONG, exact),
+                                                  E("EXTEND", JIX_TYP_LONG, extend),
+                                                  V("GRIDSTYLE", gridstyle),
+                                                  V("LOCATION", location),
+                                                  E("LOG", JIX_TYP_LONG, log),
+                                                  E("MAJOR", JIX_TYP_LONG, major),
+                                                  E("MINOR", JIX_TYP_LONG, minor),
+                                                  V("MONTHS", months),
+                                                  E("NOTEXT", JIX_TYP_LONG, notext),
+                                                  A("RANGE", JIX_TYP_DOUBLE, k_range),
+                                                  V("SUBGRIDSTYLE", subgridstyle),
+                                                  E("SUBTICKLEN", JIX_TYP_FLOAT, subticklen),
+                                                  V("TEXTALIGNMENTS", textalignments),
+                                                  A("TEXTBASELINE", JIX_TYP_FLOAT, k_textbaseline),
+                                                  E("TEXTPOS", JIX_TYP_LONG, textpos),
+                                                  A("TEXTUPDIR", JIX_TYP_FLOAT, k_textupdir),
+                                                  E("THICK", JIX_TYP_FLOAT, thick),
+                                                  E("TICKDIR", JIX_TYP_LONG, tickdir),
+                                                  V("TICKFORMAT", tickformat),
+                                                  V("TICKFRMTDATA", tickfrmtdata),
+                                                  E("TICKINTERVAL", JIX_TYP_DOUBLE, tickinterval),
+                                                  E("TICKLAYOUT", JIX_TYP_LONG, ticklayout),
+                                                  E("TICKLEN", JIX_TYP_DOUBLE, ticklen),
+                                                  V("TICKTEXT", ticktext),
+                                                  V("TICKUNITS", tickunits),
+                                                  V("TICKVALUES", tickvalues),
+                                                  V("TITLE", title),
+                                                  E("USE_TEXT_COLOR", JIX_TYP_LONG, use_text_color)});
 #undef A
 #undef V
 #undef E
@@ -942,8 +964,7 @@ void JIX_igAxisSetProperty(JIX_HEAPVAR *axis, AxisSetKw *kw, int initializing, i
   }
 }
 
-int JIX_igAxisInit(JIX_HEAPVAR *axis, int argc, JIX_VPTR *argv, AxisSetKw *kw, int action,
-                   JIX_ERRSTATE *errstate) {
+int JIX_igAxisInit(JIX_HEAPVAR *axis, int argc, JIX_VPTR *argv, AxisSetKw *kw, int action, JIX_ERRSTATE *errstate) {
   const JIX_HVID id = axis->hvid;
   JIX_ERRSTATE local{};
   JIX_ERRSTATE *es = errstate ? errstate : &local;

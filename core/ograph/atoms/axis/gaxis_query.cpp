@@ -19,42 +19,138 @@ namespace {
 using GetKw = AxisGetKw;
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
-  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
-      gr_graphic_get_entries(),
-      {O("AM_PM", am_pm),         O("ANTIALIAS", antialias),         O("CRANGE", crange),
-       O("DAYS_OF_WEEK", days_of_week), O("DIRECTION", direction),   O("EXACT", exact),
-       O("EXTEND", extend),       O("GRIDSTYLE", gridstyle),         O("LOCATION", location),
-       O("LOG", log),             O("MAJOR", major),                 O("MINOR", minor),
-       O("MONTHS", months),       O("NOTEXT", notext),               O("RANGE", range),
-       O("SUBGRIDSTYLE", subgridstyle), O("SUBTICKLEN", subticklen), O("TEXTALIGNMENTS", textalignments),
-       O("TEXTBASELINE", textbaseline), O("TEXTPOS", textpos),       O("TEXTUPDIR", textupdir),
-       O("THICK", thick),         O("TICKDIR", tickdir),             O("TICKFORMAT", tickformat),
-       O("TICKFRMTDATA", tickfrmtdata), O("TICKINTERVAL", tickinterval), O("TICKLAYOUT", ticklayout),
-       O("TICKLEN", ticklen),     O("TICKTEXT", ticktext),           O("TICKUNITS", tickunits),
-       O("TICKVALUES", tickvalues), O("TITLE", title),               O("USE_TEXT_COLOR", use_text_color)});
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
+  static const std::vector<JIX_KW_ITEM> t =
+      it_keyword_table(gr_graphic_get_entries(), {O("AM_PM", am_pm),
+                                                  O("ANTIALIAS", antialias),
+                                                  O("CRANGE", crange),
+                                                  O("DAYS_OF_WEEK", days_of_week),
+                                                  O("DIRECTION", direction),
+                                                  O("EXACT", exact),
+                                                  O("EXTEND", extend),
+                                                  O("GRIDSTYLE", gridstyle),
+                                                  O("LOCATION", location),
+                                                  O("LOG", log),
+                                                  O("MAJOR", major),
+                                                  O("MINOR", minor),
+                                                  O("MONTHS", months),
+                                                  O("NOTEXT", notext),
+                                                  O("RANGE", range),
+                                                  O("SUBGRIDSTYLE", subgridstyle),
+                                                  O("SUBTICKLEN", subticklen),
+                                                  O("TEXTALIGNMENTS", textalignments),
+                                                  O("TEXTBASELINE", textbaseline),
+                                                  O("TEXTPOS", textpos),
+                                                  O("TEXTUPDIR", textupdir),
+                                                  O("THICK", thick),
+                                                  O("TICKDIR", tickdir),
+                                                  O("TICKFORMAT", tickformat),
+                                                  O("TICKFRMTDATA", tickfrmtdata),
+                                                  O("TICKINTERVAL", tickinterval),
+                                                  O("TICKLAYOUT", ticklayout),
+                                                  O("TICKLEN", ticklen),
+                                                  O("TICKTEXT", ticktext),
+                                                  O("TICKUNITS", tickunits),
+                                                  O("TICKVALUES", tickvalues),
+                                                  O("TITLE", title),
+                                                  O("USE_TEXT_COLOR", use_text_color)});
 #undef O
   return t;
 }
 
 // The 50 tags of ALL, in their order.
 enum AllTag {
-  kAlpha, kAmPm, kAntialias, kClip, kColor, kCompVersion, kCrange, kDays, kDtd, kDtf, kDwd, kDirection, kExact,
-  kExtend, kGridstyle, kHide, kLocation, kLog, kMajor, kMinor, kMonths, kName, kNotext, kPalette, kParent, kRange,
-  kShader, kSubgridstyle, kSubticklen, kTextalign, kTextbaseline, kTextpos, kTextupdir, kThick, kTickdir,
-  kTickformat, kTickinterval, kTicklayout, kTicklen, kTicktext, kTickunits, kTickvalues, kTitle, kUseTextColor,
-  kXConv, kXRange, kYConv, kYRange, kZConv, kZRange, kAllCount
+  kAlpha,
+  kAmPm,
+  kAntialias,
+  kClip,
+  kColor,
+  kCompVersion,
+  kCrange,
+  kDays,
+  kDtd,
+  kDtf,
+  kDwd,
+  kDirection,
+  kExact,
+  kExtend,
+  kGridstyle,
+  kHide,
+  kLocation,
+  kLog,
+  kMajor,
+  kMinor,
+  kMonths,
+  kName,
+  kNotext,
+  kPalette,
+  kParent,
+  kRange,
+  kShader,
+  kSubgridstyle,
+  kSubticklen,
+  kTextalign,
+  kTextbaseline,
+  kTextpos,
+  kTextupdir,
+  kThick,
+  kTickdir,
+  kTickformat,
+  kTickinterval,
+  kTicklayout,
+  kTicklen,
+  kTicktext,
+  kTickunits,
+  kTickvalues,
+  kTitle,
+  kUseTextColor,
+  kXConv,
+  kXRange,
+  kYConv,
+  kYRange,
+  kZConv,
+  kZRange,
+  kAllCount
 };
 static_assert(kAllCount == 50);
 
-constexpr AxisAllTags kAllTags{
-    {{kCompVersion, kName, kHide, kParent, kAlpha, kClip, kColor, kDtd, kDtf, kDwd, kPalette, kShader, kXConv,
-      kXRange, kYConv, kYRange, kZConv, kZRange}},
-    kAmPm,       kAntialias, kCrange,      kDays,        kDirection,    kExact,     kExtend,       kGridstyle,
-    kLocation,   kLog,       kMajor,       kMinor,       kMonths,       kNotext,    kRange,        kSubgridstyle,
-    kSubticklen, kTextalign, kTextbaseline, kTextpos,    kTextupdir,    kThick,     kTickdir,      kTickformat,
-    kTickinterval, kTicklayout, kTicklen,  kTicktext,    kTickunits,    kTickvalues, kTitle,       kUseTextColor};
+constexpr AxisAllTags kAllTags{{{kCompVersion, kName, kHide, kParent, kAlpha, kClip, kColor, kDtd, kDtf, kDwd,
+                                 kPalette, kShader, kXConv, kXRange, kYConv, kYRange, kZConv, kZRange}},
+                               kAmPm,
+                               kAntialias,
+                               kCrange,
+                               kDays,
+                               kDirection,
+                               kExact,
+                               kExtend,
+                               kGridstyle,
+                               kLocation,
+                               kLog,
+                               kMajor,
+                               kMinor,
+                               kMonths,
+                               kNotext,
+                               kRange,
+                               kSubgridstyle,
+                               kSubticklen,
+                               kTextalign,
+                               kTextbaseline,
+                               kTextpos,
+                               kTextupdir,
+                               kThick,
+                               kTickdir,
+                               kTickformat,
+                               kTickinterval,
+                               kTicklayout,
+                               kTicklen,
+                               kTicktext,
+                               kTickunits,
+                               kTickvalues,
+                               kTitle,
+                               kUseTextColor};
 
+// clang-format off
 const AtomAllTag kAllNames[kAllCount] = {
     {"ALPHA_CHANNEL", JIX_TYP_FLOAT},     {"AM_PM", JIX_TYP_STRING},          {"ANTIALIAS", JIX_TYP_LONG},
     {"CLIP_PLANES", JIX_TYP_DOUBLE},      {"COLOR", JIX_TYP_BYTE},            {"COMPONENT_VERSION", JIX_TYP_INT},
@@ -73,6 +169,7 @@ const AtomAllTag kAllNames[kAllCount] = {
     {"TITLE", JIX_TYP_OBJREF},            {"USE_TEXT_COLOR", JIX_TYP_LONG},   {"XCOORD_CONV", JIX_TYP_DOUBLE},
     {"XRANGE", JIX_TYP_DOUBLE},           {"YCOORD_CONV", JIX_TYP_DOUBLE},    {"YRANGE", JIX_TYP_DOUBLE},
     {"ZCOORD_CONV", JIX_TYP_DOUBLE},      {"ZRANGE", JIX_TYP_DOUBLE}};
+// clang-format on
 
 // The value of a pointer that must exist: a vanished one is reported.
 JIX_VPTR pointee_checked(JIX_HVID id) {
@@ -323,8 +420,8 @@ void JIX_igAxisGetProperty(JIX_HEAPVAR *axis, AxisGetKw *kw, JIX_VPTR all, const
     *all_field<JIX_LONG>(all, tags->notext) = flag(JIX_AXIS_F_NOTEXT);
     *all_field<JIX_LONG>(all, tags->textpos) = flag(JIX_AXIS_F_TEXTPOS);
     *all_field<JIX_LONG>(all, tags->use_text_color) = flag(JIX_AXIS_F_USE_TEXT_COLOR);
-    for (auto [index, word, sub] : {std::tuple{tags->gridstyle, a.gridstyle, false},
-                                    std::tuple{tags->subgridstyle, a.subgridstyle, true}}) {
+    for (auto [index, word, sub] :
+         {std::tuple{tags->gridstyle, a.gridstyle, false}, std::tuple{tags->subgridstyle, a.subgridstyle, true}}) {
       JIX_LONG *f = all_field<JIX_LONG>(all, index);
       if (style_is_scalar(word, sub)) {
         f[0] = word;
@@ -347,8 +444,9 @@ void JIX_igAxisGetProperty(JIX_HEAPVAR *axis, AxisGetKw *kw, JIX_VPTR all, const
     if (texts && texts->type == JIX_TYP_OBJREF) {
       // The axis's own text goes into a scalar tag: its first object.
       const JIX_MEMINT n = (a.calcflags & JIX_AXIS_CALC_OWN_TEXT) ? 1 : var_count(texts);
-      const JIX_HVID *ids = (texts->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(texts->value.arr->data)
-                                                           : &texts->value.hvid;
+      const JIX_HVID *ids = (texts->flags & JIX_VAR_ARRAY)
+                                ? reinterpret_cast<const JIX_HVID *>(texts->value.arr->data)
+                                : &texts->value.hvid;
       JIX_HVID *dst = all_field<JIX_HVID>(all, tags->ticktext);
       for (JIX_MEMINT i = 0; i < n; ++i) dst[i] = ids[i];
       JIX_HeapIncrRefCount(dst, n);

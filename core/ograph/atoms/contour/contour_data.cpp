@@ -78,10 +78,10 @@ int JIX_igContourRestore(JIX_HEAPVAR *self, int in_cleanup, int action, JIX_ERRS
   c->levelinfo = 0;  // a process address from another session
   if (!JIX_igGraphicRestore(self, in_cleanup, nullptr, errstate)) return 0;
   c = JIX_igContourPart(self);
-  for (JIX_HVID id : {c->data, c->geom, c->c_color, c->c_fillpattern, c->c_label_interval, c->c_label_nogaps,
-                      c->c_label_objects, c->c_label_show, c->c_linestyle, c->c_thick, c->c_use_label_color,
-                      c->c_use_label_orientation, c->c_value, c->label_frmtdata, c->polygons, c->mapinfo,
-                      c->label_defaults})
+  for (JIX_HVID id :
+       {c->data, c->geom, c->c_color, c->c_fillpattern, c->c_label_interval, c->c_label_nogaps, c->c_label_objects,
+        c->c_label_show, c->c_linestyle, c->c_thick, c->c_use_label_color, c->c_use_label_orientation, c->c_value,
+        c->label_frmtdata, c->polygons, c->mapinfo, c->label_defaults})
     if (JIX_HEAPVAR *hv = contour_heapvar(id)) hv->flags |= JIX_HV_NOAUTO;
   self->flags &= ~JIX_HV_STALE;
   return 1;
@@ -121,8 +121,7 @@ int JIX_igContourFreeLevels(JIX_GR_CONTOUR_DATA *c, int action, JIX_ERRSTATE *er
     if (!contour_free(reinterpret_cast<void **>(&l.sorted_vertices), kContourSortedPurpose, action, errstate))
       return 0;
     if (l.conn_capacity > 0) {
-      if (!contour_free(reinterpret_cast<void **>(&l.connectivity), kContourConnPurpose, action, errstate))
-        return 0;
+      if (!contour_free(reinterpret_cast<void **>(&l.connectivity), kContourConnPurpose, action, errstate)) return 0;
       l.conn_length = 0;
       l.conn_capacity = 0;
     }

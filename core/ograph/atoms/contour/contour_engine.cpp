@@ -71,8 +71,7 @@ void reset_record(JIX_GR_CONTOUR_LEVEL &r) {
 
 // The triangles of one irregular polygon (vertex numbers group[0 .. m)),
 // fanned around its last valid vertex.
-template <class Face>
-bool fan(const JIX_LONG *group, JIX_LONG m, const Validity &valid, Face face) {
+template <class Face> bool fan(const JIX_LONG *group, JIX_LONG m, const Validity &valid, Face face) {
   while (m > 2 && !valid(group[m - 1])) --m;
   for (JIX_LONG i = 0; i + 2 < m; ++i)
     if (!face(group[i], group[i + 1], group[m - 1])) return false;
@@ -80,8 +79,7 @@ bool fan(const JIX_LONG *group, JIX_LONG m, const Validity &valid, Face face) {
 }
 
 // Every face of irregular data, in order.
-template <class Face>
-bool irregular_faces(const JIX_GR_CONTOUR_GEOM &g, const Validity &valid, Face face) {
+template <class Face> bool irregular_faces(const JIX_GR_CONTOUR_GEOM &g, const Validity &valid, Face face) {
   if (!g.conn) {
     std::vector<JIX_LONG> all(static_cast<size_t>(g.nx));
     for (JIX_LONG i = 0; i < g.nx; ++i) all[static_cast<size_t>(i)] = i;
@@ -171,8 +169,8 @@ void enter_range(const double p[3], double mn[3], double mx[3], int *first) {
 }
 
 // Map mode of the coordinate stage: xyz (3 x raw_count, owned) projected.
-int project_level(JIX_GR_CONTOUR_DATA *c, JIX_GR_CONTOUR_LEVEL *r, std::unique_ptr<void, MemFree> xyz,
-                  double mn[3], double mx[3], int *first) {
+int project_level(JIX_GR_CONTOUR_DATA *c, JIX_GR_CONTOUR_LEVEL *r, std::unique_ptr<void, MemFree> xyz, double mn[3],
+                  double mx[3], int *first) {
   auto empty = [r]() {
     r->n_vertices = r->conn_length = r->n_polylines = 0;
     return 0;
@@ -197,8 +195,8 @@ int project_level(JIX_GR_CONTOUR_DATA *c, JIX_GR_CONTOUR_LEVEL *r, std::unique_p
   if (!(uv->flags & JIX_VAR_ARRAY)) return empty();
   const JIX_MEMINT m = uv->value.arr->n_elts / 2;
   if (m > INT32_MAX) return empty();
-  double *out = static_cast<double *>(JIX_MemAlloc(static_cast<size_t>(3 * m) * sizeof(double),
-                                                   kContourMapVertexPurpose, MSG_RET));
+  double *out = static_cast<double *>(
+      JIX_MemAlloc(static_cast<size_t>(3 * m) * sizeof(double), kContourMapVertexPurpose, MSG_RET));
   if (!out) return empty();
   const double *p = reinterpret_cast<const double *>(uv->value.arr->data);
   for (JIX_MEMINT i = 0; i < m; ++i) {
@@ -303,9 +301,8 @@ int JIX_igContourGetGeom(JIX_GR_CONTOUR_DATA *c, int validate, JIX_GR_CONTOUR_GE
   void *geom = float_data(gv, &geom_precision);
   // A geometry array must hold whole (x, y, z) triples in its shape.
   if (geom) {
-    const bool shaped = dim_of(gv, 0) == 3 &&
-                        ((c->geom_format == 3 && gv->value.arr->n_dim <= 2) ||
-                         (c->geom_format == 4 && gv->value.arr->n_dim == 3));
+    const bool shaped = dim_of(gv, 0) == 3 && ((c->geom_format == 3 && gv->value.arr->n_dim <= 2) ||
+                                               (c->geom_format == 4 && gv->value.arr->n_dim == 3));
     if (!shaped) geom = nullptr;
   }
   if (data) {

@@ -34,8 +34,7 @@ bool contour_free(void **p, const char *purpose, int action, JIX_ERRSTATE *errst
 
 // Reallocates *p to n elements of T, reporting a failure with the purpose
 // (returning); *p is unchanged then.
-template <class T>
-bool contour_grow(T **p, JIX_LONG64 n, const char *purpose) {
+template <class T> bool contour_grow(T **p, JIX_LONG64 n, const char *purpose) {
   void *q = JIX_MemRealloc(*p, static_cast<size_t>(n) * sizeof(T), purpose, MSG_RET);
   if (!q) return false;
   *p = static_cast<T *>(q);

@@ -198,9 +198,9 @@ bool single_text_with_strings(const JIX_GR_LABEL_OBJECTS &s) {
 
 // Orients label k of a level as the build and the offset adjustment do.
 void orient_label(const JIX_GR_CONTOUR_DATA &c, const JIX_GR_CONTOUR_GEOM &geom, JIX_GR_CONTOUR_LEVEL &l,
-                  const JIX_GR_POLYLINE_DESC &d, const JIX_GR_LABELED_POLYLINE &r, JIX_LONG64 segment,
-                  bool text, JIX_HEAPVAR *text_obj, JIX_HVID template_id, int mode, bool single_strings,
-                  float *dir, float *up) {
+                  const JIX_GR_POLYLINE_DESC &d, const JIX_GR_LABELED_POLYLINE &r, JIX_LONG64 segment, bool text,
+                  JIX_HEAPVAR *text_obj, JIX_HVID template_id, int mode, bool single_strings, float *dir,
+                  float *up) {
   const bool turned = (c.contourflags & JIX_CONTOUR_F_TURNED) != 0;
   if (mode == 1 || (text && single_strings)) {
     if (text) {
@@ -281,8 +281,8 @@ int JIX_igContourLabelObjects(JIX_GR_CONTOUR_DATA *c, JIX_GR_LABEL_OBJECTS *summ
   }
   // 3.
   JIX_VPTR held = contour_pointee(c->label_defaults);
-  if (c->label_defaults && (!held || held->type != JIX_TYP_OBJREF || !is_array(held) ||
-                            held->value.arr->n_elts != c->nlevels)) {
+  if (c->label_defaults &&
+      (!held || held->type != JIX_TYP_OBJREF || !is_array(held) || held->value.arr->n_elts != c->nlevels)) {
     JIX_igContourReleaseLabelObjects(c->label_defaults, 0);
     c->label_defaults = 0;
   }
@@ -346,11 +346,10 @@ void JIX_igContourOrientLabel(const JIX_GR_CONTOUR_GEOM *geom, JIX_GR_CONTOUR_LE
   float B[3] = {0, 0, 0};
   const int nc = desc->n_coords;
   for (int k = 0; k < nc && k < 3; ++k)
-    B[k] = desc->precision == 1
-               ? static_cast<float>(static_cast<const double *>(desc->vertices)[q * nc + k] -
-                                    static_cast<const double *>(desc->vertices)[p * nc + k])
-               : static_cast<const float *>(desc->vertices)[q * nc + k] -
-                     static_cast<const float *>(desc->vertices)[p * nc + k];
+    B[k] = desc->precision == 1 ? static_cast<float>(static_cast<const double *>(desc->vertices)[q * nc + k] -
+                                                     static_cast<const double *>(desc->vertices)[p * nc + k])
+                                : static_cast<const float *>(desc->vertices)[q * nc + k] -
+                                      static_cast<const float *>(desc->vertices)[p * nc + k];
   const double len = std::sqrt(static_cast<double>(B[0]) * B[0] + static_cast<double>(B[1]) * B[1] +
                                static_cast<double>(B[2]) * B[2]);
   if (len > 0) {
@@ -462,9 +461,8 @@ void JIX_igContourBuildLabels(JIX_HEAPVAR *obj, JIX_GR_CONTOUR_DATA *c) {
     }
 
     const JIX_LONG n_polys = l.n_polylines;
-    auto *records = static_cast<JIX_GR_LABELED_POLYLINE *>(
-        JIX_MemAlloc(sizeof(JIX_GR_LABELED_POLYLINE) * static_cast<size_t>(n_polys), kLabeledPolysPurpose,
-                     MSG_LONGJMP));
+    auto *records = static_cast<JIX_GR_LABELED_POLYLINE *>(JIX_MemAlloc(
+        sizeof(JIX_GR_LABELED_POLYLINE) * static_cast<size_t>(n_polys), kLabeledPolysPurpose, MSG_LONGJMP));
     std::memset(static_cast<void *>(records), 0, sizeof(JIX_GR_LABELED_POLYLINE) * static_cast<size_t>(n_polys));
     auto free_records = [&]() {
       for (JIX_LONG j = 0; j < n_polys; ++j)
@@ -502,9 +500,8 @@ void JIX_igContourBuildLabels(JIX_HEAPVAR *obj, JIX_GR_CONTOUR_DATA *c) {
           for (float t : offsets) {
             if (list.size() == list.capacity()) list.reserve(list.capacity() + 10 * static_cast<size_t>(n_polys));
             if (text_template) {
-              const JIX_HVID made =
-                  new_label_text(obj && self ? JIX_HeapVarHashFind(self) : nullptr, *c, template_id,
-                                 have_string ? &label_string : nullptr, own_color);
+              const JIX_HVID made = new_label_text(obj && self ? JIX_HeapVarHashFind(self) : nullptr, *c,
+                                                   template_id, have_string ? &label_string : nullptr, own_color);
               if (!refresh()) return;
               if (!made) continue;
               list.push_back({t, made, 1});
@@ -545,10 +542,10 @@ void JIX_igContourBuildLabels(JIX_HEAPVAR *obj, JIX_GR_CONTOUR_DATA *c) {
     info->n_labelled = n_polys;
     info->labelled = records;
     JIX_VPTR objects_var = nullptr, polylines_var = nullptr;
-    auto *objects = reinterpret_cast<JIX_HVID *>(
-        JIX_MakeTempVector(JIX_TYP_OBJREF, n_labels, JIX_ARR_FILL_ZERO, &objects_var));
-    auto *on_polyline = reinterpret_cast<JIX_LONG *>(
-        JIX_MakeTempVector(JIX_TYP_LONG, n_labels, JIX_ARR_FILL_ZERO, &polylines_var));
+    auto *objects =
+        reinterpret_cast<JIX_HVID *>(JIX_MakeTempVector(JIX_TYP_OBJREF, n_labels, JIX_ARR_FILL_ZERO, &objects_var));
+    auto *on_polyline =
+        reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n_labels, JIX_ARR_FILL_ZERO, &polylines_var));
     const int mode = static_cast<int>(orientation[i]);
     JIX_LONG64 k = 0, sym = 0;
     for (JIX_LONG j = 0; j < n_polys; ++j) {

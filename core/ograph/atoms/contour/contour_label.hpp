@@ -44,7 +44,6 @@ int JIX_igContourLabelObjects(JIX_GR_CONTOUR_DATA *c, JIX_GR_LABEL_OBJECTS *summ
 // turned is set).
 void JIX_igContourOrientLabel(const JIX_GR_CONTOUR_GEOM *geom, JIX_GR_CONTOUR_LEVEL *level,
                               const JIX_GR_POLYLINE_DESC *desc, JIX_LONG64 start, JIX_LONG64 segment, int map,
-                              int is_text, jix::GrTextView *text, int mode, int turned, float *direction,
-                              float *up);
+                              int is_text, jix::GrTextView *text, int mode, int turned, float *direction, float *up);
 
 }  // extern "C"

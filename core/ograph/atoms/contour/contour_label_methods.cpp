@@ -169,8 +169,9 @@ void gr_contour_adjustlabeloffsets(int argc, JIX_VPTR argv[], char *) {
   int mode = 0;
   if (orientation && orientation->type == JIX_TYP_BYTE) {
     const JIX_MEMINT n = (orientation->flags & JIX_VAR_ARRAY) ? orientation->value.arr->n_elts : 1;
-    const UCHAR *b = (orientation->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const UCHAR *>(orientation->value.arr->data)
-                                                          : reinterpret_cast<const UCHAR *>(&orientation->value);
+    const UCHAR *b = (orientation->flags & JIX_VAR_ARRAY)
+                         ? reinterpret_cast<const UCHAR *>(orientation->value.arr->data)
+                         : reinterpret_cast<const UCHAR *>(&orientation->value);
     if (n > 0) mode = b[i % n];
   }
   auto *info = static_cast<JIX_GR_LABEL_INFO *>(l.label_info);

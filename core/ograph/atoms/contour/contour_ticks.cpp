@@ -147,8 +147,9 @@ void JIX_igContourDownhillFromData(const JIX_GR_CONTOUR_GEOM *geom, const JIX_GR
     pm = {static_cast<double>(m % geom->nx), static_cast<double>(m / geom->nx), contour_value(*geom, m)};
   } else {
     for (int k = 0; k < 3; ++k)
-      pm[static_cast<size_t>(k)] = geom->geom_d ? geom->geom_d[3 * static_cast<JIX_LONG64>(m) + k]
-                                                : static_cast<double>(geom->geom_f[3 * static_cast<JIX_LONG64>(m) + k]);
+      pm[static_cast<size_t>(k)] = geom->geom_d
+                                       ? geom->geom_d[3 * static_cast<JIX_LONG64>(m) + k]
+                                       : static_cast<double>(geom->geom_f[3 * static_cast<JIX_LONG64>(m) + k]);
   }
   Vec r = scaled_diff(geom, pm, pa);
   normalise(r);
@@ -185,7 +186,8 @@ void JIX_igContourBuildTicks(JIX_GR_CONTOUR_DATA *c) {
       free_ticks(l);
       continue;
     }
-    if (l.n_polylines == 0) l.n_polylines = static_cast<JIX_LONG>(JIX_GrConnCountPolys(l.connectivity, l.conn_length));
+    if (l.n_polylines == 0)
+      l.n_polylines = static_cast<JIX_LONG>(JIX_GrConnCountPolys(l.connectivity, l.conn_length));
     if (l.n_polylines == 0) {
       free_ticks(l);
       continue;
@@ -276,7 +278,7 @@ void JIX_igContourBuildTicks(JIX_GR_CONTOUR_DATA *c) {
         while (pos < seg) {
           if (!have) {
             (planar ? JIX_igContourDownhillPlanar : JIX_igContourDownhillFromData)(&g, &l, l.vertices, dbl, p, v,
-                                                                                    start, dir, down);
+                                                                                   start, dir, down);
             for (double &x : down) x *= c->ticklen;
             have = true;
           }

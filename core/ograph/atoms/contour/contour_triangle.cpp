@@ -138,8 +138,7 @@ int JIX_igContourLinkSegment(JIX_GR_CONTOUR_LEVEL *rec, const JIX_GR_CONTOUR_VER
 
 int JIX_igContourEdgeBandCross(double a, double b, double lower, double upper, double fraction[2],
                                JIX_LONG pair[2]) {
-  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(lower) || !std::isfinite(upper) || a == b)
-    return 0;
+  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(lower) || !std::isfinite(upper) || a == b) return 0;
   bool swapped = false;
   if (pair[0] > pair[1]) {
     std::swap(pair[0], pair[1]);

@@ -27,56 +27,57 @@ constexpr int kSetMask = kItMaskInit | kItMaskSet;
 using SetKw = GrContourSetKw;
 
 const JIX_KW_ARR_DESC k_anisotropy = {JIX_KW_OFFSET(SetKw, anisotropy), 3, 3, JIX_KW_OFFSET(SetKw, anisotropy_n)};
-const JIX_KW_ARR_DESC k_shade_range = {JIX_KW_OFFSET(SetKw, shade_range), 2, 2,
-                                       JIX_KW_OFFSET(SetKw, shade_range_n)};
+const JIX_KW_ARR_DESC k_shade_range = {JIX_KW_OFFSET(SetKw, shade_range), 2, 2, JIX_KW_OFFSET(SetKw, shade_range_n)};
 
 const std::vector<JIX_KW_ITEM> &set_table() {
-#define E(k, t, field) {k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
-#define V(k, field) {k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
-#define A(k, t, desc) {k, t, kSetMask, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&desc)}
-  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
-      gr_graphic_set_entries(),
-      {V("AM_PM", am_pm),
-       A("ANISOTROPY", JIX_TYP_DOUBLE, k_anisotropy),
-       E("ANTIALIAS", JIX_TYP_LONG, antialias),
-       V("C_COLOR", c_color),
-       V("C_FILL_PATTERN", c_fill_pattern),
-       V("C_LABEL_INTERVAL", c_label_interval),
-       V("C_LABEL_NOGAPS", c_label_nogaps),
-       V("C_LABEL_OBJECTS", c_label_objects),
-       V("C_LABEL_SHOW", c_label_show),
-       V("C_LINESTYLE", c_linestyle),
-       V("C_THICK", c_thick),
-       V("C_USE_LABEL_COLOR", c_use_label_color),
-       V("C_USE_LABEL_ORIENTATION", c_use_label_orientation),
-       V("C_VALUE", c_value),
-       V("DATA_VALUES", data_values),
-       V("DAYS_OF_WEEK", days_of_week),
-       E("DEPTH_OFFSET", JIX_TYP_LONG, depth_offset),
-       E("DOUBLE_DATA", JIX_TYP_LONG, double_data),
-       E("DOUBLE_GEOM", JIX_TYP_LONG, double_geom),
-       E("DOWNHILL", JIX_TYP_LONG, downhill),
-       E("FILL", JIX_TYP_LONG, fill),
-       V("GEOMX", geomx),
-       V("GEOMY", geomy),
-       V("GEOMZ", geomz),
-       V("LABEL_FONT", label_font),
-       E("LABEL_FORMAT", JIX_TYP_STRING, label_format),
-       V("LABEL_FRMTDATA", label_frmtdata),
-       E("LABEL_THRESHOLD", JIX_TYP_DOUBLE, label_threshold),
-       E("LABEL_UNITS", JIX_TYP_STRING, label_units),
-       V("MAP_STRUCTURE", map_structure),
-       E("MAX_VALUE", JIX_TYP_DOUBLE, max_value),
-       E("MIN_VALUE", JIX_TYP_DOUBLE, min_value),
-       V("MONTHS", months),
-       E("N_LEVELS", JIX_TYP_LONG, n_levels),
-       E("PLANAR", JIX_TYP_LONG, planar),
-       V("POLYGONS", polygons),
-       A("SHADE_RANGE", JIX_TYP_LONG, k_shade_range),
-       E("SHADING", JIX_TYP_LONG, shading),
-       E("TICKINTERVAL", JIX_TYP_DOUBLE, tickinterval),
-       E("TICKLEN", JIX_TYP_DOUBLE, ticklen),
-       E("USE_TEXT_ALIGNMENTS", JIX_TYP_BYTE, use_text_alignments)});
+#define E(k, t, field) \
+  { k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
+#define V(k, field) \
+  { k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
+#define A(k, t, desc) \
+  { k, t, kSetMask, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&desc) }
+  static const std::vector<JIX_KW_ITEM> t =
+      it_keyword_table(gr_graphic_set_entries(), {V("AM_PM", am_pm),
+                                                  A("ANISOTROPY", JIX_TYP_DOUBLE, k_anisotropy),
+                                                  E("ANTIALIAS", JIX_TYP_LONG, antialias),
+                                                  V("C_COLOR", c_color),
+                                                  V("C_FILL_PATTERN", c_fill_pattern),
+                                                  V("C_LABEL_INTERVAL", c_label_interval),
+                                                  V("C_LABEL_NOGAPS", c_label_nogaps),
+                                                  V("C_LABEL_OBJECTS", c_label_objects),
+                                                  V("C_LABEL_SHOW", c_label_show),
+                                                  V("C_LINESTYLE", c_linestyle),
+                                                  V("C_THICK", c_thick),
+                                                  V("C_USE_LABEL_COLOR", c_use_label_color),
+                                                  V("C_USE_LABEL_ORIENTATION", c_use_label_orientation),
+                                                  V("C_VALUE", c_value),
+                                                  V("DATA_VALUES", data_values),
+                                                  V("DAYS_OF_WEEK", days_of_week),
+                                                  E("DEPTH_OFFSET", JIX_TYP_LONG, depth_offset),
+                                                  E("DOUBLE_DATA", JIX_TYP_LONG, double_data),
+                                                  E("DOUBLE_GEOM", JIX_TYP_LONG, double_geom),
+                                                  E("DOWNHILL", JIX_TYP_LONG, downhill),
+                                                  E("FILL", JIX_TYP_LONG, fill),
+                                                  V("GEOMX", geomx),
+                                                  V("GEOMY", geomy),
+                                                  V("GEOMZ", geomz),
+                                                  V("LABEL_FONT", label_font),
+                                                  E("LABEL_FORMAT", JIX_TYP_STRING, label_format),
+                                                  V("LABEL_FRMTDATA", label_frmtdata),
+                                                  E("LABEL_THRESHOLD", JIX_TYP_DOUBLE, label_threshold),
+                                                  E("LABEL_UNITS", JIX_TYP_STRING, label_units),
+                                                  V("MAP_STRUCTURE", map_structure),
+                                                  E("MAX_VALUE", JIX_TYP_DOUBLE, max_value),
+                                                  E("MIN_VALUE", JIX_TYP_DOUBLE, min_value),
+                                                  V("MONTHS", months),
+                                                  E("N_LEVELS", JIX_TYP_LONG, n_levels),
+                                                  E("PLANAR", JIX_TYP_LONG, planar),
+                                                  V("POLYGONS", polygons),
+                                                  A("SHADE_RANGE", JIX_TYP_LONG, k_shade_range),
+                                                  E("SHADING", JIX_TYP_LONG, shading),
+                                                  E("TICKINTERVAL", JIX_TYP_DOUBLE, tickinterval),
+                                                  E("TICKLEN", JIX_TYP_DOUBLE, ticklen),
+                                                  E("USE_TEXT_ALIGNMENTS", JIX_TYP_BYTE, use_text_alignments)});
 #undef A
 #undef V
 #undef E
@@ -92,8 +93,8 @@ bool undefined(const JIX_VARIABLE *v) { return v->type == JIX_TYP_UNDEF; }
 
 // A copy of value in a new private pointer heap variable, 0 on failure.
 JIX_HVID private_copy(JIX_VPTR value, bool steal = false) {
-  JIX_HEAPVAR *hv = JIX_HeapVarNew(JIX_TYP_PTR, value,
-                                   JIX_HEAPVAR_NEW_NOAUTO | (steal ? JIX_HEAPVAR_NEW_STEAL : 0), MSG_SUPPRESS);
+  JIX_HEAPVAR *hv =
+      JIX_HeapVarNew(JIX_TYP_PTR, value, JIX_HEAPVAR_NEW_NOAUTO | (steal ? JIX_HEAPVAR_NEW_STEAL : 0), MSG_SUPPRESS);
   return hv ? hv->hvid : 0;
 }
 
@@ -435,7 +436,8 @@ void JIX_igContourApplyProperties(JIX_HEAPVAR *self, JIX_GR_CONTOUR_DATA *c, GrC
     } else if (!too_many(v, "C_FILL_PATTERN")) {
       JIX_VPTR vec = v;
       if (is_scalar(v)) {
-        *reinterpret_cast<JIX_HVID *>(JIX_MakeTempVector(JIX_TYP_OBJREF, 1, JIX_ARR_FILL_ZERO, &vec)) = v->value.hvid;
+        *reinterpret_cast<JIX_HVID *>(JIX_MakeTempVector(JIX_TYP_OBJREF, 1, JIX_ARR_FILL_ZERO, &vec)) =
+            v->value.hvid;
       }
       if (replace_converted(c->c_fillpattern, vec, 0, errors)) D = true;
       if (vec != v) JIX_Deltmp(vec);
@@ -551,7 +553,8 @@ void JIX_igContourApplyProperties(JIX_HEAPVAR *self, JIX_GR_CONTOUR_DATA *c, GrC
           std::memcpy(own->value.arr->data, v->value.arr->data, static_cast<size_t>(v->value.arr->arr_len));
         }
         float *d = reinterpret_cast<float *>(own->value.arr->data);
-        for (JIX_MEMINT k = 0; k < own->value.arr->n_elts; ++k) d[k] = d[k] > 10.0f ? 10.0f : (d[k] >= 0.0f ? d[k] : 0.0f);
+        for (JIX_MEMINT k = 0; k < own->value.arr->n_elts; ++k)
+          d[k] = d[k] > 10.0f ? 10.0f : (d[k] >= 0.0f ? d[k] : 0.0f);
         const JIX_HVID fresh = private_copy(own, true);
         JIX_Deltmp(own);
         if (fresh) {
@@ -584,7 +587,8 @@ void JIX_igContourApplyProperties(JIX_HEAPVAR *self, JIX_GR_CONTOUR_DATA *c, GrC
             JIX_DoubleScalar(v);
       }
       JIX_ERRSTATE ces{};
-      JIX_VPTR d = vec->type == JIX_TYP_DOUBLE ? vec : JIX_VarTypeConvertErrstate(vec, JIX_TYP_DOUBLE, MSG_SUPPRESS, &ces);
+      JIX_VPTR d = vec->type == JIX_TYP_DOUBLE ? vec
+                                               : JIX_VarTypeConvertErrstate(vec, JIX_TYP_DOUBLE, MSG_SUPPRESS, &ces);
       if (!d) {
         errors.adopt(ces);
       } else if (!all_finite(d)) {
@@ -605,10 +609,10 @@ void JIX_igContourApplyProperties(JIX_HEAPVAR *self, JIX_GR_CONTOUR_DATA *c, GrC
   bool geometry_ok = false;
   if (geometry_given) {
     const int planar = kw->planar_given ? (kw->planar != 0) : ((c->contourflags & JIX_CONTOUR_F_PLANAR) != 0);
-    geometry_ok = JIX_igContourCheckGeometry(c, kw->data_values_given ? kw->data_values : nullptr,
-                                             kw->geomx_given ? kw->geomx : nullptr,
-                                             kw->geomy_given ? kw->geomy : nullptr,
-                                             kw->geomz_given ? kw->geomz : nullptr, planar, &pending, errors.es) != 0;
+    geometry_ok =
+        JIX_igContourCheckGeometry(c, kw->data_values_given ? kw->data_values : nullptr,
+                                   kw->geomx_given ? kw->geomx : nullptr, kw->geomy_given ? kw->geomy : nullptr,
+                                   kw->geomz_given ? kw->geomz : nullptr, planar, &pending, errors.es) != 0;
     if (geometry_ok && kw->planar_given) {
       if (kw->planar)
         c->contourflags |= JIX_CONTOUR_F_PLANAR;
@@ -746,8 +750,7 @@ void JIX_igContourApplyProperties(JIX_HEAPVAR *self, JIX_GR_CONTOUR_DATA *c, GrC
     D = L = true;
   }
   // 28. LABEL_THRESHOLD
-  if (kw->label_threshold_given && std::isfinite(kw->label_threshold) &&
-      kw->label_threshold != c->label_threshold) {
+  if (kw->label_threshold_given && std::isfinite(kw->label_threshold) && kw->label_threshold != c->label_threshold) {
     c->label_threshold = kw->label_threshold;
     D = L = true;
   }
@@ -856,7 +859,8 @@ void JIX_igContourApplyProperties(JIX_HEAPVAR *self, JIX_GR_CONTOUR_DATA *c, GrC
     }
     if (D && downhill()) T = true;
   };
-  if (kw->tickinterval_given) set_tick(kw->tickinterval, c->tickinterval, JIX_CONTOUR_F_TICKINTERVAL, "TICKINTERVAL");
+  if (kw->tickinterval_given)
+    set_tick(kw->tickinterval, c->tickinterval, JIX_CONTOUR_F_TICKINTERVAL, "TICKINTERVAL");
   if (kw->ticklen_given) set_tick(kw->ticklen, c->ticklen, JIX_CONTOUR_F_TICKLEN, "TICKLEN");
   // 40. DEPTH_OFFSET
   if (kw->depth_offset_given) c->depthoffset = kw->depth_offset;

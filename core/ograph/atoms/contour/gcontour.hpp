@@ -100,11 +100,11 @@ struct GrContourSetKw {
 // The GETPROPERTY record (output variables).
 struct GrContourGetKw {
   GrGraphicGetKw g;
-  JIX_VPTR am_pm, anisotropy, antialias, c_color, c_fill_pattern, c_label_interval, c_label_nogaps,
-      c_label_objects, c_label_show, c_linestyle, c_thick, c_use_label_color, c_use_label_orientation, c_value,
-      data_values, days_of_week, depth_offset, double_data, double_geom, downhill, fill, geom, label_font,
-      label_format, label_frmtdata, label_threshold, label_units, map_structure, max_value, min_value, months,
-      n_levels, planar, polygons, shade_range, shading, tickinterval, ticklen, use_text_alignments;
+  JIX_VPTR am_pm, anisotropy, antialias, c_color, c_fill_pattern, c_label_interval, c_label_nogaps, c_label_objects,
+      c_label_show, c_linestyle, c_thick, c_use_label_color, c_use_label_orientation, c_value, data_values,
+      days_of_week, depth_offset, double_data, double_geom, downhill, fill, geom, label_font, label_format,
+      label_frmtdata, label_threshold, label_units, map_structure, max_value, min_value, months, n_levels, planar,
+      polygons, shade_range, shading, tickinterval, ticklen, use_text_alignments;
 };
 
 // The pending-error flag and error state of one set-property call (or of
@@ -147,8 +147,8 @@ extern "C" {
 // ---- Values and geometry ----
 int JIX_igContourDataFormat(JIX_GR_CONTOUR_DATA *c, JIX_VPTR values, JIX_LONG *format, JIX_MEMINT *d0,
                             JIX_MEMINT *d1, int *pending, JIX_ERRSTATE *errstate);
-int JIX_igContourGeomFormat(JIX_GR_CONTOUR_DATA *c, JIX_VPTR value, JIX_LONG *format, JIX_MEMINT *g0,
-                            JIX_MEMINT *g1, int *triples, int *pending, JIX_ERRSTATE *errstate);
+int JIX_igContourGeomFormat(JIX_GR_CONTOUR_DATA *c, JIX_VPTR value, JIX_LONG *format, JIX_MEMINT *g0, JIX_MEMINT *g1,
+                            int *triples, int *pending, JIX_ERRSTATE *errstate);
 int JIX_igContourCoordCount(JIX_VPTR value, JIX_MEMINT *count);
 int JIX_igContourCheckGeometry(JIX_GR_CONTOUR_DATA *c, JIX_VPTR data_values, JIX_VPTR geomx, JIX_VPTR geomy,
                                JIX_VPTR geomz, int planar, int *pending, JIX_ERRSTATE *errstate);
@@ -180,8 +180,8 @@ void JIX_igContourSetProperty(JIX_HEAPVAR *self, jix::GrContourSetKw *kw, int in
 void JIX_igContourApplyProperties(JIX_HEAPVAR *self, JIX_GR_CONTOUR_DATA *c, jix::GrContourSetKw *kw, int init,
                                   int *error_flag, int action, JIX_ERRSTATE *errstate);
 void JIX_igContourSetTagDims(JIX_HEAPVAR *self, void *dims, const void *tags, JIX_STRUCT_TAG_DEF *tag_list);
-void JIX_igContourGetProperty(JIX_HEAPVAR *self, jix::GrContourGetKw *kw, JIX_VPTR all, const void *tags,
-                              int action, JIX_ERRSTATE *errstate);
+void JIX_igContourGetProperty(JIX_HEAPVAR *self, jix::GrContourGetKw *kw, JIX_VPTR all, const void *tags, int action,
+                              JIX_ERRSTATE *errstate);
 int JIX_igContourCleanup(JIX_HEAPVAR *self, int action, JIX_ERRSTATE *errstate);
 int JIX_igContourReleaseInstance(JIX_HEAPVAR *self, JIX_GR_CONTOUR_DATA *c, int action, JIX_ERRSTATE *errstate);
 

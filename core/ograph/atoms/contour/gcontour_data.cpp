@@ -68,8 +68,8 @@ void drop_temp(JIX_VPTR converted, JIX_VPTR original) {
 // A new private pointer heap variable holding a copy of value (taking its
 // contents when steal); 0 on failure (recorded).
 JIX_HVID new_private(JIX_VPTR value, bool steal, ContourErrors &errors) {
-  JIX_HEAPVAR *hv = JIX_HeapVarNew(JIX_TYP_PTR, value,
-                                   JIX_HEAPVAR_NEW_NOAUTO | (steal ? JIX_HEAPVAR_NEW_STEAL : 0), MSG_SUPPRESS);
+  JIX_HEAPVAR *hv =
+      JIX_HeapVarNew(JIX_TYP_PTR, value, JIX_HEAPVAR_NEW_NOAUTO | (steal ? JIX_HEAPVAR_NEW_STEAL : 0), MSG_SUPPRESS);
   if (!hv) errors.record(JIX_M_CNTGETMEM, "Contour properties");
   return hv ? hv->hvid : 0;
 }
@@ -121,8 +121,8 @@ int JIX_igContourDataFormat(JIX_GR_CONTOUR_DATA *c, JIX_VPTR values, JIX_LONG *f
   return 1;
 }
 
-int JIX_igContourGeomFormat(JIX_GR_CONTOUR_DATA *c, JIX_VPTR value, JIX_LONG *format, JIX_MEMINT *g0,
-                            JIX_MEMINT *g1, int *triples, int *pending, JIX_ERRSTATE *errstate) {
+int JIX_igContourGeomFormat(JIX_GR_CONTOUR_DATA *c, JIX_VPTR value, JIX_LONG *format, JIX_MEMINT *g0, JIX_MEMINT *g1,
+                            int *triples, int *pending, JIX_ERRSTATE *errstate) {
   ContourErrors errors{errstate, pending};
   *format = -1;
   *g0 = *g1 = 0;

@@ -40,8 +40,7 @@ bool graphic_color(JIX_HEAPVAR *obj, JIX_GR_COLOR &c) {
   return true;
 }
 
-template <class T>
-const T *vector_of(JIX_HVID id, int type, JIX_MEMINT &n) {
+template <class T> const T *vector_of(JIX_HVID id, int type, JIX_MEMINT &n) {
   n = 0;
   JIX_VPTR v = contour_pointee(id);
   if (!v || v->type != type) return nullptr;
@@ -108,7 +107,8 @@ JIX_GR_CONTOUR_CACHE *build_cache(AtomDraw &d) {
     desc.n_vertices = l.n_vertices;
     desc.connectivity = l.connectivity;
     desc.conn_length = l.conn_length;
-    if (const auto *info = static_cast<const JIX_GR_LABEL_INFO *>(l.label_info); info && info->gapped_conn_length >= 1) {
+    if (const auto *info = static_cast<const JIX_GR_LABEL_INFO *>(l.label_info);
+        info && info->gapped_conn_length >= 1) {
       if (JIX_VPTR gc = contour_pointee(info->gapped_conn)) {
         desc.connectivity = reinterpret_cast<JIX_LONG *>(gc->value.arr->data);
         desc.conn_length = info->gapped_conn_length;
@@ -306,7 +306,8 @@ void gr_contour_drawself(int, JIX_VPTR argv[], char *) {
     for (JIX_LONG i = 0; i < rec->count; ++i) {
       if (!rec->levels[i]) continue;
       if (n_colors > 0) set_level_color(d, colors, i);
-      if (!pattern_ids.empty()) JIX_GrSetFillPattern(pattern_ids[static_cast<size_t>(i) % pattern_ids.size()], d.table, d.ctx);
+      if (!pattern_ids.empty())
+        JIX_GrSetFillPattern(pattern_ids[static_cast<size_t>(i) % pattern_ids.size()], d.table, d.ctx);
       if (c.depthoffset != 0) d.table->SetDepthOffset(d.ctx, c.depthoffset);
       d.table->DrawPolygon(d.ctx, rec->levels[i], MSG_RET, nullptr);
     }

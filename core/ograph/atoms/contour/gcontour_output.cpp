@@ -64,8 +64,8 @@ JIX_VPTR make_vertices(const Levels &s) {
 // last position.
 JIX_VPTR make_conn(const Levels &s, JIX_LONG *indices) {
   JIX_VPTR v = nullptr;
-  auto *out = reinterpret_cast<JIX_LONG *>(
-      JIX_MakeTempVector(JIX_TYP_LONG, s.C > 0 ? s.C : 1, JIX_ARR_FILL_ZERO, &v));
+  auto *out =
+      reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, s.C > 0 ? s.C : 1, JIX_ARR_FILL_ZERO, &v));
   if (s.C <= 0) out[0] = -1;
   JIX_LONG64 pos = 0, shift = 0;
   for (JIX_LONG k = 0; k < s.taken; ++k) {
@@ -87,7 +87,8 @@ JIX_VPTR make_conn(const Levels &s, JIX_LONG *indices) {
         }
         if (count < 0 || i + 1 + count > n) break;
         out[pos + i] = count;
-        for (JIX_LONG j = 1; j <= count; ++j) out[pos + i + j] = static_cast<JIX_LONG>(r.connectivity[i + j] + shift);
+        for (JIX_LONG j = 1; j <= count; ++j)
+          out[pos + i + j] = static_cast<JIX_LONG>(r.connectivity[i + j] + shift);
         i += count + 1;
       }
     }
@@ -185,7 +186,8 @@ struct IsoKw {
   JIX_VPTR outconn_indices, out_label_offsets, out_label_polylines, out_label_strings;
 };
 
-#define ISO_OUT(k, field) {k, 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(IsoKw, field)}
+#define ISO_OUT(k, field) \
+  { k, 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(IsoKw, field) }
 
 void *offset_plus(size_t base, size_t field) { return reinterpret_cast<void *>(base + field); }
 
@@ -198,27 +200,26 @@ std::vector<JIX_KW_ITEM> iso_table() {
     return JIX_KW_ITEM{k, JIX_TYP_LONG, 1, 0, offset_plus(base, given), offset_plus(base, value)};
   };
   using S = GrContourSetKw;
-  return {
-      {"", 0, 0, 0, nullptr, nullptr},
-      {"AUXDATA_IN", 0, 1, JIX_KW_VIN, JIX_KW_OFFSET(IsoKw, auxdata_in_given), JIX_KW_OFFSET(IsoKw, auxdata_in)},
-      ISO_OUT("AUXDATA_OUT", auxdata_out),
-      in("C_LABEL_INTERVAL", offsetof(S, c_label_interval_given), offsetof(S, c_label_interval)),
-      in("C_LABEL_SHOW", offsetof(S, c_label_show_given), offsetof(S, c_label_show)),
-      in("C_VALUE", offsetof(S, c_value_given), offsetof(S, c_value)),
-      {"DOUBLE", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(IsoKw, double_given), JIX_KW_OFFSET(IsoKw, dbl)},
-      lng("FILL", offsetof(S, fill_given), offsetof(S, fill)),
-      in("GEOMX", offsetof(S, geomx_given), offsetof(S, geomx)),
-      in("GEOMY", offsetof(S, geomy_given), offsetof(S, geomy)),
-      in("GEOMZ", offsetof(S, geomz_given), offsetof(S, geomz)),
-      ISO_OUT("LEVEL_VALUES", level_values),
-      in("MAP_STRUCTURE", offsetof(S, map_structure_given), offsetof(S, map_structure)),
-      lng("N_LEVELS", offsetof(S, n_levels_given), offsetof(S, n_levels)),
-      ISO_OUT("OUTCONN_INDICES", outconn_indices),
-      ISO_OUT("OUT_LABEL_OFFSETS", out_label_offsets),
-      ISO_OUT("OUT_LABEL_POLYLINES", out_label_polylines),
-      ISO_OUT("OUT_LABEL_STRINGS", out_label_strings),
-      in("POLYGONS", offsetof(S, polygons_given), offsetof(S, polygons)),
-      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  return {{"", 0, 0, 0, nullptr, nullptr},
+          {"AUXDATA_IN", 0, 1, JIX_KW_VIN, JIX_KW_OFFSET(IsoKw, auxdata_in_given), JIX_KW_OFFSET(IsoKw, auxdata_in)},
+          ISO_OUT("AUXDATA_OUT", auxdata_out),
+          in("C_LABEL_INTERVAL", offsetof(S, c_label_interval_given), offsetof(S, c_label_interval)),
+          in("C_LABEL_SHOW", offsetof(S, c_label_show_given), offsetof(S, c_label_show)),
+          in("C_VALUE", offsetof(S, c_value_given), offsetof(S, c_value)),
+          {"DOUBLE", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(IsoKw, double_given), JIX_KW_OFFSET(IsoKw, dbl)},
+          lng("FILL", offsetof(S, fill_given), offsetof(S, fill)),
+          in("GEOMX", offsetof(S, geomx_given), offsetof(S, geomx)),
+          in("GEOMY", offsetof(S, geomy_given), offsetof(S, geomy)),
+          in("GEOMZ", offsetof(S, geomz_given), offsetof(S, geomz)),
+          ISO_OUT("LEVEL_VALUES", level_values),
+          in("MAP_STRUCTURE", offsetof(S, map_structure_given), offsetof(S, map_structure)),
+          lng("N_LEVELS", offsetof(S, n_levels_given), offsetof(S, n_levels)),
+          ISO_OUT("OUTCONN_INDICES", outconn_indices),
+          ISO_OUT("OUT_LABEL_OFFSETS", out_label_offsets),
+          ISO_OUT("OUT_LABEL_POLYLINES", out_label_polylines),
+          ISO_OUT("OUT_LABEL_STRINGS", out_label_strings),
+          in("POLYGONS", offsetof(S, polygons_given), offsetof(S, polygons)),
+          {nullptr, 0, 0, 0, nullptr, nullptr}};
 }
 #undef ISO_OUT
 
@@ -391,11 +392,15 @@ void rtn_isocontour(int argc, JIX_VPTR argv[], char *argk) {
     const JIX_ARRAY *aa = (a->flags & JIX_VAR_ARRAY) && !(a->flags & JIX_VAR_STRUCT) ? a->value.arr : nullptr;
     JIX_MEMINT m = 0;
     if (aa && va->n_dim == 1) {
-      if (aa->n_dim == 1 && aa->dim[0] == va->dim[0]) m = 1;
-      else if (aa->n_dim == 2 && aa->dim[1] == va->dim[0]) m = aa->dim[0];
+      if (aa->n_dim == 1 && aa->dim[0] == va->dim[0])
+        m = 1;
+      else if (aa->n_dim == 2 && aa->dim[1] == va->dim[0])
+        m = aa->dim[0];
     } else if (aa) {
-      if (aa->n_dim == 2 && aa->dim[0] == va->dim[0] && aa->dim[1] == va->dim[1]) m = 1;
-      else if (aa->n_dim == 3 && aa->dim[1] == va->dim[0] && aa->dim[2] == va->dim[1]) m = aa->dim[0];
+      if (aa->n_dim == 2 && aa->dim[0] == va->dim[0] && aa->dim[1] == va->dim[1])
+        m = 1;
+      else if (aa->n_dim == 3 && aa->dim[1] == va->dim[0] && aa->dim[2] == va->dim[1])
+        m = aa->dim[0];
     }
     if (m < 1) JIX_Message(JIX_M_ICBADAUXDIM, MSG_LONGJMP);
     if (!c->mapinfo) {

@@ -39,22 +39,37 @@ JIX_LONG64 g_memory_for_test = -1;
 const JIX_KW_ARR_DESC k_blend = {JIX_KW_OFFSET(SetKw, blend_function), 2, 2, JIX_KW_OFFSET(SetKw, blend_function_n)};
 
 const std::vector<JIX_KW_ITEM> &set_table() {
-#define E(k, t, field) {k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
-#define V(k, field) {k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
+#define E(k, t, field) \
+  { k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
+#define V(k, field) \
+  { k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       gr_graphic_set_entries(),
       {{"BLEND_FUNCTION", JIX_TYP_LONG, kSetMask, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&k_blend)},
-       E("CHANNEL", JIX_TYP_LONG, channel), V("DATA", data), E("DEPTH_OFFSET", JIX_TYP_LONG, depth_offset),
-       V("DIMENSIONS", dimensions), E("GREYSCALE", JIX_TYP_LONG, greyscale), E("IMAGE_1D", JIX_TYP_LONG, image_1d),
-       E("INTERLEAVE", JIX_TYP_LONG, interleave), E("INTERNAL_DATA_TYPE", JIX_TYP_LONG, internal_data_type),
-       E("INTERPOLATE", JIX_TYP_LONG, interpolate), V("LOCATION", location), E("ORDER", JIX_TYP_LONG, order),
-       E("RENDER_METHOD", JIX_TYP_LONG, render_method), E("RESET_DATA", JIX_TYP_LONG, reset_data),
-       V("SHARE_DATA", share_data), V("SUB_RECT", sub_rect), E("TILE_BORDER_SIZE", JIX_TYP_LONG, tile_border_size),
-       V("TILE_COLOR", tile_color), E("TILE_CURRENT_LEVEL", JIX_TYP_LONG, tile_current_level),
-       V("TILE_DIMENSIONS", tile_dimensions), E("TILE_LEVEL_MODE", JIX_TYP_LONG, tile_level_mode),
+       E("CHANNEL", JIX_TYP_LONG, channel),
+       V("DATA", data),
+       E("DEPTH_OFFSET", JIX_TYP_LONG, depth_offset),
+       V("DIMENSIONS", dimensions),
+       E("GREYSCALE", JIX_TYP_LONG, greyscale),
+       E("IMAGE_1D", JIX_TYP_LONG, image_1d),
+       E("INTERLEAVE", JIX_TYP_LONG, interleave),
+       E("INTERNAL_DATA_TYPE", JIX_TYP_LONG, internal_data_type),
+       E("INTERPOLATE", JIX_TYP_LONG, interpolate),
+       V("LOCATION", location),
+       E("ORDER", JIX_TYP_LONG, order),
+       E("RENDER_METHOD", JIX_TYP_LONG, render_method),
+       E("RESET_DATA", JIX_TYP_LONG, reset_data),
+       V("SHARE_DATA", share_data),
+       V("SUB_RECT", sub_rect),
+       E("TILE_BORDER_SIZE", JIX_TYP_LONG, tile_border_size),
+       V("TILE_COLOR", tile_color),
+       E("TILE_CURRENT_LEVEL", JIX_TYP_LONG, tile_current_level),
+       V("TILE_DIMENSIONS", tile_dimensions),
+       E("TILE_LEVEL_MODE", JIX_TYP_LONG, tile_level_mode),
        E("TILE_NUM_LEVELS", JIX_TYP_LONG, tile_num_levels),
        E("TILE_SHOW_BOUNDARIES", JIX_TYP_LONG, tile_show_boundaries),
-       V("TILED_IMAGE_DIMENSIONS", tiled_image_dimensions), E("TILING", JIX_TYP_LONG, tiling),
+       V("TILED_IMAGE_DIMENSIONS", tiled_image_dimensions),
+       E("TILING", JIX_TYP_LONG, tiling),
        E("TRANSFORM_MODE", JIX_TYP_LONG, transform_mode)});
 #undef V
 #undef E
@@ -62,59 +77,150 @@ const std::vector<JIX_KW_ITEM> &set_table() {
 }
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
-  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
-      gr_graphic_get_entries(),
-      {O("BLEND_FUNCTION", blend_function), O("CHANNEL", channel), O("DATA", data), O("DEPTH_OFFSET", depth_offset),
-       O("DIMENSIONS", dimensions), O("GREYSCALE", greyscale), O("IMAGE_1D", image_1d),
-       O("INTERLEAVE", interleave), O("INTERNAL_DATA_TYPE", internal_data_type), O("INTERPOLATE", interpolate),
-       O("LOCATION", location), O("ORDER", order), O("RENDER_METHOD", render_method), O("SUB_RECT", sub_rect),
-       O("TILED_IMAGE_DIMENSIONS", tiled_image_dimensions), O("TILE_BORDER_SIZE", tile_border_size),
-       O("TILE_COLOR", tile_color), O("TILE_CURRENT_LEVEL", tile_current_level),
-       O("TILE_DIMENSIONS", tile_dimensions), O("TILE_LEVEL_MODE", tile_level_mode),
-       O("TILE_NUM_LEVELS", tile_num_levels), O("TILE_SHOW_BOUNDARIES", tile_show_boundaries),
-       O("TILING", tiling), O("TRANSFORM_MODE", transform_mode)});
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
+  static const std::vector<JIX_KW_ITEM> t =
+      it_keyword_table(gr_graphic_get_entries(), {O("BLEND_FUNCTION", blend_function),
+                                                  O("CHANNEL", channel),
+                                                  O("DATA", data),
+                                                  O("DEPTH_OFFSET", depth_offset),
+                                                  O("DIMENSIONS", dimensions),
+                                                  O("GREYSCALE", greyscale),
+                                                  O("IMAGE_1D", image_1d),
+                                                  O("INTERLEAVE", interleave),
+                                                  O("INTERNAL_DATA_TYPE", internal_data_type),
+                                                  O("INTERPOLATE", interpolate),
+                                                  O("LOCATION", location),
+                                                  O("ORDER", order),
+                                                  O("RENDER_METHOD", render_method),
+                                                  O("SUB_RECT", sub_rect),
+                                                  O("TILED_IMAGE_DIMENSIONS", tiled_image_dimensions),
+                                                  O("TILE_BORDER_SIZE", tile_border_size),
+                                                  O("TILE_COLOR", tile_color),
+                                                  O("TILE_CURRENT_LEVEL", tile_current_level),
+                                                  O("TILE_DIMENSIONS", tile_dimensions),
+                                                  O("TILE_LEVEL_MODE", tile_level_mode),
+                                                  O("TILE_NUM_LEVELS", tile_num_levels),
+                                                  O("TILE_SHOW_BOUNDARIES", tile_show_boundaries),
+                                                  O("TILING", tiling),
+                                                  O("TRANSFORM_MODE", transform_mode)});
 #undef O
   return t;
 }
 
 // The 41 tags of the ALL structure, in their order.
 enum AllTag {
-  kAlpha, kBlend, kChannel, kClip, kColor, kCompVersion, kDepthOffset, kDtd, kDtf, kDwd, kDims, kGrey, kHide,
-  kImage1d, kInterleave, kIntType, kInterp, kLocation, kName, kOrder, kPalette, kParent, kRender, kShader,
-  kSubRect, kTiledDims, kTileBorder, kTileColor, kTileLevel, kTileDims, kTileMode, kTileNum, kTileShow, kTiling,
-  kTransform, kXConv, kXRange, kYConv, kYRange, kZConv, kZRange, kAllCount
+  kAlpha,
+  kBlend,
+  kChannel,
+  kClip,
+  kColor,
+  kCompVersion,
+  kDepthOffset,
+  kDtd,
+  kDtf,
+  kDwd,
+  kDims,
+  kGrey,
+  kHide,
+  kImage1d,
+  kInterleave,
+  kIntType,
+  kInterp,
+  kLocation,
+  kName,
+  kOrder,
+  kPalette,
+  kParent,
+  kRender,
+  kShader,
+  kSubRect,
+  kTiledDims,
+  kTileBorder,
+  kTileColor,
+  kTileLevel,
+  kTileDims,
+  kTileMode,
+  kTileNum,
+  kTileShow,
+  kTiling,
+  kTransform,
+  kXConv,
+  kXRange,
+  kYConv,
+  kYRange,
+  kZConv,
+  kZRange,
+  kAllCount
 };
 static_assert(kAllCount == 41);
 constexpr GrImageAllTags kAllTags{{{kCompVersion, kName, kHide, kParent, kAlpha, kClip, kColor, kDtd, kDtf, kDwd,
                                     kPalette, kShader, kXConv, kXRange, kYConv, kYRange, kZConv, kZRange}},
-                                  kBlend,     kChannel, kDepthOffset, kDims,      kGrey,     kImage1d,
-                                  kInterleave, kIntType, kInterp,     kLocation,  kOrder,    kRender,
-                                  kSubRect,   kTiledDims, kTileBorder, kTileColor, kTileLevel, kTileDims,
-                                  kTileMode,  kTileNum, kTileShow,    kTiling,    kTransform};
+                                  kBlend,
+                                  kChannel,
+                                  kDepthOffset,
+                                  kDims,
+                                  kGrey,
+                                  kImage1d,
+                                  kInterleave,
+                                  kIntType,
+                                  kInterp,
+                                  kLocation,
+                                  kOrder,
+                                  kRender,
+                                  kSubRect,
+                                  kTiledDims,
+                                  kTileBorder,
+                                  kTileColor,
+                                  kTileLevel,
+                                  kTileDims,
+                                  kTileMode,
+                                  kTileNum,
+                                  kTileShow,
+                                  kTiling,
+                                  kTransform};
 
-const AtomAllTag kAllNames[kAllCount] = {
-    {"ALPHA_CHANNEL", JIX_TYP_FLOAT},       {"BLEND_FUNCTION", JIX_TYP_LONG},
-    {"CHANNEL", JIX_TYP_LONG},              {"CLIP_PLANES", JIX_TYP_DOUBLE},
-    {"COLOR", JIX_TYP_BYTE},                {"COMPONENT_VERSION", JIX_TYP_INT},
-    {"DEPTH_OFFSET", JIX_TYP_LONG},         {"DEPTH_TEST_DISABLE", JIX_TYP_LONG},
-    {"DEPTH_TEST_FUNCTION", JIX_TYP_LONG},  {"DEPTH_WRITE_DISABLE", JIX_TYP_LONG},
-    {"DIMENSIONS", JIX_TYP_DOUBLE},         {"GREYSCALE", JIX_TYP_LONG},
-    {"HIDE", JIX_TYP_LONG},                 {"IMAGE_1D", JIX_TYP_LONG},
-    {"INTERLEAVE", JIX_TYP_LONG},           {"INTERNAL_DATA_TYPE", JIX_TYP_LONG},
-    {"INTERPOLATE", JIX_TYP_LONG},          {"LOCATION", JIX_TYP_DOUBLE},
-    {"NAME", JIX_TYP_STRING},               {"ORDER", JIX_TYP_LONG},
-    {"PALETTE", JIX_TYP_OBJREF},            {"PARENT", JIX_TYP_OBJREF},
-    {"RENDER_METHOD", JIX_TYP_LONG},        {"SHADER", JIX_TYP_OBJREF},
-    {"SUB_RECT", JIX_TYP_FLOAT},            {"TILED_IMAGE_DIMENSIONS", JIX_TYP_LONG},
-    {"TILE_BORDER_SIZE", JIX_TYP_LONG},     {"TILE_COLOR", JIX_TYP_LONG},
-    {"TILE_CURRENT_LEVEL", JIX_TYP_LONG},   {"TILE_DIMENSIONS", JIX_TYP_LONG},
-    {"TILE_LEVEL_MODE", JIX_TYP_LONG},      {"TILE_NUM_LEVELS", JIX_TYP_LONG},
-    {"TILE_SHOW_BOUNDARIES", JIX_TYP_LONG}, {"TILING", JIX_TYP_LONG},
-    {"TRANSFORM_MODE", JIX_TYP_LONG},       {"XCOORD_CONV", JIX_TYP_DOUBLE},
-    {"XRANGE", JIX_TYP_DOUBLE},             {"YCOORD_CONV", JIX_TYP_DOUBLE},
-    {"YRANGE", JIX_TYP_DOUBLE},             {"ZCOORD_CONV", JIX_TYP_DOUBLE},
-    {"ZRANGE", JIX_TYP_DOUBLE}};
+const AtomAllTag kAllNames[kAllCount] = {{"ALPHA_CHANNEL", JIX_TYP_FLOAT},
+                                         {"BLEND_FUNCTION", JIX_TYP_LONG},
+                                         {"CHANNEL", JIX_TYP_LONG},
+                                         {"CLIP_PLANES", JIX_TYP_DOUBLE},
+                                         {"COLOR", JIX_TYP_BYTE},
+                                         {"COMPONENT_VERSION", JIX_TYP_INT},
+                                         {"DEPTH_OFFSET", JIX_TYP_LONG},
+                                         {"DEPTH_TEST_DISABLE", JIX_TYP_LONG},
+                                         {"DEPTH_TEST_FUNCTION", JIX_TYP_LONG},
+                                         {"DEPTH_WRITE_DISABLE", JIX_TYP_LONG},
+                                         {"DIMENSIONS", JIX_TYP_DOUBLE},
+                                         {"GREYSCALE", JIX_TYP_LONG},
+                                         {"HIDE", JIX_TYP_LONG},
+                                         {"IMAGE_1D", JIX_TYP_LONG},
+                                         {"INTERLEAVE", JIX_TYP_LONG},
+                                         {"INTERNAL_DATA_TYPE", JIX_TYP_LONG},
+                                         {"INTERPOLATE", JIX_TYP_LONG},
+                                         {"LOCATION", JIX_TYP_DOUBLE},
+                                         {"NAME", JIX_TYP_STRING},
+                                         {"ORDER", JIX_TYP_LONG},
+                                         {"PALETTE", JIX_TYP_OBJREF},
+                                         {"PARENT", JIX_TYP_OBJREF},
+                                         {"RENDER_METHOD", JIX_TYP_LONG},
+                                         {"SHADER", JIX_TYP_OBJREF},
+                                         {"SUB_RECT", JIX_TYP_FLOAT},
+                                         {"TILED_IMAGE_DIMENSIONS", JIX_TYP_LONG},
+                                         {"TILE_BORDER_SIZE", JIX_TYP_LONG},
+                                         {"TILE_COLOR", JIX_TYP_LONG},
+                                         {"TILE_CURRENT_LEVEL", JIX_TYP_LONG},
+                                         {"TILE_DIMENSIONS", JIX_TYP_LONG},
+                                         {"TILE_LEVEL_MODE", JIX_TYP_LONG},
+                                         {"TILE_NUM_LEVELS", JIX_TYP_LONG},
+                                         {"TILE_SHOW_BOUNDARIES", JIX_TYP_LONG},
+                                         {"TILING", JIX_TYP_LONG},
+                                         {"TRANSFORM_MODE", JIX_TYP_LONG},
+                                         {"XCOORD_CONV", JIX_TYP_DOUBLE},
+                                         {"XRANGE", JIX_TYP_DOUBLE},
+                                         {"YCOORD_CONV", JIX_TYP_DOUBLE},
+                                         {"YRANGE", JIX_TYP_DOUBLE},
+                                         {"ZCOORD_CONV", JIX_TYP_DOUBLE},
+                                         {"ZRANGE", JIX_TYP_DOUBLE}};
 
 void delete_var(JIX_HVID id) {
   if (image_live(id)) JIX_HeapVarDelete(id, nullptr, 0);
@@ -142,8 +248,7 @@ void record_from(ItErrors &errors, JIX_ERRSTATE &es) {
 
 // The n values of v converted to type, into out; false (recorded) when the
 // conversion failed.
-template <class T>
-bool values_of(JIX_VPTR v, int type, T *out, JIX_MEMINT n, ItErrors &errors) {
+template <class T> bool values_of(JIX_VPTR v, int type, T *out, JIX_MEMINT n, ItErrors &errors) {
   JIX_ERRSTATE ces{};
   JIX_VPTR c = JIX_VarTypeConvertErrstate(v, type, MSG_SUPPRESS, &ces);
   if (!c) {
@@ -151,7 +256,7 @@ bool values_of(JIX_VPTR v, int type, T *out, JIX_MEMINT n, ItErrors &errors) {
     return false;
   }
   const T *src = (c->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const T *>(c->value.arr->data)
-                                             : reinterpret_cast<const T *>(&c->value);
+                                            : reinterpret_cast<const T *>(&c->value);
   std::copy(src, src + n, out);
   if (c != v) JIX_Deltmp(c);
   return true;
@@ -178,8 +283,7 @@ void dims_from_data(JIX_HEAPVAR *obj) {
 // Takes the accepted data (the caller's variable or a converted temporary)
 // as the image's DATA, through fn (a new data object, or the current one's
 // value replaced).
-template <class Fn>
-JIX_HVID take_data(JIX_VPTR given, JIX_VPTR accepted, bool no_copy, Fn fn) {
+template <class Fn> JIX_HVID take_data(JIX_VPTR given, JIX_VPTR accepted, bool no_copy, Fn fn) {
   const bool temp = accepted != given;
   const bool dynamic = (given->flags & JIX_VAR_DYNAMIC) != 0;
   const JIX_HVID pdata = fn(accepted, (temp || no_copy) ? 1 : 0);
@@ -289,7 +393,9 @@ GrImageView *gr_image_part(JIX_HEAPVAR *obj) {
   return reinterpret_cast<GrImageView *>(obj->var.value.s.arr->data + off);
 }
 
-bool gr_is_image(JIX_HEAPVAR *obj) { return obj && (obj->flags & JIX_HV_OBJ) && gr_has_class(obj, kPredef_JIXGRIMAGE); }
+bool gr_is_image(JIX_HEAPVAR *obj) {
+  return obj && (obj->flags & JIX_HV_OBJ) && gr_has_class(obj, kPredef_JIXGRIMAGE);
+}
 
 JIX_HEAPVAR *gr_image_data(const GrImageView *image) {
   JIX_HEAPVAR *hv = image_live(image->data);
@@ -418,7 +524,8 @@ int JIX_igImageCheckData(JIX_VPTR v, JIX_VPTR *result, int internal_type, int ti
   if (!is_array(v)) return fail(JIX_M_NOTARRAY, "image");
   const JIX_ARRAY *a = v->value.arr;
   if (a->n_elts >= kMax32) return fail(JIX_M_NOMEMINT64, JIX_VarName(v));
-  if (!(a->n_dim == 2 || a->n_dim == 3 || (a->n_dim == 1 && (tile || one_d)))) return fail(JIX_M_GR2_IMAGEARRDIM, "2 or 3");
+  if (!(a->n_dim == 2 || a->n_dim == 3 || (a->n_dim == 1 && (tile || one_d))))
+    return fail(JIX_M_GR2_IMAGEARRDIM, "2 or 3");
   if (internal_type != 0 && render_method != 1) {
     if (v->type != JIX_TYP_BYTE && v->type != JIX_TYP_UINT && v->type != JIX_TYP_INT && v->type != JIX_TYP_FLOAT) {
       JIX_MessageSyscode2(JIX_M_IMGSTATS_ISBADTYPE, 0, 0, MSG_SUPPRESS, errstate, "Image");
@@ -888,7 +995,8 @@ void igImageGetProperty(JIX_HEAPVAR *obj, GrImageGetKw *kw, JIX_VPTR all, const 
   if (kw->order) store_long(kw->order, order);
   if (kw->render_method) store_long(kw->render_method, m.render_method);
   if (kw->sub_rect) store_vector(kw->sub_rect, JIX_TYP_FLOAT, m.sub_rect, 4);
-  if (kw->tiled_image_dimensions) store_vector(kw->tiled_image_dimensions, JIX_TYP_LONG, m.tiled_image_dimensions, 2);
+  if (kw->tiled_image_dimensions)
+    store_vector(kw->tiled_image_dimensions, JIX_TYP_LONG, m.tiled_image_dimensions, 2);
   if (kw->tile_border_size) store_long(kw->tile_border_size, m.tile_border_size);
   if (kw->tile_color) {
     if (colour)

@@ -24,9 +24,9 @@ inline constexpr JIX_LONG kImageGreyscale = 0x8;  // one channel drawn as lumina
 
 // Flag word of an image cache entry: the low byte is the kind.
 inline constexpr JIX_ULONG kImageEntryKindMask = 0xFF;
-inline constexpr JIX_ULONG kImageEntryKindVector = 2;      // built in vector mode
-inline constexpr JIX_ULONG kImageEntryGreyscale = 0x100;   // built as greyscale
-inline constexpr JIX_ULONG kImageEntryResend = 0x200;      // SetImageData before the next use
+inline constexpr JIX_ULONG kImageEntryKindVector = 2;     // built in vector mode
+inline constexpr JIX_ULONG kImageEntryGreyscale = 0x100;  // built as greyscale
+inline constexpr JIX_ULONG kImageEntryResend = 0x200;     // SetImageData before the next use
 
 inline constexpr JIX_INT kImageVersion = 851;
 
@@ -257,8 +257,9 @@ void JIX_igImageGetWindowCoords(JIX_HEAPVAR *image, JIX_HEAPVAR *dest, JIX_HEAPV
 // Fills the description of the pixels; *copy is 1 when the data are a
 // private copy of the sub-rectangle. 1, or 0 when the data are gone or the
 // copy could not be made.
-int JIX_igImageBuildDesc(JIX_GR_IMAGE_DESC *desc, JIX_HEAPVAR *image, JIX_HEAPVAR *dest, const JIX_GR_IMAGE_DIMS *dims,
-                         JIX_HVID palette, int *grey, int *copy, int action, JIX_ERRSTATE *errstate);
+int JIX_igImageBuildDesc(JIX_GR_IMAGE_DESC *desc, JIX_HEAPVAR *image, JIX_HEAPVAR *dest,
+                         const JIX_GR_IMAGE_DIMS *dims, JIX_HVID palette, int *grey, int *copy, int action,
+                         JIX_ERRSTATE *errstate);
 int JIX_igImageFilterChanged(jix::ContainerNode *node, void *changed);
 
 }  // extern "C"

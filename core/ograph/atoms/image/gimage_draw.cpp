@@ -115,16 +115,11 @@ int gImage_ChooseImageFormat(int channels, JIX_HEAPVAR *image, JIX_HEAPVAR *dest
                              int action) {
   if (grey) *grey = 0;
   switch (channels) {
-    case 1:
-      break;
-    case 2:
-      return 3;
-    case 3:
-      return 4;
-    case 4:
-      return 5;
-    default:
-      return 0;
+    case 1: break;
+    case 2: return 3;
+    case 3: return 4;
+    case 4: return 5;
+    default: return 0;
   }
   if (dest && gr_srcdest_data(dest)->colormodel == 1) return 1;
   if ((gr_image_part(image)->imageflags & kImageGreyscale) || !palette) {
@@ -249,8 +244,8 @@ int JIX_igImageBuildDesc(JIX_GR_IMAGE_DESC *d, JIX_HEAPVAR *image, JIX_HEAPVAR *
   // 5.
   const JIX_LONG sx = r[0], sy = r[1], sw = r[2], sh = r[3];
   const size_t row = static_cast<size_t>(e) * static_cast<size_t>(sw);
-  auto *out = static_cast<UCHAR *>(
-      JIX_MemAllocErrstate(row * static_cast<size_t>(sh) * static_cast<size_t>(ch), "Image sub rect", action, errstate));
+  auto *out = static_cast<UCHAR *>(JIX_MemAllocErrstate(row * static_cast<size_t>(sh) * static_cast<size_t>(ch),
+                                                        "Image sub rect", action, errstate));
   if (!out) return 0;
   for (JIX_LONG i = 0; i < sh; ++i) {
     const size_t src_row = static_cast<size_t>(sy + i);
@@ -383,14 +378,9 @@ JIX_GR_CACHE_ENTRY *igImageEnsureCache(JIX_HEAPVAR *image, JIX_HEAPVAR *dest, JI
     return nullptr;
   }
   // 9.
-  const JIX_LONG opts[JIX_GR_IMAGE_OPT_COUNT] = {blend,
-                                                 m.channel,
-                                                 m.tiling,
-                                                 (m.imageflags & kImageOrder) ? 1 : 0,
-                                                 copy,
-                                                 m.interpolate,
-                                                 m.render_method,
-                                                 static_cast<JIX_LONG>(gr_graphic_part(image)->shader)};
+  const JIX_LONG opts[JIX_GR_IMAGE_OPT_COUNT] = {
+      blend, m.channel,     m.tiling,        (m.imageflags & kImageOrder) ? 1 : 0,
+      copy,  m.interpolate, m.render_method, static_cast<JIX_LONG>(gr_graphic_part(image)->shader)};
   void *object = table->CreateImage(ctx, &d, corners, opts, MSG_SUPPRESS, es);
   if (!acquired) JIX_igSrcDestAcquire(gr_srcdest_data(dest), 0, MSG_LONGJMP, nullptr);
   // 10.

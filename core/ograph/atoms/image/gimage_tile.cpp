@@ -39,9 +39,11 @@ struct ReadKw {
 };
 
 const JIX_KW_ITEM kSetTileTable[] = {
-    {"NO_FREE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SetTileKw, no_free)}, {nullptr, 0, 0, 0, nullptr, nullptr}};
+    {"NO_FREE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SetTileKw, no_free)},
+    {nullptr, 0, 0, 0, nullptr, nullptr}};
 const JIX_KW_ITEM kDeleteTileTable[] = {
-    {"ALL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(DeleteTileKw, all)}, {nullptr, 0, 0, 0, nullptr, nullptr}};
+    {"ALL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(DeleteTileKw, all)},
+    {nullptr, 0, 0, 0, nullptr, nullptr}};
 const JIX_KW_ITEM kReadTable[] = {
     {"DATA_TYPE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(ReadKw, data_type_given),
      JIX_KW_OFFSET(ReadKw, data_type)},
@@ -172,7 +174,8 @@ void gr_image_settiledata(int argc, JIX_VPTR argv[], char *argk) {
   if (!table || !ctx) JIX_Message(JIX_M_GR2_IMAGETILEDEST, MSG_LONGJMP);
   ctx->palette = static_cast<JIX_LONG>(t.palette);
   // 6.
-  JIX_GR_CACHE_ENTRY *entry = igImageEnsureCache(image_live(t.image), dest, nullptr, t.palette, 1, MSG_SUPPRESS, &es);
+  JIX_GR_CACHE_ENTRY *entry =
+      igImageEnsureCache(image_live(t.image), dest, nullptr, t.palette, 1, MSG_SUPPRESS, &es);
   if (!entry) {
     ctx_hold.release(MSG_INFO);
     JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
@@ -227,7 +230,8 @@ JIX_VPTR gr_image_tiledataloaded(int, JIX_VPTR argv[], char *) {
   TileTarget t = tile_checks(argv[0], argv[1]);
   JIX_ERRSTATE es{};
   JIX_HEAPVAR *dest = image_live(t.dest);
-  JIX_GR_CACHE_ENTRY *entry = igImageEnsureCache(image_live(t.image), dest, nullptr, t.palette, 0, MSG_SUPPRESS, &es);
+  JIX_GR_CACHE_ENTRY *entry =
+      igImageEnsureCache(image_live(t.image), dest, nullptr, t.palette, 0, MSG_SUPPRESS, &es);
   if (!entry) JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
   dest = image_live(t.dest);
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(dest);
@@ -326,8 +330,8 @@ JIX_VPTR gr_image_readfiltereddata(int argc, JIX_VPTR argv[], char *argk) {
     JIX_VPTR dest_ref = JIX_GettmpObjRef(dest_id);
     if (f.shader) shader = JIX_igGraphicActivateShader(f.shader, dest_ref, &activated);
     JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(image_live(dest_id));
-    result = static_cast<JIX_VPTR>(srcdest_table(dest, sd)->ReadFilteredData(srcdest_context(dest, sd),
-                                                                              entry->object, &args, MSG_RET, &es));
+    result = static_cast<JIX_VPTR>(
+        srcdest_table(dest, sd)->ReadFilteredData(srcdest_context(dest, sd), entry->object, &args, MSG_RET, &es));
     if (shader) JIX_igGraphicDeactivateShader(shader, dest_ref);
     JIX_Deltmp(dest_ref);
   }

@@ -29,8 +29,10 @@ using SetKw = GrPlotSetKw;
 using GetKw = GrPlotGetKw;
 
 const std::vector<JIX_KW_ITEM> &set_table() {
-#define E(k, t, field) {k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
-#define V(k, field) {k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
+#define E(k, t, field) \
+  { k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
+#define V(k, field) \
+  { k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       gr_graphic_set_entries(),
       {E("ANTIALIAS", JIX_TYP_LONG, antialias), V("DATAX", datax), V("DATAY", datay),
@@ -46,28 +48,69 @@ const std::vector<JIX_KW_ITEM> &set_table() {
 }
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
-  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
-      gr_graphic_get_entries(),
-      {O("ANTIALIAS", antialias), O("DATA", data), O("DOUBLE", double_), O("HISTOGRAM", histogram),
-       O("LINESTYLE", linestyle), O("MAX_VALUE", max_value), O("MIN_VALUE", min_value), O("NSUM", nsum),
-       O("POLAR", polar), O("SYMBOL", symbol), O("THICK", thick), O("USE_ZVALUE", use_zvalue),
-       O("VERT_COLORS", vert_colors), O("ZVALUE", zvalue)});
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
+  static const std::vector<JIX_KW_ITEM> t =
+      it_keyword_table(gr_graphic_get_entries(),
+                       {O("ANTIALIAS", antialias), O("DATA", data), O("DOUBLE", double_), O("HISTOGRAM", histogram),
+                        O("LINESTYLE", linestyle), O("MAX_VALUE", max_value), O("MIN_VALUE", min_value),
+                        O("NSUM", nsum), O("POLAR", polar), O("SYMBOL", symbol), O("THICK", thick),
+                        O("USE_ZVALUE", use_zvalue), O("VERT_COLORS", vert_colors), O("ZVALUE", zvalue)});
 #undef O
   return t;
 }
 
 // The 31 tags of the ALL structure, in their order.
 enum AllTag {
-  kAlpha, kAntialias, kClip, kColor, kCompVersion, kDtd, kDtf, kDwd, kDouble, kHide, kHistogram, kLinestyle,
-  kMaxValue, kMinValue, kName, kNsum, kPalette, kParent, kPolar, kShader, kSymbol, kThick, kUseZ, kVertColors,
-  kXConv, kXRange, kYConv, kYRange, kZConv, kZRange, kZValue, kAllCount
+  kAlpha,
+  kAntialias,
+  kClip,
+  kColor,
+  kCompVersion,
+  kDtd,
+  kDtf,
+  kDwd,
+  kDouble,
+  kHide,
+  kHistogram,
+  kLinestyle,
+  kMaxValue,
+  kMinValue,
+  kName,
+  kNsum,
+  kPalette,
+  kParent,
+  kPolar,
+  kShader,
+  kSymbol,
+  kThick,
+  kUseZ,
+  kVertColors,
+  kXConv,
+  kXRange,
+  kYConv,
+  kYRange,
+  kZConv,
+  kZRange,
+  kZValue,
+  kAllCount
 };
 static_assert(kAllCount == 31);
 constexpr GrPlotAllTags kAllTags{{{kCompVersion, kName, kHide, kParent, kAlpha, kClip, kColor, kDtd, kDtf, kDwd,
                                    kPalette, kShader, kXConv, kXRange, kYConv, kYRange, kZConv, kZRange}},
-                                 kAntialias, kDouble, kHistogram, kLinestyle, kMaxValue, kMinValue, kNsum,
-                                 kPolar,     kSymbol, kThick,     kUseZ,      kVertColors, kZValue};
+                                 kAntialias,
+                                 kDouble,
+                                 kHistogram,
+                                 kLinestyle,
+                                 kMaxValue,
+                                 kMinValue,
+                                 kNsum,
+                                 kPolar,
+                                 kSymbol,
+                                 kThick,
+                                 kUseZ,
+                                 kVertColors,
+                                 kZValue};
 
 JIX_HEAPVAR *live(JIX_HVID id) { return id ? JIX_HeapVarHashFind(id) : nullptr; }
 
@@ -76,8 +119,7 @@ void delete_var(JIX_HVID id) {
 }
 
 // Records a refusal with any arguments: the pending one is printed first.
-template <class... A>
-void refuse(ItErrors &errors, int code, A... args) {
+template <class... A> void refuse(ItErrors &errors, int code, A... args) {
   if (errors.any) JIX_MessageThrowErrstate(MSG_INFO, errors.es);
   JIX_MessageSyscode2(code, 0, 0, MSG_SUPPRESS, errors.es, args...);
   errors.any = true;
@@ -135,8 +177,8 @@ void register_descriptors(JIX_HVID id) {
       {"MAX_VALUE", "Maximum value", 3, 0, 1, 1, "Maximum value to plot", nullptr, 0, 0, 0},
       {"HISTOGRAM", "Histogram plot", 9, 0, 1, 1, "Histogram", "None,Stairstep,Extended stairstep,Histogram", 0, 0,
        0},
-      {"NSUM", "Points to average", 2, 0, 1, 1, "Number of points to average together", nullptr, 1.0,
-       2147483646.0, 0},
+      {"NSUM", "Points to average", 2, 0, 1, 1, "Number of points to average together", nullptr, 1.0, 2147483646.0,
+       0},
       {"POLAR", "Polar plot", 1, 0, 1, 1, "Polar", nullptr, 0, 0, 0},
       {"VERT_COLORS", "Vertex colors", 0, 1, 0, 1, "Vertex colors", nullptr, 0, 0, 0},
   };
@@ -218,23 +260,37 @@ void gr_plot_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   GrPlotTagDims pdims{};
   GrGraphicTagDims gdims{};
   if (kw.g.gr.it.all) {
-    static const AtomAllTag names[kAllCount] = {
-        {"ALPHA_CHANNEL", JIX_TYP_FLOAT},      {"ANTIALIAS", JIX_TYP_LONG},
-        {"CLIP_PLANES", JIX_TYP_DOUBLE},       {"COLOR", JIX_TYP_BYTE},
-        {"COMPONENT_VERSION", JIX_TYP_INT},    {"DEPTH_TEST_DISABLE", JIX_TYP_LONG},
-        {"DEPTH_TEST_FUNCTION", JIX_TYP_LONG}, {"DEPTH_WRITE_DISABLE", JIX_TYP_LONG},
-        {"DOUBLE", JIX_TYP_LONG},              {"HIDE", JIX_TYP_LONG},
-        {"HISTOGRAM", JIX_TYP_LONG},           {"LINESTYLE", JIX_TYP_LONG},
-        {"MAX_VALUE", JIX_TYP_DOUBLE},         {"MIN_VALUE", JIX_TYP_DOUBLE},
-        {"NAME", JIX_TYP_STRING},              {"NSUM", JIX_TYP_LONG},
-        {"PALETTE", JIX_TYP_OBJREF},           {"PARENT", JIX_TYP_OBJREF},
-        {"POLAR", JIX_TYP_LONG},               {"SHADER", JIX_TYP_OBJREF},
-        {"SYMBOL", JIX_TYP_OBJREF},            {"THICK", JIX_TYP_FLOAT},
-        {"USE_ZVALUE", JIX_TYP_LONG},          {"VERT_COLORS", JIX_TYP_LONG},
-        {"XCOORD_CONV", JIX_TYP_DOUBLE},       {"XRANGE", JIX_TYP_DOUBLE},
-        {"YCOORD_CONV", JIX_TYP_DOUBLE},       {"YRANGE", JIX_TYP_DOUBLE},
-        {"ZCOORD_CONV", JIX_TYP_DOUBLE},       {"ZRANGE", JIX_TYP_DOUBLE},
-        {"ZVALUE", JIX_TYP_DOUBLE}};
+    static const AtomAllTag names[kAllCount] = {{"ALPHA_CHANNEL", JIX_TYP_FLOAT},
+                                                {"ANTIALIAS", JIX_TYP_LONG},
+                                                {"CLIP_PLANES", JIX_TYP_DOUBLE},
+                                                {"COLOR", JIX_TYP_BYTE},
+                                                {"COMPONENT_VERSION", JIX_TYP_INT},
+                                                {"DEPTH_TEST_DISABLE", JIX_TYP_LONG},
+                                                {"DEPTH_TEST_FUNCTION", JIX_TYP_LONG},
+                                                {"DEPTH_WRITE_DISABLE", JIX_TYP_LONG},
+                                                {"DOUBLE", JIX_TYP_LONG},
+                                                {"HIDE", JIX_TYP_LONG},
+                                                {"HISTOGRAM", JIX_TYP_LONG},
+                                                {"LINESTYLE", JIX_TYP_LONG},
+                                                {"MAX_VALUE", JIX_TYP_DOUBLE},
+                                                {"MIN_VALUE", JIX_TYP_DOUBLE},
+                                                {"NAME", JIX_TYP_STRING},
+                                                {"NSUM", JIX_TYP_LONG},
+                                                {"PALETTE", JIX_TYP_OBJREF},
+                                                {"PARENT", JIX_TYP_OBJREF},
+                                                {"POLAR", JIX_TYP_LONG},
+                                                {"SHADER", JIX_TYP_OBJREF},
+                                                {"SYMBOL", JIX_TYP_OBJREF},
+                                                {"THICK", JIX_TYP_FLOAT},
+                                                {"USE_ZVALUE", JIX_TYP_LONG},
+                                                {"VERT_COLORS", JIX_TYP_LONG},
+                                                {"XCOORD_CONV", JIX_TYP_DOUBLE},
+                                                {"XRANGE", JIX_TYP_DOUBLE},
+                                                {"YCOORD_CONV", JIX_TYP_DOUBLE},
+                                                {"YRANGE", JIX_TYP_DOUBLE},
+                                                {"ZCOORD_CONV", JIX_TYP_DOUBLE},
+                                                {"ZRANGE", JIX_TYP_DOUBLE},
+                                                {"ZVALUE", JIX_TYP_DOUBLE}};
     tags = AtomAllList(names);
     JIX_igPlotSetTagDims(self, &pdims, &kAllTags, tags.data());
     JIX_igGraphicSetTagDims(self, &gdims, &kAllTags.g, tags.data());
@@ -706,8 +762,8 @@ void JIX_igPlotSetProperty(JIX_HEAPVAR *obj, GrPlotSetKw *kw, int init, int *err
     JIX_VPTR v = kw->vert_colors;
     if (var_is_array(v)) {
       int failed = errors.any ? 1 : 0;
-      const JIX_HVID made =
-          p->vertcolors ? igChangeColorArrayPtr(p->vertcolors, v, &failed, errors.es) : igMakeColorArrayPtr(v, &failed, errors.es);
+      const JIX_HVID made = p->vertcolors ? igChangeColorArrayPtr(p->vertcolors, v, &failed, errors.es)
+                                          : igMakeColorArrayPtr(v, &failed, errors.es);
       if (!(p = pv())) return;
       if (made) p->vertcolors = made;
       if (failed) errors.any = true;
@@ -943,9 +999,9 @@ void JIX_igPlotBuildLineArray(JIX_HEAPVAR *obj) {
   const double z = (p->plotflags & kPlotUseZ) ? p->zvalue : 0.0;
   double acc[4];
   // 4 to 12.
-  JIX_GR_PLOT_LINE_ARRAY *line = JIX_igPlotLineArrayBuild(
-      line_of(p), d->value.arr->data, static_cast<int32_t>(d->value.arr->dim[1]), precision, p->plotflags, p->nsum,
-      p->minval, p->maxval, z, xr, yr, acc);
+  JIX_GR_PLOT_LINE_ARRAY *line =
+      JIX_igPlotLineArrayBuild(line_of(p), d->value.arr->data, static_cast<int32_t>(d->value.arr->dim[1]), precision,
+                               p->plotflags, p->nsum, p->minval, p->maxval, z, xr, yr, acc);
   p->linedata = static_cast<JIX_LONG64>(reinterpret_cast<uintptr_t>(line));
   if (line) igGraphicSetXYZRange(obj, acc[0], acc[1], acc[2], acc[3], z, z);
 }

@@ -136,19 +136,19 @@ extern "C" {
 // averaged vertices, the valid flags, the generated vertices and the
 // connectivity list, each padded to a multiple of 8 bytes.
 typedef struct {
-  void *averaged;          // 3 coordinates per group, in the precision below
-  int32_t *valid;          // per group: 1 valid, 0 invalid
+  void *averaged;  // 3 coordinates per group, in the precision below
+  int32_t *valid;  // per group: 1 valid, 0 invalid
   int32_t group_capacity;
   int32_t n_groups;
-  void *vertices;          // generated vertices, 3 coordinates each
+  void *vertices;  // generated vertices, 3 coordinates each
   int32_t vertex_capacity;
   int32_t n_vertices;
-  JIX_LONG *conn;          // groups {count, index ...} ended by -1
+  JIX_LONG *conn;  // groups {count, index ...} ended by -1
   int32_t conn_capacity;
   int32_t conn_length;
-  int32_t vertex_bytes;    // room of the generated-vertex array
-  double extent[6];        // x, y, z minimum and maximum of the valid averaged vertices
-  int32_t precision;       // the precision the arrays were built in: 0 FLOAT, 1 DOUBLE
+  int32_t vertex_bytes;  // room of the generated-vertex array
+  double extent[6];      // x, y, z minimum and maximum of the valid averaged vertices
+  int32_t precision;     // the precision the arrays were built in: 0 FLOAT, 1 DOUBLE
 } JIX_GR_PLOT_LINE_ARRAY;
 
 // What the clip steps read of the plot: PLOTFLAGS, whose bits 0x8 and 0x10
@@ -205,8 +205,8 @@ void JIX_igPlotAppendVerticesDouble(const double *vertices, int count, int new_p
 // coordinates whose range is not given.
 void JIX_igPlotHistogramFloat(JIX_GR_PLOT_LINE_ARRAY *line, const JIX_GR_PLOT_CLIP *plot, int32_t n, int32_t *group,
                               const float *range_min, const float *range_max, double acc[4]);
-void JIX_igPlotHistogramDouble(JIX_GR_PLOT_LINE_ARRAY *line, const JIX_GR_PLOT_CLIP *plot, int32_t n,
-                               int32_t *group, const double *range_min, const double *range_max, double acc[4]);
+void JIX_igPlotHistogramDouble(JIX_GR_PLOT_LINE_ARRAY *line, const JIX_GR_PLOT_CLIP *plot, int32_t n, int32_t *group,
+                               const double *range_min, const double *range_max, double acc[4]);
 
 // The line array for n_points points of data (FLOAT or DOUBLE [3, n] by
 // precision) under the settings: reuses *line when large enough, else

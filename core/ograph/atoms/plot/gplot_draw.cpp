@@ -107,7 +107,8 @@ void gr_plot_drawself(int, JIX_VPTR argv[], char *) {
     JIX_MEMINT s = 0;
     char *ids_data = nullptr;
     JIX_VarGetData(&sym->var, &s, &ids_data, 0);
-    const std::vector<JIX_HVID> ids(reinterpret_cast<JIX_HVID *>(ids_data), reinterpret_cast<JIX_HVID *>(ids_data) + s);
+    const std::vector<JIX_HVID> ids(reinterpret_cast<JIX_HVID *>(ids_data),
+                                    reinterpret_cast<JIX_HVID *>(ids_data) + s);
     JIX_HEAPVAR *vc = atom_live(p->vertcolors);
     JIX_GR_COLOR colours{};
     JIX_DS_CRAYONS crayons{};

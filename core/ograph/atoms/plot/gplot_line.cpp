@@ -14,16 +14,14 @@ namespace {
 constexpr size_t round8(size_t n) { return (n + 7) & ~size_t(7); }
 
 // P(v): the point of segment a-b whose coordinate on axis is v; z is b's.
-template <class T>
-void cross(const T *a, const T *b, int axis, T v, T *out) {
+template <class T> void cross(const T *a, const T *b, int axis, T v, T *out) {
   const int other = 1 - axis;
   out[axis] = v;
   out[other] = a[other] + (b[other] - a[other]) / (b[axis] - a[axis]) * (v - a[axis]);
   out[2] = b[2];
 }
 
-template <class T>
-void copy3(T *dst, const T *src) {
+template <class T> void copy3(T *dst, const T *src) {
   dst[0] = src[0];
   dst[1] = src[1];
   dst[2] = src[2];
@@ -117,8 +115,7 @@ void append(const T *v, int count, int newpoly, JIX_GR_PLOT_LINE_ARRAY *line, in
   if (cursor) *cursor = line->n_vertices;
 }
 
-template <class T>
-void accumulate(const JIX_GR_PLOT_CLIP *plot, const T *v, int n, double acc[4]) {
+template <class T> void accumulate(const JIX_GR_PLOT_CLIP *plot, const T *v, int n, double acc[4]) {
   for (int i = 0; i < n; ++i) {
     const double x = v[3 * i], y = v[3 * i + 1];
     if (!(plot->plotflags & kPlotXRange)) {
@@ -308,8 +305,8 @@ void JIX_igPlotHistogramFloat(JIX_GR_PLOT_LINE_ARRAY *line, const JIX_GR_PLOT_CL
   histogram(line, plot, n, group, range_min, range_max, acc);
 }
 
-void JIX_igPlotHistogramDouble(JIX_GR_PLOT_LINE_ARRAY *line, const JIX_GR_PLOT_CLIP *plot, int32_t n,
-                               int32_t *group, const double *range_min, const double *range_max, double acc[4]) {
+void JIX_igPlotHistogramDouble(JIX_GR_PLOT_LINE_ARRAY *line, const JIX_GR_PLOT_CLIP *plot, int32_t n, int32_t *group,
+                               const double *range_min, const double *range_max, double acc[4]) {
   histogram(line, plot, n, group, range_min, range_max, acc);
 }
 

@@ -12,10 +12,10 @@
 namespace jix {
 
 // POLYGONFLAGS bits (0x10 above).
-inline constexpr JIX_LONG kPolygonReject = 0x3;        // 0 none, 1 normals away, 2 normals toward
-inline constexpr JIX_LONG kPolygonTextureInterp = 0x4; // bilinear texels
-inline constexpr JIX_LONG kPolygonHiddenLines = 0x8;   // points and lines with hidden-line removal
-inline constexpr JIX_LONG kPolygonZeroOpacity = 0x20;  // zero-opacity texels are drawn
+inline constexpr JIX_LONG kPolygonReject = 0x3;         // 0 none, 1 normals away, 2 normals toward
+inline constexpr JIX_LONG kPolygonTextureInterp = 0x4;  // bilinear texels
+inline constexpr JIX_LONG kPolygonHiddenLines = 0x8;    // points and lines with hidden-line removal
+inline constexpr JIX_LONG kPolygonZeroOpacity = 0x20;   // zero-opacity texels are drawn
 
 inline constexpr JIX_INT kPolygonVersion = 851;
 

@@ -129,7 +129,8 @@ JIX_GR_CACHE_ENTRY *build(JIX_HVID id, JIX_HVID dest_id, JIX_DS_TABLE *table, JI
   } else if (desc.n_coords == 3 && desc.connectivity) {
     JIX_VPTR tmp = nullptr;
     JIX_MEMINT dims[2] = {3, desc.n_vertices};
-    if (!JIX_MakeTempArrayErrstate(JIX_TYP_FLOAT, 2, dims, JIX_ARR_FILL_ZERO, &tmp, MSG_SUPPRESS, es)) return nullptr;
+    if (!JIX_MakeTempArrayErrstate(JIX_TYP_FLOAT, 2, dims, JIX_ARR_FILL_ZERO, &tmp, MSG_SUPPRESS, es))
+      return nullptr;
     JIX_HEAPVAR *hv = JIX_HeapVarNew(JIX_TYP_PTR, tmp, JIX_HEAPVAR_NEW_STEAL | JIX_HEAPVAR_NEW_NOAUTO, MSG_SUPPRESS);
     JIX_Deltmp(tmp);
     if (!hv) return nullptr;
@@ -158,7 +159,8 @@ JIX_GR_CACHE_ENTRY *build(JIX_HVID id, JIX_HVID dest_id, JIX_DS_TABLE *table, JI
   // 10.
   void *device = table->CreatePolygon(ctx, &desc, flags, MSG_SUPPRESS, es);
   if (!device) {
-    if ((flags & JIX_MESA_POLY_OWN_HINTS) && desc.hints) JIX_MemFreeErrstate(desc.hints, "polygon hints", MSG_RET, nullptr);
+    if ((flags & JIX_MESA_POLY_OWN_HINTS) && desc.hints)
+      JIX_MemFreeErrstate(desc.hints, "polygon hints", MSG_RET, nullptr);
     return nullptr;
   }
   // 11.
@@ -256,10 +258,11 @@ void gr_polygon_drawself(int, JIX_VPTR argv[], char *) {
   if (p.txtrmap) {
     const JIX_LONG saved = ctx->palette;
     if (JIX_HEAPVAR *image = poly_live(p.txtrmap)) {
-      if (gr_has_class(image, kPredef_JIXGRGRAPHIC)) ctx->palette = static_cast<JIX_LONG>(gr_graphic_part(image)->palette);
+      if (gr_has_class(image, kPredef_JIXGRGRAPHIC))
+        ctx->palette = static_cast<JIX_LONG>(gr_graphic_part(image)->palette);
     }
-    const JIX_MESA_SET_TEXTURE_ARGS args =
-        texture_args((p.polygonflags & kPolygonTextureInterp) ? 1 : 0, (p.polygonflags & kPolygonZeroOpacity) ? 0 : 1);
+    const JIX_MESA_SET_TEXTURE_ARGS args = texture_args((p.polygonflags & kPolygonTextureInterp) ? 1 : 0,
+                                                        (p.polygonflags & kPolygonZeroOpacity) ? 0 : 1);
     table->SetTexture(ctx, texture, &args, &es);
     ctx->palette = saved;
   }
@@ -277,9 +280,9 @@ void gr_polygon_drawself(int, JIX_VPTR argv[], char *) {
   table->SetShininess(ctx, p.shininess);
   using SetMaterial = void (*)(JIX_DS_CONTEXT *, JIX_ULONG, int);
   const std::pair<JIX_HVID, SetMaterial> materials[4] = {{p.ambient, table->SetAmbient},
-                                                        {p.diffuse, table->SetDiffuse},
-                                                        {p.specular, table->SetSpecular},
-                                                        {p.emission, table->SetEmission}};
+                                                         {p.diffuse, table->SetDiffuse},
+                                                         {p.specular, table->SetSpecular},
+                                                         {p.emission, table->SetEmission}};
   JIX_ULONG material_words[4] = {0, 0, 0, 0};
   for (int k = 0; k < 4; ++k) {
     if (!materials[k].first) continue;

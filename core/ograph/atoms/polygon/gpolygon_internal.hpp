@@ -21,8 +21,7 @@ void poly_adopt(ItErrors &errors, const JIX_ERRSTATE &es);
 JIX_HVID poly_private_copy(JIX_VPTR value, int type, const char *name, JIX_ERRSTATE &es);
 
 // As ItErrors::record, for messages of any arguments.
-template <class... A>
-void poly_record(ItErrors &errors, int code, A... args) {
+template <class... A> void poly_record(ItErrors &errors, int code, A... args) {
   if (errors.any) JIX_MessageThrowErrstate(MSG_INFO, errors.es);
   JIX_MessageSyscode2(code, 0, 0, MSG_SUPPRESS, errors.es, args...);
   errors.any = true;

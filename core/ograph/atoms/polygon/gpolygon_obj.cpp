@@ -26,8 +26,10 @@ using SetKw = GrPolygonSetKw;
 const JIX_KW_ARR_DESC k_shade_range = {JIX_KW_OFFSET(SetKw, shade_range), 2, 2, JIX_KW_OFFSET(SetKw, shade_range_n)};
 
 const std::vector<JIX_KW_ITEM> &set_table() {
-#define E(k, t, field) {k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
-#define V(k, field) {k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
+#define E(k, t, field) \
+  { k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
+#define V(k, field) \
+  { k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       gr_graphic_set_entries(),
       {V("AMBIENT", ambient),
@@ -81,8 +83,8 @@ void register_descriptors(JIX_HVID id, bool materials_only) {
       {"THICK", "Thickness", 8, 0, 1, 0, "Line thickness", nullptr, 0, 0, 0, false},
       {"STYLE", "Style", 9, 0, 1, 1, "Polygon style", "Points,Lines,Filled", 0, 0, 0, false},
       {"DEPTH_OFFSET", "Depth offset", 2, 0, 1, 1, "Depth offset in Z-buffer units", nullptr, 0, 0, 0, false},
-      {"HIDDEN_LINES", "Remove hidden", 1, 0, 1, 1, "Draw points and wireframes using hidden line removal", nullptr, 0,
-       0, 0, false},
+      {"HIDDEN_LINES", "Remove hidden", 1, 0, 1, 1, "Draw points and wireframes using hidden line removal", nullptr,
+       0, 0, 0, false},
       {"ZERO_OPACITY_SKIP", "Skip zero opacity", 1, 0, 1, 1, "Skip zero-opacity textured polygon pixels", nullptr, 0,
        0, 0, false},
       {"REJECT", "Polygon rejection", 9, 0, 1, 1, "Reject polygons depending upon normal",
@@ -98,8 +100,8 @@ void register_descriptors(JIX_HVID id, bool materials_only) {
        0, true},
       {"DIFFUSE", "Diffuse reflective color", 5, 0, 1, 1, "Diffuse reflective color for lit polygons", nullptr, 0, 0,
        0, true},
-      {"SPECULAR", "Specular highlight color", 5, 0, 1, 1, "Specular highlight color for lit polygons", nullptr, 0, 0,
-       0, true},
+      {"SPECULAR", "Specular highlight color", 5, 0, 1, 1, "Specular highlight color for lit polygons", nullptr, 0,
+       0, 0, true},
       {"EMISSION", "Emissive color", 5, 0, 1, 1, "Emissive color for lit polygons", nullptr, 0, 0, 0, true},
       {"SHININESS", "Shininess", 3, 0, 1, 1, "Shininess of lit polygons", nullptr, 0.0, 128.0, 1.0, true},
   };
@@ -186,7 +188,8 @@ void set_colour_array(Self &s, JIX_HVID GrPolygonView::*field, JIX_VPTR value, I
   JIX_ERRSTATE ces{};
   int failed = 0;
   const JIX_HVID old = s.p->*field;
-  const JIX_HVID made = old ? igChangeColorArrayPtr(old, value, &failed, &ces) : igMakeColorArrayPtr(value, &failed, &ces);
+  const JIX_HVID made = old ? igChangeColorArrayPtr(old, value, &failed, &ces)
+                            : igMakeColorArrayPtr(value, &failed, &ces);
   if (!s.refresh()) return;
   if (!made) {
     // The old colours are not kept either.
@@ -255,7 +258,8 @@ JIX_HVID poly_private_copy(JIX_VPTR value, int type, const char *name, JIX_ERRST
   const bool temp = conv != value;
   JIX_HEAPVAR *hv = nullptr;
   try {
-    hv = JIX_HeapVarNew(JIX_TYP_PTR, conv, JIX_HEAPVAR_NEW_NOAUTO | (temp ? JIX_HEAPVAR_NEW_STEAL : 0), MSG_SUPPRESS);
+    hv =
+        JIX_HeapVarNew(JIX_TYP_PTR, conv, JIX_HEAPVAR_NEW_NOAUTO | (temp ? JIX_HEAPVAR_NEW_STEAL : 0), MSG_SUPPRESS);
   } catch (...) {
     hv = nullptr;
   }
@@ -331,7 +335,8 @@ int JIX_igPolygonInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, GrPolygonSetKw
     if (kw->double_flag_given) precision = kw->double_flag ? 1 : 0;
     double lo[3], hi[3];
     int error = 0;
-    JIX_VPTR array = JIX_GrVertexDataFromArgs(argc - 1, argv + 1, lo, hi, static_cast<int>(precision), 0, &error, es);
+    JIX_VPTR array =
+        JIX_GrVertexDataFromArgs(argc - 1, argv + 1, lo, hi, static_cast<int>(precision), 0, &error, es);
     if (!array) return fail();
     const JIX_ARRAY *a = array->value.arr;
     if (a->n_elts / a->dim[0] < 3) {
@@ -402,7 +407,8 @@ void JIX_igPolygonSetProperty(JIX_HEAPVAR *obj, GrPolygonSetKw *kw, int init, in
     if (!s.refresh()) return;
   }
   // 4. FILL_PATTERN
-  if (given(kw->fill_pattern, kw->fill_pattern_given)) atom_swap_counted(s.p->fillpattern, atom_object_of(kw->fill_pattern));
+  if (given(kw->fill_pattern, kw->fill_pattern_given))
+    atom_swap_counted(s.p->fillpattern, atom_object_of(kw->fill_pattern));
   if (!s.refresh()) return;
   // 5. HIDDEN_LINES
   if (kw->hidden_lines_given) {
@@ -423,7 +429,8 @@ void JIX_igPolygonSetProperty(JIX_HEAPVAR *obj, GrPolygonSetKw *kw, int init, in
         if (a->n_elts == 2) {
           const auto *v = reinterpret_cast<const JIX_LONG *>(a->data);
           JIX_LONG repeat = v[0] < 2 ? 1 : v[0] > 254 ? 255 : v[0];
-          s.p->linestyle = static_cast<JIX_LONG>((static_cast<JIX_ULONG>(repeat) << 16) | static_cast<JIX_ULONG>(v[1]));
+          s.p->linestyle =
+              static_cast<JIX_LONG>((static_cast<JIX_ULONG>(repeat) << 16) | static_cast<JIX_ULONG>(v[1]));
         } else {
           poly_record(errors, JIX_M_KEYWORD_NBAD, "LINESTYLE", 1, 2);
         }
@@ -465,10 +472,9 @@ void JIX_igPolygonSetProperty(JIX_HEAPVAR *obj, GrPolygonSetKw *kw, int init, in
     const char *name;
     bool connectivity;
   };
-  for (const Listed &k : {Listed{kw->part_hide, kw->part_hide_given, &GrPolygonView::parthide, JIX_TYP_BYTE,
-                                 "PART_HIDE", false},
-                          Listed{kw->polygons, kw->polygons_given, &GrPolygonView::polygons, JIX_TYP_LONG,
-                                 "POLYGONS", true}}) {
+  for (const Listed &k :
+       {Listed{kw->part_hide, kw->part_hide_given, &GrPolygonView::parthide, JIX_TYP_BYTE, "PART_HIDE", false},
+        Listed{kw->polygons, kw->polygons_given, &GrPolygonView::polygons, JIX_TYP_LONG, "POLYGONS", true}}) {
     if (!given(k.value, k.given)) continue;
     if (plain_scalar(k.value))
       remove_private(s, k.field);
@@ -552,7 +558,8 @@ void JIX_igPolygonSetProperty(JIX_HEAPVAR *obj, GrPolygonSetKw *kw, int init, in
       s.p->polygonflags &= ~kPolygonTextureInterp;
   }
   // 22. TEXTURE_MAP
-  if (given(kw->texture_map, kw->texture_map_given)) atom_swap_counted(s.p->txtrmap, atom_object_of(kw->texture_map));
+  if (given(kw->texture_map, kw->texture_map_given))
+    atom_swap_counted(s.p->txtrmap, atom_object_of(kw->texture_map));
   if (!s.refresh()) return;
   // 23. THICK
   if (kw->thick_given) s.p->thick = kw->thick < 0.0f ? 0.0f : kw->thick > 10.0f ? 10.0f : kw->thick;
@@ -603,7 +610,8 @@ void JIX_igPolygonSetProperty(JIX_HEAPVAR *obj, GrPolygonSetKw *kw, int init, in
       } else {
         JIX_ERRSTATE ces{};
         const int type = precision ? JIX_TYP_DOUBLE : JIX_TYP_FLOAT;
-        JIX_VPTR conv = d->var.type == type ? &d->var : JIX_VarTypeConvertErrstate(&d->var, type, MSG_SUPPRESS, &ces);
+        JIX_VPTR conv = d->var.type == type ? &d->var
+                                            : JIX_VarTypeConvertErrstate(&d->var, type, MSG_SUPPRESS, &ces);
         if (!conv) {
           poly_adopt(errors, ces);
         } else {
@@ -734,9 +742,9 @@ int JIX_igPolygonCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   if (!JIX_igSrcDestDestroyAll(s.id, action, errstate)) return 0;
   if (!s.refresh()) return 0;
   static constexpr JIX_HVID GrPolygonView::*kOwned[] = {
-      &GrPolygonView::polygons,  &GrPolygonView::txtrcoord, &GrPolygonView::normals,  &GrPolygonView::vertcolors,
-      &GrPolygonView::partcolors, &GrPolygonView::parthide, &GrPolygonView::btmcolor, &GrPolygonView::ambient,
-      &GrPolygonView::diffuse,   &GrPolygonView::specular,  &GrPolygonView::emission};
+      &GrPolygonView::polygons,   &GrPolygonView::txtrcoord, &GrPolygonView::normals,  &GrPolygonView::vertcolors,
+      &GrPolygonView::partcolors, &GrPolygonView::parthide,  &GrPolygonView::btmcolor, &GrPolygonView::ambient,
+      &GrPolygonView::diffuse,    &GrPolygonView::specular,  &GrPolygonView::emission};
   for (auto field : kOwned) {
     const JIX_HVID v = s.p->*field;
     s.p->*field = 0;

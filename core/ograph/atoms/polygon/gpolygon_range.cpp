@@ -11,8 +11,7 @@
 namespace {
 
 // The instance field named tag, or null when the class has none.
-template <class T>
-T *field(JIX_HEAPVAR *obj, const char *tag) {
+template <class T> T *field(JIX_HEAPVAR *obj, const char *tag) {
   const JIX_MEMINT offset = JIX_StructTagInfoByName(obj->var.value.s.sdef, tag, MSG_SUPPRESS, nullptr);
   return offset < 0 ? nullptr : reinterpret_cast<T *>(obj->var.value.s.arr->data + offset);
 }
@@ -33,8 +32,7 @@ struct Span {
   }
 };
 
-template <class T>
-void spans_of(const T *v, JIX_MEMINT n, int n_coords, Span span[3]) {
+template <class T> void spans_of(const T *v, JIX_MEMINT n, int n_coords, Span span[3]) {
   for (JIX_MEMINT i = 0; i < n; ++i, v += n_coords) {
     span[0].take(static_cast<double>(v[0]));
     span[1].take(static_cast<double>(v[1]));

@@ -3,11 +3,10 @@
 
 namespace {
 
-constexpr JIX_LONG kLabelColorsStale = 0x4;    // POLYLINEFLAGS: recompute the label colours
-constexpr JIX_LONG kLabelVertexColor = 0x10;   // POLYLINEFLAGS: LABEL_USE_VERTEX_COLOR
+constexpr JIX_LONG kLabelColorsStale = 0x4;   // POLYLINEFLAGS: recompute the label colours
+constexpr JIX_LONG kLabelVertexColor = 0x10;  // POLYLINEFLAGS: LABEL_USE_VERTEX_COLOR
 
-template <class T>
-T *field(JIX_HEAPVAR *obj, const char *tag) {
+template <class T> T *field(JIX_HEAPVAR *obj, const char *tag) {
   const JIX_MEMINT offset = JIX_StructTagInfoByName(obj->var.value.s.sdef, tag, MSG_SUPPRESS, nullptr);
   return offset < 0 ? nullptr : reinterpret_cast<T *>(obj->var.value.s.arr->data + offset);
 }

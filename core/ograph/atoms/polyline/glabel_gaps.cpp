@@ -77,9 +77,7 @@ void box_coords(const double matrix[16], const double origin[3], const double p[
   JIX_MMPointMatMult_d(d, out, 1, matrix, 1);
 }
 
-bool inside(const double u[3]) {
-  return u[0] >= 0 && u[0] <= 1 && u[1] >= 0 && u[1] <= 1 && u[2] >= 0 && u[2] <= 1;
-}
+bool inside(const double u[3]) { return u[0] >= 0 && u[0] <= 1 && u[1] >= 0 && u[1] <= 1 && u[2] >= 0 && u[2] <= 1; }
 
 // The gap a label cuts in its polyline, or false.
 bool label_gap(const Line &line, const double *L, double offset, const JIX_GR_LABEL_BOX &box, int precision,
@@ -137,8 +135,8 @@ bool label_gap(const Line &line, const double *L, double offset, const JIX_GR_LA
 extern "C" {
 
 void JIX_igPolylineCutLabelGaps(const JIX_GR_POLYLINE_DESC *desc, JIX_GR_LABEL_INFO *info,
-                                const JIX_GR_LABEL_BOX *boxes, int is_array, int keep_gaps,
-                                JIX_VPTR vertex_colors, const UCHAR *nogaps, JIX_LONG64 n_nogaps, int gouraud) {
+                                const JIX_GR_LABEL_BOX *boxes, int is_array, int keep_gaps, JIX_VPTR vertex_colors,
+                                const UCHAR *nogaps, JIX_LONG64 n_nogaps, int gouraud) {
   static const UCHAR kNoNoGaps = 0;
   if (!nogaps || n_nogaps <= 0) {
     nogaps = &kNoNoGaps;
@@ -186,8 +184,7 @@ void JIX_igPolylineCutLabelGaps(const JIX_GR_POLYLINE_DESC *desc, JIX_GR_LABEL_I
       if (label_gap(line, L, static_cast<double>(r.offset[p]), box, info->precision, &gap)) found.push_back(gap);
     }
     // Labels are in index order, not along the line: merge in order of start.
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto &x, const auto &y) { return x.first < y.first; });
+    std::stable_sort(found.begin(), found.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
     gaps.clear();
     for (const auto &g : found) {
       if (!gaps.empty() && g.first < gaps.back().second)

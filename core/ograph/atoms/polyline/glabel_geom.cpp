@@ -75,8 +75,8 @@ double *JIX_GrPolylineSegmentLengths(const JIX_GR_POLYLINE_DESC *desc, JIX_LONG6
   return L;
 }
 
-void JIX_GrPolylinePointAtLength(const JIX_GR_POLYLINE_DESC *desc, JIX_LONG64 group, const double *lengths,
-                                 float f, double *point, double *segment_fraction, JIX_LONG64 *segment) {
+void JIX_GrPolylinePointAtLength(const JIX_GR_POLYLINE_DESC *desc, JIX_LONG64 group, const double *lengths, float f,
+                                 double *point, double *segment_fraction, JIX_LONG64 *segment) {
   const PolylineView line(desc, group);
   const JIX_LONG64 m = line.m;
   double fd = static_cast<double>(f);

@@ -21,19 +21,19 @@ typedef struct _jix_gr_labeled_polyline JIX_GR_LABELED_POLYLINE;
 // pointer heap variables the record owns.
 typedef struct {
   JIX_LONG64 n_labels;
-  JIX_LONG64 n_symbol_labels;   // labels that are not texts
-  JIX_LONG *text_flag;          // per label: 1 text, 0 symbol
-  JIX_LONG64 *object_index;     // per label: LABEL_OBJECTS index (or string index)
-  float *offset;                // per label: normalised length along its polyline
-  double *symbol_position;      // 3 per symbol label, or null
-  float *symbol_direction;      // 3 per symbol label, or null
-  float *symbol_up;             // 3 per symbol label, or null
-  JIX_GR_COLOR *label_colors;   // n records ("Label colors"), or null
+  JIX_LONG64 n_symbol_labels;  // labels that are not texts
+  JIX_LONG *text_flag;         // per label: 1 text, 0 symbol
+  JIX_LONG64 *object_index;    // per label: LABEL_OBJECTS index (or string index)
+  float *offset;               // per label: normalised length along its polyline
+  double *symbol_position;     // 3 per symbol label, or null
+  float *symbol_direction;     // 3 per symbol label, or null
+  float *symbol_up;            // 3 per symbol label, or null
+  JIX_GR_COLOR *label_colors;  // n records ("Label colors"), or null
   JIX_LONG64 n_labelled;
-  JIX_GR_LABELED_POLYLINE *labelled; // ("Labeled polyline information"), or null
-  JIX_LONG precision;           // of the vertices the record was made for
+  JIX_GR_LABELED_POLYLINE *labelled;  // ("Labeled polyline information"), or null
+  JIX_LONG precision;                 // of the vertices the record was made for
   JIX_LONG n_coords;
-  JIX_HVID gap_vertices;        // FLOAT or DOUBLE [n_coords, 2n]: the gap ends
+  JIX_HVID gap_vertices;  // FLOAT or DOUBLE [n_coords, 2n]: the gap ends
   JIX_LONG n_gap_vertices;
   JIX_HVID gapped_conn;         // LONG: the gapped connectivity list
   JIX_LONG gapped_conn_length;  // in use; 0 before the first placement
@@ -44,17 +44,17 @@ typedef struct {
 // One polyline that carries labels.
 struct _jix_gr_labeled_polyline {
   JIX_LONG n_labels;
-  JIX_LONG64 group;             // group position; -1 when the polyline has none
-  double *lengths;              // normalised lengths ("Polyline segment lengths")
+  JIX_LONG64 group;  // group position; -1 when the polyline has none
+  double *lengths;   // normalised lengths ("Polyline segment lengths")
   double total_length;
-  double *gaps;                 // kept gaps ("Polyline gaps"), or null: n_labels [start, end]
-                                // pairs in order, the n_gaps merged ones first, the others
-                                // [+inf, +inf]
-  JIX_LONG *text_flag;          // into the record's arrays, at its first label
+  double *gaps;         // kept gaps ("Polyline gaps"), or null: n_labels [start, end]
+                        // pairs in order, the n_gaps merged ones first, the others
+                        // [+inf, +inf]
+  JIX_LONG *text_flag;  // into the record's arrays, at its first label
   JIX_LONG64 *object_index;
   float *offset;
-  JIX_LONG polyline;            // its number
-  JIX_LONG n_gaps;              // pairs in gaps
+  JIX_LONG polyline;  // its number
+  JIX_LONG n_gaps;    // pairs in gaps
 };
 
 // A summary of a LABEL_OBJECTS value.
@@ -80,8 +80,8 @@ typedef struct {
 
 // Sort key of the label order.
 typedef struct {
-  JIX_LONG polyline;            // LABEL_POLYLINES value
-  JIX_LONG64 index;             // label index
+  JIX_LONG polyline;  // LABEL_POLYLINES value
+  JIX_LONG64 index;   // label index
 } JIX_GR_LABEL_SORT_KEY;
 
 // The margin factor by which the box producers enlarge a label box.
@@ -99,8 +99,8 @@ double *JIX_GrPolylineSegmentLengths(const JIX_GR_POLYLINE_DESC *desc, JIX_LONG6
 // The point at normalised length f (limited to [0, 1]) of the polyline at
 // group, the segment it lies in and its fraction of that segment (0 in a
 // segment of length 0).
-void JIX_GrPolylinePointAtLength(const JIX_GR_POLYLINE_DESC *desc, JIX_LONG64 group, const double *lengths,
-                                 float f, double *point, double *segment_fraction, JIX_LONG64 *segment);
+void JIX_GrPolylinePointAtLength(const JIX_GR_POLYLINE_DESC *desc, JIX_LONG64 group, const double *lengths, float f,
+                                 double *point, double *segment_fraction, JIX_LONG64 *segment);
 
 // The matrix that turns a point difference p - corner 4 (a row vector, by
 // JIX_MMPointMatMult_d) into box coordinates (u, v, w), inside when all lie
@@ -136,8 +136,8 @@ int JIX_igPolylineLabelInfoFree(JIX_GR_LABEL_INFO *info, int complete, int actio
 // object index, else the first). Each polyline's gaps are merged in order of
 // their starts. keep_gaps leaves them in the labelled records.
 void JIX_igPolylineCutLabelGaps(const JIX_GR_POLYLINE_DESC *desc, JIX_GR_LABEL_INFO *info,
-                                const JIX_GR_LABEL_BOX *boxes, int is_array, int keep_gaps,
-                                JIX_VPTR vertex_colors, const UCHAR *nogaps, JIX_LONG64 n_nogaps, int gouraud);
+                                const JIX_GR_LABEL_BOX *boxes, int is_array, int keep_gaps, JIX_VPTR vertex_colors,
+                                const UCHAR *nogaps, JIX_LONG64 n_nogaps, int gouraud);
 
 // Summarises a LABEL_OBJECTS value (the variable a LABEL_OBJECTS pointer
 // heap variable holds): 1, or 0 when labels is null or undefined, or when a
@@ -150,8 +150,8 @@ int JIX_igLabelObjectsInit(JIX_VPTR labels, JIX_GR_LABEL_OBJECTS *summary);
 // both have room for summary->n_texts entries. Any other existing object is
 // taken as a symbol. *changed is 1 when a layout was new or recomputed or a
 // symbol's properties changed (FLAGS 0x1000). Returns the number of layouts.
-JIX_LONG64 JIX_igPolylineLabelObjectsPrepare(JIX_VPTR labels, const JIX_GR_LABEL_OBJECTS *summary,
-                                             JIX_HEAPVAR *dest, JIX_HEAPVAR *view, double *scale_pairs,
+JIX_LONG64 JIX_igPolylineLabelObjectsPrepare(JIX_VPTR labels, const JIX_GR_LABEL_OBJECTS *summary, JIX_HEAPVAR *dest,
+                                             JIX_HEAPVAR *view, double *scale_pairs,
                                              struct _jix_gr_cache_entry **layouts, int *changed, int action,
                                              JIX_ERRSTATE *errstate);
 

@@ -146,8 +146,8 @@ void JIX_igPolylinePlaceLabels(const JIX_GR_POLYLINE_DESC *desc, JIX_GR_LABEL_IN
       }
     }
   }
-  JIX_igPolylineCutLabelGaps(desc, info, boxes.data(), summary.is_array, keep_gaps, vertex_colors, nogaps,
-                             n_nogaps, gouraud);
+  JIX_igPolylineCutLabelGaps(desc, info, boxes.data(), summary.is_array, keep_gaps, vertex_colors, nogaps, n_nogaps,
+                             gouraud);
 }
 
 }  // extern "C"

@@ -22,10 +22,9 @@ namespace {
 constexpr JIX_LONG kKeepTextAlignments = 0x1;  // USE_TEXT_ALIGNMENTS
 constexpr JIX_LONG kLabelsStale = 0x2;         // rebuild the label record
 constexpr JIX_LONG kLabelColorsStale = 0x4;
-constexpr JIX_LONG kLabelGapsStale = 0x8;      // place the labels again
+constexpr JIX_LONG kLabelGapsStale = 0x8;  // place the labels again
 
-template <class T>
-T *field(JIX_HEAPVAR *obj, const char *tag) {
+template <class T> T *field(JIX_HEAPVAR *obj, const char *tag) {
   const JIX_MEMINT offset = JIX_StructTagInfoByName(obj->var.value.s.sdef, tag, MSG_SUPPRESS, nullptr);
   return offset < 0 ? nullptr : reinterpret_cast<T *>(obj->var.value.s.arr->data + offset);
 }
@@ -53,7 +52,7 @@ JIX_LONG64 count_of(const JIX_VARIABLE *v) {
 // Element i of a numeric value, as DOUBLE (0 for other types).
 double element(const JIX_VARIABLE *v, JIX_LONG64 i) {
   const char *p = is_array(v) ? reinterpret_cast<const char *>(v->value.arr->data)
-                               : reinterpret_cast<const char *>(&v->value);
+                              : reinterpret_cast<const char *>(&v->value);
   switch (v->type) {
     case JIX_TYP_BYTE: return reinterpret_cast<const UCHAR *>(p)[i];
     case JIX_TYP_INT: return reinterpret_cast<const JIX_INT *>(p)[i];
@@ -82,7 +81,8 @@ JIX_GR_POLYLINE_DESC polyline_desc(JIX_HEAPVAR *polyline) {
   desc.n_coords = 2;
   const JIX_HVID *data_id = field<JIX_HVID>(polyline, "DATA");
   JIX_VARIABLE *data = data_id ? held(*data_id) : nullptr;
-  if (is_array(data) && (data->type == JIX_TYP_FLOAT || data->type == JIX_TYP_DOUBLE) && data->value.arr->dim[0] > 0) {
+  if (is_array(data) && (data->type == JIX_TYP_FLOAT || data->type == JIX_TYP_DOUBLE) &&
+      data->value.arr->dim[0] > 0) {
     desc.vertices = data->value.arr->data;
     desc.precision = data->type == JIX_TYP_DOUBLE ? 1 : 0;
     desc.n_coords = static_cast<JIX_LONG>(data->value.arr->dim[0]);
@@ -161,8 +161,10 @@ void take_polyline_color(JIX_HEAPVAR *polyline, JIX_HEAPVAR *obj) {
   JIX_HVID old = *slot;
   *slot = color;
   if (old != color) delete_var(&old);
-  if (gr_is_text(obj)) JIX_igGraphicSetDirty(obj, 1);
-  else gr_symbol_part(obj)->flags |= kSymbolChanged;
+  if (gr_is_text(obj))
+    JIX_igGraphicSetDirty(obj, 1);
+  else
+    gr_symbol_part(obj)->flags |= kSymbolChanged;
 }
 
 void free_info(JIX_LONG64 *slot) {
@@ -199,8 +201,8 @@ void JIX_igPolylineLabelInfoBuild(JIX_HEAPVAR *polyline) {
 
   // 3.
   auto *info = reinterpret_cast<JIX_GR_LABEL_INFO *>(static_cast<intptr_t>(*label_info));
-  if (info && info->n_labels == n && info->n_symbol_labels == (b > 0 ? b : 0) &&
-      info->precision == desc.precision && info->n_coords == desc.n_coords) {
+  if (info && info->n_labels == n && info->n_symbol_labels == (b > 0 ? b : 0) && info->precision == desc.precision &&
+      info->n_coords == desc.n_coords) {
     JIX_ERRSTATE es{};
     JIX_igPolylineLabelInfoFree(info, 0, MSG_LONGJMP, &es);
     if (long_capacity(info->gapped_conn) < 3 * n + c) {
@@ -211,10 +213,10 @@ void JIX_igPolylineLabelInfoBuild(JIX_HEAPVAR *polyline) {
     if (vert_colors && held(vert_colors))
       info->gap_colors = JIX_igNewColorArrayVar(vert_colors, 0, static_cast<JIX_LONG>(2 * n));
     // The part index follows the groups the list has now.
-    const JIX_LONG64 parts = desc.connectivity && want_parts
-                                 ? n + JIX_GrConnCountPolys(desc.connectivity, desc.conn_length)
-                                 : 0;
-    if (parts == 0) delete_var(&info->part_index);
+    const JIX_LONG64 parts =
+        desc.connectivity && want_parts ? n + JIX_GrConnCountPolys(desc.connectivity, desc.conn_length) : 0;
+    if (parts == 0)
+      delete_var(&info->part_index);
     else if (long_capacity(info->part_index) < parts) {
       delete_var(&info->part_index);
       info->part_index = new_long_vector(parts);
@@ -263,9 +265,11 @@ void JIX_igPolylineLabelInfoBuild(JIX_HEAPVAR *polyline) {
   JIX_LONG64 n_records = 0;
   for (JIX_LONG64 x = 0; x < n; ++x)
     if (x == 0 || order[static_cast<size_t>(x)].polyline != order[static_cast<size_t>(x - 1)].polyline) ++n_records;
-  info->labelled = static_cast<JIX_GR_LABELED_POLYLINE *>(JIX_MemAlloc(
-      sizeof(JIX_GR_LABELED_POLYLINE) * static_cast<size_t>(n_records), "Labeled polyline information", MSG_LONGJMP));
-  std::memset(static_cast<void *>(info->labelled), 0, sizeof(JIX_GR_LABELED_POLYLINE) * static_cast<size_t>(n_records));
+  info->labelled = static_cast<JIX_GR_LABELED_POLYLINE *>(
+      JIX_MemAlloc(sizeof(JIX_GR_LABELED_POLYLINE) * static_cast<size_t>(n_records), "Labeled polyline information",
+                   MSG_LONGJMP));
+  std::memset(static_cast<void *>(info->labelled), 0,
+              sizeof(JIX_GR_LABELED_POLYLINE) * static_cast<size_t>(n_records));
 
   // 7. A polyline number without a group (or with vertices that are gone)
   // gets no record and its labels are left out.
@@ -372,7 +376,8 @@ void JIX_igPolylineLabelsUpdate(JIX_HEAPVAR *polyline, JIX_HEAPVAR *dest, JIX_HE
     if (!(polyline = JIX_HeapVarHashFind(self))) return;
   }
   JIX_GR_POLYLINE_DESC desc = polyline_desc(polyline);
-  auto *info = reinterpret_cast<JIX_GR_LABEL_INFO *>(static_cast<intptr_t>(*field<JIX_LONG64>(polyline, "LABEL_INFO")));
+  auto *info =
+      reinterpret_cast<JIX_GR_LABEL_INFO *>(static_cast<intptr_t>(*field<JIX_LONG64>(polyline, "LABEL_INFO")));
   if (info && (info->precision != desc.precision || info->n_coords != desc.n_coords)) {
     // The data changed under the record: build it again for what is held now.
     JIX_igPolylineLabelInfoBuild(polyline);

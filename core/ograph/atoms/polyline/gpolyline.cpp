@@ -30,8 +30,10 @@ using SetKw = GrPolylineSetKw;
 using GetKw = GrPolylineGetKw;
 
 const std::vector<JIX_KW_ITEM> &set_table() {
-#define E(k, t, field) {k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
-#define V(k, field) {k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
+#define E(k, t, field) \
+  { k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
+#define V(k, field) \
+  { k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       gr_graphic_set_entries(),
       {E("ANTIALIAS", JIX_TYP_LONG, antialias),
@@ -466,8 +468,8 @@ void JIX_igPolylineSetProperty(JIX_HEAPVAR *self, GrPolylineSetKw *kw, int init,
         }
       } else if (n == 2) {
         const JIX_LONG repeat = std::clamp<JIX_LONG>(d[0], 1, 255);
-        p->linestyle = static_cast<JIX_LONG>((static_cast<JIX_ULONG>(repeat) << 16) |
-                                             (static_cast<JIX_ULONG>(d[1]) & 0xFFFFu));
+        p->linestyle =
+            static_cast<JIX_LONG>((static_cast<JIX_ULONG>(repeat) << 16) | (static_cast<JIX_ULONG>(d[1]) & 0xFFFFu));
       } else {
         if (errors.any) JIX_MessageThrowErrstate(MSG_INFO, errors.es);
         JIX_MessageSyscode2(JIX_M_KEYWORD_NBAD, 0, 0, MSG_SUPPRESS, errors.es, "LINESTYLE", 1, 2);
@@ -657,9 +659,9 @@ int JIX_igPolylineCleanup(JIX_HEAPVAR *self, int action, JIX_ERRSTATE *errstate)
   if (!(self = live(id))) return 0;
   GrPolylineView *p = gr_polyline_part(self);
   // The label objects and the symbols stay alive; only the lists go.
-  JIX_HVID *owned[] = {&p->polylines,      &p->label_nogaps, &p->label_offsets, &p->label_polylines,
-                       &p->label_objects,  &p->vertcolors,   &p->partcolors,    &p->parthide,
-                       &p->psymbol,        &p->use_label_color, &p->use_label_orientation};
+  JIX_HVID *owned[] = {&p->polylines,     &p->label_nogaps,    &p->label_offsets,        &p->label_polylines,
+                       &p->label_objects, &p->vertcolors,      &p->partcolors,           &p->parthide,
+                       &p->psymbol,       &p->use_label_color, &p->use_label_orientation};
   std::vector<JIX_HVID> ids;
   for (JIX_HVID *f : owned) {
     ids.push_back(*f);
@@ -679,10 +681,10 @@ int JIX_igLabelObjectsChanged(JIX_VPTR stored, JIX_VPTR value) {
   if (stored->type != JIX_TYP_OBJREF || value->type != JIX_TYP_OBJREF) return 1;
   const JIX_MEMINT n = atom_count(stored);
   if (n != atom_count(value)) return 1;
-  const JIX_HVID *a =
-      (stored->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(stored->value.arr->data) : &stored->value.hvid;
-  const JIX_HVID *b =
-      (value->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(value->value.arr->data) : &value->value.hvid;
+  const JIX_HVID *a = (stored->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(stored->value.arr->data)
+                                                      : &stored->value.hvid;
+  const JIX_HVID *b = (value->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(value->value.arr->data)
+                                                     : &value->value.hvid;
   for (JIX_MEMINT i = 0; i < n; ++i)
     if (a[i] != b[i]) return 1;
   // The same single text: its number of strings is read from the text
@@ -693,8 +695,9 @@ int JIX_igLabelObjectsChanged(JIX_VPTR stored, JIX_VPTR value) {
 void JIX_igLabelObjectsRelease(GrPolylineView *instance, JIX_VPTR stored) {
   if (stored && stored->type == JIX_TYP_OBJREF) {
     const JIX_MEMINT n = atom_count(stored);
-    const JIX_HVID *ids = (stored->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(stored->value.arr->data)
-                                                          : &stored->value.hvid;
+    const JIX_HVID *ids = (stored->flags & JIX_VAR_ARRAY)
+                              ? reinterpret_cast<const JIX_HVID *>(stored->value.arr->data)
+                              : &stored->value.hvid;
     for (JIX_MEMINT i = 0; i < n; ++i) {
       JIX_HEAPVAR *obj = live(ids[i]);
       if (obj && (obj->flags & JIX_HV_OBJ) && gr_is_text(obj)) JIX_igTextSetSubParent(obj, 0);

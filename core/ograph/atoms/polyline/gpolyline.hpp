@@ -12,11 +12,11 @@ namespace jix {
 inline constexpr JIX_INT kPolylineVersion = 851;
 
 // POLYLINEFLAGS bits.
-inline constexpr JIX_LONG kPolylineTextAlign = 0x1;       // USE_TEXT_ALIGNMENTS
-inline constexpr JIX_LONG kPolylineLabelsStale = 0x2;     // label information to rebuild
-inline constexpr JIX_LONG kPolylineColorsStale = 0x4;     // label colours to recompute
-inline constexpr JIX_LONG kPolylineGapsStale = 0x8;       // label gaps to recompute
-inline constexpr JIX_LONG kPolylineLabelVertColor = 0x10; // LABEL_USE_VERTEX_COLOR
+inline constexpr JIX_LONG kPolylineTextAlign = 0x1;        // USE_TEXT_ALIGNMENTS
+inline constexpr JIX_LONG kPolylineLabelsStale = 0x2;      // label information to rebuild
+inline constexpr JIX_LONG kPolylineColorsStale = 0x4;      // label colours to recompute
+inline constexpr JIX_LONG kPolylineGapsStale = 0x8;        // label gaps to recompute
+inline constexpr JIX_LONG kPolylineLabelVertColor = 0x10;  // LABEL_USE_VERTEX_COLOR
 
 // The JIXGRPOLYLINE part of an instance (from JIXGRPOLYLINE_TOP on), in the
 // order of the class's tag list.
@@ -97,25 +97,24 @@ struct GrPolylineSetKw {
 // common part).
 struct GrPolylineGetKw {
   GrGraphicGetKw g;
-  JIX_VPTR antialias, data, dbl, label_nogaps, label_objects, label_offsets, label_polylines,
-      label_use_vertex_color, linestyle, part_colors, part_hide, polylines, shading, symbol, thick,
-      use_label_color, use_label_orientation, use_text_alignments, vert_colors;
+  JIX_VPTR antialias, data, dbl, label_nogaps, label_objects, label_offsets, label_polylines, label_use_vertex_color,
+      linestyle, part_colors, part_hide, polylines, shading, symbol, thick, use_label_color, use_label_orientation,
+      use_text_alignments, vert_colors;
 };
 
 // Indices of the ALL structure's tags: the graphic's, then the polyline's.
 struct GrPolylineAllTags {
   GrGraphicAllTags g;
-  int antialias, dbl, label_nogaps, label_objects, label_offsets, label_polylines, label_use_vertex_color,
-      linestyle, part_colors, part_hide, polylines, shading, symbol, thick, use_label_color,
-      use_label_orientation, use_text_alignments, vert_colors;
+  int antialias, dbl, label_nogaps, label_objects, label_offsets, label_polylines, label_use_vertex_color, linestyle,
+      part_colors, part_hide, polylines, shading, symbol, thick, use_label_color, use_label_orientation,
+      use_text_alignments, vert_colors;
 };
 
 // The dimension lists the tag-dimension step fills (count, then dims).
 struct GrPolylineTagDims {
   GrGraphicTagDims g;
-  JIX_MEMINT label_nogaps[2], label_objects[2], label_offsets[2], label_polylines[2], linestyle[2],
-      part_colors[3], part_hide[2], polylines[2], symbol[2], use_label_color[2], use_label_orientation[2],
-      vert_colors[3];
+  JIX_MEMINT label_nogaps[2], label_objects[2], label_offsets[2], label_polylines[2], linestyle[2], part_colors[3],
+      part_hide[2], polylines[2], symbol[2], use_label_color[2], use_label_orientation[2], vert_colors[3];
 };
 
 // The polyline part of an object whose class is or inherits JIXgrPolyline.

@@ -120,7 +120,8 @@ JIX_GR_CACHE_ENTRY *build_device_polyline(AtomDraw &d) {
           JIX_igInitColorFromVPTR(&extra, gcol, 0);
           desc.extra_vertex_colors = &extra;
         }
-      if (JIX_VPTR pi = atom_value(info->part_index)) desc.part_index = reinterpret_cast<JIX_LONG *>(pi->value.arr->data);
+      if (JIX_VPTR pi = atom_value(info->part_index))
+        desc.part_index = reinterpret_cast<JIX_LONG *>(pi->value.arr->data);
     }
   }
   if (JIX_VPTR ph = atom_value(p.parthide)) {

@@ -14,26 +14,59 @@ namespace {
 using GetKw = GrPolylineGetKw;
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       gr_graphic_get_entries(),
       {O("ANTIALIAS", antialias), O("DATA", data), O("DOUBLE", dbl), O("LABEL_NOGAPS", label_nogaps),
        O("LABEL_OBJECTS", label_objects), O("LABEL_OFFSETS", label_offsets), O("LABEL_POLYLINES", label_polylines),
-       O("LABEL_USE_VERTEX_COLOR", label_use_vertex_color), O("LINESTYLE", linestyle),
-       O("PART_COLORS", part_colors), O("PART_HIDE", part_hide), O("POLYLINES", polylines), O("SHADING", shading),
-       O("SYMBOL", symbol), O("THICK", thick), O("USE_LABEL_COLOR", use_label_color),
-       O("USE_LABEL_ORIENTATION", use_label_orientation), O("USE_TEXT_ALIGNMENTS", use_text_alignments),
-       O("VERT_COLORS", vert_colors)});
+       O("LABEL_USE_VERTEX_COLOR", label_use_vertex_color), O("LINESTYLE", linestyle), O("PART_COLORS", part_colors),
+       O("PART_HIDE", part_hide), O("POLYLINES", polylines), O("SHADING", shading), O("SYMBOL", symbol),
+       O("THICK", thick), O("USE_LABEL_COLOR", use_label_color), O("USE_LABEL_ORIENTATION", use_label_orientation),
+       O("USE_TEXT_ALIGNMENTS", use_text_alignments), O("VERT_COLORS", vert_colors)});
 #undef O
   return t;
 }
 
 // The 36 tags of the ALL structure, in their order.
 enum AllTag {
-  kAlpha, kAntialias, kClip, kColor, kCompVersion, kDtd, kDtf, kDwd, kDouble, kHide, kNogaps, kObjects, kOffsets,
-  kLabelPolylines, kUseVertColor, kLinestyle, kName, kPalette, kParent, kPartColors, kPartHide, kPolylines, kShader,
-  kShading, kSymbol, kThick, kUseColor, kUseOrient, kTextAlign, kVertColors, kXConv, kXRange, kYConv, kYRange,
-  kZConv, kZRange, kAllCount
+  kAlpha,
+  kAntialias,
+  kClip,
+  kColor,
+  kCompVersion,
+  kDtd,
+  kDtf,
+  kDwd,
+  kDouble,
+  kHide,
+  kNogaps,
+  kObjects,
+  kOffsets,
+  kLabelPolylines,
+  kUseVertColor,
+  kLinestyle,
+  kName,
+  kPalette,
+  kParent,
+  kPartColors,
+  kPartHide,
+  kPolylines,
+  kShader,
+  kShading,
+  kSymbol,
+  kThick,
+  kUseColor,
+  kUseOrient,
+  kTextAlign,
+  kVertColors,
+  kXConv,
+  kXRange,
+  kYConv,
+  kYRange,
+  kZConv,
+  kZRange,
+  kAllCount
 };
 static_assert(kAllCount == 36);
 
@@ -121,8 +154,24 @@ void store_null_ref(JIX_VPTR out) {
 const GrPolylineAllTags kPolylineAllTags{
     {{kCompVersion, kName, kHide, kParent, kAlpha, kClip, kColor, kDtd, kDtf, kDwd, kPalette, kShader, kXConv,
       kXRange, kYConv, kYRange, kZConv, kZRange}},
-    kAntialias, kDouble, kNogaps, kObjects, kOffsets, kLabelPolylines, kUseVertColor, kLinestyle, kPartColors,
-    kPartHide, kPolylines, kShading, kSymbol, kThick, kUseColor, kUseOrient, kTextAlign, kVertColors};
+    kAntialias,
+    kDouble,
+    kNogaps,
+    kObjects,
+    kOffsets,
+    kLabelPolylines,
+    kUseVertColor,
+    kLinestyle,
+    kPartColors,
+    kPartHide,
+    kPolylines,
+    kShading,
+    kSymbol,
+    kThick,
+    kUseColor,
+    kUseOrient,
+    kTextAlign,
+    kVertColors};
 
 const AtomAllTag *gr_polyline_all_tags(int *count) {
   *count = kAllCount;
@@ -275,8 +324,9 @@ void JIX_igPolylineGetProperty(JIX_HEAPVAR *self, GrPolylineGetKw *kw, JIX_VPTR 
       std::memcpy(all_field<JIX_LONG>(all, tags->linestyle), linestyle_pair, sizeof linestyle_pair);
     else
       *all_field<JIX_LONG>(all, tags->linestyle) = p.linestyle;
-    for (auto [index, held] : {std::pair{tags->part_colors, p.partcolors}, std::pair{tags->part_hide, p.parthide},
-                               std::pair{tags->polylines, p.polylines}, std::pair{tags->vert_colors, p.vertcolors}}) {
+    for (auto [index, held] :
+         {std::pair{tags->part_colors, p.partcolors}, std::pair{tags->part_hide, p.parthide},
+          std::pair{tags->polylines, p.polylines}, std::pair{tags->vert_colors, p.vertcolors}}) {
       if (JIX_VPTR v = atom_value(held))
         copy_into(all, index, v);
       else

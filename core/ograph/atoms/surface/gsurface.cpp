@@ -29,8 +29,10 @@ using SetKw = GrSurfaceSetKw;
 const JIX_KW_ARR_DESC k_shade_range = {JIX_KW_OFFSET(SetKw, shade_range), 2, 2, JIX_KW_OFFSET(SetKw, shade_range_n)};
 
 const std::vector<JIX_KW_ITEM> &set_table() {
-#define E(k, t, field) {k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
-#define V(k, field) {k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
+#define E(k, t, field) \
+  { k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
+#define V(k, field) \
+  { k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       gr_graphic_set_entries(),
       {V("AMBIENT", ambient),
@@ -100,8 +102,8 @@ const Row kRows[] = {
     {"TEXTURE_HIGHRES", "Texture hires", 9, 1, 1, "High-resolution texture", "No tiling,LOD Tiling,Tiling", 0, 0, 0,
      false},
     {"VERT_COLORS", "Vertex colors", 0, 0, 1, "Vertex colors", nullptr, 0, 0, 0, false},
-    {"ZERO_OPACITY_SKIP", "Skip zero opacity", 1, 1, 1, "Skip zero opacity textured polygon pixels", nullptr, 0, 0, 0,
-     false},
+    {"ZERO_OPACITY_SKIP", "Skip zero opacity", 1, 1, 1, "Skip zero opacity textured polygon pixels", nullptr, 0, 0,
+     0, false},
     {"AMBIENT", "Ambient reflective color", 5, 1, 1, "Ambient reflective color for lit polygons", nullptr, 0, 0, 0,
      true},
     {"DIFFUSE", "Diffuse reflective color", 5, 1, 1, "Diffuse reflective color for lit polygons", nullptr, 0, 0, 0,
@@ -119,8 +121,8 @@ void register_descriptors(JIX_HVID id, bool materials_only) {
     JIX_HEAPVAR *self = poly_live(id);
     if (!self) return;
     // Descriptors added to an older surface are not advanced-only.
-    JIX_itCreatePropertyDescriptor(self, r.identifier, r.name, r.type, 0, r.sensitive, materials_only ? 0 : r.advanced,
-                                   r.description, r.enumlist, r.lo, r.hi, r.step);
+    JIX_itCreatePropertyDescriptor(self, r.identifier, r.name, r.type, 0, r.sensitive,
+                                   materials_only ? 0 : r.advanced, r.description, r.enumlist, r.lo, r.hi, r.step);
   }
 }
 
@@ -254,16 +256,14 @@ JIX_VPTR new_grid(int type, JIX_LONG nx, JIX_LONG ny, JIX_ERRSTATE *es) {
   return tmp;
 }
 
-template <class D, class S>
-void copy_xy(D *dst, const S *src, JIX_MEMINT n) {
+template <class D, class S> void copy_xy(D *dst, const S *src, JIX_MEMINT n) {
   for (JIX_MEMINT k = 0; k < n; ++k) {
     dst[3 * k] = static_cast<D>(src[3 * k]);
     dst[3 * k + 1] = static_cast<D>(src[3 * k + 1]);
   }
 }
 
-template <class D>
-void fill_z(D *dst, const D *z, JIX_LONG nx, JIX_LONG ny, bool indices) {
+template <class D> void fill_z(D *dst, const D *z, JIX_LONG nx, JIX_LONG ny, bool indices) {
   for (JIX_LONG i = 0; i < ny; ++i)
     for (JIX_LONG j = 0; j < nx; ++j) {
       const JIX_MEMINT k = static_cast<JIX_MEMINT>(i) * nx + j;
@@ -275,8 +275,7 @@ void fill_z(D *dst, const D *z, JIX_LONG nx, JIX_LONG ny, bool indices) {
     }
 }
 
-template <class D>
-void write_coord(D *dst, const D *src, const JIX_ARRAY *a, JIX_LONG nx, JIX_LONG ny, int slot) {
+template <class D> void write_coord(D *dst, const D *src, const JIX_ARRAY *a, JIX_LONG nx, JIX_LONG ny, int slot) {
   const bool one_dim = a->n_dim == 1;
   for (JIX_LONG i = 0; i < ny; ++i)
     for (JIX_LONG j = 0; j < nx; ++j) {
@@ -400,11 +399,11 @@ bool set_xy(Self &s, JIX_VPTR value, int slot, ItErrors &errors) {
     return false;
   }
   if (type == JIX_TYP_DOUBLE)
-    write_coord(reinterpret_cast<double *>(d->var.value.arr->data), reinterpret_cast<const double *>(c->value.arr->data),
-                c->value.arr, nx, ny, slot);
+    write_coord(reinterpret_cast<double *>(d->var.value.arr->data),
+                reinterpret_cast<const double *>(c->value.arr->data), c->value.arr, nx, ny, slot);
   else
-    write_coord(reinterpret_cast<float *>(d->var.value.arr->data), reinterpret_cast<const float *>(c->value.arr->data),
-                c->value.arr, nx, ny, slot);
+    write_coord(reinterpret_cast<float *>(d->var.value.arr->data),
+                reinterpret_cast<const float *>(c->value.arr->data), c->value.arr, nx, ny, slot);
   if (c != value) JIX_Deltmp(c);
   s.p->surfaceflags |= kSurfExplicitXY;
   store_range(s);
@@ -752,8 +751,8 @@ void JIX_igSurfaceSetProperty(JIX_HEAPVAR *obj, GrSurfaceSetKw *kw, int init, in
         if (a->n_elts == 2) {
           const auto *v = reinterpret_cast<const JIX_LONG *>(a->data);
           const JIX_LONG repeat = v[0] < 1 ? 1 : v[0] > 255 ? 255 : v[0];
-          s.p->linestyle =
-              static_cast<JIX_LONG>((static_cast<JIX_ULONG>(repeat) << 16) | (static_cast<JIX_ULONG>(v[1]) & 0xFFFF));
+          s.p->linestyle = static_cast<JIX_LONG>((static_cast<JIX_ULONG>(repeat) << 16) |
+                                                 (static_cast<JIX_ULONG>(v[1]) & 0xFFFF));
         } else {
           poly_record(errors, JIX_M_KEYWORD_NBAD, "LINESTYLE", 1, 2);
         }
@@ -878,7 +877,8 @@ void JIX_igSurfaceSetProperty(JIX_HEAPVAR *obj, GrSurfaceSetKw *kw, int init, in
       JIX_ERRSTATE ces{};
       int failed = 0;
       const JIX_HVID old = s.p->vertcolors;
-      const JIX_HVID made = old ? igChangeColorArrayPtr(old, v, &failed, &ces) : igMakeColorArrayPtr(v, &failed, &ces);
+      const JIX_HVID made = old ? igChangeColorArrayPtr(old, v, &failed, &ces)
+                                : igMakeColorArrayPtr(v, &failed, &ces);
       if (!s.refresh()) return;
       if (!made) {
         s.p->vertcolors = 0;

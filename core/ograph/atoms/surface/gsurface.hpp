@@ -25,9 +25,9 @@ inline constexpr JIX_LONG kSurfTriangles = 0x100;
 
 // Vertex flag bits of the drawing rebuild.
 inline constexpr UCHAR kVfValid = 0x1;
-inline constexpr UCHAR kVfEdgeX = 0x2;   // edge to k+1
-inline constexpr UCHAR kVfEdgeY = 0x4;   // edge to k+NX
-inline constexpr UCHAR kVfCell = 0x8;    // the cell whose first corner is k
+inline constexpr UCHAR kVfEdgeX = 0x2;  // edge to k+1
+inline constexpr UCHAR kVfEdgeY = 0x4;  // edge to k+NX
+inline constexpr UCHAR kVfCell = 0x8;   // the cell whose first corner is k
 inline constexpr UCHAR kVfBorderX = 0x10;
 inline constexpr UCHAR kVfBorderY = 0x20;
 

@@ -24,8 +24,7 @@ namespace {
 
 constexpr double kHuge = std::numeric_limits<double>::max();
 
-template <class T>
-UCHAR *flags_of(const GrSurfaceView &s, const T *v, JIX_LONG nx, JIX_LONG ny, double zr[2]) {
+template <class T> UCHAR *flags_of(const GrSurfaceView &s, const T *v, JIX_LONG nx, JIX_LONG ny, double zr[2]) {
   const JIX_MEMINT n = static_cast<JIX_MEMINT>(nx) * ny;
   auto *f = static_cast<UCHAR *>(JIX_MemAllocMSG_LONGJMP(static_cast<size_t>(n > 0 ? n : 1), "Surface edge nodes"));
   std::memset(f, 0, static_cast<size_t>(n > 0 ? n : 1));
@@ -65,8 +64,9 @@ void surface_mesh_lists(const GrSurfaceView &s, const UCHAR *f, JIX_LONG nx, JIX
   const bool hidden = (s.surfaceflags & kSurfHiddenLines) != 0;
   const JIX_MEMINT n = static_cast<JIX_MEMINT>(nx) * ny;
   const JIX_MEMINT cap = n * (tri ? 8 : 5) + 1;
-  out.conn.reset(static_cast<JIX_LONG *>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_LONG) * cap, "Surface connectivity list")),
-                 "Surface connectivity list");
+  out.conn.reset(
+      static_cast<JIX_LONG *>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_LONG) * cap, "Surface connectivity list")),
+      "Surface connectivity list");
   out.hints.reset(static_cast<UCHAR *>(JIX_MemAllocMSG_LONGJMP(static_cast<size_t>(cap), "Surface edge hint list")),
                   "Surface edge hint list");
   JIX_LONG *c = out.conn.get();
@@ -238,9 +238,10 @@ void reset_state(const GrSurfaceView &p, JIX_DS_TABLE *table, JIX_DS_CONTEXT *ct
   if (p.depthoffset) table->SetDepthOffset(ctx, 0);
   table->SetShininess(ctx, 25.0f);
   using SetMaterial = void (*)(JIX_DS_CONTEXT *, JIX_ULONG, int);
-  const std::pair<JIX_HVID, SetMaterial> materials[4] = {
-      {p.ambient, table->SetAmbient}, {p.diffuse, table->SetDiffuse}, {p.specular, table->SetSpecular},
-      {p.emission, table->SetEmission}};
+  const std::pair<JIX_HVID, SetMaterial> materials[4] = {{p.ambient, table->SetAmbient},
+                                                         {p.diffuse, table->SetDiffuse},
+                                                         {p.specular, table->SetSpecular},
+                                                         {p.emission, table->SetEmission}};
   for (const auto &m : materials)
     if (m.first && poly_live(m.first)) m.second(ctx, colour_word(m.first), 0);
   table->SetAlphaChannel(ctx, 1.0f);
@@ -339,15 +340,15 @@ bool rebuild(JIX_HVID id, JIX_HVID dest_id, JIX_DS_TABLE *table, JIX_DS_CONTEXT 
     lists.conn.release();
     lists.hints.release();
     lists.lines.release();
-    JIX_igSurfaceBuildTextureTiles(ctx, poly_live(dest_id), self, table, p, &desc, &mesh, tiles_across, tiles_down, tile_own,
-                                   poly_live(p->txtrmap));
+    JIX_igSurfaceBuildTextureTiles(ctx, poly_live(dest_id), self, table, p, &desc, &mesh, tiles_across, tiles_down,
+                                   tile_own, poly_live(p->txtrmap));
   } else {
     SurfaceOwned texcoords;
     if (!lego && p->txtrmap && !desc.texture_coords) {
       JIX_HEAPVAR *image = poly_live(p->txtrmap);
       JIX_GR_IMAGE_DIMS dims{};
-      if (image && gr_has_class(image, kPredef_JIXGRIMAGE) && JIX_igImageGetDimensions(gr_image_part(image), &dims) &&
-          dims.width > 0 && dims.height > 0) {
+      if (image && gr_has_class(image, kPredef_JIXGRIMAGE) &&
+          JIX_igImageGetDimensions(gr_image_part(image), &dims) && dims.width > 0 && dims.height > 0) {
         const double ln2 = 0.6931471805599453;
         const double pw = std::pow(2.0, std::ceil(std::log(static_cast<double>(dims.width)) / ln2));
         const double ph = std::pow(2.0, std::ceil(std::log(static_cast<double>(dims.height)) / ln2));
@@ -523,9 +524,10 @@ void gr_surface_drawself(int, JIX_VPTR argv[], char *) {
       if (v.depthoffset) table->SetDepthOffset(ctx, static_cast<int>(v.depthoffset));
       table->SetShininess(ctx, v.shininess);
       using SetMaterial = void (*)(JIX_DS_CONTEXT *, JIX_ULONG, int);
-      const std::pair<JIX_HVID, SetMaterial> materials[4] = {
-          {v.ambient, table->SetAmbient}, {v.diffuse, table->SetDiffuse}, {v.specular, table->SetSpecular},
-          {v.emission, table->SetEmission}};
+      const std::pair<JIX_HVID, SetMaterial> materials[4] = {{v.ambient, table->SetAmbient},
+                                                             {v.diffuse, table->SetDiffuse},
+                                                             {v.specular, table->SetSpecular},
+                                                             {v.emission, table->SetEmission}};
       for (const auto &m : materials)
         if (m.first) m.second(ctx, colour_word(m.first), 1);
       table->SetAlphaChannel(ctx, alpha);
@@ -535,8 +537,9 @@ void gr_surface_drawself(int, JIX_VPTR argv[], char *) {
       } else {
         const JIX_LONG saved = ctx->palette;
         JIX_HEAPVAR *image = poly_live(v.txtrmap);
-        const JIX_LONG image_palette =
-            image && gr_has_class(image, kPredef_JIXGRGRAPHIC) ? static_cast<JIX_LONG>(gr_graphic_part(image)->palette) : 0;
+        const JIX_LONG image_palette = image && gr_has_class(image, kPredef_JIXGRGRAPHIC)
+                                           ? static_cast<JIX_LONG>(gr_graphic_part(image)->palette)
+                                           : 0;
         JIX_GR_CACHE_ENTRY *e = mesh;
         for (int16_t l = 0; l < tiles_y && e; ++l)
           for (int16_t m = 0; m < tiles_x && e; ++m) {

@@ -66,8 +66,7 @@ void skirt_vertices(const T *v, JIX_LONG nx, JIX_LONG ny, T skirt, bool tri, T *
 // A position beyond the grid: P moved by its step from Q along one grid
 // direction; (1, 1) without a usable predecessor; P itself when P has a
 // NaN coordinate.
-template <class T>
-void extrapolate(const T *pp, const T *q, bool single, T out[2]) {
+template <class T> void extrapolate(const T *pp, const T *q, bool single, T out[2]) {
   if (std::isnan(pp[0]) || std::isnan(pp[1]) || std::isnan(pp[2])) {
     out[0] = pp[0], out[1] = pp[1];
     return;
@@ -80,11 +79,11 @@ void extrapolate(const T *pp, const T *q, bool single, T out[2]) {
   out[1] = pp[1] + (pp[1] - q[1]);
 }
 
-template <class T>
-T *lego_vertices(const T *v, JIX_LONG nx, JIX_LONG ny, T b, bool ext) {
+template <class T> T *lego_vertices(const T *v, JIX_LONG nx, JIX_LONG ny, T b, bool ext) {
   const JIX_MEMINT R = static_cast<JIX_MEMINT>(nx) * ny;
   const int layers = ext ? 9 : 6;
-  auto *out = static_cast<T *>(JIX_MemAllocMSG_LONGJMP(sizeof(T) * 3 * static_cast<size_t>(R * layers), "Lego vertex list"));
+  auto *out =
+      static_cast<T *>(JIX_MemAllocMSG_LONGJMP(sizeof(T) * 3 * static_cast<size_t>(R * layers), "Lego vertex list"));
   // Entries no column refers to are still defined.
   for (int n = 0; n < layers; ++n) std::memcpy(out + 3 * n * R, v, sizeof(T) * 3 * static_cast<size_t>(R));
   auto L = [&](int n, JIX_MEMINT k) { return out + 3 * (n * R + k); };
@@ -206,7 +205,8 @@ JIX_GR_CACHE_ENTRY *surface_build_skirt(JIX_HVID id, JIX_HVID dest_id, JIX_DS_TA
     if (o.n >= 2) {
       const UCHAR *flag = flags + (static_cast<JIX_MEMINT>(o.row) * nx + o.col);
       write = JIX_igSurfaceBuildSkirtSide(conn.get(), hints.get(), write, flag, o.step, o.bit, s.style, o.n, first,
-                                          hidden ? 1 : 0, tri ? twist.get() + twist_start[side] : nullptr, tri ? 1 : 0);
+                                          hidden ? 1 : 0, tri ? twist.get() + twist_start[side] : nullptr,
+                                          tri ? 1 : 0);
     }
     first += o.n * (tri ? 3 : 2);
   }
@@ -291,8 +291,9 @@ void JIX_igSurfaceBuildLego(const GrSurfaceView *s, JIX_GR_POLYGON_DESC *desc, c
     vertices.reset(lego_vertices(reinterpret_cast<const double *>(g.array->data), nx, ny, bottom, ext),
                    "Lego vertex list");
   else
-    vertices.reset(lego_vertices(reinterpret_cast<const float *>(g.array->data), nx, ny, static_cast<float>(bottom), ext),
-                   "Lego vertex list");
+    vertices.reset(
+        lego_vertices(reinterpret_cast<const float *>(g.array->data), nx, ny, static_cast<float>(bottom), ext),
+        "Lego vertex list");
   const JIX_MEMINT cap = 30 * R + 1;
   auto *c = static_cast<JIX_LONG *>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_LONG) * cap, "Surface connectivity list"));
   JIX_MEMINT w = 0;

@@ -37,8 +37,7 @@ class SurfaceOwned {
   const char *name_ = "";
 };
 
-template <class T>
-class SurfaceList {
+template <class T> class SurfaceList {
  public:
   void reset(T *p, const char *name) { block_.reset(p, name); }
   T *get() const { return reinterpret_cast<T *>(block_.get()); }
@@ -80,16 +79,16 @@ void *surface_skirt_vertices(const GrSurfaceView &s, bool triangles, JIX_LONG *n
 extern "C" {
 
 // Appends the polygons of one border side; returns the new write position.
-JIX_LONG JIX_igSurfaceBuildSkirtSide(JIX_LONG *conn, UCHAR *hints, JIX_LONG write, const UCHAR *flag,
-                                     JIX_LONG step, UCHAR bit, JIX_LONG style, JIX_LONG n_points, JIX_LONG first,
-                                     int hidden, const UCHAR *twist, int triangles);
+JIX_LONG JIX_igSurfaceBuildSkirtSide(JIX_LONG *conn, UCHAR *hints, JIX_LONG write, const UCHAR *flag, JIX_LONG step,
+                                     UCHAR bit, JIX_LONG style, JIX_LONG n_points, JIX_LONG first, int hidden,
+                                     const UCHAR *twist, int triangles);
 // Replaces the description's vertices and connectivity by the lego
 // columns; *own gains 0x1 and 0x4.
 void JIX_igSurfaceBuildLego(const jix::GrSurfaceView *s, JIX_GR_POLYGON_DESC *desc, const UCHAR *flags, int hidden,
                             JIX_ULONG *own, double bottom);
 // One record per texture tile, chained from *mesh (the first tile).
-void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_HEAPVAR *surface, JIX_DS_TABLE *table,
-                                    const jix::GrSurfaceView *s, JIX_GR_POLYGON_DESC *desc,
+void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_HEAPVAR *surface,
+                                    JIX_DS_TABLE *table, const jix::GrSurfaceView *s, JIX_GR_POLYGON_DESC *desc,
                                     JIX_GR_CACHE_ENTRY **mesh, int c, int d, JIX_ULONG own, JIX_HEAPVAR *image);
 // The eight bounding-box corners of the description's FLOAT vertices.
 void JIX_igPolyDescSetBounds(JIX_GR_POLYGON_DESC *desc);

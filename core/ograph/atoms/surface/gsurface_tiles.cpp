@@ -60,9 +60,9 @@ struct Working {
 // renderer reads it.
 struct PerVertex {
   JIX_VPTR var = nullptr;
-  JIX_LONG width = 0;      // m
-  JIX_LONG tex = 0;        // 2 when the coordinates lead each column, else 0
-  JIX_LONG channels = 0;   // colour channels after them, 0 for none
+  JIX_LONG width = 0;     // m
+  JIX_LONG tex = 0;       // 2 when the coordinates lead each column, else 0
+  JIX_LONG channels = 0;  // colour channels after them, 0 for none
   ~PerVertex() {
     if (var) JIX_Deltmp(var);
   }
@@ -109,7 +109,7 @@ int free_tile_entry(JIX_GR_CACHE_ENTRY *entry, int action, JIX_ERRSTATE *errstat
 
 float *float_copy(const double *v, JIX_MEMINT n) {
   auto *f = static_cast<float *>(JIX_MemAllocMSG_LONGJMP(sizeof(float) * static_cast<size_t>(n > 0 ? n : 1),
-                                                        "Surface single precision vertices"));
+                                                         "Surface single precision vertices"));
   for (JIX_MEMINT k = 0; k < n; ++k) f[k] = static_cast<float>(v[k]);
   return f;
 }
@@ -151,9 +151,9 @@ void JIX_igPolyDescSetBounds(JIX_GR_POLYGON_DESC *desc) {
 // with the first tile only, when that tile keeps the unclipped vertices
 // its indices refer to; otherwise it is freed here: its indices would
 // name other vertices, or none, of a clipped tile.
-void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_HEAPVAR *surface, JIX_DS_TABLE *table,
-                                    const GrSurfaceView *, JIX_GR_POLYGON_DESC *desc, JIX_GR_CACHE_ENTRY **mesh,
-                                    int c, int d, JIX_ULONG own, JIX_HEAPVAR *image) {
+void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_HEAPVAR *surface,
+                                    JIX_DS_TABLE *table, const GrSurfaceView *, JIX_GR_POLYGON_DESC *desc,
+                                    JIX_GR_CACHE_ENTRY **mesh, int c, int d, JIX_ULONG own, JIX_HEAPVAR *image) {
   *mesh = nullptr;
   if (!dest || !surface) return;
   const JIX_HVID dest_id = dest->hvid, id = surface->hvid;
@@ -172,8 +172,9 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
   SurfaceOwned single;
   const float *verts = static_cast<const float *>(desc->vertices);
   if (desc->precision) {
-    single.reset(float_copy(static_cast<const double *>(desc->vertices), static_cast<JIX_MEMINT>(desc->n_vertices) * 3),
-                 "Surface single precision vertices");
+    single.reset(
+        float_copy(static_cast<const double *>(desc->vertices), static_cast<JIX_MEMINT>(desc->n_vertices) * 3),
+        "Surface single precision vertices");
     verts = reinterpret_cast<const float *>(single.get());
   }
   // Explicit texture coordinates and vertex colours, for the clip.
@@ -230,8 +231,10 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
           for (JIX_LONG k = 0; k < wk.n_verts; ++k)
             for (JIX_LONG ch = 0; ch < m; ++ch) {
               const float x = clipped_values[static_cast<JIX_MEMINT>(k) * per_vertex.width + per_vertex.tex + ch];
-              c[static_cast<JIX_MEMINT>(k) * m + ch] =
-                  static_cast<UCHAR>(std::isnan(x) ? 0 : x <= 0 ? 0 : x >= 255 ? 255 : std::lround(x));
+              c[static_cast<JIX_MEMINT>(k) * m + ch] = static_cast<UCHAR>(std::isnan(x) ? 0
+                                                                          : x <= 0      ? 0
+                                                                          : x >= 255    ? 255
+                                                                                        : std::lround(x));
             }
           tile_colour = *desc->vertex_colors;
           tile_colour.count = wk.n_verts;
@@ -248,9 +251,10 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
           if (j == c) pw += idims.width % static_cast<int>(pw);
           if (i == d) ph += idims.height % static_cast<int>(ph);
           const float smax = static_cast<float>(std::floor(pw) / P), tmax = static_cast<float>(std::floor(ph) / Q);
-          texcoords.reset(JIX_MemAllocMSG_LONGJMP(sizeof(float) * 2 * static_cast<size_t>(wk.n_verts > 0 ? wk.n_verts : 1),
-                                                  "Implicit Texture coords"),
-                          "Implicit Texture coords");
+          texcoords.reset(
+              JIX_MemAllocMSG_LONGJMP(sizeof(float) * 2 * static_cast<size_t>(wk.n_verts > 0 ? wk.n_verts : 1),
+                                      "Implicit Texture coords"),
+              "Implicit Texture coords");
           auto *st = reinterpret_cast<float *>(texcoords.get());
           for (JIX_LONG k = 0; k < wk.n_verts; ++k) {
             double u = (wk.verts[3 * k] - x0) / wx, v = (wk.verts[3 * k + 1] - y0) / wy;
@@ -265,8 +269,9 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
           tile.texture_coords = nullptr;
         }
       } else if (clipped_values && wk.n_verts > 0) {
-        texcoords.reset(JIX_MemAllocMSG_LONGJMP(sizeof(float) * 2 * static_cast<size_t>(wk.n_verts), "Clipped texture coords"),
-                        "Clipped texture coords");
+        texcoords.reset(
+            JIX_MemAllocMSG_LONGJMP(sizeof(float) * 2 * static_cast<size_t>(wk.n_verts), "Clipped texture coords"),
+            "Clipped texture coords");
         auto *st = reinterpret_cast<float *>(texcoords.get());
         for (JIX_LONG k = 0; k < wk.n_verts; ++k) {
           st[2 * k] = clipped_values[static_cast<JIX_MEMINT>(k) * per_vertex.width];
@@ -315,7 +320,8 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
           // The first tile's entry heads the mesh and holds the palette.
           if (!*mesh) {
             *mesh = entry;
-            entry->owner_word = reinterpret_cast<uintptr_t>(JIX_igCreatePaletteRef(static_cast<JIX_HVID>(ctx->palette)));
+            entry->owner_word =
+                reinterpret_cast<uintptr_t>(JIX_igCreatePaletteRef(static_cast<JIX_HVID>(ctx->palette)));
             entry->predestroy = JIX_igCacheEntryFreePaletteRef;
           }
           if (colours) {

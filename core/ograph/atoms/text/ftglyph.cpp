@@ -138,10 +138,11 @@ Library g_lib;
 
 // The font-number table of the font commands !3 to !20.
 constexpr const char *kCommandFonts[] = {
-    "Helvetica",        "Helvetica Bold", "Helvetica Italic", "Helvetica Bold Italic", "Times",
-    "Times Italic",     "Symbol",         "DejaVuSans",       "Courier",               "Courier Italic",
-    "Courier Bold",     "Courier Bold Italic", "Times Bold",  "Times Bold Italic",     "Helvetica",
-    "Helvetica",        "Helvetica",      "Helvetica"};
+    "Helvetica",  "Helvetica Bold",    "Helvetica Italic", "Helvetica Bold Italic",
+    "Times",      "Times Italic",      "Symbol",           "DejaVuSans",
+    "Courier",    "Courier Italic",    "Courier Bold",     "Courier Bold Italic",
+    "Times Bold", "Times Bold Italic", "Helvetica",        "Helvetica",
+    "Helvetica",  "Helvetica"};
 static_assert(sizeof kCommandFonts / sizeof kCommandFonts[0] == 18);
 
 FaceNode *node_of(FT_Face face) {
@@ -268,8 +269,8 @@ void *JIX_FTOpenFace(const char *name) {
   FT_Load_Char(face, 'a', FT_LOAD_FORCE_AUTOHINT);
 
   JIX_ERRSTATE es{};
-  auto *node = static_cast<FaceNode *>(
-      JIX_LinkNodeAlloc(&g_lib.pool, 1, sizeof(FaceNode), "faceNode", MSG_SUPPRESS, &es));
+  auto *node =
+      static_cast<FaceNode *>(JIX_LinkNodeAlloc(&g_lib.pool, 1, sizeof(FaceNode), "faceNode", MSG_SUPPRESS, &es));
   char *copy = nullptr;
   if (node) {
     const size_t len = std::strlen(name);

@@ -40,7 +40,7 @@ JIX_HEAPVAR *self_restored(JIX_VPTR v) {
 
 const JIX_KW_ITEM *gr_font_set_table() {
 #define E(k, t, f, field) \
-  {k, t, kMaskInit | kMaskSet, f, JIX_KW_OFFSET(GrFontSetKw, field##_given), JIX_KW_OFFSET(GrFontSetKw, field)}
+  { k, t, kMaskInit | kMaskSet, f, JIX_KW_OFFSET(GrFontSetKw, field##_given), JIX_KW_OFFSET(GrFontSetKw, field) }
   static const JIX_KW_ITEM t[] = {
       E("NAME", JIX_TYP_STRING, 0, name),
       E("SIZE", JIX_TYP_FLOAT, 0, size),
@@ -54,10 +54,16 @@ const JIX_KW_ITEM *gr_font_set_table() {
 }
 
 const JIX_KW_ITEM *gr_font_get_table() {
-#define O(k, field) {k, 0, kMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GrFontGetKw, field)}
+#define O(k, field) \
+  { k, 0, kMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GrFontGetKw, field) }
   static const JIX_KW_ITEM t[] = {
-      O("ALL", all),   O("NAME", name),   O("SIZE", size), O("SUBSTITUTE", substitute),
-      O("THICK", thick), O("UVALUE", uvalue), {nullptr, 0, 0, 0, nullptr, nullptr},
+      O("ALL", all),
+      O("NAME", name),
+      O("SIZE", size),
+      O("SUBSTITUTE", substitute),
+      O("THICK", thick),
+      O("UVALUE", uvalue),
+      {nullptr, 0, 0, 0, nullptr, nullptr},
   };
 #undef O
   return t;
@@ -116,8 +122,7 @@ JIX_HEAPVAR *JIX_grFontCreateDefault(int init) {
   return live(id);
 }
 
-int JIX_grFontInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, GrFontSetKw *kw, int action,
-                   JIX_ERRSTATE *errstate) {
+int JIX_grFontInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, GrFontSetKw *kw, int action, JIX_ERRSTATE *errstate) {
   JIX_ERRSTATE local{};
   JIX_ERRSTATE *es = errstate ? errstate : &local;
   const JIX_HVID id = obj->hvid;
@@ -146,7 +151,7 @@ int JIX_grFontInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, GrFontSetKw *kw, 
       return fail();
     }
     const JIX_STRING *s = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data)
-                                                       : &v->value.str;
+                                                     : &v->value.str;
     it_set_text(f->name, it_text(*s));
     f->hershey = JIX_DSParseHersheyFontName(it_text(f->name));
   }

@@ -11,9 +11,9 @@
 namespace jix {
 
 // FONTFLAGS bits.
-inline constexpr JIX_LONG kFontChanged = 0x1;     // set at INIT and when a font keyword is given
-inline constexpr JIX_LONG kFontChoiceMask = 0xC;  // what the last realisation selected:
-inline constexpr JIX_LONG kFontChoseName = 0x4;   //   NAME
+inline constexpr JIX_LONG kFontChanged = 0x1;          // set at INIT and when a font keyword is given
+inline constexpr JIX_LONG kFontChoiceMask = 0xC;       // what the last realisation selected:
+inline constexpr JIX_LONG kFontChoseName = 0x4;        //   NAME
 inline constexpr JIX_LONG kFontChoseSubstitute = 0x8;  // SUBSTITUTE
 inline constexpr JIX_LONG kFontChoseBuiltin = 0xC;     // the built-in "Helvetica"
 
@@ -85,8 +85,7 @@ int JIX_grFontInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, jix::GrFontSetKw 
 void JIX_grFontSetProperty(JIX_HEAPVAR *obj, jix::GrFontSetKw *kw, int init, int *error_flag, int action,
                            JIX_ERRSTATE *errstate);
 // all is the ALL output or null.
-void JIX_grFontGetProperty(JIX_HEAPVAR *obj, jix::GrFontGetKw *kw, JIX_VPTR all, int action,
-                           JIX_ERRSTATE *errstate);
+void JIX_grFontGetProperty(JIX_HEAPVAR *obj, jix::GrFontGetKw *kw, JIX_VPTR all, int action, JIX_ERRSTATE *errstate);
 // 0 when the destination caches of the font cannot be destroyed, else 1.
 int JIX_grFontCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate);
 // The fix-up of a font read back from a SAVE file (nothing for others); 1.

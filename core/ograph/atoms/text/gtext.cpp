@@ -42,9 +42,12 @@ ARR(updir, 2, 3);
 #undef ARR
 
 const std::vector<JIX_KW_ITEM> &set_table() {
-#define E(k, t, field) {k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
-#define V(k, field) {k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
-#define A(k, t, desc) {k, t, kSetMask, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&desc)}
+#define E(k, t, field) \
+  { k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
+#define V(k, field) \
+  { k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
+#define A(k, t, desc) \
+  { k, t, kSetMask, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&desc) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       gr_graphic_set_entries(),
       {E("ALIGNMENT", JIX_TYP_FLOAT, alignment), A("BASELINE", JIX_TYP_FLOAT, k_baseline),
@@ -52,10 +55,10 @@ const std::vector<JIX_KW_ITEM> &set_table() {
        E("ENABLE_FORMATTING", JIX_TYP_LONG, enable_formatting), E("FILL_BACKGROUND", JIX_TYP_LONG, fill_background),
        V("FILL_COLOR", fill_color), V("FONT", font_var), E("KERNING", JIX_TYP_LONG, kerning),
        V("LOCATIONS", locations), E("ONGLASS", JIX_TYP_LONG, onglass),
-       E("RECOMPUTE_DIMENSIONS", JIX_TYP_LONG, recompute_dimensions), E("RENDER_METHOD", JIX_TYP_LONG, render_method),
-       E("SELECTION_LENGTH", JIX_TYP_LONG, selection_length), E("SELECTION_START", JIX_TYP_LONG, selection_start),
-       V("STRINGS", strings), A("UPDIR", JIX_TYP_FLOAT, k_updir),
-       E("VERTICAL_ALIGNMENT", JIX_TYP_FLOAT, vertical_alignment)});
+       E("RECOMPUTE_DIMENSIONS", JIX_TYP_LONG, recompute_dimensions),
+       E("RENDER_METHOD", JIX_TYP_LONG, render_method), E("SELECTION_LENGTH", JIX_TYP_LONG, selection_length),
+       E("SELECTION_START", JIX_TYP_LONG, selection_start), V("STRINGS", strings),
+       A("UPDIR", JIX_TYP_FLOAT, k_updir), E("VERTICAL_ALIGNMENT", JIX_TYP_FLOAT, vertical_alignment)});
 #undef A
 #undef V
 #undef E
@@ -63,33 +66,82 @@ const std::vector<JIX_KW_ITEM> &set_table() {
 }
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
-  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
-      gr_graphic_get_entries(),
-      {O("ALIGNMENT", alignment), O("BASELINE", baseline), O("CHAR_DIMENSIONS", char_dimensions),
-       O("DRAW_CURSOR", draw_cursor), O("ENABLE_FORMATTING", enable_formatting),
-       O("FILL_BACKGROUND", fill_background), O("FILL_COLOR", fill_color), O("FONT", font), O("KERNING", kerning),
-       O("LOCATIONS", locations), O("ONGLASS", onglass), O("RECOMPUTE_DIMENSIONS", recompute_dimensions),
-       O("RENDER_METHOD", render_method), O("SELECTION_LENGTH", selection_length),
-       O("SELECTION_START", selection_start), O("STRINGS", strings), O("UPDIR", updir),
-       O("VERTICAL_ALIGNMENT", vertical_alignment)});
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
+  static const std::vector<JIX_KW_ITEM> t =
+      it_keyword_table(gr_graphic_get_entries(),
+                       {O("ALIGNMENT", alignment), O("BASELINE", baseline), O("CHAR_DIMENSIONS", char_dimensions),
+                        O("DRAW_CURSOR", draw_cursor), O("ENABLE_FORMATTING", enable_formatting),
+                        O("FILL_BACKGROUND", fill_background), O("FILL_COLOR", fill_color), O("FONT", font),
+                        O("KERNING", kerning), O("LOCATIONS", locations), O("ONGLASS", onglass),
+                        O("RECOMPUTE_DIMENSIONS", recompute_dimensions), O("RENDER_METHOD", render_method),
+                        O("SELECTION_LENGTH", selection_length), O("SELECTION_START", selection_start),
+                        O("STRINGS", strings), O("UPDIR", updir), O("VERTICAL_ALIGNMENT", vertical_alignment)});
 #undef O
   return t;
 }
 
 // The 36 tags of the ALL structure, in their order.
 enum AllTag {
-  kAlign, kAlpha, kBaseline, kCharDims, kClip, kColor, kCompVersion, kDtd, kDtf, kDwd, kDrawCursor, kFormat,
-  kFillBg, kFillColor, kFont, kHide, kKerning, kLocations, kName, kOnGlass, kPalette, kParent, kRecompute,
-  kRender, kSelLength, kSelStart, kShader, kStrings, kUpdir, kVAlign, kXConv, kXRange, kYConv, kYRange, kZConv,
-  kZRange, kAllCount
+  kAlign,
+  kAlpha,
+  kBaseline,
+  kCharDims,
+  kClip,
+  kColor,
+  kCompVersion,
+  kDtd,
+  kDtf,
+  kDwd,
+  kDrawCursor,
+  kFormat,
+  kFillBg,
+  kFillColor,
+  kFont,
+  kHide,
+  kKerning,
+  kLocations,
+  kName,
+  kOnGlass,
+  kPalette,
+  kParent,
+  kRecompute,
+  kRender,
+  kSelLength,
+  kSelStart,
+  kShader,
+  kStrings,
+  kUpdir,
+  kVAlign,
+  kXConv,
+  kXRange,
+  kYConv,
+  kYRange,
+  kZConv,
+  kZRange,
+  kAllCount
 };
 static_assert(kAllCount == 36);
 constexpr GrTextAllTags kAllTags{{{kCompVersion, kName, kHide, kParent, kAlpha, kClip, kColor, kDtd, kDtf, kDwd,
                                    kPalette, kShader, kXConv, kXRange, kYConv, kYRange, kZConv, kZRange}},
-                                 kAlign,     kBaseline, kCharDims, kDrawCursor, kFormat, kFillBg,
-                                 kFillColor, kFont,     kKerning,  kLocations,  kOnGlass, kRecompute,
-                                 kRender,    kSelLength, kSelStart, kStrings,   kUpdir,  kVAlign};
+                                 kAlign,
+                                 kBaseline,
+                                 kCharDims,
+                                 kDrawCursor,
+                                 kFormat,
+                                 kFillBg,
+                                 kFillColor,
+                                 kFont,
+                                 kKerning,
+                                 kLocations,
+                                 kOnGlass,
+                                 kRecompute,
+                                 kRender,
+                                 kSelLength,
+                                 kSelStart,
+                                 kStrings,
+                                 kUpdir,
+                                 kVAlign};
 
 JIX_HEAPVAR *live(JIX_HVID id) { return id ? JIX_HeapVarHashFind(id) : nullptr; }
 
@@ -106,8 +158,8 @@ JIX_HVID private_copy(JIX_VPTR value, int type, ItErrors &errors) {
   try {
     if (type && value->type != type) conv = JIX_VarTypeConvert(value, type);
     const bool temp = conv != value;
-    hv = JIX_HeapVarNew(JIX_TYP_PTR, conv, JIX_HEAPVAR_NEW_NOAUTO | (temp ? JIX_HEAPVAR_NEW_STEAL : 0),
-                        MSG_SUPPRESS);
+    hv =
+        JIX_HeapVarNew(JIX_TYP_PTR, conv, JIX_HEAPVAR_NEW_NOAUTO | (temp ? JIX_HEAPVAR_NEW_STEAL : 0), MSG_SUPPRESS);
     if (temp) JIX_Deltmp(conv);
   } catch (...) {
     if (conv != value) JIX_Deltmp(conv);
@@ -259,25 +311,42 @@ void gr_text_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   JIX_MEMINT three[2] = {1, 3}, two[2] = {1, 2}, fill_dims[2] = {1, 0}, loc_dims[3] = {0, 0, 0},
              str_dims[2] = {1, 0};
   if (kw.g.gr.it.all) {
-    static const AtomAllTag names[kAllCount] = {
-        {"ALIGNMENT", JIX_TYP_FLOAT},         {"ALPHA_CHANNEL", JIX_TYP_FLOAT},
-        {"BASELINE", JIX_TYP_FLOAT},          {"CHAR_DIMENSIONS", JIX_TYP_DOUBLE},
-        {"CLIP_PLANES", JIX_TYP_DOUBLE},      {"COLOR", JIX_TYP_BYTE},
-        {"COMPONENT_VERSION", JIX_TYP_INT},   {"DEPTH_TEST_DISABLE", JIX_TYP_LONG},
-        {"DEPTH_TEST_FUNCTION", JIX_TYP_LONG}, {"DEPTH_WRITE_DISABLE", JIX_TYP_LONG},
-        {"DRAW_CURSOR", JIX_TYP_LONG},        {"ENABLE_FORMATTING", JIX_TYP_LONG},
-        {"FILL_BACKGROUND", JIX_TYP_LONG},    {"FILL_COLOR", JIX_TYP_LONG},
-        {"FONT", JIX_TYP_OBJREF},             {"HIDE", JIX_TYP_LONG},
-        {"KERNING", JIX_TYP_LONG},            {"LOCATIONS", JIX_TYP_LONG},
-        {"NAME", JIX_TYP_STRING},             {"ONGLASS", JIX_TYP_LONG},
-        {"PALETTE", JIX_TYP_OBJREF},          {"PARENT", JIX_TYP_OBJREF},
-        {"RECOMPUTE_DIMENSIONS", JIX_TYP_LONG}, {"RENDER_METHOD", JIX_TYP_LONG},
-        {"SELECTION_LENGTH", JIX_TYP_LONG},   {"SELECTION_START", JIX_TYP_LONG},
-        {"SHADER", JIX_TYP_OBJREF},           {"STRINGS", JIX_TYP_LONG},
-        {"UPDIR", JIX_TYP_FLOAT},             {"VERTICAL_ALIGNMENT", JIX_TYP_FLOAT},
-        {"XCOORD_CONV", JIX_TYP_DOUBLE},      {"XRANGE", JIX_TYP_DOUBLE},
-        {"YCOORD_CONV", JIX_TYP_DOUBLE},      {"YRANGE", JIX_TYP_DOUBLE},
-        {"ZCOORD_CONV", JIX_TYP_DOUBLE},      {"ZRANGE", JIX_TYP_DOUBLE}};
+    static const AtomAllTag names[kAllCount] = {{"ALIGNMENT", JIX_TYP_FLOAT},
+                                                {"ALPHA_CHANNEL", JIX_TYP_FLOAT},
+                                                {"BASELINE", JIX_TYP_FLOAT},
+                                                {"CHAR_DIMENSIONS", JIX_TYP_DOUBLE},
+                                                {"CLIP_PLANES", JIX_TYP_DOUBLE},
+                                                {"COLOR", JIX_TYP_BYTE},
+                                                {"COMPONENT_VERSION", JIX_TYP_INT},
+                                                {"DEPTH_TEST_DISABLE", JIX_TYP_LONG},
+                                                {"DEPTH_TEST_FUNCTION", JIX_TYP_LONG},
+                                                {"DEPTH_WRITE_DISABLE", JIX_TYP_LONG},
+                                                {"DRAW_CURSOR", JIX_TYP_LONG},
+                                                {"ENABLE_FORMATTING", JIX_TYP_LONG},
+                                                {"FILL_BACKGROUND", JIX_TYP_LONG},
+                                                {"FILL_COLOR", JIX_TYP_LONG},
+                                                {"FONT", JIX_TYP_OBJREF},
+                                                {"HIDE", JIX_TYP_LONG},
+                                                {"KERNING", JIX_TYP_LONG},
+                                                {"LOCATIONS", JIX_TYP_LONG},
+                                                {"NAME", JIX_TYP_STRING},
+                                                {"ONGLASS", JIX_TYP_LONG},
+                                                {"PALETTE", JIX_TYP_OBJREF},
+                                                {"PARENT", JIX_TYP_OBJREF},
+                                                {"RECOMPUTE_DIMENSIONS", JIX_TYP_LONG},
+                                                {"RENDER_METHOD", JIX_TYP_LONG},
+                                                {"SELECTION_LENGTH", JIX_TYP_LONG},
+                                                {"SELECTION_START", JIX_TYP_LONG},
+                                                {"SHADER", JIX_TYP_OBJREF},
+                                                {"STRINGS", JIX_TYP_LONG},
+                                                {"UPDIR", JIX_TYP_FLOAT},
+                                                {"VERTICAL_ALIGNMENT", JIX_TYP_FLOAT},
+                                                {"XCOORD_CONV", JIX_TYP_DOUBLE},
+                                                {"XRANGE", JIX_TYP_DOUBLE},
+                                                {"YCOORD_CONV", JIX_TYP_DOUBLE},
+                                                {"YRANGE", JIX_TYP_DOUBLE},
+                                                {"ZCOORD_CONV", JIX_TYP_DOUBLE},
+                                                {"ZRANGE", JIX_TYP_DOUBLE}};
     tags = AtomAllList(names);
     // JIX_igTextSetAllTagDims: the shapes of the variable tags.
     tags[kBaseline].dims = three;
@@ -338,8 +407,7 @@ JIX_HEAPVAR *JIX_igTextNew(void) {
   return heap_hold_temp(JIX_TYP_OBJREF, tmp);
 }
 
-int JIX_igTextInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, GrTextSetKw *kw, int action,
-                   JIX_ERRSTATE *errstate) {
+int JIX_igTextInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, GrTextSetKw *kw, int action, JIX_ERRSTATE *errstate) {
   const JIX_HVID id = obj->hvid;
   JIX_ERRSTATE local{};
   JIX_ERRSTATE *es = errstate ? errstate : &local;
@@ -464,8 +532,9 @@ void JIX_igTextSetProperty(JIX_HEAPVAR *obj, GrTextSetKw *kw, int init, int, int
   if (kw->font_var_given && kw->font_var && kw->font_var->type != JIX_TYP_UNDEF) {
     JIX_VPTR f = kw->font_var;
     if (f->type == JIX_TYP_OBJREF && !(f->flags & JIX_VAR_STRUCT)) {
-      kw->font = (f->flags & JIX_VAR_ARRAY) ? (f->value.arr->n_elts ? reinterpret_cast<JIX_HVID *>(f->value.arr->data)[0] : 0)
-                                            : f->value.hvid;
+      kw->font = (f->flags & JIX_VAR_ARRAY)
+                     ? (f->value.arr->n_elts ? reinterpret_cast<JIX_HVID *>(f->value.arr->data)[0] : 0)
+                     : f->value.hvid;
       kw->font_given = 1;
     } else {
       errors.record(JIX_M_NOTCLASS, "FONT", "JIXgrFont");
@@ -536,17 +605,10 @@ void JIX_igTextSetProperty(JIX_HEAPVAR *obj, GrTextSetKw *kw, int init, int, int
   // 11.
   if (kw->recompute_dimensions_given) {
     switch (kw->recompute_dimensions) {
-      case 0:
-        t->textflags &= ~kTextRecompute;
-        break;
-      case 1:
-        t->textflags = (t->textflags | kTextRecompute) & ~kTextRecomputeCtm;
-        break;
-      case 2:
-        t->textflags |= kTextRecompute | kTextRecomputeCtm;
-        break;
-      default:
-        errors.record(JIX_M_KEYWORD_BADVAL, "RECOMPUTE_DIMENSIONS");
+      case 0: t->textflags &= ~kTextRecompute; break;
+      case 1: t->textflags = (t->textflags | kTextRecompute) & ~kTextRecomputeCtm; break;
+      case 2: t->textflags |= kTextRecompute | kTextRecomputeCtm; break;
+      default: errors.record(JIX_M_KEYWORD_BADVAL, "RECOMPUTE_DIMENSIONS");
     }
   }
   // 12.
@@ -602,8 +664,7 @@ void JIX_igTextSetProperty(JIX_HEAPVAR *obj, GrTextSetKw *kw, int init, int, int
       JIX_MEMINT dims[2] = {3, n};
       JIX_MakeTempArray(JIX_TYP_DOUBLE, 2, dims, JIX_ARR_FILL_ZERO, &tmp);
     }
-    JIX_HEAPVAR *hv =
-        JIX_HeapVarNew(JIX_TYP_PTR, tmp, JIX_HEAPVAR_NEW_STEAL | JIX_HEAPVAR_NEW_NOAUTO, MSG_SUPPRESS);
+    JIX_HEAPVAR *hv = JIX_HeapVarNew(JIX_TYP_PTR, tmp, JIX_HEAPVAR_NEW_STEAL | JIX_HEAPVAR_NEW_NOAUTO, MSG_SUPPRESS);
     JIX_Deltmp(tmp);
     if (!refresh()) return;
     if (hv) t->locations = hv->hvid;
@@ -653,8 +714,8 @@ void JIX_igTextSetProperty(JIX_HEAPVAR *obj, GrTextSetKw *kw, int init, int, int
   }
 }
 
-void JIX_igTextGetProperty(JIX_HEAPVAR *obj, GrTextGetKw *kw, JIX_VPTR all, const GrTextAllTags *tags,
-                           int action, JIX_ERRSTATE *errstate) {
+void JIX_igTextGetProperty(JIX_HEAPVAR *obj, GrTextGetKw *kw, JIX_VPTR all, const GrTextAllTags *tags, int action,
+                           JIX_ERRSTATE *errstate) {
   const GrTextView t = *gr_text_part(obj);
   double dims[2] = {t.char_dimensions[0], t.char_dimensions[1]};
   if (t.textflags & kTextAutoDims) {

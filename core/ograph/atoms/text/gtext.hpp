@@ -11,14 +11,14 @@
 namespace jix {
 
 // TEXTFLAGS bits.
-inline constexpr JIX_LONG kTextSharedFont = 0x1;   // FONT is the shared default font
-inline constexpr JIX_LONG kTextOnGlass = 0x2;      // faces the viewer, keeps its screen size
-inline constexpr JIX_LONG kTextAutoDims = 0x4;     // CHAR_DIMENSIONS are automatic (per point)
-inline constexpr JIX_LONG kTextRecompute = 0x10;   // RECOMPUTE_DIMENSIONS 1 or 2
+inline constexpr JIX_LONG kTextSharedFont = 0x1;     // FONT is the shared default font
+inline constexpr JIX_LONG kTextOnGlass = 0x2;        // faces the viewer, keeps its screen size
+inline constexpr JIX_LONG kTextAutoDims = 0x4;       // CHAR_DIMENSIONS are automatic (per point)
+inline constexpr JIX_LONG kTextRecompute = 0x10;     // RECOMPUTE_DIMENSIONS 1 or 2
 inline constexpr JIX_LONG kTextRecomputeCtm = 0x20;  // RECOMPUTE_DIMENSIONS 2
-inline constexpr JIX_LONG kTextCtmValid = 0x40;    // RECOMP_CTM holds a computed transform
-inline constexpr JIX_LONG kTextFormatting = 0x100; // ENABLE_FORMATTING
-inline constexpr JIX_LONG kTextHideLast = 0x200;   // the last string is laid out, not drawn
+inline constexpr JIX_LONG kTextCtmValid = 0x40;      // RECOMP_CTM holds a computed transform
+inline constexpr JIX_LONG kTextFormatting = 0x100;   // ENABLE_FORMATTING
+inline constexpr JIX_LONG kTextHideLast = 0x200;     // the last string is laid out, not drawn
 inline constexpr JIX_LONG kTextFillBackground = 0x400;
 inline constexpr JIX_LONG kTextKerning = 0x800;
 
@@ -160,8 +160,8 @@ JIX_HEAPVAR *JIX_igTextNew(void);
 // with action.
 int JIX_igTextInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, jix::GrTextSetKw *kw, int action,
                    JIX_ERRSTATE *errstate);
-void JIX_igTextSetProperty(JIX_HEAPVAR *obj, jix::GrTextSetKw *kw, int init, int unused, int *error_flag,
-                           int action, JIX_ERRSTATE *errstate);
+void JIX_igTextSetProperty(JIX_HEAPVAR *obj, jix::GrTextSetKw *kw, int init, int unused, int *error_flag, int action,
+                           JIX_ERRSTATE *errstate);
 void JIX_igTextGetProperty(JIX_HEAPVAR *obj, jix::GrTextGetKw *kw, JIX_VPTR all, const jix::GrTextAllTags *tags,
                            int action, JIX_ERRSTATE *errstate);
 int JIX_igTextCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate);
@@ -184,9 +184,8 @@ void JIX_igTextReleaseFont(JIX_VPTR instance);
 
 // Layout and drawing.
 int JIX_igTextCacheDestroy(JIX_DS_CONTEXT *ctx, void *record, int action, JIX_ERRSTATE *errstate);
-struct _jix_gr_cache_entry *JIX_igTextLayout(JIX_HEAPVAR *text, JIX_HEAPVAR *dest, JIX_HEAPVAR *view,
-                                             double dims[2], int index, int *recomputed, int action,
-                                             JIX_ERRSTATE *errstate);
+struct _jix_gr_cache_entry *JIX_igTextLayout(JIX_HEAPVAR *text, JIX_HEAPVAR *dest, JIX_HEAPVAR *view, double dims[2],
+                                             int index, int *recomputed, int action, JIX_ERRSTATE *errstate);
 // Thousandths of a centimetre per point on the display in x and y
 // (2540/72 x logical dots per inch / 72).
 void JIX_igDisplayPointScale(float *x, float *y);

@@ -622,8 +622,8 @@ void gr_text_drawself(int, JIX_VPTR argv[], char *) {
       const JIX_ULONG before = ctx->vector.flags;
       if (triangles) ctx->vector.flags |= JIX_DS_VECTOR_F_TEXT_GEOM;
       table->DrawText(ctx, item, MSG_RET, &es);
-      if (triangles) ctx->vector.flags = (ctx->vector.flags & ~JIX_DS_VECTOR_F_TEXT_GEOM) |
-                                         (before & JIX_DS_VECTOR_F_TEXT_GEOM);
+      if (triangles)
+        ctx->vector.flags = (ctx->vector.flags & ~JIX_DS_VECTOR_F_TEXT_GEOM) | (before & JIX_DS_VECTOR_F_TEXT_GEOM);
     }
     // 9.
     table->PopMatrix(ctx, MSG_RET, &es);
@@ -657,8 +657,8 @@ double scalar_double(JIX_VPTR v) {
 
 JIX_LONG scalar_long(JIX_VPTR v) {
   JIX_VPTR d = JIX_VarTypeConvert(v, JIX_TYP_LONG);
-  const JIX_LONG value =
-      (d->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_LONG *>(d->value.arr->data)[0] : d->value.l;
+  const JIX_LONG value = (d->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_LONG *>(d->value.arr->data)[0]
+                                                    : d->value.l;
   if (d != v) JIX_Deltmp(d);
   return value;
 }
@@ -713,8 +713,7 @@ JIX_LONG text_index_relative_to(const JIX_FT_LAYOUT_ENTRY *e, int n, JIX_LONG in
       }
       return best < 0 ? index : e[best].offset;
     }
-    default:
-      return index;
+    default: return index;
   }
 }
 

@@ -170,7 +170,8 @@ void JIX_igMatrixSnapZeros(double matrix[16]) {
 
 double JIX_igSafeLength3(const double v[3]) { return safe_length({v[0], v[1], v[2]}); }
 
-void JIX_igTextOrientMatrix(const void *baseline, const void *updir, int is_double, int on_glass, double matrix[16]) {
+void JIX_igTextOrientMatrix(const void *baseline, const void *updir, int is_double, int on_glass,
+                            double matrix[16]) {
   Vec3 b{}, u{};
   baseline_updir(read3(baseline, is_double), read3(updir, is_double), on_glass, b, u);
   if (b.x == 1 && b.y == 0 && b.z == 0 && u.x == 0 && u.y == 1 && u.z == 0) {

@@ -36,23 +36,34 @@ ARR(render_step, 3);
 #undef ARR
 
 const std::vector<JIX_KW_ITEM> &set_table() {
-#define E(k, t, field) {k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
-#define V(k, field, given) {k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, given), JIX_KW_OFFSET(SetKw, field)}
-#define A(k, t, desc) {k, t, kSetMask, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&desc)}
-  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
-      gr_graphic_set_entries(),
-      {A("AMBIENT", JIX_TYP_FLOAT, k_ambient), A("BOUNDS", JIX_TYP_LONG, k_bounds),
-       E("COMPOSITE_FUNCTION", JIX_TYP_LONG, composite_function),
-       V("CUTTING_PLANES", cutting_planes, cutting_planes_given), V("DATA0", data[0], data_given[0]),
-       V("DATA1", data[1], data_given[1]), V("DATA2", data[2], data_given[2]), V("DATA3", data[3], data_given[3]),
-       A("DEPTH_CUE", JIX_TYP_FLOAT, k_depth_cue), E("HINTS", JIX_TYP_LONG, hints),
-       E("INTERPOLATE", JIX_TYP_LONG, interpolate), E("LIGHTING_MODEL", JIX_TYP_LONG, lighting_model),
-       V("OPACITY_TABLE0", opacity_table[0], opacity_table_given[0]),
-       V("OPACITY_TABLE1", opacity_table[1], opacity_table_given[1]),
-       A("RENDER_STEP", JIX_TYP_FLOAT, k_render_step), V("RGB_TABLE0", rgb_table[0], rgb_table_given[0]),
-       V("RGB_TABLE1", rgb_table[1], rgb_table_given[1]), E("TWO_SIDED", JIX_TYP_LONG, two_sided),
-       E("VOLUME_SELECT", JIX_TYP_LONG, volume_select), E("ZBUFFER", JIX_TYP_LONG, zbuffer),
-       E("ZERO_OPACITY_SKIP", JIX_TYP_LONG, zero_opacity_skip)});
+#define E(k, t, field) \
+  { k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
+#define V(k, field, given) \
+  { k, 0, kSetMask, JIX_KW_VIN, JIX_KW_OFFSET(SetKw, given), JIX_KW_OFFSET(SetKw, field) }
+#define A(k, t, desc) \
+  { k, t, kSetMask, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&desc) }
+  static const std::vector<JIX_KW_ITEM> t =
+      it_keyword_table(gr_graphic_set_entries(), {A("AMBIENT", JIX_TYP_FLOAT, k_ambient),
+                                                  A("BOUNDS", JIX_TYP_LONG, k_bounds),
+                                                  E("COMPOSITE_FUNCTION", JIX_TYP_LONG, composite_function),
+                                                  V("CUTTING_PLANES", cutting_planes, cutting_planes_given),
+                                                  V("DATA0", data[0], data_given[0]),
+                                                  V("DATA1", data[1], data_given[1]),
+                                                  V("DATA2", data[2], data_given[2]),
+                                                  V("DATA3", data[3], data_given[3]),
+                                                  A("DEPTH_CUE", JIX_TYP_FLOAT, k_depth_cue),
+                                                  E("HINTS", JIX_TYP_LONG, hints),
+                                                  E("INTERPOLATE", JIX_TYP_LONG, interpolate),
+                                                  E("LIGHTING_MODEL", JIX_TYP_LONG, lighting_model),
+                                                  V("OPACITY_TABLE0", opacity_table[0], opacity_table_given[0]),
+                                                  V("OPACITY_TABLE1", opacity_table[1], opacity_table_given[1]),
+                                                  A("RENDER_STEP", JIX_TYP_FLOAT, k_render_step),
+                                                  V("RGB_TABLE0", rgb_table[0], rgb_table_given[0]),
+                                                  V("RGB_TABLE1", rgb_table[1], rgb_table_given[1]),
+                                                  E("TWO_SIDED", JIX_TYP_LONG, two_sided),
+                                                  E("VOLUME_SELECT", JIX_TYP_LONG, volume_select),
+                                                  E("ZBUFFER", JIX_TYP_LONG, zbuffer),
+                                                  E("ZERO_OPACITY_SKIP", JIX_TYP_LONG, zero_opacity_skip)});
 #undef A
 #undef V
 #undef E
@@ -60,33 +71,93 @@ const std::vector<JIX_KW_ITEM> &set_table() {
 }
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
-  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
-      gr_graphic_get_entries(),
-      {O("AMBIENT", ambient), O("BOUNDS", bounds), O("COMPOSITE_FUNCTION", composite_function),
-       O("CUTTING_PLANES", cutting_planes), O("DATA0", data[0]), O("DATA1", data[1]), O("DATA2", data[2]),
-       O("DATA3", data[3]), O("DEPTH_CUE", depth_cue), O("HINTS", hints), O("INTERPOLATE", interpolate),
-       O("LIGHTING_MODEL", lighting_model), O("OPACITY_TABLE0", opacity_table[0]),
-       O("OPACITY_TABLE1", opacity_table[1]), O("RENDER_STEP", render_step), O("RGB_TABLE0", rgb_table[0]),
-       O("RGB_TABLE1", rgb_table[1]), O("TWO_SIDED", two_sided), O("VALID_DATA", valid_data),
-       O("VOLUME_SELECT", volume_select), O("ZBUFFER", zbuffer), O("ZERO_OPACITY_SKIP", zero_opacity_skip)});
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
+  static const std::vector<JIX_KW_ITEM> t =
+      it_keyword_table(gr_graphic_get_entries(), {O("AMBIENT", ambient),
+                                                  O("BOUNDS", bounds),
+                                                  O("COMPOSITE_FUNCTION", composite_function),
+                                                  O("CUTTING_PLANES", cutting_planes),
+                                                  O("DATA0", data[0]),
+                                                  O("DATA1", data[1]),
+                                                  O("DATA2", data[2]),
+                                                  O("DATA3", data[3]),
+                                                  O("DEPTH_CUE", depth_cue),
+                                                  O("HINTS", hints),
+                                                  O("INTERPOLATE", interpolate),
+                                                  O("LIGHTING_MODEL", lighting_model),
+                                                  O("OPACITY_TABLE0", opacity_table[0]),
+                                                  O("OPACITY_TABLE1", opacity_table[1]),
+                                                  O("RENDER_STEP", render_step),
+                                                  O("RGB_TABLE0", rgb_table[0]),
+                                                  O("RGB_TABLE1", rgb_table[1]),
+                                                  O("TWO_SIDED", two_sided),
+                                                  O("VALID_DATA", valid_data),
+                                                  O("VOLUME_SELECT", volume_select),
+                                                  O("ZBUFFER", zbuffer),
+                                                  O("ZERO_OPACITY_SKIP", zero_opacity_skip)});
 #undef O
   return t;
 }
 
 // The 36 tags of the ALL structure, in their order.
 enum AllTag {
-  kAlpha, kAmbient, kBounds, kClip, kColor, kCompVersion, kComposite, kCutting, kDepthCue, kDtd, kDtf, kDwd,
-  kHide, kHints, kInterp, kLighting, kName, kOpac0, kOpac1, kPalette, kParent, kRenderStep, kRgb0, kRgb1,
-  kShader, kTwoSided, kValid, kSelect, kXConv, kXRange, kYConv, kYRange, kZBuffer, kZConv, kZeroSkip, kZRange,
+  kAlpha,
+  kAmbient,
+  kBounds,
+  kClip,
+  kColor,
+  kCompVersion,
+  kComposite,
+  kCutting,
+  kDepthCue,
+  kDtd,
+  kDtf,
+  kDwd,
+  kHide,
+  kHints,
+  kInterp,
+  kLighting,
+  kName,
+  kOpac0,
+  kOpac1,
+  kPalette,
+  kParent,
+  kRenderStep,
+  kRgb0,
+  kRgb1,
+  kShader,
+  kTwoSided,
+  kValid,
+  kSelect,
+  kXConv,
+  kXRange,
+  kYConv,
+  kYRange,
+  kZBuffer,
+  kZConv,
+  kZeroSkip,
+  kZRange,
   kAllCount
 };
 static_assert(kAllCount == 36);
 constexpr GrVolumeAllTags kAllTags{{{kCompVersion, kName, kHide, kParent, kAlpha, kClip, kColor, kDtd, kDtf, kDwd,
                                      kPalette, kShader, kXConv, kXRange, kYConv, kYRange, kZConv, kZRange}},
-                                   kAmbient,  kBounds,     kComposite, kCutting,  kDepthCue, kHints,
-                                   kInterp,   kLighting,   {kOpac0, kOpac1},      kRenderStep,
-                                   {kRgb0, kRgb1},         kTwoSided,  kValid,    kSelect,   kZBuffer,
+                                   kAmbient,
+                                   kBounds,
+                                   kComposite,
+                                   kCutting,
+                                   kDepthCue,
+                                   kHints,
+                                   kInterp,
+                                   kLighting,
+                                   {kOpac0, kOpac1},
+                                   kRenderStep,
+                                   {kRgb0, kRgb1},
+                                   kTwoSided,
+                                   kValid,
+                                   kSelect,
+                                   kZBuffer,
                                    kZeroSkip};
 
 void delete_var(JIX_HVID id) {
@@ -98,8 +169,7 @@ void delete_var(JIX_HVID id) {
 struct Errors {
   JIX_ERRSTATE *es;
   bool any = false;
-  template <class... Args>
-  void record(int code, Args... args) {
+  template <class... Args> void record(int code, Args... args) {
     if (any) JIX_MessageThrowErrstate(MSG_INFO, es);
     JIX_MessageSyscode2(code, 0, 0, MSG_SUPPRESS, es, args...);
     any = true;
@@ -225,25 +295,42 @@ void gr_volume_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   AtomAllList tags;
   JIX_MEMINT storage[32] = {};
   if (kw.g.gr.it.all) {
-    static const AtomAllTag names[kAllCount] = {
-        {"ALPHA_CHANNEL", JIX_TYP_FLOAT},      {"AMBIENT", JIX_TYP_FLOAT},
-        {"BOUNDS", JIX_TYP_LONG},              {"CLIP_PLANES", JIX_TYP_DOUBLE},
-        {"COLOR", JIX_TYP_BYTE},               {"COMPONENT_VERSION", JIX_TYP_INT},
-        {"COMPOSITE_FUNCTION", JIX_TYP_LONG},  {"CUTTING_PLANES", JIX_TYP_FLOAT},
-        {"DEPTH_CUE", JIX_TYP_FLOAT},          {"DEPTH_TEST_DISABLE", JIX_TYP_LONG},
-        {"DEPTH_TEST_FUNCTION", JIX_TYP_LONG}, {"DEPTH_WRITE_DISABLE", JIX_TYP_LONG},
-        {"HIDE", JIX_TYP_LONG},                {"HINTS", JIX_TYP_LONG},
-        {"INTERPOLATE", JIX_TYP_LONG},         {"LIGHTING_MODEL", JIX_TYP_LONG},
-        {"NAME", JIX_TYP_STRING},              {"OPACITY_TABLE0", JIX_TYP_BYTE},
-        {"OPACITY_TABLE1", JIX_TYP_BYTE},      {"PALETTE", JIX_TYP_OBJREF},
-        {"PARENT", JIX_TYP_OBJREF},            {"RENDER_STEP", JIX_TYP_FLOAT},
-        {"RGB_TABLE0", JIX_TYP_BYTE},          {"RGB_TABLE1", JIX_TYP_BYTE},
-        {"SHADER", JIX_TYP_OBJREF},            {"TWO_SIDED", JIX_TYP_LONG},
-        {"VALID_DATA", JIX_TYP_LONG},          {"VOLUME_SELECT", JIX_TYP_LONG},
-        {"XCOORD_CONV", JIX_TYP_DOUBLE},       {"XRANGE", JIX_TYP_DOUBLE},
-        {"YCOORD_CONV", JIX_TYP_DOUBLE},       {"YRANGE", JIX_TYP_DOUBLE},
-        {"ZBUFFER", JIX_TYP_LONG},             {"ZCOORD_CONV", JIX_TYP_DOUBLE},
-        {"ZERO_OPACITY_SKIP", JIX_TYP_LONG},   {"ZRANGE", JIX_TYP_DOUBLE}};
+    static const AtomAllTag names[kAllCount] = {{"ALPHA_CHANNEL", JIX_TYP_FLOAT},
+                                                {"AMBIENT", JIX_TYP_FLOAT},
+                                                {"BOUNDS", JIX_TYP_LONG},
+                                                {"CLIP_PLANES", JIX_TYP_DOUBLE},
+                                                {"COLOR", JIX_TYP_BYTE},
+                                                {"COMPONENT_VERSION", JIX_TYP_INT},
+                                                {"COMPOSITE_FUNCTION", JIX_TYP_LONG},
+                                                {"CUTTING_PLANES", JIX_TYP_FLOAT},
+                                                {"DEPTH_CUE", JIX_TYP_FLOAT},
+                                                {"DEPTH_TEST_DISABLE", JIX_TYP_LONG},
+                                                {"DEPTH_TEST_FUNCTION", JIX_TYP_LONG},
+                                                {"DEPTH_WRITE_DISABLE", JIX_TYP_LONG},
+                                                {"HIDE", JIX_TYP_LONG},
+                                                {"HINTS", JIX_TYP_LONG},
+                                                {"INTERPOLATE", JIX_TYP_LONG},
+                                                {"LIGHTING_MODEL", JIX_TYP_LONG},
+                                                {"NAME", JIX_TYP_STRING},
+                                                {"OPACITY_TABLE0", JIX_TYP_BYTE},
+                                                {"OPACITY_TABLE1", JIX_TYP_BYTE},
+                                                {"PALETTE", JIX_TYP_OBJREF},
+                                                {"PARENT", JIX_TYP_OBJREF},
+                                                {"RENDER_STEP", JIX_TYP_FLOAT},
+                                                {"RGB_TABLE0", JIX_TYP_BYTE},
+                                                {"RGB_TABLE1", JIX_TYP_BYTE},
+                                                {"SHADER", JIX_TYP_OBJREF},
+                                                {"TWO_SIDED", JIX_TYP_LONG},
+                                                {"VALID_DATA", JIX_TYP_LONG},
+                                                {"VOLUME_SELECT", JIX_TYP_LONG},
+                                                {"XCOORD_CONV", JIX_TYP_DOUBLE},
+                                                {"XRANGE", JIX_TYP_DOUBLE},
+                                                {"YCOORD_CONV", JIX_TYP_DOUBLE},
+                                                {"YRANGE", JIX_TYP_DOUBLE},
+                                                {"ZBUFFER", JIX_TYP_LONG},
+                                                {"ZCOORD_CONV", JIX_TYP_DOUBLE},
+                                                {"ZERO_OPACITY_SKIP", JIX_TYP_LONG},
+                                                {"ZRANGE", JIX_TYP_DOUBLE}};
     tags = AtomAllList(names);
     JIX_igVolumeSetTagDims(self, tags.data(), &kAllTags, storage);
     GrGraphicTagDims dims{};

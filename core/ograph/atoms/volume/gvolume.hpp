@@ -31,12 +31,12 @@ inline constexpr JIX_INT kVolumeVersion = 851;
 struct GrVolumeView {
   JIX_LONG64 top;
   JIX_INT version;
-  float ambient[3];         // 0..255
-  JIX_LONG bounds[6];       // lower x, y, z, upper x, y, z (inclusive)
-  JIX_LONG limits[3];       // dimensions of every channel
-  float dimensions[3];      // kept, not used
-  UCHAR colortable[1536];   // two tables of 256 red, 256 green, 256 blue
-  JIX_LONG compositefunc;   // 0 blend, 1 maximum, 2 alpha sum, 3 average
+  float ambient[3];        // 0..255
+  JIX_LONG bounds[6];      // lower x, y, z, upper x, y, z (inclusive)
+  JIX_LONG limits[3];      // dimensions of every channel
+  float dimensions[3];     // kept, not used
+  UCHAR colortable[1536];  // two tables of 256 red, 256 green, 256 blue
+  JIX_LONG compositefunc;  // 0 blend, 1 maximum, 2 alpha sum, 3 average
   float cutplanes[48];
   JIX_LONG numcutplanes;
   float depth_cue[2];       // bright, dim
@@ -135,8 +135,8 @@ struct VolumeLightList {
 }  // namespace jix
 
 // Appends every visible directional light below node to the list.
-void JIX_igVolumeCollectLights(JIX_HVID node, jix::VolumeLightList *lights, JIX_HEAPVAR *view,
-                               const JIX_HVID *path, JIX_MEMINT path_length);
+void JIX_igVolumeCollectLights(JIX_HVID node, jix::VolumeLightList *lights, JIX_HEAPVAR *view, const JIX_HVID *path,
+                               JIX_MEMINT path_length);
 
 extern "C" {
 
@@ -179,8 +179,7 @@ void JIX_igVolumeDistanceTransform(UCHAR *vol, const JIX_LONG dims[3]);
 // 3 x 32768 gains (256 = 1.0) for the gradient codes; null when the table
 // cannot be had. minv is transposed (rows give the inverse's columns).
 int32_t *IgVolume_build_light_table(int32_t *table, const double minv[16], int count, const float *directions,
-                                    const float *zeros, const float *colors, const float ambient[3],
-                                    int two_sided);
+                                    const float *zeros, const float *colors, const float ambient[3], int two_sided);
 
 // 1 when no channel with data has a masked voxel in the plane of axis at
 // corner[axis].

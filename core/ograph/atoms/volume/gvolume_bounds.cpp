@@ -27,7 +27,8 @@ struct BoundsKw {
 };
 
 const JIX_KW_ITEM kBoundsTable[] = {
-    {"OPACITY", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(BoundsKw, opacity_given), JIX_KW_OFFSET(BoundsKw, opacity)},
+    {"OPACITY", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(BoundsKw, opacity_given),
+     JIX_KW_OFFSET(BoundsKw, opacity)},
     {"RESET", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(BoundsKw, reset_given), JIX_KW_OFFSET(BoundsKw, reset)},
     {"VOLUMES", 0, 1, JIX_KW_VIN, JIX_KW_OFFSET(BoundsKw, volumes_given), JIX_KW_OFFSET(BoundsKw, volumes)},
     {nullptr, 0, 0, 0, nullptr, nullptr}};
@@ -173,7 +174,8 @@ JIX_VPTR gr_volume_pickvoxel(int argc, JIX_VPTR argv[], char *argk) {
     return result_of(result);
   sd = gr_srcdest_data(dest);
   double ctm[16], proj[16], m[16], minv[16];
-  JIX_igGraphicGetCTM(self, view, 0, ctm, path.empty() ? nullptr : path.data(), static_cast<JIX_MEMINT>(path.size()));
+  JIX_igGraphicGetCTM(self, view, 0, ctm, path.empty() ? nullptr : path.data(),
+                      static_cast<JIX_MEMINT>(path.size()));
   const JIX_GR_VIEW_DATA vd = *gr_view_part(view);
   JIX_igViewGetProjMat(&vd, sd, proj, 1);
   JIX_MMMatMult_d(ctm, proj, m);

@@ -34,10 +34,7 @@ class MemBlock {
   ~MemBlock() {
     if (p_) JIX_MemFree(p_, tag_, MSG_RET);
   }
-  template <class T>
-  T *get() const {
-    return static_cast<T *>(p_);
-  }
+  template <class T> T *get() const { return static_cast<T *>(p_); }
 
  private:
   const char *tag_;
@@ -52,7 +49,8 @@ void box_corners(const GrVolumeView &v, float out[24]) {
 }
 
 void draw_selection_box(JIX_DS_TABLE *table, JIX_DS_CONTEXT *ctx, JIX_HVID id, const GrVolumeView &v) {
-  static JIX_LONG conn[30] = {4, 0, 2, 3, 1, 4, 0, 1, 5, 4, 4, 1, 3, 7, 5, 4, 3, 2, 6, 7, 4, 0, 4, 6, 2, 4, 4, 5, 7, 6};
+  static JIX_LONG conn[30] = {4, 0, 2, 3, 1, 4, 0, 1, 5, 4, 4, 1, 3, 7, 5,
+                              4, 3, 2, 6, 7, 4, 0, 4, 6, 2, 4, 4, 5, 7, 6};
   float corners[24];
   box_corners(v, corners);
   JIX_ERRSTATE es{};
@@ -161,7 +159,8 @@ void draw_indexed(JIX_DS_TABLE *table, JIX_DS_CONTEXT *ctx, UCHAR *rgba, int w, 
     for (JIX_MEMINT p = 0; p < count; ++p) {
       const JIX_LONG i = std::min<JIX_LONG>(screen[p], n - 1);
       const int a = rgba[4 * p + 3];
-      for (int c = 0; c < 3; ++c) rgba[4 * p + c] = static_cast<UCHAR>((rgba[4 * p + c] * a + lut[c * n + i] * (255 - a)) / 255);
+      for (int c = 0; c < 3; ++c)
+        rgba[4 * p + c] = static_cast<UCHAR>((rgba[4 * p + c] * a + lut[c * n + i] * (255 - a)) / 255);
     }
     UCHAR *inv = nullptr;
     JIX_DSGetCurrentInvTable(ctx, &inv, MSG_RET, nullptr);
@@ -227,7 +226,8 @@ void draw_image(JIX_HEAPVAR *self, JIX_HEAPVAR *dest, JIX_HEAPVAR *view, JIX_DS_
   std::vector<JIX_HVID> path;
   for (JIX_LONG64 i = 0; i < ctx->alias.count; ++i) path.push_back(static_cast<JIX_HVID>(ctx->alias.ids[i]));
   double ctm[16], proj[16];
-  JIX_igGraphicGetCTM(self, view, 0, ctm, path.empty() ? nullptr : path.data(), static_cast<JIX_MEMINT>(path.size()));
+  JIX_igGraphicGetCTM(self, view, 0, ctm, path.empty() ? nullptr : path.data(),
+                      static_cast<JIX_MEMINT>(path.size()));
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(dest);
   const JIX_GR_VIEW_DATA vd = *gr_view_part(view);
   JIX_igViewGetProjMat(&vd, sd, proj, 0);
@@ -239,8 +239,8 @@ void draw_image(JIX_HEAPVAR *self, JIX_HEAPVAR *dest, JIX_HEAPVAR *view, JIX_DS_
   const int vx = static_cast<int>(ctx->viewport[0]), vy = static_cast<int>(ctx->viewport[1]);
   const int w = static_cast<int>(ctx->viewport[2]), h = static_cast<int>(ctx->viewport[3]);
   if (w < 1 || h < 1) return;
-  const float where[6] = {static_cast<float>(vx), static_cast<float>(vy), 0.5f, static_cast<float>(vx + w),
-                          static_cast<float>(vy + h), 0.5f};
+  const float where[6] = {static_cast<float>(vx),     static_cast<float>(vy),     0.5f,
+                          static_cast<float>(vx + w), static_cast<float>(vy + h), 0.5f};
   // 7.
   const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
   MemBlock image(pixels * 4, "Volume rendering buffer");
@@ -250,7 +250,8 @@ void draw_image(JIX_HEAPVAR *self, JIX_HEAPVAR *dest, JIX_HEAPVAR *view, JIX_DS_
   JIX_ERRSTATE es{};
   int free_depth = 0;
   float *depth = nullptr;
-  if (v.volumeflags & kVolZBuffer) depth = static_cast<float *>(table->ReadDepthBuffer(ctx, rect, &free_depth, MSG_RET, &es));
+  if (v.volumeflags & kVolZBuffer)
+    depth = static_cast<float *>(table->ReadDepthBuffer(ctx, rect, &free_depth, MSG_RET, &es));
   // 9.
   std::vector<int32_t> light;
   if (v.volumeflags & kVolLighting) {
@@ -409,8 +410,8 @@ void JIX_igVolumeCollectLights(JIX_HVID node, VolumeLightList *lights, JIX_HEAPV
   const GrLightView l = *gr_light_part(obj);
   if (l.type != kLightDirectional) return;
   float colour[3] = {255, 255, 255};
-  if (JIX_VPTR cv = JIX_igGraphicGetColorVar(obj); cv && (cv->flags & JIX_VAR_ARRAY) && cv->type == JIX_TYP_BYTE &&
-                                                    cv->value.arr->n_elts >= 3)
+  if (JIX_VPTR cv = JIX_igGraphicGetColorVar(obj);
+      cv && (cv->flags & JIX_VAR_ARRAY) && cv->type == JIX_TYP_BYTE && cv->value.arr->n_elts >= 3)
     for (int k = 0; k < 3; ++k) colour[k] = cv->value.arr->data[k];
   double m[16];
   JIX_igGraphicGetCTM(obj, view, 0, m, path, path_length);
@@ -493,7 +494,8 @@ void JIX_igVolumeDistanceTransform(UCHAR *vol, const JIX_LONG dims[3]) {
   for (JIX_MEMINT z = 0; z < dz; ++z)
     for (JIX_MEMINT y = 0; y < dy; ++y)
       for (JIX_MEMINT x = 0; x < dx; ++x)
-        if (x == 0 || y == 0 || z == 0 || x == dx - 1 || y == dy - 1 || z == dz - 1) vol[x + y * row + z * plane] = 0;
+        if (x == 0 || y == 0 || z == 0 || x == dx - 1 || y == dy - 1 || z == dz - 1)
+          vol[x + y * row + z * plane] = 0;
 }
 
 void JIX_igVolumeUpdateEDM(JIX_HEAPVAR *obj, int discard) {

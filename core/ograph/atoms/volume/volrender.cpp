@@ -64,14 +64,10 @@ struct Setup {
 
 int composite_bit(JIX_LONG f) {
   switch (f) {
-    case 0:
-      return kModeBlend;
-    case 1:
-      return kModeMaximum;
-    case 2:
-      return kModeSum;
-    default:
-      return kModeAverage;
+    case 0: return kModeBlend;
+    case 1: return kModeMaximum;
+    case 2: return kModeSum;
+    default: return kModeAverage;
   }
 }
 
@@ -89,7 +85,8 @@ bool light_grey(const int32_t *lt) {
 }
 
 void xform(const double *mt, const double in[4], double out[4]) {
-  for (int i = 0; i < 4; ++i) out[i] = mt[i * 4] * in[0] + mt[i * 4 + 1] * in[1] + mt[i * 4 + 2] * in[2] + mt[i * 4 + 3] * in[3];
+  for (int i = 0; i < 4; ++i)
+    out[i] = mt[i * 4] * in[0] + mt[i * 4 + 1] * in[1] + mt[i * 4 + 2] * in[2] + mt[i * 4 + 3] * in[3];
 }
 
 // Steps 1-6 of the kernel set-up. -1 fail, 0 nothing to draw, 1 go.
@@ -184,7 +181,7 @@ struct Ray {
   double q;     // depth slope
   double len;   // I
   double t_in;
-  double z;     // far depth, device units (-1..1)
+  double z;  // far depth, device units (-1..1)
   bool affine;
 };
 
@@ -432,8 +429,7 @@ void march_ray(const Setup &s, const Tables &tb, const Index &index, const UCHAR
 // Rows of the band, after each the interrupt looked for (on the pool's
 // threads the interpreter's state, which the interrupt key sets); then the
 // fill-in when single-threaded.
-template <class Ray1>
-int run_rows(const Setup &s, int bands, Ray1 ray) {
+template <class Ray1> int run_rows(const Setup &s, int bands, Ray1 ray) {
   for (int y = s.ystart; y <= s.yend; y += s.sy) {
     for (int x = s.rect[0]; x <= s.rect[2]; x += s.sx) ray(x, y);
     if (bands == 0 ? JIX_BailOut(0) != 0 : interp_state_word().load(std::memory_order_relaxed) == kInterpInterrupt)
@@ -498,7 +494,8 @@ void JIX_igVolumeShadeSample(int rgb[3], const UCHAR *voxel, const GrVolumeView 
     for (int k = 0; k < 3; ++k) {
       const JIX_MEMINT c = static_cast<JIX_MEMINT>(pos[k]);
       int diff = 0;
-      if (c > 0 && c < volume->limits[k] - 1) diff = static_cast<int>(voxel[stride[k]]) - static_cast<int>(voxel[-stride[k]]);
+      if (c > 0 && c < volume->limits[k] - 1)
+        diff = static_cast<int>(voxel[stride[k]]) - static_cast<int>(voxel[-stride[k]]);
       part[k] = (diff >> 3) & 31;
     }
     const int code = part[0] * 1024 + part[1] * 32 + part[2];
@@ -597,13 +594,14 @@ int JIX_igVolumeRenderSingle(const JIX_VOLUME_RENDER_REQUEST *req, int band, int
   UCHAR O[256], T[256], K[256], r[256], g[256], b[256];
   float F[256];
   uint32_t RB[256], G[256];
-  fill_tables(O, T, K, r, g, b, F, RB, G, 256, s.zero_skip, s.composite == kModeBlend,
-              [&](int i) { return v->opacitytable[i]; },
-              [&](int i, UCHAR c[3]) {
-                c[0] = v->colortable[i];
-                c[1] = v->colortable[256 + i];
-                c[2] = v->colortable[512 + i];
-              });
+  fill_tables(
+      O, T, K, r, g, b, F, RB, G, 256, s.zero_skip, s.composite == kModeBlend,
+      [&](int i) { return v->opacitytable[i]; },
+      [&](int i, UCHAR c[3]) {
+        c[0] = v->colortable[i];
+        c[1] = v->colortable[256 + i];
+        c[2] = v->colortable[512 + i];
+      });
   const Tables tb{O, T, K, r, g, b, F, RB, G};
   const UCHAR *d0 = req->data[0];
   auto index = [&](JIX_MEMINT at, const double *pos) { return sample(s, d0, at, pos); };
@@ -623,15 +621,18 @@ int JIX_igVolumeRenderDual(const JIX_VOLUME_RENDER_REQUEST *req, UCHAR *scratch,
   auto *G = RB + n;
   const UCHAR *div = div_table();
   const UCHAR *c0 = v->colortable, *c1 = v->colortable + 768;
-  fill_tables(O, T, K, r, g, b, F, RB, G, n, s.zero_skip, s.composite == kModeBlend,
-              [&](int u) { return div[v->opacitytable[u & 255] * v->opacitytable[256 + (u >> 8)]]; },
-              [&](int u, UCHAR c[3]) {
-                const int i = u & 255, j = u >> 8;
-                for (int k = 0; k < 3; ++k) c[k] = div[c0[256 * k + i] * c1[256 * k + j]];
-              });
+  fill_tables(
+      O, T, K, r, g, b, F, RB, G, n, s.zero_skip, s.composite == kModeBlend,
+      [&](int u) { return div[v->opacitytable[u & 255] * v->opacitytable[256 + (u >> 8)]]; },
+      [&](int u, UCHAR c[3]) {
+        const int i = u & 255, j = u >> 8;
+        for (int k = 0; k < 3; ++k) c[k] = div[c0[256 * k + i] * c1[256 * k + j]];
+      });
   const Tables tb{O, T, K, r, g, b, F, RB, G};
   const UCHAR *d0 = req->data[0], *d1 = req->data[1];
-  auto index = [&](JIX_MEMINT at, const double *pos) { return sample(s, d1, at, pos) * 256 + sample(s, d0, at, pos); };
+  auto index = [&](JIX_MEMINT at, const double *pos) {
+    return sample(s, d1, at, pos) * 256 + sample(s, d0, at, pos);
+  };
   return run_rows(s, bands, [&](int x, int y) { march_ray(s, tb, index, d0, x, y); });
 }
 
@@ -644,7 +645,7 @@ int JIX_igVolumeRenderRGBA(const JIX_VOLUME_RENDER_REQUEST *req, int band, int b
   const bool blend = s.composite == kModeBlend;
   UCHAR O[256], T[256], K[256];
   float F[256];
-  int C[3][256];     // table colour (premultiplied when blending)
+  int C[3][256];      // table colour (premultiplied when blending)
   UCHAR raw[3][256];  // table colour
   for (int i = 0; i < 256; ++i) {
     O[i] = v->opacitytable[i];
@@ -701,8 +702,7 @@ int JIX_igVolumeRenderRGBA(const JIX_VOLUME_RENDER_REQUEST *req, int band, int b
             for (int k = 0; k < 3; ++k) acc[k] = s.shade ? lit[k] : raw[k][sc[k]];
             break;
           case kModeBlend:
-            for (int k = 0; k < 3; ++k)
-              acc[k] = ((s.shade ? lit[k] * O[a] : C[k][sc[k]]) + T[a] * acc[k]) / 255;
+            for (int k = 0; k < 3; ++k) acc[k] = ((s.shade ? lit[k] * O[a] : C[k][sc[k]]) + T[a] * acc[k]) / 255;
             P = div[P * T[a]];
             break;
           default:
@@ -752,14 +752,10 @@ int JIX_igVolumeRenderSlice(void *work) {
   req.cue[1] = w->cue[1];
   std::memcpy(req.background, w->background, 3);
   switch (volume_select(*w->volume)) {
-    case 0:
-      return JIX_igVolumeRenderSingle(&req, w->band, w->bands);
-    case 1:
-      return JIX_igVolumeRenderDual(&req, w->dual_scratch, w->band, w->bands);
-    case 2:
-      return JIX_igVolumeRenderRGBA(&req, w->band, w->bands);
-    default:
-      return 0;
+    case 0: return JIX_igVolumeRenderSingle(&req, w->band, w->bands);
+    case 1: return JIX_igVolumeRenderDual(&req, w->dual_scratch, w->band, w->bands);
+    case 2: return JIX_igVolumeRenderRGBA(&req, w->band, w->bands);
+    default: return 0;
   }
 }
 
@@ -823,8 +819,7 @@ int JIX_igVolumeRender(const JIX_VOLUME_RENDER_REQUEST *req) {
     }
   }
   switch (select) {
-    case 0:
-      return JIX_igVolumeRenderSingle(req, 0, 0);
+    case 0: return JIX_igVolumeRenderSingle(req, 0, 0);
     case 1: {
       std::vector<UCHAR> dual;
       try {
@@ -834,8 +829,7 @@ int JIX_igVolumeRender(const JIX_VOLUME_RENDER_REQUEST *req) {
       }
       return JIX_igVolumeRenderDual(req, dual.data(), 0, 0);
     }
-    default:
-      return JIX_igVolumeRenderRGBA(req, 0, 0);
+    default: return JIX_igVolumeRenderRGBA(req, 0, 0);
   }
 }
 

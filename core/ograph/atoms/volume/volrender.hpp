@@ -75,12 +75,11 @@ int JIX_igVolumeTrilinear(JIX_MEMINT row, JIX_MEMINT plane, const JIX_LONG limit
 // Lights and depth-cues one colour (rgb in/out). flags: 1 lighting, 2 depth
 // cue.
 void JIX_igVolumeShadeSample(int rgb[3], const UCHAR *voxel, const jix::GrVolumeView *volume, JIX_MEMINT row,
-                             JIX_MEMINT plane, const double pos[3], double far_z, double t, double slope,
-                             int flags, const int32_t *light, const float cue[2], const UCHAR background[3]);
+                             JIX_MEMINT plane, const double pos[3], double far_z, double t, double slope, int flags,
+                             const int32_t *light, const float cue[2], const UCHAR background[3]);
 // Linear fill-in between grid pixels (steps sx, sy) of rect; every read and
 // write stays inside the rectangle's rows and the image.
-void JIX_igVolumeFillSkipped(UCHAR *image, float *depth, int width, int height, const int rect[4], int sx,
-                             int sy);
+void JIX_igVolumeFillSkipped(UCHAR *image, float *depth, int width, int height, const int rect[4], int sx, int sy);
 // floor(i / 255) for i = 0 .. 65025.
 const UCHAR *JIX_igVolumeDivTable(void);
 

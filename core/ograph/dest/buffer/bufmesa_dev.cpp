@@ -87,8 +87,8 @@ JIX_BUFFER_INSTANCE *mesa_instance_record(JIX_DS_CONTEXT *ctx, int width, int he
     ctx->instance_buffer = nullptr;
   }
   if (!rec) {
-    rec = static_cast<JIX_BUFFER_INSTANCE *>(
-        JIX_MemAllocErrstate(sizeof(JIX_BUFFER_INSTANCE) + colour_size + depth_size, "instance cache", action, errstate));
+    rec = static_cast<JIX_BUFFER_INSTANCE *>(JIX_MemAllocErrstate(
+        sizeof(JIX_BUFFER_INSTANCE) + colour_size + depth_size, "instance cache", action, errstate));
     if (!rec) return nullptr;
     std::memset(rec, 0, sizeof *rec);
     ctx->instance_buffer = rec;
@@ -213,7 +213,8 @@ int JIX_BufferDSCreateTarget(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int, con
     JIX_MemFree(b->frame_buffer, "Mesa Frame Buffer", MSG_RET);
     b->frame_buffer = nullptr;
   }
-  b->frame_buffer = static_cast<UCHAR *>(JIX_MemAllocErrstate(frame_bytes(w, h), "Mesa Frame Buffer", action, errstate));
+  b->frame_buffer =
+      static_cast<UCHAR *>(JIX_MemAllocErrstate(frame_bytes(w, h), "Mesa Frame Buffer", action, errstate));
   if (!b->frame_buffer) return 0;
   b->osmesa = jix::mesa_context_take(OSMESA_RGBA);
   if (!b->osmesa) {
@@ -260,7 +261,9 @@ void JIX_BufferDSGetMaxDimensions(JIX_DS_CONTEXT *ctx, JIX_LONG *rect) {
   rect[3] = mesa ? mesa->max_height : 0;
 }
 
-void JIX_BufferDSGetDimensions(JIX_DS_CONTEXT *ctx, JIX_LONG *rect) { std::memcpy(rect, ctx->target, 4 * sizeof(JIX_LONG)); }
+void JIX_BufferDSGetDimensions(JIX_DS_CONTEXT *ctx, JIX_LONG *rect) {
+  std::memcpy(rect, ctx->target, 4 * sizeof(JIX_LONG));
+}
 
 int JIX_BufferDSSetDimensions(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int action, JIX_ERRSTATE *errstate) {
   JIX_BUFFER_DS_CONTEXT *b = buffer_of(ctx);

@@ -22,16 +22,16 @@ extern "C" {
 // zero-filled block.
 typedef struct {
   JIX_DS_CONTEXT ds;
-  void *osmesa;        // OSMesaContext
-  UCHAR *frame_buffer; // width x height RGBA pixels, bottom row first
+  void *osmesa;         // OSMesaContext
+  UCHAR *frame_buffer;  // width x height RGBA pixels, bottom row first
 } JIX_BUFFER_DS_CONTEXT;
 
 // The header of the instance record; the depth values follow it (one float
 // a pixel, as the renderer reads them), then the colour pixels (the whole
 // frame buffer, RGBA). Both are read and put back through the renderer.
 typedef struct {
-  UCHAR *colour;        // inside the same block
-  JIX_LONG depth_width; // the size the instance fits
+  UCHAR *colour;         // inside the same block
+  JIX_LONG depth_width;  // the size the instance fits
   JIX_LONG depth_height;
   JIX_LONG row_length;  // bytes per row of the colour pixels
   JIX_LONG reserved[3];

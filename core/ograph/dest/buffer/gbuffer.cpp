@@ -37,14 +37,17 @@ const std::vector<JIX_KW_ITEM> &set_table() {
       srcdest_set_entries(),
       {{"DIMENSIONS", JIX_TYP_FLOAT, both, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&k_dimensions)},
        {"RESOLUTION", JIX_TYP_DOUBLE, both, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&k_resolution)},
-       {"UNITS", JIX_TYP_LONG, both, 0, JIX_KW_OFFSET(BufferSetKw, units_given), JIX_KW_OFFSET(BufferSetKw, units)}});
+       {"UNITS", JIX_TYP_LONG, both, 0, JIX_KW_OFFSET(BufferSetKw, units_given),
+        JIX_KW_OFFSET(BufferSetKw, units)}});
   return t;
 }
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(BufferGetKw, field)}
-  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
-      srcdest_get_entries(), {O("DIMENSIONS", dimensions), O("SCREEN_DIMENSIONS", screen_dimensions), O("UNITS", units)});
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(BufferGetKw, field) }
+  static const std::vector<JIX_KW_ITEM> t =
+      it_keyword_table(srcdest_get_entries(),
+                       {O("DIMENSIONS", dimensions), O("SCREEN_DIMENSIONS", screen_dimensions), O("UNITS", units)});
 #undef O
   return t;
 }
@@ -152,7 +155,9 @@ void buffer_kind_getproperty(const BufferKind &kind, int argc, JIX_VPTR argv[], 
   });
 }
 
-JIX_VPTR buffer_init(int argc, JIX_VPTR argv[], char *argk) { return buffer_kind_init(kBufferKind, argc, argv, argk); }
+JIX_VPTR buffer_init(int argc, JIX_VPTR argv[], char *argk) {
+  return buffer_kind_init(kBufferKind, argc, argv, argk);
+}
 void buffer_cleanup(int, JIX_VPTR argv[], char *) { buffer_kind_cleanup(kBufferKind, argv); }
 JIX_VPTR buffer_restore(int, JIX_VPTR argv[], char *) { return buffer_kind_restore(kBufferKind, argv); }
 void buffer_setproperty(int argc, JIX_VPTR argv[], char *argk) {
@@ -311,8 +316,8 @@ void buffer_part_setproperty(const BufferKind &kind, JIX_HEAPVAR *obj, BufferSet
   }
 }
 
-void buffer_part_getproperty(const BufferKind &kind, JIX_HEAPVAR *obj, BufferGetKw *kw, JIX_VPTR all, const int *tags,
-                             int action, JIX_ERRSTATE *errstate) {
+void buffer_part_getproperty(const BufferKind &kind, JIX_HEAPVAR *obj, BufferGetKw *kw, JIX_VPTR all,
+                             const int *tags, int action, JIX_ERRSTATE *errstate) {
   GrBufferData *b = gr_buffer_data(obj, kind);
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
   if (kw->dimensions) dest_store_floats(kw->dimensions, b->dimensions);

@@ -65,8 +65,8 @@ int buffer_part_restore(const BufferKind &kind, JIX_HEAPVAR *obj, int initialisi
                         JIX_ERRSTATE *errstate);
 void buffer_part_setproperty(const BufferKind &kind, JIX_HEAPVAR *obj, BufferSetKw *kw, int initialising,
                              int *error_flag, int action, JIX_ERRSTATE *errstate);
-void buffer_part_getproperty(const BufferKind &kind, JIX_HEAPVAR *obj, BufferGetKw *kw, JIX_VPTR all, const int *tags,
-                             int action, JIX_ERRSTATE *errstate);
+void buffer_part_getproperty(const BufferKind &kind, JIX_HEAPVAR *obj, BufferGetKw *kw, JIX_VPTR all,
+                             const int *tags, int action, JIX_ERRSTATE *errstate);
 void buffer_part_all_struct_dims(JIX_HEAPVAR *obj, JIX_MEMINT *dims, int *tags, JIX_STRUCT_TAG_DEF *taglist);
 
 JIX_VPTR buffer_init(int argc, JIX_VPTR argv[], char *argk);

@@ -62,8 +62,7 @@ std::string file_name(const DrawKw &kw) {
   if (kw.filename->type == JIX_TYP_STRING) {
     const char *name = JIX_VarGetString(kw.filename);
     if (!*name) return std::string();
-    if (std::strlen(name) >= kFileNameBytes)
-      JIX_Message(JIX_M_FILE_NAMETOOLONG, MSG_LONGJMP, name);
+    if (std::strlen(name) >= kFileNameBytes) JIX_Message(JIX_M_FILE_NAMETOOLONG, MSG_LONGJMP, name);
     char path[kFileNameBytes];
     JIX_StrBase_strlcpy(path, name, sizeof path);
     JIX_FilePathExpand(path, MSG_LONGJMP);

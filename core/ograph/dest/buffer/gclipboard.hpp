@@ -32,8 +32,8 @@ int JIX_igClipboardInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, jix::BufferS
                         JIX_ERRSTATE *errstate);
 int JIX_igClipboardCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate);
 int JIX_igClipboardRestore(JIX_HEAPVAR *obj, int initialising, int action, JIX_ERRSTATE *errstate);
-void JIX_igClipboardSetProperty(JIX_HEAPVAR *obj, jix::BufferSetKw *kw, int initialising, int *error_flag, int action,
-                                JIX_ERRSTATE *errstate);
+void JIX_igClipboardSetProperty(JIX_HEAPVAR *obj, jix::BufferSetKw *kw, int initialising, int *error_flag,
+                                int action, JIX_ERRSTATE *errstate);
 void JIX_igClipboardAllStructDims(JIX_HEAPVAR *obj, JIX_MEMINT *dims, int *tags, JIX_STRUCT_TAG_DEF *taglist);
 void JIX_igClipboardGetProperty(JIX_HEAPVAR *obj, jix::BufferGetKw *kw, JIX_VPTR all, const int *tags, int action,
                                 JIX_ERRSTATE *errstate);

@@ -52,23 +52,27 @@ const std::vector<JIX_KW_ITEM> &set_table() {
   JIX_KW_ITEM { name, type, both, 0, JIX_KW_OFFSET(PdfSetKw, field##_given), JIX_KW_OFFSET(PdfSetKw, field) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       srcdest_set_entries(),
-      {P("AUTHOR", JIX_TYP_STRING, author), P("CREATOR", JIX_TYP_STRING, creator),
+      {P("AUTHOR", JIX_TYP_STRING, author),
+       P("CREATOR", JIX_TYP_STRING, creator),
        {"DIMENSIONS", JIX_TYP_FLOAT, both, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&k_dimensions)},
        P("KEYWORDS", JIX_TYP_STRING, keywords),
        {"LOCATION", JIX_TYP_FLOAT, both, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&k_location)},
        {"RESOLUTION", JIX_TYP_DOUBLE, both, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&k_resolution)},
-       P("SUBJECT", JIX_TYP_STRING, subject), P("TITLE", JIX_TYP_STRING, title), P("UNITS", JIX_TYP_LONG, units)});
+       P("SUBJECT", JIX_TYP_STRING, subject),
+       P("TITLE", JIX_TYP_STRING, title),
+       P("UNITS", JIX_TYP_LONG, units)});
 #undef P
   return t;
 }
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(PdfGetKw, field)}
-  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
-      srcdest_get_entries(),
-      {O("AUTHOR", author), O("CREATOR", creator), O("DIMENSIONS", dimensions), O("KEYWORDS", keywords),
-       O("LOCATION", location), O("SCREEN_DIMENSIONS", screen_dimensions), O("SUBJECT", subject),
-       O("TITLE", title), O("UNITS", units)});
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(PdfGetKw, field) }
+  static const std::vector<JIX_KW_ITEM> t =
+      it_keyword_table(srcdest_get_entries(),
+                       {O("AUTHOR", author), O("CREATOR", creator), O("DIMENSIONS", dimensions),
+                        O("KEYWORDS", keywords), O("LOCATION", location), O("SCREEN_DIMENSIONS", screen_dimensions),
+                        O("SUBJECT", subject), O("TITLE", title), O("UNITS", units)});
 #undef O
   return t;
 }
@@ -79,7 +83,8 @@ struct AddPageKw {
   JIX_MEMINT dimensions_n;
   JIX_LONG landscape;
 };
-const JIX_KW_ARR_DESC kPageDims = {JIX_KW_OFFSET(AddPageKw, dimensions), 2, 2, JIX_KW_OFFSET(AddPageKw, dimensions_n)};
+const JIX_KW_ARR_DESC kPageDims = {JIX_KW_OFFSET(AddPageKw, dimensions), 2, 2,
+                                   JIX_KW_OFFSET(AddPageKw, dimensions_n)};
 const JIX_KW_ITEM kAddPageKeywords[] = {
     {"DIMENSIONS", JIX_TYP_FLOAT, 1, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&kPageDims)},
     {"LANDSCAPE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(AddPageKw, landscape)},
@@ -147,17 +152,20 @@ std::vector<HPDF_UNICODE> winansi_map() {
                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   std::vector<HPDF_UNICODE> map;
   for (int code = 32; code <= 255; ++code)
-    map.push_back(code >= 128 && code < 160 ? k128[code - 128] : static_cast<HPDF_UNICODE>(code == 173 ? 0x2191 : code));
+    map.push_back(code >= 128 && code < 160 ? k128[code - 128]
+                                            : static_cast<HPDF_UNICODE>(code == 173 ? 0x2191 : code));
   return map;
 }
 
 // Compression (unless JIX_DISABLE_PDF_COMPRESSION is set) and the WinAnsi
 // encoder of a new or emptied document.
 void setup_document(HPDF_Doc doc) {
-  if (!std::getenv("JIX_DISABLE_PDF_COMPRESSION")) pdf_call([&] { return HPDF_SetCompressionMode(doc, HPDF_COMP_ALL); });
+  if (!std::getenv("JIX_DISABLE_PDF_COMPRESSION"))
+    pdf_call([&] { return HPDF_SetCompressionMode(doc, HPDF_COMP_ALL); });
   pdf_call([&] { return HPDF_SetCurrentEncoder(doc, "WinAnsiEncoding"); });
   static const std::vector<HPDF_UNICODE> map = winansi_map();
-  if (HPDF_Encoder e = HPDF_GetCurrentEncoder(doc)) pdf_call([&] { return HPDF_BasicEncoder_OverrideMap(e, map.data()); });
+  if (HPDF_Encoder e = HPDF_GetCurrentEncoder(doc))
+    pdf_call([&] { return HPDF_BasicEncoder_OverrideMap(e, map.data()); });
 }
 
 // The document, or -604 when there is none (only a failed restore leaves
@@ -268,10 +276,9 @@ void draw_image(JIX_HVID id, HPDF_Doc doc, HPDF_Page page, bool rotated, double 
     }
     if (image)
       pdf_call([&] {
-        return HPDF_Page_DrawImage(page, image, static_cast<HPDF_REAL>(p->location[0] * px),
-                                   static_cast<HPDF_REAL>(p->location[1] * py),
-                                   static_cast<HPDF_REAL>(p->dimensions[0] * px),
-                                   static_cast<HPDF_REAL>(p->dimensions[1] * py));
+        return HPDF_Page_DrawImage(
+            page, image, static_cast<HPDF_REAL>(p->location[0] * px), static_cast<HPDF_REAL>(p->location[1] * py),
+            static_cast<HPDF_REAL>(p->dimensions[0] * px), static_cast<HPDF_REAL>(p->dimensions[1] * py));
       });
     if (rotated) pdf_call([&] { return HPDF_Page_GRestore(page); });
   } catch (...) {

@@ -52,6 +52,7 @@ struct ErrorName {
   const char *name;
 };
 
+// clang-format off
 const ErrorName kErrorNames[] = {
     {0x1001, "ARRAY_COUNT_ERR"}, {0x1002, "ARRAY_ITEM_NOT_FOUND"}, {0x1003, "ARRAY_ITEM_UNEXPECTED_TYPE"},
     {0x1004, "BINARY_LENGTH_ERR"}, {0x1005, "CANNOT_GET_PALLET"}, {0x1007, "DICT_COUNT_ERR"},
@@ -91,6 +92,7 @@ const ErrorName kErrorNames[] = {
     {0x1082, "EXT_GSTATE_READ_ONLY"}, {0x1083, "INVALID_U3D_DATA"}, {0x1084, "INVALID_SHADING"},
     {0x1085, "INVALID_BIT_PER_FLAG"}, {0x1086, "INVALID_BIT_PER_COORDINATE"},
 };
+// clang-format on
 static_assert(sizeof kErrorNames / sizeof kErrorNames[0] == 108, "the library's 108 error codes");
 
 // The first error the handler recorded since the last raise.
@@ -163,20 +165,11 @@ HPDF_Image JIX_PdfConvertImage(HPDF_Doc doc, const JIX_GR_IMAGE_CACHE *img) {
   int in_bytes = 0;
   switch (format) {
     case kGlColorIndex:
-    case kGlLuminance:
-      in_bytes = 1;
-      break;
-    case kGlLuminanceAlpha:
-      in_bytes = 2;
-      break;
-    case kGlRgb:
-      in_bytes = 3;
-      break;
-    case kGlRgba:
-      in_bytes = 4;
-      break;
-    default:
-      return nullptr;
+    case kGlLuminance: in_bytes = 1; break;
+    case kGlLuminanceAlpha: in_bytes = 2; break;
+    case kGlRgb: in_bytes = 3; break;
+    case kGlRgba: in_bytes = 4; break;
+    default: return nullptr;
   }
   const size_t w = img->vector_columns > 0 ? static_cast<size_t>(img->vector_columns) : 0;
   const size_t h = img->vector_rows > 0 ? static_cast<size_t>(img->vector_rows) : 0;
@@ -231,8 +224,8 @@ HPDF_Image JIX_PdfConvertImage(HPDF_Doc doc, const JIX_GR_IMAGE_CACHE *img) {
 }
 
 void JIX_PdfAddShadedPolygon(JIX_PDF_SHADE_BUFFER *buf, float x1, float y1, float x2, float y2, float x3, float y3,
-                             float r1, float g1, float b1, float r2, float g2, float b2, float r3, float g3, float b3,
-                             int action, JIX_ERRSTATE *errstate) {
+                             float r1, float g1, float b1, float r2, float g2, float b2, float r3, float g3,
+                             float b3, int action, JIX_ERRSTATE *errstate) {
   constexpr int32_t kTriangle = 15, kFirst = 2048;
   if (!buf->data) {
     auto *data = static_cast<float *>(
@@ -243,8 +236,8 @@ void JIX_PdfAddShadedPolygon(JIX_PDF_SHADE_BUFFER *buf, float x1, float y1, floa
     buf->length = 0;
   } else if (buf->capacity < buf->length + kTriangle) {
     const int32_t capacity = buf->capacity * 2;
-    auto *data = static_cast<float *>(JIX_MemReallocErrstate(buf->data, static_cast<size_t>(capacity) * sizeof(float),
-                                                             "shaded polygon buffer", action, errstate));
+    auto *data = static_cast<float *>(JIX_MemReallocErrstate(
+        buf->data, static_cast<size_t>(capacity) * sizeof(float), "shaded polygon buffer", action, errstate));
     if (!data) return;  // the buffer keeps what it had
     buf->data = data;
     buf->capacity = capacity;

@@ -46,8 +46,8 @@ HPDF_Image JIX_PdfConvertImage(HPDF_Doc doc, const JIX_GR_IMAGE_CACHE *image);
 // Appends one triangle; when the buffer cannot grow nothing is stored and
 // the failure is reported with action into errstate.
 void JIX_PdfAddShadedPolygon(JIX_PDF_SHADE_BUFFER *buf, float x1, float y1, float x2, float y2, float x3, float y3,
-                             float r1, float g1, float b1, float r2, float g2, float b2, float r3, float g3, float b3,
-                             int action, JIX_ERRSTATE *errstate);
+                             float r1, float g1, float b1, float r2, float g2, float b2, float r3, float g3,
+                             float b3, int action, JIX_ERRSTATE *errstate);
 // Paints the buffer's triangles on the page as one shading and empties the
 // buffer. A run whose box has no width or no height paints no area and is
 // dropped.
@@ -73,8 +73,7 @@ namespace jix {
 // Raises the error the handler recorded, if any (once).
 void pdf_raise_pending();
 // Runs a library call and then raises what its errors recorded.
-template <typename F>
-auto pdf_call(F f) {
+template <typename F> auto pdf_call(F f) {
   if constexpr (std::is_void_v<decltype(f())>) {
     f();
     pdf_raise_pending();

@@ -35,17 +35,22 @@ constexpr int kNameBytes = 264;
 
 const std::vector<JIX_KW_ITEM> &set_table() {
   const int both = kItMaskInit | kItMaskSet;
-#define V(k, f) {k, JIX_TYP_LONG, both, 0, JIX_KW_OFFSET(PrinterSetKw, f##_given), JIX_KW_OFFSET(PrinterSetKw, f)}
+#define V(k, f) \
+  { k, JIX_TYP_LONG, both, 0, JIX_KW_OFFSET(PrinterSetKw, f##_given), JIX_KW_OFFSET(PrinterSetKw, f) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       srcdest_set_entries(),
       {{"GAMMA", 0, both, JIX_KW_VIN, JIX_KW_OFFSET(PrinterSetKw, gamma_given), JIX_KW_OFFSET(PrinterSetKw, gamma)},
-       V("LANDSCAPE", landscape), V("N_COPIES", n_copies), V("PRINT_QUALITY", print_quality), V("UNITS", units)});
+       V("LANDSCAPE", landscape),
+       V("N_COPIES", n_copies),
+       V("PRINT_QUALITY", print_quality),
+       V("UNITS", units)});
 #undef V
   return t;
 }
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(PrinterGetKw, field)}
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(PrinterGetKw, field) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       srcdest_get_entries(), {O("DIMENSIONS", dimensions), O("GAMMA", gamma), O("LANDSCAPE", landscape),
                               O("N_COPIES", n_copies), O("OFFSETS", offsets), O("PRINTER_NAME", printer_name),
@@ -87,7 +92,8 @@ bool get_key(JIX_GR_SRCDEST_DATA *sd, int key, JIX_LONG *value) {
 // The printer's name, empty when the device does not answer.
 std::string printer_name(JIX_GR_SRCDEST_DATA *sd) {
   char name[kNameBytes] = "";
-  if (!has_device(sd) || table_of(sd)->GetDeviceInfo(context_of(sd), JIX_PRINTER_DS_KEY_NAME, name, sizeof name) != 1)
+  if (!has_device(sd) ||
+      table_of(sd)->GetDeviceInfo(context_of(sd), JIX_PRINTER_DS_KEY_NAME, name, sizeof name) != 1)
     return std::string();
   return name;
 }

@@ -40,24 +40,17 @@ void report(int code, int action) { JIX_MessageSyscode2(code, JIX_MSG_SYSCODE_NO
 const char *quality_option(int quality) {
   switch (quality) {
     case -2:
-    case -3:
-      return "4";
-    case -4:
-      return "5";
-    default:
-      return "3";
+    case -3: return "4";
+    case -4: return "5";
+    default: return "3";
   }
 }
 int16_t quality_of_key(JIX_LONG value) {
   switch (value) {
-    case 1:
-      return -2;
-    case 2:
-      return -3;
-    case 3:
-      return -4;
-    default:
-      return -1;
+    case 1: return -2;
+    case 2: return -3;
+    case 3: return -4;
+    default: return -1;
   }
 }
 // The quality of a print-quality option when the context has none set.
@@ -96,7 +89,8 @@ void end_page_and_document(JIX_PRINTER_DS_CONTEXT *p) {
 }
 
 void free_band(JIX_PRINTER_DS_CONTEXT *p) {
-  if (p->osmesa && OSMesaGetCurrentContext() == osmesa_of(p)) OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+  if (p->osmesa && OSMesaGetCurrentContext() == osmesa_of(p))
+    OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
   if (p->band) JIX_MemFree(p->band, kBand, MSG_RET);
   if (p->grey) JIX_MemFree(p->grey, kGrey, MSG_RET);
   p->band = p->grey = nullptr;
@@ -510,8 +504,7 @@ void JIX_PrinterDSSetDeviceInfo(JIX_DS_CONTEXT *ctx, int key, void *value) {
       if (!p->dc->reset(p->settings)) report(JIX_M_GR2_PRT_BADQAULITY, MSG_RET);
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -528,10 +521,8 @@ int JIX_PrinterDSGetDeviceInfo(JIX_DS_CONTEXT *ctx, int key, void *out, int size
     return 1;
   };
   switch (key) {
-    case JIX_PRINTER_DS_KEY_LANDSCAPE:
-      return p->settings ? answer(landscape_of(p) ? 1 : 0) : 0;
-    case JIX_PRINTER_DS_KEY_COPIES:
-      return p->settings ? answer(copies_of(p)) : 0;
+    case JIX_PRINTER_DS_KEY_LANDSCAPE: return p->settings ? answer(landscape_of(p) ? 1 : 0) : 0;
+    case JIX_PRINTER_DS_KEY_COPIES: return p->settings ? answer(copies_of(p)) : 0;
     case JIX_PRINTER_DS_KEY_QUALITY:
       return p->settings ? answer(p->quality == -2 ? 1 : p->quality == -3 ? 2 : p->quality == -4 ? 3 : 0) : 0;
     case JIX_PRINTER_DS_KEY_NAME: {
@@ -548,8 +539,7 @@ int JIX_PrinterDSGetDeviceInfo(JIX_DS_CONTEXT *ctx, int key, void *out, int size
       static_cast<char *>(out)[n] = '\0';
       return 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

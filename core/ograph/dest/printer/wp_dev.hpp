@@ -34,20 +34,20 @@ constexpr int JIX_PRINTER_DS_KEY_QUALITY = 4104;
 struct JIX_PRINTER_DS_CONTEXT {
   JIX_DS_CONTEXT ds;
   JIX_ULONG printer_flags;
-  JIX_PRINTER_CONTEXT *dc;          // null until the target exists
-  JIX_PRINTER_SETTINGS *settings;   // the printer's options, or null
-  JIX_PRINTER_NAMES *names;         // the destination, or null
-  char *file_name;                  // with JIX_PRINTER_DS_F_TO_FILE ("Printer file name")
-  UCHAR *band;                      // the renderer's band buffer while acquired
-  UCHAR *grey;                      // one byte per pixel: grey or palette index
+  JIX_PRINTER_CONTEXT *dc;                              // null until the target exists
+  JIX_PRINTER_SETTINGS *settings;                       // the printer's options, or null
+  JIX_PRINTER_NAMES *names;                             // the destination, or null
+  char *file_name;                                      // with JIX_PRINTER_DS_F_TO_FILE ("Printer file name")
+  UCHAR *band;                                          // the renderer's band buffer while acquired
+  UCHAR *grey;                                          // one byte per pixel: grey or palette index
   int16_t wait_copies, wait_orientation, wait_quality;  // orientation 1 portrait, 2 landscape
-  int16_t quality;                  // the quality in use: -1 draft, -2 low, -3 medium, -4 high
-  UCHAR white[256];                 // 255 where the palette entry was pure white
+  int16_t quality;                                      // the quality in use: -1 draft, -2 low, -3 medium, -4 high
+  UCHAR white[256];                                     // 255 where the palette entry was pure white
   float ref_width_mm, ref_height_mm;
-  float scale_x, scale_y;           // printer pixels per drawing pixel
+  float scale_x, scale_y;  // printer pixels per drawing pixel
   int32_t monochrome;
-  int32_t bytes_per_pixel;          // of the band buffer: blue, green, red, alpha
-  JIX_LONG printable[4];            // x, y, width, height in drawing pixels
+  int32_t bytes_per_pixel;  // of the band buffer: blue, green, red, alpha
+  JIX_LONG printable[4];    // x, y, width, height in drawing pixels
   void *osmesa;
   int32_t acquire_count;
   int32_t band_width, band_height;  // of the band buffer made at acquire

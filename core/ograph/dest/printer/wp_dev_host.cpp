@@ -35,7 +35,9 @@ JIX_PRINTER_CONTEXT *JIX_PrinterDSOpenDefault(JIX_PRINTER_SETTINGS **settings, J
   return dc.release();
 }
 
-void JIX_PrinterDSSettingsFree(JIX_PRINTER_SETTINGS *settings) { std::unique_ptr<JIX_PRINTER_SETTINGS> gone(settings); }
+void JIX_PrinterDSSettingsFree(JIX_PRINTER_SETTINGS *settings) {
+  std::unique_ptr<JIX_PRINTER_SETTINGS> gone(settings);
+}
 
 const char *JIX_PrinterDSSettingsGet(const JIX_PRINTER_SETTINGS *settings, const char *name) {
   return settings ? settings->get(name) : nullptr;

@@ -44,18 +44,20 @@ const std::vector<JIX_KW_ITEM> &set_table() {
       {{"DIMENSIONS", JIX_TYP_FLOAT, both, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&k_dimensions)},
        P("FILENAME", JIX_TYP_STRING, filename),
        {"RESOLUTION", JIX_TYP_DOUBLE, both, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&k_resolution)},
-       P("UNITS", JIX_TYP_LONG, units), P("WORLDINFO", JIX_TYP_STRING, worldinfo),
+       P("UNITS", JIX_TYP_LONG, units),
+       P("WORLDINFO", JIX_TYP_STRING, worldinfo),
        P("WORLDTITLE", JIX_TYP_STRING, worldtitle)});
 #undef P
   return t;
 }
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(VrmlGetKw, field)}
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(VrmlGetKw, field) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
-      srcdest_get_entries(), {O("DIMENSIONS", dimensions), O("FILENAME", filename),
-                              O("SCREEN_DIMENSIONS", screen_dimensions), O("UNITS", units),
-                              O("WORLDINFO", worldinfo), O("WORLDTITLE", worldtitle)});
+      srcdest_get_entries(),
+      {O("DIMENSIONS", dimensions), O("FILENAME", filename), O("SCREEN_DIMENSIONS", screen_dimensions),
+       O("UNITS", units), O("WORLDINFO", worldinfo), O("WORLDTITLE", worldtitle)});
 #undef O
   return t;
 }
@@ -233,7 +235,8 @@ void vrml_draw(int argc, JIX_VPTR argv[], char *argk) {
   JIX_HVID picture = 0;
   if (picture_arg) {
     if (picture_arg->type != JIX_TYP_OBJREF) JIX_MessageVE_REQOBJREF(picture_arg, MSG_LONGJMP);
-    if (picture_arg->flags & JIX_VAR_ARRAY) JIX_Message(JIX_M_OBJREF_NOTSCALAR, MSG_LONGJMP, JIX_VarName(picture_arg));
+    if (picture_arg->flags & JIX_VAR_ARRAY)
+      JIX_Message(JIX_M_OBJREF_NOTSCALAR, MSG_LONGJMP, JIX_VarName(picture_arg));
     picture = picture_arg->value.hvid;
   } else {
     picture = gr_srcdest_data(self)->graphics_tree;

@@ -285,17 +285,12 @@ int VRMLD_GetDeviceInfo(JIX_DS_CONTEXT *, int key, void *buffer, int length) {
   switch (key) {
     case 0:
     case 1:
-    case 2:
-      return put(kStrings[key], std::strlen(kStrings[key]) + 1);
+    case 2: return put(kStrings[key], std::strlen(kStrings[key]) + 1);
     case 3:
-    case 7:
-      return pair(1024, 1024);
-    case 4:
-      return pair(static_cast<int>(kMaxWidth), static_cast<int>(kMaxHeight));
-    case 11:
-      return put("", 1);
-    default:
-      return key >= 5 && key <= 15 ? one(0) : 0;
+    case 7: return pair(1024, 1024);
+    case 4: return pair(static_cast<int>(kMaxWidth), static_cast<int>(kMaxHeight));
+    case 11: return put("", 1);
+    default: return key >= 5 && key <= 15 ? one(0) : 0;
   }
 }
 
@@ -406,8 +401,9 @@ void VRMLD_DrawLight(JIX_DS_CONTEXT *ctx, void *light, int, JIX_ERRSTATE *) {
     model_view_times(ctx, l->location, location);
     model_view_times(ctx, l->direction, direction);
   }
-  const char *name = l->kind == JIX_VRML_LIGHT_POINT ? "PointLight" : l->kind == JIX_VRML_LIGHT_SPOT ? "SpotLight"
-                                                                                                     : "DirectionalLight";
+  const char *name = l->kind == JIX_VRML_LIGHT_POINT  ? "PointLight"
+                     : l->kind == JIX_VRML_LIGHT_SPOT ? "SpotLight"
+                                                      : "DirectionalLight";
   std::fprintf(out, "%s {\n\tcolor %.4f %.4f %.4f\n", name, l->colour[0], l->colour[1], l->colour[2]);
   if (l->kind != JIX_VRML_LIGHT_DIRECTIONAL)
     std::fprintf(out, "\tlocation %f %f %f\n", location[0], location[1], location[2]);

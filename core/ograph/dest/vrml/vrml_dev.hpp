@@ -25,12 +25,12 @@ extern "C" {
 // The device context: the Device Services context, then the writer's state.
 typedef struct {
   JIX_DS_CONTEXT ds;
-  FILE *out;            // where all text goes; null writes nothing
-  int culling;          // 1 makes filled meshes "solid TRUE"
-  float colour[4];      // current drawing colour, 0..1
-  float ambient[4];     // ambient light of the current view
-  int lighting;         // 1 while lighting is on
-  UCHAR *tex_pixels;    // the current texture's pixels, or null
+  FILE *out;          // where all text goes; null writes nothing
+  int culling;        // 1 makes filled meshes "solid TRUE"
+  float colour[4];    // current drawing colour, 0..1
+  float ambient[4];   // ambient light of the current view
+  int lighting;       // 1 while lighting is on
+  UCHAR *tex_pixels;  // the current texture's pixels, or null
   int tex_width;
   int tex_height;
   int tex_components;   // 1 to 4
@@ -43,13 +43,18 @@ typedef struct {
 } JIX_VRML_CONTEXT;
 
 // Light kinds.
-enum { JIX_VRML_LIGHT_AMBIENT = 0, JIX_VRML_LIGHT_POINT = 1, JIX_VRML_LIGHT_DIRECTIONAL = 2, JIX_VRML_LIGHT_SPOT = 3 };
+enum {
+  JIX_VRML_LIGHT_AMBIENT = 0,
+  JIX_VRML_LIGHT_POINT = 1,
+  JIX_VRML_LIGHT_DIRECTIONAL = 2,
+  JIX_VRML_LIGHT_SPOT = 3
+};
 
 // "VRML Light cache".
 typedef struct {
   int kind;
   float intensity;
-  float location[4];   // w = 1
+  float location[4];  // w = 1
   float attenuation[3];
   float colour[3];
   float direction[4];  // the direction the light travels; w = 0
@@ -232,7 +237,7 @@ namespace jix {
 struct VrmlState {
   int groups[256];  // Transform groups opened at each nesting level
   int level;
-  int lights;       // lights drawn since the last BeginProjection
+  int lights;  // lights drawn since the last BeginProjection
   int lighting_mode;
   long def_counter;
   JIX_VRML_GLYPH *glyphs;

@@ -36,8 +36,7 @@ class TempList {
   // are not usable: what touches such a vertex is left out, and a piece of
   // fewer than two vertices with it. A list of usable vertices only stays
   // as it is.
-  template <typename Usable>
-  void cut_runs(Usable usable) {
+  template <typename Usable> void cut_runs(Usable usable) {
     if (std::all_of(data_, data_ + n_, [&](JIX_LONG e) { return e == -1 || usable(e); })) return;
     size_t w = 0, start = 0;
     auto end_run = [&] {
@@ -176,7 +175,9 @@ void write_crayon(JIX_DS_CONTEXT *ctx, FILE *out, JIX_DS_CRAYONS *seq, JIX_LONG 
             static_cast<float>(c[2] / 255.0));
 }
 
-void write_current(FILE *out, const JIX_VRML_CONTEXT *v) { write_rgb(out, v->colour[0], v->colour[1], v->colour[2]); }
+void write_current(FILE *out, const JIX_VRML_CONTEXT *v) {
+  write_rgb(out, v->colour[0], v->colour[1], v->colour[2]);
+}
 
 void begin_colours(FILE *out) { std::fputs("\t\tcolor Color {\n\t\t\tcolor [\n", out); }
 
@@ -193,8 +194,7 @@ void write_run_starts(FILE *out, const TempList &list) {
 
 // Walks the groups {k, i1 .. ik} of a connectivity list: fn(ordinal, k,
 // indices) for every non-empty group that fits in the list.
-template <typename Fn>
-void walk_groups(const JIX_LONG *conn, JIX_LONG length, Fn fn) {
+template <typename Fn> void walk_groups(const JIX_LONG *conn, JIX_LONG length, Fn fn) {
   if (!conn) return;
   JIX_LONG pos = 0, ordinal = 0;
   while (pos < length) {
@@ -205,8 +205,7 @@ void walk_groups(const JIX_LONG *conn, JIX_LONG length, Fn fn) {
   }
 }
 
-template <typename T>
-void transform_point(const T *v, int dimension, float *out, const double *m) {
+template <typename T> void transform_point(const T *v, int dimension, float *out, const double *m) {
   const double x = v[0], y = v[1], z = dimension == 3 ? static_cast<double>(v[2]) : 0.0;
   const double w = x * m[3] + y * m[7] + z * m[11] + m[15];
   out[0] = static_cast<float>((x * m[0] + y * m[4] + z * m[8] + m[12]) / w);
@@ -348,9 +347,8 @@ void VRMLD_DrawPolyline(JIX_DS_CONTEXT *ctx, void *record, int action, JIX_ERRST
                     has_l ? &lseq : nullptr);
     return;
   }
-  const size_t capacity =
-      r->conn ? static_cast<size_t>(std::max<JIX_LONG>(3 * r->conn_length, 3 * n)) + 4
-              : static_cast<size_t>(3 * n) + (r->strip == 1 && r->conn_length == 1 ? 7 : 4);
+  const size_t capacity = r->conn ? static_cast<size_t>(std::max<JIX_LONG>(3 * r->conn_length, 3 * n)) + 4
+                                  : static_cast<size_t>(3 * n) + (r->strip == 1 && r->conn_length == 1 ? 7 : 4);
   TempList list(capacity, action, errstate);
   if (!list.ok()) return;
   std::fputs("Shape {\n", out);
@@ -459,8 +457,8 @@ void *VRMLD_CreatePolygon(JIX_DS_CONTEXT *, void *desc_in, JIX_ULONG ownership, 
   };
   const JIX_LONG n = d->n_vertices;
   if (!r->conn) {
-    auto *conn = static_cast<JIX_LONG *>(
-        JIX_MemAllocErrstate(static_cast<size_t>(n + 1) * sizeof(JIX_LONG), "VRML Polygon connect", MSG_SUPPRESS, es));
+    auto *conn = static_cast<JIX_LONG *>(JIX_MemAllocErrstate(static_cast<size_t>(n + 1) * sizeof(JIX_LONG),
+                                                              "VRML Polygon connect", MSG_SUPPRESS, es));
     if (!conn) return fail();
     conn[0] = n;
     for (JIX_LONG i = 0; i < n; ++i) conn[i + 1] = i;
@@ -486,7 +484,8 @@ void *VRMLD_CreatePolygon(JIX_DS_CONTEXT *, void *desc_in, JIX_ULONG ownership, 
       JIX_DSComputePolyNormals_d(static_cast<const double *>(d->vertices), n, r->conn, r->conn_length, normals,
                                  nullptr);
     else
-      JIX_DSComputePolyNormals(static_cast<const float *>(d->vertices), n, r->conn, r->conn_length, normals, nullptr);
+      JIX_DSComputePolyNormals(static_cast<const float *>(d->vertices), n, r->conn, r->conn_length, normals,
+                               nullptr);
     r->normals = normals;
     r->ownership |= JIX_VRML_OWN_NORMALS;
   } else {

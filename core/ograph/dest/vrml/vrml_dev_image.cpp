@@ -153,11 +153,12 @@ void draw_truetype_text(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec, int a
           VRMLD_GlyphCacheAdd(run.group->unit, d, run.font, static_cast<int>(vrml_state().def_counter), action,
                               errstate);
           std::fputs("\t\tsolid FALSE\n\t\tcoord Coordinate {\n\t\t\tpoint [\n", out);
-          for (int32_t p = 0; p < con->n_points; ++p) glyph_point(ctx, out, con->points[p].x, con->points[p].y, g, x, y);
+          for (int32_t p = 0; p < con->n_points; ++p)
+            glyph_point(ctx, out, con->points[p].x, con->points[p].y, g, x, y);
           std::fputs("\t\t\t]\n\t\t}\n\t\tcoordIndex [\n", out);
           for (int32_t t = 0; list && t + 3 < len; t += 4)
-            std::fprintf(out, "\t\t\t%ld,%ld,%ld,-1,\n", static_cast<long>(list[t + 1]), static_cast<long>(list[t + 2]),
-                         static_cast<long>(list[t + 3]));
+            std::fprintf(out, "\t\t\t%ld,%ld,%ld,-1,\n", static_cast<long>(list[t + 1]),
+                         static_cast<long>(list[t + 2]), static_cast<long>(list[t + 3]));
           std::fputs("\t\t]\n\t}\n", out);
         } else {
           std::fprintf(out, "\tgeometry  %s\n", VRMLD_MakeUseName(k));
@@ -327,8 +328,8 @@ void VRMLD_DrawImage(JIX_DS_CONTEXT *ctx, void *record, const float *window, con
   if (r->indexed) {
     JIX_ERRSTATE local{};
     JIX_ERRSTATE *es = errstate ? errstate : &local;
-    rgb = expand_indices(ctx, r->pixels, static_cast<size_t>(r->width) * static_cast<size_t>(r->height), "DC texture",
-                         MSG_SUPPRESS, es);
+    rgb = expand_indices(ctx, r->pixels, static_cast<size_t>(r->width) * static_cast<size_t>(r->height),
+                         "DC texture", MSG_SUPPRESS, es);
     if (!rgb) {
       JIX_MessageThrowErrstate(action, es);
       return;
@@ -350,9 +351,10 @@ void VRMLD_DrawImage(JIX_DS_CONTEXT *ctx, void *record, const float *window, con
   std::fputs("\t}\n\tgeometry IndexedFaceSet {\n\t\tsolid FALSE\n\t\tcoord Coordinate {\n\t\t\tpoint [\n", out);
   const double corners[4][3] = {{c[0], c[1], c[2]}, {c[3], c[1], c[2]}, {c[3], c[4], c[5]}, {c[0], c[4], c[5]}};
   for (const auto &p : corners) std::fprintf(out, "\t\t\t%f %f %f\n", p[0], p[1], p[2]);
-  std::fputs("\t\t\t]\n\t\t}\n\t\tcoordIndex [\n\t\t\t0 1 2 3 -1\n\t\t\t]\n"
-             "\t\ttexCoord TextureCoordinate {\n\t\t\tpoint [\n",
-             out);
+  std::fputs(
+      "\t\t\t]\n\t\t}\n\t\tcoordIndex [\n\t\t\t0 1 2 3 -1\n\t\t\t]\n"
+      "\t\ttexCoord TextureCoordinate {\n\t\t\tpoint [\n",
+      out);
   const double tc[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (const auto &p : tc) std::fprintf(out, "\t\t\t%f %f,\n", p[0], p[1]);
   std::fputs("\t\t\t]\n\t\t}\n\t}\n}\n", out);
@@ -376,8 +378,8 @@ void *VRMLD_CreateTexture(JIX_DS_CONTEXT *ctx, void *desc_in, int *owned, int fl
   const size_t h = td.height > 0 ? static_cast<size_t>(td.height) : 0;
   const size_t nc = td.channels > 0 ? static_cast<size_t>(td.channels) : 0;
   const size_t row = td.row_length > 0 ? static_cast<size_t>(td.row_length) : w * nc;
-  auto *copy = static_cast<UCHAR *>(JIX_MemAllocErrstate(w * h * nc > 0 ? w * h * nc : 1, "VRML texture data",
-                                                         action, errstate));
+  auto *copy = static_cast<UCHAR *>(
+      JIX_MemAllocErrstate(w * h * nc > 0 ? w * h * nc : 1, "VRML texture data", action, errstate));
   if (!copy) {
     JIX_DSDestroyTexture(ctx, t, MSG_RET, nullptr);
     return nullptr;
@@ -388,8 +390,8 @@ void *VRMLD_CreateTexture(JIX_DS_CONTEXT *ctx, void *desc_in, int *owned, int fl
     std::memcpy(copy + y * w * nc, src + from * row, w * nc);
   }
   if ((nc == 3 || nc == 4) && (channel_mask & 0xFFFFFF) != 0xFFFFFF) {
-    const UCHAR m[3] = {static_cast<UCHAR>((channel_mask >> 16) & 0xFF), static_cast<UCHAR>((channel_mask >> 8) & 0xFF),
-                        static_cast<UCHAR>(channel_mask & 0xFF)};
+    const UCHAR m[3] = {static_cast<UCHAR>((channel_mask >> 16) & 0xFF),
+                        static_cast<UCHAR>((channel_mask >> 8) & 0xFF), static_cast<UCHAR>(channel_mask & 0xFF)};
     for (size_t i = 0; i < w * h; ++i)
       for (int k = 0; k < 3; ++k) copy[i * nc + static_cast<size_t>(k)] &= m[k];
   }
@@ -427,8 +429,8 @@ void VRMLD_SetTexture(JIX_DS_CONTEXT *ctx, void *texture, const void *args_in, J
       JIX_ERRSTATE local{};
       JIX_ERRSTATE *es = errstate ? errstate : &local;
       v->tex_pixels = expand_indices(ctx, static_cast<const UCHAR *>(td.texels),
-                                     static_cast<size_t>(td.width) * static_cast<size_t>(td.height), "VRMLD_SetTexture",
-                                     MSG_SUPPRESS, es);
+                                     static_cast<size_t>(td.width) * static_cast<size_t>(td.height),
+                                     "VRMLD_SetTexture", MSG_SUPPRESS, es);
       v->tex_components = 3;
       v->tex_owned = v->tex_pixels ? 1 : 0;
       if (!v->tex_pixels) {
@@ -447,17 +449,10 @@ void VRMLD_DrawText(JIX_DS_CONTEXT *ctx, void *text, int action, JIX_ERRSTATE *e
   auto *rec = static_cast<JIX_DS_TEXT_CACHE *>(text);
   if (!rec || !vrml_out(ctx)) return;
   switch (ctx->text_mode) {
-    case 1:
-      draw_vector_text(ctx, rec);
-      break;
-    case 2:
-      draw_truetype_text(ctx, rec, action, errstate);
-      break;
-    case 3:
-      draw_device_text(ctx, rec, errstate, action);
-      break;
-    default:
-      break;
+    case 1: draw_vector_text(ctx, rec); break;
+    case 2: draw_truetype_text(ctx, rec, action, errstate); break;
+    case 3: draw_device_text(ctx, rec, errstate, action); break;
+    default: break;
   }
 }
 

@@ -92,11 +92,14 @@ struct Mouse {
 };
 
 void queue_mouse_down(JIX_HEAPVAR *obj, const Mouse &m) {
-  queue(obj, JIX_IT_EVENT_MOUSEDOWN, [](JIX_IT_EVENT &e, const void *d) {
-    const auto *m = static_cast<const Mouse *>(d);
-    e.u.mouse_down = {m->x, m->y, static_cast<uint16_t>(m->buttons), static_cast<uint32_t>(m->modifiers),
-                      static_cast<uint16_t>(m->clicks)};
-  }, &m);
+  queue(
+      obj, JIX_IT_EVENT_MOUSEDOWN,
+      [](JIX_IT_EVENT &e, const void *d) {
+        const auto *m = static_cast<const Mouse *>(d);
+        e.u.mouse_down = {m->x, m->y, static_cast<uint16_t>(m->buttons), static_cast<uint32_t>(m->modifiers),
+                          static_cast<uint16_t>(m->clicks)};
+      },
+      &m);
 }
 
 // The buttons held as the message gives them (1 left, 2 middle, 4 right).
@@ -126,10 +129,13 @@ long on_mouse(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) 
       queue_enter(c);
       if (JIX_HEAPVAR *obj = it_target(c, JIX_WINDOW_EVENT_MOTION)) {
         const Mouse at{m.x, flip(window, m.y), 0, modifiers, 0};
-        queue(obj, JIX_IT_EVENT_MOUSEMOTION, [](JIX_IT_EVENT &e, const void *d) {
-          const auto *a = static_cast<const Mouse *>(d);
-          e.u.motion = {a->x, a->y, static_cast<uint32_t>(a->modifiers)};
-        }, &at);
+        queue(
+            obj, JIX_IT_EVENT_MOUSEMOTION,
+            [](JIX_IT_EVENT &e, const void *d) {
+              const auto *a = static_cast<const Mouse *>(d);
+              e.u.motion = {a->x, a->y, static_cast<uint32_t>(a->modifiers)};
+            },
+            &at);
       }
       return 0;
     }
@@ -154,10 +160,13 @@ long on_mouse(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) 
       if (!obj) return buttons ? 0 : 1;
       ws::release_capture();
       const Mouse up{m.x, flip(window, m.y), m.button, 0, 0};
-      queue(obj, JIX_IT_EVENT_MOUSEUP, [](JIX_IT_EVENT &e, const void *d) {
-        const auto *a = static_cast<const Mouse *>(d);
-        e.u.mouse_up = {a->x, a->y, static_cast<uint16_t>(a->buttons)};
-      }, &up);
+      queue(
+          obj, JIX_IT_EVENT_MOUSEUP,
+          [](JIX_IT_EVENT &e, const void *d) {
+            const auto *a = static_cast<const Mouse *>(d);
+            e.u.mouse_up = {a->x, a->y, static_cast<uint16_t>(a->buttons)};
+          },
+          &up);
       return 0;
     }
     case ws::MsgKind::kDoubleClick: {
@@ -168,8 +177,7 @@ long on_mouse(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) 
       queue_mouse_down(obj, Mouse{m.x, flip_double(window, m.y), m.button, modifiers, 2});
       return 0;
     }
-    default:
-      return 1;
+    default: return 1;
   }
 }
 
@@ -179,12 +187,14 @@ struct Key {
 };
 
 void queue_key(JIX_HEAPVAR *obj, const Key &k) {
-  queue(obj, JIX_IT_EVENT_KEYBOARD, [](JIX_IT_EVENT &e, const void *d) {
-    const auto *k = static_cast<const Key *>(d);
-    e.u.keyboard = {k->is_ascii,         k->character, static_cast<uint32_t>(k->key_value),
-                    k->x,                k->y,         k->press,
-                    k->release,          static_cast<uint32_t>(k->modifiers)};
-  }, &k);
+  queue(
+      obj, JIX_IT_EVENT_KEYBOARD,
+      [](JIX_IT_EVENT &e, const void *d) {
+        const auto *k = static_cast<const Key *>(d);
+        e.u.keyboard = {k->is_ascii, k->character, static_cast<uint32_t>(k->key_value), k->x, k->y,
+                        k->press,    k->release,   static_cast<uint32_t>(k->modifiers)};
+      },
+      &k);
 }
 
 bool control_c(const ws::Message &m) { return (m.key_state & ws::kStateControl) && m.vkey == 'C'; }
@@ -230,8 +240,7 @@ long on_key(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) {
       }
       return 0;
     }
-    default:
-      return 1;
+    default: return 1;
   }
 }
 
@@ -269,13 +278,17 @@ long on_paint(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) 
   if (JIX_HEAPVAR *target = it_target(c, JIX_WINDOW_EVENT_EXPOSE)) {
     int w = 0, h = 0;
     ws::client_size(window, &w, &h);
-    const int left = m.rect.x, top = m.rect.y, right = m.rect.x + m.rect.width - 1, bottom = m.rect.y + m.rect.height - 1;
-    const int32_t e[4] = {std::clamp(left, 0, w), std::clamp(h - bottom - 1, 0, h), std::clamp(right - left + 1, 0, w),
-                          std::clamp(bottom - top + 1, 0, h)};
-    queue(target, JIX_IT_EVENT_EXPOSE, [](JIX_IT_EVENT &ev, const void *d) {
-      const auto *r = static_cast<const int32_t *>(d);
-      ev.u.expose = {r[0], r[1], r[2], r[3]};
-    }, e);
+    const int left = m.rect.x, top = m.rect.y, right = m.rect.x + m.rect.width - 1,
+              bottom = m.rect.y + m.rect.height - 1;
+    const int32_t e[4] = {std::clamp(left, 0, w), std::clamp(h - bottom - 1, 0, h),
+                          std::clamp(right - left + 1, 0, w), std::clamp(bottom - top + 1, 0, h)};
+    queue(
+        target, JIX_IT_EVENT_EXPOSE,
+        [](JIX_IT_EVENT &ev, const void *d) {
+          const auto *r = static_cast<const int32_t *>(d);
+          ev.u.expose = {r[0], r[1], r[2], r[3]};
+        },
+        e);
   }
   if (JIX_WINDrawSelects(draw, WOPT_EXPOSE_EVENTS)) {
     JIX_WIN_DRAW_EVENT e;
@@ -325,40 +338,30 @@ long JIX_WinGraphicWindowProc(ws::WindowId window, const ws::Message &m) {
       if (m.minimized) return 0;
       JIX_WinGraphicWindowResized(window, 1);
       return 0;
-    case ws::MsgKind::kPaint:
-      return on_paint(window, c, m);
+    case ws::MsgKind::kPaint: return on_paint(window, c, m);
     case ws::MsgKind::kMouseMove:
     case ws::MsgKind::kButtonDown:
     case ws::MsgKind::kButtonUp:
-    case ws::MsgKind::kDoubleClick:
-      return on_mouse(window, c, m);
-    case ws::MsgKind::kWheel:
-      return JIX_igWindowMouseEvent(window, m) ? 0 : 1;
+    case ws::MsgKind::kDoubleClick: return on_mouse(window, c, m);
+    case ws::MsgKind::kWheel: return JIX_igWindowMouseEvent(window, m) ? 0 : 1;
     case ws::MsgKind::kKeyDown:
     case ws::MsgKind::kKeyUp:
     case ws::MsgKind::kChar:
-    case ws::MsgKind::kImeCommit:
-      return on_key(window, c, m);
+    case ws::MsgKind::kImeCommit: return on_key(window, c, m);
     case ws::MsgKind::kFocusIn:
-    case ws::MsgKind::kFocusOut:
-      JIX_WinWidgetFocusChanged(nullptr, window, m);
-      return 1;
-    case ws::MsgKind::kMouseEnter:
-      queue_enter(c);
-      return 0;
-    case ws::MsgKind::kMouseLeave:
-      queue_exit(c);
-      return 0;
+    case ws::MsgKind::kFocusOut: JIX_WinWidgetFocusChanged(nullptr, window, m); return 1;
+    case ws::MsgKind::kMouseEnter: queue_enter(c); return 0;
+    case ws::MsgKind::kMouseLeave: queue_exit(c); return 0;
     case ws::MsgKind::kTimer: {
       win_timer_delivered(c);
       // A timer message that was on its way when the timer was stopped.
       if (!(c->event_mask & JIX_WINDOW_EVENT_TIMER)) return 0;
       JIX_HEAPVAR *obj = object_of(c);
-      if (it_window(obj) && !JIX_itEventQueueHasEvent(obj->hvid, JIX_IT_EVENT_TIMER)) queue_plain(obj, JIX_IT_EVENT_TIMER);
+      if (it_window(obj) && !JIX_itEventQueueHasEvent(obj->hvid, JIX_IT_EVENT_TIMER))
+        queue_plain(obj, JIX_IT_EVENT_TIMER);
       return 0;
     }
-    default:
-      return 1;
+    default: return 1;
   }
 }
 
@@ -367,12 +370,8 @@ long JIX_WinGraphicParentProc(ws::WindowId window, const ws::Message &m) {
   if (!c) return 1;
   const ws::WindowId drawing = c->window;
   switch (m.kind) {
-    case ws::MsgKind::kCreate:
-      JIX_WinPropSetGraphicsData(window, c);
-      return 0;
-    case ws::MsgKind::kDestroy:
-      JIX_WinPropRemove(window);
-      return 0;
+    case ws::MsgKind::kCreate: JIX_WinPropSetGraphicsData(window, c); return 0;
+    case ws::MsgKind::kDestroy: JIX_WinPropRemove(window); return 0;
     case ws::MsgKind::kSize:
       // The drawing window fills the frame's client area.
       if (!m.minimized && drawing) ws::resize_client(drawing, m.width, m.height);
@@ -398,8 +397,7 @@ long JIX_WinGraphicParentProc(ws::WindowId window, const ws::Message &m) {
       // Left to the default: the frame goes, its drawing window with it, and
       // the window's destination object with them.
       return 1;
-    default:
-      return 1;
+    default: return 1;
   }
 }
 
@@ -419,10 +417,13 @@ int JIX_WinGraphicWindowResized(ws::WindowId window, int force) {
   JIX_igWindowUpdateDimensions(&c->ds, rect);
   if (JIX_HEAPVAR *obj = it_target(c, JIX_WINDOW_EVENT_RESIZE)) {
     const int32_t size[2] = {w, h};
-    queue(obj, JIX_IT_EVENT_RESIZE, [](JIX_IT_EVENT &e, const void *d) {
-      const auto *s = static_cast<const int32_t *>(d);
-      e.u.resize = {s[0], s[1]};
-    }, size);
+    queue(
+        obj, JIX_IT_EVENT_RESIZE,
+        [](JIX_IT_EVENT &e, const void *d) {
+          const auto *s = static_cast<const int32_t *>(d);
+          e.u.resize = {s[0], s[1]};
+        },
+        size);
   }
   return changed;
 }
@@ -432,8 +433,8 @@ void JIX_WinQueueKeyboardEvent(JIX_WINDOW_CONTEXT *, JIX_HEAPVAR *object, ws::Wi
   int ch = 0, modifiers = 0;
   const int is_char = JIX_WINKeyToChar(vkey, key_message, &ch, &modifiers);
   if (!is_char && ch == 0) return;
-  queue_key(object, Key{static_cast<UCHAR>(is_char ? 1 : 0), static_cast<UCHAR>(is_char ? ch : 0),
-                        is_char ? 0 : ch, x, flip(window, y), press, press ? 0 : 1, modifiers});
+  queue_key(object, Key{static_cast<UCHAR>(is_char ? 1 : 0), static_cast<UCHAR>(is_char ? ch : 0), is_char ? 0 : ch,
+                        x, flip(window, y), press, press ? 0 : 1, modifiers});
 }
 
 }  // extern "C"
@@ -460,10 +461,13 @@ int JIX_igWindowMouseEvent(ws::WindowId window, const ws::Message &m) {
   JIX_HEAPVAR *obj = it_target(c, JIX_WINDOW_EVENT_WHEEL);
   if (obj && inside) {
     const int32_t e[4] = {m.x, flip(window, m.y), clicks, JIX_WinEventModifiers(m.key_state)};
-    queue(obj, JIX_IT_EVENT_WHEEL, [](JIX_IT_EVENT &ev, const void *d) {
-      const auto *v = static_cast<const int32_t *>(d);
-      ev.u.wheel = {v[0], v[1], v[2], static_cast<uint32_t>(v[3])};
-    }, e);
+    queue(
+        obj, JIX_IT_EVENT_WHEEL,
+        [](JIX_IT_EVENT &ev, const void *d) {
+          const auto *v = static_cast<const int32_t *>(d);
+          ev.u.wheel = {v[0], v[1], v[2], static_cast<uint32_t>(v[3])};
+        },
+        e);
   }
   if (wheel || obj) return 1;
   // Else the wheel scrolls the drawing of a scrolling draw widget a line a

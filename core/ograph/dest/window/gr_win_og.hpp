@@ -28,8 +28,8 @@ long JIX_WinGraphicParentProc(jix::winsys::WindowId window, const jix::winsys::M
 // the refit (1 when the size changed).
 int JIX_WinGraphicWindowResized(jix::winsys::WindowId window, int force);
 // The key of a key message as an OnKeyboard event of the window object.
-void JIX_WinQueueKeyboardEvent(JIX_WINDOW_CONTEXT *ctx, JIX_HEAPVAR *object, jix::winsys::WindowId window,
-                               int vkey, const jix::winsys::Message *key_message, int x, int y, int press);
+void JIX_WinQueueKeyboardEvent(JIX_WINDOW_CONTEXT *ctx, JIX_HEAPVAR *object, jix::winsys::WindowId window, int vkey,
+                               const jix::winsys::Message *key_message, int x, int y, int press);
 
 // ---- Export (BMP, EPS, clipboard) ------------------------------------------
 

@@ -83,8 +83,8 @@ std::string png_of(const UCHAR *pixels, int width, int height, bool indexed, con
     std::string body(type, 4);
     body += data;
     png += body;
-    put32_be(png, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(body.data()),
-                                                   static_cast<uInt>(body.size()))));
+    put32_be(png, static_cast<std::uint32_t>(
+                      crc32(0, reinterpret_cast<const Bytef *>(body.data()), static_cast<uInt>(body.size()))));
   };
   std::string ihdr;
   put32_be(ihdr, static_cast<std::uint32_t>(width));
@@ -101,14 +101,16 @@ void write_all(int fd, const std::string &bytes, const char *file) {
   for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
     const std::size_t n = std::min(kChunk, bytes.size() - at);
     if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n))
-      JIX_MessageSyscodeFileName(JIX_M_FILE_WRITERR, JIX_MSG_FILE_NOUNIT, file, JIX_MSG_SYSCODE_ERRNO, errno, MSG_RET);
+      JIX_MessageSyscodeFileName(JIX_M_FILE_WRITERR, JIX_MSG_FILE_NOUNIT, file, JIX_MSG_SYSCODE_ERRNO, errno,
+                                 MSG_RET);
   }
 }
 
 // The file made anew for writing, or -1 after -254.
 int create_file(const char *file) {
   const int fd = ::open(file, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) JIX_MessageSyscodeFileName(JIX_M_CNTOPNFIL, JIX_MSG_FILE_NOUNIT, file, JIX_MSG_SYSCODE_ERRNO, errno, MSG_RET);
+  if (fd < 0)
+    JIX_MessageSyscodeFileName(JIX_M_CNTOPNFIL, JIX_MSG_FILE_NOUNIT, file, JIX_MSG_SYSCODE_ERRNO, errno, MSG_RET);
   return fd;
 }
 
@@ -242,7 +244,8 @@ std::string win_eps_text(const UCHAR *pixels, int width, int height, int indexed
   t += format("currentfile /ASCII85Decode filter");
   t += format("false %d colorimage", cmyk ? 4 : 3);
   Ascii85 data(t);
-  const std::size_t count = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+  const std::size_t count = static_cast<std::size_t>(std::max(width, 0)) *
+                            static_cast<std::size_t>(std::max(height, 0));
   for (std::size_t i = 0; i < count; ++i) {
     UCHAR rgb[3];
     rgb_of(pixels, i, indexed != 0, planes, n, rgb);
@@ -278,7 +281,8 @@ std::string JIX_WinMakeDIB(const UCHAR *pixels, int width, int height, int index
   const long stride = stride_of(width, idx);
   const int w = std::max(width, 0), h = std::max(height, 0);
   std::string dib;
-  dib.reserve(kInfoHeader + 4 * static_cast<std::size_t>(colours) + static_cast<std::size_t>(h) * static_cast<std::size_t>(stride));
+  dib.reserve(kInfoHeader + 4 * static_cast<std::size_t>(colours) +
+              static_cast<std::size_t>(h) * static_cast<std::size_t>(stride));
   put32(dib, 40);
   put32(dib, static_cast<std::uint32_t>(w));
   put32(dib, static_cast<std::uint32_t>(h));
@@ -324,7 +328,8 @@ void JIX_WinExportImage(const UCHAR *pixels, int width, int height, int indexed,
     const std::string dib = JIX_WinMakeDIB(pixels, width, height, indexed, planes, n, resolution);
     const std::string bmp = jix::win_bmp_file(dib);
     if (!file) {
-      ws::clipboard_set_data({{"image/png", png_of(pixels, width, height, indexed != 0, planes, n)}, {"image/bmp", bmp}});
+      ws::clipboard_set_data(
+          {{"image/png", png_of(pixels, width, height, indexed != 0, planes, n)}, {"image/bmp", bmp}});
       return;
     }
     const int fd = create_file(file);

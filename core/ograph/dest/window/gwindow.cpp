@@ -142,7 +142,8 @@ JIX_LONG JIX_igWindowNextIndex(void) {
       JIX_HEAPVAR *hv = live(id);
       if (!hv || !gr_has_class(hv, kPredef_JIXGRWINDOW)) continue;
       const GrWindowData *w = gr_window_data(hv);
-      if ((w->windowflags & kWindowDrawWidget) || !(w->windowflags & kWindowInitialised) || w->index != index) continue;
+      if ((w->windowflags & kWindowDrawWidget) || !(w->windowflags & kWindowInitialised) || w->index != index)
+        continue;
       ++index;
       hit = true;
       break;
@@ -274,7 +275,8 @@ int JIX_igWindowRealize(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   const std::string title = window_title(obj, 127);
   // 4.
   w = gr_window_data(obj);
-  void *external = w->external_window ? reinterpret_cast<void *>(static_cast<uintptr_t>(w->external_window)) : nullptr;
+  void *external = w->external_window ? reinterpret_cast<void *>(static_cast<uintptr_t>(w->external_window))
+                                      : nullptr;
   if (!t->CreateTarget(ctx, rect, 0, title.c_str(), external, action, errstate)) return 0;
   if (!(obj = live(id))) return 0;
   // 5.
@@ -411,8 +413,10 @@ void JIX_igWindowSetProperty(JIX_HEAPVAR *obj, WindowSetKw *kw, int init, int *e
   }
   // 7.
   if (kw->zoom_base_given) {
-    if (kw->zoom_base > 1) w->zoom_base = kw->zoom_base;
-    else errors.record(JIX_M_KEYWORD_BADVAL, "ZOOM_BASE");
+    if (kw->zoom_base > 1)
+      w->zoom_base = kw->zoom_base;
+    else
+      errors.record(JIX_M_KEYWORD_BADVAL, "ZOOM_BASE");
   }
   // 8.
   if (!init && changes) {
@@ -435,8 +439,10 @@ void JIX_igWindowSetProperty(JIX_HEAPVAR *obj, WindowSetKw *kw, int init, int *e
   // 10.
   if (kw->vsync_given) {
     w->windowflags |= kWindowVsyncGiven;
-    if (kw->vsync) w->windowflags |= kWindowVsyncValue;
-    else w->windowflags &= ~kWindowVsyncValue;
+    if (kw->vsync)
+      w->windowflags |= kWindowVsyncValue;
+    else
+      w->windowflags &= ~kWindowVsyncValue;
     if (auto *c = reinterpret_cast<JIX_WINDOW_CONTEXT *>(context_of(obj)))
       c->requested_swap_interval = kw->vsync ? 1 : 0;
   }
@@ -480,7 +486,8 @@ void JIX_igWindowApplyZoom(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate)
     w->virtual_dimensions[k] = static_cast<float>(fresh);
     // The centre of the visible part keeps its place in the canvas.
     const double half = w->dimensions[k] / 2.0;
-    w->visible_location[k] = static_cast<float>(v[k] != 0 ? fresh * ((w->visible_location[k] + half) / v[k]) - half : 0);
+    w->visible_location[k] =
+        static_cast<float>(v[k] != 0 ? fresh * ((w->visible_location[k] + half) / v[k]) - half : 0);
   }
   JIX_igWindowApplyGeometry(obj, kChangeVirtualX | kChangeVirtualY | kChangeVisibleX | kChangeVisibleY, action,
                             errstate);
@@ -491,7 +498,10 @@ void JIX_igWindowGetProperty(JIX_HEAPVAR *obj, WindowGetKw *kw, JIX_VPTR all, co
   const GrWindowData w = *gr_window_data(obj);
   auto floats = [](JIX_VPTR out, const float *v) { store_vector(out, JIX_TYP_FLOAT, v, 2); };
   auto longs = [](JIX_VPTR out, JIX_LONG v) { JIX_StoreScalar(out, JIX_TYP_LONG, &v); };
-  if (kw->current_zoom) { double v = w.current_zoom; JIX_StoreScalar(kw->current_zoom, JIX_TYP_DOUBLE, &v); }
+  if (kw->current_zoom) {
+    double v = w.current_zoom;
+    JIX_StoreScalar(kw->current_zoom, JIX_TYP_DOUBLE, &v);
+  }
   if (kw->dimensions) floats(kw->dimensions, w.dimensions);
   if (kw->display_name) JIX_VarCopy(JIX_StrToSTRING(string_text(w.displayname).c_str()), kw->display_name);
   if (kw->location) floats(kw->location, w.location);
@@ -506,8 +516,14 @@ void JIX_igWindowGetProperty(JIX_HEAPVAR *obj, WindowGetKw *kw, JIX_VPTR all, co
   if (kw->virtual_dimensions) floats(kw->virtual_dimensions, w.virtual_dimensions);
   if (kw->visible_location) floats(kw->visible_location, w.visible_location);
   if (kw->vsync) longs(kw->vsync, (w.windowflags & kWindowVsyncValue) ? 1 : 0);
-  if (kw->zoom_base) { double v = w.zoom_base; JIX_StoreScalar(kw->zoom_base, JIX_TYP_DOUBLE, &v); }
-  if (kw->zoom_nstep) { JIX_INT v = w.zoom_nstep; JIX_StoreScalar(kw->zoom_nstep, JIX_TYP_INT, &v); }
+  if (kw->zoom_base) {
+    double v = w.zoom_base;
+    JIX_StoreScalar(kw->zoom_base, JIX_TYP_DOUBLE, &v);
+  }
+  if (kw->zoom_nstep) {
+    JIX_INT v = w.zoom_nstep;
+    JIX_StoreScalar(kw->zoom_nstep, JIX_TYP_INT, &v);
+  }
   if (all && tags) {
     *all_field<float>(all, tags[10]) = static_cast<float>(w.current_zoom);
     std::copy_n(w.dimensions, 2, all_field<float>(all, tags[11]));
@@ -557,8 +573,8 @@ void JIX_igWindowSetTagDims(JIX_MEMINT *dims) {
 }
 
 void JIX_igWindowRegisterProperties(JIX_HEAPVAR *obj) {
-  JIX_itCreatePropertyDescriptor(obj, "CURRENT_ZOOM", "Zoom factor", JIX_IT_PROP_FLOAT, 0, 0, 0, "Zoom factor", "", 0,
-                                 0, 0);
+  JIX_itCreatePropertyDescriptor(obj, "CURRENT_ZOOM", "Zoom factor", JIX_IT_PROP_FLOAT, 0, 0, 0, "Zoom factor", "",
+                                 0, 0, 0);
   JIX_itCreatePropertyDescriptor(obj, "DIMENSIONS", "Dimensions", JIX_IT_PROP_USERDEF, 1, 0, 0, "Dimensions", "", 0,
                                  0, 0);
   JIX_itCreatePropertyDescriptor(obj, "DISPLAY_NAME", "Display name", JIX_IT_PROP_STRING, 1, 0, 0, "Name of display",

@@ -101,8 +101,8 @@ struct WindowGetKw {
 // kSrcDestAllTags' order), then CURRENT_ZOOM, DIMENSIONS, DISPLAY_NAME,
 // LOCATION, MINIMUM_VIRTUAL_DIMENSIONS, RENDERER, RETAIN, SCREEN_DIMENSIONS,
 // TITLE, UNITS, VIRTUAL_DIMENSIONS, VISIBLE_LOCATION, ZOOM_BASE, ZOOM_NSTEP.
-inline constexpr int kWindowAllTags[24] = {1,  10, 0,  5,  6,  7,  11, 12, 13, 15, 2,  3,
-                                           4,  8,  9,  14, 16, 17, 18, 19, 20, 21, 22, 23};
+inline constexpr int kWindowAllTags[24] = {1, 10, 0, 5,  6,  7,  11, 12, 13, 15, 2,  3,
+                                           4, 8,  9, 14, 16, 17, 18, 19, 20, 21, 22, 23};
 
 // The number of zoom steps of a zoom factor: ln(zoom) / ln(base) rounded
 // half away from zero (0 for a zoom of 1).

@@ -54,7 +54,8 @@ const std::vector<JIX_KW_ITEM> &set_table() {
 }
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(WindowGetKw, field)}
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(WindowGetKw, field) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       srcdest_get_entries(),
       {O("CURRENT_ZOOM", current_zoom), O("DIMENSIONS", dimensions), O("DISPLAY_NAME", display_name),
@@ -155,11 +156,10 @@ struct CursorName {
   const char *name;
   int code;
 };
-constexpr CursorName kCursorNames[] = {{"CROSSHAIR", 8},      {"ARROW", 128},     {"IBEAM", 256},
-                                       {"UP_ARROW", 512},     {"MOVE", 1024},     {"ICON", 2048},
-                                       {"SIZE_NW", 4096},     {"SIZE_SE", 8192},  {"SIZE_NE", 16384},
-                                       {"SIZE_SW", 32768},    {"SIZE_EW", 65536}, {"SIZE_NS", 131072},
-                                       {"ORIGINAL", 4}};
+constexpr CursorName kCursorNames[] = {
+    {"CROSSHAIR", 8},   {"ARROW", 128},      {"IBEAM", 256},    {"UP_ARROW", 512},  {"MOVE", 1024},
+    {"ICON", 2048},     {"SIZE_NW", 4096},   {"SIZE_SE", 8192}, {"SIZE_NE", 16384}, {"SIZE_SW", 32768},
+    {"SIZE_EW", 65536}, {"SIZE_NS", 131072}, {"ORIGINAL", 4}};
 constexpr int kCodeImage = 32, kCodeRegistered = 0x80000, kCodeStandard = 16, kCodeShow = 2, kCodeHide = 1;
 
 void set_cursor(JIX_HEAPVAR *obj, int code, const UCHAR *image, const UCHAR *mask, int hx, int hy) {
@@ -390,8 +390,10 @@ void window_setcurrentcursor(int argc, JIX_VPTR argv[], char *argk) {
     set_cursor(live(id), code, reinterpret_cast<const UCHAR *>(ident), nullptr, 0, 0);
   }
   if (JIX_HEAPVAR *hv = live(id)) {
-    if (kw.show) set_cursor(hv, kCodeShow, nullptr, nullptr, 0, 0);
-    else if (kw.hide) set_cursor(hv, kCodeHide, nullptr, nullptr, 0, 0);
+    if (kw.show)
+      set_cursor(hv, kCodeShow, nullptr, nullptr, 0, 0);
+    else if (kw.hide)
+      set_cursor(hv, kCodeHide, nullptr, nullptr, 0, 0);
   }
 }
 

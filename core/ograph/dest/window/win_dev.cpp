@@ -517,9 +517,8 @@ int JIX_WinRealizePalette(JIX_WINDOW_CONTEXT *ctx, int action, JIX_ERRSTATE *err
   }
   if (!ctx->rendering_context) {
     rc->PrepareDC(ctx, ctx->device_context,
-                  ctx->retain_mode == 2
-                      ? JIX_PFD_DRAW_TO_BITMAP | JIX_PFD_SUPPORT_GDI | JIX_PFD_SUPPORT_OPENGL
-                      : JIX_PFD_DRAW_TO_WINDOW | JIX_PFD_SUPPORT_OPENGL | JIX_PFD_DOUBLEBUFFER);
+                  ctx->retain_mode == 2 ? JIX_PFD_DRAW_TO_BITMAP | JIX_PFD_SUPPORT_GDI | JIX_PFD_SUPPORT_OPENGL
+                                        : JIX_PFD_DRAW_TO_WINDOW | JIX_PFD_SUPPORT_OPENGL | JIX_PFD_DOUBLEBUFFER);
     if (!rc->Create(ctx, action, errstate)) return 0;
   }
   const int current = bind_rendering_context(ctx, rc);

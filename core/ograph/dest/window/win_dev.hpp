@@ -113,42 +113,42 @@ struct _jix_window_context {
   int32_t applied_swap_interval;    // -1 none
   int32_t reserved0;
   int32_t pixmap;
-  void *owning_draw_widget;         // the draw widget that shows the window
+  void *owning_draw_widget;  // the draw widget that shows the window
   JIX_WINDOW_BACKEND_AREA backend;
-  JIX_WINDOW_CONTEXT *next;         // the list of open window contexts
-  uint64_t window;                  // the drawing window (a layer window id)
-  void *device_context;             // the drawing window (MESA) or its OpenGL surface (WINDOW)
+  JIX_WINDOW_CONTEXT *next;  // the list of open window contexts
+  uint64_t window;           // the drawing window (a layer window id)
+  void *device_context;      // the drawing window (MESA) or its OpenGL surface (WINDOW)
   void *rendering_palette;
   void *saved_window_palette;
-  uint64_t current_cursor;          // layer cursor ids
+  uint64_t current_cursor;  // layer cursor ids
   uint64_t previous_cursor;
   uint64_t busy_cursor;
   uint32_t cursor_flags;
-  int32_t client_rect[4];           // left, top, right, bottom
+  int32_t client_rect[4];  // left, top, right, bottom
   int32_t backing_offset;
   int32_t color_table_identity[2];  // palette object and its change count; both 0 none
   void *rendering_context;          // the back end's: a JIX_WMESA_CONTEXT under MESA
   void *device_palette;
   void *saved_device_palette;
   JIX_PIXEL_FORMAT pixel_format;
-  void *draw_widget;                // the draw widget that holds the drawing window
-  int32_t retain_mode;              // 0 none, 1 server/window, 2 kept by the program
+  void *draw_widget;    // the draw widget that holds the drawing window
+  int32_t retain_mode;  // 0 none, 1 server/window, 2 kept by the program
   void *backing_dc;
-  uint32_t window_flags;            // JIX_WINDOW_F_*
-  JIX_BITMAP_INFO1 bitmap_header;   // the back end's back-buffer bitmap
+  uint32_t window_flags;           // JIX_WINDOW_F_*
+  JIX_BITMAP_INFO1 bitmap_header;  // the back end's back-buffer bitmap
   void *bitmap;
   void *bitmap_replaced;
   void *backing_replaced;
-  void *back_pixels;                // the back-buffer bitmap's pixels
+  void *back_pixels;  // the back-buffer bitmap's pixels
   int32_t usable_colors;
-  int32_t software_renderer;        // 1 when the MESA driver owns the context
+  int32_t software_renderer;  // 1 when the MESA driver owns the context
   int32_t reserved1;
-  int32_t frame_in_back_buffer;     // a finished frame waits in the back buffer
-  int64_t cursor_code;              // last cursor code, or the registered cursor's identifier
-  uint32_t event_mask;              // JIX_WINDOW_EVENT_*
+  int32_t frame_in_back_buffer;  // a finished frame waits in the back buffer
+  int64_t cursor_code;           // last cursor code, or the registered cursor's identifier
+  uint32_t event_mask;           // JIX_WINDOW_EVENT_*
   int32_t pointer_inside;
-  float timer_interval;             // seconds
-  uint64_t timer;                   // the pending one-shot timer, 0 none
+  float timer_interval;  // seconds
+  uint64_t timer;        // the pending one-shot timer, 0 none
 };
 
 // The sixteen rendering-context operations. In the tables of both window

@@ -26,9 +26,10 @@ constexpr double kTimerMinimum = 0.005;
 constexpr double kTimerMaximum = 2147483647.0 / 1000.0;
 
 // Cursor codes.
-constexpr int kHide = 1, kShow = 2, kArrow = 4, kCross = 8, kStandard = 16, kImage = 32, kBusy = 64, kArrow2 = 128, kIBeam = 256,
-              kUpArrow = 512, kMove = 1024, kIcon = 2048, kSizeNW = 4096, kSizeSE = 8192, kSizeNE = 16384,
-              kSizeSW = 32768, kSizeEW = 0x10000, kSizeNS = 0x20000, kEndBusy = 0x40000, kRegistered = 0x80000;
+constexpr int kHide = 1, kShow = 2, kArrow = 4, kCross = 8, kStandard = 16, kImage = 32, kBusy = 64, kArrow2 = 128,
+              kIBeam = 256, kUpArrow = 512, kMove = 1024, kIcon = 2048, kSizeNW = 4096, kSizeSE = 8192,
+              kSizeNE = 16384, kSizeSW = 32768, kSizeEW = 0x10000, kSizeNS = 0x20000, kEndBusy = 0x40000,
+              kRegistered = 0x80000;
 
 // Platform numbers of the standard cursors.
 constexpr int kIdcArrow = 32512, kIdcIBeam = 32513, kIdcWait = 32514, kIdcUpArrow = 32516, kIdcSizeNWSE = 32642,
@@ -100,8 +101,10 @@ void JIX_WindowDSShow(JIX_DS_CONTEXT *ctx, int what, int flag) {
   const ws::WindowId frame = frame_of(win(ctx));
   if (!frame) return;
   if (!what) {
-    if (flag) ws::iconify_window(frame);
-    else ws::raise_window(frame);
+    if (flag)
+      ws::iconify_window(frame);
+    else
+      ws::raise_window(frame);
     return;
   }
   if (!flag) {
@@ -121,9 +124,8 @@ void JIX_WindowDSSetCursor(JIX_DS_CONTEXT *ctx, int code, int value, const UCHAR
   // A registered cursor's identifier comes in place of the image.
   const auto ident = static_cast<int64_t>(reinterpret_cast<intptr_t>(image));
   // The same cursor again changes nothing; an image always applies.
-  if (c->cursor_code &&
-      ((code == c->cursor_code && code != kImage && code != kRegistered && code != kStandard) ||
-       (code == kRegistered && ident == c->cursor_code)))
+  if (c->cursor_code && ((code == c->cursor_code && code != kImage && code != kRegistered && code != kStandard) ||
+                         (code == kRegistered && ident == c->cursor_code)))
     return;
   c->cursor_code = code == kRegistered ? ident : code;
   c->cursor_flags = static_cast<uint32_t>(code) | (old_flags & (JIX_WINDOW_CURSOR_HIDDEN | JIX_WINDOW_CURSOR_BUSY));

@@ -85,27 +85,14 @@ class EmfWriter {
   void key(const JIX_FEEDBACK_KEY &k) {
     const float *e = k.entry;
     switch (static_cast<int>(e[0])) {
-      case GL_PASS_THROUGH_TOKEN:
-        marker(e);
-        break;
-      case GL_POINT_TOKEN:
-        point(k);
-        break;
+      case GL_PASS_THROUGH_TOKEN: marker(e); break;
+      case GL_POINT_TOKEN: point(k); break;
       case GL_LINE_TOKEN:
-      case GL_LINE_RESET_TOKEN:
-        line(k);
-        break;
-      case GL_POLYGON_TOKEN:
-        polygon(k);
-        break;
-      case GL_BITMAP_TOKEN:
-        text(k);
-        break;
-      case GL_DRAW_PIXEL_TOKEN:
-        image(k);
-        break;
-      default:
-        break;
+      case GL_LINE_RESET_TOKEN: line(k); break;
+      case GL_POLYGON_TOKEN: polygon(k); break;
+      case GL_BITMAP_TOKEN: text(k); break;
+      case GL_DRAW_PIXEL_TOKEN: image(k); break;
+      default: break;
     }
   }
 
@@ -153,9 +140,7 @@ class EmfWriter {
         clip_open_ = true;
         break;
       }
-      case JIX_DS_MARK_END_VIEW:
-        close_clip();
-        break;
+      case JIX_DS_MARK_END_VIEW: close_clip(); break;
       case JIX_DS_MARK_ERASE: {
         const jix::FeedbackColor c{jix::marker_value(e, 4), jix::marker_value(e, 5), jix::marker_value(e, 6), 1};
         const emf::Color ref = color_ref(c);
@@ -167,8 +152,7 @@ class EmfWriter {
         mf_.fill_rect(b.l, b.t, b.r, b.b, fill_brush_);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -462,9 +446,8 @@ int JIX_WinVectorBegin(JIX_DS_CONTEXT *ctx) {
   mf->set_map_mode(emf::kMapAnisotropic);
   mf->set_window_ext(lw, lh);
   const emf::ReferenceDevice &ref = emf::kScreen;
-  mf->set_viewport_ext(
-      static_cast<int>(lw * ctx->x_resolution / (100.0 * ref.width_mm / ref.width_px)),
-      static_cast<int>(lh * ctx->y_resolution / (100.0 * ref.height_mm / ref.height_px)));
+  mf->set_viewport_ext(static_cast<int>(lw * ctx->x_resolution / (100.0 * ref.width_mm / ref.width_px)),
+                       static_cast<int>(lh * ctx->y_resolution / (100.0 * ref.height_mm / ref.height_px)));
   vs.metafile_dc = mf.release();
   return 1;
 }
@@ -503,8 +486,8 @@ int JIX_WinVectorBufferAppend(JIX_DS_CONTEXT *ctx, const char *text) {
 
 int JIX_WinVectorBufferGrow(JIX_DS_VECTOR_STATE *state) {
   const JIX_LONG capacity = state->text_capacity * 2;
-  auto *grown = static_cast<char *>(JIX_MemAllocErrstate(static_cast<size_t>(capacity), kTextMemory, MSG_SUPPRESS,
-                                                         nullptr));
+  auto *grown =
+      static_cast<char *>(JIX_MemAllocErrstate(static_cast<size_t>(capacity), kTextMemory, MSG_SUPPRESS, nullptr));
   if (!grown) {
     free_text(*state);
     return 0;

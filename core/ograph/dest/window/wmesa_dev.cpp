@@ -59,7 +59,8 @@ void fill_header(JIX_BITMAP_INFO_HEADER *h, int row_length, int height, int bits
 // cannot be had.
 bool make_dither(JIX_WMESA_CONTEXT *m) {
   JIX_WMesaMakeDitherTables(&m->dither, kDitherLevels);
-  const std::size_t bytes = kHeaderAndIndices + static_cast<std::size_t>(m->row_length) * static_cast<std::size_t>(m->height);
+  const std::size_t bytes = kHeaderAndIndices +
+                            static_cast<std::size_t>(m->row_length) * static_cast<std::size_t>(m->height);
   m->dither_block = static_cast<UCHAR *>(JIX_MemAllocErrstate(bytes, "WMesa dither", MSG_SUPPRESS, nullptr));
   if (!m->dither_block) return false;
   std::memset(m->dither_block, 0, bytes);
@@ -70,8 +71,8 @@ bool make_dither(JIX_WMESA_CONTEXT *m) {
   m->dithered = m->dither_block + kHeaderAndIndices;
   std::uint32_t cube[256];
   for (int i = 0; i < m->dither.colors; ++i)
-    cube[i] = static_cast<std::uint32_t>(m->dither.red[i]) << 16 | static_cast<std::uint32_t>(m->dither.green[i]) << 8 |
-              m->dither.blue[i];
+    cube[i] = static_cast<std::uint32_t>(m->dither.red[i]) << 16 |
+              static_cast<std::uint32_t>(m->dither.green[i]) << 8 | m->dither.blue[i];
   ws::set_display_palette(0, m->dither.colors, cube);
   return true;
 }
@@ -357,8 +358,10 @@ JIX_WMESA_CONTEXT *JIX_WMesaCreateContext(uint64_t window, void *palette, void *
   ws::client_size(window, &width, &height);
   m->width = width;
   m->height = height;
-  if (rgb || palette) m->palette = palette;
-  else JIX_WMesaCreatePalette(m);
+  if (rgb || palette)
+    m->palette = palette;
+  else
+    JIX_WMesaCreatePalette(m);
   JIX_WMesaSetupBitmap(m, width, height);
   if (!m->pixels) {
     free_dither(m);
@@ -471,7 +474,8 @@ void JIX_WMesaDither(const UCHAR *pixels, UCHAR *output, int width, int height, 
 }
 
 int JIX_WMesaUpdateBitmap(JIX_WMESA_CONTEXT *m) {
-  if (m->dithered && m->pixels) JIX_WMesaDither(m->pixels, m->dithered, m->width, m->height, m->row_length, 0, &m->dither);
+  if (m->dithered && m->pixels)
+    JIX_WMesaDither(m->pixels, m->dithered, m->width, m->height, m->row_length, 0, &m->dither);
   return m->pixels ? 1 : 0;
 }
 

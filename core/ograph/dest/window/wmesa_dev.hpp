@@ -27,39 +27,39 @@ extern "C" {
 
 // The dither tables (for n levels per channel).
 typedef struct {
-  int32_t levels;           // n
-  int32_t colors;           // n^3
+  int32_t levels;                         // n
+  int32_t colors;                         // n^3
   UCHAR red[256], green[256], blue[256];  // the cube's colours
-  int32_t level[256];       // level(v)
-  int32_t remainder[256];   // remainder(v)
+  int32_t level[256];                     // level(v)
+  int32_t remainder[256];                 // remainder(v)
   int32_t zero;
   int32_t threshold[16][16];  // T[x][y], 0 .. 50 for six levels
 } JIX_WMESA_DITHER_TABLES;
 
 // The software rendering context of one window ("WMesa Context").
 typedef struct _jix_wmesa_context {
-  void *osmesa;              // OSMesaContext rendering into pixels
-  uint64_t window;           // the drawing window
-  void *window_dc;           // the target of frame copies (the drawing window)
+  void *osmesa;     // OSMesaContext rendering into pixels
+  uint64_t window;  // the drawing window
+  void *window_dc;  // the target of frame copies (the drawing window)
   void *copy_palette;
   void *saved_copy_palette;
   void *palette;
   void *saved_memory_palette;
-  int32_t width, height;     // the client size when the context was made
-  int32_t row_length;        // width rounded up to a multiple of 4, in pixels
-  UCHAR rgb;                 // 1 for the RGB colour model
+  int32_t width, height;  // the client size when the context was made
+  int32_t row_length;     // width rounded up to a multiple of 4, in pixels
+  UCHAR rgb;              // 1 for the RGB colour model
   JIX_BITMAP_INFO1 bitmap_header;
   void *bitmap;
   void *replaced;
-  UCHAR *pixels;             // row length x height pixels, 4 bytes each
-  int32_t palette_size;      // 256
-  UCHAR bits_per_pixel;      // 32
+  UCHAR *pixels;         // row length x height pixels, 4 bytes each
+  int32_t palette_size;  // 256
+  UCHAR bits_per_pixel;  // 32
   void *memory_dc;
-  int32_t shown;             // 1 after a frame was copied to the window
-  UCHAR *dib_block;          // bitmap header, then the pixels
-  UCHAR *dithered;           // 8-bit rows inside the dither block
+  int32_t shown;     // 1 after a frame was copied to the window
+  UCHAR *dib_block;  // bitmap header, then the pixels
+  UCHAR *dithered;   // 8-bit rows inside the dither block
   JIX_WMESA_DITHER_TABLES dither;
-  UCHAR *dither_block;       // an 8-bit header and 256 indices, then row length x height bytes
+  UCHAR *dither_block;  // an 8-bit header and 256 indices, then row length x height bytes
 } JIX_WMESA_CONTEXT;
 
 // ---- Driver entry and slots -------------------------------------------------

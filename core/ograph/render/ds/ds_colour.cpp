@@ -42,8 +42,7 @@ int element_size(JIX_LONG type) {
     case JIX_TYP_UINT:
     case JIX_TYP_LONG:
     case JIX_TYP_ULONG:
-    case JIX_TYP_FLOAT:
-      return static_cast<int>(jix::type_size(static_cast<int>(type)));
+    case JIX_TYP_FLOAT: return static_cast<int>(jix::type_size(static_cast<int>(type)));
     default:  // not an image type
       return 0;
   }
@@ -289,9 +288,8 @@ JIX_VPTR JIX_DSBuildDitherTable(const UCHAR *lut, JIX_LONG n, JIX_MEMINT *size, 
 
 void JIX_DSDitherImage(const JIX_DS_IMAGE *src, JIX_DS_IMAGE *dst, const UCHAR *lut, JIX_LONG n, const UCHAR *table,
                        int action, JIX_ERRSTATE *errstate) {
-  if (!table || !src || !dst || !src->data || !dst->data || src->width != dst->width ||
-      src->height != dst->height || dst->channels != 1 || src->interleave != 0 || src->width <= 0 ||
-      src->height <= 0) {
+  if (!table || !src || !dst || !src->data || !dst->data || src->width != dst->width || src->height != dst->height ||
+      dst->channels != 1 || src->interleave != 0 || src->width <= 0 || src->height <= 0) {
     internal("invalid parms", action, errstate);
     return;
   }
@@ -386,12 +384,9 @@ int JIX_DSPrepImage(const JIX_DS_IMAGE *src, JIX_DS_IMAGE *dst, int src_interlea
   }
   auto at = [h, nc](int interleave, JIX_LONG row_length, JIX_LONG x, JIX_LONG y, JIX_LONG c) -> JIX_MEMINT {
     switch (interleave) {
-      case 1:
-        return (JIX_MEMINT{y} * nc + c) * row_length + x;
-      case 2:
-        return (JIX_MEMINT{c} * h + y) * row_length + x;
-      default:
-        return JIX_MEMINT{y} * row_length + JIX_MEMINT{x} * nc + c;
+      case 1: return (JIX_MEMINT{y} * nc + c) * row_length + x;
+      case 2: return (JIX_MEMINT{c} * h + y) * row_length + x;
+      default: return JIX_MEMINT{y} * row_length + JIX_MEMINT{x} * nc + c;
     }
   };
   if (src_interleave == 0 && dst_interleave == 0) {

@@ -9,8 +9,7 @@ namespace {
 
 // The unit rule: divide by the length unless the squared length is exactly
 // 1 or not above 0.
-template <typename T>
-void make_unit(T v[3]) {
+template <typename T> void make_unit(T v[3]) {
   const double sq = static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] +
                     static_cast<double>(v[2]) * v[2];
   if (sq == 1.0 || !(sq > 0.0)) return;
@@ -18,8 +17,7 @@ void make_unit(T v[3]) {
   for (int k = 0; k < 3; ++k) v[k] = static_cast<T>(v[k] / len);
 }
 
-template <typename T>
-void cross(const T a[3], const T b[3], T out[3]) {
+template <typename T> void cross(const T a[3], const T b[3], T out[3]) {
   out[0] = a[1] * b[2] - a[2] * b[1];
   out[1] = a[2] * b[0] - a[0] * b[2];
   out[2] = a[0] * b[1] - a[1] * b[0];
@@ -29,8 +27,7 @@ void cross(const T a[3], const T b[3], T out[3]) {
 // by its length. The squared length is formed in the vertices' precision
 // (so in single precision for FLOAT meshes) and widened; a cross product
 // whose squared length is exactly 1 or not above 0 is kept as it is.
-template <typename T>
-void mesh_triangle_normal(const T *a, const T *b, const T *c, T out[3]) {
+template <typename T> void mesh_triangle_normal(const T *a, const T *b, const T *c, T out[3]) {
   const T cb[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
   const T ab[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
   cross(cb, ab, out);
@@ -88,8 +85,7 @@ void poly_normals(const T *vert, JIX_LONG n_vertices, const JIX_LONG *conn, JIX_
   }
 }
 
-template <typename T>
-T frustum(T *planes, const T *a, const T *b) {
+template <typename T> T frustum(T *planes, const T *a, const T *b) {
   T m[16];
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {

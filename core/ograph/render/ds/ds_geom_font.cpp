@@ -44,7 +44,8 @@ int JIX_DSParseHersheyFontName(const char *name) {
   while (*p && *p != '*' && n < kMax) second[n++] = *p++;
   if (n == 0 || !std::isdigit(static_cast<unsigned char>(second[0]))) return 3;
   long value = 0;
-  for (int i = 0; i < n && std::isdigit(static_cast<unsigned char>(second[i])); ++i) value = 10 * value + (second[i] - '0');
+  for (int i = 0; i < n && std::isdigit(static_cast<unsigned char>(second[i])); ++i)
+    value = 10 * value + (second[i] - '0');
   return value >= 3 && value <= 29 ? static_cast<int>(value) : 3;
 }
 

@@ -17,8 +17,7 @@ JIX_HEAPVAR *owner_of(const JIX_DS_CONTEXT *ctx) {
 
 // The address of a tag of the object's instance data, or null when its class
 // has no such tag.
-template <typename T>
-T *tag_of(JIX_HEAPVAR *hv, const char *name) {
+template <typename T> T *tag_of(JIX_HEAPVAR *hv, const char *name) {
   JIX_IDENT *id = JIX_IdentHash(name, 0, JIX_IDENT_F_LOOKUP, MSG_RET, nullptr);
   if (!id) return nullptr;
   const JIX_STRUCT_DEF *sdef = hv->var.value.s.sdef;

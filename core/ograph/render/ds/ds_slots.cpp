@@ -118,8 +118,8 @@ void *JIX_DSCreatePointLight(JIX_DS_CONTEXT *, float, const float *, JIX_ULONG, 
   no_lights("CreatePointLight");
   return nullptr;
 }
-void *JIX_DSCreateSpotLight(JIX_DS_CONTEXT *, float, const float *, JIX_ULONG, const double *, const float *,
-                            float, float, int, int, JIX_ERRSTATE *) {
+void *JIX_DSCreateSpotLight(JIX_DS_CONTEXT *, float, const float *, JIX_ULONG, const double *, const float *, float,
+                            float, int, int, JIX_ERRSTATE *) {
   no_lights("CreateSpotLight");
   return nullptr;
 }
@@ -152,7 +152,10 @@ void JIX_DSSetViewport(JIX_DS_CONTEXT *ctx, const float *viewport) {
     ctx->viewport[i] = viewport[i];
     const float f = viewport[i];
     // Truncated toward zero; values no integer can hold are limited to the range.
-    v[i] = std::isnan(f) ? 0 : f >= 2147483520.0f ? INT_MAX : f <= -2147483648.0f ? INT_MIN : static_cast<JIX_LONG>(f);
+    v[i] = std::isnan(f)         ? 0
+           : f >= 2147483520.0f  ? INT_MAX
+           : f <= -2147483648.0f ? INT_MIN
+                                 : static_cast<JIX_LONG>(f);
   }
   JIX_MMSetViewport(ctx->mm, v[0], v[1], v[2], v[3]);
 }
@@ -229,7 +232,9 @@ void JIX_DSRemoveClipPlanes(JIX_DS_CONTEXT *, int, int) {}
 // ---- Matrix stack ---------------------------------------------------------
 
 void JIX_DSMultMatrix(JIX_DS_CONTEXT *ctx, const double *m) { JIX_MMMultMatrix(ctx->mm, m); }
-void JIX_DSPopMatrix(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate) { JIX_MMPop(ctx->mm, action, errstate); }
+void JIX_DSPopMatrix(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate) {
+  JIX_MMPop(ctx->mm, action, errstate);
+}
 void JIX_DSPushMatrix(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate) {
   JIX_MMPush(ctx->mm, action, errstate);
 }

@@ -25,7 +25,7 @@ namespace {
 constexpr const char *kSlotNames[JIX_DS_SLOT_COUNT] = {JIX_DS_SLOT_LIST(DS_SLOT_NAME_)};
 #undef DS_SLOT_NAME_
 
-#define DS_SLOT_PLACE_(n, name, result, args)                                                             \
+#define DS_SLOT_PLACE_(n, name, result, args) \
   static_assert(offsetof(JIX_DS_TABLE, name) == offsetof(JIX_DS_TABLE, GetDeviceID) + (n) * sizeof(DsSlot), \
                 "slot " #name " is not at its number");
 JIX_DS_SLOT_LIST(DS_SLOT_PLACE_)
@@ -87,8 +87,8 @@ JIX_DS_TABLE *make_default_table() {
 
 // One driver: a fresh copy of the default table handed to its init.
 void build_driver(const JIX_DS_DRIVER &pair, JIX_DS_DRIVER_INIT init, const JIX_DS_DRIVER *drivers) {
-  auto *copy = static_cast<JIX_DS_TABLE *>(
-      JIX_MemAllocErrstate(sizeof(JIX_DS_TABLE), "device table", MSG_SUPPRESS, nullptr));
+  auto *copy =
+      static_cast<JIX_DS_TABLE *>(JIX_MemAllocErrstate(sizeof(JIX_DS_TABLE), "device table", MSG_SUPPRESS, nullptr));
   JIX_DS_TABLE *table = nullptr;
   if (copy) {
     std::memcpy(copy, g_default, sizeof *copy);
@@ -216,8 +216,7 @@ JIX_DS_TABLE *JIX_DSTableFind(const char *name) {
     JIX_DSTablesInit();
   }
   if (!name) return nullptr;
-  return static_cast<JIX_DS_TABLE *>(
-      JIX_RBtreeSearchByName(builtin_tree(BuiltinTree::GR2GraphicsDevices), name));
+  return static_cast<JIX_DS_TABLE *>(JIX_RBtreeSearchByName(builtin_tree(BuiltinTree::GR2GraphicsDevices), name));
 }
 
 // Only the distribution's binary directory is searched: a module in the

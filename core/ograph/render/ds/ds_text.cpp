@@ -226,9 +226,7 @@ void *JIX_DSCreateText(JIX_DS_CONTEXT *ctx, const char *string, int formatting, 
 
   std::unique_ptr<FontTech> tech;
   switch (ctx->text_mode) {
-    case 1:
-      tech = vector_fonts(ctx);
-      break;
+    case 1: tech = vector_fonts(ctx); break;
     case 2:
     case 3:
       // A context without a face reports like a missing TrueType font
@@ -239,9 +237,7 @@ void *JIX_DSCreateText(JIX_DS_CONTEXT *ctx, const char *string, int formatting, 
         return nullptr;
       }
       break;
-    default:
-      JIX_Message(JIX_M_INTERR, MSG_INFO, "Invalid Text Mode");
-      return nullptr;
+    default: JIX_Message(JIX_M_INTERR, MSG_INFO, "Invalid Text Mode"); return nullptr;
   }
 
   float *e = raw->extent;

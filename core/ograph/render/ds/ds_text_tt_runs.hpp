@@ -34,8 +34,7 @@ inline int32_t ds_text_highest_line(const JIX_DS_TEXT_CACHE *rec) {
 // Calls fn(run) for each run until it answers false. Without a font
 // context, a run's font or its size the walk ends with the message that no
 // valid TrueType font is loaded (MSG_RET).
-template <typename Fn>
-void ds_truetype_runs(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec, Fn fn) {
+template <typename Fn> void ds_truetype_runs(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec, Fn fn) {
   auto bad_font = [] { JIX_Message(JIX_M_BAD_FONTSTATUS, MSG_RET, "TrueType"); };
   auto *tt = static_cast<JIX_TT_FONT_CONTEXT *>(ctx->tt_context);
   if (!tt) {
@@ -80,8 +79,7 @@ void ds_truetype_runs(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec, Fn fn) 
 // that has points (n of them, fetched next with JIX_hersh_GetGlyph (0, ...)),
 // drawn from (x, y) at scale; each run's code page and font are set
 // while it is walked.
-template <typename Fn>
-void ds_vector_glyphs(const JIX_DS_TEXT_CACHE *rec, Fn glyph) {
+template <typename Fn> void ds_vector_glyphs(const JIX_DS_TEXT_CACHE *rec, Fn glyph) {
   const int msize = JIX_hersh_GetMSize(1);
   const double unit = msize ? 1.0 / msize : 0.0;
   const int32_t top = ds_text_highest_line(rec);
@@ -107,8 +105,7 @@ void ds_vector_glyphs(const JIX_DS_TEXT_CACHE *rec, Fn glyph) {
 
 // Calls triangle(points) with the three corners of each triangle of a
 // drawable glyph's tessellation whose indices are in range.
-template <typename Fn>
-void ds_glyph_triangles(const JIX_TT_GLYPH *glyph, Fn triangle) {
+template <typename Fn> void ds_glyph_triangles(const JIX_TT_GLYPH *glyph, Fn triangle) {
   const JIX_TRI_TRIANGLES *tri = glyph->triangles;
   const JIX_TRI_CONTOURS *con = glyph->contours;
   if (!glyph->code || !tri || !con || tri->n_lists < 1 || !tri->lists || !tri->lengths) return;

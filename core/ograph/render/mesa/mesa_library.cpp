@@ -15,9 +15,9 @@ const MesaCoreCalls kCore = {
     JIX_MESA_CORE_CALLS(JIX_MESA_CORE_ENTRY_)
 #undef JIX_MESA_CORE_ENTRY_
 #define JIX_MESA_CORE_WINDOW_ENTRY_(result, name, params, args) &winsys::name,
-    JIX_MESA_CORE_WINDOW_CALLS(JIX_MESA_CORE_WINDOW_ENTRY_)
+            JIX_MESA_CORE_WINDOW_CALLS(JIX_MESA_CORE_WINDOW_ENTRY_)
 #undef JIX_MESA_CORE_WINDOW_ENTRY_
-    &::JIX_WinMeasureDisplay,
+        & ::JIX_WinMeasureDisplay,
 };
 
 const MesaLibrary *library() {
@@ -58,7 +58,7 @@ extern "C" JIX_DS_TABLE *JIX_MesaWindowDSInit(JIX_DS_TABLE *base, const JIX_DS_D
 JIX_MESA_LIBRARY_CALLS(JIX_MESA_FORWARD_)
 #undef JIX_MESA_FORWARD_
 
-#define JIX_MESA_FORWARD_EMITTER_(name)                                                      \
+#define JIX_MESA_FORWARD_EMITTER_(name) \
   extern "C" void JIX_MesaPolyline##name(JIX_DS_CONTEXT *ctx, JIX_MESA_POLYLINE_CACHE *cache) { \
     if (const jix::MesaLibrary *table = jix::library()) table->JIX_MesaPolyline##name(ctx, cache); \
   }

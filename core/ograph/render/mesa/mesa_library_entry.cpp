@@ -9,15 +9,12 @@ namespace {
 
 const jix::MesaCoreCalls *g_core = nullptr;
 
-const jix::MesaLibrary kLibrary = {
-    &::JIX_BufferDSInit,
-    &::JIX_MesaWindowDSInit,
-    &::JIX_PrinterDSInit,
+const jix::MesaLibrary kLibrary = {&::JIX_BufferDSInit, &::JIX_MesaWindowDSInit, &::JIX_PrinterDSInit,
 #define JIX_MESA_LIBRARY_ENTRY_(result, name, params, args) &::name,
-    JIX_MESA_LIBRARY_CALLS(JIX_MESA_LIBRARY_ENTRY_)
+                                   JIX_MESA_LIBRARY_CALLS(JIX_MESA_LIBRARY_ENTRY_)
 #undef JIX_MESA_LIBRARY_ENTRY_
 #define JIX_MESA_LIBRARY_EMITTER_(name) &::JIX_MesaPolyline##name,
-    JIX_MESA_POLYLINE_EMITTERS_(JIX_MESA_LIBRARY_EMITTER_)
+                                       JIX_MESA_POLYLINE_EMITTERS_(JIX_MESA_LIBRARY_EMITTER_)
 #undef JIX_MESA_LIBRARY_EMITTER_
 };
 

@@ -26,15 +26,15 @@ JIX_BEGIN_DECLS
 
 /* One light for one destination ("Mesa Light cache"). */
 typedef struct {
-  int32_t kind;          /* JIX_MESA_LIGHT_* */
-  double x, y, z, w;     /* position; w 1 for point and spot, 0 for directed
+  int32_t kind;           /* JIX_MESA_LIGHT_* */
+  double x, y, z, w;      /* position; w 1 for point and spot, 0 for directed
                             lights (x, y, z the direction towards the light);
                             unset for ambient lights */
-  float attenuation[3];  /* constant, linear, quadratic */
+  float attenuation[3];   /* constant, linear, quadratic */
   float red, green, blue; /* colour bytes / 255 x intensity */
   float spot_direction[3];
-  float cone_angle;      /* full cone in degrees */
-  float focus;           /* spot exponent */
+  float cone_angle; /* full cone in degrees */
+  float focus;      /* spot exponent */
 } JIX_MESA_LIGHT;
 
 /* CreateAmbientLight to ResetLights. */

@@ -14,15 +14,15 @@ JIX_BEGIN_DECLS
 /* The image description that the ReadImage and CreateImage slots take:
    format 1 indexed, 3 luminance-alpha, 4 RGB; type 1 bytes. */
 typedef struct {
-  UCHAR *data;           /* set by ReadImage */
-  JIX_LONG width;        /* pixels */
+  UCHAR *data;    /* set by ReadImage */
+  JIX_LONG width; /* pixels */
   JIX_LONG height;
-  JIX_LONG channels;     /* 1 indexed, 3 RGB */
-  JIX_LONG row_length;   /* bytes: channels x width */
-  JIX_LONG reserved;     /* 0 */
+  JIX_LONG channels;   /* 1 indexed, 3 RGB */
+  JIX_LONG row_length; /* bytes: channels x width */
+  JIX_LONG reserved;   /* 0 */
   JIX_LONG format;
   JIX_LONG type;
-  JIX_LONG spare[4];     /* 0 */
+  JIX_LONG spare[4]; /* 0 */
 } JIX_MESA_IMAGE_DESC;
 
 /* The instance buffer ("instance buffer"): one allocation holding the image

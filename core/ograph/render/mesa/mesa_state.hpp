@@ -14,13 +14,13 @@
 
 JIX_BEGIN_DECLS
 
-#define JIX_MESA_TOKEN_THICK 700.0f        /* width in pixels, at least 1 */
-#define JIX_MESA_TOKEN_LINESTYLE 701.0f    /* 16-bit pattern, repeat factor */
-#define JIX_MESA_TOKEN_TEXT 703.0f         /* index into the text-handle list */
-#define JIX_MESA_TOKEN_BEGIN_PROJ 704.0f   /* viewport x, y, width, height */
-#define JIX_MESA_TOKEN_END_PROJ 705.0f     /* no operands */
+#define JIX_MESA_TOKEN_THICK 700.0f      /* width in pixels, at least 1 */
+#define JIX_MESA_TOKEN_LINESTYLE 701.0f  /* 16-bit pattern, repeat factor */
+#define JIX_MESA_TOKEN_TEXT 703.0f       /* index into the text-handle list */
+#define JIX_MESA_TOKEN_BEGIN_PROJ 704.0f /* viewport x, y, width, height */
+#define JIX_MESA_TOKEN_END_PROJ 705.0f   /* no operands */
 #define JIX_MESA_TOKEN_ERASE 706.0f
-#define JIX_MESA_TOKEN_DEPTH_FUNC 707.0f   /* the comparison constant */
+#define JIX_MESA_TOKEN_DEPTH_FUNC 707.0f /* the comparison constant */
 
 /* Points per pixel for line widths and stipple repeats: 35.27777777777778
    over the x resolution, at least 1. */

@@ -232,15 +232,9 @@ void JIX_MesaDrawText(JIX_DS_CONTEXT *ctx, void *text, int action, JIX_ERRSTATE 
     return;
   }
   switch (ctx->text_mode) {
-    case 1:
-      draw_vector_text(ctx, rec);
-      break;
-    case 2:
-      draw_truetype_text(ctx, rec, action, errstate);
-      break;
-    default:
-      draw_device_text(ctx, rec, action, errstate);
-      break;
+    case 1: draw_vector_text(ctx, rec); break;
+    case 2: draw_truetype_text(ctx, rec, action, errstate); break;
+    default: draw_device_text(ctx, rec, action, errstate); break;
   }
 }
 

@@ -49,8 +49,7 @@ JIX_ERRSTATE g_local_errstate;
 bool g_running = false;  // a JIX_MesaTessEnd is in progress
 
 // Runs a callback body; what it raises is kept for after GLU returns.
-template <class F>
-void guarded(F &&body) {
+template <class F> void guarded(F &&body) {
   try {
     body();
   } catch (...) {
@@ -58,9 +57,7 @@ void guarded(F &&body) {
   }
 }
 
-void *grow(size_t bytes, const char *what) {
-  return JIX_MemAllocErrstate(bytes, what, MSG_SUPPRESS, g.errstate);
-}
+void *grow(size_t bytes, const char *what) { return JIX_MemAllocErrstate(bytes, what, MSG_SUPPRESS, g.errstate); }
 
 // Room for one more group of 4 entries; false when the list is lost.
 bool list_room() {
@@ -289,7 +286,8 @@ JIX_EXPORT JIX_LONG *JIX_MesaTessEnd(void *handle, JIX_LONG first_new, JIX_LONG 
   g.n_aux = n_aux > 0 ? n_aux : 0;
   g.first_new = first_new;
   g.stride = 3 + g.n_aux;
-  g.list = static_cast<JIX_LONG *>(JIX_MemAllocErrstate(sizeof(JIX_LONG) * kListStep, "conn list", action, errstate));
+  g.list =
+      static_cast<JIX_LONG *>(JIX_MemAllocErrstate(sizeof(JIX_LONG) * kListStep, "conn list", action, errstate));
   if (!g.list) return nullptr;
   g.capacity = kListStep;
   {

@@ -37,8 +37,10 @@ ARR(location, 3);
 #undef ARR
 
 const std::vector<JIX_KW_ITEM> &set_table() {
-#define E(k, t, field) {k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
-#define A(k, t, desc) {k, t, kSetMask, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&desc)}
+#define E(k, t, field) \
+  { k, t, kSetMask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
+#define A(k, t, desc) \
+  { k, t, kSetMask, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&desc) }
   static const std::vector<JIX_KW_ITEM> t =
       it_keyword_table(gr_graphic_set_entries(),
                        {A("ATTENUATION", JIX_TYP_FLOAT, k_attenuation), E("CONEANGLE", JIX_TYP_FLOAT, coneangle),
@@ -51,7 +53,8 @@ const std::vector<JIX_KW_ITEM> &set_table() {
 }
 
 const std::vector<JIX_KW_ITEM> &get_table() {
-#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
+#define O(k, field) \
+  { k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
       gr_graphic_get_entries(),
       {O("ATTENUATION", attenuation), O("CONEANGLE", coneangle), O("DIRECTION", direction), O("FOCUS", focus),
@@ -63,8 +66,32 @@ const std::vector<JIX_KW_ITEM> &get_table() {
 // The tags of the ALL structure, in their order; the graphic's positions
 // among them are listed in kAllTags.
 enum AllTag {
-  kAlpha, kAtten, kClip, kColor, kCompVersion, kCone, kDtd, kDtf, kDwd, kDirection, kFocus, kHide, kIntensity,
-  kIndex, kLocation, kName, kPalette, kParent, kShader, kType, kXConv, kXRange, kYConv, kYRange, kZConv, kZRange,
+  kAlpha,
+  kAtten,
+  kClip,
+  kColor,
+  kCompVersion,
+  kCone,
+  kDtd,
+  kDtf,
+  kDwd,
+  kDirection,
+  kFocus,
+  kHide,
+  kIntensity,
+  kIndex,
+  kLocation,
+  kName,
+  kPalette,
+  kParent,
+  kShader,
+  kType,
+  kXConv,
+  kXRange,
+  kYConv,
+  kYRange,
+  kZConv,
+  kZRange,
   kAllCount
 };
 constexpr GrGraphicAllTags kAllTags{{kCompVersion, kName, kHide, kParent, kAlpha, kClip, kColor, kDtd, kDtf, kDwd,
@@ -74,16 +101,32 @@ std::vector<JIX_STRUCT_TAG_DEF> all_tag_list(JIX_MEMINT *three) {
   const struct {
     const char *name;
     int type;
-  } tags[kAllCount] = {
-      {"ALPHA_CHANNEL", JIX_TYP_FLOAT},      {"ATTENUATION", JIX_TYP_FLOAT},         {"CLIP_PLANES", JIX_TYP_DOUBLE},
-      {"COLOR", JIX_TYP_BYTE},               {"COMPONENT_VERSION", JIX_TYP_INT},     {"CONEANGLE", JIX_TYP_FLOAT},
-      {"DEPTH_TEST_DISABLE", JIX_TYP_LONG},  {"DEPTH_TEST_FUNCTION", JIX_TYP_LONG},  {"DEPTH_WRITE_DISABLE", JIX_TYP_LONG},
-      {"DIRECTION", JIX_TYP_FLOAT},          {"FOCUS", JIX_TYP_FLOAT},               {"HIDE", JIX_TYP_LONG},
-      {"INTENSITY", JIX_TYP_FLOAT},          {"LIGHT_INDEX", JIX_TYP_LONG},          {"LOCATION", JIX_TYP_DOUBLE},
-      {"NAME", JIX_TYP_STRING},              {"PALETTE", JIX_TYP_OBJREF},            {"PARENT", JIX_TYP_OBJREF},
-      {"SHADER", JIX_TYP_OBJREF},            {"TYPE", JIX_TYP_LONG},                 {"XCOORD_CONV", JIX_TYP_DOUBLE},
-      {"XRANGE", JIX_TYP_DOUBLE},            {"YCOORD_CONV", JIX_TYP_DOUBLE},        {"YRANGE", JIX_TYP_DOUBLE},
-      {"ZCOORD_CONV", JIX_TYP_DOUBLE},       {"ZRANGE", JIX_TYP_DOUBLE}};
+  } tags[kAllCount] = {{"ALPHA_CHANNEL", JIX_TYP_FLOAT},
+                       {"ATTENUATION", JIX_TYP_FLOAT},
+                       {"CLIP_PLANES", JIX_TYP_DOUBLE},
+                       {"COLOR", JIX_TYP_BYTE},
+                       {"COMPONENT_VERSION", JIX_TYP_INT},
+                       {"CONEANGLE", JIX_TYP_FLOAT},
+                       {"DEPTH_TEST_DISABLE", JIX_TYP_LONG},
+                       {"DEPTH_TEST_FUNCTION", JIX_TYP_LONG},
+                       {"DEPTH_WRITE_DISABLE", JIX_TYP_LONG},
+                       {"DIRECTION", JIX_TYP_FLOAT},
+                       {"FOCUS", JIX_TYP_FLOAT},
+                       {"HIDE", JIX_TYP_LONG},
+                       {"INTENSITY", JIX_TYP_FLOAT},
+                       {"LIGHT_INDEX", JIX_TYP_LONG},
+                       {"LOCATION", JIX_TYP_DOUBLE},
+                       {"NAME", JIX_TYP_STRING},
+                       {"PALETTE", JIX_TYP_OBJREF},
+                       {"PARENT", JIX_TYP_OBJREF},
+                       {"SHADER", JIX_TYP_OBJREF},
+                       {"TYPE", JIX_TYP_LONG},
+                       {"XCOORD_CONV", JIX_TYP_DOUBLE},
+                       {"XRANGE", JIX_TYP_DOUBLE},
+                       {"YCOORD_CONV", JIX_TYP_DOUBLE},
+                       {"YRANGE", JIX_TYP_DOUBLE},
+                       {"ZCOORD_CONV", JIX_TYP_DOUBLE},
+                       {"ZRANGE", JIX_TYP_DOUBLE}};
   std::vector<JIX_STRUCT_TAG_DEF> list;
   for (const auto &t : tags) list.push_back({const_cast<char *>(t.name), nullptr, type_code(t.type), 0});
   for (int k : {kAtten, kDirection, kLocation}) list[static_cast<size_t>(k)].dims = three;
@@ -94,8 +137,8 @@ std::vector<JIX_STRUCT_TAG_DEF> all_tag_list(JIX_MEMINT *three) {
 void register_descriptors(JIX_HEAPVAR *obj) {
   JIX_itCreatePropertyDescriptor(obj, "TYPE", "Type", JIX_IT_PROP_ENUMLIST, 0, 1, 0, "Type of light",
                                  "Ambient,Positional,Directional,Spotlight", 0, 0, 0);
-  JIX_itCreatePropertyDescriptor(obj, "INTENSITY", "Intensity", JIX_IT_PROP_FLOAT, 0, 1, 0, "Light intensity", nullptr,
-                                 0.0, 1.0, 0.05);
+  JIX_itCreatePropertyDescriptor(obj, "INTENSITY", "Intensity", JIX_IT_PROP_FLOAT, 0, 1, 0, "Light intensity",
+                                 nullptr, 0.0, 1.0, 0.05);
   JIX_itCreatePropertyDescriptor(obj, "CONEANGLE", "Spotlight cone angle", JIX_IT_PROP_FLOAT, 0, 1, 0,
                                  "Spotlight cone angle", nullptr, 0.0, 180.0, 5.0);
   JIX_itCreatePropertyDescriptor(obj, "FOCUS", "Spotlight attenuation", JIX_IT_PROP_FLOAT, 0, 1, 0,
@@ -104,8 +147,8 @@ void register_descriptors(JIX_HEAPVAR *obj) {
                                  "Attenuation factors", nullptr, 0, 0, 0);
   JIX_itCreatePropertyDescriptor(obj, "DIRECTION", "Spotlight direction", JIX_IT_PROP_USERDEF, 0, 1, 0,
                                  "Spotlight direction", nullptr, 0, 0, 0);
-  JIX_itCreatePropertyDescriptor(obj, "LOCATION", "Location", JIX_IT_PROP_USERDEF, 0, 1, 0, "Light location", nullptr,
-                                 0, 0, 0);
+  JIX_itCreatePropertyDescriptor(obj, "LOCATION", "Location", JIX_IT_PROP_USERDEF, 0, 1, 0, "Light location",
+                                 nullptr, 0, 0, 0);
 }
 
 void set_location_range(JIX_HEAPVAR *obj) {
@@ -127,12 +170,10 @@ JIX_ULONG packed_colour(JIX_HEAPVAR *obj) {
 }
 
 // The device record of the light for the table's slot of its TYPE, or null.
-void *create_record(JIX_DS_TABLE *t, JIX_DS_CONTEXT *ctx, const GrLightView &l, JIX_ULONG colour,
-                    JIX_ERRSTATE *es) {
+void *create_record(JIX_DS_TABLE *t, JIX_DS_CONTEXT *ctx, const GrLightView &l, JIX_ULONG colour, JIX_ERRSTATE *es) {
   const int index = static_cast<int>(l.light_index);
   switch (l.type) {
-    case kLightAmbient:
-      return t->CreateAmbientLight(ctx, l.intensity, colour, MSG_RET, es);
+    case kLightAmbient: return t->CreateAmbientLight(ctx, l.intensity, colour, MSG_RET, es);
     case kLightPositional:
       return t->CreatePointLight(ctx, l.intensity, l.attenuation, colour, l.location, index, MSG_RET, es);
     case kLightDirectional:
@@ -140,8 +181,7 @@ void *create_record(JIX_DS_TABLE *t, JIX_DS_CONTEXT *ctx, const GrLightView &l, 
     case kLightSpot:
       return t->CreateSpotLight(ctx, l.intensity, l.attenuation, colour, l.location, l.direction, l.coneangle,
                                 l.focus, index, MSG_RET, es);
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 

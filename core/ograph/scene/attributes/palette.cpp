@@ -58,16 +58,13 @@ struct LoadKw {
 };
 
 const JIX_KW_ITEM *set_table() {
-#define E(k, t, f, field) {k, t, kMaskSet, f, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
+#define E(k, t, f, field) \
+  { k, t, kMaskSet, f, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
   static const JIX_KW_ITEM t[] = {
-      E("BLUE_VALUES", 0, JIX_KW_VIN, blue),
-      E("BOTTOM_STRETCH", JIX_TYP_LONG, 0, bottom),
-      E("GAMMA", JIX_TYP_FLOAT, 0, gamma),
-      E("GREEN_VALUES", 0, JIX_KW_VIN, green),
-      E("NAME", JIX_TYP_STRING, 0, name),
-      E("RED_VALUES", 0, JIX_KW_VIN, red),
-      E("TOP_STRETCH", JIX_TYP_LONG, 0, top),
-      E("UVALUE", 0, JIX_KW_VIN, uvalue),
+      E("BLUE_VALUES", 0, JIX_KW_VIN, blue),  E("BOTTOM_STRETCH", JIX_TYP_LONG, 0, bottom),
+      E("GAMMA", JIX_TYP_FLOAT, 0, gamma),    E("GREEN_VALUES", 0, JIX_KW_VIN, green),
+      E("NAME", JIX_TYP_STRING, 0, name),     E("RED_VALUES", 0, JIX_KW_VIN, red),
+      E("TOP_STRETCH", JIX_TYP_LONG, 0, top), E("UVALUE", 0, JIX_KW_VIN, uvalue),
       {nullptr, 0, 0, 0, nullptr, nullptr},
   };
 #undef E
@@ -75,11 +72,20 @@ const JIX_KW_ITEM *set_table() {
 }
 
 const JIX_KW_ITEM *get_table() {
-#define O(k, field) {k, 0, kMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
+#define O(k, field) \
+  { k, 0, kMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
   static const JIX_KW_ITEM t[] = {
-      O("ALL", all),           O("BLUE_VALUES", blue), O("BOTTOM_STRETCH", bottom), O("GAMMA", gamma),
-      O("GREEN_VALUES", green), O("NAME", name),       O("N_COLORS", n_colors),     O("RED_VALUES", red),
-      O("TOP_STRETCH", top),   O("UVALUE", uvalue),    {nullptr, 0, 0, 0, nullptr, nullptr},
+      O("ALL", all),
+      O("BLUE_VALUES", blue),
+      O("BOTTOM_STRETCH", bottom),
+      O("GAMMA", gamma),
+      O("GREEN_VALUES", green),
+      O("NAME", name),
+      O("N_COLORS", n_colors),
+      O("RED_VALUES", red),
+      O("TOP_STRETCH", top),
+      O("UVALUE", uvalue),
+      {nullptr, 0, 0, 0, nullptr, nullptr},
   };
 #undef O
   return t;
@@ -140,7 +146,7 @@ bool set_properties(JIX_HEAPVAR *self, SetKw &kw, bool compute) {
   } planes[3] = {{kw.blue, kw.blue_given, "BLUE_VALUES", 2},
                  {kw.green, kw.green_given, "GREEN_VALUES", 1},
                  {kw.red, kw.red_given, "RED_VALUES", 0}};
-  JIX_MEMINT n = -1;       // the length of the first array
+  JIX_MEMINT n = -1;  // the length of the first array
   bool any_scalar = false;
   bool accepted[3] = {false, false, false};
   for (int k = 0; k < 3; ++k) {

@@ -11,7 +11,7 @@ namespace jix {
 // The JIXGRPALETTE part of an instance (from JIXGRPALETTE_TOP on).
 struct GrPaletteView {
   JIX_LONG64 top;
-  double serialnum;   // change counter of the current table
+  double serialnum;  // change counter of the current table
   JIX_INT version;
   float gamma;
   JIX_LONG bottomstretch;  // percent

@@ -31,27 +31,24 @@ struct GetKw {
 
 const JIX_KW_ITEM *set_table() {
 #define E(k, t, f, field) \
-  {k, t, kMaskInit | kMaskSet, f, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
+  { k, t, kMaskInit | kMaskSet, f, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
   static const JIX_KW_ITEM t[] = {
-      E("NAME", JIX_TYP_STRING, 0, name),
-      E("ORIENTATION", JIX_TYP_FLOAT, 0, orientation),
-      E("PATTERN", 0, JIX_KW_VIN, pattern),
-      E("SPACING", JIX_TYP_FLOAT, 0, spacing),
-      E("STYLE", JIX_TYP_LONG, 0, style),
-      E("THICK", JIX_TYP_FLOAT, 0, thick),
-      E("UVALUE", 0, JIX_KW_VIN, uvalue),
-      {nullptr, 0, 0, 0, nullptr, nullptr},
+      E("NAME", JIX_TYP_STRING, 0, name),   E("ORIENTATION", JIX_TYP_FLOAT, 0, orientation),
+      E("PATTERN", 0, JIX_KW_VIN, pattern), E("SPACING", JIX_TYP_FLOAT, 0, spacing),
+      E("STYLE", JIX_TYP_LONG, 0, style),   E("THICK", JIX_TYP_FLOAT, 0, thick),
+      E("UVALUE", 0, JIX_KW_VIN, uvalue),   {nullptr, 0, 0, 0, nullptr, nullptr},
   };
 #undef E
   return t;
 }
 
 const JIX_KW_ITEM *get_table() {
-#define O(k, field) {k, 0, kMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
+#define O(k, field) \
+  { k, 0, kMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
   static const JIX_KW_ITEM t[] = {
-      O("ALL", all),         O("NAME", name),   O("ORIENTATION", orientation), O("PATTERN", pattern),
-      O("SPACING", spacing), O("STYLE", style), O("THICK", thick),             O("UVALUE", uvalue),
-      {nullptr, 0, 0, 0, nullptr, nullptr},
+      O("ALL", all),         O("NAME", name),       O("ORIENTATION", orientation),
+      O("PATTERN", pattern), O("SPACING", spacing), O("STYLE", style),
+      O("THICK", thick),     O("UVALUE", uvalue),   {nullptr, 0, 0, 0, nullptr, nullptr},
   };
 #undef O
   return t;
@@ -64,7 +61,9 @@ void delete_if_live(JIX_HVID id) {
 }
 
 // A private pointer heap variable holding value (a temporary is moved in).
-JIX_HVID hold(JIX_VPTR value) { return JIX_HeapVarNew(JIX_TYP_PTR, value, JIX_HEAPVAR_NEW_NOAUTO, MSG_LONGJMP)->hvid; }
+JIX_HVID hold(JIX_VPTR value) {
+  return JIX_HeapVarNew(JIX_TYP_PTR, value, JIX_HEAPVAR_NEW_NOAUTO, MSG_LONGJMP)->hvid;
+}
 
 // The pattern bytes of a value: its data when it is an array of plain
 // numbers; strings, structures and references hold no bit pattern.
@@ -76,10 +75,8 @@ const UCHAR *bytes_of(JIX_VPTR v, JIX_MEMINT *n) {
     case JIX_TYP_STRING:
     case JIX_TYP_STRUCT:
     case JIX_TYP_PTR:
-    case JIX_TYP_OBJREF:
-      return nullptr;
-    default:
-      break;
+    case JIX_TYP_OBJREF: return nullptr;
+    default: break;
   }
   *n = v->value.arr->n_elts * JIX_TypeSizeFunc(v->type);
   return v->value.arr->data;

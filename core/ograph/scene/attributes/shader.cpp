@@ -34,7 +34,8 @@ struct GetKw {
 };
 
 const JIX_KW_ITEM *set_table() {
-#define E(k, t, mask, field) {k, t, mask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
+#define E(k, t, mask, field) \
+  { k, t, mask, 0, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
   constexpr int kBoth = kMaskInit | kMaskSet;
   static const JIX_KW_ITEM t[] = {
       E("CACHE_RESULT", JIX_TYP_LONG, kBoth, cache_result),
@@ -51,7 +52,8 @@ const JIX_KW_ITEM *set_table() {
 }
 
 const JIX_KW_ITEM *get_table() {
-#define O(k, field) {k, 0, kMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
+#define O(k, field) \
+  { k, 0, kMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
   static const JIX_KW_ITEM t[] = {
       O("ALL", all),
       O("CACHE_RESULT", cache_result),
@@ -105,7 +107,7 @@ JIX_STRING uniform_name(JIX_VPTR v) {
 void check_uniform_value(JIX_VPTR value) {
   if (value->type == JIX_TYP_OBJREF) {
     const bool one = !(value->flags & JIX_VAR_ARRAY) || value->value.arr->n_elts == 1;
-    const JIX_HVID id = !one ? 0
+    const JIX_HVID id = !one                             ? 0
                         : (value->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_HVID *>(value->value.arr->data)[0]
                                                          : value->value.hvid;
     JIX_HEAPVAR *image = id ? JIX_HeapVarHashFind(id) : nullptr;

@@ -43,7 +43,7 @@ struct GetKw {
 
 const JIX_KW_ITEM *set_table() {
 #define E(k, t, f, field) \
-  {k, t, kMaskInit | kMaskSet, f, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field)}
+  { k, t, kMaskInit | kMaskSet, f, JIX_KW_OFFSET(SetKw, field##_given), JIX_KW_OFFSET(SetKw, field) }
   static const JIX_KW_ITEM t[] = {
       E("ALPHA_CHANNEL", JIX_TYP_FLOAT, 0, alpha_channel),
       E("ANTIALIAS", JIX_TYP_LONG, 0, antialias),
@@ -62,13 +62,23 @@ const JIX_KW_ITEM *set_table() {
 }
 
 const JIX_KW_ITEM *get_table() {
-#define O(k, field) {k, 0, kMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field)}
+#define O(k, field) \
+  { k, 0, kMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GetKw, field) }
   static const JIX_KW_ITEM t[] = {
-      O("ALL", all),         O("ALPHA_CHANNEL", alpha_channel), O("ANTIALIAS", antialias),
-      O("COLOR", color),     O("CONNECTIVITY", connectivity),   O("DATA", data),
-      O("FILLED", filled),   O("FILL_COLOR", fill_color),       O("NAME", name),
-      O("SIZE", size),       O("THICK", thick),                 O("UVALUE", uvalue),
-      O("VERTICES", vertices), {nullptr, 0, 0, 0, nullptr, nullptr},
+      O("ALL", all),
+      O("ALPHA_CHANNEL", alpha_channel),
+      O("ANTIALIAS", antialias),
+      O("COLOR", color),
+      O("CONNECTIVITY", connectivity),
+      O("DATA", data),
+      O("FILLED", filled),
+      O("FILL_COLOR", fill_color),
+      O("NAME", name),
+      O("SIZE", size),
+      O("THICK", thick),
+      O("UVALUE", uvalue),
+      O("VERTICES", vertices),
+      {nullptr, 0, 0, 0, nullptr, nullptr},
   };
 #undef O
   return t;
@@ -309,8 +319,8 @@ JIX_GR_CACHE_ENTRY *record_of(JIX_HEAPVAR *dest, JIX_HVID id, JIX_DS_DESTROY_FN 
 JIX_GR_CACHE_ENTRY *cache_record(JIX_HVID dest_id, JIX_HVID id, void *record, JIX_DS_DESTROY_FN destroy,
                                  JIX_DS_CONTEXT *ctx, JIX_ERRSTATE *es) {
   JIX_HEAPVAR *dest = JIX_HeapVarHashFind(dest_id);
-  JIX_GR_CACHE_ENTRY *entry =
-      dest ? JIX_igSrcDestCacheInsert(dest, id, record, destroy, nullptr, MSG_SUPPRESS, es) : nullptr;
+  JIX_GR_CACHE_ENTRY *entry = dest ? JIX_igSrcDestCacheInsert(dest, id, record, destroy, nullptr, MSG_SUPPRESS, es)
+                                   : nullptr;
   if (!entry) {
     destroy(ctx, record, MSG_INFO, nullptr);
     JIX_MessageThrowErrstate(MSG_RET, es);
@@ -614,7 +624,8 @@ void JIX_igSymbolDrawSelf(JIX_HEAPVAR *symbol, JIX_HEAPVAR *dest, JIX_HEAPVAR *v
   JIX_GR_COLOR stroke{}, fill{};
   bool has_stroke = false, has_fill = false;
   if (own_colours) {
-    for (auto [held, colour, taken] : {std::tuple{s.color, &stroke, &has_stroke}, {s.fill_color, &fill, &has_fill}}) {
+    for (auto [held, colour, taken] :
+         {std::tuple{s.color, &stroke, &has_stroke}, {s.fill_color, &fill, &has_fill}}) {
       if (!held) continue;
       JIX_HEAPVAR *hv = live(held);
       if (!hv) {

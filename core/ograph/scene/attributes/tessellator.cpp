@@ -110,8 +110,7 @@ void need_array(JIX_VPTR v, bool named_messages) {
 }
 
 // The elements of an array as type (a converted copy lives in scope).
-template <class T>
-const T *elements(JIX_VPTR v, int type, TmpScope &scope) {
+template <class T> const T *elements(JIX_VPTR v, int type, TmpScope &scope) {
   JIX_VPTR c = JIX_VarTypeConvert(v, type);
   if (c != v) scope.v = c;
   return reinterpret_cast<const T *>(c->value.arr->data);
@@ -119,8 +118,7 @@ const T *elements(JIX_VPTR v, int type, TmpScope &scope) {
 
 // Copies the vertex arguments into a new [3, n] array of T (z 0 when
 // absent); NaN or infinity is refused.
-template <class T>
-JIX_VPTR gather_vertices(int n_args, JIX_VPTR *args, JIX_MEMINT n, bool v_form, int type) {
+template <class T> JIX_VPTR gather_vertices(int n_args, JIX_VPTR *args, JIX_MEMINT n, bool v_form, int type) {
   JIX_MEMINT dims[2] = {3, n};
   JIX_VPTR out = nullptr;
   T *xyz = reinterpret_cast<T *>(JIX_MakeTempArray(type, 2, dims, JIX_ARR_FILL_ZERO, &out));
@@ -427,8 +425,8 @@ JIX_VPTR gr_tess_tessellate(int argc, JIX_VPTR argv[], char *argk) {
   JIX_LONG len = 0, n_new = 0;
   double *made = nullptr;
   JIX_ERRSTATE es{};
-  MemScope list{JIX_MesaTessEnd(tess.t, total, &len, &made, &n_new, naux > 0 ? aux.data() : nullptr, naux,
-                                MSG_SUPPRESS, &es)};
+  MemScope list{
+      JIX_MesaTessEnd(tess.t, total, &len, &made, &n_new, naux > 0 ? aux.data() : nullptr, naux, MSG_SUPPRESS, &es)};
   MemScope made_scope{made};
   JIX_MesaTessCleanup(tess.t);
   tess.t = nullptr;
@@ -470,7 +468,8 @@ JIX_VPTR gr_tess_tessellate(int argc, JIX_VPTR argv[], char *argk) {
       std::vector<double> all(aux);
       all.resize(static_cast<size_t>(naux * n_out));
       for (JIX_MEMINT j = 0; j < n_new; ++j)
-        for (JIX_LONG k = 0; k < naux; ++k) all[static_cast<size_t>(naux * (total + j) + k)] = mv[stride * j + 3 + k];
+        for (JIX_LONG k = 0; k < naux; ++k)
+          all[static_cast<size_t>(naux * (total + j) + k)] = mv[stride * j + 3 + k];
       JIX_MEMINT adims[2] = {naux, n_out};
       store_converted(kw.auxdata, t.iauxtype, 2, adims, all);
     }

@@ -11,9 +11,9 @@
 namespace jix {
 
 // ITESSFLAGS bits.
-inline constexpr JIX_LONG kTessHasZ = 0x2;       // the output has three coordinates
-inline constexpr JIX_LONG kTessHasAux = 0x4;     // every polygon carries auxiliary data
-inline constexpr JIX_LONG kTessDouble = 0x8;     // the output is double
+inline constexpr JIX_LONG kTessHasZ = 0x2;    // the output has three coordinates
+inline constexpr JIX_LONG kTessHasAux = 0x4;  // every polygon carries auxiliary data
+inline constexpr JIX_LONG kTessDouble = 0x8;  // the output is double
 
 // The JIXGRTESSELLATOR part of an instance.
 struct GrTessView {

@@ -69,7 +69,9 @@ Scaled add(const Scaled &a, const Scaled &b) {
   if (b.m == 0.0) return a;
   if (a.k >= b.k) {
     long d = a.k - b.k;
-    cplx bm = d > 2000 ? cplx(0, 0) : cplx(std::ldexp(b.m.real(), -static_cast<int>(d)), std::ldexp(b.m.imag(), -static_cast<int>(d)));
+    cplx bm = d > 2000
+                  ? cplx(0, 0)
+                  : cplx(std::ldexp(b.m.real(), -static_cast<int>(d)), std::ldexp(b.m.imag(), -static_cast<int>(d)));
     return renorm(a.m + bm, a.k);
   }
   return add(b, a);
@@ -105,9 +107,7 @@ cplx unscale(const Scaled &s, BesselFault &fault) {
 }
 
 // e^{i pi t}, exact for the special points of t.
-cplx expi_pi(double t) {
-  return {boost::math::cos_pi(t), boost::math::sin_pi(t)};
-}
+cplx expi_pi(double t) { return {boost::math::cos_pi(t), boost::math::sin_pi(t)}; }
 
 // Power series of I_nu(w), nu >= 0.
 Scaled i_series(double nu, cplx w) {
@@ -260,8 +260,7 @@ bool hankel_sum(double nu, cplx w, cplx &sum) {
 // Large |w| against the order: K from Hankel's expansion, I from
 // I = (e^{w} S(-w) +- i e^{+-i nu pi} e^{-w} S(w)) / sqrt(2 pi w), the sign
 // that of Im w (+ on the real axis).
-bool ik_hankel(double nu, cplx w, int m, bool wantI, bool wantK, std::vector<Scaled> &iv,
-               std::vector<Scaled> &kv) {
+bool ik_hankel(double nu, cplx w, int m, bool wantI, bool wantK, std::vector<Scaled> &iv, std::vector<Scaled> &kv) {
   iv.assign(m, Scaled{});
   kv.assign(m, Scaled{});
   cplx rt = std::sqrt(w);
@@ -320,7 +319,9 @@ BesselFault ik_core(double nu, cplx w, int m, bool wantI, bool wantK, std::vecto
     long k0 = std::max(kmu.k, kmu1.k);
     auto down = [&](const Scaled &s) {
       long d = k0 - s.k;
-      return d > 2000 ? cplx(0, 0) : cplx(std::ldexp(s.m.real(), -static_cast<int>(d)), std::ldexp(s.m.imag(), -static_cast<int>(d)));
+      return d > 2000
+                 ? cplx(0, 0)
+                 : cplx(std::ldexp(s.m.real(), -static_cast<int>(d)), std::ldexp(s.m.imag(), -static_cast<int>(d)));
     };
     cplx a = down(kmu), b = down(kmu1);
     long order = 0;  // a holds K_{mu+order}
@@ -447,8 +448,7 @@ BesselFault complex_bessel(BesselKind kind, double nu, cplx z, int m, cplx *out)
       } else {
         // K(w e^{i pi}) = e^{-i nu pi} K(w) - i pi I(w)
         fault = ik_core(nu, -zu, m, true, true, iv, kv);
-        for (int j = 0; j < m; ++j)
-          res[j] = add(mul(kv[j], expi_pi(-(nu + j))), mul(iv[j], cplx(0.0, -kPi)));
+        for (int j = 0; j < m; ++j) res[j] = add(mul(kv[j], expi_pi(-(nu + j))), mul(iv[j], cplx(0.0, -kPi)));
       }
       break;
     case BesselKind::J: {
@@ -488,10 +488,10 @@ double kelvin_series(KelvinKind kind, double x) {
   double ax = std::fabs(x);
   double q = 0.25 * ax * ax;
   double ber = 0, bei = 0, dber = 0, dbei = 0, sker = 0, skei = 0, dsker = 0, dskei = 0;
-  double b = 1.0;      // b_n
-  double db = 0.0;     // b_n'
+  double b = 1.0;        // b_n
+  double db = 0.0;       // b_n'
   double qn1 = 1.0 / q;  // q^{n-1}
-  double fact2 = 1.0;  // (n!)^2
+  double fact2 = 1.0;    // (n!)^2
   double psi = -kEuler;  // psi(n+1)
   for (int n = 0; n < 80; ++n) {
     if (n > 0) {

@@ -30,11 +30,11 @@ class FaureSequence {
   void next(double *x);
 
   int64_t dim, base, ndigits;
-  int64_t index;                   // the index of the next point
-  std::vector<int64_t> digits;     // ndigits base-b digits of index, least significant first
-  std::vector<int64_t> binom;      // ndigits x ndigits: binom(i, r) mod b at r * ndigits + i
-  std::vector<int64_t> coord;      // dim x ndigits: the digits y of the last point's coordinates
-  double scale;                    // b^-ndigits
+  int64_t index;                // the index of the next point
+  std::vector<int64_t> digits;  // ndigits base-b digits of index, least significant first
+  std::vector<int64_t> binom;   // ndigits x ndigits: binom(i, r) mod b at r * ndigits + i
+  std::vector<int64_t> coord;   // dim x ndigits: the digits y of the last point's coordinates
+  double scale;                 // b^-ndigits
 };
 
 }  // namespace jixnum

@@ -95,8 +95,8 @@ enum {
 enum {
   JIXNUM_T_UNDEF = 0,
   JIXNUM_T_BYTE = 1,
-  JIXNUM_T_INT = 2,     /* 16-bit */
-  JIXNUM_T_LONG = 3,    /* 32-bit */
+  JIXNUM_T_INT = 2,  /* 16-bit */
+  JIXNUM_T_LONG = 3, /* 32-bit */
   JIXNUM_T_FLOAT = 4,
   JIXNUM_T_DOUBLE = 5,
   JIXNUM_T_COMPLEX = 6, /* two floats */
@@ -139,9 +139,9 @@ typedef struct jixnum_word {
 typedef jixnum_word jixnum_value;
 
 typedef struct jixnum_list {
-  const jixnum_word *w; /* n words */
-  int64_t n;            /* all words, the ending 0 included */
-  int64_t nfixed;       /* fixed words; the option list starts at w[nfixed] */
+  const jixnum_word *w;         /* n words */
+  int64_t n;                    /* all words, the ending 0 included */
+  int64_t nfixed;               /* fixed words; the option list starts at w[nfixed] */
   volatile int32_t *abort_flag; /* per-call abort flag, or null */
 } jixnum_list;
 
@@ -150,8 +150,7 @@ typedef jixnum_value (*jixnum_export)(const jixnum_list *list);
 /* The error callback (math option 10195, statistics option 11420): error
  * type 1..7, the library's error code, the library routine's name and the
  * message text. */
-typedef void (*jixnum_error_cb)(int64_t type, int64_t code,
-                                const char *routine, const char *text);
+typedef void (*jixnum_error_cb)(int64_t type, int64_t code, const char *routine, const char *text);
 
 static inline void jixnum_abort_request(const jixnum_list *list) {
   if (list && list->abort_flag) *list->abort_flag = 1;
@@ -164,43 +163,69 @@ static inline int jixnum_abort_pending(const jixnum_list *list) {
 /* Word builders. */
 static inline jixnum_word jixnum_int(int64_t i) {
   jixnum_word w;
-  w.kind = JIXNUM_INT; w.type = 0; w.count = 0; w.v.p = 0; w.v.i = i;
+  w.kind = JIXNUM_INT;
+  w.type = 0;
+  w.count = 0;
+  w.v.p = 0;
+  w.v.i = i;
   return w;
 }
 static inline jixnum_word jixnum_ptr(void *p, int32_t type, int64_t count) {
   jixnum_word w;
-  w.kind = JIXNUM_PTR; w.type = type; w.count = count; w.v.i = 0; w.v.p = p;
+  w.kind = JIXNUM_PTR;
+  w.type = type;
+  w.count = count;
+  w.v.i = 0;
+  w.v.p = p;
   return w;
 }
 static inline jixnum_word jixnum_dbl(double d) {
   jixnum_word w;
-  w.kind = JIXNUM_DBL; w.type = 0; w.count = 0; w.v.i = 0; w.v.d = d;
+  w.kind = JIXNUM_DBL;
+  w.type = 0;
+  w.count = 0;
+  w.v.i = 0;
+  w.v.d = d;
   return w;
 }
 static inline jixnum_word jixnum_flt(float f) {
   jixnum_word w;
-  w.kind = JIXNUM_FLT; w.type = 0; w.count = 0; w.v.i = 0; w.v.f = f;
+  w.kind = JIXNUM_FLT;
+  w.type = 0;
+  w.count = 0;
+  w.v.i = 0;
+  w.v.f = f;
   return w;
 }
 static inline jixnum_word jixnum_fun(jixnum_fn fn) {
   jixnum_word w;
-  w.kind = JIXNUM_FUN; w.type = 0; w.count = 0; w.v.i = 0; w.v.fn = fn;
+  w.kind = JIXNUM_FUN;
+  w.type = 0;
+  w.count = 0;
+  w.v.i = 0;
+  w.v.fn = fn;
   return w;
 }
 static inline jixnum_word jixnum_txt(const char *s) {
   jixnum_word w;
-  w.kind = JIXNUM_TXT; w.type = 0; w.count = 0; w.v.i = 0; w.v.s = s;
+  w.kind = JIXNUM_TXT;
+  w.type = 0;
+  w.count = 0;
+  w.v.i = 0;
+  w.v.s = s;
   return w;
 }
 static inline jixnum_value jixnum_none(void) {
   jixnum_word w;
-  w.kind = JIXNUM_NONE; w.type = 0; w.count = 0; w.v.i = 0;
+  w.kind = JIXNUM_NONE;
+  w.type = 0;
+  w.count = 0;
+  w.v.i = 0;
   return w;
 }
 
 /* Declarations of every export (the X-macro list). */
-#define JIXNUM_X(lib, name, families) \
-  JIXNUM_API jixnum_value name(const jixnum_list *list);
+#define JIXNUM_X(lib, name, families) JIXNUM_API jixnum_value name(const jixnum_list *list);
 #include "jixnum_exports.def"
 #undef JIXNUM_X
 

@@ -14,11 +14,16 @@ namespace jixnum {
 // Whether a pointer word's data type is one of the numeric types.
 inline bool numeric_type(int32_t t) {
   switch (t) {
-    case JIXNUM_T_BYTE: case JIXNUM_T_INT: case JIXNUM_T_LONG: case JIXNUM_T_FLOAT: case JIXNUM_T_DOUBLE:
-    case JIXNUM_T_UINT: case JIXNUM_T_ULONG: case JIXNUM_T_LONG64: case JIXNUM_T_ULONG64:
-      return true;
-    default:
-      return false;
+    case JIXNUM_T_BYTE:
+    case JIXNUM_T_INT:
+    case JIXNUM_T_LONG:
+    case JIXNUM_T_FLOAT:
+    case JIXNUM_T_DOUBLE:
+    case JIXNUM_T_UINT:
+    case JIXNUM_T_ULONG:
+    case JIXNUM_T_LONG64:
+    case JIXNUM_T_ULONG64: return true;
+    default: return false;
   }
 }
 

@@ -94,11 +94,12 @@ Args::Args(const jixnum_list *list, const char *routine, int64_t nfixed_min, int
   }
   if (list->nfixed < nfixed_min || list->nfixed > nfixed_max) {
     if (nfixed_min == nfixed_max)
-      fail(kMajorViolation, "%lld fixed arguments were given; %lld are required.", static_cast<long long>(list->nfixed),
-           static_cast<long long>(nfixed_min));
+      fail(kMajorViolation, "%lld fixed arguments were given; %lld are required.",
+           static_cast<long long>(list->nfixed), static_cast<long long>(nfixed_min));
     else
       fail(kMajorViolation, "%lld fixed arguments were given; %lld to %lld are required.",
-           static_cast<long long>(list->nfixed), static_cast<long long>(nfixed_min), static_cast<long long>(nfixed_max));
+           static_cast<long long>(list->nfixed), static_cast<long long>(nfixed_min),
+           static_cast<long long>(nfixed_max));
     return;
   }
   if (list->n < list->nfixed + 1 || list->w[list->n - 1].kind != JIXNUM_INT || list->w[list->n - 1].v.i != 0) {
@@ -224,8 +225,8 @@ jixnum_value error_options(const jixnum_list *list, const char *routine, int64_t
       a.skip(2);
       if (!a.ok()) break;
       if (type < 1 || type > 7) {
-        a.fail(kInvalidOptionValue, "The error type %lld of option %lld must lie in 1 to 7.", static_cast<long long>(type),
-               static_cast<long long>(code));
+        a.fail(kInvalidOptionValue, "The error type %lld of option %lld must lie in 1 to 7.",
+               static_cast<long long>(type), static_cast<long long>(code));
         break;
       }
       (code == print_code ? r.print_setting : r.stop_setting)[type] = setting;
@@ -310,7 +311,8 @@ bool is_block(const void *p, BlockKind kind) {
 
 jixnum_value unavailable(const jixnum_list *, const char *routine) {
   ExportCall call(routine);
-  call.report_once(JIXNUM_ERR_TERMINAL, kMajorViolation, "This routine is not available in this build of the library.");
+  call.report_once(JIXNUM_ERR_TERMINAL, kMajorViolation,
+                   "This routine is not available in this build of the library.");
   return jixnum_none();
 }
 

@@ -18,12 +18,12 @@ enum class Lib { math, stat };
 
 // Library codes of the call-checking errors (present in both tables).
 enum ListCode : int {
-  kMajorViolation = 102,    // a malformed list: word count or kind
-  kUnknownOption = 103,     // an option code the export does not know
-  kOptionalArgNull = 104,   // a required option is missing
+  kMajorViolation = 102,   // a malformed list: word count or kind
+  kUnknownOption = 103,    // an option code the export does not know
+  kOptionalArgNull = 104,  // a required option is missing
   kInvalidOptionValue = 109,
   kNullPointer = 150,
-  kLengthOfVectors = 614,   // an array too short or of the wrong type
+  kLengthOfVectors = 614,  // an array too short or of the wrong type
 };
 
 // The error register of this library.

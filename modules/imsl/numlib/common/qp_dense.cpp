@@ -60,7 +60,9 @@ class Solver {
   const double *normal(int64_t c) const {
     return c < p_.me() ? &p_.E[static_cast<size_t>(c * n_)] : &p_.G[static_cast<size_t>((c - p_.me()) * n_)];
   }
-  double rhs(int64_t c) const { return c < p_.me() ? p_.e[static_cast<size_t>(c)] : p_.h[static_cast<size_t>(c - p_.me())]; }
+  double rhs(int64_t c) const {
+    return c < p_.me() ? p_.e[static_cast<size_t>(c)] : p_.h[static_cast<size_t>(c - p_.me())];
+  }
   double slack(const std::vector<double> &x, int64_t c) const {
     const double *a = normal(c);
     double s = -rhs(c);
@@ -234,7 +236,8 @@ class Solver {
     res.status = status;
     res.x = x;
     res.multipliers.assign(static_cast<size_t>(p_.me() + p_.mi()), 0.0);
-    for (int64_t k = 0; k < q_; ++k) res.multipliers[static_cast<size_t>(active_[static_cast<size_t>(k)])] = u_[static_cast<size_t>(k)];
+    for (int64_t k = 0; k < q_; ++k)
+      res.multipliers[static_cast<size_t>(active_[static_cast<size_t>(k)])] = u_[static_cast<size_t>(k)];
     double f = 0;
     for (int64_t i = 0; i < n_; ++i) {
       double hx = 0;

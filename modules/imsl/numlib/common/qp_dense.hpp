@@ -20,9 +20,9 @@ namespace jixnum {
 
 struct QpProblem {
   int64_t n = 0;
-  std::vector<double> H, g;     // n*n, n
-  std::vector<double> E, e;     // me*n, me
-  std::vector<double> G, h;     // mi*n, mi
+  std::vector<double> H, g;  // n*n, n
+  std::vector<double> E, e;  // me*n, me
+  std::vector<double> G, h;  // mi*n, mi
   int64_t me() const { return static_cast<int64_t>(e.size()); }
   int64_t mi() const { return static_cast<int64_t>(h.size()); }
 };
@@ -36,8 +36,8 @@ enum class QpStatus {
 
 struct QpResult {
   QpStatus status = QpStatus::solved;
-  std::vector<double> x;           // n
-  std::vector<double> multipliers; // me + mi: equalities first, 0 for inactive rows
+  std::vector<double> x;            // n
+  std::vector<double> multipliers;  // me + mi: equalities first, 0 for inactive rows
   double objective = 0;
   int64_t iterations = 0;
 };

@@ -8,14 +8,12 @@
 
 namespace jixnum {
 
-template <class R>
-constexpr int32_t real_code() {
+template <class R> constexpr int32_t real_code() {
   return std::is_same_v<R, float> ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE;
 }
 
 // An R-typed array of the option at the cursor, the cursor moved past it.
-template <class R>
-R *option_array(Args &a, int64_t need, const char *what, int32_t type = real_code<R>()) {
+template <class R> R *option_array(Args &a, int64_t need, const char *what, int32_t type = real_code<R>()) {
   R *p = static_cast<R *>(a.array(a.cursor(), type, need, what));
   a.skip(1);
   return p;

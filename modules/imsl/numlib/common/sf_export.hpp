@@ -55,12 +55,20 @@ jixnum_value sf_export(const jixnum_list *list, const char *routine, bool single
 }  // namespace jixnum
 
 // Defines the single and double exports of one kernel.
-#define JIXNUM_SF_PAIR(single_name, double_name, kinds, body)                                          \
-  extern "C" jixnum_value single_name(const jixnum_list *list) {                                      \
-    return jixnum::sf_export(list, #single_name, true, kinds,                                         \
-                             [](const double *r, const int64_t *i, jixnum::SfError &e) { (void)r; (void)i; return body; }); \
-  }                                                                                                   \
-  extern "C" jixnum_value double_name(const jixnum_list *list) {                                      \
-    return jixnum::sf_export(list, #double_name, false, kinds,                                        \
-                             [](const double *r, const int64_t *i, jixnum::SfError &e) { (void)r; (void)i; return body; }); \
+#define JIXNUM_SF_PAIR(single_name, double_name, kinds, body) \
+  extern "C" jixnum_value single_name(const jixnum_list *list) { \
+    return jixnum::sf_export(list, #single_name, true, kinds, \
+                             [](const double *r, const int64_t *i, jixnum::SfError &e) { \
+                               (void)r; \
+                               (void)i; \
+                               return body; \
+                             }); \
+  } \
+  extern "C" jixnum_value double_name(const jixnum_list *list) { \
+    return jixnum::sf_export(list, #double_name, false, kinds, \
+                             [](const double *r, const int64_t *i, jixnum::SfError &e) { \
+                               (void)r; \
+                               (void)i; \
+                               return body; \
+                             }); \
   }

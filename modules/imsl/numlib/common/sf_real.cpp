@@ -110,8 +110,7 @@ double finish_nz(double v, SfError &e, int underflow_code = kLargeArgUnderflow) 
   return finish(v, e, underflow_code);
 }
 
-template <class F>
-double guarded(SfError &e, F &&f) {
+template <class F> double guarded(SfError &e, F &&f) {
   try {
     return f();
   } catch (...) {
@@ -346,11 +345,17 @@ double kelvin_fn(int which, double x, SfError &e) {
   BesselFault f = kelvin(kinds[which & 7], x, v);
   switch (f) {
     case BesselFault::none: break;
-    case BesselFault::underflow: e.set(1, kLargeArgUnderflow, "The result underflows at X = %g; it is set to zero.", x); break;
+    case BesselFault::underflow:
+      e.set(1, kLargeArgUnderflow, "The result underflows at X = %g; it is set to zero.", x);
+      break;
     case BesselFault::zero_overflow: e.set(4, kZeroArgOverflow, "The function is infinite at X = 0."); break;
-    case BesselFault::negative_order: e.set(4, kNonPositiveArgument, "The argument X = %g must not be negative.", x); break;
+    case BesselFault::negative_order:
+      e.set(4, kNonPositiveArgument, "The argument X = %g must not be negative.", x);
+      break;
     case BesselFault::overflow: e.set(4, kLargeArgOverflow, "The function overflows at X = %g.", x); break;
-    case BesselFault::no_convergence: e.set(4, kLargeArgOverflow, "The evaluation did not converge at X = %g.", x); break;
+    case BesselFault::no_convergence:
+      e.set(4, kLargeArgOverflow, "The evaluation did not converge at X = %g.", x);
+      break;
     case BesselFault::bad_argument: e.set(4, kLargeAbsArgFatal, "The argument X = %g is not finite.", x); break;
   }
   if (e.type >= 4) return NAN;
@@ -378,7 +383,8 @@ double airy_bi(double x, bool deriv, SfError &e) {
   if (bad(x)) return finish(x, e);
   gsl_sf_result r;
   int st = deriv ? gsl_sf_airy_Bi_deriv_e(x, GSL_PREC_DOUBLE, &r) : gsl_sf_airy_Bi_e(x, GSL_PREC_DOUBLE, &r);
-  if (st == GSL_EOVRFLW || !std::isfinite(r.val)) return fatal(e, kLargeArgOverflow, "The function overflows at X = %g.", x);
+  if (st == GSL_EOVRFLW || !std::isfinite(r.val))
+    return fatal(e, kLargeArgOverflow, "The function overflows at X = %g.", x);
   if (st != GSL_SUCCESS) return fatal(e, kLargeArgOverflow, "The function cannot be evaluated at X = %g.", x);
   return finish(r.val, e);
 }
@@ -403,14 +409,16 @@ double erf_inv_fn(double x, SfError &e) {
 }
 
 double erfc_inv_fn(double x, SfError &e) {
-  if (x == 0.0 || x == 2.0) return fatal(e, kInverseOverflow, "The inverse complementary error function is infinite at X = %g.", x);
+  if (x == 0.0 || x == 2.0)
+    return fatal(e, kInverseOverflow, "The inverse complementary error function is infinite at X = %g.", x);
   if (!(x > 0.0 && x < 2.0)) return fatal(e, kPOutsideOpenInterval, "The argument X = %g must lie in (0, 2).", x);
   return finish(guarded(e, [&] { return boost::math::erfc_inv(x, Pol()); }), e);
 }
 
 double gamma_fn(double x, SfError &e) {
   if (bad(x)) return finish(x, e);
-  if (x <= 0.0 && x == std::floor(x)) return fatal(e, kNegativeInteger, "The gamma function has a pole at X = %g.", x);
+  if (x <= 0.0 && x == std::floor(x))
+    return fatal(e, kNegativeInteger, "The gamma function has a pole at X = %g.", x);
   if (x > 171.62437695630272) return fatal(e, kLargeArgOverflow, "The gamma function overflows at X = %g.", x);
   if (x < -190.0) {
     e.set(1, kLargeAbsArgUnderflow, "The gamma function underflows at X = %g; it is set to zero.", x);
@@ -421,13 +429,15 @@ double gamma_fn(double x, SfError &e) {
 
 double lngamma_fn(double x, SfError &e) {
   if (bad(x)) return finish(x, e);
-  if (x <= 0.0 && x == std::floor(x)) return fatal(e, kNegativeInteger, "The gamma function has a pole at X = %g.", x);
+  if (x <= 0.0 && x == std::floor(x))
+    return fatal(e, kNegativeInteger, "The gamma function has a pole at X = %g.", x);
   if (std::isinf(x)) return fatal(e, kLargeArgOverflow, "ln|Gamma(X)| overflows at X = %g.", x);
   return finish(guarded(e, [&] { return boost::math::lgamma(x, Pol()); }), e);
 }
 
 double beta_fn(double a, double b, SfError &e) {
-  if (!(a > 0.0) || !(b > 0.0)) return fatal(e, kBetaNegArg, "Both arguments A = %g and B = %g must be positive.", a, b);
+  if (!(a > 0.0) || !(b > 0.0))
+    return fatal(e, kBetaNegArg, "Both arguments A = %g and B = %g must be positive.", a, b);
   double v = guarded(e, [&] { return boost::math::beta(a, b, Pol()); });
   if (v == 0.0) {
     e.set(1, kBetaUnderflow, "The beta function underflows at A = %g, B = %g; it is set to zero.", a, b);
@@ -439,7 +449,8 @@ double beta_fn(double a, double b, SfError &e) {
 
 double lnbeta_fn(double a, double b, SfError &e) {
   gsl_quiet();
-  if (!(a > 0.0) || !(b > 0.0)) return fatal(e, kBetaNegArg, "Both arguments A = %g and B = %g must be positive.", a, b);
+  if (!(a > 0.0) || !(b > 0.0))
+    return fatal(e, kBetaNegArg, "Both arguments A = %g and B = %g must be positive.", a, b);
   gsl_sf_result r;
   if (gsl_sf_lnbeta_e(a, b, &r) != GSL_SUCCESS)
     return fatal(e, kLargeArgOverflow, "ln B(A, B) cannot be evaluated at A = %g, B = %g.", a, b);
@@ -451,7 +462,8 @@ double gamma_lower(double a, double x, SfError &e) {
   if (!(x >= 0.0)) return fatal(e, kSecondArgLtZero, "The argument X = %g must not be negative.", x);
   if (x == 0.0) return 0.0;
   double v = guarded(e, [&] { return boost::math::tgamma_lower(a, x, Pol()); });
-  if (std::isinf(v)) return fatal(e, kXAndATooLarge, "The incomplete gamma function overflows at A = %g, X = %g.", a, x);
+  if (std::isinf(v))
+    return fatal(e, kXAndATooLarge, "The incomplete gamma function overflows at A = %g, X = %g.", a, x);
   return finish(v, e);
 }
 
@@ -487,7 +499,8 @@ double normal_cdf(double x, SfError &e) {
   // Phi(x) = erfc(-x/sqrt 2)/2
   double v = 0.5 * std::erfc(-x * 0.70710678118654752440084436210484904);
   if (v == 0.0 && x > -1e300) {
-    if (!std::isinf(x)) e.set(1, kNormalUnderflow, "The normal distribution function underflows at X = %g; it is set to zero.", x);
+    if (!std::isinf(x))
+      e.set(1, kNormalUnderflow, "The normal distribution function underflows at X = %g; it is set to zero.", x);
     return 0.0;
   }
   return finish(v, e, kNormalUnderflow);
@@ -495,7 +508,8 @@ double normal_cdf(double x, SfError &e) {
 
 double normal_inv(double p, SfError &e) {
   if (!check_prob(p, false, false, e)) return NAN;
-  return finish(guarded(e, [&] { return -1.41421356237309504880168872420969808 * boost::math::erfc_inv(2.0 * p, Pol()); }), e);
+  return finish(
+      guarded(e, [&] { return -1.41421356237309504880168872420969808 * boost::math::erfc_inv(2.0 * p, Pol()); }), e);
 }
 
 double chisq_cdf(double x, double df, SfError &e) {
@@ -513,36 +527,47 @@ double chisq_inv(double p, double df, SfError &e) {
 
 double chisq_nc_cdf(double x, double df, double lambda, SfError &e) {
   if (bad_df(df, e)) return NAN;
-  if (!(lambda >= 0.0)) return fatal(e, kArgLessThanZero, "The noncentrality LAMBDA = %g must not be negative.", lambda);
+  if (!(lambda >= 0.0))
+    return fatal(e, kArgLessThanZero, "The noncentrality LAMBDA = %g must not be negative.", lambda);
   if (!(x > 0.0)) return bad(x) ? finish(x, e) : 0.0;
   if (lambda == 0.0) return chisq_cdf(x, df, e);
-  return finish(guarded(e, [&] {
-    return boost::math::cdf(boost::math::non_central_chi_squared_distribution<double, Pol>(df, lambda), x);
-  }), e);
+  return finish(guarded(e,
+                        [&] {
+                          return boost::math::cdf(
+                              boost::math::non_central_chi_squared_distribution<double, Pol>(df, lambda), x);
+                        }),
+                e);
 }
 
 double chisq_nc_inv(double p, double df, double lambda, SfError &e) {
   if (bad_df(df, e)) return NAN;
-  if (!(lambda >= 0.0)) return fatal(e, kArgLessThanZero, "The noncentrality LAMBDA = %g must not be negative.", lambda);
+  if (!(lambda >= 0.0))
+    return fatal(e, kArgLessThanZero, "The noncentrality LAMBDA = %g must not be negative.", lambda);
   if (!check_prob(p, true, false, e)) return NAN;
   if (p == 0.0) return 0.0;
   if (lambda == 0.0) return chisq_inv(p, df, e);
-  return finish(guarded(e, [&] {
-    return boost::math::quantile(boost::math::non_central_chi_squared_distribution<double, Pol>(df, lambda), p);
-  }), e);
+  return finish(guarded(e,
+                        [&] {
+                          return boost::math::quantile(
+                              boost::math::non_central_chi_squared_distribution<double, Pol>(df, lambda), p);
+                        }),
+                e);
 }
 
 double t_cdf(double t, double df, SfError &e) {
   if (bad_df(df, e)) return NAN;
   if (bad(t)) return finish(t, e);
   if (std::isinf(t)) return t > 0 ? 1.0 : 0.0;
-  return finish(guarded(e, [&] { return boost::math::cdf(boost::math::students_t_distribution<double, Pol>(df), t); }), e);
+  return finish(
+      guarded(e, [&] { return boost::math::cdf(boost::math::students_t_distribution<double, Pol>(df), t); }), e);
 }
 
 double t_inv(double p, double df, SfError &e) {
   if (bad_df(df, e)) return NAN;
   if (!check_prob(p, false, false, e)) return NAN;
-  return finish(guarded(e, [&] { return boost::math::quantile(boost::math::students_t_distribution<double, Pol>(df), p); }), e);
+  return finish(
+      guarded(e, [&] { return boost::math::quantile(boost::math::students_t_distribution<double, Pol>(df), p); }),
+      e);
 }
 
 double gamma_cdf(double x, double a, SfError &e) {
@@ -555,14 +580,18 @@ double f_cdf(double x, double df1, double df2, SfError &e) {
   if (bad_df2(df1, df2, e)) return NAN;
   if (!(x > 0.0)) return bad(x) ? finish(x, e) : 0.0;
   if (std::isinf(x)) return 1.0;
-  return finish(guarded(e, [&] { return boost::math::cdf(boost::math::fisher_f_distribution<double, Pol>(df1, df2), x); }), e);
+  return finish(
+      guarded(e, [&] { return boost::math::cdf(boost::math::fisher_f_distribution<double, Pol>(df1, df2), x); }), e);
 }
 
 double f_inv(double p, double df1, double df2, SfError &e) {
   if (bad_df2(df1, df2, e)) return NAN;
   if (!check_prob(p, true, false, e)) return NAN;
   if (p == 0.0) return 0.0;
-  return finish(guarded(e, [&] { return boost::math::quantile(boost::math::fisher_f_distribution<double, Pol>(df1, df2), p); }), e);
+  return finish(
+      guarded(e,
+              [&] { return boost::math::quantile(boost::math::fisher_f_distribution<double, Pol>(df1, df2), p); }),
+      e);
 }
 
 double beta_cdf(double x, double a, double b, SfError &e) {
@@ -586,7 +615,8 @@ double beta_inv(double p, double a, double b, SfError &e) {
 // a_h = (k - rho h)/(h sqrt(1-rho^2)), a_k = (h - rho k)/(k sqrt(1-rho^2)),
 // beta = 1/2 when h k < 0 or (h k = 0 and h + k < 0), else 0.
 double binormal_cdf(double h, double k, double rho, SfError &e) {
-  if (!(rho >= -1.0 && rho <= 1.0)) return fatal(e, kPOutsideExclusive, "The correlation RHO = %g must lie in [-1, 1].", rho);
+  if (!(rho >= -1.0 && rho <= 1.0))
+    return fatal(e, kPOutsideExclusive, "The correlation RHO = %g must lie in [-1, 1].", rho);
   if (bad(h) || bad(k)) return finish(NAN, e);
   SfError ignore;
   double ph = normal_cdf(h, ignore), pk = normal_cdf(k, ignore);
@@ -616,18 +646,26 @@ double nct_cdf(double t, int64_t df, double delta, SfError &e) {
   if (bad_df(df, e)) return NAN;
   if (bad(t) || bad(delta)) return finish(NAN, e);
   if (delta == 0.0) return t_cdf(t, static_cast<double>(df), e);
-  return finish(guarded(e, [&] {
-    return boost::math::cdf(boost::math::non_central_t_distribution<double, Pol>(static_cast<double>(df), delta), t);
-  }), e);
+  return finish(guarded(e,
+                        [&] {
+                          return boost::math::cdf(
+                              boost::math::non_central_t_distribution<double, Pol>(static_cast<double>(df), delta),
+                              t);
+                        }),
+                e);
 }
 
 double nct_inv(double p, int64_t df, double delta, SfError &e) {
   if (bad_df(df, e)) return NAN;
   if (!check_prob(p, false, false, e)) return NAN;
   if (delta == 0.0) return t_inv(p, static_cast<double>(df), e);
-  return finish(guarded(e, [&] {
-    return boost::math::quantile(boost::math::non_central_t_distribution<double, Pol>(static_cast<double>(df), delta), p);
-  }), e);
+  return finish(guarded(e,
+                        [&] {
+                          return boost::math::quantile(
+                              boost::math::non_central_t_distribution<double, Pol>(static_cast<double>(df), delta),
+                              p);
+                        }),
+                e);
 }
 
 double poisson_cdf(int64_t k, double theta, SfError &e) {
@@ -644,32 +682,39 @@ double hypergeo_cdf(int64_t k, int64_t n, int64_t m, int64_t l, SfError &e) {
     return NAN;
   }
   if (n > l || m > l) {
-    e.set(4, kLotSizeTooSmall, "The lot size L = %lld is smaller than N = %lld or M = %lld.", static_cast<long long>(l),
-          static_cast<long long>(n), static_cast<long long>(m));
+    e.set(4, kLotSizeTooSmall, "The lot size L = %lld is smaller than N = %lld or M = %lld.",
+          static_cast<long long>(l), static_cast<long long>(n), static_cast<long long>(m));
     return NAN;
   }
-  if (l > 0xffffffffLL) return fatal(e, kLargeArgOverflow, "The lot size L = %lld is too large.", static_cast<long long>(l));
+  if (l > 0xffffffffLL)
+    return fatal(e, kLargeArgOverflow, "The lot size L = %lld is too large.", static_cast<long long>(l));
   int64_t lo = std::max<int64_t>(0, n + m - l), hi = std::min(n, m);
   if (k < lo) return 0.0;
   if (k >= hi) return 1.0;
-  return finish(guarded(e, [&] {
-    boost::math::hypergeometric_distribution<double, Pol> d(static_cast<unsigned>(m), static_cast<unsigned>(n),
-                                                             static_cast<unsigned>(l));
-    return boost::math::cdf(d, static_cast<unsigned>(k));
-  }), e);
+  return finish(guarded(e,
+                        [&] {
+                          boost::math::hypergeometric_distribution<double, Pol> d(
+                              static_cast<unsigned>(m), static_cast<unsigned>(n), static_cast<unsigned>(l));
+                          return boost::math::cdf(d, static_cast<unsigned>(k));
+                        }),
+                e);
 }
 
 double binomial_cdf(int64_t k, int64_t n, double p, SfError &e) {
-  if (n < 0) return fatal(e, kNeedNPositive, "The number of trials N = %lld must not be negative.", static_cast<long long>(n));
+  if (n < 0)
+    return fatal(e, kNeedNPositive, "The number of trials N = %lld must not be negative.",
+                 static_cast<long long>(n));
   if (!(p >= 0.0 && p <= 1.0)) return fatal(e, kBadProbability, "The probability P = %g must lie in [0, 1].", p);
   if (k < 0) return 0.0;
   if (k >= n) return 1.0;
   if (p == 0.0) return 1.0;
   if (p == 1.0) return 0.0;
   // P(X <= k) = I_{1-p}(n-k, k+1)
-  return finish(guarded(e, [&] {
-    return boost::math::ibetac(static_cast<double>(k) + 1.0, static_cast<double>(n - k), p, Pol());
-  }), e);
+  return finish(
+      guarded(
+          e,
+          [&] { return boost::math::ibetac(static_cast<double>(k) + 1.0, static_cast<double>(n - k), p, Pol()); }),
+      e);
 }
 
 }  // namespace jixnum

@@ -90,7 +90,7 @@ double gamma_fn(double x, SfError &e);
 double lngamma_fn(double x, SfError &e);  // ln |Gamma(x)|
 double beta_fn(double a, double b, SfError &e);
 double lnbeta_fn(double a, double b, SfError &e);
-double gamma_lower(double a, double x, SfError &e);  // gamma(a, x)
+double gamma_lower(double a, double x, SfError &e);         // gamma(a, x)
 double beta_inc(double x, double a, double b, SfError &e);  // I_x(a, b)
 
 // Distribution functions and their inverses.

@@ -37,8 +37,7 @@ inline bool counts_ok(Args &a, int64_t nobs, int64_t nvar) {
 }
 
 // The real word of the export's precision.
-template <class R>
-jixnum_value real_value(double v) {
+template <class R> jixnum_value real_value(double v) {
   if constexpr (std::is_same_v<R, float>)
     return jixnum_flt(static_cast<float>(v));
   else
@@ -91,31 +90,24 @@ inline int64_t *option_int64s(Args &a, int64_t need, const char *what) {
 }
 
 // Writing into an output that may be absent (null).
-template <class T, class V>
-void put(T *p, V v) {
+template <class T, class V> void put(T *p, V v) {
   if (p) *p = static_cast<T>(v);
 }
 
-template <class R>
-void put_all(R *p, std::initializer_list<double> v) {
+template <class R> void put_all(R *p, std::initializer_list<double> v) {
   if (!p) return;
   for (double d : v) *p++ = static_cast<R>(d);
 }
 
-template <class R>
-void put_all(R *out, const std::vector<double> &v) {
+template <class R> void put_all(R *out, const std::vector<double> &v) {
   if (out)
     for (size_t i = 0; i < v.size(); ++i) out[i] = static_cast<R>(v[i]);
 }
 
 // The elements of an array in double, and back into the export's type.
-template <class R>
-std::vector<double> widen(const R *p, int64_t n) {
-  return std::vector<double>(p, p + n);
-}
+template <class R> std::vector<double> widen(const R *p, int64_t n) { return std::vector<double>(p, p + n); }
 
-template <class R>
-void narrow(const std::vector<double> &v, R *out) {
+template <class R> void narrow(const std::vector<double> &v, R *out) {
   for (size_t i = 0; i < v.size(); ++i) out[i] = static_cast<R>(v[i]);
 }
 

@@ -171,8 +171,7 @@ const jixnum_word *integer_option(Args &a, int64_t need, const char *what) {
   return w;
 }
 
-template <class R>
-jixnum_value quadprog(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value quadprog(const jixnum_list *list, const char *routine) {
   constexpr int32_t rtype = real_code<R>();
   ExportCall call(routine);
   Args a(list, routine, 7, 7);
@@ -219,7 +218,8 @@ jixnum_value quadprog(const jixnum_list *list, const char *routine) {
     return jixnum_none();
   }
   if (res.status == QpStatus::infeasible) {
-    call.report_once(JIXNUM_ERR_FATAL, kQpInconsistent, "The constraints are inconsistent: no point satisfies them.");
+    call.report_once(JIXNUM_ERR_FATAL, kQpInconsistent,
+                     "The constraints are inconsistent: no point satisfies them.");
     return jixnum_none();
   }
   if (res.status == QpStatus::iteration_limit)
@@ -258,8 +258,7 @@ int bound_kind(bool has_lo, bool has_hi, double lo, double hi) {
   return GLP_FR;
 }
 
-template <class R>
-jixnum_value linprog(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value linprog(const jixnum_list *list, const char *routine) {
   constexpr int32_t rtype = real_code<R>();
   ExportCall call(routine);
   Args a(list, routine, 5, 5);
@@ -278,7 +277,10 @@ jixnum_value linprog(const jixnum_list *list, const char *routine) {
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
       case 10260: x = option_array<R>(a, n, "the solution x"); break;
-      case 10113: it_limit = a.integer(a.cursor()); a.skip(1); break;
+      case 10113:
+        it_limit = a.integer(a.cursor());
+        a.skip(1);
+        break;
       case 10121: bu = option_array<R>(a, m, "the upper limits bu"); break;
       case 10122: types = option_array<const int32_t>(a, m, "the row types", JIXNUM_T_LONG); break;
       case 10123: xlb = option_array<R>(a, n, "the lower bounds of x"); break;
@@ -465,12 +467,12 @@ void central_gradient(SmoothFunctions &fns, int64_t k, int64_t n, const double *
 
 struct SqpProblem {
   int64_t n = 0, m = 0, meq = 0;
-  Vec lb, ub;              // -inf / +inf: none
-  Vec x0;                  // moved inside the bounds
-  double tol = 0;          // relative tolerance of f and x
-  Vec feasibility;         // per constraint: |c| (equalities) or -c at most this
-  double eps = 0;          // of the callbacks' precision: the stationarity test is
-                           // eps^(1/3) relative to max(1, |grad f|)
+  Vec lb, ub;       // -inf / +inf: none
+  Vec x0;           // moved inside the bounds
+  double tol = 0;   // relative tolerance of f and x
+  Vec feasibility;  // per constraint: |c| (equalities) or -c at most this
+  double eps = 0;   // of the callbacks' precision: the stationarity test is
+                    // eps^(1/3) relative to max(1, |grad f|)
   int64_t max_evaluations = 0;
 };
 
@@ -481,8 +483,8 @@ struct SqpResult {
   int64_t failed = -1;  // start_failed: the function that could not be evaluated
   Vec x;
   double f = 0;
-  Vec multipliers;               // per constraint, 0 on inactive ones
-  std::vector<int64_t> active;   // the active constraints (1..m), equalities first
+  Vec multipliers;              // per constraint, 0 on inactive ones
+  std::vector<int64_t> active;  // the active constraints (1..m), equalities first
 };
 
 // The driver: the last value and gradient of each function are kept so
@@ -654,9 +656,9 @@ SqpResult SqpRun::solve() {
   if (ncols > 0) {
     Vec work = G, sv(std::min(un, ncols));
     lapack_int rank = 0;
-    const lapack_int info = LAPACKE_dgelsd(LAPACK_COL_MAJOR, static_cast<lapack_int>(n),
-                                           static_cast<lapack_int>(ncols), 1, work.data(), static_cast<lapack_int>(n),
-                                           u.data(), static_cast<lapack_int>(u.size()), sv.data(), -1.0, &rank);
+    const lapack_int info = LAPACKE_dgelsd(
+        LAPACK_COL_MAJOR, static_cast<lapack_int>(n), static_cast<lapack_int>(ncols), 1, work.data(),
+        static_cast<lapack_int>(n), u.data(), static_cast<lapack_int>(u.size()), sv.data(), -1.0, &rank);
     if (info != 0) std::fill(u.begin(), u.end(), 0.0);
   }
   double scale = 1, residual = 0, wrong_sign = 0;
@@ -728,27 +730,30 @@ bool solve_and_report(ExportCall &call, SmoothFunctions &fns, const SqpProblem &
   return false;
 }
 
-template <class R>
-constexpr double machine_eps() {
-  return std::numeric_limits<R>::epsilon();
-}
+template <class R> constexpr double machine_eps() { return std::numeric_limits<R>::epsilon(); }
 
 // Copies n doubles into an R array.
-template <class R>
-void store_reals(R *out, const Vec &v) {
+template <class R> void store_reals(R *out, const Vec &v) {
   for (size_t i = 0; i < v.size(); ++i) out[i] = static_cast<R>(v[i]);
 }
 
 // ---- CONSTRAINED_NLP's export ----
 
-template <class R>
-class NlpFunctions : public SmoothFunctions {
+template <class R> class NlpFunctions : public SmoothFunctions {
  public:
   using Fn = void (*)(int64_t, R *, int64_t, R *, int64_t *);
   using Grad = void (*)(int64_t, R *, int64_t, R *);
   NlpFunctions(Fn f, Grad g, const jixnum_list *list, int64_t n, double hfac, Vec typical, Vec lo, Vec hi)
-      : f_(f), g_(g), list_(list), n_(n), hfac_(hfac), typical_(std::move(typical)), lo_(std::move(lo)),
-        hi_(std::move(hi)), xr_(static_cast<size_t>(n)), gr_(static_cast<size_t>(n)) {}
+      : f_(f),
+        g_(g),
+        list_(list),
+        n_(n),
+        hfac_(hfac),
+        typical_(std::move(typical)),
+        lo_(std::move(lo)),
+        hi_(std::move(hi)),
+        xr_(static_cast<size_t>(n)),
+        gr_(static_cast<size_t>(n)) {}
 
   bool eval(int64_t k, const double *x, double *value, double *g) override {
     if (g) {
@@ -794,7 +799,8 @@ double positive_option(Args &a, ExportCall &call, int64_t code, const char *what
   if (!(zero_ok ? v >= 0 : v > 0) || !std::isfinite(v)) {
     if (!bad) {
       char text[160];
-      std::snprintf(text, sizeof text, "The %s must be %s; it is %g.", what, zero_ok ? "zero or more" : "positive", v);
+      std::snprintf(text, sizeof text, "The %s must be %s; it is %g.", what, zero_ok ? "zero or more" : "positive",
+                    v);
       call.report_once(JIXNUM_ERR_FATAL, code, text);
     }
     bad = true;
@@ -809,13 +815,9 @@ Vec start_point(const Vec &lb, const Vec &ub, const Vec *guess) {
   return x;
 }
 
-template <class R>
-Vec to_vec(const R *p, int64_t n) {
-  return p ? Vec(p, p + n) : Vec();
-}
+template <class R> Vec to_vec(const R *p, int64_t n) { return p ? Vec(p, p + n) : Vec(); }
 
-template <class R>
-jixnum_value constrained_nlp(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value constrained_nlp(const jixnum_list *list, const char *routine) {
   constexpr int32_t rtype = real_code<R>();
   constexpr double eps = machine_eps<R>();
   using F = NlpFunctions<R>;
@@ -837,8 +839,10 @@ jixnum_value constrained_nlp(const jixnum_list *list, const char *routine) {
     return jixnum_none();
   }
   const int64_t nb = kind == 0 ? n : 1;
-  const R *xlb = kind == 0 || kind == 3 ? static_cast<const R *>(a.array(5, rtype, nb, "the lower bounds")) : nullptr;
-  const R *xub = kind == 0 || kind == 3 ? static_cast<const R *>(a.array(6, rtype, nb, "the upper bounds")) : nullptr;
+  const R *xlb = kind == 0 || kind == 3 ? static_cast<const R *>(a.array(5, rtype, nb, "the lower bounds"))
+                                        : nullptr;
+  const R *xub = kind == 0 || kind == 3 ? static_cast<const R *>(a.array(6, rtype, nb, "the upper bounds"))
+                                        : nullptr;
   R *x = nullptr, *multipliers = nullptr;
   const R *guess = nullptr, *xscale = nullptr;
   typename F::Grad grad = nullptr;
@@ -850,7 +854,10 @@ jixnum_value constrained_nlp(const jixnum_list *list, const char *routine) {
       case 10260: x = option_array<R>(a, n, "the solution x"); break;
       case 10100: guess = option_array<R>(a, n, "the start"); break;
       case 10106: xscale = option_array<R>(a, n, "the scaling of x"); break;
-      case 13009: itmax = a.integer(a.cursor()); a.skip(1); break;
+      case 13009:
+        itmax = a.integer(a.cursor());
+        a.skip(1);
+        break;
       case 13010: positive_option<R>(a, call, kBadTau0, "tau0", false, bad); break;
       case 13011: positive_option<R>(a, call, kBadDel0, "del0", false, bad); break;
       case 13012: positive_option<R>(a, call, kBadSmallw, "smallw", false, bad); break;
@@ -859,9 +866,15 @@ jixnum_value constrained_nlp(const jixnum_list *list, const char *routine) {
       case 13015: epsdif = positive_option<R>(a, call, kInvalidOptionValue, "tolerance epsdif", false, bad); break;
       case 13016: epsfcn = positive_option<R>(a, call, kInvalidOptionValue, "accuracy epsfcn", false, bad); break;
       case 13017: taubnd = positive_option<R>(a, call, kInvalidOptionValue, "bound excess taubnd", true, bad); break;
-      case 10016: print = a.integer(a.cursor()); a.skip(1); break;
+      case 10016:
+        print = a.integer(a.cursor());
+        a.skip(1);
+        break;
       case 10125: multipliers = option_array<R>(a, m, "the multipliers"); break;
-      case 10250: grad = reinterpret_cast<typename F::Grad>(a.function(a.cursor())); a.skip(1); break;
+      case 10250:
+        grad = reinterpret_cast<typename F::Grad>(a.function(a.cursor()));
+        a.skip(1);
+        break;
       default: a.unknown_option(code);
     }
   }
@@ -922,14 +935,22 @@ jixnum_value constrained_nlp(const jixnum_list *list, const char *routine) {
 
 // ---- MINCONGEN's export ----
 
-template <class R>
-class LinearlyConstrained : public SmoothFunctions {
+template <class R> class LinearlyConstrained : public SmoothFunctions {
  public:
   using Fn = void (*)(int64_t, R *, R *);
   using Grad = void (*)(int64_t, R *, R *);
   LinearlyConstrained(Fn f, Grad g, const jixnum_list *list, int64_t n, const R *A, const R *b, Vec lo, Vec hi)
-      : f_(f), g_(g), list_(list), n_(n), A_(A), b_(b), typical_(static_cast<size_t>(n), 1.0), lo_(std::move(lo)),
-        hi_(std::move(hi)), xr_(static_cast<size_t>(n)), gr_(static_cast<size_t>(n)) {}
+      : f_(f),
+        g_(g),
+        list_(list),
+        n_(n),
+        A_(A),
+        b_(b),
+        typical_(static_cast<size_t>(n), 1.0),
+        lo_(std::move(lo)),
+        hi_(std::move(hi)),
+        xr_(static_cast<size_t>(n)),
+        gr_(static_cast<size_t>(n)) {}
 
   bool eval(int64_t k, const double *x, double *value, double *g) override {
     if (k > 0) {
@@ -976,8 +997,7 @@ class LinearlyConstrained : public SmoothFunctions {
   std::vector<R> xr_, gr_;
 };
 
-template <class R>
-jixnum_value min_con_linear(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value min_con_linear(const jixnum_list *list, const char *routine) {
   constexpr int32_t rtype = real_code<R>();
   constexpr double eps = machine_eps<R>();
   using F = LinearlyConstrained<R>;
@@ -1021,9 +1041,15 @@ jixnum_value min_con_linear(const jixnum_list *list, const char *routine) {
     switch (code) {
       case 10260: x = option_array<R>(a, n, "the solution x"); break;
       case 10100: guess = option_array<R>(a, n, "the start"); break;
-      case 10103: maxfcn = a.integer(a.cursor()); a.skip(1); break;
+      case 10103:
+        maxfcn = a.integer(a.cursor());
+        a.skip(1);
+        break;
       case 11003: acc = positive_option<R>(a, call, kLinAcc, "accuracy", true, bad); break;
-      case 10250: grad = reinterpret_cast<typename F::Grad>(a.function(a.cursor())); a.skip(1); break;
+      case 10250:
+        grad = reinterpret_cast<typename F::Grad>(a.function(a.cursor()));
+        a.skip(1);
+        break;
       case 11141: n_active = integer_option(a, 1, "The number of active rows"); break;
       case 11142: active = integer_option(a, m, "The active rows"); break;
       case 11144: multipliers = option_array<R>(a, m, "the multipliers"); break;

@@ -188,22 +188,19 @@ struct PdeState {
   }
 };
 
-template <class S>
-std::map<int64_t, std::unique_ptr<S>> &states() {
+template <class S> std::map<int64_t, std::unique_ptr<S>> &states() {
   static std::map<int64_t, std::unique_ptr<S>> m;
   return m;
 }
 
-template <class S>
-S *find_state(int64_t id) {
+template <class S> S *find_state(int64_t id) {
   auto &m = states<S>();
   auto it = m.find(id);
   return it == m.end() ? nullptr : it->second.get();
 }
 
 // Task 1 stores the new state's name; task 3 releases it.
-template <class S>
-S *manage(Args &a, ExportCall &call, int64_t task) {
+template <class S> S *manage(Args &a, ExportCall &call, int64_t task) {
   const jixnum_word *w = a.word(1);
   if (!a.ok()) return nullptr;
   if (!w || w->kind != JIXNUM_PTR || !w->v.p || w->type != JIXNUM_T_LONG64 || w->count < 1) {
@@ -230,8 +227,7 @@ S *manage(Args &a, ExportCall &call, int64_t task) {
 
 // ---- ODE ----
 
-template <class R>
-int ode_rhs(double t, const double y[], double out[], void *params) {
+template <class R> int ode_rhs(double t, const double y[], double out[], void *params) {
   auto *s = static_cast<OdeState *>(params);
   if (s->aborted) return GSL_EBADFUNC;
   const size_t n = static_cast<size_t>(s->neq);
@@ -246,8 +242,7 @@ int ode_rhs(double t, const double y[], double out[], void *params) {
   return GSL_SUCCESS;
 }
 
-template <class R>
-int ode_jac(double t, const double y[], double *dfdy, double dfdt[], void *params) {
+template <class R> int ode_jac(double t, const double y[], double *dfdy, double dfdt[], void *params) {
   auto *s = static_cast<OdeState *>(params);
   if (s->aborted) return GSL_EBADFUNC;
   const size_t n = static_cast<size_t>(s->neq);
@@ -258,8 +253,8 @@ int ode_jac(double t, const double y[], double *dfdy, double dfdt[], void *param
   const double eps = std::sqrt(static_cast<double>(std::numeric_limits<R>::epsilon()));
   if (s->jacobian) {
     std::vector<R> yr(y, y + n), vr(f0.begin(), f0.end()), out(n * n, R(0));
-    reinterpret_cast<void (*)(int64_t, R, R *, R *, R *)>(s->jacobian)(s->neq, static_cast<R>(t), yr.data(), vr.data(),
-                                                                       out.data());
+    reinterpret_cast<void (*)(int64_t, R, R *, R *, R *)>(s->jacobian)(s->neq, static_cast<R>(t), yr.data(),
+                                                                       vr.data(), out.data());
     if (jixnum_abort_pending(s->list)) {
       s->aborted = true;
       return GSL_EBADFUNC;
@@ -282,8 +277,7 @@ int ode_jac(double t, const double y[], double *dfdy, double dfdt[], void *param
   return GSL_SUCCESS;
 }
 
-template <class R>
-jixnum_value ode_manager(const jixnum_list *list, const char *routine, bool stiff) {
+template <class R> jixnum_value ode_manager(const jixnum_list *list, const char *routine, bool stiff) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t task = a.integer(0);
@@ -305,26 +299,63 @@ jixnum_value ode_manager(const jixnum_list *list, const char *routine, bool stif
   };
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
-      case 10071: s->tol = raw_double(a.integer(a.cursor())); a.skip(1); break;
-      case 10077: s->hinit = raw_double(a.integer(a.cursor())); a.skip(1); break;
-      case 10078: s->hmin = raw_double(a.integer(a.cursor())); a.skip(1); break;
-      case 10309: s->hmax = raw_double(a.integer(a.cursor())); a.skip(1); break;
-      case 10310: s->max_steps = raw_int(a.integer(a.cursor())); a.skip(1); break;
-      case 10311: order = raw_int(a.integer(a.cursor())); a.skip(1); break;
-      case 11017: s->scale = keep(a.word(a.cursor())); (void)option_array<R>(a, 1, "the error scales"); break;
-      case 11018: s->weights = keep(a.word(a.cursor())); (void)option_array<R>(a, 2, "the error weights"); break;
-      case 11019: s->last_step = keep(a.word(a.cursor())); (void)option_array<R>(a, 1, "the last step"); break;
+      case 10071:
+        s->tol = raw_double(a.integer(a.cursor()));
+        a.skip(1);
+        break;
+      case 10077:
+        s->hinit = raw_double(a.integer(a.cursor()));
+        a.skip(1);
+        break;
+      case 10078:
+        s->hmin = raw_double(a.integer(a.cursor()));
+        a.skip(1);
+        break;
+      case 10309:
+        s->hmax = raw_double(a.integer(a.cursor()));
+        a.skip(1);
+        break;
+      case 10310:
+        s->max_steps = raw_int(a.integer(a.cursor()));
+        a.skip(1);
+        break;
+      case 10311:
+        order = raw_int(a.integer(a.cursor()));
+        a.skip(1);
+        break;
+      case 11017:
+        s->scale = keep(a.word(a.cursor()));
+        (void)option_array<R>(a, 1, "the error scales");
+        break;
+      case 11018:
+        s->weights = keep(a.word(a.cursor()));
+        (void)option_array<R>(a, 2, "the error weights");
+        break;
+      case 11019:
+        s->last_step = keep(a.word(a.cursor()));
+        (void)option_array<R>(a, 1, "the last step");
+        break;
       case 11020: s->rejected = keep(numeric_option(a, 1, "the rejected steps")); break;
-      case 11021: s->next_step = keep(a.word(a.cursor())); (void)option_array<R>(a, 1, "the next step"); break;
-      case 11022: s->yprime = keep(a.word(a.cursor())); (void)option_array<R>(a, 1, "the derivative"); break;
+      case 11021:
+        s->next_step = keep(a.word(a.cursor()));
+        (void)option_array<R>(a, 1, "the next step");
+        break;
+      case 11022:
+        s->yprime = keep(a.word(a.cursor()));
+        (void)option_array<R>(a, 1, "the derivative");
+        break;
       case 10082: s->w_steps = keep(numeric_option(a, 1, "the step count")); break;
       case 10312: s->w_fevals = keep(numeric_option(a, 1, "the evaluation count")); break;
       case 10081: s->w_jevals = keep(numeric_option(a, 1, "the Jacobian count")); break;
-      case 10118: s->jacobian = a.function(a.cursor()); a.skip(1); break;
+      case 10118:
+        s->jacobian = a.function(a.cursor());
+        a.skip(1);
+        break;
       default: a.unknown_option(code);
     }
   }
-  if (a.ok() && !(s->tol > 0)) call.report_once(JIXNUM_ERR_TERMINAL, kNegTol, "The tolerance must be positive.");
+  if (a.ok() && !(s->tol > 0))
+    call.report_once(JIXNUM_ERR_TERMINAL, kNegTol, "The tolerance must be positive.");
   else if (a.ok() && (s->hmin < 0 || s->hmax < 0 || (s->hmax > 0 && s->hmin > s->hmax)))
     call.report_once(JIXNUM_ERR_TERMINAL, kHminGtHmax, "The minimum step exceeds the maximum step.");
   else if (a.ok() && (order < 1 || order > 5))
@@ -338,8 +369,7 @@ void write_count(const jixnum_word *w, int64_t v) {
   if (w) word_store(*w, 0, static_cast<double>(v));
 }
 
-template <class R>
-jixnum_value ode_step(const jixnum_list *list, const char *routine, bool stiff) {
+template <class R> jixnum_value ode_step(const jixnum_list *list, const char *routine, bool stiff) {
   constexpr bool single = std::is_same_v<R, float>;
   ExportCall call(routine);
   Args a(list, routine, 6, 6);
@@ -433,9 +463,7 @@ jixnum_value ode_step(const jixnum_list *list, const char *routine, bool stiff) 
     case GSL_ENOPROG:
       call.report_once(JIXNUM_ERR_FATAL, kMinStepTooSmall, "The step size fell below the minimum step.");
       break;
-    default:
-      call.report_once(JIXNUM_ERR_FATAL, kOdeFail, "The integration failed.");
-      break;
+    default: call.report_once(JIXNUM_ERR_FATAL, kOdeFail, "The integration failed."); break;
   }
   return jixnum_none();
 }
@@ -464,8 +492,7 @@ bool boundary(PdeState *s, double t, double x, std::vector<double> &al, std::vec
 
 // u with the fixed (beta = 0) boundary values put in; the boundary
 // conditions of both ends kept for the derivatives there.
-template <class R>
-int pde_rhs(double t, const double y[], double out[], void *params) {
+template <class R> int pde_rhs(double t, const double y[], double out[], void *params) {
   auto *s = static_cast<PdeState *>(params);
   if (s->aborted) return GSL_EBADFUNC;
   const int64_t np = s->npde, nx = s->nx;
@@ -524,8 +551,7 @@ int pde_rhs(double t, const double y[], double out[], void *params) {
 
 // The Jacobian by differences in three groups of points (each point
 // depends on its neighbours only).
-template <class R>
-int pde_jac(double t, const double y[], double *dfdy, double dfdt[], void *params) {
+template <class R> int pde_jac(double t, const double y[], double *dfdy, double dfdt[], void *params) {
   auto *s = static_cast<PdeState *>(params);
   const int64_t np = s->npde, nx = s->nx, dim = np * nx;
   s->f0.assign(static_cast<size_t>(dim), 0.0);
@@ -558,8 +584,7 @@ int pde_jac(double t, const double y[], double *dfdy, double dfdt[], void *param
   return GSL_SUCCESS;
 }
 
-template <class R>
-jixnum_value pde_manager(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value pde_manager(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t task = a.integer(0);
@@ -568,8 +593,14 @@ jixnum_value pde_manager(const jixnum_list *list, const char *routine) {
   s->precision = std::is_same_v<R, float> ? 4 : 5;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
-      case 10072: s->rtol = a.real(a.cursor(), false); a.skip(1); break;
-      case 10073: s->atol = a.real(a.cursor(), false); a.skip(1); break;
+      case 10072:
+        s->rtol = a.real(a.cursor(), false);
+        a.skip(1);
+        break;
+      case 10073:
+        s->atol = a.real(a.cursor(), false);
+        a.skip(1);
+        break;
       case 11151: {
         const jixnum_word *w = a.word(a.cursor());
         (void)option_array<R>(a, 1, "the time derivatives");
@@ -585,8 +616,7 @@ jixnum_value pde_manager(const jixnum_list *list, const char *routine) {
   return jixnum_none();
 }
 
-template <class R>
-jixnum_value pde_step(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value pde_step(const jixnum_list *list, const char *routine) {
   constexpr bool single = std::is_same_v<R, float>;
   ExportCall call(routine);
   Args a(list, routine, 9, 9);
@@ -686,8 +716,7 @@ jixnum_value pde_step(const jixnum_list *list, const char *routine) {
 
 // ---- Poisson ----
 
-template <class R>
-jixnum_value poisson(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value poisson(const jixnum_list *list, const char *routine) {
   constexpr bool single = std::is_same_v<R, float>;
   ExportCall call(routine);
   Args a(list, routine, 10, 10);
@@ -696,14 +725,21 @@ jixnum_value poisson(const jixnum_list *list, const char *routine) {
   const double c = a.real(2, single);
   const int64_t nx = a.integer(3), ny = a.integer(4);
   const double ax = a.real(5, single), bx = a.real(6, single), ay = a.real(7, single), by = a.real(8, single);
-  const int32_t *types = a.ok() ? static_cast<const int32_t *>(a.array(9, JIXNUM_T_LONG, 4, "the side types")) : nullptr;
+  const int32_t *types = a.ok() ? static_cast<const int32_t *>(a.array(9, JIXNUM_T_LONG, 4, "the side types"))
+                                : nullptr;
   int64_t order = 2;
   R *out = nullptr;
   int64_t out_at = -1;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
-      case 10036: order = a.integer(a.cursor()); a.skip(1); break;
-      case 10260: out_at = a.cursor(); a.skip(1); break;
+      case 10036:
+        order = a.integer(a.cursor());
+        a.skip(1);
+        break;
+      case 10260:
+        out_at = a.cursor();
+        a.skip(1);
+        break;
       default: a.unknown_option(code);
     }
   }
@@ -821,7 +857,8 @@ jixnum_value poisson(const jixnum_list *list, const char *routine) {
       const double f0 = fv(x, y);
       double frhs = f0;
       if (o4) {
-        frhs += sx * (fv(x + hx, y) - 2 * f0 + fv(x - hx, y)) * rx + sy * (fv(x, y + hy) - 2 * f0 + fv(x, y - hy)) * ry;
+        frhs += sx * (fv(x + hx, y) - 2 * f0 + fv(x - hx, y)) * rx +
+                sy * (fv(x, y + hy) - 2 * f0 + fv(x, y - hy)) * ry;
       }
       rhs[row] += frhs;
       // The operator: dxx + dyy + (sx + sy) dxx dyy + c (1 + sx dxx + sy dyy).
@@ -864,6 +901,7 @@ DIFFEQ_PAIR(imsl_20114, imsl_20115, (ode_manager<float>(list, "imsl_20114", true
             (ode_manager<double>(list, "imsl_20115", true)))
 DIFFEQ_PAIR(imsl_20112, imsl_20113, (ode_step<float>(list, "imsl_20112", true)),
             (ode_step<double>(list, "imsl_20113", true)))
-DIFFEQ_PAIR(imsl_20523, imsl_20524, (pde_manager<float>(list, "imsl_20523")), (pde_manager<double>(list, "imsl_20524")))
+DIFFEQ_PAIR(imsl_20523, imsl_20524, (pde_manager<float>(list, "imsl_20523")),
+            (pde_manager<double>(list, "imsl_20524")))
 DIFFEQ_PAIR(imsl_20487, imsl_20488, (pde_step<float>(list, "imsl_20487")), (pde_step<double>(list, "imsl_20488")))
 DIFFEQ_PAIR(imsl_20443, imsl_20444, (poisson<float>(list, "imsl_20443")), (poisson<double>(list, "imsl_20444")))

@@ -62,58 +62,55 @@ using namespace jixnum;
 
 namespace {
 
-constexpr int64_t kNeedLowLessThanHigh = 2004;  // MATH_NEED_ELOW_LESS_THAN_EHIGH
-constexpr int64_t kSlowConvergenceSym = 2008;   // MATH_SLOW_CONVERGENCE_SYM
-constexpr int64_t kSlowConvergenceGen = 2009;   // MATH_SLOW_CONVERGENCE_GEN
-constexpr int64_t kBNotPositiveDefinite = 2028; // MATH_MATRIX_B_NOT_POS_DEFINITE
-constexpr int64_t kEigenNoConvergence = 14052;  // MATH_EIGENVALUE_NOT_CONVERGE
-constexpr int64_t kMatrixBSingular = 14058;     // MATH_MATRIX_B_ZERO
+constexpr int64_t kNeedLowLessThanHigh = 2004;   // MATH_NEED_ELOW_LESS_THAN_EHIGH
+constexpr int64_t kSlowConvergenceSym = 2008;    // MATH_SLOW_CONVERGENCE_SYM
+constexpr int64_t kSlowConvergenceGen = 2009;    // MATH_SLOW_CONVERGENCE_GEN
+constexpr int64_t kBNotPositiveDefinite = 2028;  // MATH_MATRIX_B_NOT_POS_DEFINITE
+constexpr int64_t kEigenNoConvergence = 14052;   // MATH_EIGENVALUE_NOT_CONVERGE
+constexpr int64_t kMatrixBSingular = 14058;      // MATH_MATRIX_B_ZERO
 
 
 // The LAPACK drivers of one element type.
-template <class T>
-struct Eig;
+template <class T> struct Eig;
 
-#define JIXNUM_EIG_REAL(T, p)                                                                                  \
-  template <>                                                                                                  \
-  struct Eig<T> {                                                                                              \
-    static lapack_int geev(lapack_int n, T *a, T *wr, T *wi, T *vr, bool vectors) {                            \
-      return LAPACKE_##p##geev(LAPACK_ROW_MAJOR, 'N', vectors ? 'V' : 'N', n, a, n, wr, wi, nullptr, 1, vr, n);  \
-    }                                                                                                          \
-    static lapack_int syevr(lapack_int n, T *a, char range, T vl, T vu, lapack_int *m, T *w, T *z,            \
-                            lapack_int *isuppz, bool vectors) {                                                \
-      return LAPACKE_##p##syevr(LAPACK_ROW_MAJOR, vectors ? 'V' : 'N', range, 'U', n, a, n, vl, vu, 0, 0, T(0),  \
-                                m, w, z, n, isuppz);                                                           \
-    }                                                                                                          \
-    static lapack_int ggev(lapack_int n, T *a, T *b, T *ar, T *ai, T *be, T *vr, bool vectors) {               \
+#define JIXNUM_EIG_REAL(T, p) \
+  template <> struct Eig<T> { \
+    static lapack_int geev(lapack_int n, T *a, T *wr, T *wi, T *vr, bool vectors) { \
+      return LAPACKE_##p##geev(LAPACK_ROW_MAJOR, 'N', vectors ? 'V' : 'N', n, a, n, wr, wi, nullptr, 1, vr, n); \
+    } \
+    static lapack_int syevr(lapack_int n, T *a, char range, T vl, T vu, lapack_int *m, T *w, T *z, \
+                            lapack_int *isuppz, bool vectors) { \
+      return LAPACKE_##p##syevr(LAPACK_ROW_MAJOR, vectors ? 'V' : 'N', range, 'U', n, a, n, vl, vu, 0, 0, T(0), m, \
+                                w, z, n, isuppz); \
+    } \
+    static lapack_int ggev(lapack_int n, T *a, T *b, T *ar, T *ai, T *be, T *vr, bool vectors) { \
       return LAPACKE_##p##ggev(LAPACK_ROW_MAJOR, 'N', vectors ? 'V' : 'N', n, a, n, b, n, ar, ai, be, nullptr, 1, \
-                               vr, n);                                                                         \
-    }                                                                                                          \
-    static lapack_int sygv(lapack_int n, T *a, T *b, T *w, bool vectors) {                                     \
-      return LAPACKE_##p##sygv(LAPACK_ROW_MAJOR, 1, vectors ? 'V' : 'N', 'U', n, a, n, b, n, w);               \
-    }                                                                                                          \
+                               vr, n); \
+    } \
+    static lapack_int sygv(lapack_int n, T *a, T *b, T *w, bool vectors) { \
+      return LAPACKE_##p##sygv(LAPACK_ROW_MAJOR, 1, vectors ? 'V' : 'N', 'U', n, a, n, b, n, w); \
+    } \
   };
 
 JIXNUM_EIG_REAL(float, s)
 JIXNUM_EIG_REAL(double, d)
 #undef JIXNUM_EIG_REAL
 
-#define JIXNUM_EIG_COMPLEX(T, p)                                                                               \
-  template <>                                                                                                  \
-  struct Eig<T> {                                                                                              \
-    using R = RealOf<T>;                                                                                       \
-    static lapack_int geev(lapack_int n, T *a, T *w, T *vr, bool vectors) {                                    \
-      return LAPACKE_##p##geev(LAPACK_ROW_MAJOR, 'N', vectors ? 'V' : 'N', n, a, n, w, nullptr, 1, vr, n);      \
-    }                                                                                                          \
-    static lapack_int heevr(lapack_int n, T *a, char range, R vl, R vu, lapack_int *m, R *w, T *z,            \
-                            lapack_int *isuppz, bool vectors) {                                                \
-      return LAPACKE_##p##heevr(LAPACK_ROW_MAJOR, vectors ? 'V' : 'N', range, 'U', n, a, n, vl, vu, 0, 0, R(0),  \
-                                m, w, z, n, isuppz);                                                           \
-    }                                                                                                          \
-    static lapack_int ggev(lapack_int n, T *a, T *b, T *al, T *be, T *vr, bool vectors) {                      \
-      return LAPACKE_##p##ggev(LAPACK_ROW_MAJOR, 'N', vectors ? 'V' : 'N', n, a, n, b, n, al, be, nullptr, 1,   \
-                               vr, n);                                                                         \
-    }                                                                                                          \
+#define JIXNUM_EIG_COMPLEX(T, p) \
+  template <> struct Eig<T> { \
+    using R = RealOf<T>; \
+    static lapack_int geev(lapack_int n, T *a, T *w, T *vr, bool vectors) { \
+      return LAPACKE_##p##geev(LAPACK_ROW_MAJOR, 'N', vectors ? 'V' : 'N', n, a, n, w, nullptr, 1, vr, n); \
+    } \
+    static lapack_int heevr(lapack_int n, T *a, char range, R vl, R vu, lapack_int *m, R *w, T *z, \
+                            lapack_int *isuppz, bool vectors) { \
+      return LAPACKE_##p##heevr(LAPACK_ROW_MAJOR, vectors ? 'V' : 'N', range, 'U', n, a, n, vl, vu, 0, 0, R(0), m, \
+                                w, z, n, isuppz); \
+    } \
+    static lapack_int ggev(lapack_int n, T *a, T *b, T *al, T *be, T *vr, bool vectors) { \
+      return LAPACKE_##p##ggev(LAPACK_ROW_MAJOR, 'N', vectors ? 'V' : 'N', n, a, n, b, n, al, be, nullptr, 1, vr, \
+                               n); \
+    } \
   };
 
 JIXNUM_EIG_COMPLEX(cf, c)
@@ -127,8 +124,7 @@ bool bad_order(Args &a, int64_t n) {
 }
 
 // A T-typed array of the option at the cursor, the cursor moved past it.
-template <class T>
-T *option_array(Args &a, int64_t need, const char *what) {
+template <class T> T *option_array(Args &a, int64_t need, const char *what) {
   T *p = static_cast<T *>(a.array(a.cursor(), type_code<T>(), need, what));
   a.skip(1);
   return p;
@@ -180,8 +176,7 @@ void pair_columns(int64_t n, const std::vector<R> &vr, const std::vector<R> &ima
 }
 
 // The general problem (geev).
-template <class T>
-jixnum_value general_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value general_export(const jixnum_list *list, const char *routine) {
   using R = RealOf<T>;
   using C = std::complex<R>;
   ExportCall call(routine);
@@ -225,8 +220,7 @@ jixnum_value general_export(const jixnum_list *list, const char *routine) {
 }
 
 // The symmetric or Hermitian problem (syevr / heevr).
-template <class T>
-jixnum_value symmetric_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value symmetric_export(const jixnum_list *list, const char *routine) {
   using R = RealOf<T>;
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
@@ -289,11 +283,13 @@ jixnum_value symmetric_export(const jixnum_list *list, const char *routine) {
   const int64_t mm = m;
   // the outputs must hold what was found
   if (values && values_room >= 0 && values_room < mm) {
-    call.report_once(JIXNUM_ERR_TERMINAL, kLengthOfVectors, "The eigenvalue output is shorter than the number found.");
+    call.report_once(JIXNUM_ERR_TERMINAL, kLengthOfVectors,
+                     "The eigenvalue output is shorter than the number found.");
     return jixnum_none();
   }
   if (vectors && vectors_room >= 0 && vectors_room < n * mm) {
-    call.report_once(JIXNUM_ERR_TERMINAL, kLengthOfVectors, "The eigenvector output is shorter than the number found.");
+    call.report_once(JIXNUM_ERR_TERMINAL, kLengthOfVectors,
+                     "The eigenvector output is shorter than the number found.");
     return jixnum_none();
   }
   if (values) std::memcpy(values, w.data(), static_cast<size_t>(mm) * sizeof(R));
@@ -308,8 +304,7 @@ jixnum_value symmetric_export(const jixnum_list *list, const char *routine) {
 }
 
 // The generalised problem (ggev).
-template <class T>
-jixnum_value generalised_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value generalised_export(const jixnum_list *list, const char *routine) {
   using R = RealOf<T>;
   using C = std::complex<R>;
   ExportCall call(routine);
@@ -362,8 +357,7 @@ jixnum_value generalised_export(const jixnum_list *list, const char *routine) {
 }
 
 // The symmetric definite problem (sygv).
-template <class T>
-jixnum_value symmetric_definite_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value symmetric_definite_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t n = a.integer(0);
@@ -381,7 +375,8 @@ jixnum_value symmetric_definite_export(const jixnum_list *list, const char *rout
   }
   if (!a.ok()) return jixnum_none();
   std::vector<T> wa(am, am + nn), wb(bm, bm + nn), w(static_cast<size_t>(n));
-  const lapack_int info = Eig<T>::sygv(static_cast<lapack_int>(n), wa.data(), wb.data(), w.data(), vectors != nullptr);
+  const lapack_int info =
+      Eig<T>::sygv(static_cast<lapack_int>(n), wa.data(), wb.data(), w.data(), vectors != nullptr);
   if (info > n) {
     call.report_once(JIXNUM_ERR_FATAL, kBNotPositiveDefinite, "The matrix B is not positive definite.");
     return jixnum_none();
@@ -409,5 +404,9 @@ extern "C" jixnum_value imsl_20449(const jixnum_list *l) { return generalised_ex
 extern "C" jixnum_value imsl_20450(const jixnum_list *l) { return generalised_export<double>(l, "imsl_20450"); }
 extern "C" jixnum_value imsl_20429(const jixnum_list *l) { return generalised_export<cf>(l, "imsl_20429"); }
 extern "C" jixnum_value imsl_20430(const jixnum_list *l) { return generalised_export<cd>(l, "imsl_20430"); }
-extern "C" jixnum_value imsl_20034(const jixnum_list *l) { return symmetric_definite_export<float>(l, "imsl_20034"); }
-extern "C" jixnum_value imsl_20035(const jixnum_list *l) { return symmetric_definite_export<double>(l, "imsl_20035"); }
+extern "C" jixnum_value imsl_20034(const jixnum_list *l) {
+  return symmetric_definite_export<float>(l, "imsl_20034");
+}
+extern "C" jixnum_value imsl_20035(const jixnum_list *l) {
+  return symmetric_definite_export<double>(l, "imsl_20035");
+}

@@ -64,8 +64,7 @@ using namespace jixnum;
 
 namespace {
 
-template <class R>
-using Radial = R (*)(R);
+template <class R> using Radial = R (*)(R);
 
 // Solves the m x n column-major system a c = b in the least-squares sense
 // (b holds max(m, n) rows; the solution in its first n). False on failure.
@@ -86,8 +85,7 @@ bool least_squares(std::vector<double> &a, std::vector<double> &b, int64_t m, in
   return info == 0;
 }
 
-template <class R>
-const R *weights_ok(Args &a, const R *w, int64_t n) {
+template <class R> const R *weights_ok(Args &a, const R *w, int64_t n) {
   if (!w) return nullptr;
   for (int64_t i = 0; i < n; ++i)
     if (!(w[i] >= 0)) {
@@ -97,8 +95,7 @@ const R *weights_ok(Args &a, const R *w, int64_t n) {
   return w;
 }
 
-template <class R>
-jixnum_value fcnlsq(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value fcnlsq(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 5, 5);
   using Basis = R (*)(int64_t, R);
@@ -179,14 +176,12 @@ bool radial_row(const jixnum_list *list, Radial<R> phi, const R *p, const R *cen
   return true;
 }
 
-template <class R>
-void put_slot(char *rec, int s, const void *v, size_t n) {
+template <class R> void put_slot(char *rec, int s, const void *v, size_t n) {
   std::memset(rec + 8 * s, 0, 8);
   std::memcpy(rec + 8 * s, v, n);
 }
 
-template <class R>
-jixnum_value radbf(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value radbf(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 5, 5);
   const int64_t dim = a.integer(0), nd = a.integer(1), nc = a.integer(4);
@@ -204,8 +199,14 @@ jixnum_value radbf(const jixnum_list *list, const char *routine) {
     switch (code) {
       case 11067: centres = option_array<R>(a, dim * nc, "the centres"); break;
       case 11064: delta = option_array<R>(a, 1, "the delta"); break;
-      case 11068: e = a.integer(a.cursor()); a.skip(1); break;
-      case 11062: phi = reinterpret_cast<Radial<R>>(a.function(a.cursor())); a.skip(1); break;
+      case 11068:
+        e = a.integer(a.cursor());
+        a.skip(1);
+        break;
+      case 11062:
+        phi = reinterpret_cast<Radial<R>>(a.function(a.cursor()));
+        a.skip(1);
+        break;
       case 10141: w = option_array<R>(a, nd, "the weights"); break;
       case 11065: a.skip(1); break;
       case 11081: qr = true; break;
@@ -250,8 +251,7 @@ jixnum_value radbf(const jixnum_list *list, const char *routine) {
   return jixnum_ptr(rec, JIXNUM_T_UNDEF, -1);
 }
 
-template <class R>
-jixnum_value radbe(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value radbe(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t n = a.integer(0);

@@ -137,61 +137,56 @@ using namespace jixnum;
 namespace {
 
 constexpr int64_t kSingularMatrix = 1004;
-constexpr int64_t kNonpositiveMatrix = 1018;    // MATH_NONPOSITIVE_MATRIX
-constexpr int64_t kNotNonnegDefinite = 1049;    // MATH_NOT_NONNEG_DEFINITE
+constexpr int64_t kNonpositiveMatrix = 1018;  // MATH_NONPOSITIVE_MATRIX
+constexpr int64_t kNotNonnegDefinite = 1049;  // MATH_NOT_NONNEG_DEFINITE
 
 
-
-template <class T>
-T conj_of(T v) {
+template <class T> T conj_of(T v) {
   if constexpr (kComplex<T>)
     return std::conj(v);
   else
     return v;
 }
 
-template <class T>
-RealOf<T> mag2(T v) {
+template <class T> RealOf<T> mag2(T v) {
   if constexpr (kComplex<T>)
     return std::norm(v);
   else
     return v * v;
 }
 
-template <class T>
-struct La;
+template <class T> struct La;
 
-#define JIXNUM_DENSE_LAPACK(T, p)                                                                        \
-  template <>                                                                                            \
-  struct La<T> {                                                                                         \
-    using R = RealOf<T>;                                                                                 \
-    static lapack_int getrf(lapack_int n, T *a, lapack_int *piv) {                                       \
-      return LAPACKE_##p##getrf(LAPACK_ROW_MAJOR, n, n, a, n, piv);                                      \
-    }                                                                                                    \
-    static lapack_int getrs(char t, lapack_int n, const T *a, const lapack_int *piv, T *b) {             \
-      return LAPACKE_##p##getrs(LAPACK_ROW_MAJOR, t, n, 1, a, n, piv, b, 1);                             \
-    }                                                                                                    \
-    static lapack_int getri(lapack_int n, T *a, const lapack_int *piv) {                                 \
-      return LAPACKE_##p##getri(LAPACK_ROW_MAJOR, n, a, n, piv);                                         \
-    }                                                                                                    \
-    static lapack_int gecon(lapack_int n, const T *a, R anorm, R *rcond) {                               \
-      return LAPACKE_##p##gecon(LAPACK_ROW_MAJOR, '1', n, a, n, anorm, rcond);                           \
-    }                                                                                                    \
-    static R lange(char norm, lapack_int m, lapack_int n, const T *a) {                                  \
-      return LAPACKE_##p##lange(LAPACK_ROW_MAJOR, norm, m, n, a, n);                                     \
-    }                                                                                                    \
+#define JIXNUM_DENSE_LAPACK(T, p) \
+  template <> struct La<T> { \
+    using R = RealOf<T>; \
+    static lapack_int getrf(lapack_int n, T *a, lapack_int *piv) { \
+      return LAPACKE_##p##getrf(LAPACK_ROW_MAJOR, n, n, a, n, piv); \
+    } \
+    static lapack_int getrs(char t, lapack_int n, const T *a, const lapack_int *piv, T *b) { \
+      return LAPACKE_##p##getrs(LAPACK_ROW_MAJOR, t, n, 1, a, n, piv, b, 1); \
+    } \
+    static lapack_int getri(lapack_int n, T *a, const lapack_int *piv) { \
+      return LAPACKE_##p##getri(LAPACK_ROW_MAJOR, n, a, n, piv); \
+    } \
+    static lapack_int gecon(lapack_int n, const T *a, R anorm, R *rcond) { \
+      return LAPACKE_##p##gecon(LAPACK_ROW_MAJOR, '1', n, a, n, anorm, rcond); \
+    } \
+    static R lange(char norm, lapack_int m, lapack_int n, const T *a) { \
+      return LAPACKE_##p##lange(LAPACK_ROW_MAJOR, norm, m, n, a, n); \
+    } \
     static lapack_int potrf(lapack_int n, T *a) { return LAPACKE_##p##potrf(LAPACK_ROW_MAJOR, 'U', n, a, n); } \
-    static lapack_int potrs(lapack_int n, const T *a, T *b) {                                            \
-      return LAPACKE_##p##potrs(LAPACK_ROW_MAJOR, 'U', n, 1, a, n, b, 1);                                \
-    }                                                                                                    \
+    static lapack_int potrs(lapack_int n, const T *a, T *b) { \
+      return LAPACKE_##p##potrs(LAPACK_ROW_MAJOR, 'U', n, 1, a, n, b, 1); \
+    } \
     static lapack_int potri(lapack_int n, T *a) { return LAPACKE_##p##potri(LAPACK_ROW_MAJOR, 'U', n, a, n); } \
-    static lapack_int pocon(lapack_int n, const T *a, R anorm, R *rcond) {                               \
-      return LAPACKE_##p##pocon(LAPACK_ROW_MAJOR, 'U', n, a, n, anorm, rcond);                           \
-    }                                                                                                    \
-    static lapack_int gesvd(lapack_int m, lapack_int n, T *a, R *s, T *u, T *vt, R *superb) {            \
-      const lapack_int k = std::min(m, n);                                                               \
-      return LAPACKE_##p##gesvd(LAPACK_ROW_MAJOR, 'S', 'S', m, n, a, n, s, u, k, vt, n, superb);         \
-    }                                                                                                    \
+    static lapack_int pocon(lapack_int n, const T *a, R anorm, R *rcond) { \
+      return LAPACKE_##p##pocon(LAPACK_ROW_MAJOR, 'U', n, a, n, anorm, rcond); \
+    } \
+    static lapack_int gesvd(lapack_int m, lapack_int n, T *a, R *s, T *u, T *vt, R *superb) { \
+      const lapack_int k = std::min(m, n); \
+      return LAPACKE_##p##gesvd(LAPACK_ROW_MAJOR, 'S', 'S', m, n, a, n, s, u, k, vt, n, superb); \
+    } \
   };
 
 JIXNUM_DENSE_LAPACK(float, s)
@@ -201,23 +196,20 @@ JIXNUM_DENSE_LAPACK(cd, z)
 #undef JIXNUM_DENSE_LAPACK
 
 // QR with column pivoting (real only).
-template <class T>
-struct Qr;
+template <class T> struct Qr;
 
-#define JIXNUM_QR_LAPACK(T, p)                                                                          \
-  template <>                                                                                           \
-  struct Qr<T> {                                                                                        \
-    static lapack_int geqp3(lapack_int m, lapack_int n, T *a, lapack_int *jpvt, T *tau) {               \
-      return LAPACKE_##p##geqp3(LAPACK_ROW_MAJOR, m, n, a, n, jpvt, tau);                               \
-    }                                                                                                   \
-    /* c := Q^T c (trans 'T') or Q c ('N'); the reflectors in a (m x n, k of them) */                    \
-    static lapack_int ormqr(char trans, lapack_int m, lapack_int n, lapack_int k, const T *a, const T *tau, \
-                            T *c) {                                                                     \
-      return LAPACKE_##p##ormqr(LAPACK_ROW_MAJOR, 'L', trans, m, 1, k, a, n, tau, c, 1);                 \
-    }                                                                                                   \
-    static lapack_int orgqr(lapack_int m, lapack_int k, T *q, const T *tau) {                           \
-      return LAPACKE_##p##orgqr(LAPACK_ROW_MAJOR, m, m, k, q, m, tau);                                  \
-    }                                                                                                   \
+#define JIXNUM_QR_LAPACK(T, p) \
+  template <> struct Qr<T> { \
+    static lapack_int geqp3(lapack_int m, lapack_int n, T *a, lapack_int *jpvt, T *tau) { \
+      return LAPACKE_##p##geqp3(LAPACK_ROW_MAJOR, m, n, a, n, jpvt, tau); \
+    } \
+    /* c := Q^T c (trans 'T') or Q c ('N'); the reflectors in a (m x n, k of them) */ \
+    static lapack_int ormqr(char trans, lapack_int m, lapack_int n, lapack_int k, const T *a, const T *tau, T *c) { \
+      return LAPACKE_##p##ormqr(LAPACK_ROW_MAJOR, 'L', trans, m, 1, k, a, n, tau, c, 1); \
+    } \
+    static lapack_int orgqr(lapack_int m, lapack_int k, T *q, const T *tau) { \
+      return LAPACKE_##p##orgqr(LAPACK_ROW_MAJOR, m, m, k, q, m, tau); \
+    } \
   };
 
 JIXNUM_QR_LAPACK(float, s)
@@ -238,8 +230,7 @@ void check_sizes(Args &a, int64_t m, int64_t n) {
 }
 
 // A T-typed array of the option at the cursor, the cursor moved past it.
-template <class T>
-T *option_array(Args &a, int64_t need, const char *what, int32_t type = type_code<T>()) {
+template <class T> T *option_array(Args &a, int64_t need, const char *what, int32_t type = type_code<T>()) {
   T *p = static_cast<T *>(a.array(a.cursor(), type, need, what));
   a.skip(1);
   return p;
@@ -249,8 +240,7 @@ enum class Kind { lu, chol, semidef };
 
 // The semidefinite Cholesky factor in place (upper, A = R^T R, unpivoted):
 // false when A is not nonnegative definite.
-template <class T>
-bool semidefinite_factor(std::vector<T> &r, int64_t n) {
+template <class T> bool semidefinite_factor(std::vector<T> &r, int64_t n) {
   T big = 0;
   for (int64_t i = 0; i < n; ++i) big = std::max(big, std::fabs(r[static_cast<size_t>(i * n + i)]));
   const T tol = T(100) * static_cast<T>(n) * std::numeric_limits<T>::epsilon() * big;
@@ -280,8 +270,7 @@ bool semidefinite_factor(std::vector<T> &r, int64_t n) {
 
 // Solves R^T R x = b with the semidefinite factor; components of zero
 // pivots are 0.
-template <class T>
-void semidefinite_solve(const std::vector<T> &r, int64_t n, T *b) {
+template <class T> void semidefinite_solve(const std::vector<T> &r, int64_t n, T *b) {
   auto at = [n](int64_t i, int64_t j) { return static_cast<size_t>(i * n + j); };
   for (int64_t j = 0; j < n; ++j) {
     if (r[at(j, j)] == T(0)) {
@@ -304,8 +293,7 @@ void semidefinite_solve(const std::vector<T> &r, int64_t n, T *b) {
 }
 
 // LU, Cholesky or semidefinite Cholesky factoring, solving and inversion.
-template <class T, Kind kind>
-jixnum_value lu_export(const jixnum_list *list, const char *routine) {
+template <class T, Kind kind> jixnum_value lu_export(const jixnum_list *list, const char *routine) {
   using R = RealOf<T>;
   constexpr int32_t rtype = type_code<T>();
   constexpr int32_t realtype = type_code<R>();
@@ -313,7 +301,8 @@ jixnum_value lu_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t n = a.integer(0);
-  if (a.ok() && bad_size(n)) a.fail(kInvalidOptionValue, "The order N = %lld must be positive.", static_cast<long long>(n));
+  if (a.ok() && bad_size(n))
+    a.fail(kInvalidOptionValue, "The order N = %lld must be positive.", static_cast<long long>(n));
   if (!a.ok()) return jixnum_none();
   const bool no_matrix = null_word(list, 1), no_rhs = null_word(list, 2);
   const T *matrix = no_matrix ? nullptr : static_cast<const T *>(a.array(1, rtype, n * n, "the matrix A"));
@@ -439,8 +428,7 @@ jixnum_value lu_export(const jixnum_list *list, const char *routine) {
 }
 
 // QR factoring with optional column pivoting, and least squares.
-template <class T>
-jixnum_value qr_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value qr_export(const jixnum_list *list, const char *routine) {
   constexpr int32_t rtype = type_code<T>();
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
@@ -449,7 +437,8 @@ jixnum_value qr_export(const jixnum_list *list, const char *routine) {
   if (!a.ok()) return jixnum_none();
   const int64_t k = std::min(m, n);
   const T *matrix = null_word(list, 2) ? nullptr : static_cast<const T *>(a.array(2, rtype, m * n, "the matrix A"));
-  const T *rhs = null_word(list, 3) ? nullptr : static_cast<const T *>(a.array(3, rtype, m, "the right-hand side b"));
+  const T *rhs = null_word(list, 3) ? nullptr
+                                    : static_cast<const T *>(a.array(3, rtype, m, "the right-hand side b"));
   T *x = nullptr, *q = nullptr, *r = nullptr, *factor = nullptr, *aux = nullptr, *resid = nullptr;
   int32_t *pivots = nullptr, *initial = nullptr;
   bool factor_only = false, given = false;
@@ -473,13 +462,15 @@ jixnum_value qr_export(const jixnum_list *list, const char *routine) {
     }
   }
   const bool solve = !factor_only && (x || resid);
-  if (a.ok() && given && !(factor && aux)) a.fail(kOptionalArgNull, "A given factor (10007) needs options 10151 and 10171.");
+  if (a.ok() && given && !(factor && aux))
+    a.fail(kOptionalArgNull, "A given factor (10007) needs options 10151 and 10171.");
   if (a.ok() && !given && !matrix) a.fail(kNullPointer, "The matrix A is required without a given factor.");
   if (a.ok() && solve && !rhs) a.fail(kNullPointer, "The right-hand side b is required to solve.");
   if (!a.ok()) return jixnum_none();
 
   const size_t mn = static_cast<size_t>(m * n);
-  const lapack_int lm = static_cast<lapack_int>(m), lnn = static_cast<lapack_int>(n), lk = static_cast<lapack_int>(k);
+  const lapack_int lm = static_cast<lapack_int>(m), lnn = static_cast<lapack_int>(n),
+                   lk = static_cast<lapack_int>(k);
   std::vector<T> f(mn), tau(static_cast<size_t>(k));
   std::vector<lapack_int> jpvt(static_cast<size_t>(n));
   if (given) {
@@ -488,7 +479,8 @@ jixnum_value qr_export(const jixnum_list *list, const char *routine) {
     std::vector<bool> seen(static_cast<size_t>(n), false);
     for (int64_t j = 0; j < n; ++j) {
       if (pivots[j] < 1 || pivots[j] > n || seen[static_cast<size_t>(pivots[j] - 1)]) {
-        call.report_once(JIXNUM_ERR_TERMINAL, kInvalidOptionValue, "The given pivots are not a permutation of 1 to N.");
+        call.report_once(JIXNUM_ERR_TERMINAL, kInvalidOptionValue,
+                         "The given pivots are not a permutation of 1 to N.");
         return jixnum_none();
       }
       seen[static_cast<size_t>(pivots[j] - 1)] = true;
@@ -543,8 +535,7 @@ jixnum_value qr_export(const jixnum_list *list, const char *routine) {
 
 // Linear least squares with linear constraints and bounds, over the
 // shared QP solver.
-template <class T>
-jixnum_value linlsq_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value linlsq_export(const jixnum_list *list, const char *routine) {
   constexpr int32_t rtype = type_code<T>();
   constexpr bool single = std::is_same_v<T, float>;
   ExportCall call(routine);
@@ -573,9 +564,18 @@ jixnum_value linlsq_export(const jixnum_list *list, const char *routine) {
     switch (code) {
       case 10260: x = option_array<T>(a, n, "the solution x"); break;
       case 10173: resid = option_array<T>(a, m, "the residual"); break;
-      case 10110: rank_tol = a.real(a.cursor(), false); a.skip(1); break;
-      case 10290: feas_tol = a.real(a.cursor(), false); a.skip(1); break;
-      case 10305: max_iter = a.integer(a.cursor()); a.skip(1); break;
+      case 10110:
+        rank_tol = a.real(a.cursor(), false);
+        a.skip(1);
+        break;
+      case 10290:
+        feas_tol = a.real(a.cursor(), false);
+        a.skip(1);
+        break;
+      case 10305:
+        max_iter = a.integer(a.cursor());
+        a.skip(1);
+        break;
       default: a.unknown_option(code);
     }
   }
@@ -591,7 +591,8 @@ jixnum_value linlsq_export(const jixnum_list *list, const char *routine) {
     for (int64_t i = 0; i < n; ++i) {
       const double ari = static_cast<double>(A[r * n + i]);
       qp.g[static_cast<size_t>(i)] -= ari * static_cast<double>(b[r]);
-      for (int64_t j = 0; j < n; ++j) qp.H[static_cast<size_t>(i * n + j)] += ari * static_cast<double>(A[r * n + j]);
+      for (int64_t j = 0; j < n; ++j)
+        qp.H[static_cast<size_t>(i * n + j)] += ari * static_cast<double>(A[r * n + j]);
     }
   qp_regularise(qp.H, n, rank_tol);
   // A row a^T x (>= or =) v, scaled to unit length; false for a zero row
@@ -675,8 +676,7 @@ jixnum_value linlsq_export(const jixnum_list *list, const char *routine) {
 }
 
 // A real scalar given through an address: FLOAT or DOUBLE.
-template <class R>
-bool real_at(Args &a, R &out, const char *what) {
+template <class R> bool real_at(Args &a, R &out, const char *what) {
   const jixnum_word *w = a.word(a.cursor());
   a.skip(1);
   if (!w) return false;
@@ -693,8 +693,7 @@ bool real_at(Args &a, R &out, const char *what) {
 }
 
 // The singular value decomposition and the generalised inverse.
-template <class T>
-jixnum_value svd_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value svd_export(const jixnum_list *list, const char *routine) {
   using R = RealOf<T>;
   constexpr int32_t rtype = type_code<T>();
   ExportCall call(routine);
@@ -773,13 +772,11 @@ NormKind norm_options(Args &a, bool stored) {
   return nk;
 }
 
-template <class T>
-jixnum_value norm_value(T v) {
+template <class T> jixnum_value norm_value(T v) {
   return std::is_same_v<T, float> ? jixnum_flt(static_cast<float>(v)) : jixnum_dbl(static_cast<double>(v));
 }
 
-template <class T>
-jixnum_value norm_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value norm_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t m = a.integer(0), n = a.integer(1);
@@ -793,8 +790,7 @@ jixnum_value norm_export(const jixnum_list *list, const char *routine) {
 
 // The norm of an m x n matrix given as a sum of (row, column, value)
 // entries: column sums, row sums or the Frobenius norm of the summed places.
-template <class T>
-T entries_norm(char kind, int64_t m, int64_t n, std::vector<std::pair<int64_t, T>> &entries) {
+template <class T> T entries_norm(char kind, int64_t m, int64_t n, std::vector<std::pair<int64_t, T>> &entries) {
   // entries: place i*n + j with its value; places may repeat.
   std::sort(entries.begin(), entries.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
   std::vector<double> sums(static_cast<size_t>(kind == '1' ? n : m), 0.0);
@@ -817,8 +813,7 @@ T entries_norm(char kind, int64_t m, int64_t n, std::vector<std::pair<int64_t, T
   return static_cast<T>(best);
 }
 
-template <class T>
-jixnum_value band_norm_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value band_norm_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t n = a.integer(0), nlca = a.integer(1), nuca = a.integer(2);
@@ -844,23 +839,22 @@ jixnum_value band_norm_export(const jixnum_list *list, const char *routine) {
 }
 
 // One coordinate element as the interpreter lays the structure out.
-template <class T>
-struct SparseElement {
+template <class T> struct SparseElement {
   int64_t row;
   int64_t col;
   T val;
 };
 
-template <class T>
-jixnum_value coordinate_norm_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value coordinate_norm_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t n = a.integer(0), m = a.integer(2), nz = a.integer(3);
   if (a.ok() && (bad_size(n) || bad_size(m) || nz < 0))
     a.fail(kInvalidOptionValue, "The sizes %lld x %lld must be positive and NZ = %lld not negative.",
            static_cast<long long>(n), static_cast<long long>(m), static_cast<long long>(nz));
-  const auto *elems =
-      a.ok() && nz > 0 ? static_cast<const SparseElement<T> *>(a.array(1, JIXNUM_T_STRUCT, nz, "the elements")) : nullptr;
+  const auto *elems = a.ok() && nz > 0
+                          ? static_cast<const SparseElement<T> *>(a.array(1, JIXNUM_T_STRUCT, nz, "the elements"))
+                          : nullptr;
   const NormKind nk = norm_options(a, true);
   if (!a.ok()) return norm_value(std::numeric_limits<T>::quiet_NaN());
   std::vector<std::pair<int64_t, T>> entries;
@@ -888,7 +882,9 @@ extern "C" jixnum_value imsl_20003(const jixnum_list *l) { return lu_export<doub
 extern "C" jixnum_value imsl_20004(const jixnum_list *l) { return lu_export<cf, Kind::chol>(l, "imsl_20004"); }
 extern "C" jixnum_value imsl_20005(const jixnum_list *l) { return lu_export<cd, Kind::chol>(l, "imsl_20005"); }
 extern "C" jixnum_value imsl_20008(const jixnum_list *l) { return lu_export<float, Kind::semidef>(l, "imsl_20008"); }
-extern "C" jixnum_value imsl_20009(const jixnum_list *l) { return lu_export<double, Kind::semidef>(l, "imsl_20009"); }
+extern "C" jixnum_value imsl_20009(const jixnum_list *l) {
+  return lu_export<double, Kind::semidef>(l, "imsl_20009");
+}
 extern "C" jixnum_value imsl_20012(const jixnum_list *l) { return qr_export<float>(l, "imsl_20012"); }
 extern "C" jixnum_value imsl_20013(const jixnum_list *l) { return qr_export<double>(l, "imsl_20013"); }
 extern "C" jixnum_value imsl_20475(const jixnum_list *l) { return linlsq_export<float>(l, "imsl_20475"); }

@@ -37,8 +37,10 @@ jixnum_value cbessel_export(const jixnum_list *list, const char *routine, Bessel
   void *order = a.array(0, rtype, 1, "the order");
   void *zp = a.array(1, ctype, 1, "the argument z");
   int64_t m = a.integer(2);
-  if (a.ok() && m < 0) a.fail(kIntegerOutOfRange, "The number of orders M = %lld must not be negative.", static_cast<long long>(m));
-  if (a.ok() && m > 0x7fffffff) a.fail(kIntegerOutOfRange, "The number of orders M = %lld is too large.", static_cast<long long>(m));
+  if (a.ok() && m < 0)
+    a.fail(kIntegerOutOfRange, "The number of orders M = %lld must not be negative.", static_cast<long long>(m));
+  if (a.ok() && m > 0x7fffffff)
+    a.fail(kIntegerOutOfRange, "The number of orders M = %lld is too large.", static_cast<long long>(m));
   void *result = nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     if (code == kResultOption) {
@@ -81,7 +83,8 @@ jixnum_value cbessel_export(const jixnum_list *list, const char *routine, Bessel
       call.report_once(JIXNUM_ERR_FATAL, kArgLessThanZero, "The order must not be negative.");
       break;
     case BesselFault::bad_argument:
-      call.report_once(JIXNUM_ERR_FATAL, kLargeAbsArgFatal, "Z and the order must be finite, and the orders at most 1000.");
+      call.report_once(JIXNUM_ERR_FATAL, kLargeAbsArgFatal,
+                       "Z and the order must be finite, and the orders at most 1000.");
       break;
     case BesselFault::no_convergence:
       call.report_once(JIXNUM_ERR_FATAL, 9035, "A continued fraction did not converge.");
@@ -103,7 +106,9 @@ jixnum_value cbessel_export(const jixnum_list *list, const char *routine, Bessel
       r[2 * j + 1] = im;
     }
     if (over) call.report_once(JIXNUM_ERR_FATAL, kLargeArgOverflow, "Some values overflow in single precision.");
-    if (under) call.report_once(JIXNUM_ERR_NOTE, kLargeArgUnderflow, "Some values underflow in single precision; they are set to zero.");
+    if (under)
+      call.report_once(JIXNUM_ERR_NOTE, kLargeArgUnderflow,
+                       "Some values underflow in single precision; they are set to zero.");
   } else {
     double *r = static_cast<double *>(result);
     for (int64_t j = 0; j < m; ++j) {
@@ -116,11 +121,27 @@ jixnum_value cbessel_export(const jixnum_list *list, const char *routine, Bessel
 
 }  // namespace
 
-extern "C" jixnum_value imsl_20219(const jixnum_list *l) { return cbessel_export(l, "imsl_20219", BesselKind::I, true); }
-extern "C" jixnum_value imsl_20220(const jixnum_list *l) { return cbessel_export(l, "imsl_20220", BesselKind::I, false); }
-extern "C" jixnum_value imsl_20221(const jixnum_list *l) { return cbessel_export(l, "imsl_20221", BesselKind::J, true); }
-extern "C" jixnum_value imsl_20222(const jixnum_list *l) { return cbessel_export(l, "imsl_20222", BesselKind::J, false); }
-extern "C" jixnum_value imsl_20223(const jixnum_list *l) { return cbessel_export(l, "imsl_20223", BesselKind::K, true); }
-extern "C" jixnum_value imsl_20224(const jixnum_list *l) { return cbessel_export(l, "imsl_20224", BesselKind::K, false); }
-extern "C" jixnum_value imsl_20225(const jixnum_list *l) { return cbessel_export(l, "imsl_20225", BesselKind::Y, true); }
-extern "C" jixnum_value imsl_20226(const jixnum_list *l) { return cbessel_export(l, "imsl_20226", BesselKind::Y, false); }
+extern "C" jixnum_value imsl_20219(const jixnum_list *l) {
+  return cbessel_export(l, "imsl_20219", BesselKind::I, true);
+}
+extern "C" jixnum_value imsl_20220(const jixnum_list *l) {
+  return cbessel_export(l, "imsl_20220", BesselKind::I, false);
+}
+extern "C" jixnum_value imsl_20221(const jixnum_list *l) {
+  return cbessel_export(l, "imsl_20221", BesselKind::J, true);
+}
+extern "C" jixnum_value imsl_20222(const jixnum_list *l) {
+  return cbessel_export(l, "imsl_20222", BesselKind::J, false);
+}
+extern "C" jixnum_value imsl_20223(const jixnum_list *l) {
+  return cbessel_export(l, "imsl_20223", BesselKind::K, true);
+}
+extern "C" jixnum_value imsl_20224(const jixnum_list *l) {
+  return cbessel_export(l, "imsl_20224", BesselKind::K, false);
+}
+extern "C" jixnum_value imsl_20225(const jixnum_list *l) {
+  return cbessel_export(l, "imsl_20225", BesselKind::Y, true);
+}
+extern "C" jixnum_value imsl_20226(const jixnum_list *l) {
+  return cbessel_export(l, "imsl_20226", BesselKind::Y, false);
+}

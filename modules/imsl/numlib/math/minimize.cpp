@@ -127,15 +127,11 @@ constexpr int64_t kTooManyJacobianEval = 8065;
 constexpr int64_t kBoundsInconsistent = 8086;
 constexpr int64_t kMaxVariables = 4096;
 
-template <class R>
-constexpr double eps() {
-  return std::numeric_limits<R>::epsilon();
-}
+template <class R> constexpr double eps() { return std::numeric_limits<R>::epsilon(); }
 
 // One R behind an option's address, or the default when the option is
 // absent.
-template <class R>
-double option_real(Args &a, const char *what) {
+template <class R> double option_real(Args &a, const char *what) {
   const R *p = static_cast<const R *>(a.array(a.cursor(), real_code<R>(), 1, what));
   a.skip(1);
   return p ? static_cast<double>(*p) : 0.0;
@@ -151,8 +147,7 @@ double option_double(Args &a, const char *what) {
 
 // ---- one variable ----------------------------------------------------------
 
-template <class R>
-struct Scalar {
+template <class R> struct Scalar {
   using Fn = R (*)(R);
   Fn f;
   const jixnum_list *list;
@@ -166,15 +161,13 @@ struct Scalar {
   }
 };
 
-template <class R>
-double gsl_scalar(double x, void *p) {
+template <class R> double gsl_scalar(double x, void *p) {
   auto *s = static_cast<Scalar<R> *>(p);
   if (s->aborted) return 0;
   return (*s)(x);
 }
 
-template <class R>
-jixnum_value fmin_plain(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value fmin_plain(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const bool single = std::is_same_v<R, float>;
@@ -220,7 +213,8 @@ jixnum_value fmin_plain(const jixnum_list *list, const char *routine) {
   if (!(fm < fa && fm < fb)) {
     const bool at_lo = fa <= fb;
     call.report_once(JIXNUM_ERR_WARNING, at_lo ? kMinAtLower : kMinAtUpper,
-                     at_lo ? "The minimum is at the lower end of the interval." : "The minimum is at the upper end of the interval.");
+                     at_lo ? "The minimum is at the lower end of the interval."
+                           : "The minimum is at the upper end of the interval.");
     return result(at_lo ? lo : hi);
   }
   gsl_error_handler_t *old = gsl_set_error_handler_off();
@@ -251,8 +245,7 @@ jixnum_value fmin_plain(const jixnum_list *list, const char *routine) {
   return result(best);
 }
 
-template <class R>
-jixnum_value fmin_derivative(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value fmin_derivative(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const bool single = std::is_same_v<R, float>;
@@ -339,8 +332,7 @@ jixnum_value fmin_derivative(const jixnum_list *list, const char *routine) {
 
 // ---- several variables -----------------------------------------------------
 
-template <class R>
-struct Multi {
+template <class R> struct Multi {
   using Fn = R (*)(int64_t, R *);
   using Grad = void (*)(int64_t, R *, R *);
   Fn f;
@@ -382,12 +374,12 @@ struct Multi {
     }
   }
   void to_x(const gsl_vector *y, Vec &x) const {
-    for (int64_t i = 0; i < n; ++i) x[static_cast<size_t>(i)] = gsl_vector_get(y, static_cast<size_t>(i)) / scale[static_cast<size_t>(i)];
+    for (int64_t i = 0; i < n; ++i)
+      x[static_cast<size_t>(i)] = gsl_vector_get(y, static_cast<size_t>(i)) / scale[static_cast<size_t>(i)];
   }
 };
 
-template <class R>
-double multi_f(const gsl_vector *y, void *p) {
+template <class R> double multi_f(const gsl_vector *y, void *p) {
   auto *m = static_cast<Multi<R> *>(p);
   if (m->aborted) return 0;
   Vec x(static_cast<size_t>(m->n));
@@ -395,25 +387,23 @@ double multi_f(const gsl_vector *y, void *p) {
   return m->value_x(x.data());
 }
 
-template <class R>
-void multi_df(const gsl_vector *y, void *p, gsl_vector *g) {
+template <class R> void multi_df(const gsl_vector *y, void *p, gsl_vector *g) {
   auto *m = static_cast<Multi<R> *>(p);
   Vec x(static_cast<size_t>(m->n)), gx(static_cast<size_t>(m->n), 0.0);
   if (!m->aborted) {
     m->to_x(y, x);
     m->grad_x(x.data(), gx.data());
   }
-  for (int64_t i = 0; i < m->n; ++i) gsl_vector_set(g, static_cast<size_t>(i), gx[static_cast<size_t>(i)] / m->scale[static_cast<size_t>(i)]);
+  for (int64_t i = 0; i < m->n; ++i)
+    gsl_vector_set(g, static_cast<size_t>(i), gx[static_cast<size_t>(i)] / m->scale[static_cast<size_t>(i)]);
 }
 
-template <class R>
-void multi_fdf(const gsl_vector *y, void *p, double *f, gsl_vector *g) {
+template <class R> void multi_fdf(const gsl_vector *y, void *p, double *f, gsl_vector *g) {
   *f = multi_f<R>(y, p);
   multi_df<R>(y, p, g);
 }
 
-template <class R>
-jixnum_value fminv(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value fminv(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   using M = Multi<R>;
@@ -453,16 +443,27 @@ jixnum_value fminv(const jixnum_list *list, const char *routine) {
     return jixnum_none();
   }
   R *xout = static_cast<R *>(a.array(x_at, real_code<R>(), n, "the solution"));
-  const R *guess = a.ok() && guess_at >= 0 ? static_cast<const R *>(a.array(guess_at, real_code<R>(), n, "xguess")) : nullptr;
-  const R *xs = a.ok() && scale_at >= 0 ? static_cast<const R *>(a.array(scale_at, real_code<R>(), n, "xscale")) : nullptr;
+  const R *guess = a.ok() && guess_at >= 0 ? static_cast<const R *>(a.array(guess_at, real_code<R>(), n, "xguess"))
+                                           : nullptr;
+  const R *xs = a.ok() && scale_at >= 0 ? static_cast<const R *>(a.array(scale_at, real_code<R>(), n, "xscale"))
+                                        : nullptr;
   R *fout = a.ok() && fout_at >= 0 ? static_cast<R *>(a.array(fout_at, real_code<R>(), 1, "f out")) : nullptr;
   if (!a.ok()) return jixnum_none();
   if (!(fscale > 0) || !(gradtol > 0) || !(steptol > 0) || maxitn < 1 || maxfcn < 1 || maxgrad < 1) {
     a.fail(kInvalidOptionValue, "The scales, tolerances and limits must be positive.");
     return jixnum_none();
   }
-  M m{fn, grad, list, n, Vec(static_cast<size_t>(n), 1.0), 0, 0, 0, false,
-      std::vector<R>(static_cast<size_t>(n)), std::vector<R>(static_cast<size_t>(n))};
+  M m{fn,
+      grad,
+      list,
+      n,
+      Vec(static_cast<size_t>(n), 1.0),
+      0,
+      0,
+      0,
+      false,
+      std::vector<R>(static_cast<size_t>(n)),
+      std::vector<R>(static_cast<size_t>(n))};
   m.hstep = digits > 0 ? std::pow(10.0, -static_cast<double>(digits) / 3) : std::cbrt(eps<R>());
   if (xs)
     for (int64_t i = 0; i < n; ++i) {
@@ -477,9 +478,11 @@ jixnum_value fminv(const jixnum_list *list, const char *routine) {
     for (int64_t i = 0; i < n; ++i) x[static_cast<size_t>(i)] = guess[i];
   gsl_error_handler_t *old = gsl_set_error_handler_off();
   gsl_multimin_function_fdf fdf{&multi_f<R>, &multi_df<R>, &multi_fdf<R>, static_cast<size_t>(n), &m};
-  gsl_multimin_fdfminimizer *s = gsl_multimin_fdfminimizer_alloc(gsl_multimin_fdfminimizer_vector_bfgs2, static_cast<size_t>(n));
+  gsl_multimin_fdfminimizer *s =
+      gsl_multimin_fdfminimizer_alloc(gsl_multimin_fdfminimizer_vector_bfgs2, static_cast<size_t>(n));
   gsl_vector *y = gsl_vector_alloc(static_cast<size_t>(n));
-  for (int64_t i = 0; i < n; ++i) gsl_vector_set(y, static_cast<size_t>(i), x[static_cast<size_t>(i)] * m.scale[static_cast<size_t>(i)]);
+  for (int64_t i = 0; i < n; ++i)
+    gsl_vector_set(y, static_cast<size_t>(i), x[static_cast<size_t>(i)] * m.scale[static_cast<size_t>(i)]);
   double step = 0.1 * std::max(1.0, gsl_blas_dnrm2(y));
   if (maxstep > 0) step = std::min(step, maxstep);
   gsl_multimin_fdfminimizer_set(s, &fdf, y, step, 0.1);
@@ -523,7 +526,8 @@ jixnum_value fminv(const jixnum_list *list, const char *routine) {
       const bool loose = converged(s->x, s->f, s->gradient);
       gradtol = keep;
       if (!loose)
-        call.report_once(JIXNUM_ERR_WARNING, kNoProgress, "No further progress could be made; the point may not be a minimum.");
+        call.report_once(JIXNUM_ERR_WARNING, kNoProgress,
+                         "No further progress could be made; the point may not be a minimum.");
       break;
     }
     restarted = false;
@@ -531,7 +535,8 @@ jixnum_value fminv(const jixnum_list *list, const char *routine) {
     for (int64_t i = 0; i < n; ++i) {
       const double si = m.scale[static_cast<size_t>(i)];
       const double xi = gsl_vector_get(s->x, static_cast<size_t>(i)) / si;
-      dx = std::max(dx, std::fabs(gsl_vector_get(s->dx, static_cast<size_t>(i)) / si) / std::max(std::fabs(xi), 1 / si));
+      dx = std::max(dx,
+                    std::fabs(gsl_vector_get(s->dx, static_cast<size_t>(i)) / si) / std::max(std::fabs(xi), 1 / si));
     }
     if (dx <= steptol) {
       call.report_once(JIXNUM_ERR_WARNING, kStepTolerance, "The scaled step is below the step tolerance.");
@@ -540,7 +545,8 @@ jixnum_value fminv(const jixnum_list *list, const char *routine) {
   }
   const bool aborted = m.aborted;
   if (!aborted) {
-    for (int64_t i = 0; i < n; ++i) xout[i] = static_cast<R>(gsl_vector_get(s->x, static_cast<size_t>(i)) / m.scale[static_cast<size_t>(i)]);
+    for (int64_t i = 0; i < n; ++i)
+      xout[i] = static_cast<R>(gsl_vector_get(s->x, static_cast<size_t>(i)) / m.scale[static_cast<size_t>(i)]);
     if (fout) *fout = static_cast<R>(s->f);
   }
   gsl_vector_free(y);
@@ -551,8 +557,7 @@ jixnum_value fminv(const jixnum_list *list, const char *routine) {
 
 // ---- nonlinear least squares ---------------------------------------------
 
-template <class R>
-struct Residuals {
+template <class R> struct Residuals {
   using Fn = void (*)(int64_t, int64_t, R *, R *);
   Fn f, jac;
   const jixnum_list *list;
@@ -591,8 +596,7 @@ struct Residuals {
   }
 };
 
-template <class R>
-int nl_f(const gsl_vector *x, void *p, gsl_vector *f) {
+template <class R> int nl_f(const gsl_vector *x, void *p, gsl_vector *f) {
   auto *r = static_cast<Residuals<R> *>(p);
   if (r->aborted) return GSL_EBADFUNC;
   Vec xv(static_cast<size_t>(r->n)), out(static_cast<size_t>(r->m));
@@ -602,8 +606,7 @@ int nl_f(const gsl_vector *x, void *p, gsl_vector *f) {
   return r->aborted ? GSL_EBADFUNC : GSL_SUCCESS;
 }
 
-template <class R>
-int nl_df(const gsl_vector *x, void *p, gsl_matrix *J) {
+template <class R> int nl_df(const gsl_vector *x, void *p, gsl_matrix *J) {
   auto *r = static_cast<Residuals<R> *>(p);
   if (r->aborted) return GSL_EBADFUNC;
   Vec xv(static_cast<size_t>(r->n)), f0(static_cast<size_t>(r->m)), Jv(static_cast<size_t>(r->m * r->n));
@@ -611,7 +614,8 @@ int nl_df(const gsl_vector *x, void *p, gsl_matrix *J) {
   if (!r->jac) r->residuals(xv.data(), f0.data());
   r->jacobian(xv.data(), f0.data(), Jv.data());
   for (int64_t i = 0; i < r->m; ++i)
-    for (int64_t j = 0; j < r->n; ++j) gsl_matrix_set(J, static_cast<size_t>(i), static_cast<size_t>(j), Jv[static_cast<size_t>(i * r->n + j)]);
+    for (int64_t j = 0; j < r->n; ++j)
+      gsl_matrix_set(J, static_cast<size_t>(i), static_cast<size_t>(j), Jv[static_cast<size_t>(i * r->n + j)]);
   return r->aborted ? GSL_EBADFUNC : GSL_SUCCESS;
 }
 
@@ -621,8 +625,7 @@ double half_norm2(const Vec &r) {
   return 0.5 * s;
 }
 
-template <class R>
-jixnum_value nlinlsq(const jixnum_list *list, const char *routine, bool bounded) {
+template <class R> jixnum_value nlinlsq(const jixnum_list *list, const char *routine, bool bounded) {
   ExportCall call(routine);
   Args a(list, routine, bounded ? 6 : 3, bounded ? 6 : 3);
   using F = Residuals<R>;
@@ -675,13 +678,18 @@ jixnum_value nlinlsq(const jixnum_list *list, const char *routine, bool bounded)
     return jixnum_none();
   }
   R *xout = static_cast<R *>(a.array(x_at, real_code<R>(), n, "the solution"));
-  const R *guess = a.ok() && guess_at >= 0 ? static_cast<const R *>(a.array(guess_at, real_code<R>(), n, "xguess")) : nullptr;
-  const R *xs = a.ok() && scale_at >= 0 ? static_cast<const R *>(a.array(scale_at, real_code<R>(), n, "xscale")) : nullptr;
+  const R *guess = a.ok() && guess_at >= 0 ? static_cast<const R *>(a.array(guess_at, real_code<R>(), n, "xguess"))
+                                           : nullptr;
+  const R *xs = a.ok() && scale_at >= 0 ? static_cast<const R *>(a.array(scale_at, real_code<R>(), n, "xscale"))
+                                        : nullptr;
   const R *xlb = a.ok() && bounded ? static_cast<const R *>(a.array(4, real_code<R>(), n, "xlb")) : nullptr;
   const R *xub = a.ok() && bounded ? static_cast<const R *>(a.array(5, real_code<R>(), n, "xub")) : nullptr;
-  R *fvec = a.ok() && fvec_at >= 0 ? static_cast<R *>(a.array(fvec_at, real_code<R>(), m, "the residuals")) : nullptr;
-  R *fjac = a.ok() && fjac_at >= 0 ? static_cast<R *>(a.array(fjac_at, real_code<R>(), m * n, "the Jacobian")) : nullptr;
-  R *jtj = a.ok() && jtj_at >= 0 ? static_cast<R *>(a.array(jtj_at, real_code<R>(), n * n, "the inverse of J'J")) : nullptr;
+  R *fvec = a.ok() && fvec_at >= 0 ? static_cast<R *>(a.array(fvec_at, real_code<R>(), m, "the residuals"))
+                                   : nullptr;
+  R *fjac = a.ok() && fjac_at >= 0 ? static_cast<R *>(a.array(fjac_at, real_code<R>(), m * n, "the Jacobian"))
+                                   : nullptr;
+  R *jtj = a.ok() && jtj_at >= 0 ? static_cast<R *>(a.array(jtj_at, real_code<R>(), n * n, "the inverse of J'J"))
+                                 : nullptr;
   const jixnum_word *rank_word = a.ok() && rank_at >= 0 ? a.word(rank_at) : nullptr;
   if (rank_word && (rank_word->kind != JIXNUM_PTR || !rank_word->v.p || rank_word->count < 1 ||
                     (rank_word->type != JIXNUM_T_LONG64 && rank_word->type != JIXNUM_T_LONG)))
@@ -691,8 +699,18 @@ jixnum_value nlinlsq(const jixnum_list *list, const char *routine, bool bounded)
     a.fail(kInvalidOptionValue, "The tolerances and limits must be positive.");
     return jixnum_none();
   }
-  F r{fn, jac, list, m, n, Vec(static_cast<size_t>(n), 1.0), 0, 0, 0, false,
-      std::vector<R>(static_cast<size_t>(n)), std::vector<R>(static_cast<size_t>(m)),
+  F r{fn,
+      jac,
+      list,
+      m,
+      n,
+      Vec(static_cast<size_t>(n), 1.0),
+      0,
+      0,
+      0,
+      false,
+      std::vector<R>(static_cast<size_t>(n)),
+      std::vector<R>(static_cast<size_t>(m)),
       std::vector<R>(static_cast<size_t>(m * n))};
   r.hstep = digits > 0 ? std::pow(10.0, -static_cast<double>(digits) / 2) : std::sqrt(eps<R>());
   if (xs)
@@ -710,10 +728,12 @@ jixnum_value nlinlsq(const jixnum_list *list, const char *routine, bool bounded)
     for (int64_t j = 0; j < n; ++j) {
       lb[static_cast<size_t>(j)] = xlb[j], ub[static_cast<size_t>(j)] = xub[j];
       if (!(xlb[j] <= xub[j])) {
-        call.report_once(JIXNUM_ERR_TERMINAL, kBoundsInconsistent, "Each lower bound must be at most its upper bound.");
+        call.report_once(JIXNUM_ERR_TERMINAL, kBoundsInconsistent,
+                         "Each lower bound must be at most its upper bound.");
         return jixnum_none();
       }
-      x[static_cast<size_t>(j)] = std::clamp(x[static_cast<size_t>(j)], lb[static_cast<size_t>(j)], ub[static_cast<size_t>(j)]);
+      x[static_cast<size_t>(j)] =
+          std::clamp(x[static_cast<size_t>(j)], lb[static_cast<size_t>(j)], ub[static_cast<size_t>(j)]);
     }
   }
   auto limits = [&]() {
@@ -756,7 +776,8 @@ jixnum_value nlinlsq(const jixnum_list *list, const char *routine, bool bounded)
       if (gsl_multifit_nlinear_test(steptol, gradtol, reltol, &info, w) == GSL_SUCCESS) break;
       const gsl_vector *fv = gsl_multifit_nlinear_residual(w);
       double s = 0;
-      for (int64_t i = 0; i < m; ++i) s += gsl_vector_get(fv, static_cast<size_t>(i)) * gsl_vector_get(fv, static_cast<size_t>(i));
+      for (int64_t i = 0; i < m; ++i)
+        s += gsl_vector_get(fv, static_cast<size_t>(i)) * gsl_vector_get(fv, static_cast<size_t>(i));
       if (abstol > 0 && 0.5 * s <= abstol) break;
       if (status == GSL_ENOPROG) break;
       if (status != GSL_SUCCESS) {
@@ -782,14 +803,16 @@ jixnum_value nlinlsq(const jixnum_list *list, const char *routine, bool bounded)
       if (r.aborted) break;
       Vec g(static_cast<size_t>(n), 0.0);
       for (int64_t i = 0; i < m; ++i)
-        for (int64_t j = 0; j < n; ++j) g[static_cast<size_t>(j)] += J[static_cast<size_t>(i * n + j)] * res[static_cast<size_t>(i)];
+        for (int64_t j = 0; j < n; ++j)
+          g[static_cast<size_t>(j)] += J[static_cast<size_t>(i * n + j)] * res[static_cast<size_t>(i)];
       // the free variables: not held at a bound by the gradient
       std::vector<int64_t> free;
       double pg = 0;
       for (int64_t j = 0; j < n; ++j) {
         const size_t jj = static_cast<size_t>(j);
         const bool held = (x[jj] <= lb[jj] && g[jj] > 0) || (x[jj] >= ub[jj] && g[jj] < 0);
-        if (!held) free.push_back(j), pg = std::max(pg, std::fabs(g[jj]) * std::max(std::fabs(x[jj]), 1 / r.scale[jj]));
+        if (!held)
+          free.push_back(j), pg = std::max(pg, std::fabs(g[jj]) * std::max(std::fabs(x[jj]), 1 / r.scale[jj]));
       }
       if (free.empty() || pg / std::max(2 * cost, 1e-300) <= gradtol || pg == 0) break;
       const size_t nf = free.size();
@@ -798,7 +821,8 @@ jixnum_value nlinlsq(const jixnum_list *list, const char *routine, bool bounded)
         b[p] = -g[static_cast<size_t>(free[p])];
         for (size_t q = 0; q < nf; ++q) {
           double s = 0;
-          for (int64_t i = 0; i < m; ++i) s += J[static_cast<size_t>(i * n + free[p])] * J[static_cast<size_t>(i * n + free[q])];
+          for (int64_t i = 0; i < m; ++i)
+            s += J[static_cast<size_t>(i * n + free[p])] * J[static_cast<size_t>(i * n + free[q])];
           A[p * nf + q] = s;
         }
       }
@@ -859,7 +883,8 @@ jixnum_value nlinlsq(const jixnum_list *list, const char *routine, bool bounded)
       // the SVD of J: rank and (J'J)^+ = V S^-2 V'
       Vec Jc = J, s(static_cast<size_t>(n)), U(1), VT(static_cast<size_t>(n * n)), superb(static_cast<size_t>(n));
       LAPACKE_dgesvd(LAPACK_ROW_MAJOR, 'N', 'A', static_cast<lapack_int>(m), static_cast<lapack_int>(n), Jc.data(),
-                     static_cast<lapack_int>(n), s.data(), U.data(), 1, VT.data(), static_cast<lapack_int>(n), superb.data());
+                     static_cast<lapack_int>(n), s.data(), U.data(), 1, VT.data(), static_cast<lapack_int>(n),
+                     superb.data());
       const double tol = ranktol > 0 ? ranktol * s[0] : std::sqrt(eps<R>()) * s[0];
       int64_t rank = 0;
       for (double v : s)
@@ -875,7 +900,8 @@ jixnum_value nlinlsq(const jixnum_list *list, const char *routine, bool bounded)
           for (int64_t q = 0; q < n; ++q) {
             double v = 0;
             for (int64_t k = 0; k < rank; ++k)
-              v += VT[static_cast<size_t>(k * n + p)] * VT[static_cast<size_t>(k * n + q)] / (s[static_cast<size_t>(k)] * s[static_cast<size_t>(k)]);
+              v += VT[static_cast<size_t>(k * n + p)] * VT[static_cast<size_t>(k * n + q)] /
+                   (s[static_cast<size_t>(k)] * s[static_cast<size_t>(k)]);
             jtj[p * n + q] = static_cast<R>(v);
           }
     }

@@ -185,16 +185,16 @@ constexpr int64_t kNdataGeSeven = 3300;
 constexpr int64_t kScRange = 3302;
 constexpr int64_t kItmaxExceeded = 3303;
 
-template <class R>
-jixnum_value ret(double v) {
-  if constexpr (std::is_same_v<R, float>) return jixnum_flt(static_cast<float>(v));
-  else return jixnum_dbl(v);
+template <class R> jixnum_value ret(double v) {
+  if constexpr (std::is_same_v<R, float>)
+    return jixnum_flt(static_cast<float>(v));
+  else
+    return jixnum_dbl(v);
 }
 
 // ---- the integrand behind a function word ----
 
-template <class R>
-struct Integrand {
+template <class R> struct Integrand {
   using Fn = R (*)(R);
   Fn f = nullptr;
   const jixnum_list *list = nullptr;
@@ -246,20 +246,37 @@ const jixnum_word *optional_output(Args &a, const char *what) {
 }
 
 // Reads the options of an integrator; `allowed` lists the codes it knows.
-template <class R>
-void read_tail(Args &a, Tail &t, std::initializer_list<int64_t> allowed) {
+template <class R> void read_tail(Args &a, Tail &t, std::initializer_list<int64_t> allowed) {
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     if (std::find(allowed.begin(), allowed.end(), code) == allowed.end()) {
       a.unknown_option(code);
       break;
     }
     switch (code) {
-      case 10010: t.errabs = a.real(a.cursor(), false); a.skip(1); break;
-      case 10011: t.errrel = a.real(a.cursor(), false); a.skip(1); break;
-      case 10021: t.limit = a.integer(a.cursor()); a.skip(1); break;
-      case 10019: t.rule = a.integer(a.cursor()); a.skip(1); break;
-      case 10275: t.max_cycles = a.integer(a.cursor()); a.skip(1); break;
-      case 10271: t.levels = a.integer(a.cursor()); a.skip(1); break;
+      case 10010:
+        t.errabs = a.real(a.cursor(), false);
+        a.skip(1);
+        break;
+      case 10011:
+        t.errrel = a.real(a.cursor(), false);
+        a.skip(1);
+        break;
+      case 10021:
+        t.limit = a.integer(a.cursor());
+        a.skip(1);
+        break;
+      case 10019:
+        t.rule = a.integer(a.cursor());
+        a.skip(1);
+        break;
+      case 10275:
+        t.max_cycles = a.integer(a.cursor());
+        a.skip(1);
+        break;
+      case 10271:
+        t.levels = a.integer(a.cursor());
+        a.skip(1);
+        break;
       case 10022: t.subintervals = optional_output(a, "the subinterval count"); break;
       case 10023: t.evaluations = optional_output(a, "the evaluation count"); break;
       case 10276: t.cycles = optional_output(a, "the cycle estimates"); break;
@@ -270,18 +287,24 @@ void read_tail(Args &a, Tail &t, std::initializer_list<int64_t> allowed) {
           break;
         }
         R *p = option_array<R>(a, 1, "the error estimate");
-        if constexpr (std::is_same_v<R, float>) t.errest_f = p;
-        else t.errest_d = p;
+        if constexpr (std::is_same_v<R, float>)
+          t.errest_f = p;
+        else
+          t.errest_d = p;
         break;
       }
       default: a.unknown_option(code);
     }
   }
   if (!a.ok()) return;
-  if (t.errabs < 0 || std::isnan(t.errabs)) a.fail(kErrAbsSmall, "The absolute tolerance must not be negative.");
-  else if (t.errrel < 0 || std::isnan(t.errrel)) a.fail(kErrRelSmall, "The relative tolerance must not be negative.");
-  else if (t.limit < 0) a.fail(kMaxSubinterSmall, "The subinterval limit must not be negative.");
-  else if (t.rule < 0 || t.rule > 6) a.fail(kRuleSmall, "The Gauss-Kronrod rule must lie in 1 to 6.");
+  if (t.errabs < 0 || std::isnan(t.errabs))
+    a.fail(kErrAbsSmall, "The absolute tolerance must not be negative.");
+  else if (t.errrel < 0 || std::isnan(t.errrel))
+    a.fail(kErrRelSmall, "The relative tolerance must not be negative.");
+  else if (t.limit < 0)
+    a.fail(kMaxSubinterSmall, "The subinterval limit must not be negative.");
+  else if (t.rule < 0 || t.rule > 6)
+    a.fail(kRuleSmall, "The Gauss-Kronrod rule must lie in 1 to 6.");
   if (!a.ok()) return;
   if (t.errabs == 0 && t.errrel == 0) {
     t.errabs = t.errrel = std::sqrt(static_cast<double>(std::numeric_limits<R>::epsilon()));
@@ -294,8 +317,7 @@ void read_tail(Args &a, Tail &t, std::initializer_list<int64_t> allowed) {
   if (t.levels <= 0) t.levels = 50;
 }
 
-template <class R>
-void write_outputs(const Tail &t, double abserr, double subintervals, double evaluations) {
+template <class R> void write_outputs(const Tail &t, double abserr, double subintervals, double evaluations) {
   if (t.errest_d) *t.errest_d = abserr;
   if (t.errest_f) *t.errest_f = static_cast<float>(abserr);
   if (t.subintervals) word_store(*t.subintervals, 0, subintervals);
@@ -305,8 +327,7 @@ void write_outputs(const Tail &t, double abserr, double subintervals, double eva
 // The warnings and errors of a QUADPACK status.
 void report_status(ExportCall &call, int status, bool cycles) {
   switch (status) {
-    case GSL_SUCCESS:
-      return;
+    case GSL_SUCCESS: return;
     case GSL_EMAXITER:
       if (cycles)
         call.report_once(JIXNUM_ERR_WARNING, kMaxCycles, "The maximum number of cycles was reached.");
@@ -332,9 +353,7 @@ void report_status(ExportCall &call, int status, bool cycles) {
     case GSL_ETABLE:
       call.report_once(JIXNUM_ERR_WARNING, kMaxMoments, "The table of Chebyshev moments is too small.");
       return;
-    default:
-      call.report_once(JIXNUM_ERR_WARNING, kBadIntegrand, "The integration did not succeed.");
-      return;
+    default: call.report_once(JIXNUM_ERR_WARNING, kBadIntegrand, "The integration did not succeed."); return;
   }
 }
 
@@ -352,8 +371,7 @@ struct Workspace {
 enum class Mode { qags, qag, qagp, qaws, qagi, qawo, qawf, qawc, qng };
 
 // The integrators of one variable: fixed words by mode, the tail, one call.
-template <class R>
-jixnum_value integrate(const jixnum_list *list, const char *routine, Mode mode) {
+template <class R> jixnum_value integrate(const jixnum_list *list, const char *routine, Mode mode) {
   constexpr bool single = std::is_same_v<R, float>;
   ExportCall call(routine);
   int64_t nfixed = 3;
@@ -409,22 +427,27 @@ jixnum_value integrate(const jixnum_list *list, const char *routine, Mode mode) 
     if (!a.ok()) return ret<R>(0);
   }
   // Selector and parameter checks.
-  const bool bad_sel = (mode == Mode::qaws && (sel < 1 || sel > 4)) || (mode == Mode::qagi && (sel < 5 || sel > 7)) ||
+  const bool bad_sel = (mode == Mode::qaws && (sel < 1 || sel > 4)) ||
+                       (mode == Mode::qagi && (sel < 5 || sel > 7)) ||
                        ((mode == Mode::qawo || mode == Mode::qawf) && sel != 8 && sel != 9);
   if (bad_sel) {
     call.report_once(JIXNUM_ERR_TERMINAL, kWeightChoice, "The weight or range selector is out of range.");
     return ret<R>(0);
   }
   if (mode == Mode::qaws) {
-    if (!(p1 > -1)) return call.report_once(JIXNUM_ERR_FATAL, kAlphaArgument, "alpha must be greater than -1."), ret<R>(0);
-    if (!(p2 > -1)) return call.report_once(JIXNUM_ERR_FATAL, kBetaArgument, "beta must be greater than -1."), ret<R>(0);
+    if (!(p1 > -1))
+      return call.report_once(JIXNUM_ERR_FATAL, kAlphaArgument, "alpha must be greater than -1."), ret<R>(0);
+    if (!(p2 > -1))
+      return call.report_once(JIXNUM_ERR_FATAL, kBetaArgument, "beta must be greater than -1."), ret<R>(0);
     if (!(hi > lo))
       return call.report_once(JIXNUM_ERR_FATAL, kIntegrationLimits, "The upper limit must exceed the lower one."),
              ret<R>(0);
   }
   if (mode == Mode::qawc) {
-    if (p1 == lo) return call.report_once(JIXNUM_ERR_FATAL, kCAndA, "The singular point equals the lower limit."), ret<R>(0);
-    if (p1 == hi) return call.report_once(JIXNUM_ERR_FATAL, kCAndB, "The singular point equals the upper limit."), ret<R>(0);
+    if (p1 == lo)
+      return call.report_once(JIXNUM_ERR_FATAL, kCAndA, "The singular point equals the lower limit."), ret<R>(0);
+    if (p1 == hi)
+      return call.report_once(JIXNUM_ERR_FATAL, kCAndB, "The singular point equals the upper limit."), ret<R>(0);
   }
   std::vector<double> breaks;
   if (mode == Mode::qagp) {
@@ -455,8 +478,8 @@ jixnum_value integrate(const jixnum_list *list, const char *routine, Mode mode) 
         status = gsl_integration_qags(&g, lo, hi, t.errabs, t.errrel, t.limit, ws.w, &result, &abserr);
         break;
       case Mode::qag:
-        status = gsl_integration_qag(&g, lo, hi, t.errabs, t.errrel, t.limit, static_cast<int>(t.rule), ws.w, &result,
-                                     &abserr);
+        status = gsl_integration_qag(&g, lo, hi, t.errabs, t.errrel, t.limit, static_cast<int>(t.rule), ws.w,
+                                     &result, &abserr);
         break;
       case Mode::qagp:
         status = gsl_integration_qagp(&g, breaks.data(), breaks.size(), t.errabs, t.errrel, t.limit, ws.w, &result,
@@ -471,7 +494,8 @@ jixnum_value integrate(const jixnum_list *list, const char *routine, Mode mode) 
         break;
       }
       case Mode::qagi:
-        if (sel == 5) status = gsl_integration_qagi(&g, t.errabs, t.errrel, t.limit, ws.w, &result, &abserr);
+        if (sel == 5)
+          status = gsl_integration_qagi(&g, t.errabs, t.errrel, t.limit, ws.w, &result, &abserr);
         else if (sel == 6)
           status = gsl_integration_qagiu(&g, lo, t.errabs, t.errrel, t.limit, ws.w, &result, &abserr);
         else
@@ -481,7 +505,8 @@ jixnum_value integrate(const jixnum_list *list, const char *routine, Mode mode) 
         const double len = std::fabs(hi - lo);
         gsl_integration_qawo_table *tab = gsl_integration_qawo_table_alloc(
             p1, len, sel == 8 ? GSL_INTEG_COSINE : GSL_INTEG_SINE, static_cast<size_t>(t.levels));
-        status = gsl_integration_qawo(&g, std::min(lo, hi), t.errabs, t.errrel, t.limit, ws.w, tab, &result, &abserr);
+        status =
+            gsl_integration_qawo(&g, std::min(lo, hi), t.errabs, t.errrel, t.limit, ws.w, tab, &result, &abserr);
         if (hi < lo) result = -result;
         gsl_integration_qawo_table_free(tab);
         break;
@@ -506,9 +531,7 @@ jixnum_value integrate(const jixnum_list *list, const char *routine, Mode mode) 
       case Mode::qawc:
         status = gsl_integration_qawc(&g, lo, hi, p1, t.errabs, t.errrel, t.limit, ws.w, &result, &abserr);
         break;
-      case Mode::qng:
-        status = gsl_integration_qng(&g, lo, hi, t.errabs, t.errrel, &result, &abserr, &neval);
-        break;
+      case Mode::qng: status = gsl_integration_qng(&g, lo, hi, t.errabs, t.errrel, &result, &abserr, &neval); break;
     }
     subintervals = mode == Mode::qng ? 1.0 : static_cast<double>(ws.w->size);
   }
@@ -521,8 +544,7 @@ jixnum_value integrate(const jixnum_list *list, const char *routine, Mode mode) 
 
 // ---- the double integral over a region between two curves ----
 
-template <class R>
-struct Region {
+template <class R> struct Region {
   R (*f)(R, R) = nullptr;
   R (*g)(R) = nullptr;
   R (*h)(R) = nullptr;
@@ -562,8 +584,7 @@ struct Region {
   }
 };
 
-template <class R>
-jixnum_value integrate_2d(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value integrate_2d(const jixnum_list *list, const char *routine) {
   constexpr bool single = std::is_same_v<R, float>;
   ExportCall call(routine);
   Args a(list, routine, 5, 5);
@@ -597,8 +618,7 @@ jixnum_value integrate_2d(const jixnum_list *list, const char *routine) {
 
 // ---- hyper-rectangles: Genz-Malik cubature, and quasi-Monte Carlo ----
 
-template <class R>
-struct Multi {
+template <class R> struct Multi {
   R (*f)(int64_t, R *) = nullptr;
   const jixnum_list *list = nullptr;
   int64_t n = 0;
@@ -622,8 +642,7 @@ struct MultiOptions {
   int64_t base = 0, skip = -1;
 };
 
-template <class R>
-bool read_multi(Args &a, MultiOptions &o, bool qmc) {
+template <class R> bool read_multi(Args &a, MultiOptions &o, bool qmc) {
   auto real_of = [&](const char *what) {
     const R *p = option_array<R>(a, 1, what);
     return p ? static_cast<double>(*p) : 0.0;
@@ -665,8 +684,7 @@ struct Box {
 };
 
 // The degree 7 / degree 5 Genz-Malik pair on one box.
-template <class F>
-void genz_malik(F &f, Box &b) {
+template <class F> void genz_malik(F &f, Box &b) {
   const int n = static_cast<int>(b.c.size());
   const double l2 = std::sqrt(9.0 / 70), l4 = std::sqrt(9.0 / 10), l5 = std::sqrt(9.0 / 19);
   const double dn = n;
@@ -714,13 +732,11 @@ void genz_malik(F &f, Box &b) {
   b.error = std::fabs(i7 - i5);
 }
 
-template <class R>
-void store_estimate(const jixnum_word *w, double e) {
+template <class R> void store_estimate(const jixnum_word *w, double e) {
   if (w && w->v.p) *static_cast<R *>(w->v.p) = static_cast<R>(e);
 }
 
-template <class R>
-jixnum_value hyper(const jixnum_list *list, const char *routine, bool qmc) {
+template <class R> jixnum_value hyper(const jixnum_list *list, const char *routine, bool qmc) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   Multi<R> m;
@@ -865,8 +881,7 @@ bool tridiagonal_solve(const std::vector<double> &d, const std::vector<double> &
   return true;
 }
 
-template <class R>
-jixnum_value gauss_rule(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value gauss_rule(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 0, 3);
   const int64_t nf = a.nfixed();
@@ -883,10 +898,22 @@ jixnum_value gauss_rule(const jixnum_list *list, const char *routine) {
   int64_t fixed_at = -1;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
-      case 10240: kind = Weight::cheb1; laguerre = false; break;
-      case 10241: kind = Weight::cheb2; laguerre = false; break;
-      case 10242: kind = Weight::hermite; laguerre = false; break;
-      case 10243: kind = Weight::laguerre; laguerre = true; break;
+      case 10240:
+        kind = Weight::cheb1;
+        laguerre = false;
+        break;
+      case 10241:
+        kind = Weight::cheb2;
+        laguerre = false;
+        break;
+      case 10242:
+        kind = Weight::hermite;
+        laguerre = false;
+        break;
+      case 10243:
+        kind = Weight::laguerre;
+        laguerre = true;
+        break;
       case 11014: {
         const R *p = option_array<R>(a, 2, "alpha and beta");
         if (p) alpha = static_cast<double>(p[0]), beta = static_cast<double>(p[1]), have_ab = true;
@@ -898,8 +925,17 @@ jixnum_value gauss_rule(const jixnum_list *list, const char *routine) {
         fixed_at = a.cursor();
         a.skip(1);
         break;
-      case 11015: kind = Weight::user_symmetric; ub_at = a.cursor(); a.skip(1); break;
-      case 11016: kind = Weight::user; ua_at = a.cursor(); ub_at = a.cursor() + 1; a.skip(2); break;
+      case 11015:
+        kind = Weight::user_symmetric;
+        ub_at = a.cursor();
+        a.skip(1);
+        break;
+      case 11016:
+        kind = Weight::user;
+        ua_at = a.cursor();
+        ub_at = a.cursor() + 1;
+        a.skip(2);
+        break;
       default: a.unknown_option(code);
     }
   }
@@ -956,7 +992,8 @@ jixnum_value gauss_rule(const jixnum_list *list, const char *routine) {
         const double s = alpha + beta, t = 2 * dj + s;
         if (j == 0) {
           ra[j] = (beta - alpha) / (s + 2);
-          rb[j] = std::exp((s + 1) * std::log(2.0) + std::lgamma(alpha + 1) + std::lgamma(beta + 1) - std::lgamma(s + 2));
+          rb[j] = std::exp((s + 1) * std::log(2.0) + std::lgamma(alpha + 1) + std::lgamma(beta + 1) -
+                           std::lgamma(s + 2));
         } else {
           ra[j] = (beta * beta - alpha * alpha) / (t * (t + 2));
           if (j == 1)
@@ -1025,8 +1062,7 @@ jixnum_value gauss_rule(const jixnum_list *list, const char *routine) {
 
 // ---- derivatives: Richardson extrapolation of central differences ----
 
-template <class R>
-jixnum_value derivative(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value derivative(const jixnum_list *list, const char *routine) {
   constexpr bool single = std::is_same_v<R, float>;
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
@@ -1036,9 +1072,18 @@ jixnum_value derivative(const jixnum_list *list, const char *routine) {
   double h0 = 0, tol = 0;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
-      case 10036: order = a.integer(a.cursor()); a.skip(1); break;
-      case 11137: h0 = a.real(a.cursor(), false); a.skip(1); break;
-      case 11138: tol = a.real(a.cursor(), false); a.skip(1); break;
+      case 10036:
+        order = a.integer(a.cursor());
+        a.skip(1);
+        break;
+      case 11137:
+        h0 = a.real(a.cursor(), false);
+        a.skip(1);
+        break;
+      case 11138:
+        tol = a.real(a.cursor(), false);
+        a.skip(1);
+        break;
       default: a.unknown_option(code);
     }
   }
@@ -1094,7 +1139,8 @@ jixnum_value derivative(const jixnum_list *list, const char *routine) {
 
 // The least-squares cubic through the points idx (in x, centred at x0),
 // evaluated at x0; falls back to lower degrees when the points are too few.
-double local_fit(const std::vector<double> &x, const std::vector<double> &f, const std::vector<int> &idx, double x0) {
+double local_fit(const std::vector<double> &x, const std::vector<double> &f, const std::vector<int> &idx,
+                 double x0) {
   const int k = static_cast<int>(idx.size());
   const int deg = std::min(3, k - 1);
   const int p = deg + 1;
@@ -1112,8 +1158,7 @@ double local_fit(const std::vector<double> &x, const std::vector<double> &f, con
   return b[0];  // the constant term is the fit at x0
 }
 
-template <class R>
-jixnum_value smooth(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value smooth(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t n = a.integer(0);
@@ -1129,9 +1174,18 @@ jixnum_value smooth(const jixnum_list *list, const char *routine) {
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
       case 10260: out = option_array<R>(a, n, "the smoothed values"); break;
-      case 10016: itmax = a.integer(a.cursor()); a.skip(1); break;
-      case 12001: sc = a.real(a.cursor(), false); a.skip(1); break;
-      case 12002: threshold = a.real(a.cursor(), false); a.skip(1); break;
+      case 10016:
+        itmax = a.integer(a.cursor());
+        a.skip(1);
+        break;
+      case 12001:
+        sc = a.real(a.cursor(), false);
+        a.skip(1);
+        break;
+      case 12002:
+        threshold = a.real(a.cursor(), false);
+        a.skip(1);
+        break;
       default: a.unknown_option(code);
     }
   }
@@ -1215,8 +1269,10 @@ QUAD_PAIR(imsl_20102, imsl_20103, (integrate<float>(list, "imsl_20102", Mode::qn
           (integrate<double>(list, "imsl_20103", Mode::qng)))
 QUAD_PAIR(imsl_20108, imsl_20109, (integrate_2d<float>(list, "imsl_20108")),
           (integrate_2d<double>(list, "imsl_20109")))
-QUAD_PAIR(imsl_20106, imsl_20107, (hyper<float>(list, "imsl_20106", false)), (hyper<double>(list, "imsl_20107", false)))
-QUAD_PAIR(imsl_20697, imsl_20698, (hyper<float>(list, "imsl_20697", true)), (hyper<double>(list, "imsl_20698", true)))
+QUAD_PAIR(imsl_20106, imsl_20107, (hyper<float>(list, "imsl_20106", false)),
+          (hyper<double>(list, "imsl_20107", false)))
+QUAD_PAIR(imsl_20697, imsl_20698, (hyper<float>(list, "imsl_20697", true)),
+          (hyper<double>(list, "imsl_20698", true)))
 QUAD_PAIR(imsl_20110, imsl_20111, (gauss_rule<float>(list, "imsl_20110")), (gauss_rule<double>(list, "imsl_20111")))
 QUAD_PAIR(imsl_20423, imsl_20424, (derivative<float>(list, "imsl_20423")), (derivative<double>(list, "imsl_20424")))
 QUAD_PAIR(imsl_20419, imsl_20420, (smooth<float>(list, "imsl_20419")), (smooth<double>(list, "imsl_20420")))

@@ -159,19 +159,16 @@ constexpr int64_t kSingularMatrix = 1004;     // MATH_SINGULAR_MATRIX
 constexpr int64_t kNonpositiveMatrix = 1018;  // MATH_NONPOSITIVE_MATRIX
 
 // The type the coordinate exports compute in.
-template <class T>
-using Wide = std::conditional_t<kComplex<T>, cd, double>;
+template <class T> using Wide = std::conditional_t<kComplex<T>, cd, double>;
 
-template <class T>
-T conj_of(T v) {
+template <class T> T conj_of(T v) {
   if constexpr (kComplex<T>)
     return std::conj(v);
   else
     return v;
 }
 
-template <class To, class From>
-To narrow(From v) {
+template <class To, class From> To narrow(From v) {
   if constexpr (kComplex<To>)
     return To(static_cast<RealOf<To>>(v.real()), static_cast<RealOf<To>>(v.imag()));
   else
@@ -184,33 +181,31 @@ bool null_word(const jixnum_list *list, int64_t i) {
   return list && i < list->n && list->w[i].kind == JIXNUM_PTR && list->w[i].v.p == nullptr;
 }
 
-template <class T>
-struct Band;
+template <class T> struct Band;
 
-#define JIXNUM_BAND_LAPACK(T, p)                                                                   \
-  template <>                                                                                            \
-  struct Band<T> {                                                                                       \
-    using R = RealOf<T>;                                                                                 \
-    static lapack_int gbtrf(lapack_int n, lapack_int kl, lapack_int ku, T *ab, lapack_int *piv) {        \
-      return LAPACKE_##p##gbtrf(LAPACK_ROW_MAJOR, n, n, kl, ku, ab, n, piv);                             \
-    }                                                                                                    \
-    static lapack_int gbtrs(char t, lapack_int n, lapack_int kl, lapack_int ku, const T *ab,             \
-                            const lapack_int *piv, T *b) {                                               \
-      return LAPACKE_##p##gbtrs(LAPACK_ROW_MAJOR, t, n, kl, ku, 1, ab, n, piv, b, 1);                    \
-    }                                                                                                    \
+#define JIXNUM_BAND_LAPACK(T, p) \
+  template <> struct Band<T> { \
+    using R = RealOf<T>; \
+    static lapack_int gbtrf(lapack_int n, lapack_int kl, lapack_int ku, T *ab, lapack_int *piv) { \
+      return LAPACKE_##p##gbtrf(LAPACK_ROW_MAJOR, n, n, kl, ku, ab, n, piv); \
+    } \
+    static lapack_int gbtrs(char t, lapack_int n, lapack_int kl, lapack_int ku, const T *ab, const lapack_int *piv, \
+                            T *b) { \
+      return LAPACKE_##p##gbtrs(LAPACK_ROW_MAJOR, t, n, kl, ku, 1, ab, n, piv, b, 1); \
+    } \
     static lapack_int gbcon(lapack_int n, lapack_int kl, lapack_int ku, const T *ab, const lapack_int *piv, \
-                            R anorm, R *rcond) {                                                         \
-      return LAPACKE_##p##gbcon(LAPACK_ROW_MAJOR, '1', n, kl, ku, ab, n, piv, anorm, rcond);             \
-    }                                                                                                    \
-    static lapack_int pbtrf(lapack_int n, lapack_int kd, T *ab) {                                        \
-      return LAPACKE_##p##pbtrf(LAPACK_ROW_MAJOR, 'U', n, kd, ab, n);                                    \
-    }                                                                                                    \
-    static lapack_int pbtrs(lapack_int n, lapack_int kd, const T *ab, T *b) {                            \
-      return LAPACKE_##p##pbtrs(LAPACK_ROW_MAJOR, 'U', n, kd, 1, ab, n, b, 1);                           \
-    }                                                                                                    \
-    static lapack_int pbcon(lapack_int n, lapack_int kd, const T *ab, R anorm, R *rcond) {               \
-      return LAPACKE_##p##pbcon(LAPACK_ROW_MAJOR, 'U', n, kd, ab, n, anorm, rcond);                      \
-    }                                                                                                    \
+                            R anorm, R *rcond) { \
+      return LAPACKE_##p##gbcon(LAPACK_ROW_MAJOR, '1', n, kl, ku, ab, n, piv, anorm, rcond); \
+    } \
+    static lapack_int pbtrf(lapack_int n, lapack_int kd, T *ab) { \
+      return LAPACKE_##p##pbtrf(LAPACK_ROW_MAJOR, 'U', n, kd, ab, n); \
+    } \
+    static lapack_int pbtrs(lapack_int n, lapack_int kd, const T *ab, T *b) { \
+      return LAPACKE_##p##pbtrs(LAPACK_ROW_MAJOR, 'U', n, kd, 1, ab, n, b, 1); \
+    } \
+    static lapack_int pbcon(lapack_int n, lapack_int kd, const T *ab, R anorm, R *rcond) { \
+      return LAPACKE_##p##pbcon(LAPACK_ROW_MAJOR, 'U', n, kd, ab, n, anorm, rcond); \
+    } \
   };
 
 JIXNUM_BAND_LAPACK(float, s)
@@ -221,20 +216,19 @@ JIXNUM_BAND_LAPACK(cd, z)
 
 // The 1-norm of a general band matrix in the band layout (computed here:
 // the row-order form of LAPACKE's langb does not read this layout right).
-template <class T>
-RealOf<T> band_norm(int64_t n, int64_t kl, int64_t ku, const T *ab) {
+template <class T> RealOf<T> band_norm(int64_t n, int64_t kl, int64_t ku, const T *ab) {
   RealOf<T> best = 0;
   for (int64_t j = 0; j < n; ++j) {
     RealOf<T> s = 0;
-    for (int64_t i = std::max<int64_t>(0, j - ku); i <= std::min(n - 1, j + kl); ++i) s += std::abs(ab[(ku + i - j) * n + j]);
+    for (int64_t i = std::max<int64_t>(0, j - ku); i <= std::min(n - 1, j + kl); ++i)
+      s += std::abs(ab[(ku + i - j) * n + j]);
     best = std::max(best, s);
   }
   return best;
 }
 
 // The 1-norm of a symmetric (Hermitian) band matrix in upper storage.
-template <class T>
-RealOf<T> symmetric_band_norm(int64_t n, int64_t kd, const T *ab) {
+template <class T> RealOf<T> symmetric_band_norm(int64_t n, int64_t kd, const T *ab) {
   std::vector<RealOf<T>> col(static_cast<size_t>(n), 0);
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = std::max<int64_t>(0, j - kd); i <= j; ++i) {
@@ -246,8 +240,7 @@ RealOf<T> symmetric_band_norm(int64_t n, int64_t kd, const T *ab) {
 }
 
 // The options shared by the band exports.
-template <class T>
-struct BandOptions {
+template <class T> struct BandOptions {
   bool factor_only = false, given = false, transpose = false;
   int32_t *pivots = nullptr;
   T *factor = nullptr;
@@ -255,8 +248,7 @@ struct BandOptions {
   RealOf<T> *rcond = nullptr;
 };
 
-template <class T>
-BandOptions<T> band_options(Args &a, int64_t n, int64_t factor_len, bool general) {
+template <class T> BandOptions<T> band_options(Args &a, int64_t n, int64_t factor_len, bool general) {
   BandOptions<T> o;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
@@ -277,7 +269,10 @@ BandOptions<T> band_options(Args &a, int64_t n, int64_t factor_len, bool general
         o.factor = static_cast<T *>(a.array(a.cursor(), type_code<T>(), factor_len, "the factor"));
         a.skip(1);
         break;
-      case 10260: o.x = static_cast<T *>(a.array(a.cursor(), type_code<T>(), n, "the solution")); a.skip(1); break;
+      case 10260:
+        o.x = static_cast<T *>(a.array(a.cursor(), type_code<T>(), n, "the solution"));
+        a.skip(1);
+        break;
       case 10270:
         o.rcond = static_cast<RealOf<T> *>(a.array(a.cursor(), type_code<RealOf<T>>(), 1, "the condition estimate"));
         a.skip(1);
@@ -293,15 +288,12 @@ BandOptions<T> band_options(Args &a, int64_t n, int64_t factor_len, bool general
       default: a.unknown_option(code);
     }
   }
-  if (a.ok() && o.given && !o.factor)
-    a.fail(kOptionalArgNull, "Option 10007 needs the factor of option 10151.");
-  if (a.ok() && o.given && o.factor_only)
-    a.fail(kInvalidOptionValue, "Options 10006 and 10007 exclude each other.");
+  if (a.ok() && o.given && !o.factor) a.fail(kOptionalArgNull, "Option 10007 needs the factor of option 10151.");
+  if (a.ok() && o.given && o.factor_only) a.fail(kInvalidOptionValue, "Options 10006 and 10007 exclude each other.");
   return o;
 }
 
-template <class T>
-jixnum_value band_lu_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value band_lu_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 5, 5);
   const int64_t n = a.integer(0), kl = a.integer(2), ku = a.integer(3);
@@ -312,9 +304,11 @@ jixnum_value band_lu_export(const jixnum_list *list, const char *routine) {
   const int64_t rows = kl + ku + 1, frows = 2 * kl + ku + 1;
   BandOptions<T> o = band_options<T>(a, n, frows * n, true);
   const bool need_a = !o.given || o.rcond;
-  const T *A = need_a && !null_word(list, 1) ? static_cast<const T *>(a.array(1, type_code<T>(), rows * n, "the band matrix A"))
-                                              : nullptr;
-  const T *b = null_word(list, 4) ? nullptr : static_cast<const T *>(a.array(4, type_code<T>(), n, "the right-hand side b"));
+  const T *A = need_a && !null_word(list, 1)
+                   ? static_cast<const T *>(a.array(1, type_code<T>(), rows * n, "the band matrix A"))
+                   : nullptr;
+  const T *b = null_word(list, 4) ? nullptr
+                                  : static_cast<const T *>(a.array(4, type_code<T>(), n, "the right-hand side b"));
   if (a.ok() && need_a && !A) a.fail(kNullPointer, "The band matrix A is a null address.");
   if (a.ok() && !o.factor_only && (!b || !o.x))
     a.fail(kOptionalArgNull, "A solve needs the right-hand side b and the solution of option 10260.");
@@ -340,7 +334,8 @@ jixnum_value band_lu_export(const jixnum_list *list, const char *routine) {
   } else {
     for (int64_t i = 0; i < n; ++i)
       if (piv[i] < 1 || piv[i] > n) {
-        a.fail(kInvalidOptionValue, "The pivot %lld of the given factor lies outside 1 .. N.", static_cast<long long>(i));
+        a.fail(kInvalidOptionValue, "The pivot %lld of the given factor lies outside 1 .. N.",
+               static_cast<long long>(i));
         return jixnum_none();
       }
   }
@@ -356,21 +351,22 @@ jixnum_value band_lu_export(const jixnum_list *list, const char *routine) {
   return jixnum_none();
 }
 
-template <class T>
-jixnum_value band_pd_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value band_pd_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t n = a.integer(0), kd = a.integer(2);
   if (a.ok() && (bad_size(n) || kd < 0 || kd >= n))
-    a.fail(kInvalidOptionValue, "N = %lld must be positive and NCODA = %lld in 0 .. N - 1.", static_cast<long long>(n),
-           static_cast<long long>(kd));
+    a.fail(kInvalidOptionValue, "N = %lld must be positive and NCODA = %lld in 0 .. N - 1.",
+           static_cast<long long>(n), static_cast<long long>(kd));
   if (!a.ok()) return jixnum_none();
   const int64_t rows = kd + 1;
   BandOptions<T> o = band_options<T>(a, n, rows * n, false);
   const bool need_a = !o.given || o.rcond;
-  const T *A = need_a && !null_word(list, 1) ? static_cast<const T *>(a.array(1, type_code<T>(), rows * n, "the band matrix A"))
-                                              : nullptr;
-  const T *b = null_word(list, 3) ? nullptr : static_cast<const T *>(a.array(3, type_code<T>(), n, "the right-hand side b"));
+  const T *A = need_a && !null_word(list, 1)
+                   ? static_cast<const T *>(a.array(1, type_code<T>(), rows * n, "the band matrix A"))
+                   : nullptr;
+  const T *b = null_word(list, 3) ? nullptr
+                                  : static_cast<const T *>(a.array(3, type_code<T>(), n, "the right-hand side b"));
   if (a.ok() && need_a && !A) a.fail(kNullPointer, "The band matrix A is a null address.");
   if (a.ok() && !o.factor_only && (!b || !o.x))
     a.fail(kOptionalArgNull, "A solve needs the right-hand side b and the solution of option 10260.");
@@ -407,8 +403,7 @@ jixnum_value band_pd_export(const jixnum_list *list, const char *routine) {
 
 // A compressed-column matrix in double (complex double) arithmetic, elements
 // of one place summed.
-template <class W>
-struct Csc {
+template <class W> struct Csc {
   int64_t n = 0;
   std::vector<int64_t> p, i;
   std::vector<W> x;
@@ -445,8 +440,7 @@ bool to_csc(ExportCall &call, const Element<T> *el, int64_t nz, int64_t n, bool 
   return true;
 }
 
-template <class T>
-RealOf<T> *real_out(Args &a, const char *what) {
+template <class T> RealOf<T> *real_out(Args &a, const char *what) {
   auto *p = static_cast<RealOf<T> *>(a.array(a.cursor(), type_code<RealOf<T>>(), 1, what));
   a.skip(1);
   return p;
@@ -476,11 +470,9 @@ int64_t *record_word(Args &a, int64_t at, const char *what) {
 }
 
 // The UMFPACK entry points of the computing type.
-template <class W>
-struct Umf;
+template <class W> struct Umf;
 
-template <>
-struct Umf<double> {
+template <> struct Umf<double> {
   static constexpr bool complex = false;
   static SuiteSparse_long symbolic(const Csc<double> &m, void **sym, const double *c, double *info) {
     return umfpack_dl_symbolic(m.n, m.n, m.p.data(), m.i.data(), m.x.data(), sym, c, info);
@@ -488,8 +480,8 @@ struct Umf<double> {
   static SuiteSparse_long numeric(const Csc<double> &m, void *sym, void **num, const double *c, double *info) {
     return umfpack_dl_numeric(m.p.data(), m.i.data(), m.x.data(), sym, num, c, info);
   }
-  static SuiteSparse_long solve(int sys, const Csc<double> &m, double *x, const double *b, void *num, const double *c,
-                                double *info) {
+  static SuiteSparse_long solve(int sys, const Csc<double> &m, double *x, const double *b, void *num,
+                                const double *c, double *info) {
     return umfpack_dl_solve(sys, m.p.data(), m.i.data(), m.x.data(), x, b, num, c, info);
   }
   static void free_symbolic(void **s) { umfpack_dl_free_symbolic(s); }
@@ -500,14 +492,14 @@ struct Umf<double> {
     return umfpack_dl_get_lunz(lnz, unz, &nr, &nc, &nzud, num);
   }
   static SuiteSparse_long get(SuiteSparse_long *Lp, SuiteSparse_long *Lj, double *Lx, SuiteSparse_long *Up,
-                              SuiteSparse_long *Ui, double *Ux, SuiteSparse_long *P, SuiteSparse_long *Q, void *num) {
+                              SuiteSparse_long *Ui, double *Ux, SuiteSparse_long *P, SuiteSparse_long *Q,
+                              void *num) {
     SuiteSparse_long recip;
     return umfpack_dl_get_numeric(Lp, Lj, Lx, Up, Ui, Ux, P, Q, nullptr, &recip, nullptr, num);
   }
 };
 
-template <>
-struct Umf<cd> {
+template <> struct Umf<cd> {
   static constexpr bool complex = true;
   static const double *re(const std::vector<cd> &v) { return reinterpret_cast<const double *>(v.data()); }
   static SuiteSparse_long symbolic(const Csc<cd> &m, void **sym, const double *c, double *info) {
@@ -538,8 +530,7 @@ struct Umf<cd> {
 };
 
 // The symbolic and numeric objects of one factoring, freed on every path.
-template <class W>
-struct UmfObjects {
+template <class W> struct UmfObjects {
   void *sym = nullptr, *num = nullptr;
   ~UmfObjects() {
     if (num) Umf<W>::free_numeric(&num);
@@ -549,8 +540,7 @@ struct UmfObjects {
 
 // A factor in the handed-out form: L strictly lower and U with its diagonal
 // (both by row), the permutations.
-template <class W>
-struct LuFactor {
+template <class W> struct LuFactor {
   int64_t n = 0;
   std::vector<std::vector<std::pair<int64_t, W>>> L, U;  // row k: (column, value)
   std::vector<W> diag;
@@ -559,8 +549,7 @@ struct LuFactor {
 
 // Solves with the factor: A x = b (P A Q = L U) or the (conjugate)
 // transposed system. False for a zero pivot.
-template <class W>
-bool lu_sweeps(const LuFactor<W> &f, bool transpose, const std::vector<W> &b, std::vector<W> &x) {
+template <class W> bool lu_sweeps(const LuFactor<W> &f, bool transpose, const std::vector<W> &b, std::vector<W> &x) {
   const size_t n = static_cast<size_t>(f.n);
   std::vector<W> c(n);
   for (size_t k = 0; k < n; ++k)
@@ -628,8 +617,7 @@ bool read_factor(Args &a, int64_t n, int64_t count, const Element<T> *el, const 
   return true;
 }
 
-template <class T>
-jixnum_value sparse_lu_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value sparse_lu_export(const jixnum_list *list, const char *routine) {
   using W = Wide<T>;
   using R = RealOf<T>;
   ExportCall call(routine);
@@ -655,10 +643,15 @@ jixnum_value sparse_lu_export(const jixnum_list *list, const char *routine) {
     switch (code) {
       case 10006: factor_only = true; break;
       case 10001: transpose = true; break;
-      case 10007: case 11100: break;
-      case 10260: x = static_cast<T *>(a.array(a.cursor(), type_code<T>(), n, "the solution")); a.skip(1); break;
+      case 10007:
+      case 11100: break;
+      case 10260:
+        x = static_cast<T *>(a.array(a.cursor(), type_code<T>(), n, "the solution"));
+        a.skip(1);
+        break;
       case 11092:
-        counts.push_back(static_cast<int32_t *>(a.array(a.cursor(), JIXNUM_T_LONG, 1, "the factor's element count")));
+        counts.push_back(
+            static_cast<int32_t *>(a.array(a.cursor(), JIXNUM_T_LONG, 1, "the factor's element count")));
         a.skip(1);
         break;
       case 11109:
@@ -672,7 +665,8 @@ jixnum_value sparse_lu_export(const jixnum_list *list, const char *routine) {
                  static_cast<long long>(given_count));
           break;
         }
-        given_el = static_cast<const Element<T> *>(a.array(a.cursor(), JIXNUM_T_STRUCT, given_count, "the factor's elements"));
+        given_el = static_cast<const Element<T> *>(
+            a.array(a.cursor(), JIXNUM_T_STRUCT, given_count, "the factor's elements"));
         a.skip(1);
         given_p = static_cast<const int64_t *>(a.array(a.cursor(), JIXNUM_T_LONG64, n, "the row permutation"));
         a.skip(1);
@@ -683,20 +677,29 @@ jixnum_value sparse_lu_export(const jixnum_list *list, const char *routine) {
       case 11111: {
         const int64_t m = a.integer(a.cursor());
         a.skip(1);
-        control[UMFPACK_ORDERING] = m == 0 ? UMFPACK_ORDERING_NONE : m == 1 ? UMFPACK_ORDERING_AMD : UMFPACK_ORDERING_CHOLMOD;
+        control[UMFPACK_ORDERING] = m == 0   ? UMFPACK_ORDERING_NONE
+                                    : m == 1 ? UMFPACK_ORDERING_AMD
+                                             : UMFPACK_ORDERING_CHOLMOD;
         break;
       }
-      case 11116: case 11105: {
+      case 11116:
+      case 11105: {
         const R *t = static_cast<const R *>(a.array(a.cursor(), type_code<R>(), 1, "the pivot tolerance"));
         a.skip(1);
-        if (t) control[code == 11116 ? UMFPACK_PIVOT_TOLERANCE : UMFPACK_SYM_PIVOT_TOLERANCE] = static_cast<double>(*t);
+        if (t)
+          control[code == 11116 ? UMFPACK_PIVOT_TOLERANCE : UMFPACK_SYM_PIVOT_TOLERANCE] = static_cast<double>(*t);
         break;
       }
-      case 11099: control[UMFPACK_IRSTEP] = static_cast<double>(std::max<int64_t>(0, a.integer(a.cursor()))); a.skip(1); break;
+      case 11099:
+        control[UMFPACK_IRSTEP] = static_cast<double>(std::max<int64_t>(0, a.integer(a.cursor())));
+        a.skip(1);
+        break;
       case 11106: {
         const int64_t s = a.integer(a.cursor());
         a.skip(1);
-        control[UMFPACK_STRATEGY] = s == 1 ? UMFPACK_STRATEGY_UNSYMMETRIC : s == 3 ? UMFPACK_STRATEGY_SYMMETRIC : UMFPACK_STRATEGY_AUTO;
+        control[UMFPACK_STRATEGY] = s == 1   ? UMFPACK_STRATEGY_UNSYMMETRIC
+                                    : s == 3 ? UMFPACK_STRATEGY_SYMMETRIC
+                                             : UMFPACK_STRATEGY_AUTO;
         break;
       }
       case 10270: rcond = real_out<T>(a, "the condition estimate"); break;
@@ -712,8 +715,10 @@ jixnum_value sparse_lu_export(const jixnum_list *list, const char *routine) {
   }
   if (!a.ok()) return jixnum_none();
   const bool given = given_count >= 0;
-  const Element<T> *el = given || nz == 0 ? nullptr : static_cast<const Element<T> *>(a.array(2, JIXNUM_T_STRUCT, nz, "the elements"));
-  const T *b = null_word(list, 3) ? nullptr : static_cast<const T *>(a.array(3, type_code<T>(), n, "the right-hand side b"));
+  const Element<T> *el =
+      given || nz == 0 ? nullptr : static_cast<const Element<T> *>(a.array(2, JIXNUM_T_STRUCT, nz, "the elements"));
+  const T *b = null_word(list, 3) ? nullptr
+                                  : static_cast<const T *>(a.array(3, type_code<T>(), n, "the right-hand side b"));
   if (a.ok() && !factor_only && (!b || !x))
     a.fail(kOptionalArgNull, "A solve needs the right-hand side b and the solution of option 10260.");
   if (!a.ok()) return jixnum_none();
@@ -740,8 +745,8 @@ jixnum_value sparse_lu_export(const jixnum_list *list, const char *routine) {
     SuiteSparse_long lnz = 0, unz = 0;
     Umf<W>::lunz(&lnz, &unz, obj.num);
     const size_t nn = static_cast<size_t>(n);
-    std::vector<SuiteSparse_long> Lp(nn + 1), Lj(static_cast<size_t>(std::max<SuiteSparse_long>(lnz, 1))), Up(nn + 1),
-        Ui(static_cast<size_t>(std::max<SuiteSparse_long>(unz, 1))), P(nn), Q(nn);
+    std::vector<SuiteSparse_long> Lp(nn + 1), Lj(static_cast<size_t>(std::max<SuiteSparse_long>(lnz, 1))),
+        Up(nn + 1), Ui(static_cast<size_t>(std::max<SuiteSparse_long>(unz, 1))), P(nn), Q(nn);
     std::vector<W> Lx(Lj.size()), Ux(Ui.size());
     Umf<W>::get(Lp.data(), Lj.data(), Lx.data(), Up.data(), Ui.data(), Ux.data(), P.data(), Q.data(), obj.num);
     f.n = n;
@@ -786,16 +791,19 @@ jixnum_value sparse_lu_export(const jixnum_list *list, const char *routine) {
     return jixnum_none();
   }
   if (slots[0]) {
-    auto *e = static_cast<Element<T> *>(alloc_block(static_cast<size_t>(std::max<int64_t>(count, 1)) * sizeof(Element<T>), BlockKind::memory));
+    auto *e = static_cast<Element<T> *>(
+        alloc_block(static_cast<size_t>(std::max<int64_t>(count, 1)) * sizeof(Element<T>), BlockKind::memory));
     auto *pp = static_cast<int64_t *>(alloc_block(static_cast<size_t>(n) * 8, BlockKind::memory));
     auto *qq = static_cast<int64_t *>(alloc_block(static_cast<size_t>(n) * 8, BlockKind::memory));
     if (e) {
       std::memset(static_cast<void *>(e), 0, static_cast<size_t>(std::max<int64_t>(count, 1)) * sizeof(Element<T>));
       size_t k = 0;
       for (int64_t r = 0; r < n; ++r)
-        for (const auto &[c, v] : f.L[static_cast<size_t>(r)]) e[k].row = r, e[k].col = c, e[k].val = narrow<T>(v), ++k;
+        for (const auto &[c, v] : f.L[static_cast<size_t>(r)])
+          e[k].row = r, e[k].col = c, e[k].val = narrow<T>(v), ++k;
       for (int64_t r = 0; r < n; ++r)
-        for (const auto &[c, v] : f.U[static_cast<size_t>(r)]) e[k].row = r, e[k].col = c, e[k].val = narrow<T>(v), ++k;
+        for (const auto &[c, v] : f.U[static_cast<size_t>(r)])
+          e[k].row = r, e[k].col = c, e[k].val = narrow<T>(v), ++k;
     }
     if (pp) std::copy(f.p.begin(), f.p.end(), pp);
     if (qq) std::copy(f.q.begin(), f.q.end(), qq);
@@ -842,15 +850,13 @@ struct Cholmod {
 };
 
 // The factor of P A P^T = L L^H as separate arrays.
-template <class W>
-struct CholFactor {
+template <class W> struct CholFactor {
   int64_t n = 0;
   std::vector<int64_t> colptr, rowind, perm;
   std::vector<W> diag, lower;
 };
 
-template <class W>
-void chol_sweeps(const CholFactor<W> &f, const std::vector<W> &b, std::vector<W> &x) {
+template <class W> void chol_sweeps(const CholFactor<W> &f, const std::vector<W> &b, std::vector<W> &x) {
   const size_t n = static_cast<size_t>(f.n);
   std::vector<W> c(n);
   for (size_t k = 0; k < n; ++k) c[k] = b[static_cast<size_t>(f.perm[k])];
@@ -870,14 +876,12 @@ void chol_sweeps(const CholFactor<W> &f, const std::vector<W> &b, std::vector<W>
 }
 
 // Follows a record word: the location it leads to and the array there.
-template <class V>
-V *through(int64_t word) {
+template <class V> V *through(int64_t word) {
   auto **loc = reinterpret_cast<V **>(static_cast<intptr_t>(word));
   return loc ? *loc : nullptr;
 }
 
-template <class T>
-jixnum_value sparse_pd_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value sparse_pd_export(const jixnum_list *list, const char *routine) {
   using W = Wide<T>;
   using R = RealOf<T>;
   ExportCall call(routine);
@@ -895,15 +899,30 @@ jixnum_value sparse_pd_export(const jixnum_list *list, const char *routine) {
   int64_t *nnz_out[3] = {nullptr, nullptr, nullptr};
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
-      case 10260: x = static_cast<T *>(a.array(a.cursor(), type_code<T>(), n, "the solution")); a.skip(1); break;
-      case 11092:
-        counts.push_back(static_cast<int32_t *>(a.array(a.cursor(), JIXNUM_T_LONG, 1, "the factor's nonzero count")));
+      case 10260:
+        x = static_cast<T *>(a.array(a.cursor(), type_code<T>(), n, "the solution"));
         a.skip(1);
         break;
-      case 11083: S = record_word(a, a.cursor(), "the symbolic factor record"); a.skip(1); break;
-      case 11086: N = record_word(a, a.cursor(), "the numeric factor record"); a.skip(1); break;
-      case 11088: case 10007: break;
-      case 11087: Rrec = record_word(a, a.cursor(), "the given factor record"); a.skip(1); given = true; break;
+      case 11092:
+        counts.push_back(
+            static_cast<int32_t *>(a.array(a.cursor(), JIXNUM_T_LONG, 1, "the factor's nonzero count")));
+        a.skip(1);
+        break;
+      case 11083:
+        S = record_word(a, a.cursor(), "the symbolic factor record");
+        a.skip(1);
+        break;
+      case 11086:
+        N = record_word(a, a.cursor(), "the numeric factor record");
+        a.skip(1);
+        break;
+      case 11088:
+      case 10007: break;
+      case 11087:
+        Rrec = record_word(a, a.cursor(), "the given factor record");
+        a.skip(1);
+        given = true;
+        break;
       case 11089: natural = true; break;
       case 11090: dmin_out = real_out<T>(a, "the smallest diagonal element"); break;
       case 11091: rc_out = real_out<T>(a, "the condition estimate"); break;
@@ -914,8 +933,10 @@ jixnum_value sparse_pd_export(const jixnum_list *list, const char *routine) {
     }
   }
   if (!a.ok()) return jixnum_none();
-  const Element<T> *el = given || nz == 0 ? nullptr : static_cast<const Element<T> *>(a.array(2, JIXNUM_T_STRUCT, nz, "the elements"));
-  const T *b = null_word(list, 3) ? nullptr : static_cast<const T *>(a.array(3, type_code<T>(), n, "the right-hand side b"));
+  const Element<T> *el =
+      given || nz == 0 ? nullptr : static_cast<const Element<T> *>(a.array(2, JIXNUM_T_STRUCT, nz, "the elements"));
+  const T *b = null_word(list, 3) ? nullptr
+                                  : static_cast<const T *>(a.array(3, type_code<T>(), n, "the right-hand side b"));
   if (a.ok() && (b != nullptr) != (x != nullptr))
     a.fail(kOptionalArgNull, "A solve needs both the right-hand side b and the solution of option 10260.");
   if (!a.ok()) return jixnum_none();
@@ -956,7 +977,8 @@ jixnum_value sparse_pd_export(const jixnum_list *list, const char *routine) {
     ch.c.nmethods = 1;
     ch.c.method[0].ordering = natural ? CHOLMOD_NATURAL : CHOLMOD_AMD;
     ch.c.postorder = 0;
-    ch.A = cholmod_l_allocate_sparse(nn, nn, m.i.size(), 1, 1, -1, kComplex<T> ? CHOLMOD_COMPLEX : CHOLMOD_REAL, &ch.c);
+    ch.A =
+        cholmod_l_allocate_sparse(nn, nn, m.i.size(), 1, 1, -1, kComplex<T> ? CHOLMOD_COMPLEX : CHOLMOD_REAL, &ch.c);
     if (!ch.A) {
       call.report_once(JIXNUM_ERR_FATAL, kNonpositiveMatrix, "The factor could not be allocated.");
       return jixnum_none();
@@ -1050,8 +1072,8 @@ jixnum_value free_record(const jixnum_list *list, const char *routine, int at, B
   if (w->kind == JIXNUM_PTR && !w->v.p) return jixnum_none();
   const auto *rec = static_cast<const int64_t *>(a.array(0, JIXNUM_T_LONG64, 6, "the factor record"));
   if (!rec) return jixnum_none();
-  const jixnum_word block[] = {jixnum_ptr(reinterpret_cast<void *>(static_cast<intptr_t>(rec[at])), JIXNUM_T_UNDEF, -1),
-                               jixnum_int(0)};
+  const jixnum_word block[] = {
+      jixnum_ptr(reinterpret_cast<void *>(static_cast<intptr_t>(rec[at])), JIXNUM_T_UNDEF, -1), jixnum_int(0)};
   const jixnum_list l{block, 2, 1, nullptr};
   return free_block(&l, routine, kind);
 }
@@ -1074,10 +1096,18 @@ extern "C" jixnum_value imsl_20495(const jixnum_list *l) { return sparse_pd_expo
 extern "C" jixnum_value imsl_20496(const jixnum_list *l) { return sparse_pd_export<double>(l, "imsl_20496"); }
 extern "C" jixnum_value imsl_20515(const jixnum_list *l) { return sparse_pd_export<cf>(l, "imsl_20515"); }
 extern "C" jixnum_value imsl_20516(const jixnum_list *l) { return sparse_pd_export<cd>(l, "imsl_20516"); }
-extern "C" jixnum_value imsl_20517(const jixnum_list *l) { return free_record(l, "imsl_20517", 3, BlockKind::memory); }
-extern "C" jixnum_value imsl_20518(const jixnum_list *l) { return free_record(l, "imsl_20518", 3, BlockKind::memory); }
-extern "C" jixnum_value imsl_20519(const jixnum_list *l) { return free_record(l, "imsl_20519", 3, BlockKind::memory); }
-extern "C" jixnum_value imsl_20520(const jixnum_list *l) { return free_record(l, "imsl_20520", 3, BlockKind::memory); }
+extern "C" jixnum_value imsl_20517(const jixnum_list *l) {
+  return free_record(l, "imsl_20517", 3, BlockKind::memory);
+}
+extern "C" jixnum_value imsl_20518(const jixnum_list *l) {
+  return free_record(l, "imsl_20518", 3, BlockKind::memory);
+}
+extern "C" jixnum_value imsl_20519(const jixnum_list *l) {
+  return free_record(l, "imsl_20519", 3, BlockKind::memory);
+}
+extern "C" jixnum_value imsl_20520(const jixnum_list *l) {
+  return free_record(l, "imsl_20520", 3, BlockKind::memory);
+}
 // The symbolic factor record of the coordinate Cholesky exports.
 extern "C" jixnum_value imsl_free_symbolic_factor(const jixnum_list *l) {
   return free_record(l, "imsl_free_symbolic_factor", 0, BlockKind::symbolic_factor);

@@ -87,8 +87,7 @@ using Vec = std::vector<double>;
 // A callback out = F(in) over vectors of R, with the conversions to and
 // from the double vectors of the solvers. False once the caller asked the
 // library to stop.
-template <class R>
-class Callback {
+template <class R> class Callback {
  public:
   using Fn = void (*)(R *, R *);
   Callback(Fn fn, const jixnum_list *list, int64_t n)
@@ -145,16 +144,14 @@ IntSlot int_slot(Args &a, const char *what) {
   return {a.array(a.cursor() - 1, type, 1, what), type};
 }
 
-template <class R>
-R *real_out(Args &a, int64_t n, const char *what) {
+template <class R> R *real_out(Args &a, int64_t n, const char *what) {
   R *p = static_cast<R *>(a.array(a.cursor(), type_code<R>(), n, what));
   a.skip(1);
   return p;
 }
 
 // What both solvers read.
-template <class R>
-struct SolverArgs {
+template <class R> struct SolverArgs {
   int64_t n = 0;
   typename Callback<R>::Fn amultp = nullptr, precond = nullptr;
   const R *b = nullptr;
@@ -164,8 +161,7 @@ struct SolverArgs {
   bool householder = false;
 };
 
-template <class R>
-bool read_solver(Args &a, const char *routine, bool gmres, SolverArgs<R> &s) {
+template <class R> bool read_solver(Args &a, const char *routine, bool gmres, SolverArgs<R> &s) {
   s.n = a.integer(0);
   s.amultp = reinterpret_cast<typename Callback<R>::Fn>(a.function(1));
   if (a.ok() && (s.n < 1 || s.n > 0x7fffffff))
@@ -214,19 +210,16 @@ bool read_solver(Args &a, const char *routine, bool gmres, SolverArgs<R> &s) {
   return true;
 }
 
-template <class R>
-double tolerance(const R *tol) {
+template <class R> double tolerance(const R *tol) {
   const double t = tol ? static_cast<double>(*tol) : 0.0;
   return t > 0 ? t : std::sqrt(static_cast<double>(std::numeric_limits<R>::epsilon()));
 }
 
-template <class R>
-void write_x(const Vec &x, R *out) {
+template <class R> void write_x(const Vec &x, R *out) {
   for (size_t i = 0; i < x.size(); ++i) out[i] = static_cast<R>(x[i]);
 }
 
-template <class R>
-jixnum_value cg_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value cg_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   SolverArgs<R> s;
@@ -333,8 +326,7 @@ double make_reflector(const Vec &z, size_t s, Reflector &P) {
   return alpha;
 }
 
-template <class R>
-jixnum_value gmres_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value gmres_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   SolverArgs<R> s;
@@ -454,8 +446,7 @@ jixnum_value gmres_export(const jixnum_list *list, const char *routine) {
 
 // ---- the products ---------------------------------------------------------
 
-template <class T>
-struct ProductArgs {
+template <class T> struct ProductArgs {
   bool transpose = false;
   int64_t m = 0, ncol = 0, nlca = 0, nuca = 0, nz = 0, nx = 0;
   const T *band = nullptr;
@@ -464,8 +455,7 @@ struct ProductArgs {
   T *out = nullptr;
 };
 
-template <class T>
-bool read_product(Args &a, bool band, ProductArgs<T> &p) {
+template <class T> bool read_product(Args &a, bool band, ProductArgs<T> &p) {
   const char *form = a.text(0);
   if (!a.ok()) return false;
   const std::string f = form ? form : "";
@@ -496,7 +486,8 @@ bool read_product(Args &a, bool band, ProductArgs<T> &p) {
           return false;
         }
         if (band)
-          p.band = static_cast<const T *>(a.array(at + 4, type_code<T>(), (p.nlca + p.nuca + 1) * p.ncol, "the band"));
+          p.band =
+              static_cast<const T *>(a.array(at + 4, type_code<T>(), (p.nlca + p.nuca + 1) * p.ncol, "the band"));
         else if (p.nz > 0)
           p.elements = static_cast<const Element<T> *>(a.array(at + 3, JIXNUM_T_STRUCT, p.nz, "the elements"));
         a.skip(band ? 5 : 4);
@@ -535,8 +526,7 @@ bool read_product(Args &a, bool band, ProductArgs<T> &p) {
   return a.ok();
 }
 
-template <class T>
-jixnum_value band_product_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value band_product_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 1, 1);
   ProductArgs<T> p;
@@ -555,8 +545,7 @@ jixnum_value band_product_export(const jixnum_list *list, const char *routine) {
   return jixnum_none();
 }
 
-template <class T>
-jixnum_value coord_product_export(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value coord_product_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 1, 1);
   ProductArgs<T> p;

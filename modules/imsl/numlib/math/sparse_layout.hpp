@@ -9,8 +9,7 @@
 namespace jixnum {
 
 // One coordinate element: ROW, COL (0-based) and VAL.
-template <class T>
-struct Element {
+template <class T> struct Element {
   int64_t row;
   int64_t col;
   T val;

@@ -195,10 +195,7 @@ constexpr int64_t kMaxPoints = 4096;
 constexpr int64_t kMaxDense = int64_t(1) << 25;
 constexpr int64_t kMaxCount = int64_t(1) << 32;
 
-template <class R>
-constexpr bool is_single() {
-  return std::is_same_v<R, float>;
-}
+template <class R> constexpr bool is_single() { return std::is_same_v<R, float>; }
 
 // ---- the record ----------------------------------------------------------
 
@@ -208,8 +205,7 @@ int64_t tag_word(int64_t form, bool single) { return (int64_t(0x4a53504c) << 8) 
 
 int64_t word_of(const void *p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
 
-template <class R>
-struct Rec {
+template <class R> struct Rec {
   int64_t *block = nullptr;
   int64_t d = 0, t = 0;
   int64_t *order = nullptr, *ncoef = nullptr, *nseq = nullptr;
@@ -217,8 +213,7 @@ struct Rec {
   int64_t per_target = 0;
 };
 
-template <class R>
-Rec<R> view(int64_t *b) {
+template <class R> Rec<R> view(int64_t *b) {
   Rec<R> r;
   r.block = b;
   r.d = b[0];
@@ -294,8 +289,7 @@ int64_t *knot_record(int64_t d, const int64_t *order, const int64_t *ncoef, cons
 
 // A breakpoint-form record of order k from breakpoints and the pieces'
 // derivative rows (k per piece).
-template <class R>
-int64_t *break_record(int64_t k, const Vec &brk, const Vec &coef) {
+template <class R> int64_t *break_record(int64_t k, const Vec &brk, const Vec &coef) {
   const int64_t nb = static_cast<int64_t>(brk.size()), nc = static_cast<int64_t>(coef.size());
   int64_t *b = new_record<R>(kBreakForm, 1, 1, &k, &nc, &nb, nc);
   if (!b) return nullptr;
@@ -309,8 +303,7 @@ jixnum_value record_value(int64_t *b) { return jixnum_ptr(b, JIXNUM_T_UNDEF, -1)
 
 // The record of word i: one of this library's, of the form and precision
 // of the export and of d dimensions.
-template <class R>
-bool read_record(Args &a, int64_t i, int64_t form, int64_t d, Rec<R> &out) {
+template <class R> bool read_record(Args &a, int64_t i, int64_t form, int64_t d, Rec<R> &out) {
   const jixnum_word *w = a.word(i);
   if (!w) return false;
   if (w->kind != JIXNUM_PTR || !w->v.p) {
@@ -336,8 +329,7 @@ bool read_record(Args &a, int64_t i, int64_t form, int64_t d, Rec<R> &out) {
 
 // An integer behind an option's address (LONG64, LONG or R), the cursor
 // moved past it.
-template <class R>
-int64_t option_count(Args &a, const char *what) {
+template <class R> int64_t option_count(Args &a, const char *what) {
   const jixnum_word *w = a.word(a.cursor());
   a.skip(1);
   if (!w) return 0;
@@ -361,10 +353,7 @@ double option_number(Args &a, const char *what) {
   return 0;
 }
 
-template <class R>
-Vec widen(const R *p, int64_t n) {
-  return Vec(p, p + n);
-}
+template <class R> Vec widen(const R *p, int64_t n) { return Vec(p, p + n); }
 
 // Data pairs sorted by abscissa; repeated abscissas are refused when
 // distinct is set.
@@ -397,8 +386,7 @@ bool sort_pairs(ExportCall &call, Vec &x, Vec &f, Vec *w, bool distinct) {
   return true;
 }
 
-template <class R>
-bool strictly_increasing(const R *v, int64_t n) {
+template <class R> bool strictly_increasing(const R *v, int64_t n) {
   for (int64_t i = 1; i < n; ++i)
     if (!(v[i] > v[i - 1])) return false;
   return true;
@@ -527,7 +515,8 @@ Vec basis_integrals(const Vec &t, int64_t n, int64_t k, double a, double b) {
         bv[static_cast<size_t>(r)] = local_value(t.data(), k, mu, work.data(), x, 0);
       }
       for (int64_t r = 0; r < k; ++r)
-        out[static_cast<size_t>(mu - k + 1 + r)] += sign * half * gw[static_cast<size_t>(q)] * bv[static_cast<size_t>(r)];
+        out[static_cast<size_t>(mu - k + 1 + r)] += sign * half * gw[static_cast<size_t>(q)] *
+                                                    bv[static_cast<size_t>(r)];
     }
   }
   return out;
@@ -542,7 +531,8 @@ Vec not_a_knot(const Vec &x, int64_t k) {
     if (k % 2 == 0)
       t[static_cast<size_t>(k + i)] = x[static_cast<size_t>(i + k / 2)];
     else
-      t[static_cast<size_t>(k + i)] = 0.5 * (x[static_cast<size_t>(i + (k - 1) / 2)] + x[static_cast<size_t>(i + (k + 1) / 2)]);
+      t[static_cast<size_t>(k + i)] =
+          0.5 * (x[static_cast<size_t>(i + (k - 1) / 2)] + x[static_cast<size_t>(i + (k + 1) / 2)]);
   }
   return t;
 }
@@ -551,15 +541,16 @@ Vec not_a_knot(const Vec &x, int64_t k) {
 struct Band {
   int64_t n, kl, ku, ld;
   Vec ab;
-  Band(int64_t n_, int64_t kl_, int64_t ku_) : n(n_), kl(kl_), ku(ku_), ld(2 * kl_ + ku_ + 1), ab(static_cast<size_t>(ld * n_), 0.0) {}
+  Band(int64_t n_, int64_t kl_, int64_t ku_)
+      : n(n_), kl(kl_), ku(ku_), ld(2 * kl_ + ku_ + 1), ab(static_cast<size_t>(ld * n_), 0.0) {}
   double &at(int64_t i, int64_t j) { return ab[static_cast<size_t>(kl + ku + i - j + j * ld)]; }
   // Solves in place for nrhs columns of b (column order, n rows); false
   // when singular.
   bool solve(double *b, int64_t nrhs) {
     std::vector<lapack_int> piv(static_cast<size_t>(n));
     return LAPACKE_dgbsv(LAPACK_COL_MAJOR, static_cast<lapack_int>(n), static_cast<lapack_int>(kl),
-                         static_cast<lapack_int>(ku), static_cast<lapack_int>(nrhs), ab.data(), static_cast<lapack_int>(ld),
-                         piv.data(), b, static_cast<lapack_int>(n)) == 0;
+                         static_cast<lapack_int>(ku), static_cast<lapack_int>(nrhs), ab.data(),
+                         static_cast<lapack_int>(ld), piv.data(), b, static_cast<lapack_int>(n)) == 0;
   }
 };
 
@@ -575,7 +566,8 @@ bool collocation(ExportCall &call, const Vec &t, int64_t k, const Vec &x, Band &
       const int64_t j = mu - k + 1 + r;
       if (std::abs(j - i) >= k) {
         if (b[static_cast<size_t>(r)] != 0) {
-          call.report_once(JIXNUM_ERR_FATAL, kKnotDataInterlacing, "The knots and the data abscissas do not interlace.");
+          call.report_once(JIXNUM_ERR_FATAL, kKnotDataInterlacing,
+                           "The knots and the data abscissas do not interlace.");
           return false;
         }
         continue;
@@ -609,7 +601,8 @@ Vec design(const Vec &t, int64_t n, int64_t k, const Vec &x, const Vec &sw) {
   Vec A(static_cast<size_t>(m * n), 0.0), b(static_cast<size_t>(k)), work(static_cast<size_t>(k));
   for (int64_t i = 0; i < m; ++i) {
     const int64_t mu = basis_derivs(t, n, k, x[static_cast<size_t>(i)], 0, b.data(), work.data());
-    for (int64_t r = 0; r < k; ++r) A[static_cast<size_t>(i + (mu - k + 1 + r) * m)] = sw[static_cast<size_t>(i)] * b[static_cast<size_t>(r)];
+    for (int64_t r = 0; r < k; ++r)
+      A[static_cast<size_t>(i + (mu - k + 1 + r) * m)] = sw[static_cast<size_t>(i)] * b[static_cast<size_t>(r)];
   }
   return A;
 }
@@ -620,8 +613,8 @@ bool least_squares(Vec &A, int64_t m, int64_t n, Vec &B, int64_t nrhs) {
   Vec s(static_cast<size_t>(std::min(m, n)));
   lapack_int rank = 0;
   const lapack_int info = LAPACKE_dgelsd(LAPACK_COL_MAJOR, static_cast<lapack_int>(m), static_cast<lapack_int>(n),
-                                         static_cast<lapack_int>(nrhs), A.data(), static_cast<lapack_int>(m), B.data(),
-                                         static_cast<lapack_int>(std::max(m, n)), s.data(), 1e-13, &rank);
+                                         static_cast<lapack_int>(nrhs), A.data(), static_cast<lapack_int>(m),
+                                         B.data(), static_cast<lapack_int>(std::max(m, n)), s.data(), 1e-13, &rank);
   return info == 0;
 }
 
@@ -640,7 +633,8 @@ bool check_order(ExportCall &call, int64_t k, int64_t n) {
     return false;
   }
   if (n < k) {
-    call.report_once(JIXNUM_ERR_TERMINAL, kMoreCoefRequired, "The number of coefficients must be at least the order.");
+    call.report_once(JIXNUM_ERR_TERMINAL, kMoreCoefRequired,
+                     "The number of coefficients must be at least the order.");
     return false;
   }
   return true;
@@ -721,16 +715,17 @@ Vec cubic_pieces(const Vec &x, const Vec &y, const Vec &M) {
 
 // ---- record making exports ---------------------------------------------------
 
-template <class R>
-jixnum_value make_knot_record(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value make_knot_record(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t d = a.integer(0), t = a.integer(1);
   if (a.ok() && (d < 1 || d > 2 || t != 1))
     a.fail(kInvalidOptionValue, "A spline record has 1 or 2 dimensions and 1 target (%lld, %lld given).",
            static_cast<long long>(d), static_cast<long long>(t));
-  const int64_t *order = a.ok() ? static_cast<const int64_t *>(a.array(2, JIXNUM_T_LONG64, d, "the orders")) : nullptr;
-  const int64_t *ncoef = a.ok() ? static_cast<const int64_t *>(a.array(3, JIXNUM_T_LONG64, d, "the coefficient counts")) : nullptr;
+  const int64_t *order = a.ok() ? static_cast<const int64_t *>(a.array(2, JIXNUM_T_LONG64, d, "the orders"))
+                                : nullptr;
+  const int64_t *ncoef =
+      a.ok() ? static_cast<const int64_t *>(a.array(3, JIXNUM_T_LONG64, d, "the coefficient counts")) : nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) a.unknown_option(code);
   if (!a.ok()) return jixnum_none();
   int64_t nseq[2] = {0, 0}, per = 1;
@@ -750,16 +745,17 @@ jixnum_value make_knot_record(const jixnum_list *list, const char *routine) {
   return record_value(b);
 }
 
-template <class R>
-jixnum_value make_break_record(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value make_break_record(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t d = a.integer(0), t = a.integer(1);
   if (a.ok() && (d != 1 || t != 1))
     a.fail(kInvalidOptionValue, "A piecewise polynomial has 1 dimension and 1 target (%lld, %lld given).",
            static_cast<long long>(d), static_cast<long long>(t));
-  const int64_t *order = a.ok() ? static_cast<const int64_t *>(a.array(2, JIXNUM_T_LONG64, 1, "the order")) : nullptr;
-  const int64_t *nbreak = a.ok() ? static_cast<const int64_t *>(a.array(3, JIXNUM_T_LONG64, 1, "the breakpoint count")) : nullptr;
+  const int64_t *order = a.ok() ? static_cast<const int64_t *>(a.array(2, JIXNUM_T_LONG64, 1, "the order"))
+                                : nullptr;
+  const int64_t *nbreak =
+      a.ok() ? static_cast<const int64_t *>(a.array(3, JIXNUM_T_LONG64, 1, "the breakpoint count")) : nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) a.unknown_option(code);
   if (!a.ok()) return jixnum_none();
   if (order[0] < 1 || order[0] > kMaxCount || nbreak[0] < 2 || nbreak[0] > kMaxCount ||
@@ -779,8 +775,7 @@ jixnum_value make_break_record(const jixnum_list *list, const char *routine) {
 // ---- one-dimensional interpolation ---------------------------------------
 
 // The fixed data of a 1-D fit: n, x, f (and the weights when given).
-template <class R>
-bool read_data(Args &a, int64_t n, Vec &x, Vec &f) {
+template <class R> bool read_data(Args &a, int64_t n, Vec &x, Vec &f) {
   if (n < 0 || n > kMaxCount) {
     a.fail(kInvalidOptionValue, "The number of data points %lld is out of range.", static_cast<long long>(n));
     return false;
@@ -798,8 +793,7 @@ struct EndCondition {
   double value = 0;
 };
 
-template <class R>
-jixnum_value cubic_interp(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value cubic_interp(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t n = a.integer(0);
@@ -816,7 +810,8 @@ jixnum_value cubic_interp(const jixnum_list *list, const char *routine) {
         const R *v = option_array<R>(a, 1, "end-condition value");
         if (!a.ok()) break;
         if (order != 1 && order != 2) {
-          call.report_once(JIXNUM_ERR_TERMINAL, kWrongEndOrder, "An end condition takes the first or second derivative.");
+          call.report_once(JIXNUM_ERR_TERMINAL, kWrongEndOrder,
+                           "An end condition takes the first or second derivative.");
           return jixnum_none();
         }
         e.order = static_cast<int>(order);
@@ -856,7 +851,8 @@ jixnum_value cubic_interp(const jixnum_list *list, const char *routine) {
       return jixnum_none();
     }
     if (static_cast<int64_t>(N) > kMaxPoints) {
-      a.fail(kInvalidOptionValue, "Periodic interpolation takes at most %lld points.", static_cast<long long>(kMaxPoints));
+      a.fail(kInvalidOptionValue, "Periodic interpolation takes at most %lld points.",
+             static_cast<long long>(kMaxPoints));
       return jixnum_none();
     }
     // M_0 .. M_(N-2) cyclic (M_(N-1) = M_0).
@@ -871,8 +867,8 @@ jixnum_value cubic_interp(const jixnum_list *list, const char *routine) {
       b[i] = 6 * (d[i] - d[im]);
     }
     std::vector<lapack_int> piv(m);
-    if (LAPACKE_dgesv(LAPACK_COL_MAJOR, static_cast<lapack_int>(m), 1, A.data(), static_cast<lapack_int>(m), piv.data(),
-                      b.data(), static_cast<lapack_int>(m)) != 0) {
+    if (LAPACKE_dgesv(LAPACK_COL_MAJOR, static_cast<lapack_int>(m), 1, A.data(), static_cast<lapack_int>(m),
+                      piv.data(), b.data(), static_cast<lapack_int>(m)) != 0) {
       call.report_once(JIXNUM_ERR_FATAL, kKnotDataInterlacing, "The periodic system is singular.");
       return jixnum_none();
     }
@@ -928,8 +924,7 @@ jixnum_value cubic_interp(const jixnum_list *list, const char *routine) {
   return record_value(rec);
 }
 
-template <class R>
-jixnum_value akima_interp(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value akima_interp(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t n = a.integer(0);
@@ -966,8 +961,7 @@ jixnum_value akima_interp(const jixnum_list *list, const char *routine) {
   return record_value(rec);
 }
 
-template <class R>
-jixnum_value bspline_interp(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value bspline_interp(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t n = a.integer(0);
@@ -1022,8 +1016,7 @@ bool read_grid(Args &a, ExportCall &call, int64_t nx, int64_t ix, int64_t ny, in
   return true;
 }
 
-template <class R>
-jixnum_value tensor_interp(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value tensor_interp(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 5, 5);
   const int64_t nx = a.integer(0), ny = a.integer(2);
@@ -1091,8 +1084,7 @@ bool read_weights(Args &a, ExportCall &call, int64_t at, int64_t n, Vec &w, bool
   return true;
 }
 
-template <class R>
-jixnum_value lsq_fit(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value lsq_fit(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t n = a.integer(0), nbasis = a.integer(3);
@@ -1110,7 +1102,8 @@ jixnum_value lsq_fit(const jixnum_list *list, const char *routine) {
   }
   if (!a.ok() || !check_order(call, k, nbasis)) return jixnum_none();
   if (nbasis > n) {
-    call.report_once(JIXNUM_ERR_TERMINAL, kMoreCoefRequired, "There must be at least as many data points as coefficients.");
+    call.report_once(JIXNUM_ERR_TERMINAL, kMoreCoefRequired,
+                     "There must be at least as many data points as coefficients.");
     return jixnum_none();
   }
   if (n > kMaxDense / nbasis) {
@@ -1145,7 +1138,8 @@ jixnum_value lsq_fit(const jixnum_list *list, const char *routine) {
     Vec work(static_cast<size_t>(k));
     double s = 0;
     for (int64_t i = 0; i < n; ++i) {
-      const double r = f[static_cast<size_t>(i)] - bspline_value(t, c.data(), nbasis, k, x[static_cast<size_t>(i)], 0, work.data());
+      const double r = f[static_cast<size_t>(i)] -
+                       bspline_value(t, c.data(), nbasis, k, x[static_cast<size_t>(i)], 0, work.data());
       s += w[static_cast<size_t>(i)] * r * r;
     }
     *sse = static_cast<R>(s);
@@ -1158,8 +1152,7 @@ jixnum_value lsq_fit(const jixnum_list *list, const char *routine) {
   return record_value(rec);
 }
 
-template <class R>
-jixnum_value tensor_lsq(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value tensor_lsq(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 7, 7);
   const int64_t nx = a.integer(0), ny = a.integer(2), nb[2] = {a.integer(5), a.integer(6)};
@@ -1180,7 +1173,8 @@ jixnum_value tensor_lsq(const jixnum_list *list, const char *routine) {
   const int64_t npts[2] = {nx, ny};
   for (int d = 0; d < 2; ++d) {
     if (nb[d] > npts[d]) {
-      call.report_once(JIXNUM_ERR_TERMINAL, kMoreCoefRequired, "There must be at least as many grid points as coefficients.");
+      call.report_once(JIXNUM_ERR_TERMINAL, kMoreCoefRequired,
+                       "There must be at least as many grid points as coefficients.");
       return jixnum_none();
     }
   }
@@ -1191,7 +1185,8 @@ jixnum_value tensor_lsq(const jixnum_list *list, const char *routine) {
   Vec w[2], t[2];
   for (int d = 0; d < 2; ++d) {
     if (weights_at >= 0) {
-      if (!read_weights<R>(a, call, weights_at + d, npts[d], w[d], false, d ? "yweights" : "xweights")) return jixnum_none();
+      if (!read_weights<R>(a, call, weights_at + d, npts[d], w[d], false, d ? "yweights" : "xweights"))
+        return jixnum_none();
     } else {
       w[d].assign(static_cast<size_t>(npts[d]), 1.0);
     }
@@ -1215,7 +1210,8 @@ jixnum_value tensor_lsq(const jixnum_list *list, const char *routine) {
   Vec Z(static_cast<size_t>(ldz * ny), 0.0);
   for (int64_t i = 0; i < nx; ++i)
     for (int64_t j = 0; j < ny; ++j)
-      Z[static_cast<size_t>(i + j * ldz)] = sw[0][static_cast<size_t>(i)] * sw[1][static_cast<size_t>(j)] * pf[i * ny + j];
+      Z[static_cast<size_t>(i + j * ldz)] = sw[0][static_cast<size_t>(i)] * sw[1][static_cast<size_t>(j)] *
+                                            pf[i * ny + j];
   Vec Ay = design(t[1], nb[1], k[1], g[1], sw[1]);
   const int64_t ldc = std::max(ny, nb[1]);
   Vec CT(static_cast<size_t>(ldc * nb[0]), 0.0);
@@ -1231,9 +1227,11 @@ jixnum_value tensor_lsq(const jixnum_list *list, const char *routine) {
   }
   Vec C(static_cast<size_t>(nb[0] * nb[1]));
   for (int64_t a2 = 0; a2 < nb[0]; ++a2)
-    for (int64_t b2 = 0; b2 < nb[1]; ++b2) C[static_cast<size_t>(a2 * nb[1] + b2)] = CT[static_cast<size_t>(b2 + a2 * ldc)];
+    for (int64_t b2 = 0; b2 < nb[1]; ++b2)
+      C[static_cast<size_t>(a2 * nb[1] + b2)] = CT[static_cast<size_t>(b2 + a2 * ldc)];
   if (sse) {
-    Vec bx(static_cast<size_t>(k[0])), by(static_cast<size_t>(k[1])), work(static_cast<size_t>(std::max(k[0], k[1])));
+    Vec bx(static_cast<size_t>(k[0])), by(static_cast<size_t>(k[1])),
+        work(static_cast<size_t>(std::max(k[0], k[1])));
     double s = 0;
     for (int64_t i = 0; i < nx; ++i) {
       const int64_t mx = basis_derivs(t[0], nb[0], k[0], g[0][static_cast<size_t>(i)], 0, bx.data(), work.data());
@@ -1242,8 +1240,8 @@ jixnum_value tensor_lsq(const jixnum_list *list, const char *routine) {
         double v = 0;
         for (int64_t p = 0; p < k[0]; ++p)
           for (int64_t q = 0; q < k[1]; ++q)
-            v += C[static_cast<size_t>((mx - k[0] + 1 + p) * nb[1] + my - k[1] + 1 + q)] * bx[static_cast<size_t>(p)] *
-                 by[static_cast<size_t>(q)];
+            v += C[static_cast<size_t>((mx - k[0] + 1 + p) * nb[1] + my - k[1] + 1 + q)] *
+                 bx[static_cast<size_t>(p)] * by[static_cast<size_t>(q)];
         const double r = pf[i * ny + j] - v;
         s += w[0][static_cast<size_t>(i)] * w[1][static_cast<size_t>(j)] * r * r;
       }
@@ -1316,8 +1314,8 @@ struct Smoother {
       Vec Z(m * n, 0.0);
       for (size_t r = 0; r < n; ++r)
         for (size_t j = (r >= 2 ? r - 2 : 0); j <= r && j < m; ++j) Z[j + r * m] = q(r, j);
-      if (LAPACKE_dpbtrs(LAPACK_COL_MAJOR, 'U', static_cast<lapack_int>(m), 2, static_cast<lapack_int>(n), fac.data(), 3,
-                         Z.data(), static_cast<lapack_int>(m)) != 0)
+      if (LAPACKE_dpbtrs(LAPACK_COL_MAJOR, 'U', static_cast<lapack_int>(m), 2, static_cast<lapack_int>(n),
+                         fac.data(), 3, Z.data(), static_cast<lapack_int>(m)) != 0)
         return false;
       double tr = 0;
       for (size_t r = 0; r < n; ++r) {
@@ -1340,8 +1338,7 @@ struct Smoother {
   }
 };
 
-template <class R>
-jixnum_value smooth_fit(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value smooth_fit(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t n = a.integer(0);
@@ -1376,7 +1373,8 @@ jixnum_value smooth_fit(const jixnum_list *list, const char *routine) {
   } else {
     w.assign(static_cast<size_t>(n), 1.0);
   }
-  R *lambda_out = lambda_out_at >= 0 ? static_cast<R *>(a.array(lambda_out_at, real_code<R>(), 1, "lambda out")) : nullptr;
+  R *lambda_out = lambda_out_at >= 0 ? static_cast<R *>(a.array(lambda_out_at, real_code<R>(), 1, "lambda out"))
+                                     : nullptr;
   if (!a.ok()) return jixnum_none();
   if (!sort_pairs(call, x, f, &w, true)) return jixnum_none();
   Smoother sm(x, f, w);
@@ -1462,7 +1460,8 @@ bool optimal_knots(const Vec &tau, int64_t k, int64_t itmax, Vec &xi) {
   for (int64_t j = 0; j < m; ++j) {
     double s = 0;
     for (int64_t l = j + 1; l <= j + k - 1; ++l) s += tau[static_cast<size_t>(l)];
-    xi[static_cast<size_t>(j)] = k > 1 ? s / static_cast<double>(k - 1) : 0.5 * (tau[static_cast<size_t>(j)] + tau[static_cast<size_t>(j + 1)]);
+    xi[static_cast<size_t>(j)] = k > 1 ? s / static_cast<double>(k - 1)
+                                       : 0.5 * (tau[static_cast<size_t>(j)] + tau[static_cast<size_t>(j + 1)]);
   }
   Vec gx, gw, work(static_cast<size_t>(k + 1));
   gauss_legendre(k, gx, gw);
@@ -1493,13 +1492,14 @@ bool optimal_knots(const Vec &tau, int64_t k, int64_t itmax, Vec &xi) {
     for (int64_t i = 0; i < m; ++i)
       for (int64_t j = 0; j < m; ++j)
         J[static_cast<size_t>(i + j * m)] =
-            2 * ((j % 2) ? -1.0 : 1.0) * normalised_bspline(tau.data() + i, k, xi[static_cast<size_t>(j)], work.data());
+            2 * ((j % 2) ? -1.0 : 1.0) *
+            normalised_bspline(tau.data() + i, k, xi[static_cast<size_t>(j)], work.data());
     step = F;
     for (double &s : step) s = -s;
     std::vector<lapack_int> piv(static_cast<size_t>(m));
     Vec Jc = J;
-    if (LAPACKE_dgesv(LAPACK_COL_MAJOR, static_cast<lapack_int>(m), 1, Jc.data(), static_cast<lapack_int>(m), piv.data(),
-                      step.data(), static_cast<lapack_int>(m)) != 0)
+    if (LAPACKE_dgesv(LAPACK_COL_MAJOR, static_cast<lapack_int>(m), 1, Jc.data(), static_cast<lapack_int>(m),
+                      piv.data(), step.data(), static_cast<lapack_int>(m)) != 0)
       return false;
     // damped: the knots stay strictly inside and increasing, the residual
     // does not grow
@@ -1508,7 +1508,8 @@ bool optimal_knots(const Vec &tau, int64_t k, int64_t itmax, Vec &xi) {
     Vec trial(static_cast<size_t>(m)), Ft;
     for (int half = 0; half < 30; ++half, lambda /= 2) {
       bool inside = true;
-      for (int64_t j = 0; j < m; ++j) trial[static_cast<size_t>(j)] = xi[static_cast<size_t>(j)] + lambda * step[static_cast<size_t>(j)];
+      for (int64_t j = 0; j < m; ++j)
+        trial[static_cast<size_t>(j)] = xi[static_cast<size_t>(j)] + lambda * step[static_cast<size_t>(j)];
       for (int64_t j = 0; j < m && inside; ++j) {
         const double lo = j ? trial[static_cast<size_t>(j - 1)] : tau.front(), v = trial[static_cast<size_t>(j)];
         if (!(v > lo) || !(v < tau.back())) inside = false;
@@ -1524,8 +1525,7 @@ bool optimal_knots(const Vec &tau, int64_t k, int64_t itmax, Vec &xi) {
   return norm(F) <= 1e-12;
 }
 
-template <class R>
-jixnum_value spline_knots(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value spline_knots(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
@@ -1577,8 +1577,7 @@ jixnum_value spline_knots(const jixnum_list *list, const char *routine) {
 
 // ---- evaluation and integration -------------------------------------------
 
-template <class R>
-jixnum_value spline_value(const jixnum_list *list, const char *routine, int64_t form) {
+template <class R> jixnum_value spline_value(const jixnum_list *list, const char *routine, int64_t form) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const double x0 = a.real(0, is_single<R>());
@@ -1622,8 +1621,7 @@ jixnum_value spline_value(const jixnum_list *list, const char *routine, int64_t 
   return jixnum_none();
 }
 
-template <class R>
-jixnum_value spline_value2(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value spline_value2(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const double x0 = a.real(0, is_single<R>()), y0 = a.real(1, is_single<R>());
@@ -1632,7 +1630,9 @@ jixnum_value spline_value2(const jixnum_list *list, const char *routine) {
   int64_t der[2] = {0, 0}, vec_at = -1, nv[2] = {1, 1};
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
-      case 11051: nv[0] = a.integer(a.cursor()), nv[1] = a.integer(a.cursor() + 2), vec_at = a.cursor(), a.skip(5); break;
+      case 11051:
+        nv[0] = a.integer(a.cursor()), nv[1] = a.integer(a.cursor() + 2), vec_at = a.cursor(), a.skip(5);
+        break;
       case 10028: der[0] = a.integer(a.cursor()), der[1] = a.integer(a.cursor() + 1), a.skip(2); break;
       default: a.unknown_option(code);
     }
@@ -1645,7 +1645,8 @@ jixnum_value spline_value2(const jixnum_list *list, const char *routine) {
   Vec pts[2];
   R *out = nullptr;
   if (vec_at >= 0) {
-    if (nv[0] < 0 || nv[1] < 0 || nv[0] > kMaxCount || nv[1] > kMaxCount || (nv[1] > 0 && nv[0] > kMaxCount / nv[1])) {
+    if (nv[0] < 0 || nv[1] < 0 || nv[0] > kMaxCount || nv[1] > kMaxCount ||
+        (nv[1] > 0 && nv[0] > kMaxCount / nv[1])) {
       a.fail(kInvalidOptionValue, "The grid sizes are out of range.");
       return jixnum_none();
     }
@@ -1670,14 +1671,17 @@ jixnum_value spline_value2(const jixnum_list *list, const char *routine) {
     bv[d].resize(pts[d].size() * static_cast<size_t>(k[d]));
     mu[d].resize(pts[d].size());
     for (size_t i = 0; i < pts[d].size(); ++i)
-      mu[d][i] = basis_derivs(t[d], nc[d], k[d], pts[d][i], der[d], bv[d].data() + i * static_cast<size_t>(k[d]), work.data());
+      mu[d][i] = basis_derivs(t[d], nc[d], k[d], pts[d][i], der[d], bv[d].data() + i * static_cast<size_t>(k[d]),
+                              work.data());
   }
   auto value = [&](size_t i, size_t j) {
     double v = 0;
     const int64_t a0 = mu[0][i] - k[0] + 1, b0 = mu[1][j] - k[1] + 1;
     for (int64_t p = 0; p < k[0]; ++p) {
       double s = 0;
-      for (int64_t q = 0; q < k[1]; ++q) s += c[static_cast<size_t>((a0 + p) * nc[1] + b0 + q)] * bv[1][j * static_cast<size_t>(k[1]) + static_cast<size_t>(q)];
+      for (int64_t q = 0; q < k[1]; ++q)
+        s += c[static_cast<size_t>((a0 + p) * nc[1] + b0 + q)] *
+             bv[1][j * static_cast<size_t>(k[1]) + static_cast<size_t>(q)];
       v += s * bv[0][i * static_cast<size_t>(k[0]) + static_cast<size_t>(p)];
     }
     return v;
@@ -1691,13 +1695,11 @@ jixnum_value spline_value2(const jixnum_list *list, const char *routine) {
   return jixnum_none();
 }
 
-template <class R>
-jixnum_value real_result(double v) {
+template <class R> jixnum_value real_result(double v) {
   return is_single<R>() ? jixnum_flt(static_cast<float>(v)) : jixnum_dbl(v);
 }
 
-template <class R>
-jixnum_value spline_integral(const jixnum_list *list, const char *routine, int64_t form) {
+template <class R> jixnum_value spline_integral(const jixnum_list *list, const char *routine, int64_t form) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const double lo = a.real(0, is_single<R>()), hi = a.real(1, is_single<R>());
@@ -1714,8 +1716,7 @@ jixnum_value spline_integral(const jixnum_list *list, const char *routine, int64
   return real_result<R>(s);
 }
 
-template <class R>
-jixnum_value spline_integral2(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value spline_integral2(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 5, 5);
   const bool single = is_single<R>();
@@ -1724,7 +1725,8 @@ jixnum_value spline_integral2(const jixnum_list *list, const char *routine) {
   if (!a.ok() || !read_record<R>(a, 4, kKnotForm, 2, rec)) return jixnum_none();
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) a.unknown_option(code);
   if (!a.ok()) return jixnum_none();
-  Vec tx = widen(rec.seq[0], rec.nseq[0]), ty = widen(rec.seq[1], rec.nseq[1]), c = widen(rec.coef[0], rec.per_target);
+  Vec tx = widen(rec.seq[0], rec.nseq[0]), ty = widen(rec.seq[1], rec.nseq[1]),
+      c = widen(rec.coef[0], rec.per_target);
   const Vec Ix = basis_integrals(tx, rec.ncoef[0], rec.order[0], ax, bx);
   const Vec Iy = basis_integrals(ty, rec.ncoef[1], rec.order[1], ay, by);
   double s = 0;
@@ -1735,8 +1737,7 @@ jixnum_value spline_integral2(const jixnum_list *list, const char *routine) {
 
 // ---- constrained least squares --------------------------------------------
 
-template <class R>
-jixnum_value constrained_fit(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value constrained_fit(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 6, 6);
   const int64_t n = a.integer(0), nbasis = a.integer(3), ncon = a.integer(4);
@@ -1758,7 +1759,8 @@ jixnum_value constrained_fit(const jixnum_list *list, const char *routine) {
     return jixnum_none();
   }
   if (nhard < 0 || nhard > ncon) {
-    call.report_once(JIXNUM_ERR_TERMINAL, kNhardTooLarge, "The number of hard constraints must lie in 0 to the number of constraints.");
+    call.report_once(JIXNUM_ERR_TERMINAL, kNhardTooLarge,
+                     "The number of hard constraints must lie in 0 to the number of constraints.");
     return jixnum_none();
   }
   if (n > kMaxDense / nbasis || nbasis > kMaxDense / nbasis || (ncon > 0 && ncon > kMaxDense / (2 * nbasis))) {
@@ -1825,7 +1827,8 @@ jixnum_value constrained_fit(const jixnum_list *list, const char *routine) {
       const int64_t r1 = mu - k + 1 + p1;
       p.g[static_cast<size_t>(r1)] -= wi * bv[static_cast<size_t>(p1)] * f[static_cast<size_t>(i)];
       for (int64_t p2 = 0; p2 < k; ++p2)
-        p.H[static_cast<size_t>(r1 * nbasis + mu - k + 1 + p2)] += wi * bv[static_cast<size_t>(p1)] * bv[static_cast<size_t>(p2)];
+        p.H[static_cast<size_t>(r1 * nbasis + mu - k + 1 + p2)] += wi * bv[static_cast<size_t>(p1)] *
+                                                                   bv[static_cast<size_t>(p2)];
     }
   }
   double hmax = 0;
@@ -1857,7 +1860,8 @@ jixnum_value constrained_fit(const jixnum_list *list, const char *routine) {
   QpResult res;
   if (!solve(ncon, res)) {
     if (nhard < ncon && solve(nhard, res)) {
-      call.report_once(JIXNUM_ERR_WARNING, kConstraintsRemoved, "The soft constraints admit no fit together and were dropped.");
+      call.report_once(JIXNUM_ERR_WARNING, kConstraintsRemoved,
+                       "The soft constraints admit no fit together and were dropped.");
     } else {
       call.report_once(JIXNUM_ERR_FATAL, kNoFit, "No fit satisfies the constraints.");
       return jixnum_none();
@@ -1875,15 +1879,17 @@ jixnum_value constrained_fit(const jixnum_list *list, const char *routine) {
 
 double thin_plate(double r2) { return r2 > 0 ? 0.5 * r2 * std::log(r2) : 0.0; }
 
-template <class R>
-jixnum_value scat2d(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value scat2d(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 7, 7);
   const int64_t n = a.integer(0), nx = a.integer(3), ny = a.integer(4);
   int64_t surface_at = -1;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
-      case 10260: surface_at = a.cursor(); a.skip(1); break;
+      case 10260:
+        surface_at = a.cursor();
+        a.skip(1);
+        break;
       default: a.unknown_option(code);
     }
   }
@@ -1971,7 +1977,8 @@ jixnum_value scat2d(const jixnum_list *list, const char *routine) {
   }
   std::vector<lapack_int> piv(static_cast<size_t>(m));
   const lapack_int info = LAPACKE_dgesv(LAPACK_COL_MAJOR, static_cast<lapack_int>(m), 1, A.data(),
-                                        static_cast<lapack_int>(m), piv.data(), b.data(), static_cast<lapack_int>(m));
+                                        static_cast<lapack_int>(m), piv.data(), b.data(),
+                                        static_cast<lapack_int>(m));
   if (info != 0) {
     call.report_once(JIXNUM_ERR_TERMINAL, kAllCollinear, "The interpolation system is singular.");
     return jixnum_none();
@@ -2014,10 +2021,20 @@ JIXNUM_SPLINE_PAIR(imsl_20086, imsl_20087, constrained_fit)
 JIXNUM_SPLINE_PAIR(imsl_20078, imsl_20079, scat2d)
 
 extern "C" jixnum_value imsl_20044(const jixnum_list *l) { return spline_value<float>(l, "imsl_20044", kBreakForm); }
-extern "C" jixnum_value imsl_20045(const jixnum_list *l) { return spline_value<double>(l, "imsl_20045", kBreakForm); }
+extern "C" jixnum_value imsl_20045(const jixnum_list *l) {
+  return spline_value<double>(l, "imsl_20045", kBreakForm);
+}
 extern "C" jixnum_value imsl_20054(const jixnum_list *l) { return spline_value<float>(l, "imsl_20054", kKnotForm); }
 extern "C" jixnum_value imsl_20055(const jixnum_list *l) { return spline_value<double>(l, "imsl_20055", kKnotForm); }
-extern "C" jixnum_value imsl_20046(const jixnum_list *l) { return spline_integral<float>(l, "imsl_20046", kBreakForm); }
-extern "C" jixnum_value imsl_20047(const jixnum_list *l) { return spline_integral<double>(l, "imsl_20047", kBreakForm); }
-extern "C" jixnum_value imsl_20056(const jixnum_list *l) { return spline_integral<float>(l, "imsl_20056", kKnotForm); }
-extern "C" jixnum_value imsl_20057(const jixnum_list *l) { return spline_integral<double>(l, "imsl_20057", kKnotForm); }
+extern "C" jixnum_value imsl_20046(const jixnum_list *l) {
+  return spline_integral<float>(l, "imsl_20046", kBreakForm);
+}
+extern "C" jixnum_value imsl_20047(const jixnum_list *l) {
+  return spline_integral<double>(l, "imsl_20047", kBreakForm);
+}
+extern "C" jixnum_value imsl_20056(const jixnum_list *l) {
+  return spline_integral<float>(l, "imsl_20056", kKnotForm);
+}
+extern "C" jixnum_value imsl_20057(const jixnum_list *l) {
+  return spline_integral<double>(l, "imsl_20057", kKnotForm);
+}

@@ -103,7 +103,7 @@ using namespace jixnum;
 
 namespace {
 
-constexpr int64_t kNumPointsNotPositive = 13520;   // MATH_NUM_POINTS_NOT_POSITIVE
+constexpr int64_t kNumPointsNotPositive = 13520;  // MATH_NUM_POINTS_NOT_POSITIVE
 constexpr int64_t kTransformPointsNegative = 13521;
 constexpr int64_t kPseudoAccGeOne = 13523;
 constexpr int64_t kBadMaxCoefficients = 13524;
@@ -111,37 +111,33 @@ constexpr int64_t kLargeErrorBounds = 13525;
 
 enum TableKind : int { kRealKind = 0, kCosineKind = 1, kSineKind = 2, kComplexKind = 3 };
 
-template <class R>
-constexpr int32_t real_code() {
+template <class R> constexpr int32_t real_code() {
   return std::is_same_v<R, float> ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE;
 }
-template <class R>
-constexpr int32_t complex_code() {
+template <class R> constexpr int32_t complex_code() {
   return std::is_same_v<R, float> ? JIXNUM_T_COMPLEX : JIXNUM_T_DCOMPLEX;
 }
 
 // FFTW in one precision: plans over local buffers, made with FFTW_ESTIMATE
 // (which leaves the buffers alone) and destroyed at once.
-template <class R>
-struct Fftw;
+template <class R> struct Fftw;
 
-#define JIXNUM_FFTW(R, p)                                                                                  \
-  template <>                                                                                              \
-  struct Fftw<R> {                                                                                         \
-    using C = std::complex<R>;                                                                             \
-    static void dft(int n0, int n1, C *in, C *out, int sign) {                                             \
-      auto *i = reinterpret_cast<p##_complex *>(in);                                                       \
-      auto *o = reinterpret_cast<p##_complex *>(out);                                                      \
-      p##_plan plan = n1 > 0 ? p##_plan_dft_2d(n0, n1, i, o, sign, FFTW_ESTIMATE)                          \
-                             : p##_plan_dft_1d(n0, i, o, sign, FFTW_ESTIMATE);                             \
-      p##_execute(plan);                                                                                   \
-      p##_destroy_plan(plan);                                                                              \
-    }                                                                                                      \
-    static void r2r(int n, R *in, R *out, p##_r2r_kind kind) {                                             \
-      p##_plan plan = p##_plan_r2r_1d(n, in, out, kind, FFTW_ESTIMATE);                                    \
-      p##_execute(plan);                                                                                   \
-      p##_destroy_plan(plan);                                                                              \
-    }                                                                                                      \
+#define JIXNUM_FFTW(R, p) \
+  template <> struct Fftw<R> { \
+    using C = std::complex<R>; \
+    static void dft(int n0, int n1, C *in, C *out, int sign) { \
+      auto *i = reinterpret_cast<p##_complex *>(in); \
+      auto *o = reinterpret_cast<p##_complex *>(out); \
+      p##_plan plan = n1 > 0 ? p##_plan_dft_2d(n0, n1, i, o, sign, FFTW_ESTIMATE) \
+                             : p##_plan_dft_1d(n0, i, o, sign, FFTW_ESTIMATE); \
+      p##_execute(plan); \
+      p##_destroy_plan(plan); \
+    } \
+    static void r2r(int n, R *in, R *out, p##_r2r_kind kind) { \
+      p##_plan plan = p##_plan_r2r_1d(n, in, out, kind, FFTW_ESTIMATE); \
+      p##_execute(plan); \
+      p##_destroy_plan(plan); \
+    } \
   };
 
 JIXNUM_FFTW(float, fftwf)
@@ -182,17 +178,16 @@ TransformOptions read_options(Args &a, int32_t out_type, int64_t need, bool tabl
 }
 
 // A table must be one made for this size and kind.
-template <class R>
-void check_table(Args &a, const jixnum_word *w, int64_t n, int kind) {
+template <class R> void check_table(Args &a, const jixnum_word *w, int64_t n, int kind) {
   if (!a.ok() || !w) return;
   const R *t = nullptr;
-  if (w->kind == JIXNUM_PTR && w->type == real_code<R>() && w->count >= 2 * n + 2) t = static_cast<const R *>(w->v.p);
+  if (w->kind == JIXNUM_PTR && w->type == real_code<R>() && w->count >= 2 * n + 2)
+    t = static_cast<const R *>(w->v.p);
   if (!t || t[0] != static_cast<R>(n) || t[1] != static_cast<R>(kind))
     a.fail(kInvalidOptionValue, "The table (option 10009) was not made for a transform of this size and kind.");
 }
 
-template <class R>
-jixnum_value complex_export(const jixnum_list *list, const char *routine, bool two_d) {
+template <class R> jixnum_value complex_export(const jixnum_list *list, const char *routine, bool two_d) {
   using C = std::complex<R>;
   ExportCall call(routine);
   const int64_t nfixed = two_d ? 3 : 2;
@@ -213,8 +208,7 @@ jixnum_value complex_export(const jixnum_list *list, const char *routine, bool t
   return jixnum_none();
 }
 
-template <class R>
-jixnum_value real_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value real_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
@@ -250,8 +244,7 @@ jixnum_value real_export(const jixnum_list *list, const char *routine) {
 }
 
 // The cosine (REDFT00) and sine (RODFT00) transforms.
-template <class R>
-jixnum_value trig_export(const jixnum_list *list, const char *routine, bool cosine) {
+template <class R> jixnum_value trig_export(const jixnum_list *list, const char *routine, bool cosine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
@@ -269,8 +262,7 @@ jixnum_value trig_export(const jixnum_list *list, const char *routine, bool cosi
   return jixnum_none();
 }
 
-template <class R>
-jixnum_value table_export(const jixnum_list *list, const char *routine, int kind) {
+template <class R> jixnum_value table_export(const jixnum_list *list, const char *routine, int kind) {
   ExportCall call(routine);
   Args a(list, routine, 1, 1);
   const int64_t n = a.integer(0);
@@ -368,8 +360,7 @@ int degree_for(double tol, int64_t limit) {
   return m;
 }
 
-template <class R>
-jixnum_value laplace_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value laplace_export(const jixnum_list *list, const char *routine) {
   using F = std::complex<R> (*)(std::complex<R>);
   constexpr bool single = std::is_same_v<R, float>;
   ExportCall call(routine);
@@ -410,7 +401,8 @@ jixnum_value laplace_export(const jixnum_list *list, const char *routine) {
       case 11135: count = out(1, "the number of values"); break;
       case 11136: {
         const jixnum_word *w = a.word(a.cursor());
-        if (w && (w->kind != JIXNUM_PTR || !w->v.p)) a.fail(kNullPointer, "Option 11136 needs the address of a pointer.");
+        if (w && (w->kind != JIXNUM_PTR || !w->v.p))
+          a.fail(kNullPointer, "Option 11136 needs the address of a pointer.");
         if (w && a.ok()) status_out = static_cast<void **>(w->v.p);
         a.skip(1);
         break;
@@ -502,10 +494,18 @@ extern "C" jixnum_value imsl_20403(const jixnum_list *l) { return trig_export<fl
 extern "C" jixnum_value imsl_20404(const jixnum_list *l) { return trig_export<double>(l, "imsl_20404", false); }
 extern "C" jixnum_value imsl_20122(const jixnum_list *l) { return table_export<float>(l, "imsl_20122", kRealKind); }
 extern "C" jixnum_value imsl_20123(const jixnum_list *l) { return table_export<double>(l, "imsl_20123", kRealKind); }
-extern "C" jixnum_value imsl_20124(const jixnum_list *l) { return table_export<float>(l, "imsl_20124", kComplexKind); }
-extern "C" jixnum_value imsl_20125(const jixnum_list *l) { return table_export<double>(l, "imsl_20125", kComplexKind); }
-extern "C" jixnum_value imsl_20489(const jixnum_list *l) { return table_export<float>(l, "imsl_20489", kCosineKind); }
-extern "C" jixnum_value imsl_20490(const jixnum_list *l) { return table_export<double>(l, "imsl_20490", kCosineKind); }
+extern "C" jixnum_value imsl_20124(const jixnum_list *l) {
+  return table_export<float>(l, "imsl_20124", kComplexKind);
+}
+extern "C" jixnum_value imsl_20125(const jixnum_list *l) {
+  return table_export<double>(l, "imsl_20125", kComplexKind);
+}
+extern "C" jixnum_value imsl_20489(const jixnum_list *l) {
+  return table_export<float>(l, "imsl_20489", kCosineKind);
+}
+extern "C" jixnum_value imsl_20490(const jixnum_list *l) {
+  return table_export<double>(l, "imsl_20490", kCosineKind);
+}
 extern "C" jixnum_value imsl_20421(const jixnum_list *l) { return table_export<float>(l, "imsl_20421", kSineKind); }
 extern "C" jixnum_value imsl_20422(const jixnum_list *l) { return table_export<double>(l, "imsl_20422", kSineKind); }
 extern "C" jixnum_value imsl_20457(const jixnum_list *l) { return laplace_export<float>(l, "imsl_20457"); }

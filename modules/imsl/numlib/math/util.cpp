@@ -94,7 +94,7 @@ namespace {
 // ---- dates ----
 
 constexpr int64_t kYear0 = 12001, kBadDay = 12004, kDays1582 = 12006, kOutOfRange = 12009;
-constexpr int64_t kJdn1900 = 2415021;   // 1 January 1900
+constexpr int64_t kJdn1900 = 2415021;       // 1 January 1900
 constexpr int64_t kJdnGregorian = 2299161;  // 15 October 1582
 
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -127,9 +127,10 @@ jixnum_value days_from_date(const jixnum_list *list, const char *routine) {
   const int64_t astro = year < 0 ? year + 1 : year;
   static const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12 || day < 1 ||
-      day > kMonthDays[month - 1] + (month == 2 && leap(astro, gregorian) ? 1 : 0) || year < -4800 || year > 1000000) {
-    report(JIXNUM_ERR_FATAL, kBadDay, call.routine(), "The date %lld-%lld-%lld does not exist.", static_cast<long long>(year),
-                     static_cast<long long>(month), static_cast<long long>(day));
+      day > kMonthDays[month - 1] + (month == 2 && leap(astro, gregorian) ? 1 : 0) || year < -4800 ||
+      year > 1000000) {
+    report(JIXNUM_ERR_FATAL, kBadDay, call.routine(), "The date %lld-%lld-%lld does not exist.",
+           static_cast<long long>(year), static_cast<long long>(month), static_cast<long long>(day));
     return jixnum_none();
   }
   const int64_t j = julian_day(day, month, astro, gregorian);
@@ -149,7 +150,7 @@ jixnum_value date_from_days(const jixnum_list *list, const char *routine) {
   if (!a.ok()) return jixnum_none();
   if (n < -kJdn1900 || n > 365250000) {
     report(JIXNUM_ERR_FATAL, kOutOfRange, call.routine(), "The day number %lld lies outside the calendar.",
-                     static_cast<long long>(n));
+           static_cast<long long>(n));
     return jixnum_none();
   }
   const int64_t j = n + kJdn1900;
@@ -222,6 +223,7 @@ const Named kConstants[] = {
 };
 
 // Unit words (letter case counts: m is metre, M is not a unit).
+// clang-format off
 const Named kUnits[] = {
     {"m", 1, kLength}, {"meter", 1, kLength}, {"metre", 1, kLength}, {"cm", 1e-2, kLength},
     {"mm", 1e-3, kLength}, {"km", 1e3, kLength}, {"um", GSL_CONST_MKSA_MICRON, kLength},
@@ -257,6 +259,7 @@ const Named kUnits[] = {
     {"L", GSL_CONST_MKSA_LITER, kVolume}, {"liter", GSL_CONST_MKSA_LITER, kVolume},
     {"litre", GSL_CONST_MKSA_LITER, kVolume},
 };
+// clang-format on
 
 bool same_name(const char *a, const char *b) {
   for (; *a && *b; ++a, ++b)
@@ -303,16 +306,17 @@ bool parse_unit(const char *text, double &factor, Dim &dim) {
   }
 }
 
-template <class R>
-jixnum_value constant(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value constant(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const char *name = a.text(0);
   const jixnum_word *uw = a.ok() ? a.word(1) : nullptr;
   const char *unit = nullptr;
   if (uw) {
-    if (uw->kind == JIXNUM_TXT) unit = uw->v.s;
-    else if (!(uw->kind == JIXNUM_PTR && uw->v.p == nullptr)) a.fail(kMajorViolation, "The unit must be a text or none.");
+    if (uw->kind == JIXNUM_TXT)
+      unit = uw->v.s;
+    else if (!(uw->kind == JIXNUM_PTR && uw->v.p == nullptr))
+      a.fail(kMajorViolation, "The unit must be a text or none.");
   }
   if (!a.ok()) return jixnum_none();
   const Named *c = nullptr;
@@ -331,51 +335,58 @@ jixnum_value constant(const jixnum_list *list, const char *routine) {
       return jixnum_none();
     }
     if (dim != c->dim) {
-      report(JIXNUM_ERR_FATAL, kIncompatible, call.routine(), "The unit \"%s\" does not measure the constant %s.", unit,
-                       c->name);
+      report(JIXNUM_ERR_FATAL, kIncompatible, call.routine(), "The unit \"%s\" does not measure the constant %s.",
+             unit, c->name);
       return jixnum_none();
     }
     value /= factor;
   }
-  if constexpr (std::is_same_v<R, float>) return jixnum_flt(static_cast<float>(value));
-  else return jixnum_dbl(value);
+  if constexpr (std::is_same_v<R, float>)
+    return jixnum_flt(static_cast<float>(value));
+  else
+    return jixnum_dbl(value);
 }
 
 // ---- machine constants ----
 
-template <class R>
-jixnum_value machine_real(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value machine_real(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 1, 1);
   const int64_t i = a.integer(0);
-  if (a.ok() && (i < 1 || i > 8)) a.fail(kInvalidOptionValue, "The code %lld must lie in 1 to 8.", static_cast<long long>(i));
+  if (a.ok() && (i < 1 || i > 8))
+    a.fail(kInvalidOptionValue, "The code %lld must lie in 1 to 8.", static_cast<long long>(i));
   if (!a.ok()) return jixnum_none();
   using L = std::numeric_limits<R>;
-  const R values[8] = {L::min(), L::max(), L::epsilon() / 2, L::epsilon(), static_cast<R>(std::log10(2.0)),
-                       L::quiet_NaN(), L::infinity(), -L::infinity()};
-  if constexpr (std::is_same_v<R, float>) return jixnum_flt(values[i - 1]);
-  else return jixnum_dbl(values[i - 1]);
+  const R values[8] = {
+      L::min(),       L::max(),      L::epsilon() / 2, L::epsilon(), static_cast<R>(std::log10(2.0)),
+      L::quiet_NaN(), L::infinity(), -L::infinity()};
+  if constexpr (std::is_same_v<R, float>)
+    return jixnum_flt(values[i - 1]);
+  else
+    return jixnum_dbl(values[i - 1]);
 }
 
 jixnum_value machine_integer(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 1, 1);
   const int64_t i = a.integer(0);
-  if (a.ok() && (i < 0 || i > 12)) a.fail(kInvalidOptionValue, "The code %lld must lie in 0 to 12.", static_cast<long long>(i));
+  if (a.ok() && (i < 0 || i > 12))
+    a.fail(kInvalidOptionValue, "The code %lld must lie in 0 to 12.", static_cast<long long>(i));
   if (!a.ok()) return jixnum_none();
-  const int64_t values[13] = {8,           2,          31,      INT32_MAX, 63,      INT64_MAX, FLT_RADIX,
-                              FLT_MANT_DIG, FLT_MIN_EXP, FLT_MAX_EXP, DBL_MANT_DIG, DBL_MIN_EXP, DBL_MAX_EXP};
+  const int64_t values[13] = {
+      8,           2,           31,           INT32_MAX,   63,         INT64_MAX, FLT_RADIX, FLT_MANT_DIG,
+      FLT_MIN_EXP, FLT_MAX_EXP, DBL_MANT_DIG, DBL_MIN_EXP, DBL_MAX_EXP};
   return jixnum_int(values[i]);
 }
 
 // ---- norms ----
 
-template <class R>
-jixnum_value norm(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value norm(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
-  if (a.ok() && (n < 1 || n > 0x7fffffff)) a.fail(kInvalidOptionValue, "N = %lld must be positive.", static_cast<long long>(n));
+  if (a.ok() && (n < 1 || n > 0x7fffffff))
+    a.fail(kInvalidOptionValue, "N = %lld must be positive.", static_cast<long long>(n));
   if (!a.ok()) return jixnum_none();
   const R *x = static_cast<const R *>(a.array(1, real_code<R>(), n, "x"));
   const R *y = nullptr;
@@ -410,8 +421,10 @@ jixnum_value norm(const jixnum_list *list, const char *routine) {
     v = kind == 2 ? cblas_dnrm2(ni, x, 1) : kind == 1 ? cblas_dasum(ni, x, 1) : std::fabs(x[imax]);
   }
   if (index) *index = static_cast<int32_t>(imax);
-  if constexpr (std::is_same_v<R, float>) return jixnum_flt(static_cast<float>(v));
-  else return jixnum_dbl(v);
+  if constexpr (std::is_same_v<R, float>)
+    return jixnum_flt(static_cast<float>(v));
+  else
+    return jixnum_dbl(v);
 }
 
 }  // namespace

@@ -80,8 +80,7 @@ constexpr int64_t kMaxDegree = 4096;  // the companion matrix holds degree^2 val
 constexpr int64_t kNoProgress = 7013;
 
 // One R read through the option's address.
-template <class R>
-double option_real(Args &a, const char *what) {
+template <class R> double option_real(Args &a, const char *what) {
   const R *p = static_cast<const R *>(a.array(a.cursor(), real_code<R>(), 1, what));
   a.skip(1);
   return p ? static_cast<double>(*p) : 0.0;
@@ -89,8 +88,7 @@ double option_real(Args &a, const char *what) {
 
 // ---- one variable: Mueller's method with deflation ----
 
-template <class R>
-jixnum_value zero_fcn(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value zero_fcn(const jixnum_list *list, const char *routine) {
   using Fn = R (*)(R);
   constexpr double eps_r = std::numeric_limits<R>::epsilon();
   ExportCall call(routine);
@@ -104,15 +102,30 @@ jixnum_value zero_fcn(const jixnum_list *list, const char *routine) {
   int64_t roots_at = -1, guesses_at = -1, info_at = -1;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
-      case 10260: roots_at = a.cursor(); a.skip(1); break;
-      case 10018: nroot = a.integer(a.cursor()); a.skip(1); break;
-      case 11023: guesses_at = a.cursor(); a.skip(1); break;
+      case 10260:
+        roots_at = a.cursor();
+        a.skip(1);
+        break;
+      case 10018:
+        nroot = a.integer(a.cursor());
+        a.skip(1);
+        break;
+      case 11023:
+        guesses_at = a.cursor();
+        a.skip(1);
+        break;
       case 11024: errabs = option_real<R>(a, "errabs"); break;
       case 11036: errrel = option_real<R>(a, "errrel"); break;
       case 11035: spread = option_real<R>(a, "eps"); break;
       case 10099: eta = option_real<R>(a, "eta"); break;
-      case 10113: itmax = a.integer(a.cursor()); a.skip(1); break;
-      case 10100: info_at = a.cursor(); a.skip(1); break;
+      case 10113:
+        itmax = a.integer(a.cursor());
+        a.skip(1);
+        break;
+      case 10100:
+        info_at = a.cursor();
+        a.skip(1);
+        break;
       default: a.unknown_option(code);
     }
   }
@@ -121,8 +134,10 @@ jixnum_value zero_fcn(const jixnum_list *list, const char *routine) {
   if (a.ok() && itmax < 1) a.fail(kInvalidOptionValue, "The iteration limit must be positive.");
   if (a.ok() && roots_at < 0) a.fail(kOptionalArgNull, "The roots need option 10260.");
   if (a.ok()) roots = static_cast<R *>(a.array(roots_at, real_code<R>(), nroot, "the roots"));
-  if (a.ok() && guesses_at >= 0) guesses = static_cast<const R *>(a.array(guesses_at, real_code<R>(), nroot, "the guesses"));
-  if (a.ok() && info_at >= 0) info = static_cast<int32_t *>(a.array(info_at, JIXNUM_T_LONG, nroot, "the iteration counts"));
+  if (a.ok() && guesses_at >= 0)
+    guesses = static_cast<const R *>(a.array(guesses_at, real_code<R>(), nroot, "the guesses"));
+  if (a.ok() && info_at >= 0)
+    info = static_cast<int32_t *>(a.array(info_at, JIXNUM_T_LONG, nroot, "the iteration counts"));
   if (!a.ok() || !fn) return jixnum_none();
 
   std::vector<double> found;
@@ -204,8 +219,7 @@ jixnum_value zero_fcn(const jixnum_list *list, const char *routine) {
 
 // ---- systems: Powell's hybrid method ----
 
-template <class R>
-struct SystemData {
+template <class R> struct SystemData {
   using Fn = void (*)(int64_t, R *, R *);
   Fn f = nullptr, jac = nullptr;
   int64_t n = 0;
@@ -214,8 +228,7 @@ struct SystemData {
   bool aborted = false;
 };
 
-template <class R>
-int system_f(const gsl_vector *x, void *params, gsl_vector *fv) {
+template <class R> int system_f(const gsl_vector *x, void *params, gsl_vector *fv) {
   auto *d = static_cast<SystemData<R> *>(params);
   if (d->aborted) return GSL_EBADFUNC;
   for (int64_t i = 0; i < d->n; ++i) d->x[i] = static_cast<R>(gsl_vector_get(x, i));
@@ -229,12 +242,10 @@ int system_f(const gsl_vector *x, void *params, gsl_vector *fv) {
   return GSL_SUCCESS;
 }
 
-template <class R>
-int system_f(const gsl_vector *x, void *params, gsl_vector *fv);
+template <class R> int system_f(const gsl_vector *x, void *params, gsl_vector *fv);
 
 // Forward differences with steps sqrt(eps) of the precision, scaled.
-template <class R>
-int difference_df(const gsl_vector *x, void *params, gsl_matrix *jm) {
+template <class R> int difference_df(const gsl_vector *x, void *params, gsl_matrix *jm) {
   auto *d = static_cast<SystemData<R> *>(params);
   const size_t n = static_cast<size_t>(d->n);
   gsl_vector *f0 = gsl_vector_alloc(n), *f1 = gsl_vector_alloc(n), *xs = gsl_vector_alloc(n);
@@ -257,8 +268,7 @@ int difference_df(const gsl_vector *x, void *params, gsl_matrix *jm) {
   return s;
 }
 
-template <class R>
-int system_df(const gsl_vector *x, void *params, gsl_matrix *jm) {
+template <class R> int system_df(const gsl_vector *x, void *params, gsl_matrix *jm) {
   auto *d = static_cast<SystemData<R> *>(params);
   if (d->aborted) return GSL_EBADFUNC;
   if (!d->jac) return difference_df<R>(x, params, jm);
@@ -275,14 +285,12 @@ int system_df(const gsl_vector *x, void *params, gsl_matrix *jm) {
   return GSL_SUCCESS;
 }
 
-template <class R>
-int system_fdf(const gsl_vector *x, void *params, gsl_vector *fv, gsl_matrix *jm) {
+template <class R> int system_fdf(const gsl_vector *x, void *params, gsl_vector *fv, gsl_matrix *jm) {
   const int s = system_f<R>(x, params, fv);
   return s != GSL_SUCCESS ? s : system_df<R>(x, params, jm);
 }
 
-template <class R>
-jixnum_value zero_sys(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value zero_sys(const jixnum_list *list, const char *routine) {
   constexpr double eps_r = std::numeric_limits<R>::epsilon();
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
@@ -300,12 +308,27 @@ jixnum_value zero_sys(const jixnum_list *list, const char *routine) {
   double errrel = 100 * eps_r;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
-      case 10260: xout = static_cast<R *>(a.array(a.cursor(), real_code<R>(), d.n, "the solution")); a.skip(1); break;
-      case 11035: guess = static_cast<const R *>(a.array(a.cursor(), real_code<R>(), d.n, "the guess")); a.skip(1); break;
-      case 10113: itmax = a.integer(a.cursor()); a.skip(1); break;
+      case 10260:
+        xout = static_cast<R *>(a.array(a.cursor(), real_code<R>(), d.n, "the solution"));
+        a.skip(1);
+        break;
+      case 11035:
+        guess = static_cast<const R *>(a.array(a.cursor(), real_code<R>(), d.n, "the guess"));
+        a.skip(1);
+        break;
+      case 10113:
+        itmax = a.integer(a.cursor());
+        a.skip(1);
+        break;
       case 10100: errrel = option_real<R>(a, "errrel"); break;
-      case 10119: fnorm = static_cast<R *>(a.array(a.cursor(), real_code<R>(), 1, "the norm")); a.skip(1); break;
-      case 10118: d.jac = reinterpret_cast<typename SystemData<R>::Fn>(a.function(a.cursor())); a.skip(1); break;
+      case 10119:
+        fnorm = static_cast<R *>(a.array(a.cursor(), real_code<R>(), 1, "the norm"));
+        a.skip(1);
+        break;
+      case 10118:
+        d.jac = reinterpret_cast<typename SystemData<R>::Fn>(a.function(a.cursor()));
+        a.skip(1);
+        break;
       default: a.unknown_option(code);
     }
   }
@@ -415,7 +438,8 @@ std::vector<cd> companion_roots(const std::vector<cd> &c, bool complex_coefficie
   failed = false;
   if (complex_coefficients) {
     std::vector<cd> m(static_cast<size_t>(n) * n, cd(0));
-    for (lapack_int j = 0; j < n; ++j) m[static_cast<size_t>(j)] = -c[static_cast<size_t>(n - 1 - j)] / c[static_cast<size_t>(n)];
+    for (lapack_int j = 0; j < n; ++j)
+      m[static_cast<size_t>(j)] = -c[static_cast<size_t>(n - 1 - j)] / c[static_cast<size_t>(n)];
     for (lapack_int i = 1; i < n; ++i) m[static_cast<size_t>(i * n + i - 1)] = 1;
     failed = LAPACKE_zgeev(LAPACK_ROW_MAJOR, 'N', 'N', n, m.data(), n, roots.data(), nullptr, 1, nullptr, 1) != 0;
   } else {
@@ -423,15 +447,16 @@ std::vector<cd> companion_roots(const std::vector<cd> &c, bool complex_coefficie
     for (lapack_int j = 0; j < n; ++j)
       m[static_cast<size_t>(j)] = -c[static_cast<size_t>(n - 1 - j)].real() / c[static_cast<size_t>(n)].real();
     for (lapack_int i = 1; i < n; ++i) m[static_cast<size_t>(i * n + i - 1)] = 1;
-    failed = LAPACKE_dgeev(LAPACK_ROW_MAJOR, 'N', 'N', n, m.data(), n, wr.data(), wi.data(), nullptr, 1, nullptr, 1) != 0;
-    for (lapack_int i = 0; i < n; ++i) roots[static_cast<size_t>(i)] = cd(wr[static_cast<size_t>(i)], wi[static_cast<size_t>(i)]);
+    failed =
+        LAPACKE_dgeev(LAPACK_ROW_MAJOR, 'N', 'N', n, m.data(), n, wr.data(), wi.data(), nullptr, 1, nullptr, 1) != 0;
+    for (lapack_int i = 0; i < n; ++i)
+      roots[static_cast<size_t>(i)] = cd(wr[static_cast<size_t>(i)], wi[static_cast<size_t>(i)]);
   }
   return roots;
 }
 
 // T: the coefficient element (float, double, complex<float>, complex<double>).
-template <class T>
-jixnum_value zero_poly(const jixnum_list *list, const char *routine) {
+template <class T> jixnum_value zero_poly(const jixnum_list *list, const char *routine) {
   constexpr bool is_complex = std::is_same_v<T, std::complex<float>> || std::is_same_v<T, std::complex<double>>;
   constexpr bool single = std::is_same_v<T, float> || std::is_same_v<T, std::complex<float>>;
   constexpr int32_t ctype = std::is_same_v<T, float>    ? JIXNUM_T_FLOAT

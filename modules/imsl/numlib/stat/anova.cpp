@@ -190,8 +190,7 @@ class Legendre {
   ~Legendre() { gsl_integration_glfixed_table_free(t_); }
   Legendre(const Legendre &) = delete;
   Legendre &operator=(const Legendre &) = delete;
-  template <class F>
-  double integrate(F &&f, double a, double b, int pieces) const {
+  template <class F> double integrate(F &&f, double a, double b, int pieces) const {
     double sum = 0;
     const double h = (b - a) / pieces;
     for (int i = 0; i < pieces; ++i) {
@@ -226,7 +225,8 @@ double range_cdf(const Legendre &gl, double q, int k, double df) {
   if (!(q > 0)) return 0;
   if (df > 1e5) return range_normal_cdf(gl, q, k);
   const double lognorm = (df / 2) * std::log(df) - gsl_sf_lngamma(df / 2) - (df / 2 - 1) * std::log(2.0);
-  const double lo = std::sqrt(gsl_cdf_chisq_Pinv(1e-15, df) / df), hi = std::sqrt(gsl_cdf_chisq_Qinv(1e-15, df) / df);
+  const double lo = std::sqrt(gsl_cdf_chisq_Pinv(1e-15, df) / df),
+               hi = std::sqrt(gsl_cdf_chisq_Qinv(1e-15, df) / df);
   auto f = [&](double s) {
     if (!(s > 0)) return 0.0;
     return std::exp(lognorm + (df - 1) * std::log(s) - df * s * s / 2) * range_normal_cdf(gl, q * s, k);
@@ -267,17 +267,19 @@ std::vector<double> anova_table(double dfm, double dfe, double ssm, double sse, 
   return {dfm, dfe, dft, ssm, sse, sst, msm, mse, F, f_upper(F, dfm, dfe), r2, adj, rmse, mean, 100 * rmse / mean};
 }
 
-template <class R>
-jixnum_value oneway_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value oneway_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t k = a.integer(0);
-  if (a.ok() && (k < 2 || k > 100000)) a.fail(kInvalidOptionValue, "N_GROUPS = %lld must be at least 2.", static_cast<long long>(k));
+  if (a.ok() && (k < 2 || k > 100000))
+    a.fail(kInvalidOptionValue, "N_GROUPS = %lld must be at least 2.", static_cast<long long>(k));
   if (!a.ok()) return real_value<R>(kNaN);
   const auto *n = static_cast<const int64_t *>(a.array(1, JIXNUM_T_LONG64, k, "the group sizes"));
   int64_t total = 0;
   for (int64_t i = 0; a.ok() && i < k; ++i) {
-    if (n[i] < 0) a.fail(kInvalidOptionValue, "N_I(%lld) = %lld must not be negative.", static_cast<long long>(i), static_cast<long long>(n[i]));
+    if (n[i] < 0)
+      a.fail(kInvalidOptionValue, "N_I(%lld) = %lld must not be negative.", static_cast<long long>(i),
+             static_cast<long long>(n[i]));
     total += a.ok() ? n[i] : 0;
   }
   if (!a.ok()) return real_value<R>(kNaN);
@@ -305,7 +307,8 @@ jixnum_value oneway_export(const jixnum_list *list, const char *routine) {
       default: a.unknown_option(code);
     }
   }
-  if (a.ok() && !(conf > 0 && conf < 100)) a.fail(kInvalidOptionValue, "The confidence %g must lie in (0, 100).", conf);
+  if (a.ok() && !(conf > 0 && conf < 100))
+    a.fail(kInvalidOptionValue, "The confidence %g must lie in (0, 100).", conf);
   if (!a.ok()) return real_value<R>(kNaN);
   std::vector<double> sum(k, 0), cnt(k, 0), mean(k, kNaN), sd(k, kNaN);
   int64_t missing = 0, at = 0;
@@ -344,7 +347,8 @@ jixnum_value oneway_export(const jixnum_list *list, const char *routine) {
   put_all(sds_out, sd);
   const double dfm = static_cast<double>(k - 1), dfe = used - static_cast<double>(k);
   if (empty || !(dfe > 0)) {
-    call.report_once(JIXNUM_ERR_FATAL, kTooFew, "Every group needs a response and the error at least one degree of freedom.");
+    call.report_once(JIXNUM_ERR_FATAL, kTooFew,
+                     "Every group needs a response and the error at least one degree of freedom.");
     return real_value<R>(kNaN);
   }
   const std::vector<double> t = anova_table(dfm, dfe, ssm, sse, grand);
@@ -378,14 +382,14 @@ jixnum_value oneway_export(const jixnum_list *list, const char *routine) {
 
 // ---- multiple comparisons ----
 
-template <class R>
-jixnum_value multicomp_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value multicomp_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t k = a.integer(0);
   const int64_t df = a.integer(2);
   const double var = a.real(3, std::is_same_v<R, float>);
-  if (a.ok() && (k < 2 || k > 100000)) a.fail(kInvalidOptionValue, "N_GROUPS = %lld must be at least 2.", static_cast<long long>(k));
+  if (a.ok() && (k < 2 || k > 100000))
+    a.fail(kInvalidOptionValue, "N_GROUPS = %lld must be at least 2.", static_cast<long long>(k));
   if (a.ok() && df < 1) a.fail(kInvalidOptionValue, "DF_ERROR = %lld must be positive.", static_cast<long long>(df));
   if (a.ok() && !(var > 0)) a.fail(kInvalidOptionValue, "The variance of a mean %g must be positive.", var);
   if (!a.ok()) return jixnum_none();
@@ -410,7 +414,8 @@ jixnum_value multicomp_export(const jixnum_list *list, const char *routine) {
       default: a.unknown_option(code);
     }
   }
-  if (a.ok() && !(alpha > 0 && alpha < 1)) a.fail(kInvalidOptionValue, "The level of significance %g must lie in (0, 1).", alpha);
+  if (a.ok() && !(alpha > 0 && alpha < 1))
+    a.fail(kInvalidOptionValue, "The level of significance %g must lie in (0, 1).", alpha);
   if (!a.ok() || !out) return jixnum_none();
   std::vector<int64_t> order(k);
   std::iota(order.begin(), order.end(), 0);
@@ -428,8 +433,13 @@ jixnum_value multicomp_export(const jixnum_list *list, const char *routine) {
         case 0: crit[p] = range_upper(alpha, p, d); break;
         case 1: crit[p] = range_upper(1 - std::pow(1 - alpha, p - 1), p, d); break;
         case 2: crit[p] = p == 2 ? range_upper(alpha, kk, d) : crit[2]; break;
-        case 3: crit[p] = p == 2 ? std::sqrt(2.0) * gsl_cdf_tdist_Qinv(alpha / (2 * static_cast<double>(pairs)), d) : crit[2]; break;
-        default: crit[p] = p == 2 ? std::sqrt(2 * (k - 1) * gsl_cdf_fdist_Qinv(alpha, static_cast<double>(k - 1), d)) : crit[2];
+        case 3:
+          crit[p] = p == 2 ? std::sqrt(2.0) * gsl_cdf_tdist_Qinv(alpha / (2 * static_cast<double>(pairs)), d)
+                           : crit[2];
+          break;
+        default:
+          crit[p] = p == 2 ? std::sqrt(2 * (k - 1) * gsl_cdf_fdist_Qinv(alpha, static_cast<double>(k - 1), d))
+                           : crit[2];
       }
     }
     // step down: a range inside one found homogeneous is homogeneous
@@ -529,18 +539,19 @@ std::vector<unsigned> effect_order(int f) {
   return e;
 }
 
-template <class R>
-jixnum_value factorial_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value factorial_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t s = a.integer(0);
-  if (a.ok() && (s < 2 || s > 16)) a.fail(kInvalidOptionValue, "N_SUBSCRIPTS = %lld must lie in 2..16.", static_cast<long long>(s));
+  if (a.ok() && (s < 2 || s > 16))
+    a.fail(kInvalidOptionValue, "N_SUBSCRIPTS = %lld must lie in 2..16.", static_cast<long long>(s));
   if (!a.ok()) return real_value<R>(kNaN);
   const auto *lv = static_cast<const int64_t *>(a.array(1, JIXNUM_T_LONG64, s, "the levels"));
   int64_t total = 1;
   for (int64_t i = 0; a.ok() && i < s; ++i) {
     if (lv[i] < 1 || lv[i] > 1000000 || total > (int64_t{1} << 40) / lv[i])
-      a.fail(kInvalidOptionValue, "N_LEVELS(%lld) = %lld is out of range.", static_cast<long long>(i), static_cast<long long>(lv[i]));
+      a.fail(kInvalidOptionValue, "N_LEVELS(%lld) = %lld is out of range.", static_cast<long long>(i),
+             static_cast<long long>(lv[i]));
     else
       total *= lv[i];
   }
@@ -562,7 +573,8 @@ jixnum_value factorial_export(const jixnum_list *list, const char *routine) {
     }
   }
   const int f = static_cast<int>(no_reps ? s : s - 1);
-  if (a.ok() && (npool < 0 || npool > f)) a.fail(kInvalidOptionValue, "N_POOLED = %lld must lie in 0..%d.", static_cast<long long>(npool), f);
+  if (a.ok() && (npool < 0 || npool > f))
+    a.fail(kInvalidOptionValue, "N_POOLED = %lld must lie in 0..%d.", static_cast<long long>(npool), f);
   if (a.ok() && f < 1) a.fail(kInvalidOptionValue, "The design needs a factor.");
   if (!a.ok()) return real_value<R>(kNaN);
   std::vector<int64_t> lev(lv, lv + f);
@@ -577,7 +589,9 @@ jixnum_value factorial_export(const jixnum_list *list, const char *routine) {
       if (e >> i & 1) c *= lev[i];
     nmeans += c;
   }
-  if (eff_at >= 0) effects_out = static_cast<R *>(a.array(eff_at, real_code<R>(), 4 * static_cast<int64_t>(kept.size()), "the effects"));
+  if (eff_at >= 0)
+    effects_out =
+        static_cast<R *>(a.array(eff_at, real_code<R>(), 4 * static_cast<int64_t>(kept.size()), "the effects"));
   if (means_at >= 0) means_out = static_cast<R *>(a.array(means_at, real_code<R>(), nmeans, "the means"));
   if (!a.ok()) return real_value<R>(kNaN);
   // cell means (over replicates) and the pure error
@@ -589,7 +603,8 @@ jixnum_value factorial_export(const jixnum_list *list, const char *routine) {
     for (int64_t r = 0; r < reps; ++r) m += static_cast<double>(y[c * reps + r]);
     m /= static_cast<double>(reps);
     cell[c] = m, grand += m;
-    for (int64_t r = 0; r < reps; ++r) pure_ss += (static_cast<double>(y[c * reps + r]) - m) * (static_cast<double>(y[c * reps + r]) - m);
+    for (int64_t r = 0; r < reps; ++r)
+      pure_ss += (static_cast<double>(y[c * reps + r]) - m) * (static_cast<double>(y[c * reps + r]) - m);
   }
   grand /= static_cast<double>(cells);
   const double r = static_cast<double>(reps);
@@ -598,7 +613,8 @@ jixnum_value factorial_export(const jixnum_list *list, const char *routine) {
     for (unsigned e : effects)
       if (__builtin_popcount(e) > f - npool) sse += r * effect_ss(cell, lev, e), dfe += effect_df(lev, e);
   if (!(dfe > 0) || std::isnan(sse)) {
-    call.report_once(JIXNUM_ERR_FATAL, kNoErrorDf, "The error has no degrees of freedom: pool interactions or give replicates.");
+    call.report_once(JIXNUM_ERR_FATAL, kNoErrorDf,
+                     "The error has no degrees of freedom: pool interactions or give replicates.");
     return real_value<R>(kNaN);
   }
   const double mse = sse / dfe;
@@ -627,22 +643,26 @@ jixnum_value factorial_export(const jixnum_list *list, const char *routine) {
 
 // ---- nested designs ----
 
-template <class R>
-jixnum_value nested_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value nested_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 6, 6);
   const int64_t f = a.integer(0), kind = a.integer(1);
-  if (a.ok() && (f < 1 || f > 16)) a.fail(kInvalidOptionValue, "N_FACTORS = %lld must lie in 1..16.", static_cast<long long>(f));
-  if (a.ok() && kind != 1) a.fail(kInvalidOptionValue, "Only balanced nested designs (kind 1) are available, not %lld.", static_cast<long long>(kind));
+  if (a.ok() && (f < 1 || f > 16))
+    a.fail(kInvalidOptionValue, "N_FACTORS = %lld must lie in 1..16.", static_cast<long long>(f));
+  if (a.ok() && kind != 1)
+    a.fail(kInvalidOptionValue, "Only balanced nested designs (kind 1) are available, not %lld.",
+           static_cast<long long>(kind));
   if (a.ok() && a.integer(4) != 10860) a.fail(kMajorViolation, "Word 5 must be the code 10860 of the confidence.");
   const double conf = a.real(5, false);
-  if (a.ok() && !(conf > 0 && conf < 100)) a.fail(kInvalidOptionValue, "The confidence %g must lie in (0, 100).", conf);
+  if (a.ok() && !(conf > 0 && conf < 100))
+    a.fail(kInvalidOptionValue, "The confidence %g must lie in (0, 100).", conf);
   if (!a.ok()) return real_value<R>(kNaN);
   const auto *lv = static_cast<const int64_t *>(a.array(2, JIXNUM_T_LONG64, f + 1, "the levels"));
   int64_t total = 1;
   for (int64_t i = 0; a.ok() && i <= f; ++i) {
     if (lv[i] < 1 || lv[i] > 1000000 || total > (int64_t{1} << 40) / lv[i])
-      a.fail(kInvalidOptionValue, "N_LEVELS(%lld) = %lld is out of range.", static_cast<long long>(i), static_cast<long long>(lv[i]));
+      a.fail(kInvalidOptionValue, "N_LEVELS(%lld) = %lld is out of range.", static_cast<long long>(i),
+             static_cast<long long>(lv[i]));
     else
       total *= lv[i];
   }
@@ -701,7 +721,8 @@ jixnum_value nested_export(const jixnum_list *list, const char *routine) {
   for (int64_t d = 1; d <= f + 1; ++d) {
     const bool err = d == f + 1;
     double lo = kNaN, hi = kNaN;
-    const double nu = err ? df[d] : std::pow(ms[d] - ms[d + 1], 2) / (ms[d] * ms[d] / df[d] + ms[d + 1] * ms[d + 1] / df[d + 1]);
+    const double nu =
+        err ? df[d] : std::pow(ms[d] - ms[d + 1], 2) / (ms[d] * ms[d] / df[d] + ms[d + 1] * ms[d + 1] / df[d + 1]);
     if (est[d] > 0 && nu > 0) {
       lo = nu * est[d] / gsl_cdf_chisq_Qinv(alpha / 2, nu);
       hi = nu * est[d] / gsl_cdf_chisq_Pinv(alpha / 2, nu);
@@ -733,38 +754,45 @@ double satterthwaite(const std::vector<double> &g, const std::vector<double> &ms
   return den > 0 ? num * num / den : kNaN;
 }
 
-template <class R>
-jixnum_value balanced_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value balanced_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 10, 10);
   const int64_t f = a.integer(0);
-  if (a.ok() && (f < 1 || f > 16)) a.fail(kInvalidOptionValue, "N_FACTORS = %lld must lie in 1..16.", static_cast<long long>(f));
+  if (a.ok() && (f < 1 || f > 16))
+    a.fail(kInvalidOptionValue, "N_FACTORS = %lld must lie in 1..16.", static_cast<long long>(f));
   if (!a.ok()) return real_value<R>(kNaN);
   const auto *random = static_cast<const int64_t *>(a.array(1, JIXNUM_T_LONG64, f, "the random-factor flags"));
   const auto *lv = static_cast<const int64_t *>(a.array(2, JIXNUM_T_LONG64, f, "the levels"));
   const int64_t e = a.integer(3);
-  if (a.ok() && (e < 1 || e >= (int64_t{1} << f))) a.fail(kInvalidOptionValue, "N_MODEL_EFFECTS = %lld is out of range.", static_cast<long long>(e));
+  if (a.ok() && (e < 1 || e >= (int64_t{1} << f)))
+    a.fail(kInvalidOptionValue, "N_MODEL_EFFECTS = %lld is out of range.", static_cast<long long>(e));
   if (!a.ok()) return real_value<R>(kNaN);
   const auto *nfef = static_cast<const int64_t *>(a.array(4, JIXNUM_T_LONG64, e, "the factors of each effect"));
   const int64_t N = a.integer(5);
   int64_t total = 1, nind = 0;
   for (int64_t i = 0; a.ok() && i < f; ++i) {
     if (lv[i] < 2 || lv[i] > 1000000 || total > (int64_t{1} << 40) / lv[i])
-      a.fail(kInvalidOptionValue, "N_LEVELS(%lld) = %lld is out of range.", static_cast<long long>(i), static_cast<long long>(lv[i]));
+      a.fail(kInvalidOptionValue, "N_LEVELS(%lld) = %lld is out of range.", static_cast<long long>(i),
+             static_cast<long long>(lv[i]));
     else
       total *= lv[i];
   }
   for (int64_t i = 0; a.ok() && i < e; ++i) {
-    if (nfef[i] < 1 || nfef[i] > f) a.fail(kInvalidOptionValue, "Effect %lld has %lld factors.", static_cast<long long>(i), static_cast<long long>(nfef[i]));
+    if (nfef[i] < 1 || nfef[i] > f)
+      a.fail(kInvalidOptionValue, "Effect %lld has %lld factors.", static_cast<long long>(i),
+             static_cast<long long>(nfef[i]));
     nind += a.ok() ? nfef[i] : 0;
   }
-  if (a.ok() && N != total) a.fail(kInvalidOptionValue, "N = %lld is not the %lld cells of the design.", static_cast<long long>(N), static_cast<long long>(total));
+  if (a.ok() && N != total)
+    a.fail(kInvalidOptionValue, "N = %lld is not the %lld cells of the design.", static_cast<long long>(N),
+           static_cast<long long>(total));
   if (!a.ok()) return real_value<R>(kNaN);
   const auto *indef = static_cast<const int64_t *>(a.array(6, JIXNUM_T_LONG64, nind, "the factors of the effects"));
   const R *y = static_cast<const R *>(a.array(7, real_code<R>(), N, "the responses"));
   if (a.ok() && a.integer(8) != 10860) a.fail(kMajorViolation, "Word 9 must be the code 10860 of the confidence.");
   const double conf = a.real(9, false);
-  if (a.ok() && !(conf > 0 && conf < 100)) a.fail(kInvalidOptionValue, "The confidence %g must lie in (0, 100).", conf);
+  if (a.ok() && !(conf > 0 && conf < 100))
+    a.fail(kInvalidOptionValue, "The confidence %g must lie in (0, 100).", conf);
   if (!a.ok()) return real_value<R>(kNaN);
   // the effects as factor masks
   std::vector<unsigned> eff(e, 0);
@@ -772,13 +800,16 @@ jixnum_value balanced_export(const jixnum_list *list, const char *routine) {
     for (int64_t j = 0; j < nfef[i]; ++j, ++k) {
       const int64_t fac = indef[k];
       if (fac < 1 || fac > f || (eff[i] >> (fac - 1) & 1)) {
-        a.fail(kInvalidOptionValue, "Effect %lld names factor %lld.", static_cast<long long>(i), static_cast<long long>(fac));
+        a.fail(kInvalidOptionValue, "Effect %lld names factor %lld.", static_cast<long long>(i),
+               static_cast<long long>(fac));
         break;
       }
       eff[i] |= 1u << (fac - 1);
     }
     for (int64_t j = 0; j < i && a.ok(); ++j)
-      if (eff[j] == eff[i]) a.fail(kInvalidOptionValue, "Effect %lld repeats effect %lld.", static_cast<long long>(i), static_cast<long long>(j));
+      if (eff[j] == eff[i])
+        a.fail(kInvalidOptionValue, "Effect %lld repeats effect %lld.", static_cast<long long>(i),
+               static_cast<long long>(j));
   }
   std::vector<int64_t> lev(lv, lv + f);
   int64_t nmeans = 1;
@@ -850,7 +881,8 @@ jixnum_value balanced_export(const jixnum_list *list, const char *routine) {
   // system from the largest effects down (a superset has more factors)
   std::vector<int64_t> order(e);
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int64_t x, int64_t z) { return __builtin_popcount(eff[x]) > __builtin_popcount(eff[z]); });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int64_t x, int64_t z) { return __builtin_popcount(eff[x]) > __builtin_popcount(eff[z]); });
   std::vector<std::vector<double>> comb(rows, std::vector<double>(rows, 0));
   comb[e][e] = 1;
   for (int64_t i : order) {
@@ -890,8 +922,10 @@ jixnum_value balanced_export(const jixnum_list *list, const char *routine) {
     const bool component = i == e || is_random(eff[i]);
     double lo = kNaN, hi = kNaN;
     const double nu = satterthwaite(comb[i], ms, df);
-    if (component && est[i] > 0 && nu > 0) lo = nu * est[i] / gsl_cdf_chisq_Qinv(alpha / 2, nu), hi = nu * est[i] / gsl_cdf_chisq_Pinv(alpha / 2, nu);
-    comp_rows.insert(comp_rows.end(), {est[i], component && pos > 0 ? 100 * std::max(0.0, est[i]) / pos : kNaN, lo, hi});
+    if (component && est[i] > 0 && nu > 0)
+      lo = nu * est[i] / gsl_cdf_chisq_Qinv(alpha / 2, nu), hi = nu * est[i] / gsl_cdf_chisq_Pinv(alpha / 2, nu);
+    comp_rows.insert(comp_rows.end(),
+                     {est[i], component && pos > 0 ? 100 * std::max(0.0, est[i]) / pos : kNaN, lo, hi});
   }
   put_all(ems_out, ems);
   put_all(effects, eff_rows);
@@ -968,18 +1002,20 @@ struct Link {
 
 double xlogy(double x, double y) { return x == 0 ? 0 : x * std::log(y); }
 
-template <class R>
-jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 7, 7);
   const jixnum_value none = jixnum_int(0);
   const int64_t model = a.integer(0), n = a.integer(1), nc = a.integer(2), nv = a.integer(3);
   if (a.ok() && a.integer(5) != 15470) a.fail(kMajorViolation, "Word 6 must be the code 15470 of the column count.");
   const int64_t ldx = a.integer(6);
-  if (a.ok() && (model < 0 || model > 3)) a.fail(kInvalidOptionValue, "MODEL = %lld must lie in 0..3.", static_cast<long long>(model));
+  if (a.ok() && (model < 0 || model > 3))
+    a.fail(kInvalidOptionValue, "MODEL = %lld must lie in 0..3.", static_cast<long long>(model));
   if (a.ok() && (n < 1 || n > 0x7fffffff || nc < 0 || nv < 0 || nc + nv > 64 || ldx < 1 || ldx > 100000))
-    a.fail(kInvalidOptionValue, "The counts N_OBSERVATIONS = %lld, N_CLASS = %lld, N_CONTINUOUS = %lld and the %lld columns do not fit.",
-           static_cast<long long>(n), static_cast<long long>(nc), static_cast<long long>(nv), static_cast<long long>(ldx));
+    a.fail(kInvalidOptionValue,
+           "The counts N_OBSERVATIONS = %lld, N_CLASS = %lld, N_CONTINUOUS = %lld and the %lld columns do not fit.",
+           static_cast<long long>(n), static_cast<long long>(nc), static_cast<long long>(nv),
+           static_cast<long long>(ldx));
   if (!a.ok()) return none;
   const R *x = static_cast<const R *>(a.array(4, real_code<R>(), n * ldx, "the data"));
   int64_t trials_col = -1, offset_col = -1, y_col = ldx - 1, maxit = 50;
@@ -1015,7 +1051,9 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
         const int64_t *nve = option_int64s(a, e, "the variables of each effect");
         int64_t sum = 0;
         for (int64_t i = 0; a.ok() && i < e; ++i) {
-          if (nve[i] < 1 || nve[i] > nc + nv) a.fail(kInvalidOptionValue, "Effect %lld has %lld variables.", static_cast<long long>(i), static_cast<long long>(nve[i]));
+          if (nve[i] < 1 || nve[i] > nc + nv)
+            a.fail(kInvalidOptionValue, "Effect %lld has %lld variables.", static_cast<long long>(i),
+                   static_cast<long long>(nve[i]));
           sum += a.ok() ? nve[i] : 0;
         }
         if (!a.ok()) break;
@@ -1023,13 +1061,16 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
         if (!a.ok()) break;
         nvef.assign(nve, nve + e), indef.assign(ind, ind + sum);
         for (int64_t v : indef)
-          if (v < 0 || v >= nc + nv) a.fail(kInvalidOptionValue, "Variable %lld does not exist.", static_cast<long long>(v));
+          if (v < 0 || v >= nc + nv)
+            a.fail(kInvalidOptionValue, "Variable %lld does not exist.", static_cast<long long>(v));
         break;
       }
       case 20210: {
         const int64_t c = a.integer(a.cursor());
         a.skip(1);
-        if (a.ok() && c != nc) a.fail(kInvalidOptionValue, "%lld class columns for N_CLASS = %lld.", static_cast<long long>(c), static_cast<long long>(nc));
+        if (a.ok() && c != nc)
+          a.fail(kInvalidOptionValue, "%lld class columns for N_CLASS = %lld.", static_cast<long long>(c),
+                 static_cast<long long>(nc));
         const int64_t *p = option_int64s(a, c, "the class columns");
         if (a.ok()) class_cols.assign(p, p + c);
         break;
@@ -1037,7 +1078,9 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
       case 20230: {
         const int64_t c = a.integer(a.cursor());
         a.skip(1);
-        if (a.ok() && c != nv) a.fail(kInvalidOptionValue, "%lld continuous columns for N_CONTINUOUS = %lld.", static_cast<long long>(c), static_cast<long long>(nv));
+        if (a.ok() && c != nv)
+          a.fail(kInvalidOptionValue, "%lld continuous columns for N_CONTINUOUS = %lld.", static_cast<long long>(c),
+                 static_cast<long long>(nv));
         const int64_t *p = option_int64s(a, c, "the continuous columns");
         if (a.ok()) cont_cols.assign(p, p + c);
         break;
@@ -1047,7 +1090,8 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
         nstart = k ? *k : 0;
         const jixnum_word *w = a.word(a.cursor());
         a.skip(1);
-        if (nstart > 0 && w) start = static_cast<const R *>(a.array(a.cursor() - 1, real_code<R>(), nstart, "the starting values"));
+        if (nstart > 0 && w)
+          start = static_cast<const R *>(a.array(a.cursor() - 1, real_code<R>(), nstart, "the starting values"));
         break;
       }
       case 20260: at_coef = a.cursor(), a.skip(1); break;
@@ -1055,19 +1099,25 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
       case 20300: at_cov = a.cursor(), a.skip(1); break;
       case 13130: at_means = a.cursor(), a.skip(1); break;
       case 20330: at_case = a.cursor(), a.skip(1); break;
-      case 12690: iter_out = static_cast<int64_t *>(const_cast<int64_t *>(option_int64s(a, 1, "the iterations"))); break;
+      case 12690:
+        iter_out = static_cast<int64_t *>(const_cast<int64_t *>(option_int64s(a, 1, "the iterations")));
+        break;
       case 20370: at_dev = a.cursor(), a.skip(1); break;
       case 20400: at_missing = a.cursor(), a.skip(1); break;
       default: a.unknown_option(code);
     }
   }
   for (int64_t c : {trials_col, offset_col})
-    if (a.ok() && (c < -1 || c >= ldx)) a.fail(kInvalidOptionValue, "Column %lld does not exist.", static_cast<long long>(c));
+    if (a.ok() && (c < -1 || c >= ldx))
+      a.fail(kInvalidOptionValue, "Column %lld does not exist.", static_cast<long long>(c));
   for (const auto *cols : {&class_cols, &cont_cols})
     for (int64_t c : *cols)
-      if (a.ok() && (c < 0 || c >= ldx)) a.fail(kInvalidOptionValue, "Column %lld does not exist.", static_cast<long long>(c));
-  if (a.ok() && (y_col < 0 || y_col >= ldx)) a.fail(kInvalidOptionValue, "The response column %lld does not exist.", static_cast<long long>(y_col));
-  if (a.ok() && (maxit < 1 || !(tol > 0))) a.fail(kInvalidOptionValue, "The iteration limit and the tolerance must be positive.");
+      if (a.ok() && (c < 0 || c >= ldx))
+        a.fail(kInvalidOptionValue, "Column %lld does not exist.", static_cast<long long>(c));
+  if (a.ok() && (y_col < 0 || y_col >= ldx))
+    a.fail(kInvalidOptionValue, "The response column %lld does not exist.", static_cast<long long>(y_col));
+  if (a.ok() && (maxit < 1 || !(tol > 0)))
+    a.fail(kInvalidOptionValue, "The iteration limit and the tolerance must be positive.");
   if (!a.ok()) return none;
   if (nvef.empty())
     for (int64_t v = 0; v < nc + nv; ++v) nvef.push_back(1), indef.push_back(v);
@@ -1094,7 +1144,8 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
     if (v >= nc) return std::vector<double>{cell(i, cont_cols[v - nc])};
     const auto &lv = levels[v];
     std::vector<double> c(lv.empty() ? 0 : lv.size() - 1, 0);
-    const size_t at = static_cast<size_t>(std::lower_bound(lv.begin(), lv.end(), cell(i, class_cols[v])) - lv.begin());
+    const size_t at =
+        static_cast<size_t>(std::lower_bound(lv.begin(), lv.end(), cell(i, class_cols[v])) - lv.begin());
     if (at < c.size()) c[at] = 1;
     return c;
   };
@@ -1117,13 +1168,20 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
   };
   int64_t p = static_cast<int64_t>(design_row(0).size());
   const jixnum_value count = jixnum_int(p);
-  R *coef_out = at_coef >= 0 ? static_cast<R *>(a.array(at_coef, real_code<R>(), 4 * p, "the coefficients")) : nullptr;
+  R *coef_out = at_coef >= 0 ? static_cast<R *>(a.array(at_coef, real_code<R>(), 4 * p, "the coefficients"))
+                             : nullptr;
   R *cov_out = at_cov >= 0 ? static_cast<R *>(a.array(at_cov, real_code<R>(), p * p, "the covariance")) : nullptr;
-  R *means_out = at_means >= 0 ? static_cast<R *>(a.array(at_means, real_code<R>(), p, "the design means")) : nullptr;
-  R *case_out = at_case >= 0 ? static_cast<R *>(a.array(at_case, real_code<R>(), 3 * n, "the case statistics")) : nullptr;
+  R *means_out = at_means >= 0 ? static_cast<R *>(a.array(at_means, real_code<R>(), p, "the design means"))
+                               : nullptr;
+  R *case_out = at_case >= 0 ? static_cast<R *>(a.array(at_case, real_code<R>(), 3 * n, "the case statistics"))
+                             : nullptr;
   R *dev_out = at_dev >= 0 ? static_cast<R *>(a.array(at_dev, real_code<R>(), 2, "the deviance")) : nullptr;
-  int64_t *missing_out = at_missing >= 0 ? static_cast<int64_t *>(a.array(at_missing, JIXNUM_T_LONG64, n, "the rows left out")) : nullptr;
-  if (a.ok() && start && nstart != p) a.fail(kInvalidOptionValue, "%lld starting values for %lld coefficients.", static_cast<long long>(nstart), static_cast<long long>(p));
+  int64_t *missing_out = at_missing >= 0
+                             ? static_cast<int64_t *>(a.array(at_missing, JIXNUM_T_LONG64, n, "the rows left out"))
+                             : nullptr;
+  if (a.ok() && start && nstart != p)
+    a.fail(kInvalidOptionValue, "%lld starting values for %lld coefficients.", static_cast<long long>(nstart),
+           static_cast<long long>(p));
   if (!a.ok()) return count;
   if (missing_out)
     for (int64_t i = 0; i < n; ++i) missing_out[i] = left[i];
@@ -1142,7 +1200,8 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
     if (offset_col >= 0) offset[r] = cell(i, offset_col);
     const bool bad_y = y[r] < 0 || (model > 0 && (y[r] > trials[r] || !(trials[r] > 0)));
     if (bad_y) {
-      call.report_once(JIXNUM_ERR_FATAL, kInvalidOptionValue, "A response is negative or exceeds its number of trials.");
+      call.report_once(JIXNUM_ERR_FATAL, kInvalidOptionValue,
+                       "A response is negative or exceeds its number of trials.");
       return count;
     }
   }
@@ -1168,7 +1227,8 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
       if (model == 0)
         dv += 2 * (xlogy(y[r], y[r] / mean[r]) - (y[r] - mean[r]));
       else
-        dv += 2 * (xlogy(y[r], y[r] / mean[r]) + xlogy(trials[r] - y[r], (trials[r] - y[r]) / (trials[r] - mean[r])));
+        dv += 2 *
+              (xlogy(y[r], y[r] / mean[r]) + xlogy(trials[r] - y[r], (trials[r] - y[r]) / (trials[r] - mean[r])));
     }
     return dv;
   };
@@ -1210,7 +1270,8 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
       for (int64_t k = j + 1; k < p; ++k) info[j * p + k] = info[k * p + j];
     chol = info;
     if (!cholesky(chol, p) || !std::all_of(w.begin(), w.end(), [](double v) { return std::isfinite(v); })) {
-      call.report_once(JIXNUM_ERR_FATAL, kSingular, "The information matrix is singular: the design has dependent columns.");
+      call.report_once(JIXNUM_ERR_FATAL, kSingular,
+                       "The information matrix is singular: the design has dependent columns.");
       return count;
     }
     chol_solve(chol, p, rhs);
@@ -1253,7 +1314,8 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
     for (int64_t j = 0; j < p; ++j) {
       const double se = std::sqrt(cov[j * p + j]), zv = beta[j] / se;
       coef_out[4 * j] = static_cast<R>(beta[j]), coef_out[4 * j + 1] = static_cast<R>(se);
-      coef_out[4 * j + 2] = static_cast<R>(zv), coef_out[4 * j + 3] = static_cast<R>(2 * gsl_cdf_ugaussian_Q(std::fabs(zv)));
+      coef_out[4 * j + 2] = static_cast<R>(zv),
+                       coef_out[4 * j + 3] = static_cast<R>(2 * gsl_cdf_ugaussian_Q(std::fabs(zv)));
     }
   put_all(cov_out, cov);
   if (means_out)
@@ -1268,8 +1330,8 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
       llf += xlogy(y[r], mu[r]) - mu[r] - std::lgamma(y[r] + 1);
     } else {
       const double pi = mu[r] / trials[r];
-      llf += std::lgamma(trials[r] + 1) - std::lgamma(y[r] + 1) - std::lgamma(trials[r] - y[r] + 1) + xlogy(y[r], pi) +
-             xlogy(trials[r] - y[r], 1 - pi);
+      llf += std::lgamma(trials[r] + 1) - std::lgamma(y[r] + 1) - std::lgamma(trials[r] - y[r] + 1) +
+             xlogy(y[r], pi) + xlogy(trials[r] - y[r], 1 - pi);
     }
   }
   put(llf_out, llf);
@@ -1279,7 +1341,8 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
     for (int64_t r = 0; r < m; ++r) {
       const double var = model == 0 ? mu[r] : mu[r] * (1 - mu[r] / trials[r]);
       R *c = case_out + 3 * rows[r];
-      c[0] = static_cast<R>(mu[r]), c[1] = static_cast<R>(y[r] - mu[r]), c[2] = static_cast<R>((y[r] - mu[r]) / std::sqrt(var));
+      c[0] = static_cast<R>(mu[r]), c[1] = static_cast<R>(y[r] - mu[r]),
+      c[2] = static_cast<R>((y[r] - mu[r]) / std::sqrt(var));
     }
   }
   return count;

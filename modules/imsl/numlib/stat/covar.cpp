@@ -194,8 +194,10 @@ struct Cholesky {
 
 // An output integer of LONG or LONG64 type.
 void store_integer(const jixnum_word *w, int64_t v) {
-  if (w->type == JIXNUM_T_LONG) *static_cast<int32_t *>(w->v.p) = static_cast<int32_t>(v);
-  else *static_cast<int64_t *>(w->v.p) = v;
+  if (w->type == JIXNUM_T_LONG)
+    *static_cast<int32_t *>(w->v.p) = static_cast<int32_t>(v);
+  else
+    *static_cast<int64_t *>(w->v.p) = v;
 }
 
 // A PTR word of one integer (LONG or LONG64) at the cursor.
@@ -208,15 +210,13 @@ const jixnum_word *integer_out(Args &a, const char *what) {
   return w;
 }
 
-template <class R>
-void put(R *out, int64_t i, double v) {
+template <class R> void put(R *out, int64_t i, double v) {
   if (out) out[i] = static_cast<R>(v);
 }
 
 // ---- covariance and correlation matrices ----
 
-template <class R>
-jixnum_value covariances(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value covariances(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t nobs = a.integer(0), nvar = a.integer(1);
@@ -229,10 +229,16 @@ jixnum_value covariances(const jixnum_list *list, const char *routine) {
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
       case 14280: out = option_array<R>(a, nvar * nvar, "the matrix"); break;
-      case 15330: case 11020: case 11030: case 14820: form = code; break;
+      case 15330:
+      case 11020:
+      case 11030:
+      case 14820: form = code; break;
       case 15400: w = option_array<R>(a, nobs, "the weights"); break;
       case 11790: fr = option_array<R>(a, nobs, "the frequencies"); break;
-      case 16078: method = a.integer(a.cursor()); a.skip(1); break;
+      case 16078:
+        method = a.integer(a.cursor());
+        a.skip(1);
+        break;
       case 20800: means = option_array<R>(a, nvar, "the means"); break;
       case 20400: used_out = option_array<int32_t>(a, 1, "the rows used", JIXNUM_T_LONG); break;
       case 16082: sum_w = option_array<R>(a, 1, "the sum of weights"); break;
@@ -264,8 +270,10 @@ jixnum_value covariances(const jixnum_list *list, const char *routine) {
     const bool bad_fw = std::isnan(f) || std::isnan(fwi);
     if (bad_fw || present < nvar) ++missing;
     int r = 0;
-    if (!bad_fw && present == nvar) r = 1;
-    else if (!bad_fw && method == 1 && present > 0) r = 2;
+    if (!bad_fw && present == nvar)
+      r = 1;
+    else if (!bad_fw && method == 1 && present > 0)
+      r = 2;
     row[static_cast<size_t>(i)] = r;
     if (r) ++used, total += fwi;
   }
@@ -292,7 +300,8 @@ jixnum_value covariances(const jixnum_list *list, const char *routine) {
       if (!ok(r, vi) || !ok(r, vj)) continue;
       double f, fwi;
       fw(r, f, fwi);
-      const double di = static_cast<double>(x[r * nvar + vi]) - s.mi, dj = static_cast<double>(x[r * nvar + vj]) - s.mj;
+      const double di = static_cast<double>(x[r * nvar + vi]) - s.mi,
+                   dj = static_cast<double>(x[r * nvar + vj]) - s.mj;
       s.sij += fwi * di * dj, s.sii += fwi * di * di, s.sjj += fwi * dj * dj;
     }
     return s;
@@ -309,8 +318,10 @@ jixnum_value covariances(const jixnum_list *list, const char *routine) {
         case 11020: v = s.wsum > 0 ? s.sij : kNaN; break;
         case 11030:
         case 14820:
-          if (form == 14820 && i == j) v = enough ? std::sqrt(s.sii / (s.count - 1)) : kNaN;
-          else v = enough && s.sii > 0 && s.sjj > 0 ? s.sij / std::sqrt(s.sii * s.sjj) : kNaN;
+          if (form == 14820 && i == j)
+            v = enough ? std::sqrt(s.sii / (s.count - 1)) : kNaN;
+          else
+            v = enough && s.sii > 0 && s.sjj > 0 ? s.sij / std::sqrt(s.sii * s.sjj) : kNaN;
           break;
       }
       put(out, i * nvar + j, v);
@@ -327,8 +338,7 @@ jixnum_value covariances(const jixnum_list *list, const char *routine) {
 
 // ---- partial covariances ----
 
-template <class R>
-jixnum_value partial_cov(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value partial_cov(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t nindep = a.integer(0), ndep = a.integer(1);
@@ -414,7 +424,9 @@ jixnum_value partial_cov(const jixnum_list *list, const char *routine) {
         double p = kNaN;
         if (i != j && !std::isnan(r)) {
           const double rr = std::min(1.0, r * r);
-          p = rr >= 1 ? 0.0 : 2 * gsl_cdf_tdist_Q(std::sqrt(static_cast<double>(df) * rr / (1 - rr)), static_cast<double>(df));
+          p = rr >= 1
+                  ? 0.0
+                  : 2 * gsl_cdf_tdist_Q(std::sqrt(static_cast<double>(df) * rr / (1 - rr)), static_cast<double>(df));
         }
         put(pvalues, i * ndep + j, p);
       }
@@ -426,8 +438,7 @@ jixnum_value partial_cov(const jixnum_list *list, const char *routine) {
 // ---- grouped data: pooled and robust covariances ----
 
 // The rows of a grouped data matrix as the options describe them.
-template <class R>
-struct Grouped {
+template <class R> struct Grouped {
   int64_t nrow = 0, nvar = 0, ncol = 0, ngroup = 0;
   const R *x = nullptr;
   int64_t igrp = 0, ifrq = -1, iwt = -1;
@@ -461,7 +472,8 @@ struct Grouped {
                          "Frequencies must be whole numbers and weights must not be negative.");
         return false;
       }
-      bool good = !std::isnan(fi) && !std::isnan(wi) && g == std::floor(g) && g >= 1 && g <= static_cast<double>(ngroup);
+      bool good = !std::isnan(fi) && !std::isnan(wi) && g == std::floor(g) && g >= 1 &&
+                  g <= static_cast<double>(ngroup);
       for (int64_t j = 0; j < nvar && good; ++j) good = !std::isnan(value(i, j));
       if (!good) {
         ++missing;
@@ -477,19 +489,20 @@ struct Grouped {
 };
 
 // The outputs and the common options of both grouped exports.
-template <class R>
-struct GroupedOut {
+template <class R> struct GroupedOut {
   R *matrix = nullptr, *means = nullptr, *sums = nullptr;
   int32_t *counts = nullptr, *missing = nullptr, *used = nullptr;
 };
 
 // Reads one option common to both grouped exports; false when the code is
 // not one of them.
-template <class R>
-bool grouped_option(Args &a, int64_t code, Grouped<R> &d, GroupedOut<R> &o) {
+template <class R> bool grouped_option(Args &a, int64_t code, Grouped<R> &d, GroupedOut<R> &o) {
   switch (code) {
     case 14280: o.matrix = option_array<R>(a, d.nvar * d.nvar, "the matrix"); return true;
-    case 15470: d.ncol = a.integer(a.cursor()); a.skip(1); return true;
+    case 15470:
+      d.ncol = a.integer(a.cursor());
+      a.skip(1);
+      return true;
     case 20443:
       d.igrp = a.integer(a.cursor());
       d.ind = static_cast<const int32_t *>(a.array(a.cursor() + 1, JIXNUM_T_LONG, d.nvar, "the variable columns"));
@@ -508,8 +521,7 @@ bool grouped_option(Args &a, int64_t code, Grouped<R> &d, GroupedOut<R> &o) {
 
 // The fixed words of both grouped exports; the data are checked once the
 // column count is known.
-template <class R>
-bool grouped_fixed(Args &a, Grouped<R> &d) {
+template <class R> bool grouped_fixed(Args &a, Grouped<R> &d) {
   d.nrow = a.integer(0), d.nvar = a.integer(1), d.ngroup = a.integer(3);
   if (a.ok() && (bad_count(d.nrow) || bad_count(d.nvar) || bad_count(d.ngroup)))
     a.fail(kInvalidOptionValue, "NROW = %lld, NVAR = %lld and NGROUP = %lld must be positive.",
@@ -518,8 +530,7 @@ bool grouped_fixed(Args &a, Grouped<R> &d) {
   return a.ok();
 }
 
-template <class R>
-bool grouped_data(Args &a, Grouped<R> &d) {
+template <class R> bool grouped_data(Args &a, Grouped<R> &d) {
   if (!a.ok()) return false;
   if (bad_count(d.ncol)) {
     a.fail(kInvalidOptionValue, "The column count %lld must be positive.", static_cast<long long>(d.ncol));
@@ -532,7 +543,8 @@ bool grouped_data(Args &a, Grouped<R> &d) {
 // Group means (each group's sum of f*w*x over its sum of f*w) and the
 // groups' sums; count: the sum of f over all used rows.
 template <class R>
-void group_means(const Grouped<R> &d, std::vector<double> &mean, std::vector<double> &sum, std::vector<double> &count) {
+void group_means(const Grouped<R> &d, std::vector<double> &mean, std::vector<double> &sum,
+                 std::vector<double> &count) {
   mean.assign(static_cast<size_t>(d.ngroup * d.nvar), 0.0);
   sum.assign(static_cast<size_t>(d.ngroup), 0.0);
   count.assign(static_cast<size_t>(d.ngroup), 0.0);
@@ -544,7 +556,9 @@ void group_means(const Grouped<R> &d, std::vector<double> &mean, std::vector<dou
   }
   for (int64_t g = 0; g < d.ngroup; ++g)
     for (int64_t j = 0; j < d.nvar; ++j)
-      mean[static_cast<size_t>(g * d.nvar + j)] = sum[static_cast<size_t>(g)] > 0 ? mean[static_cast<size_t>(g * d.nvar + j)] / sum[static_cast<size_t>(g)] : kNaN;
+      mean[static_cast<size_t>(g * d.nvar + j)] =
+          sum[static_cast<size_t>(g)] > 0 ? mean[static_cast<size_t>(g * d.nvar + j)] / sum[static_cast<size_t>(g)]
+                                          : kNaN;
 }
 
 // The sums of f*w*u(i) times the products of deviations from mean.
@@ -555,16 +569,19 @@ std::vector<double> scatter_sums(const Grouped<R> &d, const std::vector<double> 
     const int64_t g = d.group[static_cast<size_t>(i)];
     if (g < 0) continue;
     const double wi = d.fw(i) * u(i);
-    for (int64_t j = 0; j < d.nvar; ++j) dev[static_cast<size_t>(j)] = d.value(i, j) - mean[static_cast<size_t>(g * d.nvar + j)];
     for (int64_t j = 0; j < d.nvar; ++j)
-      for (int64_t k = 0; k < d.nvar; ++k) s[static_cast<size_t>(j * d.nvar + k)] += wi * dev[static_cast<size_t>(j)] * dev[static_cast<size_t>(k)];
+      dev[static_cast<size_t>(j)] = d.value(i, j) - mean[static_cast<size_t>(g * d.nvar + j)];
+    for (int64_t j = 0; j < d.nvar; ++j)
+      for (int64_t k = 0; k < d.nvar; ++k)
+        s[static_cast<size_t>(j * d.nvar + k)] += wi * dev[static_cast<size_t>(j)] * dev[static_cast<size_t>(k)];
   }
   return s;
 }
 
 template <class R>
 void store_grouped(const Grouped<R> &d, const GroupedOut<R> &o, const std::vector<double> &matrix,
-                   const std::vector<double> &mean, const std::vector<double> &sum, const std::vector<double> &count) {
+                   const std::vector<double> &mean, const std::vector<double> &sum,
+                   const std::vector<double> &count) {
   for (int64_t k = 0; k < d.nvar * d.nvar; ++k) put(o.matrix, k, matrix[static_cast<size_t>(k)]);
   for (int64_t k = 0; k < d.ngroup * d.nvar; ++k) put(o.means, k, mean[static_cast<size_t>(k)]);
   for (int64_t g = 0; g < d.ngroup; ++g) {
@@ -575,8 +592,7 @@ void store_grouped(const Grouped<R> &d, const GroupedOut<R> &o, const std::vecto
   if (o.used) *o.used = static_cast<int32_t>(d.used);
 }
 
-template <class R>
-jixnum_value pooled_cov(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value pooled_cov(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   Grouped<R> d;
@@ -589,7 +605,8 @@ jixnum_value pooled_cov(const jixnum_list *list, const char *routine) {
   group_means(d, mean, sum, count);
   std::vector<double> s = scatter_sums(d, mean, [](int64_t) { return 1.0; });
   double n = 0, groups = 0;
-  for (int64_t g = 0; g < d.ngroup; ++g) n += count[static_cast<size_t>(g)], groups += count[static_cast<size_t>(g)] > 0;
+  for (int64_t g = 0; g < d.ngroup; ++g)
+    n += count[static_cast<size_t>(g)], groups += count[static_cast<size_t>(g)] > 0;
   for (double &v : s) v = n - groups > 0 ? v / (n - groups) : kNaN;
   store_grouped(d, o, s, mean, sum, count);
   return jixnum_none();
@@ -604,8 +621,7 @@ double median(std::vector<double> v) {
   return (*std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h)) + hi) / 2;
 }
 
-template <class R>
-jixnum_value robust_cov(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value robust_cov(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   Grouped<R> d;
@@ -620,20 +636,33 @@ jixnum_value robust_cov(const jixnum_list *list, const char *routine) {
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     if (grouped_option(a, code, d, o)) continue;
     switch (code) {
-      case 13720: ca = a.real(a.cursor(), false); a.skip(1); break;
-      case 15040: cb = a.real(a.cursor(), false); a.skip(1); break;
-      case 12970: limit = a.integer(a.cursor()); a.skip(1); break;
+      case 13720:
+        ca = a.real(a.cursor(), false);
+        a.skip(1);
+        break;
+      case 15040:
+        cb = a.real(a.cursor(), false);
+        a.skip(1);
+        break;
+      case 12970:
+        limit = a.integer(a.cursor());
+        a.skip(1);
+        break;
       case 20870: tol = static_cast<double>(*option_array<R>(a, 1, "the tolerance")); break;
       case 20850:
         for (R *&r : info) r = a.ok() ? option_array<R>(a, 1, "the iteration record") : nullptr;
         break;
-      case 20830: case 20840: start = code; break;
+      case 20830:
+      case 20840: start = code; break;
       case 20210:
         start = code;
         mu0 = option_array<R>(a, d.ngroup * d.nvar, "the starting locations");
         if (a.ok()) v0 = option_array<R>(a, d.nvar * d.nvar, "the starting scatter");
         break;
-      case 25450: divisor = a.integer(a.cursor()); a.skip(1); break;
+      case 25450:
+        divisor = a.integer(a.cursor());
+        a.skip(1);
+        break;
       default: a.unknown_option(code);
     }
   }
@@ -680,7 +709,8 @@ jixnum_value robust_cov(const jixnum_list *list, const char *routine) {
     for (int64_t i = 0; i < d.nrow; ++i) {
       const int64_t g = d.group[static_cast<size_t>(i)];
       if (g < 0) continue;
-      for (int64_t j = 0; j < nv; ++j) dev[static_cast<size_t>(j)] = d.value(i, j) - mean[static_cast<size_t>(g * nv + j)];
+      for (int64_t j = 0; j < nv; ++j)
+        dev[static_cast<size_t>(j)] = d.value(i, j) - mean[static_cast<size_t>(g * nv + j)];
       const double s = c.quadratic(dev.data()), dist = std::sqrt(s);
       u1[static_cast<size_t>(i)] = dist > ca ? ca / dist : 1.0;
       u2[static_cast<size_t>(i)] = s > cb ? cb / s : 1.0;
@@ -695,7 +725,9 @@ jixnum_value robust_cov(const jixnum_list *list, const char *routine) {
     }
     for (int64_t g = 0; g < d.ngroup; ++g)
       for (int64_t j = 0; j < nv; ++j)
-        next[static_cast<size_t>(g * nv + j)] = den[static_cast<size_t>(g)] > 0 ? next[static_cast<size_t>(g * nv + j)] / den[static_cast<size_t>(g)] : kNaN;
+        next[static_cast<size_t>(g * nv + j)] =
+            den[static_cast<size_t>(g)] > 0 ? next[static_cast<size_t>(g * nv + j)] / den[static_cast<size_t>(g)]
+                                            : kNaN;
     std::vector<double> nscatter = scatter_sums(d, next, [&](int64_t i) { return u2[static_cast<size_t>(i)]; });
     double div = beta * total;
     if (divisor == 1) {
@@ -706,7 +738,8 @@ jixnum_value robust_cov(const jixnum_list *list, const char *routine) {
     for (double &v : nscatter) v /= div;
     double diff = 0, size = 1;
     for (size_t k = 0; k < next.size(); ++k)
-      if (!std::isnan(next[k])) diff = std::max(diff, std::fabs(next[k] - mean[k])), size = std::max(size, std::fabs(next[k]));
+      if (!std::isnan(next[k]))
+        diff = std::max(diff, std::fabs(next[k] - mean[k])), size = std::max(size, std::fabs(next[k]));
     for (size_t k = 0; k < nscatter.size(); ++k)
       diff = std::max(diff, std::fabs(nscatter[k] - scatter[k])), size = std::max(size, std::fabs(nscatter[k]));
     mean.swap(next);
@@ -719,8 +752,9 @@ jixnum_value robust_cov(const jixnum_list *list, const char *routine) {
     }
   }
   if (!converged)
-    call.report_once(JIXNUM_ERR_WARNING, kNoConvergence,
-                     "The fixed-point steps did not converge within the iteration limit; the last step is returned.");
+    call.report_once(
+        JIXNUM_ERR_WARNING, kNoConvergence,
+        "The fixed-point steps did not converge within the iteration limit; the last step is returned.");
   store_grouped(d, o, scatter, mean, sum, count);
   put(info[0], 0, static_cast<double>(iter));
   put(info[1], 0, change);

@@ -84,8 +84,9 @@ jixnum_value init(const jixnum_list *list) {
     } else if (code == 40017) {
       skip = a.integer(a.cursor());
       a.skip(1);
-      if (a.ok() && skip < 0) a.fail(kInvalidOptionValue, "The number of points to skip, %lld, is negative.",
-                                     static_cast<long long>(skip));
+      if (a.ok() && skip < 0)
+        a.fail(kInvalidOptionValue, "The number of points to skip, %lld, is negative.",
+               static_cast<long long>(skip));
     } else {
       a.unknown_option(code);
     }
@@ -106,8 +107,8 @@ jixnum_value init(const jixnum_list *list) {
   const FaureSequence seq(dim, base, skip);
   const int64_t m = seq.ndigits;
   const size_t words = static_cast<size_t>(dim * m + m + m * m + 2 * dim * m);
-  auto *block = static_cast<unsigned char *>(alloc_block(sizeof(FaureRecord) + words * sizeof(int64_t),
-                                                         BlockKind::memory));
+  auto *block =
+      static_cast<unsigned char *>(alloc_block(sizeof(FaureRecord) + words * sizeof(int64_t), BlockKind::memory));
   if (!block) {
     call.report_once(JIXNUM_ERR_FATAL, kInvalidOptionValue, "The sequence's state could not be allocated.");
     return jixnum_none();
@@ -138,12 +139,12 @@ bool in_range(const int64_t *v, int64_t n, int64_t base) {
   return true;
 }
 
-template <class R>
-jixnum_value next_point(const jixnum_list *list, const char *routine, int32_t rtype) {
+template <class R> jixnum_value next_point(const jixnum_list *list, const char *routine, int32_t rtype) {
   ExportCall call(routine);
   Args a(list, routine, 1, 1);
   const jixnum_word *w = a.word(0);
-  if (a.ok() && (w->kind != JIXNUM_PTR || !w->v.p)) a.fail(kNullPointer, "Argument 1 (the state) is not an address.");
+  if (a.ok() && (w->kind != JIXNUM_PTR || !w->v.p))
+    a.fail(kNullPointer, "Argument 1 (the state) is not an address.");
   const jixnum_word *point_word = nullptr;
   const jixnum_word *index_word = nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
@@ -175,8 +176,8 @@ jixnum_value next_point(const jixnum_list *list, const char *routine, int32_t rt
            static_cast<long long>(r.dim));
     return jixnum_none();
   }
-  if (index_word && !((index_word->type == JIXNUM_T_LONG || index_word->type == JIXNUM_T_LONG64) &&
-                      index_word->count >= 1)) {
+  if (index_word &&
+      !((index_word->type == JIXNUM_T_LONG || index_word->type == JIXNUM_T_LONG64) && index_word->count >= 1)) {
     a.fail(kLengthOfVectors, "The index of the point needs one LONG or LONG64 element.");
     return jixnum_none();
   }
@@ -211,9 +212,7 @@ jixnum_value next_point(const jixnum_list *list, const char *routine, int32_t rt
 }  // namespace
 
 extern "C" jixnum_value imsls_20451(const jixnum_list *l) { return init(l); }
-extern "C" jixnum_value imsls_20452(const jixnum_list *l) {
-  return free_block(l, "imsls_20452", BlockKind::memory);
-}
+extern "C" jixnum_value imsls_20452(const jixnum_list *l) { return free_block(l, "imsls_20452", BlockKind::memory); }
 extern "C" jixnum_value imsls_20453(const jixnum_list *l) {
   return next_point<float>(l, "imsls_20453", JIXNUM_T_FLOAT);
 }

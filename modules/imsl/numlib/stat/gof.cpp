@@ -98,14 +98,13 @@ using namespace jixnum;
 
 namespace {
 
-constexpr int64_t kSingular = 20462;      // STAT_SINGULAR_MATRIX
-constexpr int64_t kOutOfRange = 11094;    // STAT_X_VALUE_OUT_OF_RANGE
-constexpr int64_t kTie = 11123;           // STAT_AT_LEAST_ONE_TIE
+constexpr int64_t kSingular = 20462;    // STAT_SINGULAR_MATRIX
+constexpr int64_t kOutOfRange = 11094;  // STAT_X_VALUE_OUT_OF_RANGE
+constexpr int64_t kTie = 11123;         // STAT_AT_LEAST_ONE_TIE
 
 // ---- Mardia ----
 
-template <class R>
-jixnum_value mardia_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value mardia_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t nobs = a.integer(0), nvar = a.integer(1);
@@ -310,8 +309,7 @@ double smirnov_upper(int n, double d) {
   return std::min(1.0, d * s);
 }
 
-template <class R>
-jixnum_value ks1_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value ks1_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   using Cdf = R (*)(R);
@@ -344,7 +342,8 @@ jixnum_value ks1_export(const jixnum_list *list, const char *routine) {
     const double u = static_cast<double>(cdf(static_cast<R>(v[i])));
     if (jixnum_abort_pending(list)) return jixnum_none();
     if (!(u >= 0 && u <= 1) || u < prev) {
-      call.report_once(JIXNUM_ERR_FATAL, kIncorrectCdf, "The CDF function gave a value outside [0, 1] or decreased.");
+      call.report_once(JIXNUM_ERR_FATAL, kIncorrectCdf,
+                       "The CDF function gave a value outside [0, 1] or decreased.");
       return jixnum_none();
     }
     prev = u;
@@ -364,8 +363,7 @@ jixnum_value ks1_export(const jixnum_list *list, const char *routine) {
 
 // The probability that a random path of the two samples stays inside the
 // band: steps of x (i) and y (j) with keep(i, j) true all along.
-template <class Keep>
-double path_probability(int64_t nx, int64_t ny, Keep keep) {
+template <class Keep> double path_probability(int64_t nx, int64_t ny, Keep keep) {
   std::vector<double> u(static_cast<size_t>(ny) + 1, 0);
   for (int64_t i = 0; i <= nx; ++i)
     for (int64_t j = 0; j <= ny; ++j) {
@@ -386,8 +384,7 @@ double path_probability(int64_t nx, int64_t ny, Keep keep) {
   return u[static_cast<size_t>(ny)];
 }
 
-template <class R>
-jixnum_value ks2_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value ks2_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t nx = a.integer(0), ny = a.integer(2);
@@ -435,7 +432,8 @@ jixnum_value ks2_export(const jixnum_list *list, const char *routine) {
   const int64_t h = std::max(hp, hm);
   put_all(out, {static_cast<double>(h) / mn, static_cast<double>(hp) / mn, static_cast<double>(hm) / mn});
   if (mn <= 1e6) {
-    const double p2 = 1 - path_probability(m, n, [&](int64_t i, int64_t j) { return std::llabs(i * n - j * m) < h; });
+    const double p2 = 1 -
+                      path_probability(m, n, [&](int64_t i, int64_t j) { return std::llabs(i * n - j * m) < h; });
     const double pp = 1 - path_probability(m, n, [&](int64_t i, int64_t j) { return i * n - j * m < hp; });
     const double pm = 1 - path_probability(m, n, [&](int64_t i, int64_t j) { return j * m - i * n < hm; });
     put_all(pv, {std::max(0.0, p2), std::max(0.0, pp), std::max(0.0, pm)});
@@ -489,14 +487,13 @@ double runs_exact(double n, double k) {
 }
 double runs_at_least(double n, double k) { return 2 * ((k + 1) * n - (k * k + k - 1)) / std::tgamma(k + 3); }
 
-template <class R>
-jixnum_value randomness_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value randomness_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t n = a.integer(0), k = a.integer(2);
   if (a.ok() && (bad_count(n, 1) || k < 2 || k > 1000))
-    a.fail(kInvalidOptionValue, "N = %lld must be positive and K = %lld between 2 and 1000.", static_cast<long long>(n),
-           static_cast<long long>(k));
+    a.fail(kInvalidOptionValue, "N = %lld must be positive and K = %lld between 2 and 1000.",
+           static_cast<long long>(n), static_cast<long long>(k));
   if (!a.ok()) return real_value<R>(kNaN);
   const R *x = static_cast<const R *>(a.array(1, real_code<R>(), n, "the data"));
   int mode = 0, tests = 0;
@@ -586,7 +583,8 @@ jixnum_value randomness_export(const jixnum_list *list, const char *routine) {
       r += 1;
       i = j;
     }
-    for (int64_t c = 1; c < k; ++c) e[static_cast<size_t>(c - 1)] = c <= n - 2 ? runs_exact(dn, static_cast<double>(c)) : 0;
+    for (int64_t c = 1; c < k; ++c)
+      e[static_cast<size_t>(c - 1)] = c <= n - 2 ? runs_exact(dn, static_cast<double>(c)) : 0;
     e[static_cast<size_t>(k - 1)] = k <= n - 1 ? runs_at_least(dn, dk) : 0;
     const double mean = (2 * dn - 1) / 3, var = (16 * dn - 29) / 90;
     const double z = var > 0 ? (r - mean) / std::sqrt(var) : kNaN;
@@ -596,7 +594,8 @@ jixnum_value randomness_export(const jixnum_list *list, const char *routine) {
   } else {
     double total = 0;
     if (mode == 2) {
-      for (int64_t i = 0; i + lag < n; ++i) o[static_cast<size_t>(cell(v[i]) * k + cell(v[i + lag]))] += 1, total += 1;
+      for (int64_t i = 0; i + lag < n; ++i)
+        o[static_cast<size_t>(cell(v[i]) * k + cell(v[i + lag]))] += 1, total += 1;
     } else if (mode == 4) {
       for (int64_t i = 0; i + 3 <= n; i += 3)
         o[static_cast<size_t>((cell(v[i]) * k + cell(v[i + 1])) * k + cell(v[i + 2]))] += 1, total += 1;
@@ -620,7 +619,8 @@ jixnum_value randomness_export(const jixnum_list *list, const char *routine) {
     }
     df = static_cast<double>(classes) - 1;
     for (int64_t i = 0; cov && i < classes; ++i)
-      for (int64_t j = 0; j < classes; ++j) cov[i * classes + j] = static_cast<R>(total * pc * ((i == j ? 1 : 0) - pc));
+      for (int64_t j = 0; j < classes; ++j)
+        cov[i * classes + j] = static_cast<R>(total * pc * ((i == j ? 1 : 0) - pc));
   }
   for (size_t c = 0; c < o.size(); ++c) {
     counts[c] = static_cast<R>(o[c]);

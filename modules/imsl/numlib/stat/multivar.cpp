@@ -166,9 +166,9 @@ bool sym_eigen(const Mat &a, int64_t n, Mat &val, Mat &vec) {
   Mat z(static_cast<size_t>(n * n));
   std::vector<lapack_int> support(static_cast<size_t>(2 * n));
   lapack_int found = 0;
-  const lapack_int info =
-      LAPACKE_dsyevr(LAPACK_ROW_MAJOR, 'V', 'A', 'U', static_cast<lapack_int>(n), w.data(), static_cast<lapack_int>(n),
-                     0, 0, 0, 0, 0, &found, val.data(), z.data(), static_cast<lapack_int>(n), support.data());
+  const lapack_int info = LAPACKE_dsyevr(LAPACK_ROW_MAJOR, 'V', 'A', 'U', static_cast<lapack_int>(n), w.data(),
+                                         static_cast<lapack_int>(n), 0, 0, 0, 0, 0, &found, val.data(), z.data(),
+                                         static_cast<lapack_int>(n), support.data());
   if (info != 0) return false;
   // descending order
   vec.assign(static_cast<size_t>(n * n), 0.0);
@@ -195,7 +195,8 @@ void fix_signs(Mat &m, int64_t rows, int64_t cols) {
 // Inverse and log determinant of a symmetric positive definite matrix by
 // Cholesky; false when not positive definite.
 bool spd_inverse(Mat &a, int64_t n, double *logdet) {
-  lapack_int info = LAPACKE_dpotrf(LAPACK_ROW_MAJOR, 'L', static_cast<lapack_int>(n), a.data(), static_cast<lapack_int>(n));
+  lapack_int info =
+      LAPACKE_dpotrf(LAPACK_ROW_MAJOR, 'L', static_cast<lapack_int>(n), a.data(), static_cast<lapack_int>(n));
   if (info != 0) return false;
   double ld = 0;
   for (int64_t i = 0; i < n; ++i) ld += 2 * std::log(a[i * n + i]);
@@ -237,8 +238,7 @@ Mat transpose(const Mat &a, int64_t n, int64_t m) {
 
 // ---- k-means ----
 
-template <class R>
-jixnum_value k_means(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value k_means(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 5, 5);
   const int64_t nobs = a.integer(0), nvar = a.integer(1), k = a.integer(3);
@@ -248,8 +248,8 @@ jixnum_value k_means(const jixnum_list *list, const char *routine) {
     return jixnum_none();
   }
   if (k < 1 || k > nobs) {
-    fault(call, JIXNUM_ERR_TERMINAL, 20080, "The number of clusters %lld must lie in 1 .. %lld.", static_cast<long long>(k),
-          static_cast<long long>(nobs));
+    fault(call, JIXNUM_ERR_TERMINAL, 20080, "The number of clusters %lld must lie in 1 .. %lld.",
+          static_cast<long long>(k), static_cast<long long>(nobs));
     return jixnum_none();
   }
   const int64_t ncol = column_count(list, nvar);
@@ -281,7 +281,8 @@ jixnum_value k_means(const jixnum_list *list, const char *routine) {
   for (int64_t j = 0; j < nvar; ++j) {
     col[j] = cols ? cols[j] : j;
     if (col[j] < 0 || col[j] >= ncol) {
-      fault(call, JIXNUM_ERR_TERMINAL, kInvalidOptionValue, "Column %lld is outside the data.", static_cast<long long>(col[j]));
+      fault(call, JIXNUM_ERR_TERMINAL, kInvalidOptionValue, "Column %lld is outside the data.",
+            static_cast<long long>(col[j]));
       return jixnum_none();
     }
   }
@@ -328,7 +329,8 @@ jixnum_value k_means(const jixnum_list *list, const char *routine) {
   recompute();
   for (int64_t l = 0; l < k; ++l)
     if (!(W[l] > 0)) {
-      fault(call, JIXNUM_ERR_FATAL, 20083, "Cluster %lld is empty after the first assignment.", static_cast<long long>(l + 1));
+      fault(call, JIXNUM_ERR_FATAL, 20083, "Cluster %lld is empty after the first assignment.",
+            static_cast<long long>(l + 1));
       return jixnum_none();
     }
   bool moved = true;
@@ -379,8 +381,7 @@ jixnum_value k_means(const jixnum_list *list, const char *routine) {
 
 // ---- discriminant analysis ----
 
-template <class R>
-jixnum_value discriminant(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value discriminant(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t nrow = a.integer(0), nvar = a.integer(1), g = a.integer(3);
@@ -431,7 +432,8 @@ jixnum_value discriminant(const jixnum_list *list, const char *routine) {
   }
   if (!a.ok()) return jixnum_none();
   if (method != 1 && method != 2) {
-    fault(call, JIXNUM_ERR_TERMINAL, kInvalidOptionValue, "The method %lld must be 1 or 2.", static_cast<long long>(method));
+    fault(call, JIXNUM_ERR_TERMINAL, kInvalidOptionValue, "The method %lld must be 1 or 2.",
+          static_cast<long long>(method));
     return jixnum_none();
   }
   std::vector<int64_t> col(static_cast<size_t>(nvar));
@@ -455,8 +457,10 @@ jixnum_value discriminant(const jixnum_list *list, const char *routine) {
       X[i * nvar + j] = static_cast<double>(x[i * ncol + col[j]]);
       ok = ok && !std::isnan(X[i * nvar + j]);
     }
-    if (ok) grp[i] = static_cast<int64_t>(gv) - 1, wt[i] = fv * wv;
-    else ++unused;
+    if (ok)
+      grp[i] = static_cast<int64_t>(gv) - 1, wt[i] = fv * wv;
+    else
+      ++unused;
   }
   const int64_t p = nvar;
   Mat n(static_cast<size_t>(g), 0.0), M(static_cast<size_t>(g * p), 0.0);
@@ -510,7 +514,8 @@ jixnum_value discriminant(const jixnum_list *list, const char *routine) {
     const bool needed = l == g ? method == 1 || dist_out || coef_out : method == 2;
     if (!spd_inverse(inv[l], p, &ld)) {
       if (needed) {
-        fault(call, JIXNUM_ERR_FATAL, 20491, "The covariance matrix of %s is singular.", l == g ? "the pooled groups" : "a group");
+        fault(call, JIXNUM_ERR_FATAL, 20491, "The covariance matrix of %s is singular.",
+              l == g ? "the pooled groups" : "a group");
         return jixnum_none();
       }
       inv[l].clear();
@@ -623,14 +628,14 @@ jixnum_value discriminant(const jixnum_list *list, const char *routine) {
 
 // ---- principal components ----
 
-template <class R>
-jixnum_value princ_comp(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value princ_comp(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t p = a.integer(0);
   if (!a.ok()) return jixnum_none();
   if (p < 1 || p > 46340) {
-    fault(call, JIXNUM_ERR_TERMINAL, kInvalidOptionValue, "NVAR = %lld must be positive.", static_cast<long long>(p));
+    fault(call, JIXNUM_ERR_TERMINAL, kInvalidOptionValue, "NVAR = %lld must be positive.",
+          static_cast<long long>(p));
     return jixnum_none();
   }
   const R *c = static_cast<const R *>(a.array(1, real_code<R>(), p * p, "the matrix"));
@@ -665,7 +670,8 @@ jixnum_value princ_comp(const jixnum_list *list, const char *routine) {
       return jixnum_none();
     }
     for (int64_t j = 0; j < p; ++j)
-      if (std::isnan(S[i * p + j]) || std::fabs(S[i * p + j] - S[j * p + i]) > 1e-6 * (std::fabs(S[i * p + j]) + 1e-300)) {
+      if (std::isnan(S[i * p + j]) ||
+          std::fabs(S[i * p + j] - S[j * p + i]) > 1e-6 * (std::fabs(S[i * p + j]) + 1e-300)) {
         fault(call, JIXNUM_ERR_TERMINAL, kInvalidOptionValue, "The matrix must be symmetric.");
         return jixnum_none();
       }
@@ -693,8 +699,8 @@ jixnum_value princ_comp(const jixnum_list *list, const char *routine) {
   if (cor_out)
     for (int64_t i = 0; i < p; ++i)
       for (int64_t j = 0; j < p; ++j)
-        cor_out[i * p + j] = static_cast<R>(vec[i * p + j] * std::sqrt(std::max(val[j], 0.0)) /
-                                            (correlation ? 1.0 : sd[i]));
+        cor_out[i * p + j] =
+            static_cast<R>(vec[i * p + j] * std::sqrt(std::max(val[j], 0.0)) / (correlation ? 1.0 : sd[i]));
   if (se_out)
     for (int64_t j = 0; j < p; ++j) se_out[j] = static_cast<R>(val[j] * std::sqrt(2.0 / static_cast<double>(df)));
   return jixnum_none();
@@ -728,7 +734,8 @@ bool fa_fit(const FaProblem &pr, const Mat &u, Mat &L, double &crit, Mat *roots 
       for (int64_t j = 0; j < p; ++j) A[i * p + j] = S[i * p + j] / std::sqrt(u[i] * u[j]);
     if (!sym_eigen(A, p, val, vec)) return false;
     for (int64_t j = 0; j < k; ++j)
-      for (int64_t i = 0; i < p; ++i) L[i * k + j] = std::sqrt(u[i]) * vec[i * p + j] * std::sqrt(std::max(val[j] - 1, 0.0));
+      for (int64_t i = 0; i < p; ++i)
+        L[i * k + j] = std::sqrt(u[i]) * vec[i * p + j] * std::sqrt(std::max(val[j] - 1, 0.0));
     for (int64_t j = k; j < p; ++j) {
       if (!(val[j] > 0)) return false;
       crit += val[j] - std::log(val[j]) - 1;
@@ -866,9 +873,9 @@ void gpa_rotate(const Mat &A, int64_t p, int64_t k, bool oblique, double gamma, 
         // the orthogonal polar factor of X
         Mat U(X.size()), Vt(X.size()), sv(static_cast<size_t>(k)), sup(static_cast<size_t>(k));
         Mat work = X;
-        LAPACKE_dgesvd(LAPACK_ROW_MAJOR, 'A', 'A', static_cast<lapack_int>(k), static_cast<lapack_int>(k), work.data(),
-                       static_cast<lapack_int>(k), sv.data(), U.data(), static_cast<lapack_int>(k), Vt.data(),
-                       static_cast<lapack_int>(k), sup.data());
+        LAPACKE_dgesvd(LAPACK_ROW_MAJOR, 'A', 'A', static_cast<lapack_int>(k), static_cast<lapack_int>(k),
+                       work.data(), static_cast<lapack_int>(k), sv.data(), U.data(), static_cast<lapack_int>(k),
+                       Vt.data(), static_cast<lapack_int>(k), sup.data());
         Tn = matmul(U, Vt, k, k, k);
       } else {
         Tn = X;
@@ -906,15 +913,14 @@ void gpa_rotate(const Mat &A, int64_t p, int64_t k, bool oblique, double gamma, 
   }
 }
 
-template <class R>
-jixnum_value factor_analysis(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value factor_analysis(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t p = a.integer(0), k = a.integer(2);
   if (!a.ok()) return jixnum_none();
   if (p < 2 || p > 46340 || k < 1 || k >= p) {
-    fault(call, JIXNUM_ERR_TERMINAL, 11210, "NVAR = %lld and NF = %lld need 1 <= NF < NVAR.", static_cast<long long>(p),
-          static_cast<long long>(k));
+    fault(call, JIXNUM_ERR_TERMINAL, 11210, "NVAR = %lld and NF = %lld need 1 <= NF < NVAR.",
+          static_cast<long long>(p), static_cast<long long>(k));
     return jixnum_none();
   }
   const R *c = static_cast<const R *>(a.array(1, real_code<R>(), p * p, "the matrix"));
@@ -980,7 +986,8 @@ jixnum_value factor_analysis(const jixnum_list *list, const char *routine) {
     return jixnum_none();
   }
   Mat u(static_cast<size_t>(p));
-  for (int64_t i = 0; i < p; ++i) u[i] = uniq_in ? static_cast<double>(uniq_in[i]) : pd ? 1 / Sinv[i * p + i] : 0.5 * S[i * p + i];
+  for (int64_t i = 0; i < p; ++i)
+    u[i] = uniq_in ? static_cast<double>(uniq_in[i]) : pd ? 1 / Sinv[i * p + i] : 0.5 * S[i * p + i];
   Mat L, roots;
   double crit = 0;
   int64_t iterations = 0;
@@ -991,7 +998,8 @@ jixnum_value factor_analysis(const jixnum_list *list, const char *routine) {
       for (int64_t i = 0; i < p; ++i) A[i * p + i] -= u[i];
     if (method == 5)  // the image covariance S + U S^-1 U - 2U
       for (int64_t i = 0; i < p; ++i)
-        for (int64_t j = 0; j < p; ++j) A[i * p + j] = S[i * p + j] + u[i] * Sinv[i * p + j] * u[j] - (i == j ? 2 * u[i] : 0);
+        for (int64_t j = 0; j < p; ++j)
+          A[i * p + j] = S[i * p + j] + u[i] * Sinv[i * p + j] * u[j] - (i == j ? 2 * u[i] : 0);
     Mat vec;
     if (!sym_eigen(A, p, roots, vec)) {
       fault(call, JIXNUM_ERR_FATAL, 11203, "The eigen-decomposition failed.");
@@ -1035,7 +1043,8 @@ jixnum_value factor_analysis(const jixnum_list *list, const char *routine) {
     for (int64_t i = 0; i < p; ++i) pr.lower[i] = 1e-4 * S[i * p + i];
     const size_t n = static_cast<size_t>(p);
     std::unique_ptr<gsl_vector, decltype(&gsl_vector_free)> x(gsl_vector_alloc(n), &gsl_vector_free);
-    for (int64_t i = 0; i < p; ++i) gsl_vector_set(x.get(), i, std::log(std::max(u[i] - pr.lower[i], 1e-3 * S[i * p + i])));
+    for (int64_t i = 0; i < p; ++i)
+      gsl_vector_set(x.get(), i, std::log(std::max(u[i] - pr.lower[i], 1e-3 * S[i * p + i])));
     gsl_multimin_function_fdf fn{&fa_objective, &fa_gradient, &fa_fdf, n, &pr};
     std::unique_ptr<gsl_multimin_fdfminimizer, decltype(&gsl_multimin_fdfminimizer_free)> s(
         gsl_multimin_fdfminimizer_alloc(gsl_multimin_fdfminimizer_vector_bfgs2, n), &gsl_multimin_fdfminimizer_free);
@@ -1098,7 +1107,8 @@ jixnum_value factor_analysis(const jixnum_list *list, const char *routine) {
   if (iter_out) *iter_out = static_cast<int32_t>(iterations);
   if (df_out) {
     const int64_t dof = ((p - k) * (p - k) - p - k) / 2;
-    const double chi = (static_cast<double>(df) - (2.0 * static_cast<double>(p) + 5) / 6 - 2.0 * static_cast<double>(k) / 3) * F;
+    const double chi =
+        (static_cast<double>(df) - (2.0 * static_cast<double>(p) + 5) / 6 - 2.0 * static_cast<double>(k) / 3) * F;
     *df_out = dof;
     *chi_out = static_cast<R>(chi);
     *pv_out = static_cast<R>(dof > 0 ? gsl_cdf_chisq_Q(chi, static_cast<double>(dof)) : kNaN);

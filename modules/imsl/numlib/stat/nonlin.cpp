@@ -170,28 +170,22 @@ constexpr int64_t kTooManyJacobians = 20120, kTooManyFunctions = 20135, kNegativ
 constexpr int64_t kNegativeFrequency = 20439, kBadCensoring = 20440, kBadUpper = 20442, kBadBounds = 20513;
 constexpr int64_t kOutOfMemory = 200, kMaxParameters = 4096, kMaxCount = int64_t(1) << 31;
 
-template <class R>
-constexpr double eps() {
-  return std::numeric_limits<R>::epsilon();
-}
+template <class R> constexpr double eps() { return std::numeric_limits<R>::epsilon(); }
 
 size_t sz(int64_t v) { return static_cast<size_t>(v); }
 
 // One R behind an option's address (the cursor moved past it).
-template <class R>
-double option_scalar(Args &a, const char *what) {
+template <class R> double option_scalar(Args &a, const char *what) {
   const R *p = option_array<R>(a, 1, what);
   return p ? static_cast<double>(*p) : kNaN;
 }
 
 // The array of an option recorded at word index `at` (null when absent).
-template <class R>
-R *array_at(Args &a, int64_t at, int64_t need, const char *what, int32_t type = real_code<R>()) {
+template <class R> R *array_at(Args &a, int64_t at, int64_t need, const char *what, int32_t type = real_code<R>()) {
   return at >= 0 && a.ok() ? static_cast<R *>(a.array(at, type, need, what)) : nullptr;
 }
 
-template <class R, class T>
-void put(R *out, const T &values) {
+template <class R, class T> void put(R *out, const T &values) {
   if (out)
     for (size_t i = 0; i < values.size(); ++i) out[i] = static_cast<R>(values[i]);
 }
@@ -219,8 +213,7 @@ int64_t pseudo_inverse(const Vec &J, int64_t m, int64_t n, double rtol, Vec &inv
 
 // ---- the user model --------------------------------------------------------
 
-template <class R>
-struct Model {
+template <class R> struct Model {
   using F = R (*)(int64_t, R *, int64_t, R *);
   using D = void (*)(int64_t, R *, int64_t, R *, R *);
   F f = nullptr;
@@ -326,7 +319,8 @@ bool read_model(Args &a, ExportCall &call, const jixnum_list *list, Model<R> &m,
     return false;
   }
   if (m.nobs < m.M || m.nobs > kMaxCount) {
-    call.report_once(JIXNUM_ERR_FATAL, kTooFewObservations, "There must be at least as many observations as parameters.");
+    call.report_once(JIXNUM_ERR_FATAL, kTooFewObservations,
+                     "There must be at least as many observations as parameters.");
     return false;
   }
   if (m.n < 0 || m.n > kMaxCount / m.nobs) {
@@ -342,18 +336,17 @@ bool read_model(Args &a, ExportCall &call, const jixnum_list *list, Model<R> &m,
 
 // ---- unconstrained least squares ---------------------------------------------
 
-template <class R>
-int ls_f(const gsl_vector *x, void *p, gsl_vector *f) {
+template <class R> int ls_f(const gsl_vector *x, void *p, gsl_vector *f) {
   auto *m = static_cast<Model<R> *>(p);
   if (m->aborted) return GSL_EBADFUNC;
   Vec &fv = m->fbuf;
   m->values(x->data, fv.data());
-  for (int64_t i = 0; i < m->nobs; ++i) gsl_vector_set(f, sz(i), m->aborted ? 0.0 : static_cast<double>(m->y[i]) - fv[sz(i)]);
+  for (int64_t i = 0; i < m->nobs; ++i)
+    gsl_vector_set(f, sz(i), m->aborted ? 0.0 : static_cast<double>(m->y[i]) - fv[sz(i)]);
   return m->aborted ? GSL_EBADFUNC : GSL_SUCCESS;
 }
 
-template <class R>
-int ls_df(const gsl_vector *x, void *p, gsl_matrix *J) {
+template <class R> int ls_df(const gsl_vector *x, void *p, gsl_matrix *J) {
   auto *m = static_cast<Model<R> *>(p);
   if (m->aborted) return GSL_EBADFUNC;
   Vec &fv = m->fbuf, &Jv = m->Jbuf;
@@ -364,8 +357,7 @@ int ls_df(const gsl_vector *x, void *p, gsl_matrix *J) {
   return m->aborted ? GSL_EBADFUNC : GSL_SUCCESS;
 }
 
-template <class R>
-jixnum_value nonlinear_regression(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value nonlinear_regression(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 6, 6);
   Model<R> m;
@@ -409,7 +401,8 @@ jixnum_value nonlinear_regression(const jixnum_list *list, const char *routine) 
   R *inv_out = array_at<R>(a, inv_at, M * M, "the inverse of J'J");
   R *jac_out = array_at<R>(a, jac_at, nobs * M, "the Jacobian");
   if (!a.ok()) return jixnum_none();
-  if (maxit < 1 || maxfcn < 1 || maxjac < 1 || !(gradtol > 0) || !(steptol > 0) || !(reltol >= 0) || !(abstol >= 0)) {
+  if (maxit < 1 || maxfcn < 1 || maxjac < 1 || !(gradtol > 0) || !(steptol > 0) || !(reltol >= 0) ||
+      !(abstol >= 0)) {
     a.fail(kInvalidOptionValue, "The tolerances and limits must be positive.");
     return jixnum_none();
   }
@@ -497,8 +490,7 @@ jixnum_value nonlinear_regression(const jixnum_list *list, const char *routine) 
 
 // ---- least squares under bounds and linear constraints -------------------
 
-template <class R>
-struct Constrained {
+template <class R> struct Constrained {
   Model<R> *m;
   nlopt_opt opt;
   const R *w, *c;
@@ -507,7 +499,9 @@ struct Constrained {
   const R *A = nullptr;
   const R *b = nullptr;
 
-  double weight(int64_t i) const { return (w ? static_cast<double>(w[i]) : 1.0) * (c ? static_cast<double>(c[i]) : 1.0); }
+  double weight(int64_t i) const {
+    return (w ? static_cast<double>(w[i]) : 1.0) * (c ? static_cast<double>(c[i]) : 1.0);
+  }
   double objective(const double *theta, double *grad) {
     if (m->aborted) return nlopt_force_stop(opt), 0.0;
     const int64_t M = m->M;
@@ -541,19 +535,16 @@ struct Constrained {
   }
 };
 
-template <class R>
-double sse_objective(unsigned, const double *x, double *grad, void *data) {
+template <class R> double sse_objective(unsigned, const double *x, double *grad, void *data) {
   return static_cast<Constrained<R> *>(data)->objective(x, grad);
 }
 
-template <class R>
-void equalities(unsigned, double *result, unsigned, const double *x, double *grad, void *data) {
+template <class R> void equalities(unsigned, double *result, unsigned, const double *x, double *grad, void *data) {
   auto *c = static_cast<Constrained<R> *>(data);
   c->rows(0, c->meq, 1.0, result, x, grad);
 }
 
-template <class R>
-void inequalities(unsigned, double *result, unsigned, const double *x, double *grad, void *data) {
+template <class R> void inequalities(unsigned, double *result, unsigned, const double *x, double *grad, void *data) {
   auto *c = static_cast<Constrained<R> *>(data);
   c->rows(c->meq, c->ncon, -1.0, result, x, grad);
 }
@@ -569,8 +560,7 @@ struct NloptHandle {
   NloptHandle &operator=(const NloptHandle &) = delete;
 };
 
-template <class R>
-jixnum_value constrained_regression(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value constrained_regression(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 6, 6);
   Model<R> m;
@@ -662,7 +652,8 @@ jixnum_value constrained_regression(const jixnum_list *list, const char *routine
   }
   m.hstep = rel_step;
   Vec theta(sz(M), 0.0);
-  for (int64_t j = 0; j < M; ++j) theta[sz(j)] = std::clamp(guess ? static_cast<double>(guess[j]) : 0.0, lo[sz(j)], hi[sz(j)]);
+  for (int64_t j = 0; j < M; ++j)
+    theta[sz(j)] = std::clamp(guess ? static_cast<double>(guess[j]) : 0.0, lo[sz(j)], hi[sz(j)]);
 
   NloptHandle h(static_cast<unsigned>(M));
   if (!h.opt) throw std::bad_alloc();
@@ -677,7 +668,8 @@ jixnum_value constrained_regression(const jixnum_list *list, const char *routine
   }
   if (cs.ncon > cs.meq) {
     Vec tol(sz(cs.ncon - cs.meq), ctol);
-    nlopt_add_inequality_mconstraint(h.opt, static_cast<unsigned>(cs.ncon - cs.meq), &inequalities<R>, &cs, tol.data());
+    nlopt_add_inequality_mconstraint(h.opt, static_cast<unsigned>(cs.ncon - cs.meq), &inequalities<R>, &cs,
+                                     tol.data());
   }
   nlopt_set_ftol_rel(h.opt, ftol_rel);
   nlopt_set_ftol_abs(h.opt, ftol_abs);
@@ -768,7 +760,9 @@ struct SurvModel {
     switch (model) {
       case 0: w = std::log(t) + u, logjac = -std::log(t); break;
       case 8: w = s * std::log(t) + u, logjac = phi - std::log(t); break;
-      case 3: case 5: case 7: w = (t - u) / s, logjac = -phi; break;
+      case 3:
+      case 5:
+      case 7: w = (t - u) / s, logjac = -phi; break;
       default: w = (std::log(t) - u) / s, logjac = -phi - std::log(t); break;
     }
   }
@@ -819,8 +813,8 @@ constexpr double kRecordMagic = 20251.5;
 struct Design {
   int64_t nc = 0, nv = 0, ncol = 0, offset = -1;
   bool intercept = true;
-  std::vector<int64_t> cols;         // nc + nv columns
-  std::vector<Vec> classes;          // the values of each class variable
+  std::vector<int64_t> cols;  // nc + nv columns
+  std::vector<Vec> classes;   // the values of each class variable
   int64_t p = 0;
   // z of one data row (false when the row cannot be used)
   bool row(const double *x, double *z) const {
@@ -998,8 +992,7 @@ struct Survival {
   }
 };
 
-template <class R>
-jixnum_value survival_fit(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value survival_fit(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 5, 5);
   const int64_t nobs = a.integer(0), nc = a.integer(1), nv = a.integer(2), model = a.integer(3);
@@ -1044,7 +1037,8 @@ jixnum_value survival_fit(const jixnum_list *list, const char *routine) {
     return jixnum_none();
   }
   if (model < 0 || model > 8 || nc < 0 || nv < 0 || nc + nv > kMaxParameters) {
-    call.report_once(JIXNUM_ERR_FATAL, kArgOutOfRange, "The model must be 0 to 8 and the variable counts at least 0.");
+    call.report_once(JIXNUM_ERR_FATAL, kArgOutOfRange,
+                     "The model must be 0 to 8 and the variable counts at least 0.");
     return jixnum_none();
   }
   if (tcol < 0) {
@@ -1054,7 +1048,9 @@ jixnum_value survival_fit(const jixnum_list *list, const char *routine) {
   const jixnum_word *xw = a.word(4);
   if (!xw || !a.ok()) return jixnum_none();
   if (ncol < 0) ncol = xw->kind == JIXNUM_PTR && xw->count > 0 ? xw->count / nobs : 0;
-  const R *x = ncol > 0 && ncol <= kMaxCount / nobs ? static_cast<const R *>(a.array(4, real_code<R>(), nobs * ncol, "x")) : nullptr;
+  const R *x = ncol > 0 && ncol <= kMaxCount / nobs
+                   ? static_cast<const R *>(a.array(4, real_code<R>(), nobs * ncol, "x"))
+                   : nullptr;
   if (!a.ok()) return jixnum_none();
   if (!x) {
     call.report_once(JIXNUM_ERR_FATAL, kArgOutOfRange, "The data must have at least one column.");
@@ -1175,7 +1171,8 @@ jixnum_value survival_fit(const jixnum_list *list, const char *routine) {
   R *codes_out = array_at<R>(a, codes_at, 4, "the code counts");
   int64_t total_classes = 0;
   for (const Vec &cl : d.classes) total_classes += static_cast<int64_t>(cl.size());
-  int32_t *class_counts = counts_at >= 0 ? array_at<int32_t>(a, counts_at, nc, "the class counts", JIXNUM_T_LONG) : nullptr;
+  int32_t *class_counts = counts_at >= 0 ? array_at<int32_t>(a, counts_at, nc, "the class counts", JIXNUM_T_LONG)
+                                         : nullptr;
   R *class_values = values_at >= 0 && room > 0 ? array_at<R>(a, values_at, nc * room, "the class values") : nullptr;
   void **record_slot = nullptr;
   if (record_at >= 0) {
@@ -1326,8 +1323,7 @@ bool read_record(const void *block, Fitted &sv) {
   return true;
 }
 
-template <class R>
-jixnum_value survival_eval(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value survival_eval(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 6, 6);
   const bool single = std::is_same_v<R, float>;
@@ -1355,7 +1351,8 @@ jixnum_value survival_eval(const jixnum_list *list, const char *routine) {
     return jixnum_none();
   }
   const Design &d = sv.design;
-  const R *x = d.ncol <= kMaxCount / n ? static_cast<const R *>(a.array(2, real_code<R>(), n * d.ncol, "x")) : nullptr;
+  const R *x = d.ncol <= kMaxCount / n ? static_cast<const R *>(a.array(2, real_code<R>(), n * d.ncol, "x"))
+                                       : nullptr;
   R *surv = array_at<R>(a, surv_at, n * npt, "the survival probabilities");
   R *haz = array_at<R>(a, haz_at, n * npt, "the hazards");
   if (!a.ok() || !x) return jixnum_none();
@@ -1378,8 +1375,7 @@ jixnum_value survival_eval(const jixnum_list *list, const char *routine) {
 }
 
 // Runs an export; a lack of memory for its work arrays is its fatal error.
-template <class F>
-jixnum_value with_memory(const jixnum_list *list, const char *routine, F body) {
+template <class F> jixnum_value with_memory(const jixnum_list *list, const char *routine, F body) {
   try {
     return body(list, routine);
   } catch (const std::bad_alloc &) {
@@ -1391,11 +1387,27 @@ jixnum_value with_memory(const jixnum_list *list, const char *routine, F body) {
 
 }  // namespace
 
-extern "C" jixnum_value imsls_20120(const jixnum_list *l) { return with_memory(l, "imsls_20120", nonlinear_regression<float>); }
-extern "C" jixnum_value imsls_20121(const jixnum_list *l) { return with_memory(l, "imsls_20121", nonlinear_regression<double>); }
-extern "C" jixnum_value imsls_20358(const jixnum_list *l) { return with_memory(l, "imsls_20358", constrained_regression<float>); }
-extern "C" jixnum_value imsls_20359(const jixnum_list *l) { return with_memory(l, "imsls_20359", constrained_regression<double>); }
-extern "C" jixnum_value imsls_20251(const jixnum_list *l) { return with_memory(l, "imsls_20251", survival_fit<float>); }
-extern "C" jixnum_value imsls_20252(const jixnum_list *l) { return with_memory(l, "imsls_20252", survival_fit<double>); }
-extern "C" jixnum_value imsls_20368(const jixnum_list *l) { return with_memory(l, "imsls_20368", survival_eval<float>); }
-extern "C" jixnum_value imsls_20369(const jixnum_list *l) { return with_memory(l, "imsls_20369", survival_eval<double>); }
+extern "C" jixnum_value imsls_20120(const jixnum_list *l) {
+  return with_memory(l, "imsls_20120", nonlinear_regression<float>);
+}
+extern "C" jixnum_value imsls_20121(const jixnum_list *l) {
+  return with_memory(l, "imsls_20121", nonlinear_regression<double>);
+}
+extern "C" jixnum_value imsls_20358(const jixnum_list *l) {
+  return with_memory(l, "imsls_20358", constrained_regression<float>);
+}
+extern "C" jixnum_value imsls_20359(const jixnum_list *l) {
+  return with_memory(l, "imsls_20359", constrained_regression<double>);
+}
+extern "C" jixnum_value imsls_20251(const jixnum_list *l) {
+  return with_memory(l, "imsls_20251", survival_fit<float>);
+}
+extern "C" jixnum_value imsls_20252(const jixnum_list *l) {
+  return with_memory(l, "imsls_20252", survival_fit<double>);
+}
+extern "C" jixnum_value imsls_20368(const jixnum_list *l) {
+  return with_memory(l, "imsls_20368", survival_eval<float>);
+}
+extern "C" jixnum_value imsls_20369(const jixnum_list *l) {
+  return with_memory(l, "imsls_20369", survival_eval<double>);
+}

@@ -139,11 +139,11 @@ using namespace jixnum;
 
 namespace {
 
-constexpr int64_t kWorkspace = 220;        // STAT_WORKSPACE_ERROR
-constexpr int64_t kNegativeFuzz = 11120;   // STAT_NEGATIVE_FUZZ
-constexpr int64_t kBadTable = 11140;       // STAT_TABLE_VALUES_GT_0
-constexpr int64_t kNotBinary = 40077;      // STAT_INVALID_BINARY_VALUE
-constexpr double kMostTables = 1e8;        // the enumeration stops there
+constexpr int64_t kWorkspace = 220;       // STAT_WORKSPACE_ERROR
+constexpr int64_t kNegativeFuzz = 11120;  // STAT_NEGATIVE_FUZZ
+constexpr int64_t kBadTable = 11140;      // STAT_TABLE_VALUES_GT_0
+constexpr int64_t kNotBinary = 40077;     // STAT_INVALID_BINARY_VALUE
+constexpr double kMostTables = 1e8;       // the enumeration stops there
 
 bool fuzz_ok(Args &a, ExportCall &call, double fuzz) {
   if (!a.ok()) return false;
@@ -181,8 +181,12 @@ std::vector<double> ranks(const std::vector<double> &v, double fuzz) {
   return r;
 }
 
-double binom_upper(double k, double n, double p) { return k <= 0 ? 1.0 : gsl_cdf_binomial_Q(static_cast<unsigned>(k - 1), p, static_cast<unsigned>(n)); }
-double binom_lower(double k, double n, double p) { return gsl_cdf_binomial_P(static_cast<unsigned>(k), p, static_cast<unsigned>(n)); }
+double binom_upper(double k, double n, double p) {
+  return k <= 0 ? 1.0 : gsl_cdf_binomial_Q(static_cast<unsigned>(k - 1), p, static_cast<unsigned>(n));
+}
+double binom_lower(double k, double n, double p) {
+  return gsl_cdf_binomial_P(static_cast<unsigned>(k), p, static_cast<unsigned>(n));
+}
 
 // ---- Fisher's exact test ----
 
@@ -192,8 +196,7 @@ struct Table {
   double log_c = 0;    // log(prod r! prod c! / N!)
 };
 
-template <class R>
-bool read_table(ExportCall &call, const R *t, int64_t nr, int64_t nc, Table &out) {
+template <class R> bool read_table(ExportCall &call, const R *t, int64_t nr, int64_t nc, Table &out) {
   out.rows.assign(static_cast<size_t>(nr), 0);
   out.cols.assign(static_cast<size_t>(nc), 0);
   double sum_log = 0;
@@ -333,8 +336,7 @@ struct Enumeration {
   }
 };
 
-template <class R>
-jixnum_value fisher_export(const jixnum_list *list, const char *routine, bool by_network) {
+template <class R> jixnum_value fisher_export(const jixnum_list *list, const char *routine, bool by_network) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t nr = a.integer(0), nc = a.integer(1);
@@ -419,8 +421,7 @@ jixnum_value fisher_export(const jixnum_list *list, const char *routine, bool by
 
 // ---- Friedman ----
 
-template <class R>
-jixnum_value friedman_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value friedman_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t nb = a.integer(0), k = a.integer(1);
@@ -480,8 +481,7 @@ jixnum_value friedman_export(const jixnum_list *list, const char *routine) {
 
 // ---- tie statistics ----
 
-template <class R>
-jixnum_value ties_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value ties_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
@@ -502,7 +502,8 @@ jixnum_value ties_export(const jixnum_list *list, const char *routine) {
     if (!std::isnan(static_cast<double>(x[i]))) v.push_back(static_cast<double>(x[i]));
   double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
   for (double t : tie_groups(v, fuzz)) {
-    s1 += t * (t - 1) / 2, s2 += t * (t - 1) * (t + 1) / 12, s3 += t * (t - 1) * (2 * t + 5), s4 += t * (t - 1) * (t - 2);
+    s1 += t * (t - 1) / 2, s2 += t * (t - 1) * (t + 1) / 12, s3 += t * (t - 1) * (2 * t + 5),
+        s4 += t * (t - 1) * (t - 2);
   }
   put_all(out, {s1, s2, s3, s4});
   return jixnum_none();
@@ -510,8 +511,7 @@ jixnum_value ties_export(const jixnum_list *list, const char *routine) {
 
 // ---- Cox-Stuart and Noether ----
 
-template <class R>
-std::vector<double> present_values(const R *x, int64_t n, double &missing) {
+template <class R> std::vector<double> present_values(const R *x, int64_t n, double &missing) {
   std::vector<double> v;
   missing = 0;
   for (int64_t i = 0; i < n; ++i) {
@@ -524,8 +524,7 @@ std::vector<double> present_values(const R *x, int64_t n, double &missing) {
   return v;
 }
 
-template <class R>
-jixnum_value cox_stuart_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value cox_stuart_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
@@ -585,8 +584,7 @@ jixnum_value cox_stuart_export(const jixnum_list *list, const char *routine) {
   return jixnum_none();
 }
 
-template <class R>
-jixnum_value noether_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value noether_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
@@ -626,12 +624,12 @@ jixnum_value noether_export(const jixnum_list *list, const char *routine) {
 
 // ---- Jonckheere-Terpstra ----
 
-template <class R>
-jixnum_value jt_export(const jixnum_list *list, const char *routine, bool with_fuzz) {
+template <class R> jixnum_value jt_export(const jixnum_list *list, const char *routine, bool with_fuzz) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t k = a.integer(0);
-  if (a.ok() && bad_count(k, 2)) a.fail(kInvalidOptionValue, "K = %lld must be at least 2.", static_cast<long long>(k));
+  if (a.ok() && bad_count(k, 2))
+    a.fail(kInvalidOptionValue, "K = %lld must be at least 2.", static_cast<long long>(k));
   if (!a.ok()) return jixnum_none();
   const auto *sizes = static_cast<const int64_t *>(a.array(1, JIXNUM_T_LONG64, k, "the sample sizes"));
   int64_t total = 0;
@@ -680,20 +678,21 @@ jixnum_value jt_export(const jixnum_list *list, const char *routine, bool with_f
     const double m = static_cast<double>(v.size());
     sn2 += m * m, an += m * (m - 1) * (2 * m + 5), bn += m * (m - 1) * (m - 2), cn += m * (m - 1);
   }
-  for (double t : tie_groups(pooled, fuzz)) at += t * (t - 1) * (2 * t + 5), bt += t * (t - 1) * (t - 2), ct += t * (t - 1);
+  for (double t : tie_groups(pooled, fuzz))
+    at += t * (t - 1) * (2 * t + 5), bt += t * (t - 1) * (t - 2), ct += t * (t - 1);
   const double mean = (N * N - sn2) / 4;
   double var = (N * (N - 1) * (2 * N + 5) - an - at) / 72;
   if (N > 2) var += bn * bt / (36 * N * (N - 1) * (N - 2));
   if (N > 1) var += cn * ct / (8 * N * (N - 1));
   const double z = var > 0 ? (J - mean) / std::sqrt(var) : kNaN;
-  put_all(out, {J, mean, var, z, std::isnan(z) ? kNaN : gsl_cdf_ugaussian_Q(z), std::isnan(z) ? kNaN : gsl_cdf_ugaussian_P(z)});
+  put_all(out, {J, mean, var, z, std::isnan(z) ? kNaN : gsl_cdf_ugaussian_Q(z),
+                std::isnan(z) ? kNaN : gsl_cdf_ugaussian_P(z)});
   return jixnum_none();
 }
 
 // ---- Cochran's Q ----
 
-template <class R>
-jixnum_value cochran_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value cochran_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t n = a.integer(0), k = a.integer(1);

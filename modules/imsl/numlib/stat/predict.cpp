@@ -105,23 +105,23 @@ struct RowFit {
 };
 
 // The options both prediction exports take, read against n and D.
-template <class R>
-struct PredictOptions {
+template <class R> struct PredictOptions {
   R *pred = nullptr, *res = nullptr, *lev = nullptr, *stdres = nullptr, *delres = nullptr, *cook = nullptr,
     *dffits = nullptr;
   R *pair[3][2] = {};
   const R *w = nullptr, *y = nullptr, *level = nullptr;
 };
 
-template <class R>
-bool read_predict_options(Args &a, int64_t n, int64_t D, PredictOptions<R> &o) {
+template <class R> bool read_predict_options(Args &a, int64_t n, int64_t D, PredictOptions<R> &o) {
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
       case 14280: o.pred = option_array<R>(a, n * D, "the predicted values"); break;
       case 15400: o.w = option_array<R>(a, n, "the weights"); break;
       case 18000: o.y = option_array<R>(a, n * D, "the observed responses"); break;
       case 15535: o.level = option_array<R>(a, 1, "the confidence level"); break;
-      case 14425: case 13830: case 13810: {
+      case 14425:
+      case 13830:
+      case 13810: {
         const int p = code == 14425 ? 0 : code == 13830 ? 1 : 2;
         o.pair[p][0] = option_array<R>(a, n, "the lower limits");
         o.pair[p][1] = option_array<R>(a, n, "the upper limits");
@@ -196,8 +196,7 @@ double t_quantile(const double *level_percent, double dfe) {
 }
 
 // (X'WX)^-1 of a multiple-regression record.
-template <class R>
-std::vector<double> record_inverse(const regress::MultiView<R> &rec, double *kept) {
+template <class R> std::vector<double> record_inverse(const regress::MultiView<R> &rec, double *kept) {
   const size_t k_ = static_cast<size_t>(rec.head->K);
   std::vector<double> Rm(k_ * k_), keep(k_);
   for (size_t i = 0; i < k_ * k_; ++i) Rm[i] = static_cast<double>(rec.a[2][i]);
@@ -208,8 +207,7 @@ std::vector<double> record_inverse(const regress::MultiView<R> &rec, double *kep
 
 // ---- prediction ----
 
-template <class R>
-jixnum_value poly_predict(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value poly_predict(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const jixnum_word *rw = a.word(0);
@@ -223,7 +221,8 @@ jixnum_value poly_predict(const jixnum_list *list, const char *routine) {
     return jixnum_none();
   }
   const int64_t n = a.integer(1);
-  if (a.ok() && bad_count(n)) a.fail(kInvalidOptionValue, "The number of rows %lld must be positive.", static_cast<long long>(n));
+  if (a.ok() && bad_count(n))
+    a.fail(kInvalidOptionValue, "The number of rows %lld must be positive.", static_cast<long long>(n));
   const R *x = a.ok() ? static_cast<const R *>(a.array(2, real_code<R>(), n, "the x values")) : nullptr;
   PredictOptions<R> o;
   if (!a.ok() || !read_predict_options<R>(a, n, 1, o)) return jixnum_none();
@@ -250,16 +249,17 @@ jixnum_value poly_predict(const jixnum_list *list, const char *routine) {
   return jixnum_none();
 }
 
-template <class R>
-jixnum_value multi_predict(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value multi_predict(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   regress::MultiView<R> rec;
   if (!regress::view_multi<R>(a, a.word(0), rec)) return jixnum_none();
   const int64_t D = rec.head->D, K = rec.head->K, icpt = rec.head->intercept, W = K - icpt;
   const int64_t n = a.integer(1);
-  if (a.ok() && bad_count(n)) a.fail(kInvalidOptionValue, "The number of rows %lld must be positive.", static_cast<long long>(n));
-  const R *x = a.ok() ? static_cast<const R *>(a.array(2, real_code<R>(), n * W, "the independent variables")) : nullptr;
+  if (a.ok() && bad_count(n))
+    a.fail(kInvalidOptionValue, "The number of rows %lld must be positive.", static_cast<long long>(n));
+  const R *x = a.ok() ? static_cast<const R *>(a.array(2, real_code<R>(), n * W, "the independent variables"))
+                      : nullptr;
   PredictOptions<R> o;
   if (!a.ok() || !read_predict_options<R>(a, n, D, o)) return jixnum_none();
   double kept = 0;
@@ -305,7 +305,8 @@ struct Hypothesis {
 
 template <class R>
 bool hypothesis(Args &a, const regress::MultiView<R> &rec, int64_t nh, const R *H, const R *G, Hypothesis &out) {
-  const size_t D = static_cast<size_t>(rec.head->D), k_ = static_cast<size_t>(rec.head->K), h_ = static_cast<size_t>(nh);
+  const size_t D = static_cast<size_t>(rec.head->D), k_ = static_cast<size_t>(rec.head->K),
+               h_ = static_cast<size_t>(nh);
   double kept = 0;
   const std::vector<double> V = record_inverse<R>(rec, &kept);
   std::vector<double> M(h_ * h_, 0), diff(h_ * D, 0);
@@ -319,7 +320,8 @@ bool hypothesis(Args &a, const regress::MultiView<R> &rec, int64_t nh, const R *
     }
     for (size_t d = 0; d < D; ++d) {
       double s = G ? -static_cast<double>(G[i * D + d]) : 0.0;
-      for (size_t p = 0; p < k_; ++p) s += static_cast<double>(H[i * k_ + p]) * static_cast<double>(rec.a[0][d * k_ + p]);
+      for (size_t p = 0; p < k_; ++p)
+        s += static_cast<double>(H[i * k_ + p]) * static_cast<double>(rec.a[0][d * k_ + p]);
       diff[i * D + d] = s;
     }
   }
@@ -342,8 +344,7 @@ bool hypothesis(Args &a, const regress::MultiView<R> &rec, int64_t nh, const R *
   return true;
 }
 
-template <class R>
-bool read_g(Args &a, int64_t nh, int64_t D, const R **G) {
+template <class R> bool read_g(Args &a, int64_t nh, int64_t D, const R **G) {
   const int64_t rows = a.integer(a.cursor());
   a.skip(1);
   if (a.ok() && rows != nh) {
@@ -385,15 +386,15 @@ void multivariate(const Hypothesis &h, const std::vector<double> &ev, double out
   }
 }
 
-template <class R>
-jixnum_value hypothesis_test(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value hypothesis_test(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   regress::MultiView<R> rec;
   if (!regress::view_multi<R>(a, a.word(0), rec)) return real_value<R>(kNaN);
   const int64_t D = rec.head->D, K = rec.head->K;
   const double nh_real = a.real(1, std::is_same_v<R, float>);
-  const int64_t nh = std::isfinite(nh_real) && nh_real >= 1 && nh_real <= 0x7fffffff ? static_cast<int64_t>(nh_real) : 0;
+  const int64_t nh = std::isfinite(nh_real) && nh_real >= 1 && nh_real <= 0x7fffffff ? static_cast<int64_t>(nh_real)
+                                                                                     : 0;
   if (a.ok() && (nh < 1 || static_cast<double>(nh) != nh_real))
     a.fail(kInvalidOptionValue, "The number of hypothesis rows %g must be a positive whole number.", nh_real);
   const R *H = a.ok() ? static_cast<const R *>(a.array(2, real_code<R>(), nh * K, "the hypothesis")) : nullptr;
@@ -402,7 +403,10 @@ jixnum_value hypothesis_test(const jixnum_list *list, const char *routine) {
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
       case 15180: read_g<R>(a, nh, D, &G); break;
-      case 20950: case 20951: case 20952: case 20953: {
+      case 20950:
+      case 20951:
+      case 20952:
+      case 20953: {
         const size_t k = static_cast<size_t>(code - 20950);
         outs[k][0] = option_array<R>(a, 1, "the statistic");
         outs[k][1] = option_array<R>(a, 1, "the p-value");
@@ -438,8 +442,7 @@ jixnum_value hypothesis_test(const jixnum_list *list, const char *routine) {
   return real_value<R>(F);
 }
 
-template <class R>
-jixnum_value hypothesis_sscp(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value hypothesis_sscp(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   regress::MultiView<R> rec;

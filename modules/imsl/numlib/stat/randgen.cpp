@@ -131,16 +131,14 @@ Pending take(Args &a) {
   return p;
 }
 
-template <class T>
-T *resolve(Args &a, const Pending &p, int32_t type, int64_t need, const char *what) {
+template <class T> T *resolve(Args &a, const Pending &p, int32_t type, int64_t need, const char *what) {
   if (!p.given() || !a.ok()) return nullptr;
   return static_cast<T *>(a.array(p.at, type, need, what));
 }
 
 // Fixed word i as an array of `type` with need elements (null once the list
 // has failed).
-template <class T>
-T *fixed_array(Args &a, int64_t i, int32_t type, int64_t need, const char *what) {
+template <class T> T *fixed_array(Args &a, int64_t i, int32_t type, int64_t need, const char *what) {
   return a.ok() ? static_cast<T *>(a.array(i, type, need, what)) : nullptr;
 }
 
@@ -152,8 +150,7 @@ bool no_options(Args &a) {
 
 // ---- ARMA series ----
 
-template <class R>
-jixnum_value arma(const jixnum_list *l, const char *routine) {
+template <class R> jixnum_value arma(const jixnum_list *l, const char *routine) {
   ExportCall call(routine);
   Args a(l, routine, 5, 5);
   int64_t n = 0, p = 0, q = 0;
@@ -239,8 +236,7 @@ jixnum_value arma(const jixnum_list *l, const char *routine) {
 
 // ---- order statistics ----
 
-template <class R, bool kNormal>
-jixnum_value order_statistics(const jixnum_list *l, const char *routine) {
+template <class R, bool kNormal> jixnum_value order_statistics(const jixnum_list *l, const char *routine) {
   ExportCall call(routine);
   Args a(l, routine, 3, 3);
   int64_t n = 0, first = 0, last = 0;
@@ -249,8 +245,10 @@ jixnum_value order_statistics(const jixnum_list *l, const char *routine) {
     bad(a, "The order statistics FIRST..LAST must lie in 1 .. N, FIRST <= LAST.");
   R *out = nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
-    if (code == 14280) out = option_array<R>(a, last - first + 1, "the order statistics");
-    else a.unknown_option(code);
+    if (code == 14280)
+      out = option_array<R>(a, last - first + 1, "the order statistics");
+    else
+      a.unknown_option(code);
   }
   if (a.ok() && !out) a.fail(kOptionalArgNull, "Option 14280 (the order statistics) is required.");
   if (!a.ok()) return jixnum_none();
@@ -273,8 +271,7 @@ jixnum_value order_statistics(const jixnum_list *l, const char *routine) {
 // The words of a getting export: a null address, then the table through
 // 14280, of a type that type_ok accepts (else of `type`, which is set to
 // the type taken).
-template <class Check>
-void *table_out(Args &a, int32_t &type, int64_t need, Check &&type_ok) {
+template <class Check> void *table_out(Args &a, int32_t &type, int64_t need, Check &&type_ok) {
   const jixnum_word *w = a.ok() ? a.word(0) : nullptr;
   if (w && (w->kind != JIXNUM_PTR || w->v.p))
     a.fail(kMajorViolation, "The first word must be a null address: the table is written through option 14280.");
@@ -311,8 +308,10 @@ jixnum_value gfsr_set(const jixnum_list *l, const char *routine) {
   if (!no_options(a) || !generator_in_use(a, true)) return jixnum_none();
   bool fits = in[0] >= 0 && in[0] <= 16383;
   for (int64_t i = 1; fits && i < kGfsrTableWords; ++i) fits = in[i] >= 0 && in[i] <= 0xffffffffLL;
-  if (!fits) bad(a, "The table's position must lie in 0 .. 16383 and its words in 0 .. 2^32 - 1.");
-  else if (!gfsr_table_set(in)) a.fail(kInvalidOptionValue, "The GFSR generator's state cannot be reached.");
+  if (!fits)
+    bad(a, "The table's position must lie in 0 .. 16383 and its words in 0 .. 2^32 - 1.");
+  else if (!gfsr_table_set(in))
+    a.fail(kInvalidOptionValue, "The GFSR generator's state cannot be reached.");
   return jixnum_none();
 }
 
@@ -327,13 +326,11 @@ jixnum_value gfsr_get(const jixnum_list *l, const char *routine) {
 }
 
 // The shuffle table's type: DOUBLE, or FLOAT in the single export.
-template <class R>
-bool shuffle_type(int32_t t) {
+template <class R> bool shuffle_type(int32_t t) {
   return t == JIXNUM_T_DOUBLE || (std::is_same_v<R, float> && t == JIXNUM_T_FLOAT);
 }
 
-template <class R>
-jixnum_value shuffle_set(const jixnum_list *l, const char *routine) {
+template <class R> jixnum_value shuffle_set(const jixnum_list *l, const char *routine) {
   ExportCall call(routine);
   Args a(l, routine, 1, 1);
   const jixnum_word *w = a.ok() ? a.word(0) : nullptr;
@@ -353,8 +350,7 @@ jixnum_value shuffle_set(const jixnum_list *l, const char *routine) {
   return jixnum_none();
 }
 
-template <class R>
-jixnum_value shuffle_get(const jixnum_list *l, const char *routine) {
+template <class R> jixnum_value shuffle_get(const jixnum_list *l, const char *routine) {
   ExportCall call(routine);
   Args a(l, routine, 1, 1);
   int32_t type = JIXNUM_T_DOUBLE;
@@ -363,8 +359,10 @@ jixnum_value shuffle_get(const jixnum_list *l, const char *routine) {
   int64_t table[kShuffleTableWords];
   shuffle_table_get(table);
   for (int i = 0; i < kShuffleTableWords; ++i) {
-    if (type == JIXNUM_T_FLOAT) static_cast<float *>(out)[i] = static_cast<float>(table[i]);
-    else static_cast<double *>(out)[i] = static_cast<double>(table[i]);
+    if (type == JIXNUM_T_FLOAT)
+      static_cast<float *>(out)[i] = static_cast<float>(table[i]);
+    else
+      static_cast<double *>(out)[i] = static_cast<double>(table[i]);
   }
   return jixnum_none();
 }
@@ -382,8 +380,10 @@ jixnum_value table_2way(const jixnum_list *l, const char *routine) {
   const int64_t *cols = fixed_array<const int64_t>(a, 3, JIXNUM_T_LONG64, c, "the column totals");
   int64_t *out = nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
-    if (code == 14280) out = option_array<int64_t>(a, r * c, "the table", JIXNUM_T_LONG64);
-    else a.unknown_option(code);
+    if (code == 14280)
+      out = option_array<int64_t>(a, r * c, "the table", JIXNUM_T_LONG64);
+    else
+      a.unknown_option(code);
   }
   if (a.ok() && !out) a.fail(kOptionalArgNull, "Option 14280 (the table) is required.");
   if (!a.ok()) return jixnum_none();
@@ -423,8 +423,7 @@ jixnum_value table_2way(const jixnum_list *l, const char *routine) {
 
 // ---- resampling from data ----
 
-template <class R>
-jixnum_value from_data(const jixnum_list *l, const char *routine) {
+template <class R> jixnum_value from_data(const jixnum_list *l, const char *routine) {
   ExportCall call(routine);
   Args a(l, routine, 5, 5);
   int64_t nsamp = 0, d = 0, n = 0, k = 0;
@@ -434,8 +433,10 @@ jixnum_value from_data(const jixnum_list *l, const char *routine) {
   const R *x = fixed_array<const R>(a, 3, real_code<R>(), n * d, "the data");
   R *out = nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
-    if (code == 14280) out = option_array<R>(a, nsamp * d, "the values");
-    else a.unknown_option(code);
+    if (code == 14280)
+      out = option_array<R>(a, nsamp * d, "the values");
+    else
+      a.unknown_option(code);
   }
   if (a.ok() && !out) a.fail(kOptionalArgNull, "Option 14280 (the values) is required.");
   if (!a.ok()) return jixnum_none();
@@ -488,8 +489,7 @@ jixnum_value from_data(const jixnum_list *l, const char *routine) {
 
 // ---- samples without replacement ----
 
-template <class R>
-jixnum_value sample(const jixnum_list *l, const char *routine) {
+template <class R> jixnum_value sample(const jixnum_list *l, const char *routine) {
   ExportCall call(routine);
   Args a(l, routine, 4, 4);
   int64_t n = 0, d = 0, nsamp = 0;
@@ -513,7 +513,8 @@ jixnum_value sample(const jixnum_list *l, const char *routine) {
       default: a.unknown_option(code);
     }
   }
-  if (a.ok() && first && further) bad(a, "Options 40008 (a first call) and 40009 (a further call) exclude each other.");
+  if (a.ok() && first && further)
+    bad(a, "Options 40008 (a first call) and 40009 (a further call) exclude each other.");
   if (a.ok() && !out) a.fail(kOptionalArgNull, "Option 14280 (the sample) is required.");
   if (a.ok() && !first && !further && n < nsamp) bad(a, "The sample cannot be larger than the population.");
   if (!a.ok()) return jixnum_none();
@@ -550,7 +551,9 @@ jixnum_value sample(const jixnum_list *l, const char *routine) {
 // Turns c (n x n, symmetric, trace n) by plane rotations until its diagonal
 // is 1, turning the rows of p alike (c = p diag p' stays true).
 void unit_diagonal(std::vector<double> &c, std::vector<double> &p, int64_t n) {
-  auto at = [n](std::vector<double> &m, int64_t i, int64_t j) -> double & { return m[static_cast<size_t>(i * n + j)]; };
+  auto at = [n](std::vector<double> &m, int64_t i, int64_t j) -> double & {
+    return m[static_cast<size_t>(i * n + j)];
+  };
   const double tol = 64 * std::numeric_limits<double>::epsilon();
   for (int64_t i = 0; i < n; ++i) {
     const double ai = at(c, i, i) - 1;
@@ -584,8 +587,7 @@ void unit_diagonal(std::vector<double> &c, std::vector<double> &p, int64_t n) {
   }
 }
 
-template <class R>
-jixnum_value orthogonal(const jixnum_list *l, const char *routine) {
+template <class R> jixnum_value orthogonal(const jixnum_list *l, const char *routine) {
   ExportCall call(routine);
   Args a(l, routine, 1, 1);
   const int64_t n = a.ok() ? a.integer(0) : 0;
@@ -642,7 +644,8 @@ jixnum_value orthogonal(const jixnum_list *l, const char *routine) {
       for (int64_t j = 0; j <= i; ++j) {
         double s = 0;
         for (int64_t k = 0; k < n; ++k)
-          s += q[static_cast<size_t>(i * n + k)] * lambda[static_cast<size_t>(k)] * q[static_cast<size_t>(j * n + k)];
+          s += q[static_cast<size_t>(i * n + k)] * lambda[static_cast<size_t>(k)] *
+               q[static_cast<size_t>(j * n + k)];
         result[static_cast<size_t>(i * n + j)] = result[static_cast<size_t>(j * n + i)] = s;
       }
     unit_diagonal(result, q, n);
@@ -662,7 +665,7 @@ jixnum_value orthogonal(const jixnum_list *l, const char *routine) {
 
 }  // namespace
 
-#define JIXNUM_RANDGEN_PAIR(dbl, single, fn)                                             \
+#define JIXNUM_RANDGEN_PAIR(dbl, single, fn) \
   extern "C" jixnum_value single(const jixnum_list *l) { return fn<float>(l, #single); } \
   extern "C" jixnum_value dbl(const jixnum_list *l) { return fn<double>(l, #dbl); }
 
@@ -674,9 +677,15 @@ JIXNUM_RANDGEN_PAIR(imsls_20430, imsls_20429, sample)
 JIXNUM_RANDGEN_PAIR(imsls_20412, imsls_20411, orthogonal)
 #undef JIXNUM_RANDGEN_PAIR
 
-extern "C" jixnum_value imsls_20426(const jixnum_list *l) { return order_statistics<double, false>(l, "imsls_20426"); }
-extern "C" jixnum_value imsls_20425(const jixnum_list *l) { return order_statistics<float, false>(l, "imsls_20425"); }
-extern "C" jixnum_value imsls_20424(const jixnum_list *l) { return order_statistics<double, true>(l, "imsls_20424"); }
+extern "C" jixnum_value imsls_20426(const jixnum_list *l) {
+  return order_statistics<double, false>(l, "imsls_20426");
+}
+extern "C" jixnum_value imsls_20425(const jixnum_list *l) {
+  return order_statistics<float, false>(l, "imsls_20425");
+}
+extern "C" jixnum_value imsls_20424(const jixnum_list *l) {
+  return order_statistics<double, true>(l, "imsls_20424");
+}
 extern "C" jixnum_value imsls_20423(const jixnum_list *l) { return order_statistics<float, true>(l, "imsls_20423"); }
 extern "C" jixnum_value imsls_20458(const jixnum_list *l) { return gfsr_set(l, "imsls_20458"); }
 extern "C" jixnum_value imsls_20457(const jixnum_list *l) { return gfsr_get(l, "imsls_20457"); }

@@ -168,7 +168,8 @@ class Generators {
     mt[0] = 19650218UL;
     for (int i = 1; i < 624; ++i)
       mt[i] = (1812433253UL * (mt[i - 1] ^ (mt[i - 1] >> 30)) + static_cast<unsigned long>(i)) & 0xffffffffUL;
-    const unsigned long key[2] = {static_cast<unsigned long>(s & 0xffffffffULL), static_cast<unsigned long>(s >> 32)};
+    const unsigned long key[2] = {static_cast<unsigned long>(s & 0xffffffffULL),
+                                  static_cast<unsigned long>(s >> 32)};
     int i = 1, j = 0;
     for (int k = 624; k > 0; --k) {
       mt[i] = ((mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1664525UL)) + key[j] + static_cast<unsigned long>(j)) &
@@ -178,8 +179,8 @@ class Generators {
       if (j >= 2) j = 0;
     }
     for (int k = 623; k > 0; --k) {
-      mt[i] =
-          ((mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1566083941UL)) - static_cast<unsigned long>(i)) & 0xffffffffUL;
+      mt[i] = ((mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1566083941UL)) - static_cast<unsigned long>(i)) &
+              0xffffffffUL;
       ++i;
       if (i >= 624) mt[0] = mt[623], i = 1;
     }
@@ -191,12 +192,9 @@ class Generators {
   // The raw integer in [1, 2^31 - 2].
   int64_t raw() {
     switch (which_) {
-      case 7:
-        return 1 + static_cast<int64_t>(gsl_rng_uniform_int(gfsr_.get(), kModulus - 2));
-      case 8:
-        return 1 + static_cast<int64_t>(gsl_rng_uniform_int(mt_.get(), kModulus - 2));
-      default:
-        break;
+      case 7: return 1 + static_cast<int64_t>(gsl_rng_uniform_int(gfsr_.get(), kModulus - 2));
+      case 8: return 1 + static_cast<int64_t>(gsl_rng_uniform_int(mt_.get(), kModulus - 2));
+      default: break;
     }
     if (which_ % 2 == 1) return step();
     // Bays-Durham: the last output picks the table entry given out.
@@ -209,12 +207,9 @@ class Generators {
   // A uniform on (0, 1).
   double uniform() {
     switch (which_) {
-      case 7:
-        return gsl_rng_uniform_pos(gfsr_.get());
-      case 8:
-        return gsl_rng_uniform_pos(mt_.get());
-      default:
-        return static_cast<double>(raw()) / static_cast<double>(kModulus);
+      case 7: return gsl_rng_uniform_pos(gfsr_.get());
+      case 8: return gsl_rng_uniform_pos(mt_.get());
+      default: return static_cast<double>(raw()) / static_cast<double>(kModulus);
     }
   }
 
@@ -310,15 +305,13 @@ double either_real(Args &a, int64_t i) {
   return NAN;
 }
 
-template <class R, class F>
-jixnum_value fill_real(Draw &d, F &&f) {
+template <class R, class F> jixnum_value fill_real(Draw &d, F &&f) {
   R *out = static_cast<R *>(d.out);
   for (int64_t i = 0; i < d.n; ++i) out[i] = static_cast<R>(f());
   return jixnum_none();
 }
 
-template <class F>
-jixnum_value fill_integer(Draw &d, F &&f) {
+template <class F> jixnum_value fill_integer(Draw &d, F &&f) {
   int64_t *out = static_cast<int64_t *>(d.out);
   for (int64_t i = 0; i < d.n; ++i) out[i] = static_cast<int64_t>(f());
   return jixnum_none();
@@ -366,23 +359,19 @@ double triangular(double lo, double mode, double hi) {
   return u < c ? lo + std::sqrt(u * (hi - lo) * (mode - lo)) : hi - std::sqrt((1 - u) * (hi - lo) * (hi - mode));
 }
 
-template <class R>
-jixnum_value uniform01(const jixnum_list *l, const char *routine) {
+template <class R> jixnum_value uniform01(const jixnum_list *l, const char *routine) {
   return real_dist<R>(
       l, routine, 0, [](const double *, Draw &) { return true; },
       [](const double *, Draw &) { return gen().uniform(); }, true);
 }
 
-template <class R>
-jixnum_value normal01(const jixnum_list *l, const char *routine) {
+template <class R> jixnum_value normal01(const jixnum_list *l, const char *routine) {
   return real_dist<R>(
       l, routine, 0, [](const double *, Draw &) { return true; },
-      [](const double *, Draw &d) { return jixnum::random_normal(d.alternative); },
-      true);
+      [](const double *, Draw &d) { return jixnum::random_normal(d.alternative); }, true);
 }
 
-template <class R>
-jixnum_value exponential01(const jixnum_list *l, const char *routine) {
+template <class R> jixnum_value exponential01(const jixnum_list *l, const char *routine) {
   return real_dist<R>(
       l, routine, 0, [](const double *, Draw &) { return true; },
       [](const double *, Draw &d) {
@@ -403,8 +392,7 @@ jixnum_value geometric(const jixnum_list *l, const char *routine) {
   return fill_integer(d, [&] { return p == 1 ? 1u : gsl_ran_geometric(bridge(), p); });
 }
 
-template <class R>
-jixnum_value mvnormal(const jixnum_list *l, const char *routine) {
+template <class R> jixnum_value mvnormal(const jixnum_list *l, const char *routine) {
   ExportCall call(routine);
   Draw d(l, routine, 3);
   const int64_t k = d.a.ok() ? d.a.integer(1) : 0;
@@ -425,8 +413,7 @@ jixnum_value mvnormal(const jixnum_list *l, const char *routine) {
   return jixnum_none();
 }
 
-template <class R>
-jixnum_value sphere(const jixnum_list *l, const char *routine) {
+template <class R> jixnum_value sphere(const jixnum_list *l, const char *routine) {
   ExportCall call(routine);
   Draw d(l, routine, 2);
   const int64_t k = d.a.ok() ? d.a.integer(1) : 0;
@@ -456,8 +443,7 @@ jixnum_value discrete_uniform(const jixnum_list *l, const char *routine) {
       d, [&] { return 1 + static_cast<int64_t>(gsl_rng_uniform_int(bridge(), static_cast<unsigned long>(k))); });
 }
 
-template <class R>
-jixnum_value poisson(const jixnum_list *l, const char *routine) {
+template <class R> jixnum_value poisson(const jixnum_list *l, const char *routine) {
   ExportCall call(routine);
   Draw d(l, routine, 2);
   const double theta = d.a.ok() ? d.a.real(1, std::is_same_v<R, float>) : 0;
@@ -499,8 +485,7 @@ jixnum_value hypergeometric(const jixnum_list *l, const char *routine) {
   });
 }
 
-template <class R>
-jixnum_value binomial(const jixnum_list *l, const char *routine) {
+template <class R> jixnum_value binomial(const jixnum_list *l, const char *routine) {
   ExportCall call(routine);
   Draw d(l, routine, 3);
   int64_t t = 0;
@@ -552,7 +537,8 @@ jixnum_value multinomial(const jixnum_list *l, const char *routine) {
     const void *pv = d.a.array(3, type, k, "the probabilities");
     double sum = 0;
     for (int64_t i = 0; pv && i < k; ++i) {
-      const double v = type == JIXNUM_T_FLOAT ? static_cast<const float *>(pv)[i] : static_cast<const double *>(pv)[i];
+      const double v = type == JIXNUM_T_FLOAT ? static_cast<const float *>(pv)[i]
+                                              : static_cast<const double *>(pv)[i];
       p[static_cast<size_t>(i)] = v;
       if (!(v >= 0) || !std::isfinite(v)) sum = NAN;
       sum += v;
@@ -608,62 +594,52 @@ jixnum_value seed_twister(const jixnum_list *l, const char *routine) {
   return jixnum_int(static_cast<int64_t>(gen().seed_twister(static_cast<uint64_t>(s))));
 }
 
-template <class R>
-jixnum_value gamma_dist(const jixnum_list *l, const char *r) {
+template <class R> jixnum_value gamma_dist(const jixnum_list *l, const char *r) {
   return real_dist<R>(
       l, r, 1, [](const double *p, Draw &) { return positive(p[0]); },
       [](const double *p, Draw &) { return gsl_ran_gamma(bridge(), p[0], 1.0); });
 }
-template <class R>
-jixnum_value beta_dist(const jixnum_list *l, const char *r) {
+template <class R> jixnum_value beta_dist(const jixnum_list *l, const char *r) {
   return real_dist<R>(
       l, r, 2, [](const double *p, Draw &) { return positive(p[0]) && positive(p[1]); },
       [](const double *p, Draw &) { return gsl_ran_beta(bridge(), p[0], p[1]); });
 }
-template <class R>
-jixnum_value cauchy_dist(const jixnum_list *l, const char *r) {
+template <class R> jixnum_value cauchy_dist(const jixnum_list *l, const char *r) {
   return real_dist<R>(
       l, r, 0, [](const double *, Draw &) { return true; },
       [](const double *, Draw &) { return gsl_ran_cauchy(bridge(), 1.0); });
 }
-template <class R>
-jixnum_value logistic_dist(const jixnum_list *l, const char *r) {
+template <class R> jixnum_value logistic_dist(const jixnum_list *l, const char *r) {
   return real_dist<R>(
       l, r, 0, [](const double *, Draw &) { return true; },
       [](const double *, Draw &) { return gsl_ran_logistic(bridge(), 1.0); });
 }
-template <class R>
-jixnum_value chisq_dist(const jixnum_list *l, const char *r) {
+template <class R> jixnum_value chisq_dist(const jixnum_list *l, const char *r) {
   return real_dist<R>(
       l, r, 1, [](const double *p, Draw &) { return positive(p[0]); },
       [](const double *p, Draw &) { return gsl_ran_chisq(bridge(), p[0]); });
 }
-template <class R>
-jixnum_value rayleigh_dist(const jixnum_list *l, const char *r) {
+template <class R> jixnum_value rayleigh_dist(const jixnum_list *l, const char *r) {
   return real_dist<R>(
       l, r, 1, [](const double *p, Draw &) { return positive(p[0]); },
       [](const double *p, Draw &) { return p[0] * std::sqrt(-2 * std::log(gen().uniform())); });
 }
-template <class R>
-jixnum_value lognormal_dist(const jixnum_list *l, const char *r) {
+template <class R> jixnum_value lognormal_dist(const jixnum_list *l, const char *r) {
   return real_dist<R>(
       l, r, 2, [](const double *p, Draw &) { return std::isfinite(p[0]) && positive(p[1]); },
       [](const double *p, Draw &) { return gsl_ran_lognormal(bridge(), p[0], p[1]); });
 }
-template <class R>
-jixnum_value weibull_dist(const jixnum_list *l, const char *r) {
+template <class R> jixnum_value weibull_dist(const jixnum_list *l, const char *r) {
   return real_dist<R>(
       l, r, 1, [](const double *p, Draw &d) { return positive(p[0]) && positive(d.scale); },
       [](const double *p, Draw &d) { return gsl_ran_weibull(bridge(), d.scale, p[0]); }, false, true);
 }
-template <class R>
-jixnum_value t_dist(const jixnum_list *l, const char *r) {
+template <class R> jixnum_value t_dist(const jixnum_list *l, const char *r) {
   return real_dist<R>(
       l, r, 1, [](const double *p, Draw &) { return positive(p[0]); },
       [](const double *p, Draw &) { return gsl_ran_tdist(bridge(), p[0]); });
 }
-template <class R>
-jixnum_value triangular_dist(const jixnum_list *l, const char *r) {
+template <class R> jixnum_value triangular_dist(const jixnum_list *l, const char *r) {
   return real_dist<R>(
       l, r, 3,
       [](const double *p, Draw &) {
@@ -671,14 +647,12 @@ jixnum_value triangular_dist(const jixnum_list *l, const char *r) {
       },
       [](const double *p, Draw &) { return triangular(p[0], p[1], p[2]); });
 }
-template <class R>
-jixnum_value von_mises_dist(const jixnum_list *l, const char *r) {
+template <class R> jixnum_value von_mises_dist(const jixnum_list *l, const char *r) {
   return real_dist<R>(
       l, r, 1, [](const double *p, Draw &) { return positive(p[0]); },
       [](const double *p, Draw &) { return von_mises(p[0]); });
 }
-template <class R>
-jixnum_value gumbel_dist(const jixnum_list *l, const char *r) {
+template <class R> jixnum_value gumbel_dist(const jixnum_list *l, const char *r) {
   return real_dist<R>(
       l, r, 2, [](const double *p, Draw &) { return std::isfinite(p[0]) && positive(p[1]); },
       [](const double *p, Draw &) { return p[0] + gsl_ran_gumbel1(bridge(), 1 / p[1], 1.0); });
@@ -731,7 +705,7 @@ bool jixnum::gfsr_table_set(const int64_t *in) {
   return true;
 }
 
-#define JIXNUM_RANDOM_PAIR(single, dbl, fn)                                              \
+#define JIXNUM_RANDOM_PAIR(single, dbl, fn) \
   extern "C" jixnum_value single(const jixnum_list *l) { return fn<float>(l, #single); } \
   extern "C" jixnum_value dbl(const jixnum_list *l) { return fn<double>(l, #dbl); }
 

@@ -104,35 +104,28 @@ using namespace jixnum;
 
 namespace {
 
-constexpr int64_t kIncorrectCdf = 11092;    // STAT_INCORRECT_CDF_1
-constexpr int64_t kNoMass = 11093;          // STAT_INCORRECT_CDF_2
-constexpr int64_t kBadGuide = 11096;        // STAT_INCORRECT_CDF_3
-constexpr int64_t kBadSum = 20662;          // STAT_BAD_PROBABILITY
-constexpr int64_t kTooManyValues = 20456;   // STAT_NMAX_EXCEEDED
+constexpr int64_t kIncorrectCdf = 11092;      // STAT_INCORRECT_CDF_1
+constexpr int64_t kNoMass = 11093;            // STAT_INCORRECT_CDF_2
+constexpr int64_t kBadGuide = 11096;          // STAT_INCORRECT_CDF_3
+constexpr int64_t kBadSum = 20662;            // STAT_BAD_PROBABILITY
+constexpr int64_t kTooManyValues = 20456;     // STAT_NMAX_EXCEEDED
 constexpr int64_t kBinomialOverflow = 20402;  // STAT_BINOMIAL_OVERFLOW
-constexpr int64_t kLogGammaNote = 20514;    // STAT_NOTE_1
+constexpr int64_t kLogGammaNote = 20514;      // STAT_NOTE_1
 constexpr int64_t kMaxTable = 10000000;
 constexpr int kCols = 5;
 
-template <class R>
-constexpr bool is_single() {
-  return std::is_same_v<R, float>;
-}
+template <class R> constexpr bool is_single() { return std::is_same_v<R, float>; }
 
 // Sums of probabilities in the precision of the callback may miss 1 by this:
 // the smallest right tail a growing table leaves out.
-template <class R>
-constexpr double sum_slack() {
-  return is_single<R>() ? 1e-6 : 1e-12;
-}
+template <class R> constexpr double sum_slack() { return is_single<R>() ? 1e-6 : 1e-12; }
 
 // ---- the continuous table ----
 
 // Fills column 1 with G (the CDF values rescaled) and columns 2-4 with the
 // cubics of x over G. F is the CDF at the table's x. False (and the error
 // reported) when F is not a CDF over the table.
-template <class R>
-bool build_inverse(ExportCall &call, R *t, int64_t n, const std::vector<double> &F) {
+template <class R> bool build_inverse(ExportCall &call, R *t, int64_t n, const std::vector<double> &F) {
   for (int64_t i = 0; i < n; ++i) {
     const double f = F[static_cast<size_t>(i)];
     if (!(f >= 0 && f <= 1) || (i > 0 && f < F[static_cast<size_t>(i) - 1])) {
@@ -150,7 +143,8 @@ bool build_inverse(ExportCall &call, R *t, int64_t n, const std::vector<double> 
   for (int64_t i = 0; i < n; ++i) {
     x[static_cast<size_t>(i)] = static_cast<double>(t[i * kCols]);
     // in the table's precision, so that the cubics fit the stored nodes
-    g[static_cast<size_t>(i)] = i == n - 1 ? 1.0 : static_cast<double>(static_cast<R>((F[static_cast<size_t>(i)] - f0) / span));
+    g[static_cast<size_t>(i)] =
+        i == n - 1 ? 1.0 : static_cast<double>(static_cast<R>((F[static_cast<size_t>(i)] - f0) / span));
   }
   g[0] = 0;
   // interval widths and secants; a flat interval has width 0
@@ -168,9 +162,9 @@ bool build_inverse(ExportCall &call, R *t, int64_t n, const std::vector<double> 
     } else if (right || left) {
       // an end of a run of growing intervals: the three-point formula when
       // the next interval grows too, else the secant
-      const size_t a = right ? k : k - 1;                 // the adjacent interval
+      const size_t a = right ? k : k - 1;  // the adjacent interval
       const bool next = right ? (k + 1 < m && h[k + 1] > 0) : (k >= 2 && h[k - 2] > 0);
-      const size_t b = right ? k + 1 : k - 2;             // the one beyond it
+      const size_t b = right ? k + 1 : k - 2;  // the one beyond it
       double d = delta[a];
       if (next) d = ((2 * h[a] + h[b]) * delta[a] - h[a] * delta[b]) / (h[a] + h[b]);
       slope[k] = d > 0 ? d : 0;
@@ -193,8 +187,7 @@ bool build_inverse(ExportCall &call, R *t, int64_t n, const std::vector<double> 
 
 // Whether column 1 of the table is a rescaled CDF (0 first, 1 last, never
 // decreasing); reports otherwise.
-template <class R>
-bool check_table(ExportCall &call, const R *t, int64_t n) {
+template <class R> bool check_table(ExportCall &call, const R *t, int64_t n) {
   bool ok = t[1] == 0 && t[(n - 1) * kCols + 1] == 1;
   for (int64_t i = 1; ok && i < n; ++i) ok = t[i * kCols + 1] >= t[(i - 1) * kCols + 1];
   if (!ok)
@@ -204,8 +197,7 @@ bool check_table(ExportCall &call, const R *t, int64_t n) {
 }
 
 // The value of the table's inverse at u in [0, 1), kept within its interval.
-template <class R>
-double inverse_at(const R *t, int64_t n, double u) {
+template <class R> double inverse_at(const R *t, int64_t n, double u) {
   // the last row i <= n - 2 with G_i <= u
   int64_t lo = 0, hi = n - 1;
   while (hi - lo > 1) {
@@ -217,8 +209,9 @@ double inverse_at(const R *t, int64_t n, double u) {
   }
   const R *row = t + lo * kCols;
   const double s = u - static_cast<double>(row[1]);
-  const double x = static_cast<double>(row[0]) +
-                   s * (static_cast<double>(row[2]) + s * (static_cast<double>(row[3]) + s * static_cast<double>(row[4])));
+  const double x =
+      static_cast<double>(row[0]) +
+      s * (static_cast<double>(row[2]) + s * (static_cast<double>(row[3]) + s * static_cast<double>(row[4])));
   return std::clamp(x, static_cast<double>(row[0]), static_cast<double>(row[kCols]));
 }
 
@@ -249,8 +242,7 @@ bool no_options(Args &a) {
   return a.ok();
 }
 
-template <class R>
-jixnum_value cont_table(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value cont_table(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   using Cdf = R (*)(R);
@@ -276,8 +268,7 @@ jixnum_value cont_table(const jixnum_list *list, const char *routine) {
 }
 
 // The 14280 array of the draws: the only option of the continuous draws.
-template <class R>
-R *draws_option(Args &a, int64_t need) {
+template <class R> R *draws_option(Args &a, int64_t need) {
   R *out = nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     if (code == 14280)
@@ -289,8 +280,7 @@ R *draws_option(Args &a, int64_t need) {
   return a.ok() ? out : nullptr;
 }
 
-template <class R>
-jixnum_value cont_draws(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value cont_draws(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t n = read_count(a, 0, 0, std::numeric_limits<int64_t>::max() / 8, "N");
@@ -302,8 +292,7 @@ jixnum_value cont_draws(const jixnum_list *list, const char *routine) {
   return jixnum_none();
 }
 
-template <class R>
-jixnum_value cdf_draws(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value cdf_draws(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 7, 7);
   constexpr bool single = is_single<R>();
@@ -333,8 +322,8 @@ jixnum_value cdf_draws(const jixnum_list *list, const char *routine) {
   if (!a.ok() || !mass || !cdf) return jixnum_none();
   std::vector<R> t(static_cast<size_t>(m) * kCols, R(0));
   for (int64_t i = 0; i < m; ++i)
-    t[static_cast<size_t>(i) * kCols] =
-        static_cast<R>(i == m - 1 ? hi_x : lo_x + (hi_x - lo_x) * static_cast<double>(i) / static_cast<double>(m - 1));
+    t[static_cast<size_t>(i) * kCols] = static_cast<R>(
+        i == m - 1 ? hi_x : lo_x + (hi_x - lo_x) * static_cast<double>(i) / static_cast<double>(m - 1));
   std::vector<double> F;
   if (!evaluate(list, cdf, t.data(), m, kCols, F)) return jixnum_none();
   const R ends[2] = {static_cast<R>(lo), static_cast<R>(hi)};
@@ -359,8 +348,7 @@ jixnum_value cdf_draws(const jixnum_list *list, const char *routine) {
 
 // The cumulative table of n weights (weight(i), summing to sum > 0) into
 // c, its last entry exactly 1.
-template <class R, class W>
-void cumulate(W &&weight, int64_t n, double sum, R *c) {
+template <class R, class W> void cumulate(W &&weight, int64_t n, double sum, R *c) {
   double run = 0;
   for (int64_t i = 0; i < n; ++i) {
     run += weight(i);
@@ -370,8 +358,7 @@ void cumulate(W &&weight, int64_t n, double sum, R *c) {
 
 // Writes the guide index of the cumulative table c[0 .. n-1] into g[0 ..
 // nndx-1].
-template <class R>
-void build_guide(const R *c, int64_t n, R *g, int64_t nndx) {
+template <class R> void build_guide(const R *c, int64_t n, R *g, int64_t nndx) {
   int64_t i = 0;
   for (int64_t j = 0; j < nndx; ++j) {
     const double level = static_cast<double>(j) / static_cast<double>(nndx);
@@ -380,8 +367,7 @@ void build_guide(const R *c, int64_t n, R *g, int64_t nndx) {
   }
 }
 
-template <class R>
-jixnum_value discr_table(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value discr_table(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 5, 5);
   constexpr bool single = is_single<R>();
@@ -425,7 +411,8 @@ jixnum_value discr_table(const jixnum_list *list, const char *routine) {
   for (int64_t k = first;; ++k) {
     if (fixed > 0 && static_cast<int64_t>(p.size()) == fixed) break;
     if (static_cast<int64_t>(p.size()) >= kMaxTable) {
-      call.report_once(JIXNUM_ERR_FATAL, kTooManyValues, "The probabilities do not reach 1 - DEL / 2 in 10^7 values.");
+      call.report_once(JIXNUM_ERR_FATAL, kTooManyValues,
+                       "The probabilities do not reach 1 - DEL / 2 in 10^7 values.");
       return jixnum_none();
     }
     const double v = static_cast<double>(prf(k));
@@ -471,8 +458,7 @@ jixnum_value discr_table(const jixnum_list *list, const char *routine) {
 
 // Whether c[0 .. n-1] is a cumulative table ending in 1 and g[0 .. nndx-1]
 // a guide index that never starts a search beyond its value.
-template <class R>
-bool check_discrete(ExportCall &call, const R *c, int64_t n, const R *g, int64_t nndx) {
+template <class R> bool check_discrete(ExportCall &call, const R *c, int64_t n, const R *g, int64_t nndx) {
   bool ok = c[n - 1] == 1;
   for (int64_t i = 0; ok && i < n; ++i) ok = c[i] >= 0 && (i == 0 || c[i] >= c[i - 1]);
   if (!ok) {
@@ -492,8 +478,7 @@ bool check_discrete(ExportCall &call, const R *c, int64_t n, const R *g, int64_t
   return true;
 }
 
-template <class R>
-jixnum_value discr_draws(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value discr_draws(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t n = read_count(a, 0, 0, std::numeric_limits<int64_t>::max() / 8, "N");
@@ -515,7 +500,8 @@ jixnum_value discr_draws(const jixnum_list *list, const char *routine) {
   }
   if (a.ok() && !out) a.fail(kOptionalArgNull, "Option 14280 (the values) is required.");
   if (a.ok() && !probabilities && tw->count <= m)
-    a.fail(kLengthOfVectors, "The table holds no guide index after its %lld probabilities.", static_cast<long long>(m));
+    a.fail(kLengthOfVectors, "The table holds no guide index after its %lld probabilities.",
+           static_cast<long long>(m));
   if (!a.ok() || !t || !out) return jixnum_none();
   std::vector<R> own;
   const R *c = t, *g = t + m;

@@ -136,8 +136,7 @@ using regress::view_multi;
 
 // ---- multiple regression ----
 
-template <class R>
-jixnum_value multi_fit(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value multi_fit(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t nobs = a.integer(0), W = a.integer(1);
@@ -156,9 +155,16 @@ jixnum_value multi_fit(const jixnum_list *list, const char *routine) {
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
       case 13350: intercept = false; break;
-      case 20900: D = a.integer(a.cursor()); a.skip(1); break;
-      case 14280: case 15050: case 14220: case 10090: case 15490: case 10700:
-        deferred.push_back(code), deferred.push_back(a.cursor()), a.skip(1); break;
+      case 20900:
+        D = a.integer(a.cursor());
+        a.skip(1);
+        break;
+      case 14280:
+      case 15050:
+      case 14220:
+      case 10090:
+      case 15490:
+      case 10700: deferred.push_back(code), deferred.push_back(a.cursor()), a.skip(1); break;
       case 15400: w = option_array<R>(a, nobs, "the weights"); break;
       case 11790: fr = option_array<R>(a, nobs, "the frequencies"); break;
       case 14110: rank_out = option_array<int32_t>(a, 1, "the rank", JIXNUM_T_LONG); break;
@@ -166,7 +172,9 @@ jixnum_value multi_fit(const jixnum_list *list, const char *routine) {
       default: a.unknown_option(code);
     }
   }
-  if (a.ok() && bad_count(D)) a.fail(kInvalidOptionValue, "The number of dependent variables %lld must be positive.", static_cast<long long>(D));
+  if (a.ok() && bad_count(D))
+    a.fail(kInvalidOptionValue, "The number of dependent variables %lld must be positive.",
+           static_cast<long long>(D));
   if (!a.ok()) return jixnum_none();
   const int64_t K = W + (intercept ? 1 : 0);
   for (size_t i = 0; a.ok() && i < deferred.size(); i += 2) {
@@ -295,7 +303,8 @@ jixnum_value multi_fit(const jixnum_list *list, const char *routine) {
     const int64_t i = rows[r];
     for (size_t d = 0; d < d_; ++d) {
       double f = intercept ? beta[d * k_] : 0.0;
-      for (size_t j = 0; j < w_; ++j) f += beta[d * k_ + j + (intercept ? 1 : 0)] * static_cast<double>(x[i * W + static_cast<int64_t>(j)]);
+      for (size_t j = 0; j < w_; ++j)
+        f += beta[d * k_ + j + (intercept ? 1 : 0)] * static_cast<double>(x[i * W + static_cast<int64_t>(j)]);
       resid[r * d_ + d] = static_cast<double>(y[i * D + static_cast<int64_t>(d)]) - f;
       if (fit) fit[i * D + static_cast<int64_t>(d)] = static_cast<R>(f);
       if (res) res[i * D + static_cast<int64_t>(d)] = static_cast<R>(resid[r * d_ + d]);
@@ -343,7 +352,8 @@ jixnum_value multi_fit(const jixnum_list *list, const char *routine) {
     for (size_t i = 0; i < k_ * k_; ++i) rec.a[2][i] = static_cast<R>(Rm[i]);
     for (size_t i = 0; i < k_; ++i) rec.a[3][i] = static_cast<R>(keep[i]);
     for (size_t j = 0; j < w_; ++j)
-      rec.a[5][j] = static_cast<R>(xmean[j]), rec.a[6][j] = static_cast<R>(xmin[j]), rec.a[7][j] = static_cast<R>(xmax[j]);
+      rec.a[5][j] = static_cast<R>(xmean[j]), rec.a[6][j] = static_cast<R>(xmin[j]),
+      rec.a[7][j] = static_cast<R>(xmax[j]);
     for (size_t d = 0; d < d_; ++d)
       rec.a[8][d] = static_cast<R>(ymean[d]), rec.a[9][d] = static_cast<R>(sst[d]),
       rec.a[10][d + 1] = static_cast<R>(dfe > 0 ? ss[d * d_ + d] / dfe : kNaN);
@@ -353,8 +363,7 @@ jixnum_value multi_fit(const jixnum_list *list, const char *routine) {
   return jixnum_none();
 }
 
-template <class R>
-jixnum_value multi_second(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value multi_second(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 1, 1);
   regress::MultiView<R> rec;
@@ -397,15 +406,15 @@ jixnum_value multi_second(const jixnum_list *list, const char *routine) {
   return jixnum_none();
 }
 
-template <class R>
-jixnum_value partial_hypothesis(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value partial_hypothesis(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   regress::MultiView<R> rec;
   if (!view_multi<R>(a, a.word(0), rec)) return jixnum_int(0);
   const int64_t D = rec.head->D, K = rec.head->K;
   const int64_t nh = a.integer(1);
-  if (a.ok() && bad_count(nh)) a.fail(kInvalidOptionValue, "The number of hypothesis rows %lld must be positive.", static_cast<long long>(nh));
+  if (a.ok() && bad_count(nh))
+    a.fail(kInvalidOptionValue, "The number of hypothesis rows %lld must be positive.", static_cast<long long>(nh));
   if (!a.ok()) return jixnum_int(0);
   const R *H = static_cast<const R *>(a.array(2, real_code<R>(), nh * K, "the hypothesis"));
   R *ssh = nullptr, *dfh = nullptr, *fs = nullptr, *ps = nullptr;
@@ -440,7 +449,8 @@ jixnum_value partial_hypothesis(const jixnum_list *list, const char *routine) {
   for (int64_t d = 0; d < D; ++d) {
     std::vector<double> hb(h_, 0);
     for (size_t i = 0; i < h_; ++i)
-      for (size_t p = 0; p < k_; ++p) hb[i] += Hd[i * k_ + p] * static_cast<double>(rec.a[0][static_cast<size_t>(d) * k_ + p]);
+      for (size_t p = 0; p < k_; ++p)
+        hb[i] += Hd[i * k_ + p] * static_cast<double>(rec.a[0][static_cast<size_t>(d) * k_ + p]);
     double s = 0;
     for (size_t i = 0; i < h_; ++i)
       for (size_t j = 0; j < h_; ++j) s += hb[i] * Mp[i * h_ + j] * hb[j];
@@ -456,8 +466,7 @@ jixnum_value partial_hypothesis(const jixnum_list *list, const char *routine) {
 
 // ---- polynomial regression ----
 
-template <class R>
-jixnum_value poly_fit(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value poly_fit(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t P = a.integer(0), nobs = a.integer(3);
@@ -467,8 +476,8 @@ jixnum_value poly_fit(const jixnum_list *list, const char *routine) {
   if (!a.ok()) return jixnum_none();
   const R *x = static_cast<const R *>(a.array(1, real_code<R>(), nobs, "the x values"));
   const R *y = static_cast<const R *>(a.array(2, real_code<R>(), nobs, "the y values"));
-  R *coef = nullptr, *res = nullptr, *fit = nullptr, *aov = nullptr, *table = nullptr, *cov = nullptr, *sse_out = nullptr,
-    *lev = nullptr, *seq = nullptr;
+  R *coef = nullptr, *res = nullptr, *fit = nullptr, *aov = nullptr, *table = nullptr, *cov = nullptr,
+    *sse_out = nullptr, *lev = nullptr, *seq = nullptr;
   const R *w = nullptr;
   void **slot = nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
@@ -491,7 +500,8 @@ jixnum_value poly_fit(const jixnum_list *list, const char *routine) {
   std::vector<int64_t> rows;
   std::vector<double> xs, ys, ws;
   for (int64_t i = 0; i < nobs; ++i) {
-    const double xi = static_cast<double>(x[i]), yi = static_cast<double>(y[i]), wi = w ? static_cast<double>(w[i]) : 1.0;
+    const double xi = static_cast<double>(x[i]), yi = static_cast<double>(y[i]),
+                 wi = w ? static_cast<double>(w[i]) : 1.0;
     if (std::isnan(xi) || std::isnan(yi) || std::isnan(wi) || wi < 0) continue;
     rows.push_back(i), xs.push_back(xi), ys.push_back(yi), ws.push_back(wi);
   }
@@ -512,7 +522,8 @@ jixnum_value poly_fit(const jixnum_list *list, const char *routine) {
   regress::PolyFit pf = regress::fit_orthogonal(xs, ys, ws, p_);
   const double dfe = static_cast<double>(n) - static_cast<double>(p_) - 1;
   const double s2 = dfe > 0 ? pf.sse / dfe : kNaN;
-  const std::vector<double> T = regress::orth_to_power(pf, p_);  // (P+1) x (P+1): power coef i of poly k at k*(P+1)+i
+  const std::vector<double> T =
+      regress::orth_to_power(pf, p_);  // (P+1) x (P+1): power coef i of poly k at k*(P+1)+i
   std::vector<double> beta(p_ + 1, 0), covm((p_ + 1) * (p_ + 1), 0);
   for (size_t k = 0; k <= p_; ++k)
     for (size_t i = 0; i <= p_; ++i) beta[i] += pf.gamma[k] * T[k * (p_ + 1) + i];
@@ -529,7 +540,8 @@ jixnum_value poly_fit(const jixnum_list *list, const char *routine) {
   if (table)
     for (size_t i = 0; i <= p_; ++i) {
       const double se = std::sqrt(covm[i * (p_ + 1) + i]), t = beta[i] / se;
-      table[i * 4] = static_cast<R>(beta[i]), table[i * 4 + 1] = static_cast<R>(se), table[i * 4 + 2] = static_cast<R>(t);
+      table[i * 4] = static_cast<R>(beta[i]), table[i * 4 + 1] = static_cast<R>(se),
+                table[i * 4 + 2] = static_cast<R>(t);
       table[i * 4 + 3] = static_cast<R>(t_pvalue(t, dfe));
     }
   if (aov) {
@@ -568,8 +580,10 @@ jixnum_value poly_fit(const jixnum_list *list, const char *routine) {
     }
     rec.stats[0] = s2, rec.stats[1] = dfe;
     if (!std::is_same_v<R, float>) rec.stats[2] = pf.wsum, rec.stats[3] = pf.ymean;
-    for (size_t k = 0; k < p_; ++k) rec.a[0][k] = static_cast<R>(pf.alpha[k]), rec.a[1][k] = static_cast<R>(pf.beta[k]);
-    for (size_t k = 0; k <= p_; ++k) rec.a[2][k] = static_cast<R>(pf.gamma[k]), rec.a[3][k] = static_cast<R>(pf.norm[k]);
+    for (size_t k = 0; k < p_; ++k)
+      rec.a[0][k] = static_cast<R>(pf.alpha[k]), rec.a[1][k] = static_cast<R>(pf.beta[k]);
+    for (size_t k = 0; k <= p_; ++k)
+      rec.a[2][k] = static_cast<R>(pf.gamma[k]), rec.a[3][k] = static_cast<R>(pf.norm[k]);
     *slot = block;
   }
   return jixnum_none();

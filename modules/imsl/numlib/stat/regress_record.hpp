@@ -26,8 +26,7 @@ struct MultiHead {
 };
 static_assert(sizeof(MultiHead) == 144, "the multiple-regression record's fixed part is 144 bytes");
 
-template <class R>
-struct MultiView {
+template <class R> struct MultiView {
   MultiHead *head = nullptr;
   R *a[11] = {};
 };
@@ -38,8 +37,7 @@ inline void multi_lengths(int64_t D, int64_t K, int64_t W, int64_t len[11]) {
 }
 
 // Allocates a record (144 + S bytes) with its tag, sizes and addresses.
-template <class R>
-unsigned char *make_multi(int64_t D, int64_t K, int64_t W, MultiView<R> &v) {
+template <class R> unsigned char *make_multi(int64_t D, int64_t K, int64_t W, MultiView<R> &v) {
   int64_t len[11], total = 0;
   multi_lengths(D, K, W, len);
   for (int64_t l : len) total += l;
@@ -56,8 +54,7 @@ unsigned char *make_multi(int64_t D, int64_t K, int64_t W, MultiView<R> &v) {
 
 // Views a record handed back: the tag, the element size and every address
 // word where its array lies (a stale copy is refused).
-template <class R>
-bool open_multi(unsigned char *block, MultiView<R> &v) {
+template <class R> bool open_multi(unsigned char *block, MultiView<R> &v) {
   auto *h = reinterpret_cast<MultiHead *>(block);
   if (h->tag != kMultiTag || h->elem != static_cast<int64_t>(sizeof(R))) return false;
   if (h->D < 1 || h->K < 1 || (h->intercept != 0 && h->intercept != 1) || h->K - h->intercept < 1) return false;
@@ -74,8 +71,7 @@ bool open_multi(unsigned char *block, MultiView<R> &v) {
 
 // The record view over the block of a list word, a terminal error reported
 // unless the word addresses a valid multiple-regression record of R.
-template <class R>
-bool view_multi(jixnum::Args &a, const jixnum_word *w, MultiView<R> &v) {
+template <class R> bool view_multi(jixnum::Args &a, const jixnum_word *w, MultiView<R> &v) {
   if (!a.ok()) return false;
   if (!w || w->kind != JIXNUM_PTR || !w->v.p) {
     a.fail(jixnum::kNullPointer, "The regression record is a null address.");
@@ -159,8 +155,8 @@ inline void anova_entries(double *o, double dfr, double dfe, double sst, double 
   const double r2 = sst > 0 ? ssr / sst : nan;
   const double adj = (dfe > 0 && dft > 0) ? 1 - (1 - r2) * dft / dfe : nan;
   const double s = std::sqrt(mse);
-  const double v[15] = {dfr, dfe, dft, ssr, sse, sst, msr, mse, f, f_pvalue(f, dfr, dfe), r2, adj, s, ymean,
-                        100 * s / ymean};
+  const double v[15] = {
+      dfr, dfe, dft, ssr, sse, sst, msr, mse, f, f_pvalue(f, dfr, dfe), r2, adj, s, ymean, 100 * s / ymean};
   std::copy(v, v + 15, o);
 }
 
@@ -181,8 +177,8 @@ inline std::vector<double> orth_values(const PolyFit &f, size_t P, double x) {
   return p;
 }
 
-inline PolyFit fit_orthogonal(const std::vector<double> &x, const std::vector<double> &y, const std::vector<double> &w,
-                              size_t P) {
+inline PolyFit fit_orthogonal(const std::vector<double> &x, const std::vector<double> &y,
+                              const std::vector<double> &w, size_t P) {
   PolyFit f;
   const size_t n = x.size();
   f.alpha.assign(P, 0), f.beta.assign(P, 0), f.gamma.assign(P + 1, 0), f.norm.assign(P + 1, 0);
@@ -193,7 +189,8 @@ inline PolyFit fit_orthogonal(const std::vector<double> &x, const std::vector<do
   for (size_t i = 0; i < n; ++i) f.sst += w[i] * (y[i] - f.ymean) * (y[i] - f.ymean);
   for (size_t k = 0; k <= P; ++k) {
     double nk = 0, xk = 0, gy = 0;
-    for (size_t i = 0; i < n; ++i) nk += w[i] * cur[i] * cur[i], xk += w[i] * x[i] * cur[i] * cur[i], gy += w[i] * r[i] * cur[i];
+    for (size_t i = 0; i < n; ++i)
+      nk += w[i] * cur[i] * cur[i], xk += w[i] * x[i] * cur[i] * cur[i], gy += w[i] * r[i] * cur[i];
     f.norm[k] = nk;
     f.gamma[k] = gy / nk;
     // residual after this term (modified Gram-Schmidt for stability)
@@ -225,26 +222,20 @@ inline std::vector<double> orth_to_power(const PolyFit &f, size_t P) {
 
 // The polynomial record: fixed part (32 bytes single, 64 double), four
 // addresses, P, the arrays.
-template <class R>
-struct PolyView {
+template <class R> struct PolyView {
   unsigned char *block = nullptr;
   double *stats = nullptr;  // from offset 16: s^2, df (and two more in double)
   R *a[4] = {};
   int64_t P = 0;
 };
 
-template <class R>
-constexpr size_t poly_fixed() {
-  return std::is_same_v<R, float> ? 32 : 64;
-}
+template <class R> constexpr size_t poly_fixed() { return std::is_same_v<R, float> ? 32 : 64; }
 
-template <class R>
-size_t poly_bytes(int64_t P) {
+template <class R> size_t poly_bytes(int64_t P) {
   return poly_fixed<R>() + 40 + static_cast<size_t>(4 * P + (std::is_same_v<R, float> ? 4 : 3)) * sizeof(R);
 }
 
-template <class R>
-unsigned char *make_poly(int64_t P, PolyView<R> &v) {
+template <class R> unsigned char *make_poly(int64_t P, PolyView<R> &v) {
   const size_t bytes = poly_bytes<R>(P);
   auto *block = static_cast<unsigned char *>(jixnum::alloc_block(bytes, jixnum::BlockKind::memory));
   if (!block) return nullptr;
@@ -263,8 +254,7 @@ unsigned char *make_poly(int64_t P, PolyView<R> &v) {
   return block;
 }
 
-template <class R>
-bool open_poly(unsigned char *block, PolyView<R> &v) {
+template <class R> bool open_poly(unsigned char *block, PolyView<R> &v) {
   int64_t tag, elem, P;
   std::memcpy(&tag, block, 8), std::memcpy(&elem, block + 8, 8), std::memcpy(&P, block + poly_fixed<R>() + 32, 8);
   if (tag != kPolyTag || elem != static_cast<int64_t>(sizeof(R)) || P < 1) return false;

@@ -195,8 +195,8 @@ struct CrossProducts {
   size_t m = 0;
   std::vector<double> S;  // (m+1)^2
   std::vector<double> mean;
-  double count = 0;       // sum of frequencies
-  double wsum = 0;        // sum of weights times frequencies
+  double count = 0;  // sum of frequencies
+  double wsum = 0;   // sum of weights times frequencies
   bool intercept = true;
   bool have_means = true;
   std::vector<int64_t> rows;  // rows used (data input)
@@ -227,8 +227,8 @@ struct CrossProducts {
 };
 
 template <class R>
-bool cross_products(Args &a, int64_t nobs, int64_t m, const R *x, const R *y, const R *w, const R *fr, bool intercept,
-                    CrossProducts &cp) {
+bool cross_products(Args &a, int64_t nobs, int64_t m, const R *x, const R *y, const R *w, const R *fr,
+                    bool intercept, CrossProducts &cp) {
   const size_t m_ = static_cast<size_t>(m), p = m_ + 1;
   cp.m = m_, cp.intercept = intercept;
   cp.S.assign(p * p, 0), cp.mean.assign(p, 0);
@@ -276,20 +276,20 @@ const int32_t *index_array(Args &a, int64_t at, int64_t n, int64_t limit, const 
   const auto *p = static_cast<const int32_t *>(a.array(at, JIXNUM_T_LONG, n, what));
   for (int64_t i = 0; p && a.ok() && i < n; ++i)
     if (p[i] < 0 || p[i] >= limit)
-      a.fail(kInvalidOptionValue, "Entry %lld of %s is %d, not within 0 .. %lld.", static_cast<long long>(i), what, p[i],
-             static_cast<long long>(limit - 1));
+      a.fail(kInvalidOptionValue, "Entry %lld of %s is %d, not within 0 .. %lld.", static_cast<long long>(i), what,
+             p[i], static_cast<long long>(limit - 1));
   return a.ok() ? p : nullptr;
 }
 
 // ---- regressors ----
 
-template <class R>
-jixnum_value regressors(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value regressors(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t nobs = a.integer(0), nc = a.integer(2), nv = a.integer(3);
   if (a.ok() && (bad_count(nobs) || nc < 0 || nv < 0 || nc + nv < 1 || nc + nv > 0xffff))
-    a.fail(kInvalidOptionValue, "NOBS = %lld must be positive and the variables (%lld class, %lld continuous) at least one.",
+    a.fail(kInvalidOptionValue,
+           "NOBS = %lld must be positive and the variables (%lld class, %lld continuous) at least one.",
            static_cast<long long>(nobs), static_cast<long long>(nc), static_cast<long long>(nv));
   if (!a.ok()) return jixnum_int(0);
   const int64_t nvar = nc + nv;
@@ -300,7 +300,8 @@ jixnum_value regressors(const jixnum_list *list, const char *routine) {
       case 16000: {
         const jixnum_word *w = a.word(a.cursor());
         a.skip(1);
-        if (w && (w->kind != JIXNUM_PTR || !w->v.p)) a.fail(kNullPointer, "The slot for the regressors must be a non-null address.");
+        if (w && (w->kind != JIXNUM_PTR || !w->v.p))
+          a.fail(kNullPointer, "The slot for the regressors must be a non-null address.");
         if (w) slot = static_cast<void **>(w->v.p);
         break;
       }
@@ -312,10 +313,11 @@ jixnum_value regressors(const jixnum_list *list, const char *routine) {
     }
   }
   if (a.ok() && coding != 1 && coding != 2 && coding != 3)
-    a.fail(kInvalidOptionValue, "The coding of class variables is %lld; it must be 2 or 3.", static_cast<long long>(coding));
+    a.fail(kInvalidOptionValue, "The coding of class variables is %lld; it must be 2 or 3.",
+           static_cast<long long>(coding));
   if (a.ok() && nve_at < 0 && (order < 1 || order > nvar))
-    a.fail(kInvalidOptionValue, "The order of the effects %lld must be within 1 .. %lld.", static_cast<long long>(order),
-           static_cast<long long>(nvar));
+    a.fail(kInvalidOptionValue, "The order of the effects %lld must be within 1 .. %lld.",
+           static_cast<long long>(order), static_cast<long long>(nvar));
   if (a.ok() && nve_at >= 0 && (ne < 1 || ne > 0xffff))
     a.fail(kInvalidOptionValue, "The number of effects %lld must be positive.", static_cast<long long>(ne));
   if (!a.ok()) return jixnum_int(0);
@@ -378,8 +380,8 @@ jixnum_value regressors(const jixnum_list *list, const char *routine) {
     std::sort(c.begin(), c.end());
     c.erase(std::unique(c.begin(), c.end()), c.end());
     if (c.empty() || (coding != 1 && c.size() < 2)) {
-      a.fail(kInvalidOptionValue, "Class variable %lld has %zu classes; the coding needs %s.", static_cast<long long>(j),
-             c.size(), coding == 1 ? "one" : "two");
+      a.fail(kInvalidOptionValue, "Class variable %lld has %zu classes; the coding needs %s.",
+             static_cast<long long>(j), c.size(), coding == 1 ? "one" : "two");
       return jixnum_int(0);
     }
   }
@@ -460,14 +462,13 @@ std::vector<size_t> members(const std::vector<char> &in) {
   return s;
 }
 
-template <class R>
-jixnum_value stepwise(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value stepwise(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t nobs = a.integer(0), m = a.integer(1);
   if (a.ok() && (bad_count(nobs) || bad_count(m) || m > 4096))
-    a.fail(kInvalidOptionValue, "NOBS = %lld and the candidates %lld must be positive.", static_cast<long long>(nobs),
-           static_cast<long long>(m));
+    a.fail(kInvalidOptionValue, "NOBS = %lld and the candidates %lld must be positive.",
+           static_cast<long long>(nobs), static_cast<long long>(m));
   if (!a.ok()) return jixnum_none();
   enum { kStepwise, kForward, kBackward } method = kStepwise;
   bool covariance = false, intercept = true, one_step = false;
@@ -489,7 +490,9 @@ jixnum_value stepwise(const jixnum_list *list, const char *routine) {
       case 11790: fr = option_array<R>(a, nobs, "the frequencies"); break;
       case 15670:
         nf = a.integer(a.cursor());
-        if (a.ok() && (nf < 0 || nf > m)) a.fail(kInvalidOptionValue, "The forced candidates %lld must be within 0 .. %lld.", static_cast<long long>(nf), static_cast<long long>(m));
+        if (a.ok() && (nf < 0 || nf > m))
+          a.fail(kInvalidOptionValue, "The forced candidates %lld must be within 0 .. %lld.",
+                 static_cast<long long>(nf), static_cast<long long>(m));
         if (a.ok() && nf > 0) forced = index_array(a, a.cursor() + 1, nf, m, "the forced candidates");
         a.skip(2);
         break;
@@ -509,11 +512,15 @@ jixnum_value stepwise(const jixnum_list *list, const char *routine) {
       default: a.unknown_option(code);
     }
   }
-  if (a.ok() && covariance && fitted) a.fail(kInvalidOptionValue, "Fitted values need the data, not their cross-products.");
-  if (a.ok() && (max_size < 0 || max_steps < 0)) a.fail(kInvalidOptionValue, "The largest model and the step limit must not be negative.");
-  const double p_enter = enter ? static_cast<double>(*enter) : 0.05, p_remove = remove ? static_cast<double>(*remove) : 0.10;
+  if (a.ok() && covariance && fitted)
+    a.fail(kInvalidOptionValue, "Fitted values need the data, not their cross-products.");
+  if (a.ok() && (max_size < 0 || max_steps < 0))
+    a.fail(kInvalidOptionValue, "The largest model and the step limit must not be negative.");
+  const double p_enter = enter ? static_cast<double>(*enter) : 0.05,
+               p_remove = remove ? static_cast<double>(*remove) : 0.10;
   if (a.ok() && !(p_enter > 0 && p_enter <= p_remove && p_remove < 1))
-    a.fail(kInvalidOptionValue, "The levels to enter (%g) and to remove (%g) must satisfy 0 < enter <= remove < 1.", p_enter, p_remove);
+    a.fail(kInvalidOptionValue, "The levels to enter (%g) and to remove (%g) must satisfy 0 < enter <= remove < 1.",
+           p_enter, p_remove);
   if (!a.ok()) return jixnum_none();
   CrossProducts cp;
   if (!selection_input<R>(a, nobs, m, covariance, intercept, w, fr, cp)) return jixnum_none();
@@ -579,7 +586,8 @@ jixnum_value stepwise(const jixnum_list *list, const char *routine) {
   std::vector<double> beta, inv;
   double sse = cp.rss(s, &beta, &inv);
   if (sse == HUGE_VAL) {
-    call.report_once(JIXNUM_ERR_WARNING, kInvalidOptionValue, "The final model's candidates are linearly dependent.");
+    call.report_once(JIXNUM_ERR_WARNING, kInvalidOptionValue,
+                     "The final model's candidates are linearly dependent.");
     sse = kNaN;
   }
   const double dfe = cp.dfe(s.size()), mse = dfe > 0 ? sse / dfe : kNaN;
@@ -622,7 +630,8 @@ jixnum_value stepwise(const jixnum_list *list, const char *routine) {
     for (int64_t i = 0; i < nobs; ++i) fitted[i] = static_cast<R>(kNaN);
     for (int64_t i : cp.rows) {
       double v = intercept ? b0 : 0.0;
-      for (size_t q = 0; q < s.size() && !beta.empty(); ++q) v += beta[q] * static_cast<double>(x[i * m + static_cast<int64_t>(s[q])]);
+      for (size_t q = 0; q < s.size() && !beta.empty(); ++q)
+        v += beta[q] * static_cast<double>(x[i * m + static_cast<int64_t>(s[q])]);
       fitted[i] = static_cast<R>(v);
     }
   }
@@ -636,17 +645,17 @@ struct Subset {
   std::vector<size_t> vars;  // in increasing order
 };
 
-template <class R>
-jixnum_value all_best(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value all_best(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t nobs = a.integer(0), m = a.integer(1);
   if (a.ok() && (bad_count(nobs) || bad_count(m)))
-    a.fail(kInvalidOptionValue, "NOBS = %lld and the candidates %lld must be positive.", static_cast<long long>(nobs),
-           static_cast<long long>(m));
+    a.fail(kInvalidOptionValue, "NOBS = %lld and the candidates %lld must be positive.",
+           static_cast<long long>(nobs), static_cast<long long>(m));
   if (!a.ok()) return jixnum_none();
   if (m > 24) {
-    call.report_once(JIXNUM_ERR_FATAL, kInvalidOptionValue, "All best subsets are searched among at most 24 candidates.");
+    call.report_once(JIXNUM_ERR_FATAL, kInvalidOptionValue,
+                     "All best subsets are searched among at most 24 candidates.");
     return jixnum_none();
   }
   const R *w = nullptr, *fr = nullptr;
@@ -665,7 +674,9 @@ jixnum_value all_best(const jixnum_list *list, const char *routine) {
       case 13050: hi = a.integer(a.cursor()), a.skip(1); break;
       case 15670:
         nf = a.integer(a.cursor());
-        if (a.ok() && (nf < 0 || nf > m)) a.fail(kInvalidOptionValue, "The forced candidates %lld must be within 0 .. %lld.", static_cast<long long>(nf), static_cast<long long>(m));
+        if (a.ok() && (nf < 0 || nf > m))
+          a.fail(kInvalidOptionValue, "The forced candidates %lld must be within 0 .. %lld.",
+                 static_cast<long long>(nf), static_cast<long long>(m));
         if (a.ok() && nf > 0) forced = index_array(a, a.cursor() + 1, nf, m, "the forced candidates");
         a.skip(2);
         break;
@@ -675,7 +686,8 @@ jixnum_value all_best(const jixnum_list *list, const char *routine) {
       default: a.unknown_option(code);
     }
   }
-  if (a.ok() && (nbest < 1 || nbest > 0xffff)) a.fail(kInvalidOptionValue, "The subsets kept per size %lld must be positive.", static_cast<long long>(nbest));
+  if (a.ok() && (nbest < 1 || nbest > 0xffff))
+    a.fail(kInvalidOptionValue, "The subsets kept per size %lld must be positive.", static_cast<long long>(nbest));
   if (a.ok() && (lo < std::max<int64_t>(nf, 1) || hi < lo || hi > m))
     a.fail(kInvalidOptionValue, "The sizes %lld .. %lld must lie within %lld .. %lld.", static_cast<long long>(lo),
            static_cast<long long>(hi), static_cast<long long>(std::max<int64_t>(nf, 1)), static_cast<long long>(m));
@@ -737,11 +749,16 @@ jixnum_value all_best(const jixnum_list *list, const char *routine) {
   int64_t T = 0;
   for (size_t k = ulo; k <= uhi; ++k) T += static_cast<int64_t>(kept[k].size());
   R *crit_out = crit_at >= 0 ? static_cast<R *>(a.array(crit_at, real_code<R>(), T, "the criteria")) : nullptr;
-  auto *size_out = size_at >= 0 ? static_cast<int32_t *>(a.array(size_at, JIXNUM_T_LONG, T, "the subset sizes")) : nullptr;
-  auto *vars_out = vars_at >= 0 ? static_cast<int32_t *>(a.array(vars_at, JIXNUM_T_LONG, T * hi, "the subsets")) : nullptr;
-  auto *count_out = count_at >= 0 ? static_cast<int32_t *>(a.array(count_at, JIXNUM_T_LONG, 1, "the subsets reported")) : nullptr;
-  R *coef_out = coef_at >= 0 ? static_cast<R *>(a.array(coef_at, real_code<R>(), T * (hi + 1), "the coefficients")) : nullptr;
-  R *se_out = se_at >= 0 ? static_cast<R *>(a.array(se_at, real_code<R>(), T * (hi + 1), "the standard errors")) : nullptr;
+  auto *size_out = size_at >= 0 ? static_cast<int32_t *>(a.array(size_at, JIXNUM_T_LONG, T, "the subset sizes"))
+                                : nullptr;
+  auto *vars_out = vars_at >= 0 ? static_cast<int32_t *>(a.array(vars_at, JIXNUM_T_LONG, T * hi, "the subsets"))
+                                : nullptr;
+  auto *count_out =
+      count_at >= 0 ? static_cast<int32_t *>(a.array(count_at, JIXNUM_T_LONG, 1, "the subsets reported")) : nullptr;
+  R *coef_out = coef_at >= 0 ? static_cast<R *>(a.array(coef_at, real_code<R>(), T * (hi + 1), "the coefficients"))
+                             : nullptr;
+  R *se_out = se_at >= 0 ? static_cast<R *>(a.array(se_at, real_code<R>(), T * (hi + 1), "the standard errors"))
+                         : nullptr;
   if (!a.ok()) return jixnum_none();
   int64_t row = 0;
   for (size_t k = ulo; k <= uhi; ++k)
@@ -750,7 +767,8 @@ jixnum_value all_best(const jixnum_list *list, const char *routine) {
       if (size_out) size_out[row] = static_cast<int32_t>(k);
       if (vars_out)
         for (int64_t q = 0; q < hi; ++q)
-          vars_out[row * hi + q] = q < static_cast<int64_t>(k) ? static_cast<int32_t>(s.vars[static_cast<size_t>(q)]) : -1;
+          vars_out[row * hi + q] = q < static_cast<int64_t>(k) ? static_cast<int32_t>(s.vars[static_cast<size_t>(q)])
+                                                               : -1;
       if (coef_out || se_out) {
         std::vector<double> beta, inv;
         cp.rss(s.vars, &beta, &inv);
@@ -764,8 +782,10 @@ jixnum_value all_best(const jixnum_list *list, const char *routine) {
         for (int64_t q = 0; q <= hi; ++q) {
           const size_t uq = static_cast<size_t>(q);
           double b = kNaN, se = kNaN;
-          if (q == 0) b = b0, se = std::sqrt(mse * vb0);
-          else if (uq <= k) b = beta[uq - 1], se = std::sqrt(mse * inv[(uq - 1) * k + uq - 1]);
+          if (q == 0)
+            b = b0, se = std::sqrt(mse * vb0);
+          else if (uq <= k)
+            b = beta[uq - 1], se = std::sqrt(mse * inv[(uq - 1) * k + uq - 1]);
           if (coef_out) coef_out[row * (hi + 1) + q] = static_cast<R>(b);
           if (se_out) se_out[row * (hi + 1) + q] = static_cast<R>(se);
         }
@@ -821,7 +841,8 @@ bool fit_l1(const Design &d, std::vector<double> &beta, int64_t &it) {
     }
     std::vector<int> ind(static_cast<size_t>(K) + 3);
     std::vector<double> val(static_cast<size_t>(K) + 3);
-    for (int j = 1; j <= K; ++j) ind[static_cast<size_t>(j)] = j, val[static_cast<size_t>(j)] = d.X[static_cast<size_t>((i - 1) * K + j - 1)];
+    for (int j = 1; j <= K; ++j)
+      ind[static_cast<size_t>(j)] = j, val[static_cast<size_t>(j)] = d.X[static_cast<size_t>((i - 1) * K + j - 1)];
     ind[static_cast<size_t>(K) + 1] = K + 2 * (i - 1) + 1, val[static_cast<size_t>(K) + 1] = 1;
     ind[static_cast<size_t>(K) + 2] = K + 2 * (i - 1) + 2, val[static_cast<size_t>(K) + 2] = -1;
     glp_set_mat_row(lp.p, i, K + 2, ind.data(), val.data());
@@ -847,7 +868,9 @@ bool fit_chebyshev(const Design &d, std::vector<double> &beta, int64_t &it) {
     const double wi = d.w[static_cast<size_t>(i)], yi = d.y[static_cast<size_t>(i)];
     for (int s = 0; s < 2; ++s) {
       const double sign = s == 0 ? 1 : -1;  // sign * w (y - x b) <= t
-      for (int j = 1; j <= K; ++j) ind[static_cast<size_t>(j)] = j, val[static_cast<size_t>(j)] = sign * wi * d.X[static_cast<size_t>(i * K + j - 1)];
+      for (int j = 1; j <= K; ++j)
+        ind[static_cast<size_t>(j)] = j,
+        val[static_cast<size_t>(j)] = sign * wi * d.X[static_cast<size_t>(i * K + j - 1)];
       ind[static_cast<size_t>(K) + 1] = K + 1, val[static_cast<size_t>(K) + 1] = 1;
       glp_set_mat_row(lp.p, 2 * i + 1 + s, K + 1, ind.data(), val.data());
       glp_set_row_bnds(lp.p, 2 * i + 1 + s, GLP_LO, sign * wi * yi, 0);
@@ -891,7 +914,8 @@ bool fit_lp(const Design &d, double p, double eps, double zero, int64_t max_it, 
     std::vector<double> next;
     if (!weighted_ls(d, wt, next)) return true;
     double change = 0, size = 0;
-    for (size_t q = 0; q < d.K; ++q) change = std::max(change, std::fabs(next[q] - beta[q])), size = std::max(size, std::fabs(next[q]));
+    for (size_t q = 0; q < d.K; ++q)
+      change = std::max(change, std::fabs(next[q] - beta[q])), size = std::max(size, std::fabs(next[q]));
     beta.swap(next);
     if (change <= eps * std::max(size, 1.0)) return true;
   }
@@ -899,8 +923,7 @@ bool fit_lp(const Design &d, double p, double eps, double zero, int64_t max_it, 
   return false;
 }
 
-template <class R>
-jixnum_value lnorm(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value lnorm(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t nobs = a.integer(0), nind = a.integer(1);
@@ -915,7 +938,8 @@ jixnum_value lnorm(const jixnum_list *list, const char *routine) {
   const R *w = nullptr, *fr = nullptr;
   int64_t coef_at = -1;
   int32_t *rank_out = nullptr, *it_out = nullptr, *left_out = nullptr, *zeros_out = nullptr;
-  R *sabs = nullptr, *smax = nullptr, *norm_out = nullptr, *wt_out = nullptr, *scale_out = nullptr, *res_out = nullptr;
+  R *sabs = nullptr, *smax = nullptr, *norm_out = nullptr, *wt_out = nullptr, *scale_out = nullptr,
+    *res_out = nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
       case 30009: method = 1; break;
@@ -923,8 +947,18 @@ jixnum_value lnorm(const jixnum_list *list, const char *routine) {
       case 30011: method = 3; break;
       case 14280: coef_at = a.cursor(), a.skip(1); break;
       case 13350: intercept = false; break;
-      case 15040: { const double v = a.real(a.cursor(), false); a.skip(1); if (v > 0) eps = v; break; }
-      case 11370: { const double v = a.real(a.cursor(), false); a.skip(1); if (v > 0) zero = v; break; }
+      case 15040: {
+        const double v = a.real(a.cursor(), false);
+        a.skip(1);
+        if (v > 0) eps = v;
+        break;
+      }
+      case 11370: {
+        const double v = a.real(a.cursor(), false);
+        a.skip(1);
+        if (v > 0) zero = v;
+        break;
+      }
       case 15400: w = option_array<R>(a, nobs, "the weights"); break;
       case 11790: fr = option_array<R>(a, nobs, "the frequencies"); break;
       case 14110: rank_out = option_array<int32_t>(a, 1, "the rank", JIXNUM_T_LONG); break;
@@ -979,7 +1013,8 @@ jixnum_value lnorm(const jixnum_list *list, const char *routine) {
     for (size_t i = 0; i < d.n; ++i)
       for (size_t r = 0; r < d.K; ++r)
         for (size_t c = 0; c < d.K; ++c) G[r * d.K + c] += d.X[i * d.K + r] * d.X[i * d.K + c];
-    if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'U', static_cast<lapack_int>(d.K), G.data(), static_cast<lapack_int>(d.K), ev.data()) == 0) {
+    if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'U', static_cast<lapack_int>(d.K), G.data(),
+                      static_cast<lapack_int>(d.K), ev.data()) == 0) {
       const double top = ev[d.K - 1];
       for (double e : ev) rank += e > (single ? 1e-10 : 1e-20) * top * static_cast<double>(d.K) ? 1 : 0;
     }
@@ -996,7 +1031,8 @@ jixnum_value lnorm(const jixnum_list *list, const char *routine) {
       for (size_t i = 0; i < d.n; ++i) wt[i] = d.c[i] > 0 ? wt[i] / d.c[i] : 0;
   }
   if (!solved || beta.size() != d.K) {
-    call.report_once(JIXNUM_ERR_FATAL, kInvalidOptionValue, "The fit has no solution: the design is singular or the problem unbounded.");
+    call.report_once(JIXNUM_ERR_FATAL, kInvalidOptionValue,
+                     "The fit has no solution: the design is singular or the problem unbounded.");
     return jixnum_none();
   }
   const double pp = method == 1 ? 1 : p;

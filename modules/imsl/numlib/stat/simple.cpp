@@ -143,8 +143,7 @@ double chisq_quantile(double p, double df) {
   return c;
 }
 
-template <class R>
-jixnum_value simple_stats(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value simple_stats(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t nobs = a.integer(0), nvar = a.integer(1);
@@ -169,7 +168,8 @@ jixnum_value simple_stats(const jixnum_list *list, const char *routine) {
   if (!a.ok()) return jixnum_none();
   const double conf_mean = cm ? static_cast<double>(*cm) : 95.0, conf_var = cv ? static_cast<double>(*cv) : 95.0;
   if (!(conf_mean > 0 && conf_mean < 100) || !(conf_var > 0 && conf_var < 100)) {
-    call.report_once(JIXNUM_ERR_TERMINAL, kInvalidOptionValue, "A confidence level must lie strictly between 0 and 100.");
+    call.report_once(JIXNUM_ERR_TERMINAL, kInvalidOptionValue,
+                     "A confidence level must lie strictly between 0 and 100.");
     return jixnum_none();
   }
   if (!stats) return jixnum_none();
@@ -240,10 +240,10 @@ struct Classes {
   }
 };
 
-template <class R>
-bool marks_classes(Classes &c, const R *marks, int64_t n) {
+template <class R> bool marks_classes(Classes &c, const R *marks, int64_t n) {
   if (n < 2) return false;
-  const double width = (static_cast<double>(marks[n - 1]) - static_cast<double>(marks[0])) / static_cast<double>(n - 1);
+  const double width = (static_cast<double>(marks[n - 1]) - static_cast<double>(marks[0])) /
+                       static_cast<double>(n - 1);
   if (!(width > 0)) return false;
   c.kind = Classes::equal;
   c.lo = static_cast<double>(marks[0]) - width / 2;
@@ -251,8 +251,7 @@ bool marks_classes(Classes &c, const R *marks, int64_t n) {
   return true;
 }
 
-template <class R>
-bool cut_classes(Classes &c, const R *cuts, int64_t n) {
+template <class R> bool cut_classes(Classes &c, const R *cuts, int64_t n) {
   c.kind = Classes::cuts;
   c.cut.assign(cuts, cuts + (n - 1));
   for (size_t i = 1; i < c.cut.size(); ++i)
@@ -260,8 +259,7 @@ bool cut_classes(Classes &c, const R *cuts, int64_t n) {
   return true;
 }
 
-template <class R>
-void data_range(Classes &c, const R *x, int64_t nobs) {
+template <class R> void data_range(Classes &c, const R *x, int64_t nobs) {
   c.kind = Classes::equal;
   c.lo = std::numeric_limits<double>::infinity(), c.hi = -c.lo;
   for (int64_t i = 0; i < nobs; ++i) {
@@ -270,8 +268,7 @@ void data_range(Classes &c, const R *x, int64_t nobs) {
   }
 }
 
-template <class R>
-jixnum_value one_way(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value one_way(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   Classes c;
@@ -305,7 +302,8 @@ jixnum_value one_way(const jixnum_list *list, const char *routine) {
   if (how == marks) ok = marks_classes(c, given, c.n);
   if (how == cuts) ok = cut_classes(c, given, c.n);
   if (!ok) {
-    call.report_once(JIXNUM_ERR_TERMINAL, kInvalidOptionValue, "The class bounds, marks or cut points must increase.");
+    call.report_once(JIXNUM_ERR_TERMINAL, kInvalidOptionValue,
+                     "The class bounds, marks or cut points must increase.");
     return jixnum_none();
   }
   if (!table) return jixnum_none();
@@ -318,8 +316,7 @@ jixnum_value one_way(const jixnum_list *list, const char *routine) {
   return jixnum_none();
 }
 
-template <class R>
-jixnum_value two_way(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value two_way(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 5, 5);
   Classes cx, cy;
@@ -327,8 +324,8 @@ jixnum_value two_way(const jixnum_list *list, const char *routine) {
   const int64_t nobs = a.integer(3);
   cy.n = a.integer(4);
   if (a.ok() && (bad_count(cx.n) || bad_count(cy.n) || bad_count(nobs)))
-    a.fail(kInvalidOptionValue, "NX = %lld, NY = %lld and NOBS = %lld must be positive.", static_cast<long long>(cx.n),
-           static_cast<long long>(cy.n), static_cast<long long>(nobs));
+    a.fail(kInvalidOptionValue, "NX = %lld, NY = %lld and NOBS = %lld must be positive.",
+           static_cast<long long>(cx.n), static_cast<long long>(cy.n), static_cast<long long>(nobs));
   if (!a.ok()) return jixnum_none();
   const R *x = static_cast<const R *>(a.array(1, real_code<R>(), nobs, "the x data"));
   const R *y = static_cast<const R *>(a.array(2, real_code<R>(), nobs, "the y data"));
@@ -365,7 +362,8 @@ jixnum_value two_way(const jixnum_list *list, const char *routine) {
   if (how == marks) ok = marks_classes(cx, gx, cx.n) && marks_classes(cy, gy, cy.n);
   if (how == cuts) ok = cut_classes(cx, gx, cx.n) && cut_classes(cy, gy, cy.n);
   if (!ok) {
-    call.report_once(JIXNUM_ERR_TERMINAL, kInvalidOptionValue, "The class bounds, marks or cut points must increase.");
+    call.report_once(JIXNUM_ERR_TERMINAL, kInvalidOptionValue,
+                     "The class bounds, marks or cut points must increase.");
     return jixnum_none();
   }
   if (!table) return jixnum_none();
@@ -405,12 +403,12 @@ double expected_normal_score(int64_t r, int64_t n) {
   return value;
 }
 
-template <class R>
-jixnum_value ranks(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value ranks(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t nobs = a.integer(0);
-  if (a.ok() && bad_count(nobs)) a.fail(kInvalidOptionValue, "NOBS = %lld must be positive.", static_cast<long long>(nobs));
+  if (a.ok() && bad_count(nobs))
+    a.fail(kInvalidOptionValue, "NOBS = %lld must be positive.", static_cast<long long>(nobs));
   if (!a.ok()) return jixnum_none();
   const R *x = static_cast<const R *>(a.array(1, real_code<R>(), nobs, "the data"));
   R *out = nullptr;
@@ -494,8 +492,7 @@ jixnum_value ranks(const jixnum_list *list, const char *routine) {
 
 // ---- sorting by keys ----
 
-template <class R>
-jixnum_value sort_data(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value sort_data(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t nobs = a.integer(0), ncol = a.integer(1), nkey = a.integer(3);
@@ -543,7 +540,9 @@ jixnum_value sort_data(const jixnum_list *list, const char *routine) {
       return jixnum_none();
     }
   }
-  auto key = [&](int64_t row, int64_t k) { return static_cast<double>(x[row * ncol + keys[static_cast<size_t>(k)]]); };
+  auto key = [&](int64_t row, int64_t k) {
+    return static_cast<double>(x[row * ncol + keys[static_cast<size_t>(k)]]);
+  };
   auto less = [&](int64_t i, int64_t j) {
     for (int64_t k = 0; k < nkey; ++k) {
       const double a1 = key(i, k), b1 = key(j, k);
@@ -599,7 +598,8 @@ jixnum_value sort_data(const jixnum_list *list, const char *routine) {
   int64_t nsets = 0;
   for (int64_t i = 0; i < nobs; ++i) {
     const int64_t row = order[static_cast<size_t>(i)];
-    const bool fresh = i == 0 || less(order[static_cast<size_t>(i - 1)], row) || less(row, order[static_cast<size_t>(i - 1)]);
+    const bool fresh = i == 0 || less(order[static_cast<size_t>(i - 1)], row) ||
+                       less(row, order[static_cast<size_t>(i - 1)]);
     if (fresh) {
       if (sets)
         for (int64_t k = 0; k < nkey; ++k) sets[nsets * nkey + k] = static_cast<R>(key(row, k));

@@ -7,7 +7,9 @@
 #define JIXNUM_DEFAULT_stat(name)
 #undef JIXNUM_DEFAULT_stat
 #define JIXNUM_DEFAULT_stat(name) \
-  extern "C" __attribute__((weak)) jixnum_value name(const jixnum_list *list) { return jixnum::unavailable(list, #name); }
+  extern "C" __attribute__((weak)) jixnum_value name(const jixnum_list *list) { \
+    return jixnum::unavailable(list, #name); \
+  }
 #define JIXNUM_X(lib, name, families) JIXNUM_DEFAULT_##lib(name)
 #include "jixnum_exports.def"
 #undef JIXNUM_X

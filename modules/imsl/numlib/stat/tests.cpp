@@ -147,10 +147,9 @@ using namespace jixnum;
 
 namespace {
 
-constexpr int64_t kZeroMargin = 11111;       // STAT_CONSTANT_VARIABLE
+constexpr int64_t kZeroMargin = 11111;  // STAT_CONSTANT_VARIABLE
 
-template <class R>
-std::vector<double> values(const R *x, int64_t n, int64_t *missing = nullptr) {
+template <class R> std::vector<double> values(const R *x, int64_t n, int64_t *missing = nullptr) {
   std::vector<double> v;
   int64_t m = 0;
   for (int64_t i = 0; i < n; ++i) {
@@ -164,7 +163,9 @@ std::vector<double> values(const R *x, int64_t n, int64_t *missing = nullptr) {
   return v;
 }
 
-double mean_of(const std::vector<double> &v) { return std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size()); }
+double mean_of(const std::vector<double> &v) {
+  return std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+}
 double var_of(const std::vector<double> &v, double m) {
   double s = 0;
   for (double d : v) s += (d - m) * (d - m);
@@ -193,28 +194,23 @@ double t_upper(double alpha, double df) {
 }
 
 // Option helpers: an input real (default when not given) and outputs.
-template <class R>
-double in_real(Args &a, const char *what) {
+template <class R> double in_real(Args &a, const char *what) {
   const R *p = option_array<R>(a, 1, what);
   return p ? static_cast<double>(*p) : kNaN;
 }
-template <class R>
-R *out1(Args &a, const char *what) {
-  return option_array<R>(a, 1, what);
-}
+template <class R> R *out1(Args &a, const char *what) { return option_array<R>(a, 1, what); }
 
 // ---- goodness of fit ----
 
-template <class R>
-jixnum_value chisq_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value chisq_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   using Cdf = R (*)(R);
   const auto cdf = reinterpret_cast<Cdf>(a.function(0));
   const int64_t nobs = a.integer(1), ncat = a.integer(2);
   if (a.ok() && (bad_count(nobs) || ncat < 2 || ncat > 0x7fffffff))
-    a.fail(kInvalidOptionValue, "NOBS = %lld must be positive and NCAT = %lld at least 2.", static_cast<long long>(nobs),
-           static_cast<long long>(ncat));
+    a.fail(kInvalidOptionValue, "NOBS = %lld must be positive and NCAT = %lld at least 2.",
+           static_cast<long long>(nobs), static_cast<long long>(ncat));
   if (!a.ok()) return real_value<R>(kNaN);
   const R *x = static_cast<const R *>(a.array(3, real_code<R>(), nobs, "the observations"));
   R *result = nullptr, *counts_out = nullptr, *obs = nullptr, *expd = nullptr, *contrib = nullptr, *px = nullptr,
@@ -267,7 +263,8 @@ jixnum_value chisq_export(const jixnum_list *list, const char *routine) {
     if (px) px[i] = static_cast<R>(u);
     size_t k = 0;
     if (cuts) {
-      while (k + 1 < nc && (left_closed ? xi >= static_cast<double>(cuts[k]) : xi > static_cast<double>(cuts[k]))) ++k;
+      while (k + 1 < nc && (left_closed ? xi >= static_cast<double>(cuts[k]) : xi > static_cast<double>(cuts[k])))
+        ++k;
     } else {
       k = std::min(nc - 1, static_cast<size_t>(std::floor(u * static_cast<double>(ncat))));
     }
@@ -307,8 +304,7 @@ jixnum_value chisq_export(const jixnum_list *list, const char *routine) {
 
 // ---- one and two normal samples ----
 
-template <class R>
-jixnum_value norm1_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value norm1_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
@@ -321,7 +317,10 @@ jixnum_value norm1_export(const jixnum_list *list, const char *routine) {
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
       case 20004: mu0 = in_real<R>(a, "the mean of the hypothesis"); break;
-      case 10510: t_df = option_int64s(a, 1, "the t test"), t_cells[0] = out1<R>(a, "the t test"), t_cells[1] = out1<R>(a, "the t test"); break;
+      case 10510:
+        t_df = option_int64s(a, 1, "the t test"), t_cells[0] = out1<R>(a, "the t test"),
+        t_cells[1] = out1<R>(a, "the t test");
+        break;
       case 10560: ml = out1<R>(a, "the mean limits"), mu = out1<R>(a, "the mean limits"); break;
       case 10590: vl = out1<R>(a, "the variance limits"), vu = out1<R>(a, "the variance limits"); break;
       case 20001: conf = in_real<R>(a, "the confidence"); break;
@@ -356,8 +355,7 @@ jixnum_value norm1_export(const jixnum_list *list, const char *routine) {
   return real_value<R>(p);
 }
 
-template <class R>
-jixnum_value norm2_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value norm2_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t n1 = a.integer(0), n2 = a.integer(2);
@@ -380,13 +378,19 @@ jixnum_value norm2_export(const jixnum_list *list, const char *routine) {
       case 13120: means[0] = out1<R>(a, "the means"), means[1] = out1<R>(a, "the means"); break;
       case 16076: eq[0] = out1<R>(a, "the limits"), eq[1] = out1<R>(a, "the limits"); break;
       case 16077: ne[0] = out1<R>(a, "the limits"), ne[1] = out1<R>(a, "the limits"); break;
-      case 16073: pt_df = option_int64s(a, 1, "the t test"), pt[0] = out1<R>(a, "the t test"), pt[1] = out1<R>(a, "the t test"); break;
+      case 16073:
+        pt_df = option_int64s(a, 1, "the t test"), pt[0] = out1<R>(a, "the t test"),
+        pt[1] = out1<R>(a, "the t test");
+        break;
       case 16074:
         for (auto &c : st) c = out1<R>(a, "the t test");
         break;
       case 13850: psd = out1<R>(a, "the pooled sd"); break;
       case 10530: vlim[0] = out1<R>(a, "the limits"), vlim[1] = out1<R>(a, "the limits"); break;
-      case 10510: vc_df = option_int64s(a, 1, "the variance test"), vc[0] = out1<R>(a, "the variance test"), vc[1] = out1<R>(a, "the variance test"); break;
+      case 10510:
+        vc_df = option_int64s(a, 1, "the variance test"), vc[0] = out1<R>(a, "the variance test"),
+        vc[1] = out1<R>(a, "the variance test");
+        break;
       case 14840: vars[0] = out1<R>(a, "the variances"), vars[1] = out1<R>(a, "the variances"); break;
       case 16075: rl[0] = out1<R>(a, "the limits"), rl[1] = out1<R>(a, "the limits"); break;
       case 11920:
@@ -418,7 +422,8 @@ jixnum_value norm2_export(const jixnum_list *list, const char *routine) {
   put(ne[0], diff - tqu * se_u), put(ne[1], diff + tqu * se_u);
   put(pt_df, df), put(pt[0], tp), put(pt[1], p_pooled);
   put(st[0], dfu), put(st[1], tu), put(st[2], regress::t_pvalue(tu, dfu));
-  put(vlim[0], df * sp2 / gsl_cdf_chisq_Qinv(alpha / 2, df)), put(vlim[1], df * sp2 / gsl_cdf_chisq_Pinv(alpha / 2, df));
+  put(vlim[0], df * sp2 / gsl_cdf_chisq_Qinv(alpha / 2, df)),
+      put(vlim[1], df * sp2 / gsl_cdf_chisq_Pinv(alpha / 2, df));
   const double chi = df * sp2 / var0;
   put(vc_df, df), put(vc[0], chi), put(vc[1], chi2_two(chi, df));
   const double F = s1 / s2, d1 = a1 - 1, d2 = a2 - 1;
@@ -429,8 +434,7 @@ jixnum_value norm2_export(const jixnum_list *list, const char *routine) {
 
 // ---- contingency tables ----
 
-template <class R>
-jixnum_value contingency_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value contingency_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t nr = a.integer(0), nc = a.integer(1);
@@ -444,8 +448,14 @@ jixnum_value contingency_export(const jixnum_list *list, const char *routine) {
   R *pc[2] = {}, *g[2] = {}, *expd = nullptr, *contrib = nullptr, *assoc = nullptr, *stdres = nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
-      case 10450: pc_df = option_int64s(a, 1, "the chi^2 test"), pc[0] = out1<R>(a, "the chi^2 test"), pc[1] = out1<R>(a, "the chi^2 test"); break;
-      case 12880: g_df = option_int64s(a, 1, "the G^2 test"), g[0] = out1<R>(a, "the G^2 test"), g[1] = out1<R>(a, "the G^2 test"); break;
+      case 10450:
+        pc_df = option_int64s(a, 1, "the chi^2 test"), pc[0] = out1<R>(a, "the chi^2 test"),
+        pc[1] = out1<R>(a, "the chi^2 test");
+        break;
+      case 12880:
+        g_df = option_int64s(a, 1, "the G^2 test"), g[0] = out1<R>(a, "the G^2 test"),
+        g[1] = out1<R>(a, "the G^2 test");
+        break;
       case 11570: expd = option_array<R>(a, cells, "the expected values"); break;
       case 10480: contrib = option_array<R>(a, cells, "the contributions"); break;
       case 10500: assoc = option_array<R>(a, 5, "the association measures"); break;
@@ -517,8 +527,7 @@ double binom_two_sided(int64_t k, int64_t n, double p) {
   return std::min(1.0, s);
 }
 
-template <class R>
-jixnum_value sign_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value sign_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
@@ -573,8 +582,7 @@ std::vector<double> ranks_of(const std::vector<double> &v, double fuzz, double &
   return rank;
 }
 
-template <class R>
-jixnum_value ranksum_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value ranksum_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t n1 = a.integer(0), n2 = a.integer(2);
@@ -604,12 +612,13 @@ jixnum_value ranksum_export(const jixnum_list *list, const char *routine) {
   const double mean = a1 * (N + 1) / 2;
   const double sd = std::sqrt(a1 * a2 / 12 * ((N + 1) - ties / (N * (N - 1))));
   const double z = (w - mean) / sd, p = 2 * gsl_cdf_ugaussian_Q(std::fabs(z));
-  if (stats) stats[0] = static_cast<R>(w), stats[1] = static_cast<R>(mean), stats[2] = static_cast<R>(sd), stats[3] = static_cast<R>(z);
+  if (stats)
+    stats[0] = static_cast<R>(w), stats[1] = static_cast<R>(mean), stats[2] = static_cast<R>(sd),
+    stats[3] = static_cast<R>(z);
   return real_value<R>(p);
 }
 
-template <class R>
-jixnum_value signedrank_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value signedrank_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
@@ -620,7 +629,10 @@ jixnum_value signedrank_export(const jixnum_list *list, const char *routine) {
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
       case 14280: res = option_array<R>(a, 2, "the result"); break;
-      case 11870: fuzz = a.real(a.cursor(), false); a.skip(1); break;
+      case 11870:
+        fuzz = a.real(a.cursor(), false);
+        a.skip(1);
+        break;
       case 14810: stats = option_array<R>(a, 4, "the statistics"); break;
       default: a.unknown_option(code);
     }
@@ -642,7 +654,9 @@ jixnum_value signedrank_export(const jixnum_list *list, const char *routine) {
   const double mean = m * (m + 1) / 4, sd = std::sqrt(m * (m + 1) * (2 * m + 1) / 24 - ties / 48);
   const double z = (tplus - mean) / sd, p = 2 * gsl_cdf_ugaussian_Q(std::fabs(z));
   if (res) res[0] = static_cast<R>(tplus), res[1] = static_cast<R>(p);
-  if (stats) stats[0] = static_cast<R>(tplus), stats[1] = static_cast<R>(mean), stats[2] = static_cast<R>(sd), stats[3] = static_cast<R>(z);
+  if (stats)
+    stats[0] = static_cast<R>(tplus), stats[1] = static_cast<R>(mean), stats[2] = static_cast<R>(sd),
+    stats[3] = static_cast<R>(z);
   return real_value<R>(p);
 }
 
@@ -719,8 +733,7 @@ void shapiro_wilk(const std::vector<double> &x, double &w, double &pw) {
   pw = gsl_cdf_gaussian_Q(y - mu, s);
 }
 
-template <class R>
-jixnum_value normality_export(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value normality_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
@@ -738,7 +751,8 @@ jixnum_value normality_export(const jixnum_list *list, const char *routine) {
   std::vector<double> v = values(x, n);
   std::sort(v.begin(), v.end());
   if (v.size() < 3 || v.size() > 5000 || v.front() == v.back()) {
-    call.report_once(JIXNUM_ERR_FATAL, kTooFew, "Shapiro and Wilk's test needs 3 to 5000 observations, not all equal.");
+    call.report_once(JIXNUM_ERR_FATAL, kTooFew,
+                     "Shapiro and Wilk's test needs 3 to 5000 observations, not all equal.");
     return real_value<R>(kNaN);
   }
   double w = 0, pw = 0;
@@ -752,8 +766,8 @@ jixnum_value normality_export(const jixnum_list *list, const char *routine) {
     }
     double dd = d, an = nn;
     if (an > 100) dd *= std::pow(an / 100, 0.49), an = 100;
-    const double p = std::exp(-7.01256 * dd * dd * (an + 2.78019) + 2.99587 * dd * std::sqrt(an + 2.78019) - 0.122119 +
-                              0.974598 / std::sqrt(an) + 1.67997 / an);
+    const double p = std::exp(-7.01256 * dd * dd * (an + 2.78019) + 2.99587 * dd * std::sqrt(an + 2.78019) -
+                              0.122119 + 0.974598 / std::sqrt(an) + 1.67997 / an);
     lil[0] = static_cast<R>(d), lil[1] = static_cast<R>(std::min(1.0, p));
   }
   if (chi) {
@@ -767,7 +781,8 @@ jixnum_value normality_export(const jixnum_list *list, const char *routine) {
     const double e = nn / static_cast<double>(k);
     for (double c : o) st += (c - e) * (c - e) / e;
     const double df = static_cast<double>(k - 3);
-    chi[0] = static_cast<R>(st), chi[1] = static_cast<R>(df), chi[2] = static_cast<R>(df > 0 ? gsl_cdf_chisq_Q(st, df) : kNaN);
+    chi[0] = static_cast<R>(st), chi[1] = static_cast<R>(df),
+    chi[2] = static_cast<R>(df > 0 ? gsl_cdf_chisq_Q(st, df) : kNaN);
   }
   return real_value<R>(pw);
 }

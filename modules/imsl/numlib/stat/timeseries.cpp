@@ -149,11 +149,10 @@ namespace {
 // An output array whose size is known only after the option list: null
 // (and the terminal error reported) unless w is an address of R with need
 // elements.
-template <class R>
-R *sized_out(ExportCall &call, const jixnum_word *w, int64_t need, const char *what) {
+template <class R> R *sized_out(ExportCall &call, const jixnum_word *w, int64_t need, const char *what) {
   if (w->kind != JIXNUM_PTR || !w->v.p || w->type != real_code<R>() || w->count < need) {
-    fault(call, JIXNUM_ERR_TERMINAL, kLengthOfVectors, "The array for %s must hold %lld elements of the routine's type.",
-          what, static_cast<long long>(need));
+    fault(call, JIXNUM_ERR_TERMINAL, kLengthOfVectors,
+          "The array for %s must hold %lld elements of the routine's type.", what, static_cast<long long>(need));
     return nullptr;
   }
   return static_cast<R *>(w->v.p);
@@ -240,12 +239,12 @@ bool inverse(std::vector<double> &a, int64_t n) {
 
 // ---- Kalman ----
 
-template <class R>
-jixnum_value kalman(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value kalman(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 6, 6);
   const int64_t nb = a.integer(0);
-  if (a.ok() && (nb < 1 || nb > 100000)) a.fail(kInvalidOptionValue, "NB = %lld must be positive.", static_cast<long long>(nb));
+  if (a.ok() && (nb < 1 || nb > 100000))
+    a.fail(kInvalidOptionValue, "NB = %lld must be positive.", static_cast<long long>(nb));
   if (!a.ok()) return jixnum_none();
   R *b = static_cast<R *>(a.array(1, real_code<R>(), nb, "the state"));
   R *covb = static_cast<R *>(a.array(2, real_code<R>(), nb * nb, "the state covariance"));
@@ -293,7 +292,8 @@ jixnum_value kalman(const jixnum_list *list, const char *routine) {
     R *v_out = v_word ? sized_out<R>(call, v_word, ny, "the innovation") : nullptr;
     R *c_out = c_word ? sized_out<R>(call, c_word, ny * ny, "the innovation covariance") : nullptr;
     if ((v_word && !v_out) || (c_word && !c_out)) return jixnum_none();
-    std::vector<double> ZP(static_cast<size_t>(ny * nb), 0.0), C(static_cast<size_t>(ny * ny)), v(static_cast<size_t>(ny));
+    std::vector<double> ZP(static_cast<size_t>(ny * nb), 0.0), C(static_cast<size_t>(ny * ny)),
+        v(static_cast<size_t>(ny));
     for (int64_t i = 0; i < ny; ++i) {
       double s = static_cast<double>(y[i]);
       for (int64_t k = 0; k < nb; ++k) s -= static_cast<double>(z[i * nb + k]) * B[k];
@@ -413,8 +413,7 @@ double garch_objective(const gsl_vector *u, void *params) {
   return std::isfinite(ll) ? -ll : 1e300;
 }
 
-template <class R>
-jixnum_value garch(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value garch(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 5, 5);
   const int64_t p = a.integer(0), q = a.integer(1), m = a.integer(2);
@@ -466,7 +465,8 @@ jixnum_value garch(const jixnum_list *list, const char *routine) {
   for (int64_t i = 1; i < k; ++i) feasible = feasible && x0[i] >= 0, sum += x0[i];
   if (!feasible || !(sum < 1)) {
     fault(call, JIXNUM_ERR_TERMINAL, 30116,
-          "The initial estimates must have 0 < w < its bound, non-negative coefficients and a coefficient sum below 1.");
+          "The initial estimates must have 0 < w < its bound, non-negative coefficients and a coefficient sum below "
+          "1.");
     return jixnum_none();
   }
   const GarchData d{p, q, &Y, y2, wmax};
@@ -481,7 +481,7 @@ jixnum_value garch(const jixnum_list *list, const char *routine) {
         gsl_multimin_fminimizer_alloc(gsl_multimin_fminimizer_nmsimplex2, static_cast<size_t>(k)),
         &gsl_multimin_fminimizer_free);
     std::unique_ptr<gsl_vector, decltype(&gsl_vector_free)> start(gsl_vector_alloc(static_cast<size_t>(k)),
-                                                                   &gsl_vector_free),
+                                                                  &gsl_vector_free),
         step(gsl_vector_alloc(static_cast<size_t>(k)), &gsl_vector_free);
     for (int64_t i = 0; i < k; ++i) gsl_vector_set(start.get(), i, u[i]);
     gsl_vector_set_all(step.get(), restart == 0 ? 0.5 : 0.05);
@@ -513,8 +513,9 @@ jixnum_value garch(const jixnum_list *list, const char *routine) {
     };
     for (int64_t i = 0; i < k; ++i)
       for (int64_t j = i; j < k; ++j) {
-        const double v = (f(i, h[i], j, h[j]) - f(i, h[i], j, -h[j]) - f(i, -h[i], j, h[j]) + f(i, -h[i], j, -h[j])) /
-                         (4 * h[i] * h[j]);
+        const double v =
+            (f(i, h[i], j, h[j]) - f(i, h[i], j, -h[j]) - f(i, -h[i], j, h[j]) + f(i, -h[i], j, -h[j])) /
+            (4 * h[i] * h[j]);
         H[i * k + j] = H[j * k + i] = -v;
       }
     std::vector<double> V = H;
@@ -526,15 +527,14 @@ jixnum_value garch(const jixnum_list *list, const char *routine) {
 
 // ---- lack of fit, partial autocorrelations ----
 
-template <class R>
-jixnum_value lack_of_fit(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value lack_of_fit(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t n = a.integer(0), lagmax = a.integer(2), npfree = a.integer(3);
   if (!a.ok()) return jixnum_none();
   if (lagmax < 1 || lagmax >= n || n > 0x7fffffff) {
-    fault(call, JIXNUM_ERR_TERMINAL, 30004, "LAGMAX = %lld must lie in 1 .. N - 1 = %lld.", static_cast<long long>(lagmax),
-          static_cast<long long>(n - 1));
+    fault(call, JIXNUM_ERR_TERMINAL, 30004, "LAGMAX = %lld must lie in 1 .. N - 1 = %lld.",
+          static_cast<long long>(lagmax), static_cast<long long>(n - 1));
     return jixnum_none();
   }
   const R *cf = static_cast<const R *>(a.array(1, real_code<R>(), lagmax + 1, "the autocorrelations"));
@@ -549,12 +549,14 @@ jixnum_value lack_of_fit(const jixnum_list *list, const char *routine) {
   }
   if (!a.ok()) return jixnum_none();
   if (lagmin < 1 || lagmin > lagmax) {
-    fault(call, JIXNUM_ERR_TERMINAL, 30004, "LAGMIN = %lld must lie in 1 .. LAGMAX.", static_cast<long long>(lagmin));
+    fault(call, JIXNUM_ERR_TERMINAL, 30004, "LAGMIN = %lld must lie in 1 .. LAGMAX.",
+          static_cast<long long>(lagmin));
     return jixnum_none();
   }
   const int64_t df = lagmax - lagmin + 1 - npfree;
   if (npfree < 0 || df < 1) {
-    fault(call, JIXNUM_ERR_TERMINAL, 30005, "NPFREE = %lld leaves no degree of freedom.", static_cast<long long>(npfree));
+    fault(call, JIXNUM_ERR_TERMINAL, 30005, "NPFREE = %lld leaves no degree of freedom.",
+          static_cast<long long>(npfree));
     return jixnum_none();
   }
   const double nn = static_cast<double>(n);
@@ -591,8 +593,7 @@ bool durbin_levinson(const std::vector<double> &r, int64_t lagmax, std::vector<d
   return true;
 }
 
-template <class R>
-jixnum_value partial_ac(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value partial_ac(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t lagmax = a.integer(0);
@@ -604,8 +605,10 @@ jixnum_value partial_ac(const jixnum_list *list, const char *routine) {
   const R *cf = static_cast<const R *>(a.array(1, real_code<R>(), lagmax + 1, "the autocorrelations"));
   R *out = nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
-    if (code == 14280) out = option_array<R>(a, lagmax, "the partial autocorrelations");
-    else a.unknown_option(code);
+    if (code == 14280)
+      out = option_array<R>(a, lagmax, "the partial autocorrelations");
+    else
+      a.unknown_option(code);
   }
   if (!a.ok()) return jixnum_none();
   std::vector<double> pac;
@@ -630,8 +633,7 @@ std::vector<double> autocovariances(const std::vector<double> &x, double mean, i
   return c;
 }
 
-template <class R>
-jixnum_value autocorrelation(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value autocorrelation(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t n = a.integer(0), lagmax = a.integer(2);
@@ -698,8 +700,7 @@ jixnum_value autocorrelation(const jixnum_list *list, const char *routine) {
 
 // ---- Box-Cox ----
 
-template <class R>
-jixnum_value boxcox(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value boxcox(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   constexpr bool single = std::is_same_v<R, float>;
   Args a(list, routine, 3, 3);
@@ -746,15 +747,14 @@ jixnum_value boxcox(const jixnum_list *list, const char *routine) {
 
 // ---- differencing ----
 
-template <class R>
-jixnum_value difference(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value difference(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t nobs = a.integer(0), ndiff = a.integer(2);
   if (!a.ok()) return jixnum_none();
   if (nobs < 1 || nobs > 0x7fffffff || ndiff < 1 || ndiff > 1000) {
-    fault(call, JIXNUM_ERR_TERMINAL, 11267, "NOBS = %lld and NDIFF = %lld must be positive.", static_cast<long long>(nobs),
-          static_cast<long long>(ndiff));
+    fault(call, JIXNUM_ERR_TERMINAL, 11267, "NOBS = %lld and NDIFF = %lld must be positive.",
+          static_cast<long long>(nobs), static_cast<long long>(ndiff));
     return jixnum_none();
   }
   const R *z = static_cast<const R *>(a.array(1, real_code<R>(), nobs, "the series"));
@@ -785,7 +785,8 @@ jixnum_value difference(const jixnum_list *list, const char *routine) {
     if (nlost >= nobs) break;
   }
   if (nlost >= nobs) {
-    fault(call, JIXNUM_ERR_TERMINAL, 50089, "The differences lose all %lld observations.", static_cast<long long>(nobs));
+    fault(call, JIXNUM_ERR_TERMINAL, 50089, "The differences lose all %lld observations.",
+          static_cast<long long>(nobs));
     return jixnum_none();
   }
   if (nlost_out) *nlost_out = static_cast<int32_t>(nlost);
@@ -868,8 +869,8 @@ std::vector<double> arma_jacobian(const ArmaSpec &s, const std::vector<double> &
 // The moving-average parameters and innovation variance of the
 // autocovariances g[0..Q] by the Box-Jenkins iteration; the parameters at
 // lags not in the model are held at 0. False without convergence.
-bool ma_iteration(const std::vector<double> &g, const ArmaSpec &s, int64_t maxit, double tol, std::vector<double> &theta,
-                  double &var) {
+bool ma_iteration(const std::vector<double> &g, const ArmaSpec &s, int64_t maxit, double tol,
+                  std::vector<double> &theta, double &var) {
   const int64_t Q = s.Q;
   std::vector<double> th(static_cast<size_t>(Q + 1), 0.0);  // th[j] for lag j
   std::vector<bool> free(static_cast<size_t>(Q + 1), false);
@@ -899,8 +900,7 @@ bool ma_iteration(const std::vector<double> &g, const ArmaSpec &s, int64_t maxit
   return converged;
 }
 
-template <class R>
-jixnum_value arma(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value arma(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   constexpr int32_t precision = std::is_same_v<R, float> ? 4 : 5;
   Args a(list, routine, 4, 4);
@@ -916,8 +916,8 @@ jixnum_value arma(const jixnum_list *list, const char *routine) {
     return jixnum_none();
   }
   const R *z = static_cast<const R *>(a.array(1, real_code<R>(), n, "the series"));
-  R *c_out = nullptr, *ar_out = nullptr, *ma_out = nullptr, *res_out = nullptr, *cov_out = nullptr, *acv_out = nullptr,
-    *ss_out = nullptr, *mean_cell = nullptr;
+  R *c_out = nullptr, *ar_out = nullptr, *ma_out = nullptr, *res_out = nullptr, *cov_out = nullptr,
+    *acv_out = nullptr, *ss_out = nullptr, *mean_cell = nullptr;
   const int32_t *arlag = nullptr, *malag = nullptr;
   const R *ar0 = nullptr, *ma0 = nullptr, *tol_cell = nullptr;
   bool constant = true, least_squares = false;
@@ -952,8 +952,10 @@ jixnum_value arma(const jixnum_list *list, const char *routine) {
       case 16056: {
         const jixnum_word *w = a.word(a.cursor());
         a.skip(1);
-        if (w && (w->kind != JIXNUM_PTR || !w->v.p)) a.fail(kNullPointer, "The model slot must be a non-null address.");
-        else if (w) model_slot = static_cast<void **>(w->v.p);
+        if (w && (w->kind != JIXNUM_PTR || !w->v.p))
+          a.fail(kNullPointer, "The model slot must be a non-null address.");
+        else if (w)
+          model_slot = static_cast<void **>(w->v.p);
         break;
       }
       default: a.unknown_option(code);
@@ -969,8 +971,8 @@ jixnum_value arma(const jixnum_list *list, const char *routine) {
       bool dup = false;
       for (size_t j = 0; j < i; ++j) dup = dup || lags[j] == lags[i];
       if (lags[i] < 1 || lags[i] >= n || dup) {
-        fault(call, JIXNUM_ERR_TERMINAL, pass == 0 ? 50081 : 50082, "The %s lags must be distinct and in 1 .. N - 1.",
-              pass == 0 ? "autoregressive" : "moving-average");
+        fault(call, JIXNUM_ERR_TERMINAL, pass == 0 ? 50081 : 50082,
+              "The %s lags must be distinct and in 1 .. N - 1.", pass == 0 ? "autoregressive" : "moving-average");
         return jixnum_none();
       }
     }
@@ -978,7 +980,8 @@ jixnum_value arma(const jixnum_list *list, const char *routine) {
   for (int64_t l : s.arlag) s.P = std::max(s.P, l);
   for (int64_t l : s.malag) s.Q = std::max(s.Q, l);
   if (s.P + s.Q >= n - 1) {
-    fault(call, JIXNUM_ERR_TERMINAL, 30118, "The series of %lld values is too short for the lags.", static_cast<long long>(n));
+    fault(call, JIXNUM_ERR_TERMINAL, 30118, "The series of %lld values is too short for the lags.",
+          static_cast<long long>(n));
     return jixnum_none();
   }
   const int64_t k = (constant ? 1 : 0) + p + q;
@@ -1006,8 +1009,10 @@ jixnum_value arma(const jixnum_list *list, const char *routine) {
     mean += v;
   }
   mean /= static_cast<double>(n);
-  if (mean_cell && mean_kind == 0) mean = static_cast<double>(*mean_cell);
-  else if (mean_cell) *mean_cell = static_cast<R>(mean);
+  if (mean_cell && mean_kind == 0)
+    mean = static_cast<double>(*mean_cell);
+  else if (mean_cell)
+    *mean_cell = static_cast<R>(mean);
   if (!constant) mean = 0;
   const std::vector<double> c = autocovariances(Z, mean, s.P + s.Q);
   if (acv_out) narrow(c, acv_out);
@@ -1057,7 +1062,8 @@ jixnum_value arma(const jixnum_list *list, const char *routine) {
   std::vector<double> x;
   if (constant) x.push_back(constant_value);
   for (int64_t i = 0; i < p; ++i) x.push_back(ar0 ? static_cast<double>(ar0[i]) : phi[i]);
-  for (int64_t j = 0; j < q; ++j) x.push_back(ma0 ? static_cast<double>(ma0[j]) : (j < static_cast<int64_t>(theta.size()) ? theta[j] : 0.0));
+  for (int64_t j = 0; j < q; ++j)
+    x.push_back(ma0 ? static_cast<double>(ma0[j]) : (j < static_cast<int64_t>(theta.size()) ? theta[j] : 0.0));
   for (double &v : x)
     if (!std::isfinite(v)) v = 0;
   const int64_t m = n - s.P;
@@ -1084,7 +1090,8 @@ jixnum_value arma(const jixnum_list *list, const char *routine) {
     gsl_error_handler_t *old_handler = gsl_set_error_handler_off();
     int status = gsl_multifit_nlinear_init(&xv.vector, &fdf, w.get());
     if (status == GSL_SUCCESS)
-      status = gsl_multifit_nlinear_driver(static_cast<size_t>(maxit), tol, tol, tol, nullptr, nullptr, &info, w.get());
+      status =
+          gsl_multifit_nlinear_driver(static_cast<size_t>(maxit), tol, tol, tol, nullptr, nullptr, &info, w.get());
     gsl_set_error_handler(old_handler);
     const gsl_vector *xs = gsl_multifit_nlinear_position(w.get());
     for (int64_t i = 0; i < k; ++i) x[i] = gsl_vector_get(xs, i);
@@ -1147,8 +1154,7 @@ jixnum_value arma(const jixnum_list *list, const char *routine) {
   return jixnum_none();
 }
 
-template <class R>
-jixnum_value arma_forecast(const jixnum_list *list, const char *routine) {
+template <class R> jixnum_value arma_forecast(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   constexpr int32_t precision = std::is_same_v<R, float> ? 4 : 5;
   Args a(list, routine, 2, 2);
@@ -1166,7 +1172,8 @@ jixnum_value arma_forecast(const jixnum_list *list, const char *routine) {
     return jixnum_none();
   }
   if (nf < 1 || nf > 0x7fffffff) {
-    fault(call, JIXNUM_ERR_TERMINAL, 11269, "The number of forecasts %lld must be positive.", static_cast<long long>(nf));
+    fault(call, JIXNUM_ERR_TERMINAL, 11269, "The number of forecasts %lld must be positive.",
+          static_cast<long long>(nf));
     return jixnum_none();
   }
   const int64_t p = head.p, q = head.q, n = head.n;

@@ -18,13 +18,15 @@ jixnum_value data_set(const jixnum_list *list, const char *routine) {
   Args a(list, routine, 1, 1);
   const int64_t number = a.integer(0);
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
-    if (code == 14280) a.skip(1);
-    else a.unknown_option(code);
+    if (code == 14280)
+      a.skip(1);
+    else
+      a.unknown_option(code);
   }
   if (!a.ok()) return jixnum_none();
   report(JIXNUM_ERR_FATAL, kArgOutOfRange, call.routine(),
-                   "The built-in data sets are not available in this library; data set %lld cannot be supplied.",
-                   static_cast<long long>(number));
+         "The built-in data sets are not available in this library; data set %lld cannot be supplied.",
+         static_cast<long long>(number));
   return jixnum_none();
 }
 

@@ -14,34 +14,20 @@ CallContext *g_context = nullptr;
 
 const char *type_name(int type) {
   switch (type) {
-    case JIX_TYP_BYTE:
-      return "BYTE";
-    case JIX_TYP_INT:
-      return "INT";
-    case JIX_TYP_LONG:
-      return "LONG";
-    case JIX_TYP_FLOAT:
-      return "FLOAT";
-    case JIX_TYP_DOUBLE:
-      return "DOUBLE";
-    case JIX_TYP_COMPLEX:
-      return "COMPLEX";
-    case JIX_TYP_STRING:
-      return "STRING";
-    case JIX_TYP_STRUCT:
-      return "STRUCT";
-    case JIX_TYP_DCOMPLEX:
-      return "DCOMPLEX";
-    case JIX_TYP_UINT:
-      return "UINT";
-    case JIX_TYP_ULONG:
-      return "ULONG";
-    case JIX_TYP_LONG64:
-      return "LONG64";
-    case JIX_TYP_ULONG64:
-      return "ULONG64";
-    default:
-      return "UNDEFINED";
+    case JIX_TYP_BYTE: return "BYTE";
+    case JIX_TYP_INT: return "INT";
+    case JIX_TYP_LONG: return "LONG";
+    case JIX_TYP_FLOAT: return "FLOAT";
+    case JIX_TYP_DOUBLE: return "DOUBLE";
+    case JIX_TYP_COMPLEX: return "COMPLEX";
+    case JIX_TYP_STRING: return "STRING";
+    case JIX_TYP_STRUCT: return "STRUCT";
+    case JIX_TYP_DCOMPLEX: return "DCOMPLEX";
+    case JIX_TYP_UINT: return "UINT";
+    case JIX_TYP_ULONG: return "ULONG";
+    case JIX_TYP_LONG64: return "LONG64";
+    case JIX_TYP_ULONG64: return "ULONG64";
+    default: return "UNDEFINED";
   }
 }
 
@@ -52,8 +38,7 @@ int64_t to_int64(double d) {
   return static_cast<int64_t>(d);
 }
 
-template <class T>
-T load(const char *p) {
+template <class T> T load(const char *p) {
   T v;
   std::memcpy(&v, p, sizeof v);
   return v;
@@ -102,7 +87,8 @@ const jixnum_list *CallList::list() {
   return &list_;
 }
 
-Frame::Frame(const char *name, int argc, JIX_VPTR argv[], const ArgSpec *specs, int n_specs) : name_(name ? name : "") {
+Frame::Frame(const char *name, int argc, JIX_VPTR argv[], const ArgSpec *specs, int n_specs)
+    : name_(name ? name : "") {
   if (name) enter(name);
   // an error while reading (an undefined precision or status variable is
   // the core's error) must not leave the routine's name on the ring
@@ -175,29 +161,19 @@ int64_t Frame::value(int k) const {
   const ArgData &a = args_[k];
   if (!a.present || !a.data || a.count < 1) return 0;
   switch (a.type) {
-    case JIX_TYP_BYTE:
-      return load<uint8_t>(a.data);
-    case JIX_TYP_INT:
-      return load<int16_t>(a.data);
-    case JIX_TYP_UINT:
-      return load<uint16_t>(a.data);
-    case JIX_TYP_LONG:
-      return load<int32_t>(a.data);
-    case JIX_TYP_ULONG:
-      return load<uint32_t>(a.data);
+    case JIX_TYP_BYTE: return load<uint8_t>(a.data);
+    case JIX_TYP_INT: return load<int16_t>(a.data);
+    case JIX_TYP_UINT: return load<uint16_t>(a.data);
+    case JIX_TYP_LONG: return load<int32_t>(a.data);
+    case JIX_TYP_ULONG: return load<uint32_t>(a.data);
     case JIX_TYP_LONG64:
-    case JIX_TYP_ULONG64:
-      return load<int64_t>(a.data);
+    case JIX_TYP_ULONG64: return load<int64_t>(a.data);
     case JIX_TYP_FLOAT:
-    case JIX_TYP_COMPLEX:
-      return to_int64(load<float>(a.data));
+    case JIX_TYP_COMPLEX: return to_int64(load<float>(a.data));
     case JIX_TYP_DOUBLE:
-    case JIX_TYP_DCOMPLEX:
-      return to_int64(load<double>(a.data));
-    case JIX_TYP_STRING:
-      return JIX_MEMINTScalar(a.var);
-    default:
-      const_cast<Frame *>(this)->refuse("argument " + std::to_string(k) + " must be a number");
+    case JIX_TYP_DCOMPLEX: return to_int64(load<double>(a.data));
+    case JIX_TYP_STRING: return JIX_MEMINTScalar(a.var);
+    default: const_cast<Frame *>(this)->refuse("argument " + std::to_string(k) + " must be a number");
   }
 }
 
@@ -207,29 +183,18 @@ double Frame::real(int k) const {
   double d = 0;
   switch (a.type) {
     case JIX_TYP_FLOAT:
-    case JIX_TYP_COMPLEX:
-      d = load<float>(a.data);
-      break;
+    case JIX_TYP_COMPLEX: d = load<float>(a.data); break;
     case JIX_TYP_DOUBLE:
-    case JIX_TYP_DCOMPLEX:
-      d = load<double>(a.data);
-      break;
+    case JIX_TYP_DCOMPLEX: d = load<double>(a.data); break;
     case JIX_TYP_BYTE:
     case JIX_TYP_INT:
     case JIX_TYP_UINT:
     case JIX_TYP_LONG:
     case JIX_TYP_ULONG:
-    case JIX_TYP_LONG64:
-      d = static_cast<double>(value(k));
-      break;
-    case JIX_TYP_ULONG64:
-      d = static_cast<double>(load<uint64_t>(a.data));
-      break;
-    case JIX_TYP_STRING:
-      d = JIX_DoubleScalar(a.var);
-      break;
-    default:
-      const_cast<Frame *>(this)->refuse("argument " + std::to_string(k) + " must be a number");
+    case JIX_TYP_LONG64: d = static_cast<double>(value(k)); break;
+    case JIX_TYP_ULONG64: d = static_cast<double>(load<uint64_t>(a.data)); break;
+    case JIX_TYP_STRING: d = JIX_DoubleScalar(a.var); break;
+    default: const_cast<Frame *>(this)->refuse("argument " + std::to_string(k) + " must be a number");
   }
   return single() ? static_cast<double>(static_cast<float>(d)) : d;
 }
@@ -252,17 +217,10 @@ void Frame::store_real(int k, const jixnum_value &v) const {
   if (!a.present || !a.data || a.count < 1) return;
   double d;
   switch (v.kind) {
-    case JIXNUM_FLT:
-      d = v.v.f;
-      break;
-    case JIXNUM_DBL:
-      d = v.v.d;
-      break;
-    case JIXNUM_INT:
-      d = static_cast<double>(v.v.i);
-      break;
-    default:
-      return;  // nothing came back: the output keeps what it held
+    case JIXNUM_FLT: d = v.v.f; break;
+    case JIXNUM_DBL: d = v.v.d; break;
+    case JIXNUM_INT: d = static_cast<double>(v.v.i); break;
+    default: return;  // nothing came back: the output keeps what it held
   }
   if (a.type == JIX_TYP_FLOAT) {
     const float f = static_cast<float>(d);

@@ -229,8 +229,7 @@ jixnum_value guarded_export(Frame &frame, ContextScope &scope, jixnum_export fn,
 // Runs a user-routine callback: own temporaries level, nothing escapes.
 // Returns false (and keeps the error in the context, sets its abort flag)
 // when the callback failed or the call is already being abandoned.
-template <class F>
-bool run_callback(F &&body);
+template <class F> bool run_callback(F &&body);
 
 // One argument of a user-routine call: a scalar of `type` read from data
 // (on the stack, or a core temporary when `temporary`), or a vector of n
@@ -290,8 +289,10 @@ inline void add_given(const Frame &f, CallList &list, std::initializer_list<Give
   for (const GivenOption &o : table) {
     if (!f.given(o.arg)) continue;
     list.option(o.code);
-    if (o.pass == Pass::Address) list.add(f.pointer(o.arg));
-    else if (o.pass == Pass::Value) list.integer(f.value(o.arg));
+    if (o.pass == Pass::Address)
+      list.add(f.pointer(o.arg));
+    else if (o.pass == Pass::Value)
+      list.integer(f.value(o.arg));
   }
 }
 
@@ -320,8 +321,7 @@ void guarded_call(Frame &frame, CallContext &ctx, Call &&call, Release &&release
   }
 }
 
-template <class F>
-bool run_callback(F &&body) {
+template <class F> bool run_callback(F &&body) {
   CallContext *ctx = current_context();
   if (ctx && (ctx->abort || ctx->error)) return false;
   JIX_TMPVAR_NODE level{};

@@ -7,10 +7,7 @@ JIX_MSG_BLOCK JIX_ImslMsgBlock = nullptr;
 
 namespace {
 
-template <class R>
-JIX_SYSRTN_GENERIC code(R r) {
-  return reinterpret_cast<JIX_SYSRTN_GENERIC>(r);
-}
+template <class R> JIX_SYSRTN_GENERIC code(R r) { return reinterpret_cast<JIX_SYSRTN_GENERIC>(r); }
 
 }  // namespace
 

@@ -25,46 +25,39 @@ constexpr int M = JIX_IMSL_LIB_MATH;
 using imsl::kDerivativeSlot;
 using imsl::kObjectiveSlot;
 
-template <class R>
-constexpr int type_of() {
-  return std::is_same_v<R, float> ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE;
-}
+template <class R> constexpr int type_of() { return std::is_same_v<R, float> ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE; }
 
 // CONSTRAINED_NLP: the procedure (x, k, f, flag) gives function k at x (0
 // the objective, 1..m the constraints) and a nonzero flag outside its
 // domain; the gradient procedure (x, k, g) its gradient. Both outputs
 // start undefined and are released after the call.
-template <class R>
-void nlp_function(int64_t n, R *x, int64_t k, R *f, int64_t *flag) {
-  if (!imsl::user_procedure(kObjectiveSlot, {UserArg::vector(x, n, type_of<R>()), UserArg::scalar(&k, JIX_TYP_LONG64)},
+template <class R> void nlp_function(int64_t n, R *x, int64_t k, R *f, int64_t *flag) {
+  if (!imsl::user_procedure(kObjectiveSlot,
+                            {UserArg::vector(x, n, type_of<R>()), UserArg::scalar(&k, JIX_TYP_LONG64)},
                             {UserOut{f, 1, type_of<R>()}, UserOut{flag, 1, JIX_TYP_LONG64}})) {
     *f = 0;
     *flag = 0;
   }
 }
 
-template <class R>
-void nlp_gradient(int64_t n, R *x, int64_t k, R *g) {
-  if (!imsl::user_procedure(kDerivativeSlot, {UserArg::vector(x, n, type_of<R>()), UserArg::scalar(&k, JIX_TYP_LONG64)},
+template <class R> void nlp_gradient(int64_t n, R *x, int64_t k, R *g) {
+  if (!imsl::user_procedure(kDerivativeSlot,
+                            {UserArg::vector(x, n, type_of<R>()), UserArg::scalar(&k, JIX_TYP_LONG64)},
                             {UserOut{g, n, type_of<R>()}}))
     std::fill(g, g + n, R(0));
 }
 
 // MINCONGEN: the functions f(x) and g(x) (n values).
-template <class R>
-void mincon_function(int64_t n, R *x, R *f) {
-  *f = static_cast<R>(imsl::user_function_scalar(kObjectiveSlot, {UserArg::vector(x, n, type_of<R>())}, type_of<R>()));
+template <class R> void mincon_function(int64_t n, R *x, R *f) {
+  *f = static_cast<R>(
+      imsl::user_function_scalar(kObjectiveSlot, {UserArg::vector(x, n, type_of<R>())}, type_of<R>()));
 }
 
-template <class R>
-void mincon_gradient(int64_t n, R *x, R *g) {
+template <class R> void mincon_gradient(int64_t n, R *x, R *g) {
   imsl::user_function_vector(kDerivativeSlot, {UserArg::vector(x, n, type_of<R>())}, g, n, type_of<R>());
 }
 
-template <class F>
-jixnum_word fun(F *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class F> jixnum_word fun(F *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 // The export picked by code 5 and the thunks by code 4: only those two
 // codes agree.
@@ -88,8 +81,7 @@ struct OptionArg {
   bool address;
 };
 
-template <size_t N>
-void add_given(const Frame &f, CallList &list, const OptionArg (&options)[N]) {
+template <size_t N> void add_given(const Frame &f, CallList &list, const OptionArg (&options)[N]) {
   for (const OptionArg &o : options) {
     if (!f.given(o.arg)) continue;
     list.option(o.code);
@@ -207,7 +199,7 @@ void jix_imsl_mathstat_154(int argc, JIX_VPTR argv[], char *) {
   list.add(f.pointer(2)).add(f.pointer(3)).add(f.pointer(4));
   list.options();
   list.option(10260).add(f.pointer(14));
-  static const OptionArg kOptions[] = {{10, 10113, false}, {7, 10121, true},  {9, 10122, true}, {12, 10123, true},
+  static const OptionArg kOptions[] = {{10, 10113, false}, {7, 10121, true}, {9, 10122, true}, {12, 10123, true},
                                        {13, 10124, true},  {8, 10126, true}, {11, 10125, true}};
   add_given(f, list, kOptions);
   JIX_ImslCallArgs(f.single() ? imsl_20152 : imsl_20153, list.list());

@@ -35,28 +35,22 @@ using imsl::UserOut;
 
 // ---- thunks ----
 
-template <class R>
-constexpr int type_of() {
-  return std::is_same_v<R, float> ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE;
-}
+template <class R> constexpr int type_of() { return std::is_same_v<R, float> ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE; }
 
 // ODE: f(t, y) -> n values.
-template <class R>
-void ode_rhs(int64_t n, R t, R *y, R *out) {
+template <class R> void ode_rhs(int64_t n, R t, R *y, R *out) {
   imsl::user_function_vector(kEquations, {UserArg::scalar(&t, type_of<R>()), UserArg::vector(y, n, type_of<R>())},
                              out, n, type_of<R>());
 }
 // ODE: jac(t, y, v) -> n * n values.
-template <class R>
-void ode_jacobian(int64_t n, R t, R *y, R *v, R *out) {
-  imsl::user_function_vector(kSecond,
-                             {UserArg::scalar(&t, type_of<R>()), UserArg::vector(y, n, type_of<R>()),
-                              UserArg::vector(v, n, type_of<R>())},
-                             out, n * n, type_of<R>());
+template <class R> void ode_jacobian(int64_t n, R t, R *y, R *v, R *out) {
+  imsl::user_function_vector(
+      kSecond,
+      {UserArg::scalar(&t, type_of<R>()), UserArg::vector(y, n, type_of<R>()), UserArg::vector(v, n, type_of<R>())},
+      out, n * n, type_of<R>());
 }
 // PDE_MOL: f(n, t, x, u, ux, uxx) -> n values.
-template <class R>
-void pde_rhs(int64_t n, R t, R x, R *u, R *ux, R *uxx, R *out) {
+template <class R> void pde_rhs(int64_t n, R t, R x, R *u, R *ux, R *uxx, R *out) {
   imsl::user_function_vector(kEquations,
                              {UserArg::scalar(&n, JIX_TYP_LONG64), UserArg::scalar(&t, type_of<R>()),
                               UserArg::scalar(&x, type_of<R>()), UserArg::vector(u, n, type_of<R>()),
@@ -64,31 +58,25 @@ void pde_rhs(int64_t n, R t, R x, R *u, R *ux, R *uxx, R *out) {
                              out, n, type_of<R>());
 }
 // PDE_MOL: the boundary procedure (n, t, x, alpha, beta, gamma).
-template <class R>
-void pde_boundary(int64_t n, R t, R x, R *al, R *be, R *ga) {
-  imsl::user_procedure(kSecond,
-                       {UserArg::scalar(&n, JIX_TYP_LONG64), UserArg::scalar(&t, type_of<R>()),
-                        UserArg::scalar(&x, type_of<R>())},
-                       {UserOut{al, n, type_of<R>()}, UserOut{be, n, type_of<R>()}, UserOut{ga, n, type_of<R>()}});
+template <class R> void pde_boundary(int64_t n, R t, R x, R *al, R *be, R *ga) {
+  imsl::user_procedure(
+      kSecond,
+      {UserArg::scalar(&n, JIX_TYP_LONG64), UserArg::scalar(&t, type_of<R>()), UserArg::scalar(&x, type_of<R>())},
+      {UserOut{al, n, type_of<R>()}, UserOut{be, n, type_of<R>()}, UserOut{ga, n, type_of<R>()}});
 }
 // POISSON2D: f(x, y) and g(side, x, y), one scalar each.
-template <class R>
-R poisson_rhs(R x, R y) {
+template <class R> R poisson_rhs(R x, R y) {
   return static_cast<R>(imsl::user_function_scalar(
       kEquations, {UserArg::scalar(&x, type_of<R>()), UserArg::scalar(&y, type_of<R>())}, type_of<R>()));
 }
-template <class R>
-R poisson_boundary(int64_t side, R x, R y) {
+template <class R> R poisson_boundary(int64_t side, R x, R y) {
   return static_cast<R>(imsl::user_function_scalar(
       kSecond,
       {UserArg::scalar(&side, JIX_TYP_LONG64), UserArg::scalar(&x, type_of<R>()), UserArg::scalar(&y, type_of<R>())},
       type_of<R>()));
 }
 
-template <class F>
-jixnum_word fun(F *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class F> jixnum_word fun(F *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 // The first 8 bytes of an argument's data (fewer when it holds fewer,
 // zero-padded), as the raw word of an option.
@@ -183,12 +171,12 @@ double time_at(const Frame &f, int k, JIX_MEMINT i, bool single) {
 // the step outputs; 21 the solver choice (given: the stiff pair); 24 the
 // solution (n_t rows of neq).
 void jix_imsl_mathstat_171(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {
-      req(Arg::Address), req(Arg::Address), opt(Arg::Name),    req(Arg::Value32), req(Arg::Value),
-      opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Name),
-      opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),
-      opt(Arg::Value),   opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Flag),
-      opt(Arg::Address), opt(Arg::Address), req(Arg::Address)};
+  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Address), opt(Arg::Name),    req(Arg::Value32),
+                                  req(Arg::Value),   opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),
+                                  opt(Arg::Address), opt(Arg::Name),    opt(Arg::Value),   opt(Arg::Value),
+                                  opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),
+                                  opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Flag),
+                                  opt(Arg::Address), opt(Arg::Address), req(Arg::Address)};
   Frame f("ODE", argc, argv, specs, 23);
   imsl::ContextScope scope;
   scope.context().function[kEquations] = g_equations.resolve(f.arg(4).var);
@@ -268,9 +256,10 @@ void jix_imsl_mathstat_171(int argc, JIX_VPTR argv[], char *) {
 // (10073, 10072), 12 the second state (11151) with its history 13, 14 the
 // solution (n_t rows of nx npde).
 void jix_imsl_mathstat_224(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Value),   req(Arg::Address), req(Arg::Address), req(Arg::Address),
-                                  req(Arg::Value),   opt(Arg::Name),    opt(Arg::Name),    req(Arg::Value32),
-                                  req(Arg::Real),    req(Arg::Real),    opt(Arg::Address), companion(Arg::Address, 12),
+  static const ArgSpec specs[] = {req(Arg::Value),   req(Arg::Address), req(Arg::Address),
+                                  req(Arg::Address), req(Arg::Value),   opt(Arg::Name),
+                                  opt(Arg::Name),    req(Arg::Value32), req(Arg::Real),
+                                  req(Arg::Real),    opt(Arg::Address), companion(Arg::Address, 12),
                                   req(Arg::Address)};
   Frame f("PDE_MOL", argc, argv, specs, 13);
   imsl::ContextScope scope;
@@ -316,7 +305,9 @@ void jix_imsl_mathstat_224(int argc, JIX_VPTR argv[], char *) {
           std::memcpy(row, row - row_bytes, row_bytes);
           CallList step;
           step.integer(npde).add(clock.pointer()).real(time_at(f, 4, i + 1, single), single).integer(nx);
-          step.add(f.pointer(5)).add(jixnum_ptr(row, single ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE, n)).integer(st.state);
+          step.add(f.pointer(5))
+              .add(jixnum_ptr(row, single ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE, n))
+              .integer(st.state);
           step.add(single ? fun(pde_rhs<float>) : fun(pde_rhs<double>));
           step.add(single ? fun(pde_boundary<float>) : fun(pde_boundary<double>));
           step.abort_flag(&scope.context().abort);
@@ -335,8 +326,8 @@ void jix_imsl_mathstat_224(int argc, JIX_VPTR argv[], char *) {
 // bx, ay, by; 9 nx, 10 ny; 11 the order word (10036); 12 the four side
 // types; 13 the solution (10260).
 void jix_imsl_mathstat_220(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {opt(Arg::Name),  opt(Arg::Name),  req(Arg::Real),  req(Arg::Real),
-                                  req(Arg::Real),  req(Arg::Real),  req(Arg::Real),  req(Arg::Value),
+  static const ArgSpec specs[] = {opt(Arg::Name),  opt(Arg::Name),  req(Arg::Real),    req(Arg::Real),
+                                  req(Arg::Real),  req(Arg::Real),  req(Arg::Real),    req(Arg::Value),
                                   req(Arg::Value), opt(Arg::Value), req(Arg::Address), req(Arg::Address)};
   Frame f("POISSON2D", argc, argv, specs, 12);
   imsl::ContextScope scope;

@@ -24,16 +24,11 @@ constexpr int M = JIX_IMSL_LIB_MATH;
 // code (no call, the check still runs).
 int code_row(int code) {
   switch (code) {
-    case 4:
-      return 0;
-    case 5:
-      return 1;
-    case 6:
-      return 2;
-    case 9:
-      return 3;
-    default:
-      return -1;
+    case 4: return 0;
+    case 5: return 1;
+    case 6: return 2;
+    case 9: return 3;
+    default: return -1;
   }
 }
 
@@ -54,9 +49,9 @@ const jixnum_export kGeneig[4] = {imsl_20449, imsl_20450, imsl_20429, imsl_20430
 // whenever 5 is); 7 number computed out; 8 eigenvectors out; 9 eigenvalues
 // out.
 void jix_imsl_mathstat_133(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),   opt(Arg::Flag),
-                                  opt(Arg::Address), companion(Arg::Address, 5),
-                                  opt(Arg::Address), opt(Arg::Address), req(Arg::Address)};
+  static const ArgSpec specs[] = {
+      req(Arg::Address),          req(Arg::Value),   opt(Arg::Flag),    opt(Arg::Address),
+      companion(Arg::Address, 5), opt(Arg::Address), opt(Arg::Address), req(Arg::Address)};
   Frame f("EIG", argc, argv, specs, 8);
   CallList list;
   list.integer(f.value(3)).add(f.pointer(2));

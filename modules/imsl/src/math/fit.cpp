@@ -65,15 +65,9 @@ double basis_double(int64_t k, double x) {
 float radial_single(float r) { return static_cast<float>(imsl::scalar_thunk(kFcn, r, JIX_TYP_FLOAT)); }
 double radial_double(double r) { return imsl::scalar_thunk(kFcn, r, JIX_TYP_DOUBLE); }
 
-template <class F>
-int64_t fun_slot(F *f) {
-  return static_cast<int64_t>(reinterpret_cast<intptr_t>(f));
-}
+template <class F> int64_t fun_slot(F *f) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(f)); }
 
-template <class F>
-jixnum_word fun(F *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class F> jixnum_word fun(F *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 jixnum_word radial_word(bool user, bool single) {
   if (user) return single ? fun(radial_single) : fun(radial_double);
@@ -126,7 +120,8 @@ Tag find_tag(JIX_VPTR sv, const char *name, int type) {
   char *data = static_cast<char *>(JIX_StructGetTagAddress(sv, name, 0, 1, &desc));
   JIX_VPTR tmpl = nullptr;
   JIX_StructTagInfoByName(sv->value.s.sdef, name, MSG_RET, &tmpl);
-  if (!tmpl || tmpl->type != type) refuse_here(std::string("the tag ") + name + " must be of type " + type_name(type));
+  if (!tmpl || tmpl->type != type)
+    refuse_here(std::string("the tag ") + name + " must be of type " + type_name(type));
   return {data, desc ? desc->n_elts : 1};
 }
 
@@ -138,7 +133,8 @@ int64_t load64(const char *p) {
 
 // Runs the export under the error guard; a record it returned is kept in
 // rec (freed by its holder on every path).
-void guarded_pointer(Frame &f, imsl::ContextScope &scope, jixnum_export fn, CallList &list, imsl::LibraryBlock &rec) {
+void guarded_pointer(Frame &f, imsl::ContextScope &scope, jixnum_export fn, CallList &list,
+                     imsl::LibraryBlock &rec) {
   list.abort_flag(&scope.context().abort);
   imsl::guarded_call(
       f, scope.context(), [&] { rec.set(JIX_ImslCallArgsPointer(fn, list.list())); }, [] {});
@@ -164,7 +160,8 @@ int JIX_ImslRadialStructFromFit(const void *record, JIX_VPTR out, const char *na
   JIX_MEMINT centre_dims[] = {2, static_cast<JIX_MEMINT>(dim), static_cast<JIX_MEMINT>(nc)};
   JIX_MEMINT coef_dims[] = {1, static_cast<JIX_MEMINT>(ncoef)};
   JIX_STRUCT_TAG_DEF tags[8] = {};
-  const char *names[7] = {"DIMENSION", "NUM_CENTERS", "EXTRA_TERMS", "CENTERS", "COEFFICIENTS", "RADIAL_FCN", "DELTA"};
+  const char *names[7] = {"DIMENSION",    "NUM_CENTERS", "EXTRA_TERMS", "CENTERS",
+                          "COEFFICIENTS", "RADIAL_FCN",  "DELTA"};
   const int types[7] = {JIX_TYP_LONG64, JIX_TYP_LONG64, JIX_TYP_LONG64, rtype, rtype, JIX_TYP_STRING, rtype};
   for (int i = 0; i < 7; ++i) {
     tags[i].name = JIX_StructTagIdentHash(names[i])->name;
@@ -200,8 +197,7 @@ int JIX_ImslRadialStructFromFit(const void *record, JIX_VPTR out, const char *na
   return 1;
 }
 
-int JIX_ImslRadialFitFromStruct(JIX_VPTR sv, int64_t *single_record, int64_t *double_record, int,
-                                int precision) {
+int JIX_ImslRadialFitFromStruct(JIX_VPTR sv, int64_t *single_record, int64_t *double_record, int, int precision) {
   if (!sv || sv->type != JIX_TYP_STRUCT) refuse_here("the fit must be a structure");
   const bool single = precision == 4;
   const int rtype = single ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE;
@@ -275,7 +271,7 @@ void jix_imsl_mathstat_139(int argc, JIX_VPTR argv[], char *) {
 // function's name; 11 the delta (11064); 12 the weights (10141); 13 the
 // flag of 11081; 14 the variable that receives the fit structure.
 void jix_imsl_mathstat_180(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Address), req(Arg::Value),  req(Arg::Value),
+  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Address), req(Arg::Value),   req(Arg::Value),
                                   req(Arg::Value),   opt(Arg::Address), req(Arg::Address), opt(Arg::Value),
                                   opt(Arg::Name),    req(Arg::Real),    opt(Arg::Address), opt(Arg::Flag),
                                   opt(Arg::Address)};
@@ -318,7 +314,8 @@ void jix_imsl_mathstat_179(int argc, JIX_VPTR argv[], char *) {
   int64_t single_record[7] = {}, double_record[7] = {};
   JIX_ImslRadialFitFromStruct(f.arg(3).var, single_record, double_record, 0, f.precision());
   if (!is_name(f.arg(6))) {
-    const auto *s = static_cast<const JIX_STRING *>(JIX_StructGetTagAddress(f.arg(3).var, "RADIAL_FCN", 0, 1, nullptr));
+    const auto *s =
+        static_cast<const JIX_STRING *>(JIX_StructGetTagAddress(f.arg(3).var, "RADIAL_FCN", 0, 1, nullptr));
     if (s->slen > 0) JIX_ImslFitFcn.ident = intern(std::string(s->s, static_cast<size_t>(s->slen)));
   }
   imsl::ContextScope scope;

@@ -27,16 +27,11 @@ jixnum_word null_address() { return jixnum_ptr(nullptr, JIXNUM_T_UNDEF, 0); }
 // any other code (no call, the check still runs).
 jixnum_export by_code(int code, jixnum_export c4, jixnum_export c5, jixnum_export c6, jixnum_export c9) {
   switch (code) {
-    case 4:
-      return c4;
-    case 5:
-      return c5;
-    case 6:
-      return c6;
-    case 9:
-      return c9;
-    default:
-      return nullptr;
+    case 4: return c4;
+    case 5: return c5;
+    case 6: return c6;
+    case 9: return c9;
+    default: return nullptr;
   }
 }
 
@@ -105,11 +100,17 @@ void jix_imsl_mathstat_221(int argc, JIX_VPTR argv[], char *) {
 // pivots, 8 factor (a given factor: 10007 10151); 9 Q out; 10 residual
 // out; 11 R out (9 and 11 are the pair of 11002); 12 solution out.
 void jix_imsl_mathstat_177(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), opt(Arg::Address), req(Arg::Value),
-                                  req(Arg::Value),   imsl::companion(Arg::Address, 8),
+  static const ArgSpec specs[] = {req(Arg::Address),
+                                  opt(Arg::Address),
+                                  req(Arg::Value),
+                                  req(Arg::Value),
                                   imsl::companion(Arg::Address, 8),
-                                  opt(Arg::Address), req(Arg::Address), opt(Arg::Address),
-                                  req(Arg::Address), req(Arg::Address)};
+                                  imsl::companion(Arg::Address, 8),
+                                  opt(Arg::Address),
+                                  req(Arg::Address),
+                                  opt(Arg::Address),
+                                  req(Arg::Address),
+                                  req(Arg::Address)};
   Frame f("QRSOL", argc, argv, specs, 11);
   CallList list;
   list.integer(f.value(4)).integer(f.value(5));
@@ -117,7 +118,8 @@ void jix_imsl_mathstat_177(int argc, JIX_VPTR argv[], char *) {
   list.options();
   list.option(10260).add(f.pointer(12));
   list.option(11002).add(f.pointer(9)).add(f.pointer(11));
-  if (f.given(8)) list.option(10007).option(10151).add(f.pointer(7)).add(f.pointer(8)).option(10171).add(f.pointer(6));
+  if (f.given(8))
+    list.option(10007).option(10151).add(f.pointer(7)).add(f.pointer(8)).option(10171).add(f.pointer(6));
   if (f.given(10)) list.option(10173).add(f.pointer(10));
   call_and_check(f, f.single() ? imsl_20012 : imsl_20013, list);
 }
@@ -125,9 +127,9 @@ void jix_imsl_mathstat_177(int argc, JIX_VPTR argv[], char *) {
 // QRFAC: 2 A; 3 m; 4 n; 5 auxiliary out; 6 pivots; 7 factor out; 8
 // pivoting switch (optional); 9 Q out; 10 R out.
 void jix_imsl_mathstat_176(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),   req(Arg::Value),   req(Arg::Address),
-                                  req(Arg::Address), req(Arg::Address), opt(Arg::Address), req(Arg::Address),
-                                  req(Arg::Address)};
+  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),   req(Arg::Value),
+                                  req(Arg::Address), req(Arg::Address), req(Arg::Address),
+                                  opt(Arg::Address), req(Arg::Address), req(Arg::Address)};
   Frame f("QRFAC", argc, argv, specs, 9);
   CallList list;
   list.integer(f.value(3)).integer(f.value(4)).add(f.pointer(2)).add(null_address());
@@ -143,9 +145,9 @@ void jix_imsl_mathstat_176(int argc, JIX_VPTR argv[], char *) {
 // absolute and 9 relative rank tolerances (optional); 10 singular values
 // out.
 void jix_imsl_mathstat_193(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),   req(Arg::Value),   opt(Arg::Address),
-                                  req(Arg::Address), req(Arg::Address), opt(Arg::Address), opt(Arg::Address),
-                                  req(Arg::Address)};
+  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),   req(Arg::Value),
+                                  opt(Arg::Address), req(Arg::Address), req(Arg::Address),
+                                  opt(Arg::Address), opt(Arg::Address), req(Arg::Address)};
   Frame f("SVDCOMP", argc, argv, specs, 9);
   CallList list;
   list.integer(f.value(3)).integer(f.value(4)).add(f.pointer(2));
@@ -162,9 +164,9 @@ void jix_imsl_mathstat_193(int argc, JIX_VPTR argv[], char *) {
 // only); 6 transposed (flag); 7 inverse out; 8 condition out; 9 explicit
 // factor out; 10 method index.
 void jix_imsl_mathstat_157(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Address), req(Arg::Value),   opt(Arg::Address),
-                                  opt(Arg::Flag),    opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),
-                                  req(Arg::Value)};
+  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Address), req(Arg::Value),
+                                  opt(Arg::Address), opt(Arg::Flag),    opt(Arg::Address),
+                                  opt(Arg::Address), opt(Arg::Address), req(Arg::Value)};
   Frame f(Frame::EnterLater{"LUFAC"}, argc, argv, specs, 9);
   const int64_t m = f.value(10);
   const Method &row = method_row(f, m);

@@ -50,38 +50,31 @@ float fmin_g_single(float x) { return static_cast<float>(imsl::scalar_thunk(kDer
 double fmin_g_double(double x) { return imsl::scalar_thunk(kDerivativeSlot, x, JIX_TYP_DOUBLE); }
 
 // FMINV: f(x[n]) and the gradient g[n].
-template <class R>
-R fminv_f(int64_t n, R *x) {
+template <class R> R fminv_f(int64_t n, R *x) {
   constexpr int type = std::is_same_v<R, float> ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE;
   return static_cast<R>(imsl::user_function_scalar(kObjectiveSlot, {UserArg::vector(x, n, type)}, type));
 }
 
-template <class R>
-void fminv_g(int64_t n, R *x, R *g) {
+template <class R> void fminv_g(int64_t n, R *x, R *g) {
   constexpr int type = std::is_same_v<R, float> ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE;
   imsl::user_function_vector(kDerivativeSlot, {UserArg::vector(x, n, type)}, g, n, type);
 }
 
 // NLINLSQ: the m residuals and the Jacobian (m*n, row i the derivatives
 // of residual i), both of (m, x).
-template <class R>
-void nlinlsq_f(int64_t m, int64_t n, R *x, R *f) {
+template <class R> void nlinlsq_f(int64_t m, int64_t n, R *x, R *f) {
   constexpr int type = std::is_same_v<R, float> ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE;
-  imsl::user_function_vector(kObjectiveSlot, {UserArg::scalar(&m, JIX_TYP_LONG64), UserArg::vector(x, n, type)}, f, m,
-                             type);
+  imsl::user_function_vector(kObjectiveSlot, {UserArg::scalar(&m, JIX_TYP_LONG64), UserArg::vector(x, n, type)}, f,
+                             m, type);
 }
 
-template <class R>
-void nlinlsq_j(int64_t m, int64_t n, R *x, R *fjac) {
+template <class R> void nlinlsq_j(int64_t m, int64_t n, R *x, R *fjac) {
   constexpr int type = std::is_same_v<R, float> ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE;
-  imsl::user_function_vector(kDerivativeSlot, {UserArg::scalar(&m, JIX_TYP_LONG64), UserArg::vector(x, n, type)}, fjac,
-                             m * n, type);
+  imsl::user_function_vector(kDerivativeSlot, {UserArg::scalar(&m, JIX_TYP_LONG64), UserArg::vector(x, n, type)},
+                             fjac, m * n, type);
 }
 
-template <class F>
-jixnum_word fun(F *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class F> jixnum_word fun(F *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 using imsl::guarded_export;
 
@@ -99,9 +92,9 @@ void require_precision(Frame &f) {
 // the evaluation limit (10103); 11 (10101) and 12 (10108) tolerances; 13 the
 // absolute tolerance (10100); 14 the minimising point out.
 void jix_imsl_mathstat_142(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {opt(Arg::Name),    req(Arg::Real),    req(Arg::Real), opt(Arg::Name),
-                                  opt(Arg::Real),    opt(Arg::Real),    opt(Arg::Address), opt(Arg::Address),
-                                  opt(Arg::Value),   opt(Arg::Real),    opt(Arg::Real), opt(Arg::Real),
+  static const ArgSpec specs[] = {opt(Arg::Name),   req(Arg::Real), req(Arg::Real),    opt(Arg::Name),
+                                  opt(Arg::Real),   opt(Arg::Real), opt(Arg::Address), opt(Arg::Address),
+                                  opt(Arg::Value),  opt(Arg::Real), opt(Arg::Real),    opt(Arg::Real),
                                   req(Arg::Address)};
   Frame f("FMIN", argc, argv, specs, 13);
   imsl::ContextScope scope;
@@ -164,9 +157,9 @@ void jix_imsl_mathstat_143(int argc, JIX_VPTR argv[], char *) {
     int arg;
     int64_t code;
     bool address;
-  } kOptions[] = {{15, 10100, true},  {16, 10106, true},  {9, 11025, true},  {12, 11026, true}, {14, 11027, true},
-                  {13, 11028, true},  {11, 11029, true},  {8, 10112, false}, {6, 10113, false}, {7, 10114, false},
-                  {5, 10103, false},  {10, 10115, false}, {17, 10116, true}};
+  } kOptions[] = {{15, 10100, true}, {16, 10106, true},  {9, 11025, true},  {12, 11026, true}, {14, 11027, true},
+                  {13, 11028, true}, {11, 11029, true},  {8, 10112, false}, {6, 10113, false}, {7, 10114, false},
+                  {5, 10103, false}, {10, 10115, false}, {17, 10116, true}};
   for (const auto &o : kOptions) {
     if (!f.given(o.arg)) continue;
     list.option(o.code);
@@ -186,6 +179,7 @@ void jix_imsl_mathstat_143(int argc, JIX_VPTR argv[], char *) {
 // (see the table); 25 and 26 the bounds (the second export pair); 27 the
 // solution out.
 void jix_imsl_mathstat_163(int argc, JIX_VPTR argv[], char *) {
+  // clang-format off
   static const ArgSpec specs[] = {
       opt(Arg::Name),    req(Arg::Value),   req(Arg::Value),   opt(Arg::Name),    opt(Arg::Flag),     // 2-6
       opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Address),  // 7-11
@@ -193,6 +187,7 @@ void jix_imsl_mathstat_163(int argc, JIX_VPTR argv[], char *) {
       opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),  // 17-21
       opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),                     // 22-25
       imsl::companion(Arg::Address, 25), req(Arg::Address)};                                          // 26-27
+  // clang-format on
   Frame f("NLINLSQ", argc, argv, specs, 26);
   require_precision(f);
   imsl::ContextScope scope;
@@ -225,7 +220,8 @@ void jix_imsl_mathstat_163(int argc, JIX_VPTR argv[], char *) {
     if (o.kind == 'v') list.integer(f.value(o.arg));
   }
   if (jacobian) list.option(10118).add(single ? fun(nlinlsq_j<float>) : fun(nlinlsq_j<double>));
-  jixnum_export fn = bounded ? (f.precision() == 5 ? imsl_20418 : imsl_20417) : (f.precision() == 5 ? imsl_20149 : imsl_20148);
+  jixnum_export fn = bounded ? (f.precision() == 5 ? imsl_20418 : imsl_20417)
+                             : (f.precision() == 5 ? imsl_20149 : imsl_20148);
   guarded_export(f, scope, fn, list);
   f.check(M);
 }

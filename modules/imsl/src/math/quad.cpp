@@ -59,10 +59,7 @@ double array_double(int64_t n, double *x) {
   return imsl::user_function_scalar(kFcn, {imsl::UserArg::vector(x, n, JIX_TYP_DOUBLE)}, JIX_TYP_DOUBLE);
 }
 
-template <class F>
-jixnum_word fun(F *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class F> jixnum_word fun(F *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 // A real argument read by its type, rounded to single when single.
 double real_at(const Frame &f, int k, bool single) {
@@ -82,7 +79,9 @@ double real_at(const Frame &f, int k, bool single) {
 }
 
 // Fixed real words in the precision of the call; option reals as doubles.
-CallList &fixed_real(CallList &l, const Frame &f, int k, bool single) { return l.real(real_at(f, k, single), single); }
+CallList &fixed_real(CallList &l, const Frame &f, int k, bool single) {
+  return l.real(real_at(f, k, single), single);
+}
 CallList &option_real(CallList &l, const Frame &f, int k, bool single) {
   return l.add(jixnum_dbl(real_at(f, k, single)));
 }
@@ -128,15 +127,15 @@ const ModeExports kModes[10] = {
 // cycle options of mode 6; 26 the subinterval limit; 30 the rule of mode 1;
 // 32, 33 the break points of mode 2; 36 the mode; 37 the result.
 void jix_imsl_mathstat_150(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {
-      opt(Arg::Name),    opt(Arg::Real),    opt(Arg::Real),    opt(Arg::Real),    opt(Arg::Real),
-      opt(Arg::Real),    opt(Arg::Real),    opt(Arg::Real),    opt(Arg::Name),    opt(Arg::Name),
-      opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),
-      opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Real),    opt(Arg::Address), opt(Arg::Real),
-      opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),
-      opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Value),   opt(Arg::Value),
-      opt(Arg::Address), opt(Arg::Value),   opt(Arg::Flag),    opt(Arg::Flag),    req(Arg::Value),
-      req(Arg::Address)};
+  static const ArgSpec specs[] = {opt(Arg::Name),  opt(Arg::Real),    opt(Arg::Real),    opt(Arg::Real),
+                                  opt(Arg::Real),  opt(Arg::Real),    opt(Arg::Real),    opt(Arg::Real),
+                                  opt(Arg::Name),  opt(Arg::Name),    opt(Arg::Value),   opt(Arg::Value),
+                                  opt(Arg::Value), opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),
+                                  opt(Arg::Value), opt(Arg::Real),    opt(Arg::Address), opt(Arg::Real),
+                                  opt(Arg::Value), opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),
+                                  opt(Arg::Value), opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),
+                                  opt(Arg::Value), opt(Arg::Value),   opt(Arg::Address), opt(Arg::Value),
+                                  opt(Arg::Flag),  opt(Arg::Flag),    req(Arg::Value),   req(Arg::Address)};
   Frame f("INTFCN", argc, argv, specs, 36);
   imsl::ContextScope scope;
   scope.context().function[kFcn] = JIX_ImslQuadFcn.resolve(f.arg(2).var);
@@ -150,12 +149,8 @@ void jix_imsl_mathstat_150(int argc, JIX_VPTR argv[], char *) {
                      : (single ? fun(scalar_single) : fun(scalar_double)));
   switch (mode) {
     case 0:
-    case 8:
-      fixed_real(fixed_real(list, f, 3, single), f, 4, single);
-      break;
-    case 1:
-      fixed_real(fixed_real(list, f, 3, single), f, 4, single);
-      break;
+    case 8: fixed_real(fixed_real(list, f, 3, single), f, 4, single); break;
+    case 1: fixed_real(fixed_real(list, f, 3, single), f, 4, single); break;
     case 2:
       fixed_real(fixed_real(list, f, 3, single), f, 4, single);
       list.integer(f.value(33)).add(f.pointer(32));
@@ -179,16 +174,13 @@ void jix_imsl_mathstat_150(int argc, JIX_VPTR argv[], char *) {
       list.integer(selector(f, {{31, 9}, {18, 8}}));
       fixed_real(list, f, 6, single);
       break;
-    case 7:
-      fixed_real(fixed_real(fixed_real(list, f, 3, single), f, 4, single), f, 5, single);
-      break;
+    case 7: fixed_real(fixed_real(fixed_real(list, f, 3, single), f, 4, single), f, 5, single); break;
     case 9:
       fixed_real(fixed_real(list, f, 3, single), f, 4, single);
       list.add(single ? fun(scalar_b_single) : fun(scalar_b_double));
       list.add(single ? fun(scalar_c_single) : fun(scalar_c_double));
       break;
-    default:
-      break;
+    default: break;
   }
   list.options();
   if (mode == 1) list.option(10019).integer(f.value(30));
@@ -223,9 +215,9 @@ void hyper_call(const char *name, int argc, JIX_VPTR argv[], bool qmc) {
   static const ArgSpec specs[] = {opt(Arg::Name),    req(Arg::Address), req(Arg::Address), req(Arg::Value),
                                   opt(Arg::Address), req(Arg::Address), opt(Arg::Address), req(Arg::Address),
                                   opt(Arg::Address), opt(Arg::Address), req(Arg::Address)};
-  static const ArgSpec hyper_specs[] = {opt(Arg::Name),    req(Arg::Address), req(Arg::Address), req(Arg::Value),
-                                        opt(Arg::Address), req(Arg::Address), opt(Arg::Address), req(Arg::Address),
-                                        req(Arg::Address)};
+  static const ArgSpec hyper_specs[] = {opt(Arg::Name),    req(Arg::Address), req(Arg::Address),
+                                        req(Arg::Value),   opt(Arg::Address), req(Arg::Address),
+                                        opt(Arg::Address), req(Arg::Address), req(Arg::Address)};
   Frame f(name, argc, argv, qmc ? specs : hyper_specs, qmc ? 11 : 9);
   imsl::ContextScope scope;
   scope.context().function[kFcn] = JIX_ImslQuadFcn.resolve(f.arg(2).var);
@@ -314,7 +306,7 @@ void jix_imsl_mathstat_219(int argc, JIX_VPTR argv[], char *) {
 // iteration limit (default 500), 6 the tolerance factor (1.0), 7 the
 // convergence threshold (0.0); 8 the smoothed values.
 void jix_imsl_mathstat_214(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Address), req(Arg::Value), opt(Arg::Value),
+  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Address), req(Arg::Value),  opt(Arg::Value),
                                   opt(Arg::Real),    opt(Arg::Real),    req(Arg::Address)};
   Frame f("SMOOTHDATA1D", argc, argv, specs, 7);
   const bool single = f.single();

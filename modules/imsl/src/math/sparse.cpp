@@ -98,7 +98,8 @@ void store_array(const Frame &f, int k, int type, const void *src, int64_t n, si
 
 // Copies the LU factor out (SP_LUFAC with shift 0, SP_LUSOL with 1): the
 // elements into argument 17 + shift, the permutations into 18 and 19 + shift.
-void copy_lu_factor(const Frame &f, int shift, const imsl::LibraryBlock &p1, const imsl::LibraryBlock &p2, const imsl::LibraryBlock &p3) {
+void copy_lu_factor(const Frame &f, int shift, const imsl::LibraryBlock &p1, const imsl::LibraryBlock &p2,
+                    const imsl::LibraryBlock &p3) {
   int32_t count = 0;
   if (f.arg(16 + shift).data) std::memcpy(&count, f.arg(16 + shift).data, sizeof count);
   const int64_t n = f.value(3 + shift);
@@ -175,10 +176,18 @@ void jix_imsl_mathstat_201(int argc, JIX_VPTR argv[], char *) {
 // factor is given (flag) in 9 (factor) and 10 (pivots); 11 blocking factor;
 // 12 condition out; 13 x out.
 void jix_imsl_mathstat_204(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Address), req(Arg::Value),
-                                  req(Arg::Value),   req(Arg::Value),   opt(Arg::Flag),
-                                  opt(Arg::Flag),    companion(Arg::Address, 8), companion(Arg::Address, 8),
-                                  opt(Arg::Value),   opt(Arg::Address), req(Arg::Address)};
+  static const ArgSpec specs[] = {req(Arg::Address),
+                                  req(Arg::Address),
+                                  req(Arg::Value),
+                                  req(Arg::Value),
+                                  req(Arg::Value),
+                                  opt(Arg::Flag),
+                                  opt(Arg::Flag),
+                                  companion(Arg::Address, 8),
+                                  companion(Arg::Address, 8),
+                                  opt(Arg::Value),
+                                  opt(Arg::Address),
+                                  req(Arg::Address)};
   Frame f("SP_BDSOL", argc, argv, specs, 12);
   CallList list;
   list.integer(f.value(4)).add(f.pointer(3)).integer(f.value(5)).integer(f.value(6)).add(f.pointer(2));
@@ -207,8 +216,8 @@ void jix_imsl_mathstat_202(int argc, JIX_VPTR argv[], char *) {
 // SP_BDPDSOL: 2 b; 3 band A; 4 n; 5 ncoda; 6 a factor is given (flag) in
 // 7; 8 condition out; 9 x out.
 void jix_imsl_mathstat_203(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Address),         req(Arg::Value),
-                                  req(Arg::Value),   opt(Arg::Flag),            companion(Arg::Address, 6),
+  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Address), req(Arg::Value),
+                                  req(Arg::Value),   opt(Arg::Flag),    companion(Arg::Address, 6),
                                   opt(Arg::Address), req(Arg::Address)};
   Frame f("SP_BDPDSOL", argc, argv, specs, 8);
   CallList list;
@@ -227,12 +236,14 @@ void jix_imsl_mathstat_203(int argc, JIX_VPTR argv[], char *) {
 // factor out (11109 when 17 is given); 20 with 21 (11117); 22 with 23, 24
 // (11107).
 void jix_imsl_mathstat_207(int argc, JIX_VPTR argv[], char *) {
+  // clang-format off
   static const ArgSpec specs[] = {
       req(Arg::Address), req(Arg::Value),   req(Arg::Value),   opt(Arg::Flag),    opt(Arg::Value),
       opt(Arg::Value),   opt(Arg::Flag),    opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),
       opt(Arg::Value),   opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), req(Arg::Address),
       opt(Arg::Flag),    opt(Arg::Flag),    opt(Arg::Flag),    opt(Arg::Address), companion(Arg::Value, 20),
       opt(Arg::Address), companion(Arg::Address, 22), companion(Arg::Address, 22)};
+  // clang-format on
   Frame f("SP_LUFAC", argc, argv, specs, 23);
   imsl::LibraryBlock p1(M), p2(M), p3(M);
   const jixnum_export fn = by_code(f.precision(), imsl_20491, imsl_20492, imsl_20511, imsl_20512);
@@ -263,6 +274,7 @@ void jix_imsl_mathstat_207(int argc, JIX_VPTR argv[], char *) {
 // SP_LUSOL: argument K of SP_LUFAC is K + 1 here; 2 b; 26 a factor is
 // given (flag) in 27 (elements), 28 and 29 (permutations); 30 x out.
 void jix_imsl_mathstat_208(int argc, JIX_VPTR argv[], char *) {
+  // clang-format off
   static const ArgSpec specs[] = {
       req(Arg::Address), req(Arg::Address), req(Arg::Value),   req(Arg::Value),   opt(Arg::Flag),
       opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Flag),    opt(Arg::Address), opt(Arg::Address),
@@ -271,6 +283,7 @@ void jix_imsl_mathstat_208(int argc, JIX_VPTR argv[], char *) {
       companion(Arg::Value, 21), opt(Arg::Address), companion(Arg::Address, 23), companion(Arg::Address, 23),
       opt(Arg::Flag),    companion(Arg::Address, 26), companion(Arg::Address, 26), companion(Arg::Address, 26),
       req(Arg::Address)};
+  // clang-format on
   Frame f("SP_LUSOL", argc, argv, specs, 29);
   imsl::LibraryBlock p1(M), p2(M), p3(M);
   const jixnum_export fn = by_code(f.precision(), imsl_20491, imsl_20492, imsl_20511, imsl_20512);
@@ -280,8 +293,7 @@ void jix_imsl_mathstat_208(int argc, JIX_VPTR argv[], char *) {
     list.options();
     list.option(10260).add(f.pointer(30));
     list.option(11092).add(f.pointer(17));
-    if (f.given(26))
-      list.option(11110).integer(f.value(5)).add(f.pointer(27)).add(f.pointer(28)).add(f.pointer(29));
+    if (f.given(26)) list.option(11110).integer(f.value(5)).add(f.pointer(27)).add(f.pointer(28)).add(f.pointer(29));
     if (f.given(17)) list.option(11092).add(f.pointer(17));
     if (f.given(11)) list.option(11123).add(f.pointer(11));
     if (f.given(6)) list.option(10001);
@@ -308,12 +320,14 @@ void jix_imsl_mathstat_208(int argc, JIX_VPTR argv[], char *) {
 // matrix's own order (11089, flag); 15 to 18 accepted; 19 with 20, 21
 // (11107).
 void jix_imsl_mathstat_211(int argc, JIX_VPTR argv[], char *) {
+  // clang-format off
   static const ArgSpec specs[] = {
       req(Arg::Address), req(Arg::Value),   req(Arg::Value),   req(Arg::Address), opt(Arg::Flag),
       opt(Arg::Flag),    opt(Arg::Flag),    opt(Arg::Flag),    opt(Arg::Flag),    opt(Arg::Flag),
       opt(Arg::Address), opt(Arg::Address), opt(Arg::Flag),    opt(Arg::Flag),    opt(Arg::Flag),
       opt(Arg::Flag),    opt(Arg::Flag),    opt(Arg::Address), companion(Arg::Address, 19),
       companion(Arg::Address, 19)};
+  // clang-format on
   Frame f("SP_PDFAC", argc, argv, specs, 20);
   const int code = f.precision();
   const jixnum_export fn = by_code(code, imsl_20495, imsl_20496, imsl_20515, imsl_20516);
@@ -346,18 +360,21 @@ void jix_imsl_mathstat_211(int argc, JIX_VPTR argv[], char *) {
   store_array(f, 7, JIX_TYP_LONG64, through(rec.S[3]), n1, 8);
   store_array(f, 8, JIX_TYP_LONG64, through(rec.S[5]), n, 8);
   store_array(f, 9, type, through(rec.N[5]), n, elem);
-  store_array(f, 11, type, through(rec.N[3]), static_cast<int32_t>(static_cast<uint32_t>(count) - static_cast<uint32_t>(n)), elem);
+  store_array(f, 11, type, through(rec.N[3]),
+              static_cast<int32_t>(static_cast<uint32_t>(count) - static_cast<uint32_t>(n)), elem);
 }
 
 // SP_PDSOL: 2 b; 3 elements; 4 n; 5 nz; 6 (11092); 7 (11090); 8 (11091);
 // 9 the matrix's own order (11089, flag); 10 with 11, 12 (11107); 13 value
 // 1: the factor in 14 to 19 is given; 20 x out.
 void jix_imsl_mathstat_212(int argc, JIX_VPTR argv[], char *) {
+  // clang-format off
   static const ArgSpec specs[] = {
       req(Arg::Address), req(Arg::Address), req(Arg::Value),   req(Arg::Value),   opt(Arg::Address),
       opt(Arg::Address), opt(Arg::Address), opt(Arg::Flag),    opt(Arg::Address), companion(Arg::Address, 10),
       companion(Arg::Address, 10), req(Arg::Value), opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),
       opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), req(Arg::Address)};
+  // clang-format on
   Frame f("SP_PDSOL", argc, argv, specs, 19);
   const int code = f.precision();
   const bool given = f.value(13) == 1;

@@ -31,9 +31,9 @@ FunctionSlot JIX_ImslPrecondFcn;
 namespace {
 
 constexpr int M = JIX_IMSL_LIB_MATH;
-constexpr int kProduct = 0;   // context slot of the product function
-constexpr int kPrecond = 1;   // context slot of the preconditioner
-constexpr int kLength = 0;    // context count: the vector length
+constexpr int kProduct = 0;  // context slot of the product function
+constexpr int kPrecond = 1;  // context slot of the preconditioner
+constexpr int kLength = 0;   // context count: the vector length
 
 int64_t context_length() {
   const imsl::CallContext *ctx = imsl::current_context();
@@ -41,16 +41,12 @@ int64_t context_length() {
 }
 
 // The thunks: out[n] = f(in[n]) for the slot's user function.
-template <int Slot, class R>
-void solver_thunk(R *in, R *out) {
+template <int Slot, class R> void solver_thunk(R *in, R *out) {
   constexpr int type = std::is_same_v<R, float> ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE;
   imsl::vector_thunk(Slot, in, context_length(), out, type);
 }
 
-template <class F>
-jixnum_word fun(F *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class F> jixnum_word fun(F *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 bool names_function(const Frame &f, int k) {
   const imsl::ArgData &a = f.arg(k);
@@ -109,7 +105,7 @@ void call_product(Frame &f, jixnum_export fn, CallList &list) {
 // (10305); 6 tolerance in and residual out (10307); 7 preconditioner
 // (10306); 8 Jacobi diagonal (10244); 9 x out.
 void jix_imsl_mathstat_205(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {opt(Arg::Name),    req(Arg::Address), req(Arg::Value), opt(Arg::Address),
+  static const ArgSpec specs[] = {opt(Arg::Name),    req(Arg::Address), req(Arg::Value),   opt(Arg::Address),
                                   opt(Arg::Address), opt(Arg::Name),    opt(Arg::Address), req(Arg::Address)};
   Frame f("SP_CG", argc, argv, specs, 8);
   imsl::ContextScope scope;
@@ -126,9 +122,9 @@ void jix_imsl_mathstat_205(int argc, JIX_VPTR argv[], char *) {
 // tolerance (11200); 7 preconditioner (10306); 8 restart length (11120,
 // value); 9 Householder orthogonalisation (11121, flag); 10 x out.
 void jix_imsl_mathstat_206(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {opt(Arg::Name),  req(Arg::Address), req(Arg::Value),   opt(Arg::Address),
-                                  opt(Arg::Address), opt(Arg::Name),  opt(Arg::Value),   opt(Arg::Flag),
-                                  req(Arg::Address)};
+  static const ArgSpec specs[] = {opt(Arg::Name),    req(Arg::Address), req(Arg::Value),
+                                  opt(Arg::Address), opt(Arg::Address), opt(Arg::Name),
+                                  opt(Arg::Value),   opt(Arg::Flag),    req(Arg::Address)};
   Frame f("SP_GMRES", argc, argv, specs, 9);
   imsl::ContextScope scope;
   CallList list;
@@ -150,7 +146,12 @@ void jix_imsl_mathstat_209(int argc, JIX_VPTR argv[], char *) {
   CallList list;
   list.add(jixnum_txt("A*x"));
   list.options();
-  list.option(10181).integer(f.value(2)).integer(f.value(3)).integer(f.value(4)).integer(f.value(5)).add(f.pointer(6));
+  list.option(10181)
+      .integer(f.value(2))
+      .integer(f.value(3))
+      .integer(f.value(4))
+      .integer(f.value(5))
+      .add(f.pointer(6));
   list.option(10183).integer(f.value(3)).add(f.pointer(7));
   list.option(11115).add(f.pointer(8));
   call_product(f, by_code(f.precision(), imsl_20493, imsl_20494, imsl_20513, imsl_20514), list);

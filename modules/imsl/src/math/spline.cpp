@@ -43,8 +43,7 @@ constexpr int M = JIX_IMSL_LIB_MATH;
   throw std::logic_error("unreachable");
 }
 
-template <class T>
-const T *slot_array(const int64_t *rec, int s) {
+template <class T> const T *slot_array(const int64_t *rec, int s) {
   return reinterpret_cast<const T *>(static_cast<intptr_t>(rec[s]));
 }
 
@@ -66,7 +65,10 @@ Tag find_tag(JIX_VPTR sv, const char *name, int type, int64_t need) {
   JIX_VPTR tmpl = nullptr;
   JIX_StructTagInfoByName(sv->value.s.sdef, name, MSG_RET, &tmpl);
   if (!tmpl || tmpl->type != type)
-    refuse_here(std::string("the tag ") + name + " must be of type " + (type == JIX_TYP_LONG64 ? "LONG64" : type == JIX_TYP_FLOAT ? "FLOAT" : "DOUBLE"));
+    refuse_here(std::string("the tag ") + name + " must be of type " +
+                (type == JIX_TYP_LONG64  ? "LONG64"
+                 : type == JIX_TYP_FLOAT ? "FLOAT"
+                                         : "DOUBLE"));
   const JIX_MEMINT count = desc ? desc->n_elts : 1;
   if (need > count) refuse_here(std::string("the tag ") + name + " has fewer elements than its counts ask");
   return {data, count};
@@ -167,7 +169,8 @@ int JIX_ImslSplineFromStruct(JIX_VPTR sv, int64_t d, int64_t t, int precision, i
   const size_t e = single ? 4 : 8;
   CallList list;
   list.integer(d).integer(t);
-  list.add(jixnum_ptr(order.data, JIXNUM_T_LONG64, d)).add(jixnum_ptr(knots ? ncoef.data : nseq.data, JIXNUM_T_LONG64, d));
+  list.add(jixnum_ptr(order.data, JIXNUM_T_LONG64, d))
+      .add(jixnum_ptr(knots ? ncoef.data : nseq.data, JIXNUM_T_LONG64, d));
   list.options();
   jixnum_export make = knots ? (single ? imsl_20048 : imsl_20049) : (single ? imsl_20036 : imsl_20037);
   void *rec = JIX_ImslCallArgsPointer(make, list.list());
@@ -178,15 +181,15 @@ int JIX_ImslSplineFromStruct(JIX_VPTR sv, int64_t d, int64_t t, int precision, i
   auto *const *rcoef = slot_array<char *>(slots, 6);
   const int64_t *rcount = slot_array<int64_t>(slots, 3);
   if (knots) {
-    for (int64_t j = 0; j < t; ++j) std::memcpy(rcoef[j], coef.data + static_cast<size_t>(j * c) * e, static_cast<size_t>(c) * e);
+    for (int64_t j = 0; j < t; ++j)
+      std::memcpy(rcoef[j], coef.data + static_cast<size_t>(j * c) * e, static_cast<size_t>(c) * e);
     for (int64_t i = 0; i < d; ++i)
       std::memcpy(rseq[i], seq.data + static_cast<size_t>(start[static_cast<size_t>(i)]) * e,
                   static_cast<size_t>(load64(order.data, i) + load64(ncoef.data, i)) * e);
   } else {
     // the record holds order * (nbreak - 1) coefficients
     const int64_t nc = load64(ncoef.data, 0);
-    if (nc > rcount[0] || nc > coef.count)
-      refuse_here("NUM_COEF does not fit ORDER * (NUM_BREAKPOINTS - 1)");
+    if (nc > rcount[0] || nc > coef.count) refuse_here("NUM_COEF does not fit ORDER * (NUM_BREAKPOINTS - 1)");
     std::memcpy(rseq[0], seq.data, static_cast<size_t>(load64(nseq.data, 0)) * e);
     std::memcpy(rcoef[0], coef.data, static_cast<size_t>(nc) * e);
   }
@@ -314,7 +317,12 @@ void jix_imsl_mathstat_123(int argc, JIX_VPTR argv[], char *) {
   f.enter("CONLSQ");
   require_precision(f);
   CallList list;
-  list.integer(f.value(4)).add(f.pointer(2)).add(f.pointer(3)).integer(f.value(5)).integer(f.value(7)).add(f.pointer(6));
+  list.integer(f.value(4))
+      .add(f.pointer(2))
+      .add(f.pointer(3))
+      .integer(f.value(5))
+      .integer(f.value(7))
+      .add(f.pointer(6));
   list.options();
   list.option(11080).integer(f.value(8));
   list.option(10036).integer(f.value(10));
@@ -364,7 +372,12 @@ void jix_imsl_mathstat_190(int argc, JIX_VPTR argv[], char *) {
     fn = single ? imsl_20060 : imsl_20061;
     list.real(0.0, single).real(0.0, single).add(record);
     list.options();
-    list.option(11051).integer(f.value(5)).add(f.pointer(2)).integer(f.value(6)).add(f.pointer(3)).add(f.pointer(11));
+    list.option(11051)
+        .integer(f.value(5))
+        .add(f.pointer(2))
+        .integer(f.value(6))
+        .add(f.pointer(3))
+        .add(f.pointer(11));
     list.option(10028).integer(f.value(7)).integer(f.value(8));
   }
   JIX_ImslCall(fn, list.list());
@@ -375,7 +388,7 @@ void jix_imsl_mathstat_190(int argc, JIX_VPTR argv[], char *) {
 // limit; 5 the upper y limit; 6 the structure (2-D); 7 the domain
 // dimension; 8 the form; 9 the integral out.
 void jix_imsl_mathstat_189(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Real),  req(Arg::Real),  req(Arg::Address), opt(Arg::Real),
+  static const ArgSpec specs[] = {req(Arg::Real),    req(Arg::Real),  req(Arg::Address), opt(Arg::Real),
                                   opt(Arg::Address), req(Arg::Value), req(Arg::Value),   req(Arg::Address)};
   Frame f("SPINTEG", argc, argv, specs, 8);
   require_precision(f);
@@ -383,7 +396,8 @@ void jix_imsl_mathstat_189(int argc, JIX_VPTR argv[], char *) {
   const int64_t d = f.value(7), form = f.value(8);
   const bool one = d == 1;
   if (!one && (!f.given(5) || !f.given(6))) f.refuse("arguments 5 and 6 must be defined");
-  static const jixnum_export kIntegrals[6] = {imsl_20046, imsl_20047, imsl_20056, imsl_20057, imsl_20062, imsl_20063};
+  static const jixnum_export kIntegrals[6] = {imsl_20046, imsl_20047, imsl_20056,
+                                              imsl_20057, imsl_20062, imsl_20063};
   imsl::LibraryBlock rec(M);
   JIX_ImslSplineFromStruct(f.arg(one ? 4 : 6).var, d, 1, f.precision(), one && form == 1 ? 1 : 0, rec.slot());
   if (!rec.made()) {

@@ -38,16 +38,11 @@ struct KindRow {
 
 jixnum_export by_code(const KindRow &r, int code) {
   switch (code) {
-    case 4:
-      return r.c4;
-    case 5:
-      return r.c5;
-    case 6:
-      return r.c6;
-    case 9:
-      return r.c9;
-    default:
-      return nullptr;
+    case 4: return r.c4;
+    case 5: return r.c5;
+    case 6: return r.c6;
+    case 9: return r.c9;
+    default: return nullptr;
   }
 }
 
@@ -63,10 +58,7 @@ std::complex<double> laplace_double(std::complex<double> z) {
   return r;
 }
 
-template <class F>
-jixnum_word fun(F *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class F> jixnum_word fun(F *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 // A real argument read by its type as a double, rounded to single when
 // single.
@@ -152,11 +144,11 @@ void jix_imsl_mathstat_141(int argc, JIX_VPTR argv[], char *) {
 // per-point status out (optional, n LONG64); 11-18 the error estimates and
 // decay information out; 19 the values out.
 void jix_imsl_mathstat_223(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {
-      opt(Arg::Name),    req(Arg::Address), req(Arg::Value),   req(Arg::Address), req(Arg::Address),
-      req(Arg::Address), req(Arg::Address), req(Arg::Value32), opt(Arg::Address), req(Arg::Address),
-      req(Arg::Address), req(Arg::Address), req(Arg::Address), req(Arg::Address), req(Arg::Address),
-      req(Arg::Address), req(Arg::Address), req(Arg::Address)};
+  static const ArgSpec specs[] = {opt(Arg::Name),    req(Arg::Address), req(Arg::Value),   req(Arg::Address),
+                                  req(Arg::Address), req(Arg::Address), req(Arg::Address), req(Arg::Value32),
+                                  opt(Arg::Address), req(Arg::Address), req(Arg::Address), req(Arg::Address),
+                                  req(Arg::Address), req(Arg::Address), req(Arg::Address), req(Arg::Address),
+                                  req(Arg::Address), req(Arg::Address)};
   Frame f("LAPLACE_INV", argc, argv, specs, 18);
   const bool single = f.precision() == 4;
   const int64_t n = f.value(4);

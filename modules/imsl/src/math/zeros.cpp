@@ -26,9 +26,7 @@ imsl::FunctionSlot g_jacobian;
 
 // The thunks: f(x) of ZEROFCN, f(x[n]) -> out[n] of ZEROSYS and its
 // Jacobian out[n*n] (row i the derivatives of equation i).
-float zero_fcn_single(float x) {
-  return static_cast<float>(imsl::scalar_thunk(kFunctionSlot, x, JIX_TYP_FLOAT));
-}
+float zero_fcn_single(float x) { return static_cast<float>(imsl::scalar_thunk(kFunctionSlot, x, JIX_TYP_FLOAT)); }
 double zero_fcn_double(double x) { return imsl::scalar_thunk(kFunctionSlot, x, JIX_TYP_DOUBLE); }
 
 void zero_sys_single(int64_t n, float *x, float *out) {
@@ -39,18 +37,14 @@ void zero_sys_double(int64_t n, double *x, double *out) {
 }
 
 void zero_jac_single(int64_t n, float *x, float *out) {
-  imsl::user_function_vector(kJacobianSlot, {imsl::UserArg::vector(x, n, JIX_TYP_FLOAT)}, out, n * n,
-                             JIX_TYP_FLOAT);
+  imsl::user_function_vector(kJacobianSlot, {imsl::UserArg::vector(x, n, JIX_TYP_FLOAT)}, out, n * n, JIX_TYP_FLOAT);
 }
 void zero_jac_double(int64_t n, double *x, double *out) {
   imsl::user_function_vector(kJacobianSlot, {imsl::UserArg::vector(x, n, JIX_TYP_DOUBLE)}, out, n * n,
                              JIX_TYP_DOUBLE);
 }
 
-template <class F>
-jixnum_word fun(F *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class F> jixnum_word fun(F *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 // Runs the export under the error guard; nothing of ours to release.
 void guarded(Frame &f, imsl::ContextScope &scope, jixnum_export fn, CallList &list) {
@@ -97,7 +91,7 @@ void jix_imsl_mathstat_196(int argc, JIX_VPTR argv[], char *) {
 // Jacobian thunk); 5 iteration limit (10113), a value; addresses 6
 // (11035), 7 (10100), 8 (10119); 9 the solution out.
 void jix_imsl_mathstat_198(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {opt(Arg::Name),    req(Arg::Value),   opt(Arg::Name),   opt(Arg::Value),
+  static const ArgSpec specs[] = {opt(Arg::Name),    req(Arg::Value),   opt(Arg::Name),    opt(Arg::Value),
                                   opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), req(Arg::Address)};
   Frame f("ZEROSYS", argc, argv, specs, 8);
   imsl::ContextScope scope;

@@ -24,8 +24,16 @@ void jix_imsl_mathstat_101(int argc, JIX_VPTR argv[], char *) {
   list.integer(f.value(4)).add(f.pointer(2)).add(f.pointer(3));
   list.options();
   imsl::add_given(f, list,
-                  {{5, 18000}, {6, 10090}, {7, 16059}, {8, 16058}, {9, 12100}, {10, 12120}, {11, 12140},
-                   {12, 16061}, {13, 14440}, {14, 16057}});
+                  {{5, 18000},
+                   {6, 10090},
+                   {7, 16059},
+                   {8, 16058},
+                   {9, 12100},
+                   {10, 12120},
+                   {11, 12140},
+                   {12, 16061},
+                   {13, 14440},
+                   {14, 16057}});
   f.store_real(15, JIX_ImslCall(f.single() ? imsls_20092 : imsls_20093, list.list()));
   f.check(S);
 }
@@ -42,7 +50,11 @@ void jix_imsl_mathstat_102(int argc, JIX_VPTR argv[], char *) {
   list.integer(f.value(4)).add(f.pointer(2)).add(f.pointer(3));
   list.options();
   imsl::add_given(f, list,
-                  {{5, 13210, Pass::Value}, {8, 10090}, {9, 13130}, {10, 14980}, {6, 15620, Pass::Switch},
+                  {{5, 13210, Pass::Value},
+                   {8, 10090},
+                   {9, 13130},
+                   {10, 14980},
+                   {6, 15620, Pass::Switch},
                    {7, 13980, Pass::Switch}});
   f.store_real(11, JIX_ImslCall(f.single() ? imsls_20094 : imsls_20095, list.list()));
   f.check(S);
@@ -110,12 +122,12 @@ void jix_imsl_mathstat_160(int argc, JIX_VPTR argv[], char *) {
 // carries every given option, however long.
 void jix_imsl_mathstat_282(int argc, JIX_VPTR argv[], char *) {
   static const ArgSpec specs[] = {
-      req(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),  // 2-6
-      opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Value),   opt(Arg::Value),    // 7-11
-      opt(Arg::Address), opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Address), opt(Arg::Address),  // 12-16
-      opt(Arg::Value),   opt(Arg::Address), req(Arg::Value),   req(Arg::Value),   opt(Arg::Value),    // 17-21
-      req(Arg::Value),   opt(Arg::Value),   opt(Arg::Address), opt(Arg::Address), opt(Arg::Flag),     // 22-26
-      req(Arg::Value),   opt(Arg::Address), opt(Arg::Address), req(Arg::Value),   req(Arg::Address)}; // 27-31
+      req(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),   // 2-6
+      opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Value),   opt(Arg::Value),     // 7-11
+      opt(Arg::Address), opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Address), opt(Arg::Address),   // 12-16
+      opt(Arg::Value),   opt(Arg::Address), req(Arg::Value),   req(Arg::Value),   opt(Arg::Value),     // 17-21
+      req(Arg::Value),   opt(Arg::Value),   opt(Arg::Address), opt(Arg::Address), opt(Arg::Flag),      // 22-26
+      req(Arg::Value),   opt(Arg::Address), opt(Arg::Address), req(Arg::Value),   req(Arg::Address)};  // 27-31
   Frame f("CAT_GLM", argc, argv, specs, 30);
   // the count is written as 8 bytes: a narrower variable would be overrun
   const imsl::ArgData &out = f.arg(31);
@@ -127,15 +139,18 @@ void jix_imsl_mathstat_282(int argc, JIX_VPTR argv[], char *) {
   list.option(15470).integer(f.value(30));
   list.options();
   imsl::add_given(f, list,
-                  {{11, 20130, Pass::Value}, {10, 20120, Pass::Value}, {13, 20150, Pass::Value}, {8, 11380},
-                   {14, 12970, Pass::Value}, {26, 13350, Pass::Switch}});
+                  {{11, 20130, Pass::Value},
+                   {10, 20120, Pass::Value},
+                   {13, 20150, Pass::Value},
+                   {8, 11380},
+                   {14, 12970, Pass::Value},
+                   {26, 13350, Pass::Switch}});
   if (f.given(23)) list.option(20200).integer(f.value(23)).add(f.pointer(29)).add(f.pointer(9));
   if (f.given(12)) list.option(20210).integer(f.value(21)).add(f.pointer(12));
   if (f.given(16)) list.option(20230).integer(f.value(17)).add(f.pointer(16));
   if (f.given(4)) list.option(20240).add(f.pointer(24)).add(f.pointer(4));
-  imsl::add_given(f, list,
-                  {{5, 20260}, {7, 20290}, {6, 20300}, {18, 13130}, {3, 20330}, {15, 12690}, {28, 20370},
-                   {25, 20400}});
+  imsl::add_given(
+      f, list, {{5, 20260}, {7, 20290}, {6, 20300}, {18, 13130}, {3, 20330}, {15, 12690}, {28, 20370}, {25, 20400}});
   const jixnum_value v = JIX_ImslCall(f.single() ? imsls_20076 : imsls_20077, list.list());
   if (v.kind == JIXNUM_INT) std::memcpy(out.data, &v.v.i, sizeof v.v.i);
   f.check(S);

@@ -24,9 +24,18 @@ void jix_imsl_mathstat_126(int argc, JIX_VPTR argv[], char *) {
   list.options();
   list.option(14280).add(f.pointer(17));
   imsl::add_given(f, list,
-                  {{15, 20800}, {16, 20400}, {14, 15400}, {6, 11790}, {13, 15330, Pass::Switch},
-                   {11, 11020, Pass::Switch}, {5, 11030, Pass::Switch}, {12, 14820, Pass::Switch}, {7, 16082},
-                   {8, 13130}, {9, 16078, Pass::Value}, {10, 15640}});
+                  {{15, 20800},
+                   {16, 20400},
+                   {14, 15400},
+                   {6, 11790},
+                   {13, 15330, Pass::Switch},
+                   {11, 11020, Pass::Switch},
+                   {5, 11030, Pass::Switch},
+                   {12, 14820, Pass::Switch},
+                   {7, 16082},
+                   {8, 13130},
+                   {9, 16078, Pass::Value},
+                   {10, 15640}});
   JIX_ImslCallArgs(f.single() ? imsls_20210 : imsls_20211, list.list());
   f.check(S);
 }
@@ -37,10 +46,9 @@ void jix_imsl_mathstat_126(int argc, JIX_VPTR argv[], char *) {
 // count in, the degrees of freedom out, with 10 the p-values (20693); 11 the
 // matrix out.
 void jix_imsl_mathstat_267(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),   req(Arg::Value),
-                                  opt(Arg::Flag),    opt(Arg::Address), opt(Arg::Flag),
-                                  opt(Arg::Flag),    opt(Arg::Address), companion(Arg::Address, 9),
-                                  req(Arg::Address)};
+  static const ArgSpec specs[] = {req(Arg::Address),          req(Arg::Value),  req(Arg::Value), opt(Arg::Flag),
+                                  opt(Arg::Address),          opt(Arg::Flag),   opt(Arg::Flag),  opt(Arg::Address),
+                                  companion(Arg::Address, 9), req(Arg::Address)};
   Frame f("PARTIAL_COV", argc, argv, specs, 10);
   CallList list;
   list.integer(f.value(3)).integer(f.value(4)).add(f.pointer(2));
@@ -103,8 +111,9 @@ void jix_imsl_mathstat_280(int argc, JIX_VPTR argv[], char *) {
   if (f.given(18)) list.option(20850).add(f.pointer(18, 0)).add(f.pointer(18, 1)).add(f.pointer(18, 2));
   imsl::add_given(f, list, {{12, 20830, Pass::Switch}, {13, 20840, Pass::Switch}});
   if (f.given(10)) list.option(25450).integer(1);
-  imsl::add_given(f, list,
-                  {{7, 12970, Pass::Value}, {21, 13130}, {22, 15280}, {24, 20400}, {19, 20870}, {20, 20820}, {23, 12100}});
+  imsl::add_given(
+      f, list,
+      {{7, 12970, Pass::Value}, {21, 13130}, {22, 15280}, {24, 20400}, {19, 20870}, {20, 20820}, {23, 12100}});
   if (f.given(16)) list.option(20210).add(f.pointer(16)).add(f.pointer(17));
   JIX_ImslCall(single ? imsls_20362 : imsls_20363, list.list());
   f.check(S);

@@ -24,13 +24,13 @@ constexpr int S = JIX_IMSL_LIB_STAT;
 // The library's state record: nine 8-byte fields.
 struct FaureRecord {
   int64_t f0;
-  void *coord;       // dim x digits
-  int64_t dim;       // the coordinates of a point
-  int64_t digits;    // F24
+  void *coord;     // dim x digits
+  int64_t dim;     // the coordinates of a point
+  int64_t digits;  // F24
   int64_t f32;
   void *index_digits;  // digits
-  void *pascal;      // digits x digits
-  void *work;        // 2 x dim x digits
+  void *pascal;        // digits x digits
+  void *work;          // 2 x dim x digits
   double scale;
 };
 static_assert(sizeof(FaureRecord) == 72, "nine 8-byte fields");
@@ -170,9 +170,9 @@ void jix_imsl_mathstat_314(int argc, JIX_VPTR argv[], char *) {
 // point out (40018); 4-12 the state fields; 13 the points out, one after
 // the other.
 void jix_imsl_mathstat_315(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Value32), req(Arg::Address), req(Arg::Value),   req(Arg::Address),
-                                  req(Arg::Value),   req(Arg::Value),   req(Arg::Value),   req(Arg::Address),
-                                  req(Arg::Address), req(Arg::Address), req(Arg::Real),    req(Arg::Address)};
+  static const ArgSpec specs[] = {req(Arg::Value32), req(Arg::Address), req(Arg::Value), req(Arg::Address),
+                                  req(Arg::Value),   req(Arg::Value),   req(Arg::Value), req(Arg::Address),
+                                  req(Arg::Address), req(Arg::Address), req(Arg::Real),  req(Arg::Address)};
   Frame f("FAURE_NEXT_PT", argc, argv, specs, 12);
   // the scalars are written back as 8-byte values, the arrays used in place
   for (int k : {4, 5, 6, 7, 8, 9, 10, 11}) f.require_type(k, JIX_TYP_LONG64);

@@ -20,8 +20,8 @@ JIX_IDENT *g_ks_cdf = nullptr;
 
 // The argument travels as a core temporary, freed after the call.
 float ks_cdf_single(float x) {
-  return static_cast<float>(imsl::user_function_scalar(kCdfSlot, {imsl::UserArg::temp_scalar(&x, JIX_TYP_FLOAT)},
-                                                       JIX_TYP_FLOAT));
+  return static_cast<float>(
+      imsl::user_function_scalar(kCdfSlot, {imsl::UserArg::temp_scalar(&x, JIX_TYP_FLOAT)}, JIX_TYP_FLOAT));
 }
 double ks_cdf_double(double x) {
   return imsl::user_function_scalar(kCdfSlot, {imsl::UserArg::temp_scalar(&x, JIX_TYP_DOUBLE)}, JIX_TYP_DOUBLE);

@@ -16,9 +16,9 @@ using namespace imsl::stat_procedure;
 // means (15740); 13 the counts (10670); 14 the within sums of squares
 // (15770); 15 the membership out.
 void jix_imsl_mathstat_153(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),   req(Arg::Value),   req(Arg::Value),
-                                  req(Arg::Address), req(Arg::Value),   opt(Arg::Address), opt(Arg::Address),
-                                  opt(Arg::Address), opt(Arg::Flag),    opt(Arg::Address), opt(Arg::Address),
+  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),  req(Arg::Value),   req(Arg::Value),
+                                  req(Arg::Address), req(Arg::Value),  opt(Arg::Address), opt(Arg::Address),
+                                  opt(Arg::Address), opt(Arg::Flag),   opt(Arg::Address), opt(Arg::Address),
                                   opt(Arg::Address), req(Arg::Address)};
   Frame f("K_MEANS", argc, argv, specs, 14);
   CallList list;
@@ -37,14 +37,12 @@ void jix_imsl_mathstat_153(int argc, JIX_VPTR argv[], char *) {
 // (priors in and out, counts, means, covariances, coefficients,
 // classification, probabilities, table, distances, statistics, missing).
 void jix_imsl_mathstat_281(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address),         req(Arg::Value),   req(Arg::Value),
-                                  req(Arg::Value),           req(Arg::Value),   companion(Arg::Address, 8),
-                                  opt(Arg::Address),         opt(Arg::Value),   opt(Arg::Flag),
-                                  opt(Arg::Flag),            opt(Arg::Address), opt(Arg::Address),
-                                  opt(Arg::Address),         opt(Arg::Address), opt(Arg::Address),
-                                  opt(Arg::Address),         opt(Arg::Address), opt(Arg::Address),
-                                  opt(Arg::Address),         opt(Arg::Address), opt(Arg::Address),
-                                  opt(Arg::Address)};
+  static const ArgSpec specs[] = {
+      req(Arg::Address),          req(Arg::Value),   req(Arg::Value),   req(Arg::Value),   req(Arg::Value),
+      companion(Arg::Address, 8), opt(Arg::Address), opt(Arg::Value),   opt(Arg::Flag),    opt(Arg::Flag),
+      opt(Arg::Address),          opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),
+      opt(Arg::Address),          opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),
+      opt(Arg::Address),          opt(Arg::Address)};
   Frame f("DISCR_ANALYSIS", argc, argv, specs, 22);
   if (f.given(8)) imsl::require_three_int64(f, 8);
   CallList list;
@@ -53,9 +51,21 @@ void jix_imsl_mathstat_281(int argc, JIX_VPTR argv[], char *) {
   list.option(15470).integer(f.value(3));
   if (f.given(8)) imsl::group_columns(f, list, 8, 7);
   imsl::add_given(f, list,
-                  {{9, 13170, Pass::Value}, {10, 20460, Pass::Switch}, {11, 20444, Pass::Switch}, {12, 20445},
-                   {13, 20447}, {14, 12100}, {15, 13130}, {16, 20300}, {17, 20449}, {18, 20451}, {19, 20453},
-                   {20, 20459}, {21, 20455}, {22, 20457}, {23, 20400}});
+                  {{9, 13170, Pass::Value},
+                   {10, 20460, Pass::Switch},
+                   {11, 20444, Pass::Switch},
+                   {12, 20445},
+                   {13, 20447},
+                   {14, 12100},
+                   {15, 13130},
+                   {16, 20300},
+                   {17, 20449},
+                   {18, 20451},
+                   {19, 20453},
+                   {20, 20459},
+                   {21, 20455},
+                   {22, 20457},
+                   {23, 20400}});
   JIX_ImslCallArgs(f.single() ? imsls_20036 : imsls_20037, list.list());
   f.check(S);
 }
@@ -65,16 +75,15 @@ void jix_imsl_mathstat_281(int argc, JIX_VPTR argv[], char *) {
 // correlations of components and variables (15800); 9 with 10 the degrees
 // of freedom and the standard errors (15810); 11 the eigenvalues out.
 void jix_imsl_mathstat_175(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),   opt(Arg::Flag),    opt(Arg::Flag),
-                                  opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Value),
+  static const ArgSpec specs[] = {req(Arg::Address),          req(Arg::Value),   opt(Arg::Flag),    opt(Arg::Flag),
+                                  opt(Arg::Address),          opt(Arg::Address), opt(Arg::Address), opt(Arg::Value),
                                   companion(Arg::Address, 9), req(Arg::Address)};
   Frame f("PRINC_COMP", argc, argv, specs, 10);
   CallList list;
   list.integer(f.value(3)).add(f.pointer(2));
   list.options();
   list.option(14280).add(f.pointer(11));
-  imsl::add_given(f, list,
-                  {{4, 15820, Pass::Switch}, {5, 11030, Pass::Switch}, {6, 15780}, {7, 15790}, {8, 15800}});
+  imsl::add_given(f, list, {{4, 15820, Pass::Switch}, {5, 11030, Pass::Switch}, {6, 15780}, {7, 15790}, {8, 15800}});
   if (f.given(9)) list.option(15810).integer(f.value(9)).add(f.pointer(10));
   JIX_ImslCallArgs(f.single() ? imsls_20116 : imsls_20117, list.list());
   f.check(S);
@@ -116,20 +125,31 @@ void jix_imsl_mathstat_137(int argc, JIX_VPTR argv[], char *) {
   list.options();
   list.option(14280).add(f.pointer(24));
   imsl::add_given(f, list,
-                  {{5, 12900, Pass::Value}, {6, 13890, Pass::Switch}, {7, 13880, Pass::Switch},
-                   {8, 15240, Pass::Switch}, {10, 12280, Pass::Switch}, {9, 11940, Pass::Value}});
+                  {{5, 12900, Pass::Value},
+                   {6, 13890, Pass::Switch},
+                   {7, 13880, Pass::Switch},
+                   {8, 15240, Pass::Switch},
+                   {10, 12280, Pass::Switch},
+                   {9, 11940, Pass::Value}});
   if (f.given(11)) {
     double raw;
     std::memcpy(&raw, f.arg(11).data, sizeof raw);
     list.option(10070).add(jixnum_dbl(raw));
   }
   imsl::add_given(f, list,
-                  {{12, 15210}, {13, 12970, Pass::Value}, {14, 13080, Pass::Value}, {15, 20015}, {16, 20016},
-                   {17, 15220}, {18, 11310}});
+                  {{12, 15210},
+                   {13, 12970, Pass::Value},
+                   {14, 13080, Pass::Value},
+                   {15, 20015},
+                   {16, 20016},
+                   {17, 15220},
+                   {18, 11310}});
   if (f.given(19)) {
     list.option(10510).add(jixnum_ptr(&cell_int, JIXNUM_T_LONG64, 1));
-    if (single) list.add(jixnum_ptr(&cell_f[0], type, 1)).add(jixnum_ptr(&cell_f[1], type, 1));
-    else list.add(jixnum_ptr(&cell_d[0], type, 1)).add(jixnum_ptr(&cell_d[1], type, 1));
+    if (single)
+      list.add(jixnum_ptr(&cell_f[0], type, 1)).add(jixnum_ptr(&cell_f[1], type, 1));
+    else
+      list.add(jixnum_ptr(&cell_d[0], type, 1)).add(jixnum_ptr(&cell_d[1], type, 1));
   }
   imsl::add_given(f, list, {{20, 15080}, {21, 13430}, {22, 11860}, {23, 12690}});
   JIX_ImslCallArgs(single ? imsls_20118 : imsls_20119, list.list());

@@ -36,33 +36,25 @@ imsl::FunctionSlot &derivative_slot() {
   return slot;
 }
 
-template <class R>
-constexpr int type_of() {
-  return std::is_same_v<R, float> ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE;
-}
+template <class R> constexpr int type_of() { return std::is_same_v<R, float> ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE; }
 
 // f(x, theta): the observation's n values and the M parameters, wrapped
 // without copying.
-template <class R>
-R model_thunk(int64_t n, R *x, int64_t m, R *theta) {
+template <class R> R model_thunk(int64_t n, R *x, int64_t m, R *theta) {
   constexpr int type = type_of<R>();
-  return static_cast<R>(imsl::user_function_scalar(
-      kModelSlot, {UserArg::vector(x, n, type), UserArg::vector(theta, m, type)}, type));
+  return static_cast<R>(
+      imsl::user_function_scalar(kModelSlot, {UserArg::vector(x, n, type), UserArg::vector(theta, m, type)}, type));
 }
 
 // The M derivatives of f with respect to the parameters; another element
 // count raises the module's message through the guard.
-template <class R>
-void derivative_thunk(int64_t n, R *x, int64_t m, R *theta, R *out) {
+template <class R> void derivative_thunk(int64_t n, R *x, int64_t m, R *theta, R *out) {
   constexpr int type = type_of<R>();
   imsl::user_function_vector(kDerivativeSlot, {UserArg::vector(x, n, type), UserArg::vector(theta, m, type)}, out, m,
                              type);
 }
 
-template <class F>
-jixnum_word fun(F *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class F> jixnum_word fun(F *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 // The model identifier from argument k: a string that names a function (a
 // value of another type stops with the core's message).
@@ -80,12 +72,18 @@ JIX_IDENT *model_function(Frame &f, int k) {
 // structures and the like).
 int64_t numeric_bytes(const imsl::ArgData &a) {
   switch (a.type) {
-    case JIX_TYP_BYTE: case JIX_TYP_INT: case JIX_TYP_UINT: case JIX_TYP_LONG: case JIX_TYP_ULONG:
-    case JIX_TYP_LONG64: case JIX_TYP_ULONG64: case JIX_TYP_FLOAT: case JIX_TYP_DOUBLE: case JIX_TYP_COMPLEX:
-    case JIX_TYP_DCOMPLEX:
-      return a.data ? static_cast<int64_t>(a.count) * JIX_TypeSizeFunc(a.type) : 0;
-    default:
-      return 0;
+    case JIX_TYP_BYTE:
+    case JIX_TYP_INT:
+    case JIX_TYP_UINT:
+    case JIX_TYP_LONG:
+    case JIX_TYP_ULONG:
+    case JIX_TYP_LONG64:
+    case JIX_TYP_ULONG64:
+    case JIX_TYP_FLOAT:
+    case JIX_TYP_DOUBLE:
+    case JIX_TYP_COMPLEX:
+    case JIX_TYP_DCOMPLEX: return a.data ? static_cast<int64_t>(a.count) * JIX_TypeSizeFunc(a.type) : 0;
+    default: return 0;
   }
 }
 
@@ -108,8 +106,7 @@ void add_given(const Frame &f, CallList &list, const Opt *opts, size_t n) {
   }
 }
 
-template <size_t N>
-void add_given(const Frame &f, CallList &list, const Opt (&opts)[N]) {
+template <size_t N> void add_given(const Frame &f, CallList &list, const Opt (&opts)[N]) {
   add_given(f, list, opts, N);
 }
 
@@ -122,8 +119,7 @@ void guarded(Frame &f, imsl::ContextScope &scope, jixnum_export fn, CallList &li
       f, scope.context(), [&] { JIX_ImslCall(fn, list.list()); }, release);
 }
 
-template <class R>
-void nonlinregress(Frame &f) {
+template <class R> void nonlinregress(Frame &f) {
   imsl::ContextScope scope;
   imsl::CallContext &ctx = scope.context();
   ctx.function[kModelSlot] = model_function(f, 2);
@@ -136,8 +132,12 @@ void nonlinregress(Frame &f) {
     f.refuse("argument 28 has fewer elements than the count asks");
   std::vector<R> result(m > 0 ? static_cast<size_t>(m) : 0);
   CallList list;
-  list.add(fun(model_thunk<R>)).integer(m).integer(f.value(6)).integer(f.value(7)).add(f.pointer(4)).add(
-      f.pointer(5));
+  list.add(fun(model_thunk<R>))
+      .integer(m)
+      .integer(f.value(6))
+      .integer(f.value(7))
+      .add(f.pointer(4))
+      .add(f.pointer(5));
   list.options();
   list.option(14280).add(jixnum_ptr(result.data(), type_of<R>(), static_cast<int64_t>(result.size())));
   static const Opt kOptions[] = {{16, 20012, false}, {15, 20011, false}, {13, 20009, false}, {14, 20010, false},
@@ -152,16 +152,19 @@ void nonlinregress(Frame &f) {
   if (!result.empty()) std::memcpy(f.arg(28).data, result.data(), result.size() * sizeof(R));
 }
 
-template <class R>
-void nonlinopt(Frame &f) {
+template <class R> void nonlinopt(Frame &f) {
   imsl::ContextScope scope;
   imsl::CallContext &ctx = scope.context();
   ctx.function[kModelSlot] = model_function(f, 2);
   const bool derivative = imsl::names_a_function(f, 3);
   if (derivative) ctx.function[kDerivativeSlot] = derivative_slot().resolve(f.arg(3).var);
   CallList list;
-  list.add(fun(model_thunk<R>)).integer(f.value(7)).integer(f.value(4)).integer(f.value(6)).add(f.pointer(10)).add(
-      f.pointer(11));
+  list.add(fun(model_thunk<R>))
+      .integer(f.value(7))
+      .integer(f.value(4))
+      .integer(f.value(6))
+      .add(f.pointer(10))
+      .add(f.pointer(11));
   list.options();
   list.option(14280).add(f.pointer(27));
   static const Opt kOptions[] = {{12, 15000, false}, {15, 20470, false}, {16, 20480, false}, {14, 11790, false},
@@ -204,6 +207,7 @@ void jix_imsl_mathstat_165(int argc, JIX_VPTR argv[], char *) {
 // the linear constraints (20520, when 21 is given); 27 the fitted
 // parameters (14280).
 void jix_imsl_mathstat_283(int argc, JIX_VPTR argv[], char *) {
+  // clang-format off
   static const ArgSpec specs[] = {
       req(Arg::Name),         opt(Arg::Name),    req(Arg::Value),   companion(Arg::Value, 17),         // 2-5
       req(Arg::Value),        req(Arg::Value),   companion(Arg::Value, 17), opt(Arg::Value),           // 6-9
@@ -212,6 +216,7 @@ void jix_imsl_mathstat_283(int argc, JIX_VPTR argv[], char *) {
       companion(Arg::Address, 17), opt(Arg::Address), companion(Arg::Address, 21), opt(Arg::Address),  // 18-21
       companion(Arg::Address, 21), opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),            // 22-25
       opt(Arg::Address),      req(Arg::Address)};                                                      // 26-27
+  // clang-format on
   Frame f("NONLINOPT", argc, argv, specs, 26);
   if (f.single())
     nonlinopt<float>(f);
@@ -225,6 +230,7 @@ void jix_imsl_mathstat_283(int argc, JIX_VPTR argv[], char *) {
 // call evaluates it at the data (37 to 42); the record is freed on every
 // way out.
 void jix_imsl_mathstat_284(int argc, JIX_VPTR argv[], char *) {
+  // clang-format off
   static const ArgSpec specs[] = {
       req(Arg::Address),           opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),  // 2-5
       opt(Arg::Address),           opt(Arg::Address), opt(Arg::Address),                     // 6-8
@@ -239,6 +245,7 @@ void jix_imsl_mathstat_284(int argc, JIX_VPTR argv[], char *) {
       companion(Arg::Value, 41),   companion(Arg::Real, 41), companion(Arg::Value, 41),      // 37-39
       companion(Arg::Real, 41),    opt(Arg::Address), companion(Arg::Address, 41),           // 40-42
       req(Arg::Address)};                                                                    // 43
+  // clang-format on
   Frame f("SURVIVAL_GLM", argc, argv, specs, 42);
   const bool single = f.single();
   const bool evaluate = f.given(41);
@@ -261,8 +268,8 @@ void jix_imsl_mathstat_284(int argc, JIX_VPTR argv[], char *) {
     if (f.given(12)) list.option(20210).integer(f.value(21)).add(f.pointer(12));
     if (f.given(17)) list.option(20230).integer(f.value(17));
     if (f.given(4)) list.option(20240).add(f.pointer(24)).add(f.pointer(4));
-    static const Opt kArrays[] = {{5, 20260, false},  {7, 20290, false},  {6, 20300, false}, {18, 13130, false},
-                                  {3, 20330, false},  {15, 12690, false}, {28, 20370, false}, {25, 20400, false}};
+    static const Opt kArrays[] = {{5, 20260, false}, {7, 20290, false},  {6, 20300, false},  {18, 13130, false},
+                                  {3, 20330, false}, {15, 12690, false}, {28, 20370, false}, {25, 20400, false}};
     add_given(f, list, kArrays);
     if (f.given(36)) list.option(20682).add(f.pointer(35)).add(f.pointer(36));
     const jixnum_value v = JIX_ImslCall(single ? imsls_20251 : imsls_20252, list.list());

@@ -48,8 +48,8 @@ jixnum_export pick(const Frame &f, jixnum_export single, jixnum_export dbl) { re
 // accepted; 8 three reals (20650); 9 three integers and the address of the
 // fourth (20640); 10 the switch 20660 when not 0; 11 the result.
 void jix_imsl_mathstat_254(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),   req(Arg::Value), req(Arg::Address),
-                                  req(Arg::Address), opt(Arg::Flag),    req(Arg::Address), req(Arg::Address),
+  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),  req(Arg::Value),   req(Arg::Address),
+                                  req(Arg::Address), opt(Arg::Flag),   req(Arg::Address), req(Arg::Address),
                                   req(Arg::Value),   req(Arg::Address)};
   Frame f("EXACT_NETWORK", argc, argv, specs, 10);
   require_reals(f, 8, 3);
@@ -90,9 +90,9 @@ void jix_imsl_mathstat_253(int argc, JIX_VPTR argv[], char *) {
 // FRIEDMANS_TEST: 2 data; 3 blocks; 4 treatments; 5 the fuzz (11870); 6
 // (10070); 7 (14810); 8 (30016); 9 (11230); 10 the result.
 void jix_imsl_mathstat_261(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),   req(Arg::Value),   req(Arg::Real),
-                                  req(Arg::Real),    opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),
-                                  req(Arg::Address)};
+  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),   req(Arg::Value),
+                                  req(Arg::Real),    req(Arg::Real),    opt(Arg::Address),
+                                  opt(Arg::Address), opt(Arg::Address), req(Arg::Address)};
   Frame f("FRIEDMANS_TEST", argc, argv, specs, 9);
   CallList list;
   list.integer(f.value(3)).integer(f.value(4)).add(f.pointer(2));

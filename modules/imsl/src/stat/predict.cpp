@@ -191,8 +191,9 @@ void jix_imsl_mathstat_161(int argc, JIX_VPTR argv[], char *) {
   ScratchRecord copy(info, N, 16);
   void *rec = relink_multi(copy, sizes, dbl);
   if (f.value(5) != sizes.W)
-    reject(f, "The number of independent variables, as determined by X, does not match what is contained in "
-              "PREDICT_INFO");
+    reject(f,
+           "The number of independent variables, as determined by X, does not match what is contained in "
+           "PREDICT_INFO");
   {
     CallList list;
     list.add(record_word(rec, N - 16)).integer(n).add(f.pointer(4));
@@ -237,8 +238,8 @@ void jix_imsl_mathstat_273(int argc, JIX_VPTR argv[], char *) {
 // and 6 arrays; 8 and 12 (15180); 9 the count; 11 (20943); 13 the
 // hypothesis SSCP matrix (14280).
 void jix_imsl_mathstat_274(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value), opt(Arg::Flag),    req(Arg::Address),
-                                  req(Arg::Address), opt(Arg::Flag),  opt(Arg::Value),   req(Arg::Value),
+  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),   opt(Arg::Flag),    req(Arg::Address),
+                                  req(Arg::Address), opt(Arg::Flag),    opt(Arg::Value),   req(Arg::Value),
                                   opt(Arg::Flag),    opt(Arg::Address), opt(Arg::Address), req(Arg::Address)};
   Frame f("HYPOTH_SCPH", argc, argv, specs, 12);
   const int64_t N = f.value(3);

@@ -134,8 +134,8 @@ void jix_imsl_mathstat_304(int argc, JIX_VPTR argv[], char *) {
 // rows seen and 9 the sampled rows (with 6 or 7); 10 the sample so far (with
 // 7); 11 the sample out (without 7).
 void jix_imsl_mathstat_305(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),   req(Arg::Value),   req(Arg::Value),
-                                  opt(Arg::Flag),    opt(Arg::Flag),    opt(Arg::Address), opt(Arg::Address),
+  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),  req(Arg::Value),   req(Arg::Value),
+                                  opt(Arg::Flag),    opt(Arg::Flag),   opt(Arg::Address), opt(Arg::Address),
                                   opt(Arg::Address), opt(Arg::Address)};
   Frame f("RANDOM_SAMPLE", argc, argv, specs, 10);
   const bool first = f.given(6), further = f.given(7);

@@ -27,10 +27,9 @@ const jixnum_export kBasic[3][2] = {
 
 // The arguments each selector reads besides 2, 9 and 35 (0 ends a row).
 const int kUses[27][4] = {
-    {0},          {0},          {0},          {0},          {8},          {3},          {6, 7},
-    {5, 4},       {0},          {0},          {10},         {11},         {12, 13},     {3, 14},
-    {10},         {15, 16, 17}, {18},         {19},         {3},          {20, 21},     {23, 22, 24},
-    {26, 25},     {0},          {28},         {29},         {30, 31},     {33, 34, 32},
+    {0}, {0},      {0},          {0},      {8},     {3},  {6, 7},       {5, 4},   {0},
+    {0}, {10},     {11},         {12, 13}, {3, 14}, {10}, {15, 16, 17}, {18},     {19},
+    {3}, {20, 21}, {23, 22, 24}, {26, 25}, {0},     {28}, {29},         {30, 31}, {33, 34, 32},
 };
 
 }  // namespace
@@ -41,13 +40,13 @@ const int kUses[27][4] = {
 // read, and those must be defined).
 void jix_imsl_mathstat_181(int argc, JIX_VPTR argv[], char *) {
   static const ArgSpec specs[] = {
-      req(Arg::Value),   opt(Arg::Real),    opt(Arg::Address), opt(Arg::Value),   opt(Arg::Real),  // 2-6
-      opt(Arg::Real),    opt(Arg::Real),    req(Arg::Address), opt(Arg::Real),    opt(Arg::Real),  // 7-11
-      opt(Arg::Real),    opt(Arg::Real),    opt(Arg::Real),    opt(Arg::Real),    opt(Arg::Real),  // 12-16
-      opt(Arg::Real),    opt(Arg::Value),   opt(Arg::Real),    opt(Arg::Real),    opt(Arg::Real),  // 17-21
-      opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Real),    opt(Arg::Value),  // 22-26
-      opt(Arg::Flag),    opt(Arg::Value),   opt(Arg::Value),   opt(Arg::Real),    opt(Arg::Real),  // 27-31
-      opt(Arg::Address), opt(Arg::Value),   opt(Arg::Value),   req(Arg::Value)};                   // 32-35
+      req(Arg::Value),   opt(Arg::Real),  opt(Arg::Address), opt(Arg::Value), opt(Arg::Real),   // 2-6
+      opt(Arg::Real),    opt(Arg::Real),  req(Arg::Address), opt(Arg::Real),  opt(Arg::Real),   // 7-11
+      opt(Arg::Real),    opt(Arg::Real),  opt(Arg::Real),    opt(Arg::Real),  opt(Arg::Real),   // 12-16
+      opt(Arg::Real),    opt(Arg::Value), opt(Arg::Real),    opt(Arg::Real),  opt(Arg::Real),   // 17-21
+      opt(Arg::Value),   opt(Arg::Value), opt(Arg::Value),   opt(Arg::Real),  opt(Arg::Value),  // 22-26
+      opt(Arg::Flag),    opt(Arg::Value), opt(Arg::Value),   opt(Arg::Real),  opt(Arg::Real),   // 27-31
+      opt(Arg::Address), opt(Arg::Value), opt(Arg::Value),   req(Arg::Value)};                  // 32-35
   Frame f("RANDOM", argc, argv, specs, 34);
   const int64_t selector = f.value(35);
   // Selectors 1-6 index tables: nothing below 1 is a distribution.
@@ -70,9 +69,7 @@ void jix_imsl_mathstat_181(int argc, JIX_VPTR argv[], char *) {
   switch (selector) {
     case 1:
     case 2:
-    case 3:
-      fn = kBasic[selector - 1][single ? 0 : 1];
-      break;
+    case 3: fn = kBasic[selector - 1][single ? 0 : 1]; break;
     case 4: fn = imsls_20217, list.real(f.real(8), single); break;
     case 5: fn = single ? imsls_20222 : imsls_20223, list.real(f.real(3), single); break;
     case 6: fn = single ? imsls_20224 : imsls_20225, list.real(f.real(6), single).real(f.real(7), single); break;
@@ -181,6 +178,8 @@ void jix_imsl_mathstat_182(int argc, JIX_VPTR argv[], char *) {
   }
   // A failed setting must not pass for success: the check runs whenever the
   // library was asked anything.
-  if (called) f.check(S);
-  else f.leave_now();
+  if (called)
+    f.check(S);
+  else
+    f.leave_now();
 }

@@ -40,10 +40,7 @@ double integer_double(int64_t k) {
   return imsl::user_function_scalar(kFcn, {UserArg::temp_scalar(&k, JIX_TYP_LONG64)}, JIX_TYP_DOUBLE);
 }
 
-template <class F>
-jixnum_word fun(F *f) {
-  return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
-}
+template <class F> jixnum_word fun(F *f) { return jixnum_fun(reinterpret_cast<jixnum_fn>(f)); }
 
 jixnum_word real_thunk(const Frame &f) { return f.single() ? fun(real_single) : fun(real_double); }
 
@@ -63,8 +60,8 @@ jixnum_value guarded(Frame &f, int k, jixnum_export fn, CallList &list) {
 // range of the values; 7 the number of points; 8 the probability of the
 // range (out); 9 the values (14280).
 void jix_imsl_mathstat_303(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Real),  req(Arg::Real),    opt(Arg::Name),   req(Arg::Real),
-                                  req(Arg::Real),  req(Arg::Value),   req(Arg::Address), req(Arg::Address)};
+  static const ArgSpec specs[] = {req(Arg::Real), req(Arg::Real),  opt(Arg::Name),    req(Arg::Real),
+                                  req(Arg::Real), req(Arg::Value), req(Arg::Address), req(Arg::Address)};
   Frame f("RAND_TABLE_2WAY", argc, argv, specs, 8);
   CallList list;
   list.real(f.real(2), f.single()).real(f.real(3), f.single()).add(real_thunk(f));
@@ -105,9 +102,14 @@ void jix_imsl_mathstat_308(int argc, JIX_VPTR argv[], char *) {
 // 14280 with the size 9; otherwise the library's table is copied into 8
 // when it has more than one element.
 void jix_imsl_mathstat_309(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {opt(Arg::Name),        req(Arg::Real),    req(Arg::Value),
-                                  req(Arg::Address),     req(Arg::Address), opt(Arg::Flag),
-                                  companion(Arg::Address, 7), companion(Arg::Value, 7)};
+  static const ArgSpec specs[] = {opt(Arg::Name),
+                                  req(Arg::Real),
+                                  req(Arg::Value),
+                                  req(Arg::Address),
+                                  req(Arg::Address),
+                                  opt(Arg::Flag),
+                                  companion(Arg::Address, 7),
+                                  companion(Arg::Value, 7)};
   Frame f("DISCR_TABLE", argc, argv, specs, 8);
   CallList list;
   list.add(f.single() ? fun(integer_single) : fun(integer_double));

@@ -78,8 +78,16 @@ void jix_imsl_mathstat_162(int argc, JIX_VPTR argv[], char *) {
     list.options();
     list.option(14280).add(f.pointer(19));
     imsl::add_given(f, list,
-                    {{10, 13350, Pass::Switch}, {6, 20900, Pass::Value}, {8, 15050}, {7, 15400}, {9, 11790},
-                     {12, 10090}, {11, 14220}, {14, 15490}, {15, 10700}, {17, 14110}});
+                    {{10, 13350, Pass::Switch},
+                     {6, 20900, Pass::Value},
+                     {8, 15050},
+                     {7, 15400},
+                     {9, 11790},
+                     {12, 10090},
+                     {11, 14220},
+                     {14, 15490},
+                     {15, 10700},
+                     {17, 14110}});
     if (want_record) list.option(14140).add(record.slot_word());
     JIX_ImslCallArgs(f.single() ? imsls_20202 : imsls_20203, list.list());
   }
@@ -129,7 +137,14 @@ void jix_imsl_mathstat_174(int argc, JIX_VPTR argv[], char *) {
     list.options();
     list.option(14280).add(f.pointer(16));
     imsl::add_given(f, list,
-                    {{6, 15400}, {12, 14720}, {11, 14690}, {8, 10090}, {7, 14220}, {14, 15490}, {15, 15520}, {9, 11210},
+                    {{6, 15400},
+                     {12, 14720},
+                     {11, 14690},
+                     {8, 10090},
+                     {7, 14220},
+                     {14, 15490},
+                     {15, 15520},
+                     {9, 11210},
                      {13, 14730}});
     if (f.given(10)) list.option(13840).add(record.slot_word());
     JIX_ImslCallArgs(f.single() ? imsls_20102 : imsls_20103, list.list());

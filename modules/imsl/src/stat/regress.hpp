@@ -52,9 +52,12 @@ inline void store_integer(const imsl::ArgData &out, int64_t v) {
   if (!out.data || out.count < 1) return;
   auto put = [&](auto x) { std::memcpy(out.data, &x, sizeof x); };
   switch (out.type) {
-    case JIX_TYP_LONG64: case JIX_TYP_ULONG64: put(v); break;
-    case JIX_TYP_LONG: case JIX_TYP_ULONG: put(static_cast<int32_t>(v)); break;
-    case JIX_TYP_INT: case JIX_TYP_UINT: put(static_cast<int16_t>(v)); break;
+    case JIX_TYP_LONG64:
+    case JIX_TYP_ULONG64: put(v); break;
+    case JIX_TYP_LONG:
+    case JIX_TYP_ULONG: put(static_cast<int32_t>(v)); break;
+    case JIX_TYP_INT:
+    case JIX_TYP_UINT: put(static_cast<int16_t>(v)); break;
     case JIX_TYP_BYTE: put(static_cast<uint8_t>(v)); break;
     case JIX_TYP_FLOAT: put(static_cast<float>(v)); break;
     case JIX_TYP_DOUBLE: put(static_cast<double>(v)); break;

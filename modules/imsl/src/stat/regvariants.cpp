@@ -18,8 +18,8 @@ using imsl::TempVar;
 // variables' columns (16030); 8 the coding (1: 11270 with 2, 2: 11270 with
 // 3); 10 (13210); 12 the C x R regressor matrix out.
 void jix_imsl_mathstat_184(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),   req(Arg::Value),   req(Arg::Value),
-                                  opt(Arg::Value),   opt(Arg::Address), opt(Arg::Value),   opt(Arg::Address),
+  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),   req(Arg::Value),  req(Arg::Value),
+                                  opt(Arg::Value),   opt(Arg::Address), opt(Arg::Value),  opt(Arg::Address),
                                   opt(Arg::Value),   opt(Arg::Address), req(Arg::Address)};
   Frame f("REGRESSORS", argc, argv, specs, 11);
   imsl::LibraryBlock matrix{S};
@@ -70,13 +70,29 @@ void jix_imsl_mathstat_192(int argc, JIX_VPTR argv[], char *) {
   list.integer(f.value(4)).integer(f.value(5)).add(f.pointer(2)).add(f.pointer(3));
   list.options();
   imsl::add_given(f, list,
-                  {{6, 10060, Pass::Switch}, {7, 11630, Pass::Switch}, {8, 12410, Pass::Switch},
-                   {9, 12680, Pass::Switch}, {11, 10200, Pass::Switch}, {10, 11770, Pass::Switch},
-                   {12, 14860, Pass::Switch}, {21, 15400}, {20, 11790}});
+                  {{6, 10060, Pass::Switch},
+                   {7, 11630, Pass::Switch},
+                   {8, 12410, Pass::Switch},
+                   {9, 12680, Pass::Switch},
+                   {11, 10200, Pass::Switch},
+                   {10, 11770, Pass::Switch},
+                   {12, 14860, Pass::Switch},
+                   {21, 15400},
+                   {20, 11790}});
   if (f.given(22)) list.option(15670).integer(f.value(15)).add(f.pointer(22));
   imsl::add_given(f, list,
-                  {{14, 11760, Pass::Value}, {16, 15680}, {13, 13490, Pass::Value}, {17, 20007}, {18, 20008},
-                   {19, 15050}, {24, 10090}, {25, 10720}, {26, 10740}, {27, 15910}, {28, 15900}, {23, 15880},
+                  {{14, 11760, Pass::Value},
+                   {16, 15680},
+                   {13, 13490, Pass::Value},
+                   {17, 20007},
+                   {18, 20008},
+                   {19, 15050},
+                   {24, 10090},
+                   {25, 10720},
+                   {26, 10740},
+                   {27, 15910},
+                   {28, 15900},
+                   {23, 15880},
                    {29, 15890}});
   JIX_ImslCallArgs(f.single() ? imsls_20112 : imsls_20113, list.list());
   f.check(S);
@@ -98,8 +114,13 @@ void jix_imsl_mathstat_100(int argc, JIX_VPTR argv[], char *) {
   list.options();
   list.option(15660);
   imsl::add_given(f, list,
-                  {{6, 15400}, {7, 11790}, {8, 14370, Pass::Value}, {9, 10050, Pass::Switch},
-                   {10, 12890, Pass::Switch}, {11, 13040, Pass::Value}, {12, 13050, Pass::Value}});
+                  {{6, 15400},
+                   {7, 11790},
+                   {8, 14370, Pass::Value},
+                   {9, 10050, Pass::Switch},
+                   {10, 12890, Pass::Switch},
+                   {11, 13040, Pass::Value},
+                   {12, 13050, Pass::Value}});
   if (f.given(14)) list.option(15670).integer(f.value(13)).add(f.pointer(14));
   if (f.given(16)) list.option(16065).add(f.pointer(15)).add(f.pointer(16));
   if (f.given(18)) list.option(16066).add(f.pointer(17)).add(f.pointer(18));
@@ -135,8 +156,19 @@ void jix_imsl_mathstat_279(int argc, JIX_VPTR argv[], char *) {
     list.option(14280).add(f.pointer(23));
   }
   imsl::add_given(f, list,
-                  {{11, 15400}, {12, 11790}, {7, 13350, Pass::Switch}, {19, 14110}, {20, 20681}, {22, 20400},
-                   {13, 30012}, {14, 30013}, {18, 16069}, {21, 11140}, {17, 25580}, {16, 14400}, {15, 30014}});
+                  {{11, 15400},
+                   {12, 11790},
+                   {7, 13350, Pass::Switch},
+                   {19, 14110},
+                   {20, 20681},
+                   {22, 20400},
+                   {13, 30012},
+                   {14, 30013},
+                   {18, 16069},
+                   {21, 11140},
+                   {17, 25580},
+                   {16, 14400},
+                   {15, 30014}});
   JIX_ImslCall(f.single() ? imsls_20324 : imsls_20325, list.list());
   f.check(S);
 }

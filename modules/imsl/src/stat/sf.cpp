@@ -104,7 +104,8 @@ void scalar_call(Frame &f, CallList &list, jixnum_export single_fn, jixnum_expor
 
 // TCDF: 2 real t (or p); 3 integer; 4 real; 5 flag (inverse); 6 result.
 void jix_imsl_mathstat_263(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Real), req(Arg::Value), req(Arg::Real), opt(Arg::Flag), req(Arg::Address)};
+  static const ArgSpec specs[] = {req(Arg::Real), req(Arg::Value), req(Arg::Real), opt(Arg::Flag),
+                                  req(Arg::Address)};
   Frame f("TCDF", argc, argv, specs, 5);
   const bool single = f.precision() == 4;
   CallList list;
@@ -199,8 +200,8 @@ void jix_imsl_mathstat_135(int argc, JIX_VPTR argv[], char *) {
   const bool alternative = f.value(4) != 0;
   if (alternative && !row->alt_single) f.refuse("has no alternative form");
   const bool dbl = f.precision() == 5;
-  const jixnum_export fn =
-      alternative ? (dbl ? row->alt_double : row->alt_single) : (dbl ? row->double_fn : row->single_fn);
+  const jixnum_export fn = alternative ? (dbl ? row->alt_double : row->alt_single)
+                                       : (dbl ? row->double_fn : row->single_fn);
   const int inputs = argc - 6;
   const int64_t n = f.value(3);
   if (n > 0) {

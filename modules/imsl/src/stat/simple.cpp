@@ -8,8 +8,7 @@
 
 using namespace imsl::stat_procedure;
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 // SIMPLESTAT: 2 data; 3 nobs; 4 nvar; 5, 6 confidence levels (always); 7
 // switch 18011; 8 (11790); 9 switch 13160; 10 switch 13150; 11 (15400); 12
@@ -25,9 +24,9 @@ void jix_imsl_mathstat_187(int argc, JIX_VPTR argv[], char *) {
   list.option(14280).add(f.pointer(12));
   list.option(10890).add(f.pointer(5));
   list.option(10920).add(f.pointer(6));
-  imsl::add_given(f, list,
-                  {{11, 15400}, {8, 11790}, {7, 18011, Pass::Switch}, {10, 13150, Pass::Switch},
-                   {9, 13160, Pass::Switch}});
+  imsl::add_given(
+      f, list,
+      {{11, 15400}, {8, 11790}, {7, 18011, Pass::Switch}, {10, 13150, Pass::Switch}, {9, 13160, Pass::Switch}});
   JIX_ImslCallArgs(f.single() ? imsls_20206 : imsls_20207, list.list());
   f.check(S);
 }
@@ -60,7 +59,8 @@ void jix_imsl_mathstat_144(int argc, JIX_VPTR argv[], char *) {
     list.integer(f.value(6)).add(f.pointer(2)).add(f.pointer(4)).integer(n).integer(f.value(5));
     list.options();
     list.option(14280).add(f.pointer(11));
-    if (f.given(9)) list.option(20954).add(f.pointer(9, 0)).add(f.pointer(10, 0)).add(f.pointer(9, 1)).add(f.pointer(10, 1));
+    if (f.given(9))
+      list.option(20954).add(f.pointer(9, 0)).add(f.pointer(10, 0)).add(f.pointer(9, 1)).add(f.pointer(10, 1));
     if (f.given(8)) list.option(11090).add(f.pointer(8, 0)).add(f.pointer(8, n - 1));
     if (f.given(7)) list.option(10630).add(f.pointer(7, 0)).add(f.pointer(7, n));
     JIX_ImslCall(f.single() ? imsls_20370 : imsls_20371, list.list());
@@ -71,9 +71,9 @@ void jix_imsl_mathstat_144(int argc, JIX_VPTR argv[], char *) {
 // RANKS: 2 data; 3 nobs; 4-13 switches by value; 14 the fuzz (11880); 15
 // the ranks out.
 void jix_imsl_mathstat_183(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value), req(Arg::Value),   req(Arg::Value),
-                                  req(Arg::Value),   req(Arg::Value), req(Arg::Value),   req(Arg::Value),
-                                  req(Arg::Value),   req(Arg::Value), req(Arg::Value),   req(Arg::Value),
+  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),  req(Arg::Value), req(Arg::Value),
+                                  req(Arg::Value),   req(Arg::Value),  req(Arg::Value), req(Arg::Value),
+                                  req(Arg::Value),   req(Arg::Value),  req(Arg::Value), req(Arg::Value),
                                   req(Arg::Address), req(Arg::Address)};
   static const int64_t codes[10] = {10160, 10260, 11560, 12190, 12860, 14080, 14120, 14390, 15100, 15300};
   Frame f("RANKS", argc, argv, specs, 14);
@@ -113,7 +113,8 @@ void jix_imsl_mathstat_188(int argc, JIX_VPTR argv[], char *) {
   CallList list;
   list.integer(f.value(4)).integer(f.value(5)).add(f.pointer(2)).integer(f.value(3));
   list.options();
-  imsl::add_given(f, list, {{6, 10120, Pass::Switch}, {7, 11180, Pass::Switch}, {9, 12310}, {8, 11790}, {13, 13760}});
+  imsl::add_given(f, list,
+                  {{6, 10120, Pass::Switch}, {7, 11180, Pass::Switch}, {9, 12310}, {8, 11790}, {13, 13760}});
   if (f.given(17)) list.option(13510).add(f.pointer(18)).add(f.pointer(17));
   if (f.given(14)) list.option(14960).add(f.pointer(15)).add(f.pointer(16)).add(f.pointer(14));
   if (f.given(10)) list.option(12810).add(f.pointer(11)).add(f.pointer(10)).add(f.pointer(12));

@@ -79,7 +79,8 @@ void require_cells(Frame &f, const Cells &c) {
 }
 
 void copy_cells(const Frame &f, const Cells &c) {
-  for (size_t i = 0; i < c.to.size(); ++i) put_element(f, c.to[i].first, c.to[i].second, c.value(static_cast<int>(i), f.single()));
+  for (size_t i = 0; i < c.to.size(); ++i)
+    put_element(f, c.to[i].first, c.to[i].second, c.value(static_cast<int>(i), f.single()));
 }
 
 // A group of cells copied into elements 0, 1, ... of argument k.
@@ -103,22 +104,30 @@ void call_store_check(Frame &f, jixnum_export fn, CallList &list, int result) {
 // (10350); 12 (10370); 13 (10390); 14 (10450); 15 (11140); 16 (11110,
 // always); 17 the result.
 void jix_imsl_mathstat_118(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {opt(Arg::Name),    req(Arg::Value32), req(Arg::Address), req(Arg::Value32),
-                                  opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), companion(Arg::Address, 7),
-                                  opt(Arg::Flag),    opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),
-                                  opt(Arg::Address), opt(Arg::Address), req(Arg::Address), req(Arg::Address)};
+  static const ArgSpec specs[] = {
+      opt(Arg::Name),    req(Arg::Value32), req(Arg::Address), req(Arg::Value32),
+      opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), companion(Arg::Address, 7),
+      opt(Arg::Flag),    opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),
+      opt(Arg::Address), opt(Arg::Address), req(Arg::Address), req(Arg::Address)};
   Frame f("CHISQTEST", argc, argv, specs, 16);
   imsl::ContextScope scope;
   scope.context().function[kCdfSlot] = g_cdf.resolve(f.arg(2).var);
   CallList list;
-  list.add(jixnum_fun(f.single() ? reinterpret_cast<jixnum_fn>(cdf_single) : reinterpret_cast<jixnum_fn>(cdf_double)));
+  list.add(
+      jixnum_fun(f.single() ? reinterpret_cast<jixnum_fn>(cdf_single) : reinterpret_cast<jixnum_fn>(cdf_double)));
   list.integer(int32_of(f, 5)).integer(int32_of(f, 3)).add(f.pointer(4));
   list.options();
   list.option(11110).add(f.pointer(16));
   if (f.given(7)) list.option(10300).add(f.pointer(7)).add(f.pointer(9));
   imsl::add_given(f, list,
-                  {{10, 11100, Pass::Switch}, {6, 11790}, {8, 13450}, {12, 10370}, {13, 10390}, {11, 10350},
-                   {15, 11140}, {14, 10450}});
+                  {{10, 11100, Pass::Switch},
+                   {6, 11790},
+                   {8, 13450},
+                   {12, 10370},
+                   {13, 10390},
+                   {11, 10350},
+                   {15, 11140},
+                   {14, 10450}});
   const jixnum_value v = imsl::guarded_export(f, scope, f.single() ? imsls_20208 : imsls_20209, list);
   f.store_real(17, v);
   f.check(S);
@@ -169,7 +178,8 @@ void jix_imsl_mathstat_168(int argc, JIX_VPTR argv[], char *) {
     if (f.given(k)) means.to.push_back({k, 0});
   for (int k : {19, 20})
     if (f.given(k)) vars.to.push_back({k, 0});
-  Cells pooled = cells_into(14, 1, 2), satt = cells_into(15, 0, 3), chi = cells_into(18, 1, 2), ft = cells_into(22, 2, 2);
+  Cells pooled = cells_into(14, 1, 2), satt = cells_into(15, 0, 3), chi = cells_into(18, 1, 2),
+        ft = cells_into(22, 2, 2);
   const bool has_means = f.given(10) || f.given(11), has_vars = f.given(19) || f.given(20);
   for (const auto &[k, c] : {std::pair<int, Cells *>{14, &pooled}, {15, &satt}, {18, &chi}, {22, &ft}})
     if (f.given(k)) require_cells(f, *c);
@@ -248,7 +258,7 @@ void jix_imsl_mathstat_186(int argc, JIX_VPTR argv[], char *) {
 // address, or 11870 by value in the one-sample form); 7 (14810); 8 the
 // result (two-sample) or 14280's output (one-sample).
 void jix_imsl_mathstat_195(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address), opt(Arg::Address), req(Arg::Value),   opt(Arg::Value),
+  static const ArgSpec specs[] = {req(Arg::Address), opt(Arg::Address), req(Arg::Value),  opt(Arg::Value),
                                   opt(Arg::Real),    opt(Arg::Address), req(Arg::Address)};
   Frame f("WILCOXON", argc, argv, specs, 7);
   CallList list;

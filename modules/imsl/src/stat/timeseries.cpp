@@ -20,11 +20,11 @@ using namespace imsl::stat_procedure;
 // covariance; 14 the tolerance (always); 15, 16 the innovation and its
 // covariance out.
 void jix_imsl_mathstat_312(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Value),          req(Arg::Address),         req(Arg::Address),
-                                  req(Arg::Address),        req(Arg::Address),         req(Arg::Address),
+  static const ArgSpec specs[] = {req(Arg::Value),          req(Arg::Address),          req(Arg::Address),
+                                  req(Arg::Address),        req(Arg::Address),          req(Arg::Address),
                                   opt(Arg::Address),        companion(Arg::Address, 8), companion(Arg::Address, 8),
-                                  companion(Arg::Value, 8), opt(Arg::Address),         opt(Arg::Address),
-                                  req(Arg::Real),           opt(Arg::Address),         opt(Arg::Address)};
+                                  companion(Arg::Value, 8), opt(Arg::Address),          opt(Arg::Address),
+                                  req(Arg::Real),           opt(Arg::Address),          opt(Arg::Address)};
   Frame f("KALMAN", argc, argv, specs, 15);
   CallList list;
   list.integer(f.value(2));
@@ -42,8 +42,8 @@ void jix_imsl_mathstat_312(int argc, JIX_VPTR argv[], char *) {
 // out; 9 the log-likelihood out; 10 the AIC out; 11 the estimates out. All
 // are passed.
 void jix_imsl_mathstat_266(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Value),   req(Arg::Value),   req(Arg::Value),   req(Arg::Address),
-                                  req(Arg::Address), req(Arg::Real),    req(Arg::Address), req(Arg::Address),
+  static const ArgSpec specs[] = {req(Arg::Value),   req(Arg::Value),  req(Arg::Value),   req(Arg::Address),
+                                  req(Arg::Address), req(Arg::Real),   req(Arg::Address), req(Arg::Address),
                                   req(Arg::Address), req(Arg::Address)};
   Frame f("GARCH", argc, argv, specs, 10);
   CallList list;
@@ -152,13 +152,20 @@ void jix_imsl_mathstat_132(int argc, JIX_VPTR argv[], char *) {
 // 25 the covariance (16053); 26 the autocovariances (14220); 27 the
 // residual sum of squares (14740); 28 the 1 + p + q estimates out.
 void jix_imsl_mathstat_103(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Address),  req(Arg::Value),   req(Arg::Value),   req(Arg::Value),    // 2-5
-                                  opt(Arg::Value),    opt(Arg::Value),   opt(Arg::Value),   companion(Arg::Value, 24),  // 6-9
-                                  opt(Arg::Flag),     opt(Arg::Flag),    opt(Arg::Flag),    opt(Arg::Flag),     // 10-13
-                                  opt(Arg::Address),  opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),  // 14-17
-                                  opt(Arg::Real),     companion(Arg::Address, 8), opt(Arg::Address),         // 18-20
-                                  opt(Arg::Flag),     opt(Arg::Flag),    opt(Arg::Address), opt(Arg::Address),  // 21-24
-                                  opt(Arg::Address),  opt(Arg::Address), opt(Arg::Address), req(Arg::Address)}; // 25-28
+  static const ArgSpec specs[] = {req(Arg::Address), req(Arg::Value),
+                                  req(Arg::Value),   req(Arg::Value),  // 2-5
+                                  opt(Arg::Value),   opt(Arg::Value),
+                                  opt(Arg::Value),   companion(Arg::Value, 24),  // 6-9
+                                  opt(Arg::Flag),    opt(Arg::Flag),
+                                  opt(Arg::Flag),    opt(Arg::Flag),  // 10-13
+                                  opt(Arg::Address), opt(Arg::Address),
+                                  opt(Arg::Address), opt(Arg::Address),  // 14-17
+                                  opt(Arg::Real),    companion(Arg::Address, 8),
+                                  opt(Arg::Address),  // 18-20
+                                  opt(Arg::Flag),    opt(Arg::Flag),
+                                  opt(Arg::Address), opt(Arg::Address),  // 21-24
+                                  opt(Arg::Address), opt(Arg::Address),
+                                  opt(Arg::Address), req(Arg::Address)};  // 25-28
   Frame f("ARMA", argc, argv, specs, 27);
   const bool single = f.single();
   const int64_t p = f.value(3), q = f.value(4);
@@ -172,7 +179,8 @@ void jix_imsl_mathstat_103(int argc, JIX_VPTR argv[], char *) {
   const size_t width = single ? sizeof(float) : sizeof(double);
   const int32_t type = single ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE;
   const int64_t nar = p > 0 ? p : 1, nma = q > 0 ? q : 1;
-  std::vector<unsigned char> cbuf(width), arbuf(width * static_cast<size_t>(nar)), mabuf(width * static_cast<size_t>(nma));
+  std::vector<unsigned char> cbuf(width), arbuf(width * static_cast<size_t>(nar)),
+      mabuf(width * static_cast<size_t>(nma));
   // the tolerance goes as the address of a copy of its value
   double cell_d = f.given(18) ? f.real(18) : 0.0;
   float cell_f = static_cast<float>(cell_d);
@@ -186,14 +194,26 @@ void jix_imsl_mathstat_103(int argc, JIX_VPTR argv[], char *) {
       .add(jixnum_ptr(arbuf.data(), type, nar))
       .add(jixnum_ptr(mabuf.data(), type, nma));
   imsl::add_given(f, list,
-                  {{14, 10110}, {15, 13110}, {10, 10930, Pass::Switch}, {13, 13340, Pass::Switch}, {17, 20019},
-                   {7, 12970, Pass::Value}, {11, 12700, Pass::Switch}, {12, 13180, Pass::Switch}, {20, 20018},
-                   {23, 16055}, {25, 16053}, {26, 14220}, {27, 14740}});
+                  {{14, 10110},
+                   {15, 13110},
+                   {10, 10930, Pass::Switch},
+                   {13, 13340, Pass::Switch},
+                   {17, 20019},
+                   {7, 12970, Pass::Value},
+                   {11, 12700, Pass::Switch},
+                   {12, 13180, Pass::Switch},
+                   {20, 20018},
+                   {23, 16055},
+                   {25, 16053},
+                   {26, 14220},
+                   {27, 14740}});
   if (f.given(24)) list.option(16056).add(model.slot_word());
   if (f.given(8)) list.option(20017).integer(f.value(8)).add(f.pointer(19));
   if (f.given(18)) {
-    if (single) list.option(16051).add(jixnum_ptr(&cell_f, JIXNUM_T_FLOAT, 1));
-    else list.option(16051).add(jixnum_ptr(&cell_d, JIXNUM_T_DOUBLE, 1));
+    if (single)
+      list.option(16051).add(jixnum_ptr(&cell_f, JIXNUM_T_FLOAT, 1));
+    else
+      list.option(16051).add(jixnum_ptr(&cell_d, JIXNUM_T_DOUBLE, 1));
   }
   JIX_ImslCallArgs(single ? imsls_20126 : imsls_20127, list.list());
   // a library error ends the call here: the buffers and the model are

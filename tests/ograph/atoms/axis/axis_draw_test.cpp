@@ -34,7 +34,8 @@ int g_created = 0;
 
 void *capture_create(JIX_DS_CONTEXT *, void *desc_in, int owns, int, JIX_ERRSTATE *) {
   const auto *d = static_cast<const JIX_GR_POLYLINE_DESC *>(desc_in);
-  auto *rec = static_cast<JIX_GR_POLYLINE_DESC *>(JIX_MemAllocErrstate(sizeof *d, "test polyline", MSG_LONGJMP, nullptr));
+  auto *rec =
+      static_cast<JIX_GR_POLYLINE_DESC *>(JIX_MemAllocErrstate(sizeof *d, "test polyline", MSG_LONGJMP, nullptr));
   *rec = *d;
   const auto *p = static_cast<const double *>(d->vertices);
   g_made[rec] = Made{std::vector<double>(p, p + 3 * d->n_vertices), d->strip, owns};
@@ -67,8 +68,8 @@ struct Seg {
   }
 };
 std::ostream &operator<<(std::ostream &os, const Seg &s) {
-  return os << "(" << s.p[0] << "," << s.p[1] << "," << s.p[2] << ")-(" << s.q[0] << "," << s.q[1] << ","
-            << s.q[2] << ")";
+  return os << "(" << s.p[0] << "," << s.p[1] << "," << s.p[2] << ")-(" << s.q[0] << "," << s.q[1] << "," << s.q[2]
+            << ")";
 }
 
 class AxisDraw : public StatementTest {
@@ -103,7 +104,8 @@ class AxisDraw : public StatementTest {
   static std::vector<Seg> segs(void *rec) {
     std::vector<Seg> out;
     const std::vector<double> &v = g_made.at(rec).v;
-    for (size_t i = 0; i + 6 <= v.size(); i += 6) out.push_back(Seg{{v[i], v[i + 1], v[i + 2]}, {v[i + 3], v[i + 4], v[i + 5]}});
+    for (size_t i = 0; i + 6 <= v.size(); i += 6)
+      out.push_back(Seg{{v[i], v[i + 1], v[i + 2]}, {v[i + 3], v[i + 4], v[i + 5]}});
     return out;
   }
   Built build(RecordingDestination &d) {
@@ -217,10 +219,10 @@ TEST_F(AxisDraw, DrawOrderAndLineStyles) {
   run("axis->drawself, dest, view");
   const std::vector<std::string> names =
       dest_->rec().names({"PushName", "SetThick", "SetLineStyle", "DrawPolyline", "PopName", "SetAlphaChannel"});
-  EXPECT_EQ(names, (std::vector<std::string>{"PushName", "SetThick", "SetAlphaChannel", "SetLineStyle",
-                                             "DrawPolyline", "SetLineStyle", "DrawPolyline", "SetLineStyle",
-                                             "SetLineStyle", "DrawPolyline", "SetLineStyle", "SetThick",
-                                             "PopName", "SetAlphaChannel"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"PushName", "SetThick", "SetAlphaChannel", "SetLineStyle", "DrawPolyline",
+                                      "SetLineStyle", "DrawPolyline", "SetLineStyle", "SetLineStyle", "DrawPolyline",
+                                      "SetLineStyle", "SetThick", "PopName", "SetAlphaChannel"}));
   std::vector<double> styles;
   for (const jixtest::DsCall &c : dest_->rec().calls())
     if (std::string(c.name) == "SetLineStyle") styles.push_back(c.args.at(0));
@@ -265,9 +267,10 @@ TEST_F(AxisDraw, DirtyAxisInTwoDestinations) {
 }
 
 TEST_F(AxisDraw, EmptyLabelsKeepPositionsFinite) {
-  jixtest::compile_text("function odd_blank, axis, index, value\n"
-          "  return, (index mod 2) ? '' : string(value, format='(i0)')\n"
-          "end\n");
+  jixtest::compile_text(
+      "function odd_blank, axis, index, value\n"
+      "  return, (index mod 2) ? '' : string(value, format='(i0)')\n"
+      "end\n");
   dest_->data()->quality = 2;
   dest_->rec().table()->GetTextDimensions = empty_has_no_extent;
   run("title = obj_new('JIXgrText', 'Title')");

@@ -36,9 +36,9 @@ TEST_F(AxisObject, RestoreUpgradesOldLayoutsEveryTime) {
     JIX_LONG major;
   } cases[] = {
       // Old axes are recomputed afterwards, so their counts are the new ones.
-      {400, 0, 0, true, -1, -1},                          // TICKINTERVAL 0: automatic
+      {400, 0, 0, true, -1, -1},  // TICKINTERVAL 0: automatic
       {400, 2, JIX_AXIS_F_OLD_ONE_MAJOR, false, -1, -1},
-      {700, 0, 0, false, -1, -2},                         // below 823: SUBGRIDSTYLE -1 only
+      {700, 0, 0, false, -1, -2},  // below 823: SUBGRIDSTYLE -1 only
       {851, 0, 0, false, 3, -2},
   };
   for (const Case &c : cases) {

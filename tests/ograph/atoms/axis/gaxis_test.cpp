@@ -20,11 +20,11 @@ TEST_F(AxisTicks, TickUnitWords) {
     int ok;
     int code;
   } cases[] = {
-      {"", 1, 0},         {"standard", 1, 0},  {"Time", 1, 1},     {"SECOND", 1, 2},   {"seconds", 1, 2},
-      {"minute", 1, 3},   {"MINUTES", 1, 3},   {"hour", 1, 4},     {"Hours", 1, 4},    {"day", 1, 5},
-      {"DAYS", 1, 5},     {"months", 1, 6},    {"Month", 1, 6},    {"MONTHS", 1, 6},   {"year", 1, 7},
-      {"YEARS", 1, 7},    {"numeric", 1, 8},   {"Scientific", 1, 9}, {"EXPONENT", 1, 9}, {"MONTHLY", 0, 0},
-      {"MON", 0, 0},      {" DAYS", 0, 0},     {"DAYS ", 0, 0},
+      {"", 1, 0},       {"standard", 1, 0}, {"Time", 1, 1},       {"SECOND", 1, 2},   {"seconds", 1, 2},
+      {"minute", 1, 3}, {"MINUTES", 1, 3},  {"hour", 1, 4},       {"Hours", 1, 4},    {"day", 1, 5},
+      {"DAYS", 1, 5},   {"months", 1, 6},   {"Month", 1, 6},      {"MONTHS", 1, 6},   {"year", 1, 7},
+      {"YEARS", 1, 7},  {"numeric", 1, 8},  {"Scientific", 1, 9}, {"EXPONENT", 1, 9}, {"MONTHLY", 0, 0},
+      {"MON", 0, 0},    {" DAYS", 0, 0},    {"DAYS ", 0, 0},
   };
   for (const Case &c : cases) {
     UCHAR code = 99;
@@ -63,8 +63,17 @@ TEST_F(AxisTicks, NumericChooser) {
       {"log over twenty decades", 1, 1, 0, 0, {1e-10, 1e10}, 5, 4, {-10, 10}, {-10, 10}, 5},
       {"log without a positive bound", 1, 1, 0, 0, {-5, -1}, 3, 8, {0, 2}, {0, 2}, 1},
       {"exact range drops outer ticks", 0, 1, 0, 1, {0.3, 9.7}, 4, 3, {2, 8}, {0.3, 9.7}, 2},
-      {"two overhanging ticks of an exact log range", 1, 1, 0, 1, {2, 8}, 0, 8, {0, 1},
-       {std::log10(2.0), std::log10(8.0)}, 1},
+      {"two overhanging ticks of an exact log range",
+       1,
+       1,
+       0,
+       1,
+       {2, 8},
+       0,
+       8,
+       {0, 1},
+       {std::log10(2.0), std::log10(8.0)},
+       1},
       {"exact range with a fixed count", 0, 0, 3, 1, {0, 10}, 3, 4, {0, 10}, {0, 10}, 5},
   };
   for (const NumericCase &c : cases) {
@@ -113,8 +122,18 @@ TEST_F(AxisTicks, UnitForRange) {
     double span;
     int unit;
   } cases[] = {
-      {731, 7}, {730, 6}, {61, 6}, {60, 5}, {3, 5}, {2, 4},
-      {7300 / 86400.0, 4}, {7100 / 86400.0, 3}, {121 / 86400.0, 3}, {119 / 86400.0, 2}, {0, 1}, {-1, 1},
+      {731, 7},
+      {730, 6},
+      {61, 6},
+      {60, 5},
+      {3, 5},
+      {2, 4},
+      {7300 / 86400.0, 4},
+      {7100 / 86400.0, 3},
+      {121 / 86400.0, 3},
+      {119 / 86400.0, 2},
+      {0, 1},
+      {-1, 1},
   };
   for (const Case &c : cases) {
     const double range[2] = {2451545.0, 2451545.0 + c.span};
@@ -138,8 +157,14 @@ TEST_F(AxisTicks, DateTimeChooser) {
       // Days into March: the 5th is 4.
       {"ten days", 1, {jd(2000, 3, 5), jd(2000, 3, 15)}, 0, 5, 6, {4, 14}, 2},
       // Worked out from the epoch's noon and moved back to the day.
-      {"eighty minutes", 1, {jd(2000, 1, 1, 10), jd(2000, 1, 1, 11, 20)}, 0, 3, 7,
-       {jd(2000, 1, 1, 10), jd(2000, 1, 1, 11, 30)}, 15 / 1440.0},
+      {"eighty minutes",
+       1,
+       {jd(2000, 1, 1, 10), jd(2000, 1, 1, 11, 20)},
+       0,
+       3,
+       7,
+       {jd(2000, 1, 1, 10), jd(2000, 1, 1, 11, 30)},
+       15 / 1440.0},
       // Months from January of the first year; a day of 28 or later is the
       // start of the next month.
       {"months", 6, {jd(2001, 2, 1), jd(2001, 11, 30)}, 0, 6, 5, {0, 12}, 3},

@@ -42,17 +42,16 @@ JIX_HVID hold_var(const std::string &expr) {
 
 JIX_HVID keep_doubles(const std::vector<double> &values, std::vector<JIX_MEMINT> dims) {
   JIX_VPTR v = nullptr;
-  auto *d = reinterpret_cast<double *>(JIX_MakeTempArray(JIX_TYP_DOUBLE, static_cast<int>(dims.size()), dims.data(),
-                                                         JIX_ARR_FILL_ZERO, &v));
+  auto *d = reinterpret_cast<double *>(
+      JIX_MakeTempArray(JIX_TYP_DOUBLE, static_cast<int>(dims.size()), dims.data(), JIX_ARR_FILL_ZERO, &v));
   std::copy(values.begin(), values.end(), d);
   return keep(v);
 }
 
-template <class T>
-JIX_HVID keep_vector(int type, const std::vector<T> &values) {
+template <class T> JIX_HVID keep_vector(int type, const std::vector<T> &values) {
   JIX_VPTR v = nullptr;
-  auto *d = reinterpret_cast<T *>(
-      JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(values.size()), JIX_ARR_FILL_ZERO, &v));
+  auto *d =
+      reinterpret_cast<T *>(JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(values.size()), JIX_ARR_FILL_ZERO, &v));
   std::copy(values.begin(), values.end(), d);
   return keep(v);
 }
@@ -140,7 +139,9 @@ class GrContourLabel : public jixtest::StatementTest {
     JIX_igContourBuildLabels(object_ ? JIX_HeapVarHashFind(object_) : nullptr, &c());
   }
   JIX_GR_CONTOUR_LEVEL &level(int k) { return JIX_igContourLevels(&c())[k]; }
-  static JIX_GR_LABEL_INFO *info(const JIX_GR_CONTOUR_LEVEL &l) { return static_cast<JIX_GR_LABEL_INFO *>(l.label_info); }
+  static JIX_GR_LABEL_INFO *info(const JIX_GR_CONTOUR_LEVEL &l) {
+    return static_cast<JIX_GR_LABEL_INFO *>(l.label_info);
+  }
   static std::vector<JIX_HVID> label_objects(const JIX_GR_CONTOUR_LEVEL &l) {
     JIX_HEAPVAR *hv = l.label_objects ? JIX_HeapVarHashFind(l.label_objects) : nullptr;
     if (!hv) return {};
@@ -196,7 +197,7 @@ TEST(GrContourLabelOffsets, IntervalSequence) {
     std::vector<float> offsets;
   };
   const Case cases[] = {
-      {0.25f, {0.25f, 0.5f, 0.75f}}, {0.5f, {0.5f}},         {1.0f, {}},          {1.5f, {}},
+      {0.25f, {0.25f, 0.5f, 0.75f}}, {0.5f, {0.5f}},       {1.0f, {}},          {1.5f, {}},
       {-1.0f, {0.4f, 0.8f}},         {0.0f, {0.4f, 0.8f}}, {NAN, {0.4f, 0.8f}},
   };
   for (const Case &c : cases) {
@@ -245,7 +246,8 @@ TEST_F(GrContourLabel, DefaultTextsAlongAClosedIsoline) {
     JIX_HEAPVAR *polylines = JIX_HeapVarHashFind(l.label_polylines);
     ASSERT_NE(polylines, nullptr);
     EXPECT_EQ(polylines->var.type, JIX_TYP_LONG);
-    const std::string value = run(("print, string(" + std::to_string(0.25 * (k + 1)) + ", format='(f4.2)')").c_str());
+    const std::string value =
+        run(("print, string(" + std::to_string(0.25 * (k + 1)) + ", format='(f4.2)')").c_str());
     for (int p = 0; p < 3; ++p) {
       EXPECT_EQ(string_of(objects[static_cast<size_t>(p)]) + "\n", value);
       const std::array<double, 3> at = location(objects[static_cast<size_t>(p)]);
@@ -269,8 +271,8 @@ TEST_F(GrContourLabel, IntervalsShowAndFill) {
     JIX_LONG64 labels;  // on level 0; -1: no label information
   };
   const Case cases[] = {
-      {"half", {1}, 0.5f, false, 1},     {"one", {1}, 1.0f, false, -1},  {"negative", {1}, -2.0f, false, 2},
-      {"tenth", {1}, 0.1f, false, 9},    {"hidden", {0}, 0.25f, false, -1}, {"fill", {1}, 0.25f, true, -1},
+      {"half", {1}, 0.5f, false, 1},  {"one", {1}, 1.0f, false, -1},     {"negative", {1}, -2.0f, false, 2},
+      {"tenth", {1}, 0.1f, false, 9}, {"hidden", {0}, 0.25f, false, -1}, {"fill", {1}, 0.25f, true, -1},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
@@ -428,9 +430,9 @@ TEST_F(GrContourLabel, UpdatePlacesLabelsAndKeepsTheGaps) {
   int changed = -1;
   JIX_igContourUpdateLabels(obj, dest.object(), hv_of("v"), &changed, MSG_LONGJMP, nullptr);
   EXPECT_EQ(changed, 1);
-  EXPECT_EQ(c().contourflags & (JIX_CONTOUR_F_LABELS_STALE | JIX_CONTOUR_F_PLACEMENT_STALE |
-                                JIX_CONTOUR_F_TICKS_STALE),
-            0);
+  EXPECT_EQ(
+      c().contourflags & (JIX_CONTOUR_F_LABELS_STALE | JIX_CONTOUR_F_PLACEMENT_STALE | JIX_CONTOUR_F_TICKS_STALE),
+      0);
   JIX_GR_CONTOUR_LEVEL &l = level(0);
   JIX_GR_LABEL_INFO *r = info(l);
   ASSERT_NE(r, nullptr);
@@ -448,8 +450,7 @@ TEST_F(GrContourLabel, UpdatePlacesLabelsAndKeepsTheGaps) {
   // template does), so every draw places them again, at the same gaps.
   const double gap[2] = {rec[0].gaps[0], rec[0].gaps[1]};
   changed = -1;
-  JIX_igContourUpdateLabels(JIX_HeapVarHashFind(object_), dest.object(), hv_of("v"), &changed, MSG_LONGJMP,
-                            nullptr);
+  JIX_igContourUpdateLabels(JIX_HeapVarHashFind(object_), dest.object(), hv_of("v"), &changed, MSG_LONGJMP, nullptr);
   EXPECT_EQ(changed, 1);
   EXPECT_EQ(c().contourflags & JIX_CONTOUR_F_PLACEMENT_STALE, 0);
   rec = static_cast<const JIX_GR_LABELED_POLYLINE *>(level(0).labelled_polylines);
@@ -486,11 +487,10 @@ TEST_F(GrContourLabel, AdjustLabelOffsetsMovesTheLabels) {
     const std::array<double, 3> want = point_at(level(0), r->offset[p]);
     for (int e = 0; e < 3; ++e) EXPECT_NEAR(at[static_cast<size_t>(e)], want[static_cast<size_t>(e)], 1e-5);
   }
-  EXPECT_NE(run("jix_test_contour->adjustlabeloffsets, 0, [0.5, 0.6] & print, 'x'").find(
-                "Number of offsets does not match"),
+  EXPECT_NE(run("jix_test_contour->adjustlabeloffsets, 0, [0.5, 0.6] & print, 'x'")
+                .find("Number of offsets does not match"),
             std::string::npos);
-  EXPECT_NE(run("jix_test_contour->adjustlabeloffsets, 3, [0.5, 0.6, 0.7]").find("Value of"),
-            std::string::npos);
+  EXPECT_NE(run("jix_test_contour->adjustlabeloffsets, 3, [0.5, 0.6, 0.7]").find("Value of"), std::string::npos);
   EXPECT_EQ(std::vector<float>(r->offset, r->offset + 3), (std::vector<float>{0.1f, 0.5f, 0.9f}));
 }
 
@@ -505,8 +505,9 @@ TEST_F(GrContourLabel, GetLabelInfo) {
   show({1, 0});
   interval({0.3f});
   c().contourflags |= JIX_CONTOUR_F_LEVELS_STALE | JIX_CONTOUR_F_LABELS_STALE;
-  std::string out = run("jix_test_contour->getlabelinfo, dest, 0, LABEL_OBJECTS=lo, LABEL_OFFSETS=lf, "
-                        "LABEL_POLYLINES=lp");
+  std::string out =
+      run("jix_test_contour->getlabelinfo, dest, 0, LABEL_OBJECTS=lo, LABEL_OFFSETS=lf, "
+          "LABEL_POLYLINES=lp");
   EXPECT_NE(out.find("Unable to retrieve an JIXgrView"), std::string::npos) << out;
   EXPECT_EQ(run("print, obj_valid(lo), lf, lp"), run("print, 0b, 0.0, -1L"));
   EXPECT_NE(run("jix_test_contour->getlabelinfo, 5, 0").find("JIXgrSrcDest"), std::string::npos);

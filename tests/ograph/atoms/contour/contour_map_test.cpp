@@ -77,9 +77,9 @@ TEST_F(GrContourMap, LevelsInMapCoordinatesAtOneHeight) {
     ASSERT_GT(l.n_vertices, 0);
     for (JIX_LONG v = 0; v < l.n_vertices; ++v)
       for (int e = 0; e < 3; ++e)
-        plain[static_cast<size_t>(k)].push_back(
-            c.precisiongraph ? static_cast<const double *>(l.vertices)[3 * v + e]
-                             : static_cast<const float *>(l.vertices)[3 * v + e]);
+        plain[static_cast<size_t>(k)].push_back(c.precisiongraph
+                                                    ? static_cast<const double *>(l.vertices)[3 * v + e]
+                                                    : static_cast<const float *>(l.vertices)[3 * v + e]);
   }
   c.mapinfo = hold_var("!map");
   ASSERT_TRUE(compute());

@@ -273,15 +273,10 @@ TEST_F(GrContour, EdgeCrossingRule) {
     double fraction;
     JIX_LONG q0, q1;  // the pair afterwards
   } cases[] = {
-      {0, 4, 1, 3, 7, 1, 0.25, 3, 7},
-      {0, 4, 1, 7, 3, 1, 0.75, 3, 7},  // measured from the lower-numbered vertex
-      {2, 4, 2, 0, 1, 0, 0, 0, 1},     // a value equal to the level is above it
-      {1, 4, 4, 0, 1, 1, 1.0, 0, 1},
-      {4, 1, 4, 0, 1, 1, 0.0, 0, 1},
-      {1, 1, 1, 0, 1, 0, 0, 0, 1},
-      {0, NAN, 0.5, 0, 1, 0, 0, 0, 1},
-      {0, INFINITY, 0.5, 0, 1, 0, 0, 0, 1},
-      {0, 1, NAN, 0, 1, 0, 0, 0, 1},
+      {0, 4, 1, 3, 7, 1, 0.25, 3, 7},  {0, 4, 1, 7, 3, 1, 0.75, 3, 7},  // measured from the lower-numbered vertex
+      {2, 4, 2, 0, 1, 0, 0, 0, 1},                                      // a value equal to the level is above it
+      {1, 4, 4, 0, 1, 1, 1.0, 0, 1},   {4, 1, 4, 0, 1, 1, 0.0, 0, 1},        {1, 1, 1, 0, 1, 0, 0, 0, 1},
+      {0, NAN, 0.5, 0, 1, 0, 0, 0, 1}, {0, INFINITY, 0.5, 0, 1, 0, 0, 0, 1}, {0, 1, NAN, 0, 1, 0, 0, 0, 1},
   };
   for (const auto &k : cases) {
     JIX_LONG pair[2] = {k.p0, k.p1};
@@ -331,8 +326,8 @@ TEST_F(GrContour, LineTrianglesShareAndLinkTheirCrossings) {
 }
 
 // The band polygon of one triangle as (first, second, fraction) records.
-std::vector<JIX_GR_CONTOUR_VERTEX> band(JIX_GR_CONTOUR_LEVEL &r, const double v[3], const JIX_LONG t[3],
-                                         double lo, double hi) {
+std::vector<JIX_GR_CONTOUR_VERTEX> band(JIX_GR_CONTOUR_LEVEL &r, const double v[3], const JIX_LONG t[3], double lo,
+                                        double hi) {
   const int ok[3] = {1, 1, 1};
   const JIX_LONG start = r.conn_length;
   EXPECT_EQ(JIX_igContourBandTriangle(v, t, ok, lo, hi, &r), 1);
@@ -888,13 +883,15 @@ void one_segment_level(Contour &k, double length) {
   k.c.contourflags |= JIX_CONTOUR_F_DOWNHILL | JIX_CONTOUR_F_TICKINTERVAL | JIX_CONTOUR_F_TICKLEN;
   k.c.precisiongraph = 1;
   k.c.ticklen = 0.1;
-  auto *levels = static_cast<JIX_GR_CONTOUR_LEVEL *>(JIX_MemAlloc(sizeof(JIX_GR_CONTOUR_LEVEL), "test", MSG_LONGJMP));
+  auto *levels =
+      static_cast<JIX_GR_CONTOUR_LEVEL *>(JIX_MemAlloc(sizeof(JIX_GR_CONTOUR_LEVEL), "test", MSG_LONGJMP));
   *levels = JIX_GR_CONTOUR_LEVEL{};
   JIX_GR_CONTOUR_LEVEL &l = *levels;
   l.vertices = JIX_MemAlloc(6 * sizeof(double), "test", MSG_LONGJMP);
   const double xyz[6] = {0, 0, 0, length, 0, 0};
   std::copy(xyz, xyz + 6, static_cast<double *>(l.vertices));
-  l.vertex_sources = static_cast<JIX_GR_CONTOUR_VERTEX *>(JIX_MemAlloc(2 * sizeof(JIX_GR_CONTOUR_VERTEX), "test", MSG_LONGJMP));
+  l.vertex_sources =
+      static_cast<JIX_GR_CONTOUR_VERTEX *>(JIX_MemAlloc(2 * sizeof(JIX_GR_CONTOUR_VERTEX), "test", MSG_LONGJMP));
   l.vertex_sources[0] = {0, 1, 0.5};
   l.vertex_sources[1] = {2, 3, 0.5};
   l.allocated = l.raw_count = l.n_vertices = 2;
@@ -948,7 +945,8 @@ TEST_F(GrContour, TicksPointDownhillAtEveryInterval) {
   const RefCase hill = [] {
     RefCase rc{"hill", 21, 17, {}, {}, {}, false, {}, {5.1, 7.2}, -DBL_MAX, DBL_MAX, {}, {}};
     for (int row = 0; row < 17; ++row)
-      for (int col = 0; col < 21; ++col) rc.z.push_back(9 - 0.05 * ((col - 10.3) * (col - 10.3) + 1.7 * (row - 7.6) * (row - 7.6)));
+      for (int col = 0; col < 21; ++col)
+        rc.z.push_back(9 - 0.05 * ((col - 10.3) * (col - 10.3) + 1.7 * (row - 7.6) * (row - 7.6)));
     return rc;
   }();
   Contour k;
@@ -988,8 +986,8 @@ TEST_F(GrContour, TicksPointDownhillAtEveryInterval) {
     const JIX_GR_CONTOUR_LEVEL &l = k.level(0);
     for (JIX_LONG at = 1; at + 1 <= l.connectivity[0]; ++at) {
       double start[3], dir[3], down[3];
-      JIX_igContourDownhillFromData(&g, &l, l.vertices, k.c.precisiongraph, l.connectivity[at], l.connectivity[at + 1],
-                                    start, dir, down);
+      JIX_igContourDownhillFromData(&g, &l, l.vertices, k.c.precisiongraph, l.connectivity[at],
+                                    l.connectivity[at + 1], start, dir, down);
       double dot = 0;
       for (int q = 0; q < 3; ++q) dot += dir[q] * down[q] * g.scale[q];
       EXPECT_LT(std::fabs(dot), 1e-6) << at;

@@ -181,7 +181,8 @@ double interpolate(const std::vector<double> &a, int m, int comp, int nx, int ny
   const double fx = x - i, fy = y - j;
   auto at = [&](int ii, int jj) { return a[static_cast<size_t>((jj * nx + ii) * m + comp)]; };
   if (fx + fy <= 1.0) return at(i, j) + fx * (at(i + 1, j) - at(i, j)) + fy * (at(i, j + 1) - at(i, j));
-  return at(i + 1, j + 1) + (1 - fx) * (at(i, j + 1) - at(i + 1, j + 1)) + (1 - fy) * (at(i + 1, j) - at(i + 1, j + 1));
+  return at(i + 1, j + 1) + (1 - fx) * (at(i, j + 1) - at(i + 1, j + 1)) +
+         (1 - fy) * (at(i + 1, j) - at(i + 1, j + 1));
 }
 
 TEST_F(GrIsocontour, AuxiliaryDataAtTheVertices) {

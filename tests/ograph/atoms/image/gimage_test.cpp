@@ -22,13 +22,13 @@ namespace {
 // ---- Image slots that keep what they were given --------------------------
 
 struct ImageSlotLog {
-  std::vector<JIX_GR_IMAGE_DESC> created;       // descriptors of CreateImage (data pointer as given)
-  std::vector<std::vector<JIX_LONG>> options;   // its option words
+  std::vector<JIX_GR_IMAGE_DESC> created;         // descriptors of CreateImage (data pointer as given)
+  std::vector<std::vector<JIX_LONG>> options;     // its option words
   std::vector<std::vector<UCHAR>> created_bytes;  // the bytes of handed-over copies
-  std::vector<double> corners;                  // of the last CreateImage
+  std::vector<double> corners;                    // of the last CreateImage
   std::vector<JIX_GR_IMAGE_DESC> set_data;
   std::vector<JIX_GR_DRAW_IMAGE_ARGS> draws;
-  std::vector<std::vector<float>> windows;      // the window rectangle of each draw (empty: none)
+  std::vector<std::vector<float>> windows;  // the window rectangle of each draw (empty: none)
   std::vector<JIX_GR_IMAGE_DESC> tiles;
   std::vector<JIX_GR_TILE_DATA_ARGS> tile_args;
   std::vector<JIX_GR_TILE_RECT_ARGS> rects;
@@ -44,7 +44,8 @@ void log_call(int slot, const char *name, std::vector<double> args = {}) {
 }
 
 size_t desc_bytes(const JIX_GR_IMAGE_DESC *d) {
-  return static_cast<size_t>(d->interleave == 0 ? d->row_length * d->height : d->row_length * d->height * d->channels);
+  return static_cast<size_t>(d->interleave == 0 ? d->row_length * d->height
+                                                : d->row_length * d->height * d->channels);
 }
 
 void *fake_create(JIX_DS_CONTEXT *, void *desc, void *corners, const JIX_LONG *opts, int, JIX_ERRSTATE *) {
@@ -166,7 +167,9 @@ TEST_F(GrImage, ViewMatchesTheClassLayout) {
   run("im = obj_new('JIXgrImage', bytarr(3, 4, 5))");
   JIX_HEAPVAR *im = hv_of("im");
   ASSERT_NE(im, nullptr);
-  auto offset = [&](const char *tag) { return JIX_StructTagInfoByName(im->var.value.s.sdef, tag, MSG_LONGJMP, nullptr); };
+  auto offset = [&](const char *tag) {
+    return JIX_StructTagInfoByName(im->var.value.s.sdef, tag, MSG_LONGJMP, nullptr);
+  };
   const JIX_MEMINT top = offset("JIXGRIMAGE_TOP");
   using V = jix::GrImageView;
   const struct {
@@ -212,19 +215,19 @@ TEST_F(GrImage, DataDimensionsOfEveryShape) {
     const char *make;
     int width, height, channels;
   } cases[] = {
-      {"bytarr(7)", 7, 1, 1},                                          // 1-D, one dimension
-      {"bytarr(3, 7)", 7, 1, 3},                                       // 1-D, pixel interleave
-      {"bytarr(7, 3), INTERLEAVE=1", 7, 1, 3},                         // 1-D, line
-      {"bytarr(7, 3), INTERLEAVE=2", 7, 1, 3},                         // 1-D, planar
-      {"bytarr(5, 6)", 5, 6, 1},                                       // 2-D
-      {"bytarr(3, 5, 6)", 5, 6, 3},                                    // [C, W, H]
-      {"bytarr(5, 3, 6), INTERLEAVE=1", 5, 6, 3},                      // [W, C, H]
-      {"bytarr(5, 6, 3), INTERLEAVE=2", 5, 6, 3},                      // [W, H, C]
+      {"bytarr(7)", 7, 1, 1},                      // 1-D, one dimension
+      {"bytarr(3, 7)", 7, 1, 3},                   // 1-D, pixel interleave
+      {"bytarr(7, 3), INTERLEAVE=1", 7, 1, 3},     // 1-D, line
+      {"bytarr(7, 3), INTERLEAVE=2", 7, 1, 3},     // 1-D, planar
+      {"bytarr(5, 6)", 5, 6, 1},                   // 2-D
+      {"bytarr(3, 5, 6)", 5, 6, 3},                // [C, W, H]
+      {"bytarr(5, 3, 6), INTERLEAVE=1", 5, 6, 3},  // [W, C, H]
+      {"bytarr(5, 6, 3), INTERLEAVE=2", 5, 6, 3},  // [W, H, C]
   };
   for (const auto &c : cases) {
-    const std::string one_d = std::string(c.make).find("bytarr(5") == 0 || std::string(c.make).find("bytarr(3, 5") == 0
-                                  ? ""
-                                  : ", /IMAGE_1D";
+    const std::string one_d =
+        std::string(c.make).find("bytarr(5") == 0 || std::string(c.make).find("bytarr(3, 5") == 0 ? ""
+                                                                                                  : ", /IMAGE_1D";
     run(("im = obj_new('JIXgrImage', " + std::string(c.make) + one_d + ")").c_str());
     JIX_GR_IMAGE_DIMS d{};
     ASSERT_EQ(JIX_igImageGetDimensions(&view_of("im"), &d), 1) << c.make;
@@ -359,8 +362,8 @@ TEST_F(GrImage, DrawSelfCallOrder) {
   dest.rec().clear();
   run("im->drawself, dest, v");
   EXPECT_EQ(image_calls(dest.rec()),
-            (Calls{"SetDepthOffset", "PushName", "CreatePolygon", "PushMatrix", "LoadMatrix", "SetStyle", "DrawPolygon",
-                   "DestroyPolygon", "PopMatrix", "PopName", "DrawImage", "SetDepthOffset"}))
+            (Calls{"SetDepthOffset", "PushName", "CreatePolygon", "PushMatrix", "LoadMatrix", "SetStyle",
+                   "DrawPolygon", "DestroyPolygon", "PopMatrix", "PopName", "DrawImage", "SetDepthOffset"}))
       << dest.rec().log();
   run("im->setproperty, TRANSFORM_MODE=1");
   dest.rec().clear();
@@ -603,7 +606,9 @@ TEST_F(GrImage, TileShapesAndPositions) {
   const struct {
     const char *set;
     JIX_LONG x;
-  } cases[] = {{"t.x = 512 & t.level = 1", 384}, {"t.x = 512 & t.level = 0", 256}, {"t.x = 512 & t.level = 40", 512},
+  } cases[] = {{"t.x = 512 & t.level = 1", 384},
+               {"t.x = 512 & t.level = 0", 256},
+               {"t.x = 512 & t.level = 40", 512},
                {"t.x = 512 & t.level = -1", 512}};
   for (const auto &c : cases) {
     run(c.set);

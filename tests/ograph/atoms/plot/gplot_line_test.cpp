@@ -233,11 +233,14 @@ TEST_F(PlotLine, SlabClipTable) {
     std::vector<double> out_y;
     int newpoly;
   } cases[] = {
-      {NAN, -1, 0, {}, 0},        {-2, -1, 0, {}, 0},          {2, -1, 0, {0, 1}, 1},   {0.5, -1, 1, {0.5, 0}, 0},
-      {0.5, -1, 0, {0}, 0},       {NAN, 2, 0, {}, 0},          {3, 2, 0, {}, 0},        {-1, 2, 0, {0, 1}, 1},
-      {0.5, 2, 1, {0.5, 1}, 0},   {0.5, 2, 0, {1}, 0},         {NAN, 0.5, 0, {0.5}, 1}, {-1, 0.5, 0, {0, 0.5}, 1},
-      {2, 0.5, 0, {1, 0.5}, 1},   {0.25, 0.5, 1, {0.25, 0.5}, 0}, {0.25, 0.5, 0, {0.5}, 0},
-      {0, 1, 0, {1}, 0},  // on a bound is inside
+      {NAN, -1, 0, {}, 0},      {-2, -1, 0, {}, 0},
+      {2, -1, 0, {0, 1}, 1},    {0.5, -1, 1, {0.5, 0}, 0},
+      {0.5, -1, 0, {0}, 0},     {NAN, 2, 0, {}, 0},
+      {3, 2, 0, {}, 0},         {-1, 2, 0, {0, 1}, 1},
+      {0.5, 2, 1, {0.5, 1}, 0}, {0.5, 2, 0, {1}, 0},
+      {NAN, 0.5, 0, {0.5}, 1},  {-1, 0.5, 0, {0, 0.5}, 1},
+      {2, 0.5, 0, {1, 0.5}, 1}, {0.25, 0.5, 1, {0.25, 0.5}, 0},
+      {0.25, 0.5, 0, {0.5}, 0}, {0, 1, 0, {1}, 0},  // on a bound is inside
   };
   for (const auto &c : cases) {
     const double a[3] = {0, c.ys, 7}, b[3] = {3, c.ye, 9};
@@ -274,7 +277,8 @@ TEST_F(PlotLine, ClippingMatchesClipByRect) {
       }
       // The parts in the order along the line.
       auto first_x = [](const Polyline &p) { return std::min(p.front().first, p.back().first); };
-      std::sort(want.begin(), want.end(), [&](const Polyline &a, const Polyline &b2) { return first_x(a) < first_x(b2); });
+      std::sort(want.begin(), want.end(),
+                [&](const Polyline &a, const Polyline &b2) { return first_x(a) < first_x(b2); });
       for (Polyline &p : want)
         if (p.front().first > p.back().first) std::reverse(p.begin(), p.end());
       // A segment crossing the whole Y range gives the lower crossing first

@@ -51,7 +51,8 @@ struct FakePolyline {
 std::vector<std::unique_ptr<FakePolyline>> g_polylines;
 
 void *fake_create(JIX_DS_CONTEXT *, void *desc, int take, int, JIX_ERRSTATE *) {
-  g_polylines.push_back(std::make_unique<FakePolyline>(FakePolyline{*static_cast<JIX_GR_POLYLINE_DESC *>(desc), take}));
+  g_polylines.push_back(
+      std::make_unique<FakePolyline>(FakePolyline{*static_cast<JIX_GR_POLYLINE_DESC *>(desc), take}));
   jixtest::DsRecording::current()->add({105, "CreatePolyline", {static_cast<double>(take)}, {desc}, ""});
   return g_polylines.back().get();
 }
@@ -110,14 +111,22 @@ TEST_F(GrPlot, InstanceViewMatchesTheClassLayout) {
   const struct {
     const char *tag;
     size_t offset;
-  } tags[] = {{"JIXGRPLOTVERSION", offsetof(GrPlotView, version)}, {"DATA", offsetof(GrPlotView, data)},
-              {"PLOTFLAGS", offsetof(GrPlotView, plotflags)},      {"ANTIALIAS", offsetof(GrPlotView, antialias)},
-              {"LINESTYLE", offsetof(GrPlotView, linestyle)},      {"PRECISION", offsetof(GrPlotView, precision)},
-              {"MAXVAL", offsetof(GrPlotView, maxval)},            {"MINVAL", offsetof(GrPlotView, minval)},
-              {"NSUM", offsetof(GrPlotView, nsum)},                {"SYMBOL", offsetof(GrPlotView, symbol)},
-              {"PSYMBOL", offsetof(GrPlotView, psymbol)},          {"THICK", offsetof(GrPlotView, thick)},
-              {"VERTCOLORS", offsetof(GrPlotView, vertcolors)},    {"ZVALUE", offsetof(GrPlotView, zvalue)},
-              {"LINEDATA", offsetof(GrPlotView, linedata)},        {"JIXGRPLOT_BOTTOM", offsetof(GrPlotView, bottom)}};
+  } tags[] = {{"JIXGRPLOTVERSION", offsetof(GrPlotView, version)},
+              {"DATA", offsetof(GrPlotView, data)},
+              {"PLOTFLAGS", offsetof(GrPlotView, plotflags)},
+              {"ANTIALIAS", offsetof(GrPlotView, antialias)},
+              {"LINESTYLE", offsetof(GrPlotView, linestyle)},
+              {"PRECISION", offsetof(GrPlotView, precision)},
+              {"MAXVAL", offsetof(GrPlotView, maxval)},
+              {"MINVAL", offsetof(GrPlotView, minval)},
+              {"NSUM", offsetof(GrPlotView, nsum)},
+              {"SYMBOL", offsetof(GrPlotView, symbol)},
+              {"PSYMBOL", offsetof(GrPlotView, psymbol)},
+              {"THICK", offsetof(GrPlotView, thick)},
+              {"VERTCOLORS", offsetof(GrPlotView, vertcolors)},
+              {"ZVALUE", offsetof(GrPlotView, zvalue)},
+              {"LINEDATA", offsetof(GrPlotView, linedata)},
+              {"JIXGRPLOT_BOTTOM", offsetof(GrPlotView, bottom)}};
   for (const auto &t : tags)
     EXPECT_EQ(JIX_StructTagInfoByName(sdef, t.tag, MSG_RET, nullptr) - top, static_cast<JIX_MEMINT>(t.offset))
         << t.tag;
@@ -132,8 +141,9 @@ TEST_F(GrPlot, InstanceViewMatchesTheClassLayout) {
 TEST_F(GrPlot, InitWithoutDataHasNoRangeAndDrawsNothing) {
   make_destination();
   run("p = obj_new('JIXgrPlot')");
-  EXPECT_SAYS(("print, p->getdataxyzrange(x, y, z), x, y, z"), "0\n0.0000000 0.0000000\n0.0000000 0.0000000\n"
-                                                                    "0.0000000 0.0000000\n");
+  EXPECT_SAYS(("print, p->getdataxyzrange(x, y, z), x, y, z"),
+              "0\n0.0000000 0.0000000\n0.0000000 0.0000000\n"
+              "0.0000000 0.0000000\n");
   EXPECT_TRUE(drawself("p").empty());
 }
 
@@ -146,7 +156,7 @@ TEST_F(GrPlot, InitData) {
   EXPECT_SAYS(("r->getproperty, DATA=d, DOUBLE=dbl & print, size(d, /TNAME), dbl"), "FLOAT\n0\n");
   run("s = obj_new('JIXgrPlot', [3., 1, 2], /USE_ZVALUE, ZVALUE=4)");
   EXPECT_SAYS(("s->getproperty, DATA=d, ZRANGE=zr & print, d[*, 1], zr"),
-            "1.00000 1.00000 4.00000 4.0000000 4.0000000");
+              "1.00000 1.00000 4.00000 4.0000000 4.0000000");
   // A scalar is refused and nothing is left behind.
   EXPECT_NE(code_of("t = obj_new('JIXgrPlot', 5)"), 0);
 }
@@ -165,7 +175,7 @@ TEST_F(GrPlot, DatayKeepsXWhenThereAreEnoughPoints) {
   run("q = obj_new('JIXgrPlot', [7., 8, 9], [1., 2, 3])");
   run("q->setproperty, DATAY=[5., 6, 7, 8, 9]");
   EXPECT_SAYS(("q->getproperty, DATA=d & print, d[lindgen(n_elements(d) / 3) * 3]"),
-            "0.00000 1.00000 2.00000 3.00000 4.00000");
+              "0.00000 1.00000 2.00000 3.00000 4.00000");
 }
 
 TEST_F(GrPlot, DataxErrors) {
@@ -176,7 +186,7 @@ TEST_F(GrPlot, DataxErrors) {
   EXPECT_EQ(code_of("q->setproperty, DATAX=[1, 2]"), JIX_M_GR2_SURFNODATA);
   run("p->setproperty, DATAX=[4, 5, 6]");
   EXPECT_SAYS(("p->getproperty, DATA=d, XRANGE=xr & print, d[lindgen(n_elements(d) / 3) * 3], xr"),
-            "4.00000 5.00000 6.00000 4.0000000 6.0000000");
+              "4.00000 5.00000 6.00000 4.0000000 6.0000000");
 }
 
 TEST_F(GrPlot, ScalarKeywordTable) {
@@ -232,7 +242,7 @@ TEST_F(GrPlot, GivenRangesStayAndAScalarRestoresTheComputedOnes) {
   EXPECT_SAYS(("p->getproperty, XRANGE=xr & print, xr"), "0.0000000 8.0000000\n");
   run("p->setproperty, YRANGE=[5, 6]");
   EXPECT_SAYS(("p->getproperty, XRANGE=xr, YRANGE=yr & print, xr, yr"),
-            "1.7976931e+308 -1.7976931e+308\n5.0000000 6.0000000\n");
+              "1.7976931e+308 -1.7976931e+308\n5.0000000 6.0000000\n");
 }
 
 TEST_F(GrPlot, SharedDataChangesRebuildTheOtherPlot) {
@@ -253,13 +263,14 @@ TEST_F(GrPlot, SharedDataChangesRebuildTheOtherPlot) {
 TEST_F(GrPlot, AllStructure) {
   run("s = obj_new('JIXgrSymbol', 1) & p = obj_new('JIXgrPlot', [1., 2], SYMBOL=[s, s], "
       "VERT_COLORS=bytarr(3, 2), LINESTYLE=[2, 255])");
-  EXPECT_SAYS(("p->getproperty, ALL=all & print, tag_names(all)"),
-            "ALPHA_CHANNEL ANTIALIAS CLIP_PLANES COLOR COMPONENT_VERSION DEPTH_TEST_DISABLE DEPTH_TEST_FUNCTION "
-            "DEPTH_WRITE_DISABLE DOUBLE HIDE HISTOGRAM LINESTYLE MAX_VALUE MIN_VALUE NAME NSUM PALETTE PARENT POLAR "
-            "SHADER SYMBOL THICK USE_ZVALUE VERT_COLORS XCOORD_CONV XRANGE YCOORD_CONV YRANGE ZCOORD_CONV ZRANGE "
-            "ZVALUE\n");
+  EXPECT_SAYS(
+      ("p->getproperty, ALL=all & print, tag_names(all)"),
+      "ALPHA_CHANNEL ANTIALIAS CLIP_PLANES COLOR COMPONENT_VERSION DEPTH_TEST_DISABLE DEPTH_TEST_FUNCTION "
+      "DEPTH_WRITE_DISABLE DOUBLE HIDE HISTOGRAM LINESTYLE MAX_VALUE MIN_VALUE NAME NSUM PALETTE PARENT POLAR "
+      "SHADER SYMBOL THICK USE_ZVALUE VERT_COLORS XCOORD_CONV XRANGE YCOORD_CONV YRANGE ZCOORD_CONV ZRANGE "
+      "ZVALUE\n");
   EXPECT_SAYS(("print, all.linestyle, n_elements(all.symbol), size(all.vert_colors, /DIMENSIONS), all.nsum"),
-            "2 255\n2\n3 2\n1\n");
+              "2 255\n2\n3 2\n1\n");
   EXPECT_SAYS(("print, obj_valid(all.symbol[1]), finite(all.max_value)"), "1\n0\n");
   run("q = obj_new('JIXgrPlot') & q->getproperty, ALL=all");
   EXPECT_SAYS(("print, size(all.vert_colors, /TNAME), all.vert_colors, obj_valid(all.symbol)"), "LONG\n-1\n0\n");
@@ -268,8 +279,8 @@ TEST_F(GrPlot, AllStructure) {
 TEST_F(GrPlot, PropertyDescriptors) {
   run("p = obj_new('JIXgrPlot', /REGISTER_PROPERTIES)");
   EXPECT_SAYS(("print, p->queryproperty()"),
-            "NAME DESCRIPTION HIDE ALPHA_CHANNEL COLOR PALETTE DEPTH_TEST_DISABLE DEPTH_TEST_FUNCTION "
-            "DEPTH_WRITE_DISABLE ANTIALIAS LINESTYLE THICK MIN_VALUE MAX_VALUE HISTOGRAM NSUM POLAR VERT_COLORS")
+              "NAME DESCRIPTION HIDE ALPHA_CHANNEL COLOR PALETTE DEPTH_TEST_DISABLE DEPTH_TEST_FUNCTION "
+              "DEPTH_WRITE_DISABLE ANTIALIAS LINESTYLE THICK MIN_VALUE MAX_VALUE HISTOGRAM NSUM POLAR VERT_COLORS")
       << "the common descriptors, then the plot's in their order";
 }
 
@@ -304,10 +315,9 @@ TEST_F(GrPlot, ARefusedDatayLeavesThePrecisionOfTheDataHeld) {
 TEST_F(GrPlot, DrawCallsInOrder) {
   make_destination();
   run("p = obj_new('JIXgrPlot', [0., 1, 2], [0., 1, 0], THICK=2.5, ANTIALIAS=2, LINESTYLE=2)");
-  const std::vector<std::string> want = {"CreatePolyline", "PushName",     "SetLighting",  "SetStyle",
-                                         "SetShading",     "SetThick",     "SetAntialias", "SetLineStyle",
-                                         "DrawPolyline",   "SetLineStyle", "SetThick",     "PopName",
-                                         "SetAlphaChannel"};
+  const std::vector<std::string> want = {
+      "CreatePolyline", "PushName",     "SetLighting",  "SetStyle", "SetShading", "SetThick",       "SetAntialias",
+      "SetLineStyle",   "DrawPolyline", "SetLineStyle", "SetThick", "PopName",    "SetAlphaChannel"};
   EXPECT_EQ(drawself("p"), want);
   EXPECT_EQ(first("PushName")->args[0], id_of("p"));
   EXPECT_EQ(first("SetStyle")->args[0], 1);
@@ -369,7 +379,8 @@ TEST_F(GrPlot, VertexColoursColourTheSymbolsUnderTheAlphaLock) {
     if (std::string(c.name) == "SetColor") colours.push_back(c.args[0]);
     if (std::string(c.name) == "SetAlphaChannel") ++alphas;
   }
-  const double c0 = 10 + 20 * 256 + 30 * 65536 + 128.0 * 16777216, c1 = 40 + 50 * 256 + 60 * 65536 + 255.0 * 16777216;
+  const double c0 = 10 + 20 * 256 + 30 * 65536 + 128.0 * 16777216,
+               c1 = 40 + 50 * 256 + 60 * 65536 + 255.0 * 16777216;
   EXPECT_EQ(colours, (std::vector<double>{c0, c1, c0}));
   EXPECT_GE(alphas, 4);  // one per symbol, then the reset
   EXPECT_FALSE(rec().context()->flags & JIX_DS_CTX_F_ALPHA_LOCK);

@@ -19,14 +19,12 @@ namespace {
 
 class GrMeshHelpers : public jixtest::StatementTest {
  protected:
-  template <class T>
-  static T &field(JIX_HEAPVAR *obj, const char *tag) {
+  template <class T> static T &field(JIX_HEAPVAR *obj, const char *tag) {
     const JIX_MEMINT off = JIX_StructTagInfoByName(obj->var.value.s.sdef, tag, MSG_LONGJMP, nullptr);
     return *reinterpret_cast<T *>(obj->var.value.s.arr->data + off);
   }
   // A private pointer heap variable holding a [n_coords, n] array.
-  template <class T>
-  static JIX_HVID hold_array(int type, int n_coords, const std::vector<T> &values) {
+  template <class T> static JIX_HVID hold_array(int type, int n_coords, const std::vector<T> &values) {
     JIX_MEMINT dim[2] = {n_coords, static_cast<JIX_MEMINT>(values.size()) / n_coords};
     JIX_VPTR v = nullptr;
     char *data = JIX_MakeTempArray(type, 2, dim, JIX_ARR_FILL_NONE, &v);
@@ -35,7 +33,8 @@ class GrMeshHelpers : public jixtest::StatementTest {
   }
   // A private pointer heap variable taking over the temporary v.
   static JIX_HVID hold(JIX_VPTR v) {
-    const JIX_HVID id = JIX_HeapVarNew(JIX_TYP_PTR, v, JIX_HEAPVAR_NEW_STEAL | JIX_HEAPVAR_NEW_NOAUTO, MSG_LONGJMP)->hvid;
+    const JIX_HVID id =
+        JIX_HeapVarNew(JIX_TYP_PTR, v, JIX_HEAPVAR_NEW_STEAL | JIX_HEAPVAR_NEW_NOAUTO, MSG_LONGJMP)->hvid;
     JIX_Deltmp(v);
     return id;
   }
@@ -56,7 +55,9 @@ TEST(GrPolygonHints, StripFanAndQuadRuns) {
       {"fan and strip tie: the strip wins", {3, 0, 0, 0, 3, 0, 0, 5, 3, 1, 2, 3}, 6, {{0, 3}, {4, 4}}},
       {"an empty group keeps the strip", {3, 0, 1, 2, 0, 3, 2, 1, 3, 3, 2, 3, 4}, 6, {{0, 3}, {5, 4}, {9, 4}}},
       {"a quadrilateral after triangles opens a run",
-       {3, 0, 1, 2, 3, 2, 1, 3, 4, 0, 1, 2, 3, 4, 1, 4, 5, 2}, 6, {{0, 3}, {4, 4}, {8, 1}, {13, 2}}},
+       {3, 0, 1, 2, 3, 2, 1, 3, 4, 0, 1, 2, 3, 4, 1, 4, 5, 2},
+       6,
+       {{0, 3}, {4, 4}, {8, 1}, {13, 2}}},
       {"a pentagon ends the run", {3, 0, 1, 2, 5, 0, 1, 2, 3, 4, 3, 2, 1, 3}, 6, {}},
       {"-1 ends the walk", {3, 0, 1, 2, -1, 3, 2, 1, 3, 3, 2, 3, 4}, 6, {}},
   };
@@ -192,10 +193,9 @@ TEST(GrLineStyle, PackedStipplesAndTheDrawResult) {
     JIX_LONG packed;
     int draws;
   } cases[] = {
-      {0, 0x1FFFF, 1},       {1, 0x21111, 1},      {2, 0x20F0F, 1},      {3, 0x23939, 1},
-      {4, 0x227C9, 1},       {5, 0x21F1F, 1},      {6, 0x10000, 0},      {7, 0x1FFFF, 1},
-      {65535, 0x1FFFF, 1},   {0x30055, 0x30055, 1}, {0x50000, 0x50000, 0}, {-1, -1, 1},
-      {-65536, -65536, 0},
+      {0, 0x1FFFF, 1},       {1, 0x21111, 1}, {2, 0x20F0F, 1},     {3, 0x23939, 1},     {4, 0x227C9, 1},
+      {5, 0x21F1F, 1},       {6, 0x10000, 0}, {7, 0x1FFFF, 1},     {65535, 0x1FFFF, 1}, {0x30055, 0x30055, 1},
+      {0x50000, 0x50000, 0}, {-1, -1, 1},     {-65536, -65536, 0},
   };
   for (const Case &c : cases) {
     jixtest::DsRecording rec;
@@ -231,8 +231,10 @@ TEST_F(GrMeshHelpers, FillPatternsLoadedAndTheirDrawResult) {
   for (const Case &c : cases) {
     for (int select = 0; select < 2; ++select) {
       g_loads = 0;
-      if (select) ctx->flags |= JIX_DS_CTX_F_SELECT;
-      else ctx->flags &= ~JIX_DS_CTX_F_SELECT;
+      if (select)
+        ctx->flags |= JIX_DS_CTX_F_SELECT;
+      else
+        ctx->flags &= ~JIX_DS_CTX_F_SELECT;
       EXPECT_EQ(JIX_GrSetFillPattern(id_of(c.var), rec.table(), ctx), c.result) << c.var << select;
       EXPECT_EQ(g_loads, select ? 0 : 1) << c.var << select;
     }
@@ -313,8 +315,8 @@ TEST_F(GrMeshHelpers, RangesAndPrecisionFromData) {
     JIX_igGraphicComputeXYZRange(o);
     o = hv_of("o");
     const JIX_GR_GRAPHIC_DATA *g = reinterpret_cast<JIX_GR_GRAPHIC_DATA *>(
-        o->var.value.s.arr->data + JIX_StructTagInfoByName(o->var.value.s.sdef, "JIXITCOMPONENT_TOP", MSG_LONGJMP,
-                                                            nullptr));
+        o->var.value.s.arr->data +
+        JIX_StructTagInfoByName(o->var.value.s.sdef, "JIXITCOMPONENT_TOP", MSG_LONGJMP, nullptr));
     const double got[6] = {g->xrange[0], g->xrange[1], g->yrange[0], g->yrange[1], g->zrange[0], g->zrange[1]};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(got[k], c.range[k]) << c.cls << " " << k;
     EXPECT_EQ(field<JIX_LONG>(o, "PRECISION"), 0);
@@ -330,8 +332,8 @@ TEST_F(GrMeshHelpers, RangeEdgeCases) {
   JIX_igGraphicSetDataChanged(o, 1);
   JIX_igGraphicComputeXYZRange(o);
   const JIX_GR_GRAPHIC_DATA *g = reinterpret_cast<JIX_GR_GRAPHIC_DATA *>(
-      o->var.value.s.arr->data + JIX_StructTagInfoByName(o->var.value.s.sdef, "JIXITCOMPONENT_TOP", MSG_LONGJMP,
-                                                          nullptr));
+      o->var.value.s.arr->data +
+      JIX_StructTagInfoByName(o->var.value.s.sdef, "JIXITCOMPONENT_TOP", MSG_LONGJMP, nullptr));
   EXPECT_EQ(field<JIX_LONG>(o, "PRECISION"), 1);
   EXPECT_EQ(g->xrange[0], -1e300);
   EXPECT_EQ(g->xrange[1], 1e300);

@@ -36,8 +36,7 @@ const Reference kReferences[] = {
 
 class GrMeshNormals : public jixtest::StatementTest {
  protected:
-  template <class T>
-  static JIX_VPTR array(int type, std::vector<JIX_MEMINT> dims, const std::vector<T> &values) {
+  template <class T> static JIX_VPTR array(int type, std::vector<JIX_MEMINT> dims, const std::vector<T> &values) {
     JIX_VPTR v = nullptr;
     char *d = JIX_MakeTempArray(type, static_cast<int>(dims.size()), dims.data(), JIX_ARR_FILL_NONE, &v);
     std::memcpy(d, values.data(), values.size() * sizeof(T));
@@ -66,7 +65,8 @@ TEST_F(GrMeshNormals, MatchNumpyOnFixturesAndRandomMeshes) {
   for (const Reference &c : kReferences) {
     const JIX_MEMINT n = static_cast<JIX_MEMINT>(c.vertices.size() / 3);
     JIX_VPTR v = array<float>(JIX_TYP_FLOAT, {3, n}, c.vertices);
-    JIX_VPTR l = c.has_list ? array<JIX_LONG>(JIX_TYP_LONG, {static_cast<JIX_MEMINT>(c.list.size())}, c.list) : nullptr;
+    JIX_VPTR l = c.has_list ? array<JIX_LONG>(JIX_TYP_LONG, {static_cast<JIX_MEMINT>(c.list.size())}, c.list)
+                            : nullptr;
     expect_near(compute(v, l), c.normals, c.name);
     // DOUBLE vertices and a FLOAT list give the same as their conversions.
     std::vector<double> vd(c.vertices.begin(), c.vertices.end());

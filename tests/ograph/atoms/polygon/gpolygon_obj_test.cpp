@@ -42,8 +42,16 @@ struct MockPolygon {
 
 void *mock_create(JIX_DS_CONTEXT *, void *desc_in, JIX_ULONG flags, int, JIX_ERRSTATE *) {
   const auto *d = static_cast<const JIX_GR_POLYGON_DESC *>(desc_in);
-  Described r{d->precision, d->n_coords, d->n_vertices, {}, {}, d->normals != nullptr, d->vertex_colors != nullptr,
-              d->part_colors != nullptr, d->texture_coords != nullptr, flags};
+  Described r{d->precision,
+              d->n_coords,
+              d->n_vertices,
+              {},
+              {},
+              d->normals != nullptr,
+              d->vertex_colors != nullptr,
+              d->part_colors != nullptr,
+              d->texture_coords != nullptr,
+              flags};
   const JIX_LONG n = d->n_coords * d->n_vertices;
   for (JIX_LONG i = 0; i < n; ++i)
     r.vertices.push_back(d->precision ? static_cast<const double *>(d->vertices)[i]
@@ -79,8 +87,7 @@ class GrPolygon : public jixtest::StatementTest {
     run((std::string(var) + "->drawself, dest, v").c_str());
     return dest_->rec().names();
   }
-  template <class T>
-  static T &field(const char *var, const char *tag) {
+  template <class T> static T &field(const char *var, const char *tag) {
     JIX_HEAPVAR *obj = hv_of(var);
     const JIX_MEMINT off = JIX_StructTagInfoByName(obj->var.value.s.sdef, tag, MSG_LONGJMP, nullptr);
     return *reinterpret_cast<T *>(obj->var.value.s.arr->data + off);
@@ -121,9 +128,8 @@ TEST_F(GrPolygon, DeviceCallsInOrder) {
       "ALPHA_CHANNEL=0.5, ANTIALIAS=2, STENCIL_BUFFER_FILL=1, SHININESS=40, AMBIENT=[1,2,3], TEXTURE_MAP=pat)");
   const std::vector<std::string> want = {
       "PushName", "SetLighting", "SetThick", "SetTexture", "SetShading", "SetStyle", "SetCulling", "SetBottomColor",
-      "SetDepthOffset", "SetShininess", "SetAmbient", "SetDiffuse", "SetSpecular", "SetEmission",
-      "SetAlphaChannel", "SetAntialias", "SetStencilBufferFill", "SetLineStyle", "SetFillPattern", "DrawPolygon",
-      "PopName",
+      "SetDepthOffset", "SetShininess", "SetAmbient", "SetDiffuse", "SetSpecular", "SetEmission", "SetAlphaChannel",
+      "SetAntialias", "SetStencilBufferFill", "SetLineStyle", "SetFillPattern", "DrawPolygon", "PopName",
       // set back
       "SetAlphaChannel", "SetFillPattern", "SetLineStyle", "SetTexture", "SetThick", "SetStencilBufferFill",
       "SetCulling", "SetBottomColor", "SetDepthOffset", "SetShininess", "SetAmbient", "SetDiffuse", "SetSpecular",
@@ -169,11 +175,13 @@ TEST_F(GrPolygon, DeviceCallsInOrder) {
 // colour-index destination adds the shade range.
 TEST_F(GrPolygon, MinimalDrawAndShadeRange) {
   run("p = obj_new('JIXgrPolygon', [0,1,1], [0,0,1], SHADE_RANGE=[3, 9])");
+  // clang-format off
   const std::vector<std::string> want = {
       "PushName", "SetLighting", "SetThick", "SetShading", "SetStyle", "SetShininess", "SetAmbient", "SetDiffuse",
       "SetSpecular", "SetEmission", "SetAlphaChannel", "SetAntialias", "SetStencilBufferFill", "SetLineStyle",
       "SetFillPattern", "DrawPolygon", "PopName", "SetAlphaChannel", "SetFillPattern", "SetLineStyle", "SetTexture",
       "SetThick", "SetStencilBufferFill", "SetShininess", "SetAmbient", "SetDiffuse", "SetSpecular", "SetEmission"};
+  // clang-format on
   std::vector<std::string> got = draw();
   got.erase(std::remove(got.begin(), got.end(), "CreatePolygon"), got.end());
   EXPECT_EQ(got, want);

@@ -16,9 +16,9 @@ TEST_F(ConnList, ValidationAndRepair) {
   struct Case {
     std::vector<JIX_LONG> list;
     JIX_LONG64 vertices;
-    JIX_LONG64 polygons;          // counted in repair mode
+    JIX_LONG64 polygons;  // counted in repair mode
     std::vector<JIX_LONG> repaired;
-    const char *defect;           // reported, or null
+    const char *defect;  // reported, or null
   } cases[] = {
       {{}, 4, 0, {}, nullptr},
       {{3, 0, 1, 2, 0, 2, 2, 3, -1, 7}, 4, 2, {3, 0, 1, 2, 0, 2, 2, 3, -1, 7}, nullptr},

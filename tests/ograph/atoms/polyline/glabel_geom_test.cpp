@@ -45,9 +45,8 @@ TEST(GrLabelGeom, LengthsAndPointsAgainstShapely) {
     const JIX_LONG n = static_cast<JIX_LONG>(c.points.size()) / c.n_coords;
     std::vector<float> as_float(c.points.begin(), c.points.end());
     for (int precision = 0; precision < 2; ++precision) {
-      const JIX_GR_POLYLINE_DESC d =
-          line_desc(precision ? static_cast<const void *>(c.points.data()) : as_float.data(), precision,
-                    c.n_coords, n);
+      const JIX_GR_POLYLINE_DESC d = line_desc(
+          precision ? static_cast<const void *>(c.points.data()) : as_float.data(), precision, c.n_coords, n);
       const double tol = precision ? 1e-9 : 2e-4;
       double total = -1;
       Lengths raw(JIX_GrPolylineSegmentLengths(&d, 0, 0, &total));
@@ -174,14 +173,14 @@ TEST(GrLabelGeom, SegmentCrossesTheUnitBox) {
     int crosses;
     double t;
   } cases[] = {
-      {{0.5, 0.5, 0.5}, {1.5, 0.5, 0.5}, 1, 0.5},         // out through x = 1
-      {{0.5, 0.5, 0.5}, {-1, 0.5, 0.5}, 1, 1.0 / 3},       // x = 0
-      {{-1, 0.5, 0.5}, {0.5, 0.5, 0.5}, 1, 2.0 / 3},       // in through x = 0
-      {{0.5, 0.5, 0.5}, {0.5, 0.5, 2.5}, 1, 0.25},         // z = 1
-      {{0.5, 0.5, 0.5}, {0.5, -0.5, 0.5}, 1, 0.5},         // y = 0
-      {{-1, 0.5, 0.5}, {2, 0.5, 0.5}, 1, 2.0 / 3},         // through both: x = 1 is tried first
-      {{2, 2, 0.5}, {3, 2, 0.5}, 0, 0},                    // apart from the box
-      {{0.2, 0.2, 0.2}, {0.8, 0.8, 0.8}, 0, 0},            // inside
+      {{0.5, 0.5, 0.5}, {1.5, 0.5, 0.5}, 1, 0.5},              // out through x = 1
+      {{0.5, 0.5, 0.5}, {-1, 0.5, 0.5}, 1, 1.0 / 3},           // x = 0
+      {{-1, 0.5, 0.5}, {0.5, 0.5, 0.5}, 1, 2.0 / 3},           // in through x = 0
+      {{0.5, 0.5, 0.5}, {0.5, 0.5, 2.5}, 1, 0.25},             // z = 1
+      {{0.5, 0.5, 0.5}, {0.5, -0.5, 0.5}, 1, 0.5},             // y = 0
+      {{-1, 0.5, 0.5}, {2, 0.5, 0.5}, 1, 2.0 / 3},             // through both: x = 1 is tried first
+      {{2, 2, 0.5}, {3, 2, 0.5}, 0, 0},                        // apart from the box
+      {{0.2, 0.2, 0.2}, {0.8, 0.8, 0.8}, 0, 0},                // inside
       {{0.5, 1.0000001, 0.5}, {1.5, 1.0000001, 0.5}, 1, 0.5},  // on the edge, within the tolerance
   };
   for (const Case &c : cases) {
@@ -243,7 +242,8 @@ class GrLabelGaps : public jixtest::StatementTest {
         ++r.n_labels;
         JIX_GR_LABEL_BOX &b = boxes_[at];
         b.valid = 1;
-        if (r.group >= 0) JIX_GrPolylinePointAtLength(&d, r.group, r.lengths, l.offset, b.position, nullptr, nullptr);
+        if (r.group >= 0)
+          JIX_GrPolylinePointAtLength(&d, r.group, r.lengths, l.offset, b.position, nullptr, nullptr);
         const double o[3] = {b.position[0] - l.half_width, b.position[1] - l.half_height, 0.5};
         const double e1[3] = {2 * l.half_width, 0, 0}, e2[3] = {0, 2 * l.half_height, 0}, e3[3] = {0, 0, -1};
         make_box(o, e1, e2, e3, b.corners);
@@ -266,8 +266,7 @@ class GrLabelGaps : public jixtest::StatementTest {
     const auto *c = reinterpret_cast<JIX_LONG *>(JIX_HeapVarHashFind(info_->part_index)->var.value.arr->data);
     return std::vector<JIX_LONG>(c, c + n);
   }
-  template <class T>
-  const T *gap_vertices() const {
+  template <class T> const T *gap_vertices() const {
     return reinterpret_cast<const T *>(JIX_HeapVarHashFind(info_->gap_vertices)->var.value.arr->data);
   }
   JIX_GR_LABEL_INFO *info_ = nullptr;
@@ -328,8 +327,10 @@ TEST_F(GrLabelGaps, OverlappingBoxesMergeAndOrderDoesNotMatter) {
   } cases[] = {
       {"overlapping: one gap", {{0, 0.45f, 3, 1}, {0, 0.55f, 3, 1}}, {3, 0, 1, 5, 3, 6, 3, 4}, {15, 25}},
       // Labels in index order run backwards along the line: both gaps stay.
-      {"offsets 0.8, 0.2", {{0, 0.8f, 1.5, 1}, {0, 0.2f, 1.5, 1}},
-       {2, 0, 5, 5, 6, 1, 2, 3, 7, 2, 8, 4}, {6.5, 9.5, 30.5, 33.5}},
+      {"offsets 0.8, 0.2",
+       {{0, 0.8f, 1.5, 1}, {0, 0.2f, 1.5, 1}},
+       {2, 0, 5, 5, 6, 1, 2, 3, 7, 2, 8, 4},
+       {6.5, 9.5, 30.5, 33.5}},
       {"a box larger than the line", {{0, 0.5f, 100, 5}}, {2, 0, 5, 2, 6, 4}, {0, 40}},
   };
   for (const Case &c : cases) {
@@ -432,10 +433,10 @@ TEST_F(GrLabelGaps, RecordLayoutAndPartialFree) {
   EXPECT_EQ(info->n_symbol_labels, 2);
   EXPECT_EQ(info->precision, 1);
   EXPECT_EQ(info->n_coords, 3);
-  for (const void *p : {static_cast<const void *>(info->text_flag), static_cast<const void *>(info->object_index),
-                        static_cast<const void *>(info->offset), static_cast<const void *>(info->symbol_position),
-                        static_cast<const void *>(info->symbol_direction),
-                        static_cast<const void *>(info->symbol_up)})
+  for (const void *p :
+       {static_cast<const void *>(info->text_flag), static_cast<const void *>(info->object_index),
+        static_cast<const void *>(info->offset), static_cast<const void *>(info->symbol_position),
+        static_cast<const void *>(info->symbol_direction), static_cast<const void *>(info->symbol_up)})
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u);
   const JIX_ARRAY *gv = JIX_HeapVarHashFind(info->gap_vertices)->var.value.arr;
   EXPECT_EQ(JIX_HeapVarHashFind(info->gap_vertices)->var.type, JIX_TYP_DOUBLE);

@@ -21,8 +21,7 @@
 
 namespace {
 
-template <class T>
-T &field(JIX_HEAPVAR *obj, const char *tag) {
+template <class T> T &field(JIX_HEAPVAR *obj, const char *tag) {
   const JIX_MEMINT offset = JIX_StructTagInfoByName(obj->var.value.s.sdef, tag, MSG_LONGJMP, nullptr);
   return *reinterpret_cast<T *>(obj->var.value.s.arr->data + offset);
 }
@@ -54,9 +53,9 @@ class GrLabelText : public jixtest::StatementTest {
       JIX_igPolylineLabelInfoFree(reinterpret_cast<JIX_GR_LABEL_INFO *>(static_cast<intptr_t>(info)), 1, MSG_RET,
                                   nullptr);
       info = 0;
-      for (const char *tag : {"DATA", "POLYLINES", "LABEL_NOGAPS", "LABEL_OBJECTS", "LABEL_OFFSETS",
-                              "LABEL_POLYLINES", "USE_LABEL_COLOR", "USE_LABEL_ORIENTATION", "VERTCOLORS",
-                              "PARTCOLORS"}) {
+      for (const char *tag :
+           {"DATA", "POLYLINES", "LABEL_NOGAPS", "LABEL_OBJECTS", "LABEL_OFFSETS", "LABEL_POLYLINES",
+            "USE_LABEL_COLOR", "USE_LABEL_ORIENTATION", "VERTCOLORS", "PARTCOLORS"}) {
         JIX_HVID &id = field<JIX_HVID>(p, tag);
         if (id && JIX_HeapVarHashFind(id)) JIX_HeapVarDelete(id, nullptr, 0);
         id = 0;
@@ -119,8 +118,8 @@ class GrLabelText : public jixtest::StatementTest {
   // The box of label `index` of text t as the placement sees it.
   void text_box(const char *var, int index, jixtest::RecordingDestination &dest, double corners[8][3]) {
     double dims[2] = {1, 1}, loc[3], box[24];
-    JIX_GR_CACHE_ENTRY *e = JIX_igTextLayout(hv_of(var), dest.object(), hv_of("v"), dims, -1, nullptr, MSG_RET,
-                                             nullptr);
+    JIX_GR_CACHE_ENTRY *e =
+        JIX_igTextLayout(hv_of(var), dest.object(), hv_of("v"), dims, -1, nullptr, MSG_RET, nullptr);
     JIX_igTextLabelPlacement(hv_of(var), index, e, dims, dest.data(), loc, JIX_GR_LABEL_MARGIN, box);
     for (int c = 0; c < 8; ++c)
       for (int k = 0; k < 3; ++k) corners[c][k] = box[3 * c + k];
@@ -156,8 +155,8 @@ TEST_F(GrLabelText, SummaryOfLabelObjects) {
     int ok;
     JIX_LONG64 texts, usable, labels, strings;
   };
-  for (const Case &c : {Case{"t", 1, 1, 1, 3, 3}, Case{"s", 1, 0, 1, 1, 0}, Case{"g", 1, 0, 0, 1, 0},
-                        Case{"gone", 0, 0, 0, 0, 0}}) {
+  for (const Case &c :
+       {Case{"t", 1, 1, 1, 3, 3}, Case{"s", 1, 0, 1, 1, 0}, Case{"g", 1, 0, 0, 1, 0}, Case{"gone", 0, 0, 0, 0, 0}}) {
     id = hold_var(c.value);
     EXPECT_EQ(JIX_igLabelObjectsInit(&JIX_HeapVarHashFind(id)->var, &sum), c.ok) << c.value;
     EXPECT_EQ(sum.n_texts, c.texts) << c.value;
@@ -457,7 +456,8 @@ TEST_F(GrLabelText, GapsAroundRealTextsAgainstShapely) {
     run((std::string("t = obj_new('JIXgrText', '") + c.string + "', FONT=f)").c_str());
     std::string pts;
     for (size_t i = 0; i < c.points.size(); i += 2)
-      pts += std::string(i ? ", " : "") + "[" + std::to_string(c.points[i]) + ", " + std::to_string(c.points[i + 1]) + "]";
+      pts += std::string(i ? ", " : "") + "[" + std::to_string(c.points[i]) + ", " +
+             std::to_string(c.points[i + 1]) + "]";
     set("DATA", "float([" + pts + "])");
     set("LABEL_OBJECTS", "t");
     set("LABEL_OFFSETS", std::to_string(c.offset));

@@ -211,8 +211,8 @@ TEST_F(GrPolyline, ScalarAndStyleValues) {
   run("p = obj_new('JIXgrPolyline', [0., 1], [0., 1])");
   const struct {
     const char *set;
-    int code;       // message raised, 0 for none
-    JIX_LONG style; // LINESTYLE stored afterwards
+    int code;        // message raised, 0 for none
+    JIX_LONG style;  // LINESTYLE stored afterwards
     float thick;
   } cases[] = {
       {"LINESTYLE=[0, 43690]", 0, 65536 + 43690, 1.0f},
@@ -231,8 +231,7 @@ TEST_F(GrPolyline, ScalarAndStyleValues) {
     EXPECT_EQ(line_of("p")->thick, c.thick) << c.set;
   }
   EXPECT_EQ(run("p->setproperty, LINESTYLE=[2, 255] & p->getproperty, LINESTYLE=l & print, l"), "2 255\n");
-  EXPECT_EQ(run("p->setproperty, LINESTYLE=3 & p->getproperty, LINESTYLE=l & help, l"),
-            "L LONG = 3\n");
+  EXPECT_EQ(run("p->setproperty, LINESTYLE=3 & p->getproperty, LINESTYLE=l & help, l"), "L LONG = 3\n");
   // LINESTYLE, LABEL_USE_VERTEX_COLOR and USE_TEXT_ALIGNMENTS leave the
   // device objects alone.
   JIX_igGraphicSetDirty(hv_of("p"), 0);
@@ -345,8 +344,7 @@ TEST_F(GrPolyline, PropertyDescriptors) {
   const std::string ids = squeeze(StatementTest::run("print, p->queryproperty()"), true);
   EXPECT_NE(ids.find("ANTIALIAS LINESTYLE THICK SHADING PART_COLORS PART_HIDE VERT_COLORS"), std::string::npos)
       << ids;
-  EXPECT_EQ(run("p->getpropertyattribute, 'PART_HIDE', NAME=n & print, strlen(n), byte(strmid(n, 9, 1))"),
-            "10 9\n")
+  EXPECT_EQ(run("p->getpropertyattribute, 'PART_HIDE', NAME=n & print, strlen(n), byte(strmid(n, 9, 1))"), "10 9\n")
       << "\"Part Hide\" keeps its trailing tab";
 }
 
@@ -362,33 +360,50 @@ TEST_F(GrPolyline, AllStructureHas36TagsInOrderWithTheirShapes) {
     const char *tag;
     const char *type;
     int n;  // elements
-  } want[] = {{"ALPHA_CHANNEL", "FLOAT", 1},        {"ANTIALIAS", "LONG", 1},
-              {"CLIP_PLANES", "LONG", 1},           {"COLOR", "BYTE", 3},
-              {"COMPONENT_VERSION", "INT", 1},      {"DEPTH_TEST_DISABLE", "LONG", 1},
-              {"DEPTH_TEST_FUNCTION", "LONG", 1},   {"DEPTH_WRITE_DISABLE", "LONG", 1},
-              {"DOUBLE", "LONG", 1},                {"HIDE", "LONG", 1},
-              {"LABEL_NOGAPS", "BYTE", 1},          {"LABEL_OBJECTS", "OBJREF", 1},
-              {"LABEL_OFFSETS", "FLOAT", 2},        {"LABEL_POLYLINES", "LONG", 1},
-              {"LABEL_USE_VERTEX_COLOR", "BYTE", 1}, {"LINESTYLE", "LONG", 2},
-              {"NAME", "STRING", 1},                {"PALETTE", "OBJREF", 1},
-              {"PARENT", "OBJREF", 1},              {"PART_COLORS", "BYTE", 6},
-              {"PART_HIDE", "LONG", 1},             {"POLYLINES", "LONG", 4},
-              {"SHADER", "OBJREF", 1},              {"SHADING", "LONG", 1},
-              {"SYMBOL", "OBJREF", 3},              {"THICK", "FLOAT", 1},
-              {"USE_LABEL_COLOR", "BYTE", 1},       {"USE_LABEL_ORIENTATION", "BYTE", 1},
-              {"USE_TEXT_ALIGNMENTS", "BYTE", 1},   {"VERT_COLORS", "LONG", 1},
-              {"XCOORD_CONV", "DOUBLE", 2},         {"XRANGE", "DOUBLE", 2},
-              {"YCOORD_CONV", "DOUBLE", 2},         {"YRANGE", "DOUBLE", 2},
-              {"ZCOORD_CONV", "DOUBLE", 2},         {"ZRANGE", "DOUBLE", 2}};
+  } want[] = {{"ALPHA_CHANNEL", "FLOAT", 1},
+              {"ANTIALIAS", "LONG", 1},
+              {"CLIP_PLANES", "LONG", 1},
+              {"COLOR", "BYTE", 3},
+              {"COMPONENT_VERSION", "INT", 1},
+              {"DEPTH_TEST_DISABLE", "LONG", 1},
+              {"DEPTH_TEST_FUNCTION", "LONG", 1},
+              {"DEPTH_WRITE_DISABLE", "LONG", 1},
+              {"DOUBLE", "LONG", 1},
+              {"HIDE", "LONG", 1},
+              {"LABEL_NOGAPS", "BYTE", 1},
+              {"LABEL_OBJECTS", "OBJREF", 1},
+              {"LABEL_OFFSETS", "FLOAT", 2},
+              {"LABEL_POLYLINES", "LONG", 1},
+              {"LABEL_USE_VERTEX_COLOR", "BYTE", 1},
+              {"LINESTYLE", "LONG", 2},
+              {"NAME", "STRING", 1},
+              {"PALETTE", "OBJREF", 1},
+              {"PARENT", "OBJREF", 1},
+              {"PART_COLORS", "BYTE", 6},
+              {"PART_HIDE", "LONG", 1},
+              {"POLYLINES", "LONG", 4},
+              {"SHADER", "OBJREF", 1},
+              {"SHADING", "LONG", 1},
+              {"SYMBOL", "OBJREF", 3},
+              {"THICK", "FLOAT", 1},
+              {"USE_LABEL_COLOR", "BYTE", 1},
+              {"USE_LABEL_ORIENTATION", "BYTE", 1},
+              {"USE_TEXT_ALIGNMENTS", "BYTE", 1},
+              {"VERT_COLORS", "LONG", 1},
+              {"XCOORD_CONV", "DOUBLE", 2},
+              {"XRANGE", "DOUBLE", 2},
+              {"YCOORD_CONV", "DOUBLE", 2},
+              {"YRANGE", "DOUBLE", 2},
+              {"ZCOORD_CONV", "DOUBLE", 2},
+              {"ZRANGE", "DOUBLE", 2}};
   static_assert(sizeof want / sizeof want[0] == 36);
   const std::string names = run("print, tag_names(a), FORMAT='(36(A, :, \" \"))'");
   std::string expect;
   for (const auto &w : want) expect += std::string(expect.empty() ? "" : " ") + w.tag;
   EXPECT_EQ(names, expect + "\n");
   for (int i = 0; i < 36; ++i) {
-    const std::string got = run(("print, size(a.(" + std::to_string(i) + "), /TNAME), n_elements(a.(" +
-                                 std::to_string(i) + "))")
-                                    .c_str());
+    const std::string got = run(
+        ("print, size(a.(" + std::to_string(i) + "), /TNAME), n_elements(a.(" + std::to_string(i) + "))").c_str());
     EXPECT_EQ(got, std::string(want[i].type) + " " + std::to_string(want[i].n) + "\n") << want[i].tag;
   }
   EXPECT_EQ(run("print, a.linestyle, a.polylines, a.label_offsets"), "2 255\n3 0 1 2\n0.500000 0.250000\n");
@@ -406,10 +421,10 @@ TEST_F(GrPolyline, DrawCallsInOrder) {
   run("p = obj_new('JIXgrPolyline', [0., 1, 2], [0., 1, 0], POLYLINES=[3, 0, 1, 2], THICK=2.5, ANTIALIAS=2, "
       "SHADING=1, LINESTYLE=2)");
   // The graphic's COLOR comes back before the alpha channel.
-  const std::vector<std::string> want = {"CreatePolyline", "PushName",     "SetLighting",  "SetStyle",
-                                         "SetThick",       "SetShading",   "SetAntialias", "SetLineStyle",
-                                         "DrawPolyline",   "SetLineStyle", "SetThick",     "SetColor",
-                                         "SetAlphaChannel", "PopName",     "SetAlphaChannel"};
+  const std::vector<std::string> want = {"CreatePolyline",  "PushName",     "SetLighting",    "SetStyle",
+                                         "SetThick",        "SetShading",   "SetAntialias",   "SetLineStyle",
+                                         "DrawPolyline",    "SetLineStyle", "SetThick",       "SetColor",
+                                         "SetAlphaChannel", "PopName",      "SetAlphaChannel"};
   EXPECT_EQ(drawself("p"), want);
   ASSERT_EQ(g_created.size(), 1u);
   const DescCopy &c = g_created[0];

@@ -179,19 +179,18 @@ TEST_F(GrSurface, NoDataNoDeviceCall) {
 TEST_F(GrSurface, DeviceCallsInOrderAndStateSetBack) {
   run("s = obj_new('JIXgrSurface', findgen(3, 3), STYLE=2, BOTTOM=[1, 2, 3], SHOW_SKIRT=1, SKIRT=-1, "
       "DEPTH_OFFSET=2, THICK=3, LINESTYLE=2)");
-  const std::vector<std::string> keep = {"SetStyle",      "SetThick",       "SetLineStyle",  "PushName",
-                                         "SetLighting",   "SetShading",     "DrawPolygon",   "SetBottomColor",
-                                         "SetDepthOffset", "SetShininess",  "SetAmbient",    "SetDiffuse",
-                                         "SetSpecular",   "SetEmission",    "SetAlphaChannel", "SetAntialias",
-                                         "PopName"};
+  const std::vector<std::string> keep = {
+      "SetStyle",    "SetThick",       "SetLineStyle",    "PushName",     "SetLighting", "SetShading",
+      "DrawPolygon", "SetBottomColor", "SetDepthOffset",  "SetShininess", "SetAmbient",  "SetDiffuse",
+      "SetSpecular", "SetEmission",    "SetAlphaChannel", "SetAntialias", "PopName"};
   draw();
   const std::vector<std::string> got = dest_->rec().names(keep);
   const std::vector<std::string> want = {
-      "SetStyle", "SetStyle", "SetThick", "SetLineStyle", "PushName",
-      "SetLighting", "SetShading", "DrawPolygon", "SetBottomColor", "SetDepthOffset", "SetShininess",
-      "SetAmbient", "SetDiffuse", "SetSpecular", "SetEmission", "SetAlphaChannel", "SetAntialias", "DrawPolygon",
-      "PopName", "SetLineStyle", "SetThick", "SetBottomColor", "SetDepthOffset", "SetShininess", "SetAmbient",
-      "SetDiffuse", "SetSpecular", "SetEmission", "SetAlphaChannel"};
+      "SetStyle",   "SetStyle",     "SetThick",       "SetLineStyle",    "PushName",       "SetLighting",
+      "SetShading", "DrawPolygon",  "SetBottomColor", "SetDepthOffset",  "SetShininess",   "SetAmbient",
+      "SetDiffuse", "SetSpecular",  "SetEmission",    "SetAlphaChannel", "SetAntialias",   "DrawPolygon",
+      "PopName",    "SetLineStyle", "SetThick",       "SetBottomColor",  "SetDepthOffset", "SetShininess",
+      "SetAmbient", "SetDiffuse",   "SetSpecular",    "SetEmission",     "SetAlphaChannel"};
   ASSERT_EQ(got, want) << dest_->rec().log();
   // The values set back.
   const auto &calls = dest_->rec().calls();
@@ -322,7 +321,8 @@ TEST_F(GrSurface, SkirtCounts) {
 TEST_F(GrSurface, SkirtLineHints) {
   for (int hidden : {0, 1}) {
     run(("s = obj_new('JIXgrSurface', fltarr(3, 2), STYLE=1, SHOW_SKIRT=1, HIDDEN_LINES=" + std::to_string(hidden) +
-         ")").c_str());
+         ")")
+            .c_str());
     g_polygons.clear();
     draw();
     ASSERT_EQ(g_polygons.size(), 2u);
@@ -356,7 +356,8 @@ TEST_F(GrSurface, SkirtCrossingAndHoles) {
   EXPECT_DOUBLE_EQ(k.vertices[3 * 2 + 1], 0.0);
   EXPECT_DOUBLE_EQ(k.vertices[3 * 2 + 2], 2.0);
   // The twisted pair meets at the crossing vertex.
-  EXPECT_EQ(std::vector<JIX_LONG>(k.conn.begin(), k.conn.begin() + 8), (std::vector<JIX_LONG>{3, 1, 2, 0, 3, 3, 2, 4}));
+  EXPECT_EQ(std::vector<JIX_LONG>(k.conn.begin(), k.conn.begin() + 8),
+            (std::vector<JIX_LONG>{3, 1, 2, 0, 3, 3, 2, 4}));
   run("obj_destroy, s");
   g_polygons.clear();
   run("z = fltarr(3, 3) & z[1, 0] = !values.f_nan");
@@ -490,7 +491,9 @@ TEST_F(GrSurfaceTexture, TwoTilesClippedOnTheInnerSide) {
   run("im = obj_new('JIXgrImage', bytarr(3, 1000, 600))");
   for (const char *precision : {"0", "1"}) {
     run((std::string("s = obj_new('JIXgrSurface', fltarr(5, 3), STYLE=2, TEXTURE_MAP=im, TEXTURE_HIGHRES=2, "
-                     "DOUBLE=") + precision + ")").c_str());
+                     "DOUBLE=") +
+         precision + ")")
+            .c_str());
     g_polygons.clear();
     draw();
     ASSERT_EQ(g_polygons.size(), 2u) << precision;
@@ -555,8 +558,8 @@ TEST_F(GrSurfaceTexture, TilesWithExplicitCoordinatesAndEmptyTiles) {
   desc.conn_length = 6;
   desc.texture_coords = coords;
   JIX_GR_CACHE_ENTRY *mesh = nullptr;
-  JIX_igSurfaceBuildTextureTiles(dest_->rec().context(), hv_of("dest"), surface, dest_->rec().table(), p, &desc, &mesh,
-                                 2, 2, 0, nullptr);
+  JIX_igSurfaceBuildTextureTiles(dest_->rec().context(), hv_of("dest"), surface, dest_->rec().table(), p, &desc,
+                                 &mesh, 2, 2, 0, nullptr);
   // Only the lower-left tile holds the cell; the others are empty.
   ASSERT_EQ(g_polygons.size(), 4u);
   EXPECT_NE(mesh, nullptr);
@@ -576,7 +579,9 @@ TEST_F(GrSurfaceTexture, VertexColoursFollowTheClippedVertices) {
   run("pal = obj_new('JIXgrPalette') & pal2 = obj_new('JIXgrPalette')");
   for (const char *coords : {"", ", TEXTURE_COORD=fltarr(2, 12) + 0.5"}) {
     run((std::string("s = obj_new('JIXgrSurface', fltarr(4, 3), STYLE=2, TEXTURE_MAP=im, TEXTURE_HIGHRES=2, "
-                     "VERT_COLORS=vc") + coords + ")").c_str());
+                     "VERT_COLORS=vc") +
+         coords + ")")
+            .c_str());
     g_polygons.clear();
     draw();
     ASSERT_EQ(g_polygons.size(), 2u) << coords;

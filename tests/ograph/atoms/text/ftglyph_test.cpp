@@ -188,12 +188,12 @@ TEST_F(FtGlyph, AFontPathLongerThan1024IsUsedWhole) {
 TEST_F(FtGlyph, StringExtentsFollowTheGlyphs) {
   void *f = face("Square");
   const std::vector<float> ab = extent(f, "AB", 100.0f);
-  EXPECT_FLOAT_EQ(ab[2], 200.0f);        // advance
-  EXPECT_FLOAT_EQ(ab[3], 10.0f);         // first bearing
-  EXPECT_FLOAT_EQ(ab[4], 10.0f - 1.0f);  // left
+  EXPECT_FLOAT_EQ(ab[2], 200.0f);         // advance
+  EXPECT_FLOAT_EQ(ab[3], 10.0f);          // first bearing
+  EXPECT_FLOAT_EQ(ab[4], 10.0f - 1.0f);   // left
   EXPECT_FLOAT_EQ(ab[5], 200.0f + 1.0f);  // right: the pen beyond the ink
-  EXPECT_FLOAT_EQ(ab[6], 70.0f + 2.0f);  // top
-  EXPECT_FLOAT_EQ(ab[7], 0.0f);          // bottom
+  EXPECT_FLOAT_EQ(ab[6], 70.0f + 2.0f);   // top
+  EXPECT_FLOAT_EQ(ab[7], 0.0f);           // bottom
   EXPECT_GT(ab[0], 0.0f);
   EXPECT_LT(ab[1], 0.0f);
 

@@ -29,9 +29,8 @@ namespace {
 TEST(TextOrient, PerpendicularDirections) {
   const struct {
     float in[3], out[3];
-  } cases[] = {{{0, 0, 5}, {0, 1, 0}},   {{-2, 1, 0}, {0, -1, 0}}, {{3, 1, 1}, {0, 1, 0}},
-               {{0, 2, 1}, {-1, 0, 0}}, {{1, -3, 0}, {1, 0, 0}},  {{0, 0, 0}, {0, -1, 0}},
-               {{0, 0, -4}, {0, 1, 0}}};
+  } cases[] = {{{0, 0, 5}, {0, 1, 0}},  {{-2, 1, 0}, {0, -1, 0}}, {{3, 1, 1}, {0, 1, 0}}, {{0, 2, 1}, {-1, 0, 0}},
+               {{1, -3, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, -1, 0}},  {{0, 0, -4}, {0, 1, 0}}};
   for (const auto &c : cases) {
     float out[3] = {9, 9, 9};
     JIX_igPerpendicularDir(c.in, out);
@@ -137,9 +136,9 @@ class GrText : public jixtest::StatementTest {
     return JIX_StructTagInfoByName(obj->var.value.s.sdef, tag, MSG_LONGJMP, nullptr);
   }
   static std::vector<std::string> drawing(jixtest::DsRecording &rec) {
-    return rec.names({"SetThick", "SetLighting", "SetShading", "SetStyle", "SetAlphaChannel", "PushName",
-                      "PopName", "PushMatrix", "PopMatrix", "MultMatrix", "CreatePolygon", "DrawPolygon",
-                      "DestroyPolygon", "DrawText"});
+    return rec.names({"SetThick", "SetLighting", "SetShading", "SetStyle", "SetAlphaChannel", "PushName", "PopName",
+                      "PushMatrix", "PopMatrix", "MultMatrix", "CreatePolygon", "DrawPolygon", "DestroyPolygon",
+                      "DrawText"});
   }
 };
 
@@ -192,8 +191,9 @@ TEST_F(GrText, EditingRoutines) {
   const double p[3] = {7, 8, 9};
   JIX_igTextSetLocation(t, p, 3, 1);
   EXPECT_TRUE(JIX_igGraphicGetDirty(t));
-  EXPECT_EQ(run("t->getproperty, LOCATIONS=l & print, l"), "       1.0000000       2.0000000       0.0000000\n"
-                                                             "       7.0000000       8.0000000       9.0000000\n");
+  EXPECT_EQ(run("t->getproperty, LOCATIONS=l & print, l"),
+            "       1.0000000       2.0000000       0.0000000\n"
+            "       7.0000000       8.0000000       9.0000000\n");
   // Out of range and wrong counts change nothing.
   t = hv_of("t");
   JIX_igGraphicSetDirty(t, 0);
@@ -279,8 +279,8 @@ TEST_F(GrText, DrawSelfCallOrder) {
   EXPECT_EQ(printed, "");
   const std::vector<std::string> per_string = {"PushMatrix", "MultMatrix", "MultMatrix", "MultMatrix",
                                                "MultMatrix", "DrawText",   "PopMatrix"};
-  std::vector<std::string> want = {"SetThick", "SetLighting", "SetShading", "SetStyle", "SetAlphaChannel",
-                                   "PushName"};
+  std::vector<std::string> want = {"SetThick", "SetLighting",     "SetShading",
+                                   "SetStyle", "SetAlphaChannel", "PushName"};
   for (int i = 0; i < 3; ++i) want.insert(want.end(), per_string.begin(), per_string.end());
   want.insert(want.end(), {"PopName", "SetThick", "SetAlphaChannel"});
   EXPECT_EQ(drawing(dest.rec()), want) << dest.rec().log();
@@ -341,8 +341,8 @@ TEST_F(GrText, CacheRecordReplacedWhenDirtyOrAfterTheLibraryCloses) {
 // that string's device text are freed, and the next draw starts afresh.
 JIX_DS_CreateText_FN g_create_text = nullptr;
 int g_create_text_calls = 0;
-void *create_text_failing_second(JIX_DS_CONTEXT *ctx, const char *s, int formatting, int kerning,
-                                 const float *align, int action, JIX_ERRSTATE *errstate) {
+void *create_text_failing_second(JIX_DS_CONTEXT *ctx, const char *s, int formatting, int kerning, const float *align,
+                                 int action, JIX_ERRSTATE *errstate) {
   if (++g_create_text_calls == 2) JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "no font for this text");
   return g_create_text(ctx, s, formatting, kerning, align, action, errstate);
 }

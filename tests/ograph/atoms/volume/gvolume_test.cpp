@@ -79,9 +79,9 @@ TEST_F(GrVolume, SelectionDrawsTheBoxPolygonUnderItsName) {
   dest.context()->flags |= JIX_DS_CTX_F_SELECT;
   dest.rec().clear();
   EXPECT_EQ(run("vol->drawself, dest, v"), "");
-  EXPECT_EQ(dest.rec().names({"PushName", "SetStyle", "SetCulling", "CreatePolygon", "DrawPolygon", "PopName"}),
-            (std::vector<std::string>{"PushName", "SetStyle", "SetCulling", "CreatePolygon", "SetCulling",
-                                      "PopName"}))
+  EXPECT_EQ(
+      dest.rec().names({"PushName", "SetStyle", "SetCulling", "CreatePolygon", "DrawPolygon", "PopName"}),
+      (std::vector<std::string>{"PushName", "SetStyle", "SetCulling", "CreatePolygon", "SetCulling", "PopName"}))
       << dest.rec().log();
   EXPECT_EQ(dest.rec().calls()[0].args[0], static_cast<double>(hv_of("vol")->hvid));
   dest.context()->flags &= ~JIX_DS_CTX_F_SELECT;
@@ -125,9 +125,9 @@ TEST_F(GrVolume, ImagePathRestoresDepthTestAndClipPlanes) {
   ctx->clip_plane_count = 2;
   dest.rec().clear();
   EXPECT_EQ(run("vol->drawself, dest, v"), "");
-  const auto names = dest.rec().names({"SetAlphaChannel", "ReadDepthBuffer", "GetClipPlanes", "DisableClipPlanes",
-                                       "GetDepthTest", "SetDepthTest", "CreateImage", "WriteDepthBuffer",
-                                       "EnableClipPlanes"});
+  const auto names =
+      dest.rec().names({"SetAlphaChannel", "ReadDepthBuffer", "GetClipPlanes", "DisableClipPlanes", "GetDepthTest",
+                        "SetDepthTest", "CreateImage", "WriteDepthBuffer", "EnableClipPlanes"});
   EXPECT_EQ(names, (std::vector<std::string>{"SetAlphaChannel", "ReadDepthBuffer", "GetClipPlanes",
                                              "DisableClipPlanes", "GetDepthTest", "SetDepthTest", "CreateImage",
                                              "SetDepthTest", "EnableClipPlanes"}))
@@ -162,12 +162,12 @@ TEST_F(GrVolume, MissingChannelsAreReportedInOrder) {
   const struct {
     const char *make;
     const char *word;
-  } cases[] = {{"vol = obj_new('JIXgrVolume')", "Object"},
-               {"vol = obj_new('JIXgrVolume', DATA1=bytarr(2, 2, 2))", "DATA0"},
-               {"vol = obj_new('JIXgrVolume', bytarr(2, 2, 2), VOLUME_SELECT=1)", "DATA1"},
-               {"vol = obj_new('JIXgrVolume', bytarr(2, 2, 2), bytarr(2, 2, 2), VOLUME_SELECT=2)", "DATA2"},
-               {"vol = obj_new('JIXgrVolume', bytarr(2, 2, 2), bytarr(2, 2, 2), bytarr(2, 2, 2), VOLUME_SELECT=2)",
-                "DATA3"}};
+  } cases[] = {
+      {"vol = obj_new('JIXgrVolume')", "Object"},
+      {"vol = obj_new('JIXgrVolume', DATA1=bytarr(2, 2, 2))", "DATA0"},
+      {"vol = obj_new('JIXgrVolume', bytarr(2, 2, 2), VOLUME_SELECT=1)", "DATA1"},
+      {"vol = obj_new('JIXgrVolume', bytarr(2, 2, 2), bytarr(2, 2, 2), VOLUME_SELECT=2)", "DATA2"},
+      {"vol = obj_new('JIXgrVolume', bytarr(2, 2, 2), bytarr(2, 2, 2), bytarr(2, 2, 2), VOLUME_SELECT=2)", "DATA3"}};
   for (const auto &c : cases) {
     run(c.make);
     dest.rec().clear();

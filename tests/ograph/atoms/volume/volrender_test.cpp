@@ -47,9 +47,10 @@ struct Scene {
     req.width = nx;
     req.height = ny;
     req.quality = 2;
-    const double m[16] = {2.0 / nx, 0, 0, -1.0 / nx - 1, 0, 2.0 / ny, 0, -1.0 / ny - 1, 0, 0, -2.0 / nz, 1, 0, 0, 0, 1};
-    const double minv[16] = {nx / 2.0, 0, 0, nx / 2.0 + 0.5, 0, ny / 2.0, 0, ny / 2.0 + 0.5, 0, 0, -nz / 2.0,
-                             nz / 2.0, 0, 0, 0, 1};
+    const double m[16] = {2.0 / nx, 0, 0, -1.0 / nx - 1, 0, 2.0 / ny, 0, -1.0 / ny - 1, 0, 0, -2.0 / nz, 1, 0,
+                          0,        0, 1};
+    const double minv[16] = {nx / 2.0, 0, 0,         nx / 2.0 + 0.5, 0, ny / 2.0, 0, ny / 2.0 + 0.5,
+                             0,        0, -nz / 2.0, nz / 2.0,       0, 0,        0, 1};
     std::memcpy(req.m, m, sizeof m);
     std::memcpy(req.minv, minv, sizeof minv);
     reset();

@@ -71,8 +71,8 @@ TEST_F(ClipboardQt, WithoutADisplayNothingIsPlacedAndNothingSaid) {
   unsetenv("WAYLAND_DISPLAY");
   start(false);
   if (IsSkipped()) return;
-  for (const char *draw : {"c->draw, v", "c->draw, v, /VECTOR", "c->draw, v, /VECTOR, /POSTSCRIPT",
-                           "c->draw, v, /POSTSCRIPT"})
+  for (const char *draw :
+       {"c->draw, v", "c->draw, v, /VECTOR", "c->draw, v, /VECTOR, /POSTSCRIPT", "c->draw, v, /POSTSCRIPT"})
     EXPECT_EQ(run(draw), "") << draw;
   EXPECT_FALSE(ws::application_exists());
 }

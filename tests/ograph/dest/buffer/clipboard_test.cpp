@@ -95,10 +95,10 @@ TEST_F(Clipboard, PostScriptOfTheBitmapAndVectorPostScriptAreTextForms) {
   EXPECT_NE(eps.find(" L CP F\n"), std::string::npos) << eps;
   EXPECT_NE(eps.find("(f\\(x\\))\n"), std::string::npos) << eps;
   std::string out;
-  ASSERT_EQ(shell("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=txtwrite -sOutputFile=- '" + (dir_ / "c.eps").string() +
-                      "'",
-                  &out),
-            0);
+  ASSERT_EQ(
+      shell("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=txtwrite -sOutputFile=- '" + (dir_ / "c.eps").string() + "'",
+            &out),
+      0);
   EXPECT_NE(out.find("f(x)"), std::string::npos) << out;
 }
 
@@ -146,15 +146,16 @@ TEST_F(Clipboard, AVectorDrawWithoutPostScriptPutsAMetafile) {
       << out;
   EXPECT_NE(out.find("POLYGON16"), std::string::npos) << out;
   EXPECT_NE(out.find("EXTTEXTOUTW"), std::string::npos) << out;
-  EXPECT_EQ(shell("emf2svg-conv -i '" + (dir_ / "c.emf").string() + "' -o '" + (dir_ / "c.svg").string() + "'", &out),
-            0)
+  EXPECT_EQ(
+      shell("emf2svg-conv -i '" + (dir_ / "c.emf").string() + "' -o '" + (dir_ / "c.svg").string() + "'", &out), 0)
       << out;
 }
 
 TEST_F(Clipboard, AVectorDrawIntoAFileLeavesTheClipboardAndTheNextBitmapDrawWorks) {
   ws::clipboard_set_data({{"text/plain", "before"}});
   const std::string bad = (dir_ / "no" / "such.eps").string();
-  EXPECT_NE(jixtest::StatementTest::code_of(("c->draw, v, /VECTOR, /POSTSCRIPT, FILENAME='" + bad + "'").c_str()), 0);
+  EXPECT_NE(jixtest::StatementTest::code_of(("c->draw, v, /VECTOR, /POSTSCRIPT, FILENAME='" + bad + "'").c_str()),
+            0);
   EXPECT_EQ(form("text/plain", "t.txt"), "before");
   run("c->draw, v");
   EXPECT_NE(form("image/bmp", "c.bmp"), "") << mimes();

@@ -60,29 +60,34 @@ class PdfDest : public jixtest::StatementTest {
   }
   // A view with a grey background and a blue triangle, v.
   void scene() {
-    exec("v = obj_new('JIXgrView', COLOR=[230, 230, 230], VIEWPLANE_RECT=[-1, -1, 2, 2])\n"
-         "m = obj_new('JIXgrModel')\n"
-         "v->add, m\n"
-         "m->add, obj_new('JIXgrPolygon', [-0.8, 0.8, 0], [-0.8, -0.8, 0.8], COLOR=[40, 80, 220])\n");
+    exec(
+        "v = obj_new('JIXgrView', COLOR=[230, 230, 230], VIEWPLANE_RECT=[-1, -1, 2, 2])\n"
+        "m = obj_new('JIXgrModel')\n"
+        "v->add, m\n"
+        "m->add, obj_new('JIXgrPolygon', [-0.8, 0.8, 0], [-0.8, -0.8, 0.8], COLOR=[40, 80, 220])\n");
   }
   std::filesystem::path dir_;
 };
 
 TEST_F(PdfDest, PropertiesAndTheirUnits) {
-  exec("o = obj_new('JIXgrPDF')\n"
-       "o->getproperty, DIMENSIONS=d, LOCATION=l, UNITS=u, IMAGE_DATA=img\n");
+  exec(
+      "o = obj_new('JIXgrPDF')\n"
+      "o->getproperty, DIMENSIONS=d, LOCATION=l, UNITS=u, IMAGE_DATA=img\n");
   EXPECT_EQ(run("print, d, l, u, size(img, /dimensions), format='(4f8.3, i3, 3i5)'"),
             "   8.000   6.000   0.250   2.500  1    3  576  432\n");
   // INIT only stores DIMENSIONS; SETPROPERTY resizes the frame buffer.
-  exec("p = obj_new('JIXgrPDF', DIMENSIONS=[4, 3])\n"
-       "p->getproperty, DIMENSIONS=d, IMAGE_DATA=img\n");
+  exec(
+      "p = obj_new('JIXgrPDF', DIMENSIONS=[4, 3])\n"
+      "p->getproperty, DIMENSIONS=d, IMAGE_DATA=img\n");
   EXPECT_EQ(run("print, d, size(img, /dimensions), format='(2f8.3, 3i5)'"), "   4.000   3.000    3  576  432\n");
-  exec("p->setproperty, DIMENSIONS=[4, 3]\n"
-       "p->getproperty, DIMENSIONS=d, IMAGE_DATA=img\n");
+  exec(
+      "p->setproperty, DIMENSIONS=[4, 3]\n"
+      "p->getproperty, DIMENSIONS=d, IMAGE_DATA=img\n");
   EXPECT_EQ(run("print, d, size(img, /dimensions), format='(2f8.3, 3i5)'"), "   4.000   3.000    3  288  216\n");
   // UNITS=2 converts LOCATION and DIMENSIONS into centimetres.
-  exec("o->setproperty, UNITS=2\n"
-       "o->getproperty, DIMENSIONS=d, LOCATION=l, UNITS=u\n");
+  exec(
+      "o->setproperty, UNITS=2\n"
+      "o->getproperty, DIMENSIONS=d, LOCATION=l, UNITS=u\n");
   EXPECT_EQ(run("print, d, l, u, format='(4f8.3, i3)'"), "  20.320  15.240   0.635   6.350  2\n");
   // Bad values are refused, the others applied.
   EXPECT_EQ(code_of("o->setproperty, RESOLUTION=[0, 0.03], TITLE='kept'"), -864);
@@ -93,11 +98,12 @@ TEST_F(PdfDest, PropertiesAndTheirUnits) {
 }
 
 TEST_F(PdfDest, PagesAndInformation) {
-  exec("o = obj_new('JIXgrPDF', AUTHOR='An Author', CREATOR='The Creator', TITLE='A Title', SUBJECT='Some Subject', "
-       "KEYWORDS='k1 k2')\n"
-       "o->addpage\n"
-       "o->addpage, DIMENSIONS=[8.5, 11], /LANDSCAPE\n"
-       "o->addpage, DIMENSIONS=[2, 3]\n");
+  exec(
+      "o = obj_new('JIXgrPDF', AUTHOR='An Author', CREATOR='The Creator', TITLE='A Title', SUBJECT='Some Subject', "
+      "KEYWORDS='k1 k2')\n"
+      "o->addpage\n"
+      "o->addpage, DIMENSIONS=[8.5, 11], /LANDSCAPE\n"
+      "o->addpage, DIMENSIONS=[2, 3]\n");
   const std::string path = save("pages.pdf");
   const std::string info = tool("pdfinfo -f 1 -l 3 '" + path + "'");
   for (const char *s : {"Author:          An Author", "Creator:         The Creator", "Title:           A Title",
@@ -122,9 +128,10 @@ TEST_F(PdfDest, DrawAndSaveNeedAPage) {
   EXPECT_EQ(code_of(save.c_str()), -604);
   EXPECT_NE(jixtest::captured().find("PDF document contains no pages."), std::string::npos);
   EXPECT_EQ(jixtest::read_file(path), "kept");
-  exec("o->addpage\n"
-       "o->draw, v\n"
-       "o->clear\n");
+  exec(
+      "o->addpage\n"
+      "o->draw, v\n"
+      "o->clear\n");
   EXPECT_EQ(code_of("o->draw, v"), -604);
   EXPECT_EQ(code_of(save.c_str()), -604);
   EXPECT_EQ(jixtest::read_file(path), "kept");
@@ -151,27 +158,32 @@ TEST_F(PdfDest, RefusalsAndErrors) {
 // away from edges, for vector and image DRAWs, upright and turned.
 TEST_F(PdfDest, PagesLookLikeTheBuffer) {
   scene();
-  exec("b = obj_new('JIXgrBuffer', DIMENSIONS=[200, 150])\n"
-       "b->draw, v\n"
-       "b->getproperty, IMAGE_DATA=img\n");
+  exec(
+      "b = obj_new('JIXgrBuffer', DIMENSIONS=[200, 150])\n"
+      "b->draw, v\n"
+      "b->getproperty, IMAGE_DATA=img\n");
   exec("openw, u, '" + file("buffer.rgb") + "', /get_lun\nwriteu, u, img\nfree_lun, u\n");
   // INIT only stores the size; SETPROPERTY makes the frame buffer that big.
-  exec("o = obj_new('JIXgrPDF', UNITS=0, LOCATION=[0, 0])\n"
-       "o->setproperty, DIMENSIONS=[200, 150]\n"
-       "o->addpage, DIMENSIONS=[200, 150]\n"
-       "o->draw, v\n"
-       "o->addpage, DIMENSIONS=[200, 150]\n"
-       "o->draw, v, VECTOR=0\n");
+  exec(
+      "o = obj_new('JIXgrPDF', UNITS=0, LOCATION=[0, 0])\n"
+      "o->setproperty, DIMENSIONS=[200, 150]\n"
+      "o->addpage, DIMENSIONS=[200, 150]\n"
+      "o->draw, v\n"
+      "o->addpage, DIMENSIONS=[200, 150]\n"
+      "o->draw, v, VECTOR=0\n");
   const std::string path = save("look.pdf");
   tool("pdftoppm -r 72 -png '" + path + "' '" + file("page") + "'");
   const std::string check =
       "from PIL import Image, ImageFilter\n"
       "import sys\n"
-      "r = Image.frombytes('RGB', (200, 150), open('" + file("buffer.rgb") +
+      "r = Image.frombytes('RGB', (200, 150), open('" +
+      file("buffer.rgb") +
       "', 'rb').read()).transpose(Image.FLIP_TOP_BOTTOM)\n"
       "edges = r.convert('L').filter(ImageFilter.FIND_EDGES).filter(ImageFilter.MaxFilter(5))\n"
       "for n in (1, 2):\n"
-      "  v = Image.open('" + file("page") + "-%d.png' % n).convert('RGB')\n"
+      "  v = Image.open('" +
+      file("page") +
+      "-%d.png' % n).convert('RGB')\n"
       "  v.save('/tmp/jix_pdf_dest_page%d.png' % n)\n"
       "  assert v.size == r.size, v.size\n"
       "  bad = 0\n"
@@ -186,14 +198,15 @@ TEST_F(PdfDest, PagesLookLikeTheBuffer) {
 
 TEST_F(PdfDest, UncompressedOnRequestAndWinAnsiText) {
   setenv("JIX_DISABLE_PDF_COMPRESSION", "1", 1);
-  exec("v = obj_new('JIXgrView', VIEWPLANE_RECT=[-1, -1, 2, 2])\n"
-       "m = obj_new('JIXgrModel')\n"
-       "v->add, m\n"
-       "m->add, obj_new('JIXgrText', 'up' + string(173b) + 'arrow', LOCATIONS=[-0.8, 0], "
-       "FONT=obj_new('JIXgrFont', 'Helvetica', SIZE=12))\n"
-       "o = obj_new('JIXgrPDF')\n"
-       "o->addpage\n"
-       "o->draw, v\n");
+  exec(
+      "v = obj_new('JIXgrView', VIEWPLANE_RECT=[-1, -1, 2, 2])\n"
+      "m = obj_new('JIXgrModel')\n"
+      "v->add, m\n"
+      "m->add, obj_new('JIXgrText', 'up' + string(173b) + 'arrow', LOCATIONS=[-0.8, 0], "
+      "FONT=obj_new('JIXgrFont', 'Helvetica', SIZE=12))\n"
+      "o = obj_new('JIXgrPDF')\n"
+      "o->addpage\n"
+      "o->draw, v\n");
   const std::string path = save("plain.pdf");
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -224,8 +237,9 @@ TEST_F(PdfDest, DocumentsMadeOneAfterAnotherLeaveNothingGrowing) {
   GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
 #endif
   scene();
-  const std::string loop = "for i = 0, 39 do begin & p = obj_new('JIXgrPDF') & p->addpage & p->draw, v & p->save, '" +
-                           file("many.pdf") + "' & obj_destroy, p & endfor";
+  const std::string loop =
+      "for i = 0, 39 do begin & p = obj_new('JIXgrPDF') & p->addpage & p->draw, v & p->save, '" + file("many.pdf") +
+      "' & obj_destroy, p & endfor";
   exec(loop + "\n");
   const long least = jixtest::least_growth([&] { exec(loop + "\n"); });
   EXPECT_LT(least, 2L << 20) << least / 40 << " bytes a document";

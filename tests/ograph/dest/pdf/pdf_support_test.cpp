@@ -81,8 +81,7 @@ class PdfSupport : public jixtest::StatementTest {
   }
   Picture render() {
     int status = -1;
-    const std::string out =
-        run_command("pdftoppm -r 72 -singlefile '" + path_ + "' '" + path_ + "'", &status);
+    const std::string out = run_command("pdftoppm -r 72 -singlefile '" + path_ + "' '" + path_ + "'", &status);
     EXPECT_EQ(status, 0) << out;
     Picture pic;
     std::ifstream in(path_ + ".ppm", std::ios::binary);
@@ -104,9 +103,14 @@ TEST_F(PdfSupport, ErrorNames) {
   const struct {
     JIX_ULONG code;
     const char *name;
-  } cases[] = {{0x1001, "ARRAY_COUNT_ERR"},     {0x1006, "Unknown error"},     {0x1015, "FAILD_TO_ALLOC_MEM"},
-               {0x1084, "INVALID_SHADING"},     {0x1086, "INVALID_BIT_PER_COORDINATE"},
-               {0x1087, "Unknown error"},       {0x2000, "Unknown error"},     {0, "Unknown error"}};
+  } cases[] = {{0x1001, "ARRAY_COUNT_ERR"},
+               {0x1006, "Unknown error"},
+               {0x1015, "FAILD_TO_ALLOC_MEM"},
+               {0x1084, "INVALID_SHADING"},
+               {0x1086, "INVALID_BIT_PER_COORDINATE"},
+               {0x1087, "Unknown error"},
+               {0x2000, "Unknown error"},
+               {0, "Unknown error"}};
   for (const auto &c : cases) EXPECT_STREQ(JIX_PdfErrorName(c.code), c.name) << std::hex << c.code;
 }
 
@@ -147,8 +151,8 @@ TEST_F(PdfSupport, StandardFontMetrics) {
 // printable ASCII characters of their own encoding (the two quotes of that
 // encoding are not ASCII's).
 TEST_F(PdfSupport, WidthsAgreeWithTheMetricCompatibleFonts) {
-  const std::filesystem::path ps =
-      std::filesystem::path(JIX_TEST_PROGRAM).parent_path().parent_path() / "resource" / "fonts" / "ps";
+  const std::filesystem::path ps = std::filesystem::path(JIX_TEST_PROGRAM).parent_path().parent_path() / "resource" /
+                                   "fonts" / "ps";
   const struct {
     const char *font;
     const char *afm;

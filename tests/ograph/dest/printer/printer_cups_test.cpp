@@ -64,8 +64,9 @@ class PrinterCups : public jixtest::StatementTest {
     // The same scene in a buffer: grey values of every 6th pixel, i.e. at
     // 100 dpi of the 600-dpi page.
     run("b = obj_new('JIXgrBuffer', dimensions=[1200, 1200]) & b->draw, v & b->getproperty, image_data=i");
-    const std::string out = run("g = byte(round(0.299 * i[0, *, *] + 0.587 * i[1, *, *] + 0.114 * i[2, *, *])) & "
-                                "g = reform(g, 1200, 1200) & print, g[3:*:6, 3:*:6], format='(200I4)'");
+    const std::string out =
+        run("g = byte(round(0.299 * i[0, *, *] + 0.587 * i[1, *, *] + 0.114 * i[2, *, *])) & "
+            "g = reform(g, 1200, 1200) & print, g[3:*:6, 3:*:6], format='(200I4)'");
     std::istringstream in(out);
     for (int v; in >> v;) reference_.push_back(v);
   }

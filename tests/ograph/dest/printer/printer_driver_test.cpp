@@ -75,13 +75,16 @@ class PrinterDriver : public jixtest::StatementTest {
     log_.resets = 0;
     return ctx;
   }
-  static JIX_PRINTER_DS_CONTEXT *printer(JIX_DS_CONTEXT *ctx) { return reinterpret_cast<JIX_PRINTER_DS_CONTEXT *>(ctx); }
+  static JIX_PRINTER_DS_CONTEXT *printer(JIX_DS_CONTEXT *ctx) {
+    return reinterpret_cast<JIX_PRINTER_DS_CONTEXT *>(ctx);
+  }
   // Acquires ctx for band 0 of a w x h band at (x, y) of the printable area.
   bool acquire_band(JIX_DS_CONTEXT *ctx, int x, int y, int w, int h) {
     ctx->tile_size[0] = w;
     ctx->tile_size[1] = h;
     ctx->tile_index = 0;
-    const float band[4] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+    const float band[4] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                           static_cast<float>(h)};
     std::memcpy(ctx->tile_rect, band, sizeof band);
     return table_->AcquireContext(ctx, MSG_RET, nullptr) == 1;
   }
@@ -226,9 +229,9 @@ TEST_F(PrinterDriver, OnlyBandedDrawingOpensADocument) {
   JIX_PrinterDSNewDocument(ctx);
   // A new page without a document starts one.
   JIX_PrinterDSNewPage(ctx);
-  const std::vector<std::string> expected = {"start_document JIXGr2Document", "start_page", "end_page",
-                                             "start_page", "end_page", "end_document",
-                                             "start_document JIXGr2Document", "start_page"};
+  const std::vector<std::string> expected = {
+      "start_document JIXGr2Document", "start_page", "end_page", "start_page", "end_page", "end_document",
+      "start_document JIXGr2Document", "start_page"};
   EXPECT_EQ(log_.calls, expected);
   // The session's end ends the open document, so that its job is sent.
   JIX_PrinterDSEndAll();
@@ -273,8 +276,8 @@ TEST_F(PrinterDriver, RendererBandsReachThePageRightWayUp) {
   release(ctx);
   ASSERT_EQ(log_.images.size(), 1u);
   const std::vector<uint32_t> &p = log_.images[0].pixels;
-  EXPECT_EQ(p.at(0), 0xFFFFFFu);       // the top row
-  EXPECT_EQ(p.at(3 * 4), 0x0000FFu);   // the bottom row: red
+  EXPECT_EQ(p.at(0), 0xFFFFFFu);      // the top row
+  EXPECT_EQ(p.at(3 * 4), 0x0000FFu);  // the bottom row: red
 }
 
 TEST_F(PrinterDriver, MonochromeGreyAndGammaCorrection) {

@@ -87,13 +87,16 @@ TEST_F(PrinterDestination, DimensionsInEachUnitAndTheOtherProperties) {
   run("p = obj_new('JIXgrPrinter')");
   ASSERT_EQ(number("print, fix(obj_valid(p))"), 1);
   EXPECT_EQ(run("p->getproperty, dimensions=d & print, d"), "      4800.00      6300.00\n");
-  EXPECT_EQ(run("p->setproperty, units=1 & p->getproperty, dimensions=d & print, d"), "      8.00000      10.5000\n");
-  EXPECT_EQ(run("p->setproperty, units=2 & p->getproperty, dimensions=d & print, d"), "      20.3200      26.6700\n");
+  EXPECT_EQ(run("p->setproperty, units=1 & p->getproperty, dimensions=d & print, d"),
+            "      8.00000      10.5000\n");
+  EXPECT_EQ(run("p->setproperty, units=2 & p->getproperty, dimensions=d & print, d"),
+            "      20.3200      26.6700\n");
   EXPECT_EQ(run("p->getproperty, printer_name=n, name=m & print, n, ' ', m"), "jixtest jixtest\n");
   EXPECT_EQ(run("p->setproperty, n_copies=2, /landscape & p->getproperty, n_copies=c, landscape=l & print, c, l"),
             "           2           1\n");
   // Landscape turns the page; set again it changes nothing on the device.
-  EXPECT_EQ(run("p->setproperty, units=0 & p->getproperty, dimensions=d & print, d"), "      6300.00      4800.00\n");
+  EXPECT_EQ(run("p->setproperty, units=0 & p->getproperty, dimensions=d & print, d"),
+            "      6300.00      4800.00\n");
   const int resets = log_.resets;
   run("p->setproperty, /landscape");
   EXPECT_EQ(log_.resets, resets);

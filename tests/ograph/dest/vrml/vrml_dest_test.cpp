@@ -57,8 +57,9 @@ class VrmlDest : public jixtest::StatementTest {
 };
 
 TEST_F(VrmlDest, DefaultsAndRefusals) {
-  exec("o = obj_new('JIXgrVRML')\n"
-       "o->getproperty, DIMENSIONS=d, FILENAME=f, WORLDTITLE=t, WORLDINFO=i, UNITS=u, SCREEN_DIMENSIONS=s\n");
+  exec(
+      "o = obj_new('JIXgrVRML')\n"
+      "o->getproperty, DIMENSIONS=d, FILENAME=f, WORLDTITLE=t, WORLDINFO=i, UNITS=u, SCREEN_DIMENSIONS=s\n");
   EXPECT_EQ(run("print, d, s, u, format='(5i6)'"), "   640   480  1600  1200     0\n");
   EXPECT_EQ(run("print, f, '|', t, '|', i, '|'"), "jix.wrl|JIX VRML file||\n");
   EXPECT_EQ(code_of("o->setproperty, UNITS=4"), -124);
@@ -93,27 +94,30 @@ TEST_F(VrmlDest, OversizedDimensionsAreClamped) {
 
 TEST_F(VrmlDest, SceneIsWrittenAndReadable) {
   const std::string path = file("scene.wrl");
-  exec("o = obj_new('JIXgrVRML', FILENAME='" + path + "', WORLDTITLE='say \"hi\" \\ there', WORLDINFO='made by a test')\n"
-       "v = obj_new('JIXgrView', VIEWPLANE_RECT=[-1, -1, 2, 2], COLOR=[10, 20, 30], DEPTH_CUE=[0, 1])\n"
-       "m = obj_new('JIXgrModel')\n"
-       "m->rotate, [1, 1, 0], 30\n"
-       "m->translate, 0.1, 0.2, 0\n"
-       "m->add, obj_new('JIXgrLight', TYPE=0, INTENSITY=0.3)\n"
-       "m->add, obj_new('JIXgrLight', TYPE=1, LOCATION=[1, 1, 1])\n"
-       "m->add, obj_new('JIXgrPolygon', [0, 1, 1, 0], [0, 0, 1, 1], [0, 0, 0, 0], COLOR=[255, 0, 0])\n"
-       "m->add, obj_new('JIXgrPolyline', [0, 1, 0.5], [0, 0, 1], COLOR=[0, 255, 0])\n"
-       "m->add, obj_new('JIXgrPolygon', [0, 1, 0], [0, 0, 1], STYLE=1, VERT_COLORS=[[255,0,0],[0,255,0],[0,0,255]])\n"
-       "m->add, obj_new('JIXgrPolygon', [0, 1, 0], [0, 0, 1], STYLE=0)\n"
-       "v->add, m\n"
-       "o->draw, v\n");
+  exec(
+      "o = obj_new('JIXgrVRML', FILENAME='" + path +
+      "', WORLDTITLE='say \"hi\" \\ there', WORLDINFO='made by a test')\n"
+      "v = obj_new('JIXgrView', VIEWPLANE_RECT=[-1, -1, 2, 2], COLOR=[10, 20, 30], DEPTH_CUE=[0, 1])\n"
+      "m = obj_new('JIXgrModel')\n"
+      "m->rotate, [1, 1, 0], 30\n"
+      "m->translate, 0.1, 0.2, 0\n"
+      "m->add, obj_new('JIXgrLight', TYPE=0, INTENSITY=0.3)\n"
+      "m->add, obj_new('JIXgrLight', TYPE=1, LOCATION=[1, 1, 1])\n"
+      "m->add, obj_new('JIXgrPolygon', [0, 1, 1, 0], [0, 0, 1, 1], [0, 0, 0, 0], COLOR=[255, 0, 0])\n"
+      "m->add, obj_new('JIXgrPolyline', [0, 1, 0.5], [0, 0, 1], COLOR=[0, 255, 0])\n"
+      "m->add, obj_new('JIXgrPolygon', [0, 1, 0], [0, 0, 1], STYLE=1, VERT_COLORS=[[255,0,0],[0,255,0],[0,0,255]])\n"
+      "m->add, obj_new('JIXgrPolygon', [0, 1, 0], [0, 0, 1], STYLE=0)\n"
+      "v->add, m\n"
+      "o->draw, v\n");
   const std::string text = slurp(path);
   EXPECT_EQ(text.rfind("#VRML V2.0 utf8\nWorldInfo {\n\ttitle \"say \\\"hi\\\" \\\\ there\"\n"
                        "\tinfo [ \"made by a test\" ]\n}\n",
                        0),
             0u)
       << text;
-  for (const char *node : {"IndexedFaceSet", "IndexedLineSet", "PointSet", "PointLight", "Transform {",
-                           "DEF JIX_FOG Fog", "DEF JIX_BACKGROUND Background {\n\tgroundColor [ 0.0392 0.0784 0.1176 ] \n"})
+  for (const char *node :
+       {"IndexedFaceSet", "IndexedLineSet", "PointSet", "PointLight", "Transform {", "DEF JIX_FOG Fog",
+        "DEF JIX_BACKGROUND Background {\n\tgroundColor [ 0.0392 0.0784 0.1176 ] \n"})
     EXPECT_NE(text.find(node), std::string::npos) << node << "\n" << text;
   // One ambient light of 0.3 and white colour.
   EXPECT_NE(text.find("\t\t\tambientIntensity 0.3000\n"), std::string::npos) << text;
@@ -122,7 +126,8 @@ TEST_F(VrmlDest, SceneIsWrittenAndReadable) {
 
 TEST_F(VrmlDest, SecondDrawReplacesTheFile) {
   const std::string path = file("twice.wrl");
-  exec("o = obj_new('JIXgrVRML', FILENAME='" + path + "')\n"
+  exec("o = obj_new('JIXgrVRML', FILENAME='" + path +
+       "')\n"
        "v = obj_new('JIXgrView')\n"
        "m = obj_new('JIXgrModel')\n"
        "m->add, obj_new('JIXgrPolygon', [0, 1, 1], [0, 0, 1])\n"
@@ -147,7 +152,8 @@ const char *const kFailingModel =
 TEST_F(VrmlDest, FailingDrawsLeaveNoUnit) {
   jixtest::compile_text_once(kFailingModel);
   const std::string path = file("fail.wrl");
-  exec("o = obj_new('JIXgrVRML', FILENAME='" + path + "')\n"
+  exec("o = obj_new('JIXgrVRML', FILENAME='" + path +
+       "')\n"
        "bad = obj_new('JIXgrView')\n"
        "bad->add, obj_new('failmodel')\n"
        "good = obj_new('JIXgrView')\n"
@@ -175,15 +181,16 @@ std::vector<std::string> def_use_lines(const std::string &text) {
 
 TEST_F(VrmlDest, RepeatedGlyphsAreDefinedOnce) {
   const std::string path = file("text.wrl");
-  exec("o = obj_new('JIXgrVRML', FILENAME='" + path + "')\n"
+  exec("o = obj_new('JIXgrVRML', FILENAME='" + path +
+       "')\n"
        "v = obj_new('JIXgrView')\n"
        "m = obj_new('JIXgrModel')\n"
        "m->add, obj_new('JIXgrText', 'oo', FONT=obj_new('JIXgrFont', 'Helvetica'), RENDER_METHOD=1)\n"
        "v->add, m\n"
        "o->draw, v\n");
   std::string text = slurp(path);
-  EXPECT_EQ(def_use_lines(text),
-            (std::vector<std::string>{"\tgeometry  DEF JIXdef_000000 IndexedFaceSet {", "\tgeometry  USE JIXdef_000000"}))
+  EXPECT_EQ(def_use_lines(text), (std::vector<std::string>{"\tgeometry  DEF JIXdef_000000 IndexedFaceSet {",
+                                                           "\tgeometry  USE JIXdef_000000"}))
       << text;
   expect_readable(path);
   // A second draw numbers from 0 again.
@@ -201,7 +208,8 @@ TEST_F(VrmlDest, RepeatedGlyphsAreDefinedOnce) {
 
 TEST_F(VrmlDest, VectorTextIsLines) {
   const std::string path = file("hershey.wrl");
-  exec("o = obj_new('JIXgrVRML', FILENAME='" + path + "')\n"
+  exec("o = obj_new('JIXgrVRML', FILENAME='" + path +
+       "')\n"
        "v = obj_new('JIXgrView')\n"
        "m = obj_new('JIXgrModel')\n"
        "m->add, obj_new('JIXgrText', 'AB', FONT=obj_new('JIXgrFont', 'Hershey*3'))\n"
@@ -209,7 +217,8 @@ TEST_F(VrmlDest, VectorTextIsLines) {
        "o->draw, v\n");
   const std::string text = slurp(path);
   size_t sets = 0;
-  for (size_t p = text.find("IndexedLineSet"); p != std::string::npos; p = text.find("IndexedLineSet", p + 1)) ++sets;
+  for (size_t p = text.find("IndexedLineSet"); p != std::string::npos; p = text.find("IndexedLineSet", p + 1))
+    ++sets;
   EXPECT_EQ(sets, 2u) << text;
   EXPECT_NE(text.find("\t\tcolorPerVertex FALSE\n\t\tcoord Coordinate {\n"), std::string::npos) << text;
   expect_readable(path);
@@ -217,7 +226,8 @@ TEST_F(VrmlDest, VectorTextIsLines) {
 
 TEST_F(VrmlDest, DeviceTextIsATexturedMesh) {
   const std::string path = file("device.wrl");
-  exec("o = obj_new('JIXgrVRML', FILENAME='" + path + "')\n"
+  exec("o = obj_new('JIXgrVRML', FILENAME='" + path +
+       "')\n"
        "v = obj_new('JIXgrView')\n"
        "m = obj_new('JIXgrModel')\n"
        "m->add, obj_new('JIXgrText', 'Hi', FONT=obj_new('JIXgrFont', 'Helvetica'))\n"
@@ -232,19 +242,24 @@ TEST_F(VrmlDest, DeviceTextIsATexturedMesh) {
 
 TEST_F(VrmlDest, RestoredObjectDrawsWithItsProperties) {
   const std::string sav = file("vrml.sav"), path = file("restored.wrl");
-  exec("o = obj_new('JIXgrVRML', FILENAME='" + path + "', WORLDTITLE='kept', DIMENSIONS=[2, 1], UNITS=1)\n"
-       "save, o, filename='" + sav + "'\n"
+  exec("o = obj_new('JIXgrVRML', FILENAME='" + path +
+       "', WORLDTITLE='kept', DIMENSIONS=[2, 1], UNITS=1)\n"
+       "save, o, filename='" +
+       sav +
+       "'\n"
        "obj_destroy, o\n"
        "o = 0\n"
-       "restore, '" + sav + "'\n");
+       "restore, '" +
+       sav + "'\n");
   // The device is made again on first use, with the stored size.
   EXPECT_EQ(run("o->getproperty, DIMENSIONS=d, WORLDTITLE=t, UNITS=u & print, d, u, t, format='(2f8.3,i3,1x,a)'"),
             "   2.000   1.000  1 kept\n");
-  exec("v = obj_new('JIXgrView')\n"
-       "m = obj_new('JIXgrModel')\n"
-       "m->add, obj_new('JIXgrPolyline', [0, 1], [0, 1])\n"
-       "v->add, m\n"
-       "o->draw, v\n");
+  exec(
+      "v = obj_new('JIXgrView')\n"
+      "m = obj_new('JIXgrModel')\n"
+      "m->add, obj_new('JIXgrPolyline', [0, 1], [0, 1])\n"
+      "v->add, m\n"
+      "o->draw, v\n");
   EXPECT_NE(slurp(path).find("\ttitle \"kept\"\n"), std::string::npos) << slurp(path);
   expect_readable(path);
 }

@@ -384,9 +384,19 @@ TEST_F(VrmlDriver, PixelTextures) {
     float alpha;
     const char *text;
   } cases[] = {
-      {"2 x 1 RGB", {255, 0, 0, 0, 255, 16}, 2, 1, 3, 1.0f,
+      {"2 x 1 RGB",
+       {255, 0, 0, 0, 255, 16},
+       2,
+       1,
+       3,
+       1.0f,
        "\t\ttexture PixelTexture {\n\t\t\timage 2 1 3\n 0xFF0000 0x00FF10\n\t\t}\n"},
-      {"alpha times the current alpha", {1, 2, 3, 200}, 1, 1, 4, 0.5f,
+      {"alpha times the current alpha",
+       {1, 2, 3, 200},
+       1,
+       1,
+       4,
+       0.5f,
        "\t\ttexture PixelTexture {\n\t\t\timage 1 1 4\n 0x01020364\n\t\t}\n"},
       {"grey and alpha", {7, 255}, 1, 1, 2, 0.5f, "\t\ttexture PixelTexture {\n\t\t\timage 1 1 2\n 0x0780\n\t\t}\n"},
   };
@@ -412,8 +422,9 @@ TEST_F(VrmlDriver, PixelTextures) {
   table_->DrawImage(ctx_, img, corners, nullptr, nullptr);
   std::string eight;
   for (int i = 0; i < 8; ++i) eight += " 0xABABAB";
-  EXPECT_NE(since(at).find("\t\t\timage 20 1 3\n" + eight + "\n" + eight + "\n 0xABABAB 0xABABAB 0xABABAB 0xABABAB\n"),
-            std::string::npos)
+  EXPECT_NE(
+      since(at).find("\t\t\timage 20 1 3\n" + eight + "\n" + eight + "\n 0xABABAB 0xABABAB 0xABABAB 0xABABAB\n"),
+      std::string::npos)
       << since(at);
   table_->DestroyImage(ctx_, img, MSG_RET, nullptr);
   expect_readable();
@@ -540,8 +551,7 @@ TEST_F(VrmlDriver, TexturesGoIntoFilledMeshes) {
 // translation . scale . rotation (about an axis, radians), column-major.
 std::vector<double> compose(const double t[3], const double s[3], const double r[4]) {
   const double len = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-  const double x = r[0] / len, y = r[1] / len, z = r[2] / len, c = std::cos(r[3]), sn = std::sin(r[3]),
-               k = 1 - c;
+  const double x = r[0] / len, y = r[1] / len, z = r[2] / len, c = std::cos(r[3]), sn = std::sin(r[3]), k = 1 - c;
   const double R[3][3] = {{c + x * x * k, x * y * k - z * sn, x * z * k + y * sn},
                           {y * x * k + z * sn, c + y * y * k, y * z * k - x * sn},
                           {z * x * k - y * sn, z * y * k + x * sn, c + z * z * k}};
@@ -596,7 +606,8 @@ TEST_F(VrmlDriver, TransformGroupsRebuildTheMatrix) {
     EXPECT_EQ(groups.find("nan"), std::string::npos) << groups;
     const std::vector<double> back = rebuild(groups);
     double worst = 0;
-    for (int k = 0; k < 16; ++k) worst = std::fmax(worst, std::fabs(back[k] - m[k]) / std::fmax(1.0, std::fabs(m[k])));
+    for (int k = 0; k < 16; ++k)
+      worst = std::fmax(worst, std::fabs(back[k] - m[k]) / std::fmax(1.0, std::fabs(m[k])));
     EXPECT_LT(worst, 1e-5) << "axis " << r[0] << " " << r[1] << " " << r[2] << " angle " << r[3] << "\n" << groups;
   }
   expect_readable();

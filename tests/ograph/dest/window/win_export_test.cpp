@@ -78,8 +78,8 @@ TEST_F(WinExport, BitmapsOfEveryWidthReadBackWithPillowAndImageMagick) {
       } else {
         pixels = rgba_picture(w, h);
       }
-      const std::string file = path(std::string("p").append(std::to_string(indexed)).append("_").append(
-          std::to_string(w)).append(".bmp"));
+      const std::string file = path(
+          std::string("p").append(std::to_string(indexed)).append("_").append(std::to_string(w)).append(".bmp"));
       JIX_WinExportImage(pixels.data(), w, h, indexed, indexed ? planes.data() : nullptr, 256, resolution,
                          file.c_str(), 0, 0);
       ASSERT_TRUE(fs::exists(file)) << file;
@@ -170,7 +170,9 @@ TEST_F(WinExport, EncapsulatedPostScriptData) {
   std::ofstream(path("k.txt")) << a85_data(jix::win_eps_text(black.data(), 1, 1, 0, nullptr, 0, resolution, 1, "x"));
   EXPECT_EQ(python("import base64, re, sys\n"
                    "def d(f): return base64.a85decode(re.sub(r'\\s', '', open(f).read()), adobe=False)\n"
-                   "a, k = d('" + path("a.txt") + "'), d('" + path("k.txt") + "')\n"
+                   "a, k = d('" +
+                   path("a.txt") + "'), d('" + path("k.txt") +
+                   "')\n"
                    "print(list(a), list(k))\n"
                    "sys.exit(0 if list(a) == [200, 100, 50] and list(k) == [255, 255, 255, 255] else 1)\n"),
             0);

@@ -48,7 +48,8 @@ class WinVector : public jixtest::VectorTest {
     ctx()->vector.flags &= ~static_cast<JIX_ULONG>(JIX_DS_VECTOR_F_EPS);
     const JIX_LONG rect[4] = {0, 0, kWidth, kHeight};
     JIX_DS_TABLE *t = ctx()->table;
-    if (t->BeginVectorFile(ctx(), file.empty() ? nullptr : file.c_str(), rect, kind, MSG_RET, nullptr) != 1) return 0;
+    if (t->BeginVectorFile(ctx(), file.empty() ? nullptr : file.c_str(), rect, kind, MSG_RET, nullptr) != 1)
+      return 0;
     if (t->BeginFeedback(ctx(), MSG_RET, nullptr) != 1) return 0;
     draw();
     if (t->EndFeedback(ctx(), const_cast<JIX_LONG *>(rect), MSG_RET, nullptr) != 1) return 0;
@@ -119,7 +120,8 @@ TEST_F(WinVector, ASceneOfEveryPrimitiveIsAValidMetafile) {
   EXPECT_EQ(named(lines, "ELLIPSE"), std::vector<std::string>{"ELLIPSE 18,78,23,83"});
   const std::vector<std::string> pens = named(lines, "EXTCREATEPEN");
   auto has_pen = [&](const std::string &what) {
-    return std::any_of(pens.begin(), pens.end(), [&](const std::string &p) { return p.find(what) != std::string::npos; });
+    return std::any_of(pens.begin(), pens.end(),
+                       [&](const std::string &p) { return p.find(what) != std::string::npos; });
   };
   EXPECT_TRUE(has_pen("style=0x10107 width=4 ff0000 entries=8,8")) << ::testing::PrintToString(pens);
   EXPECT_TRUE(has_pen("style=0x10107 width=4 ff0000 entries=0,8,8,0")) << ::testing::PrintToString(pens);
@@ -136,8 +138,8 @@ TEST_F(WinVector, ASceneOfEveryPrimitiveIsAValidMetafile) {
   ASSERT_EQ(fonts.size(), 1u);
   EXPECT_NE(fonts[0].find("height=-12 weight=700 italic=0 face=helvetica"), std::string::npos) << fonts[0];
   // Every object made is deleted again.
-  EXPECT_EQ(named(lines, "DELETEOBJECT").size(), named(lines, "EXTCREATEPEN").size() +
-                                                       named(lines, "CREATEBRUSHINDIRECT").size() + fonts.size());
+  EXPECT_EQ(named(lines, "DELETEOBJECT").size(),
+            named(lines, "EXTCREATEPEN").size() + named(lines, "CREATEBRUSHINDIRECT").size() + fonts.size());
 }
 
 TEST_F(WinVector, APolylineOfAlternatingColoursIsOnePolylinePerSegment) {
@@ -171,7 +173,9 @@ TEST_F(WinVector, AScaledMetafileHasTheReducedLogicalSize) {
   ctx()->target[3] = 50;
   ctx()->vector.scale = 2.0f;
   const fs::path file = dir_ / "scaled.emf";
-  ASSERT_EQ(metafile(file.string(), [] { line(10, 10, 90, 40); }, 1), 1);
+  ASSERT_EQ(metafile(
+                file.string(), [] { line(10, 10, 90, 40); }, 1),
+            1);
   const std::vector<std::string> lines = dump(file);
   EXPECT_EQ(named(lines, "SETWINDOWEXTEX"), std::vector<std::string>{"SETWINDOWEXTEX 50,25"});
   EXPECT_NE(lines[0].find("bounds=0,0,49,24"), std::string::npos) << lines[0];

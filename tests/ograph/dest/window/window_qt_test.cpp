@@ -86,14 +86,13 @@ TEST_F(WindowQt, QTestInputReachesTheInteractiveWindowsEvents) {
   settle();
   const std::vector<JIX_IT_EVENT> e = buttons();
   std::string seen;
-  for (const JIX_IT_EVENT &ev : e)
-  {
+  for (const JIX_IT_EVENT &ev : e) {
     seen += std::to_string(ev.kind);
     if (ev.kind == JIX_IT_EVENT_MOUSEDOWN) seen.append("x").append(std::to_string(ev.u.mouse_down.clicks));
     seen += " ";
   }
   ASSERT_EQ(e.size(), 6u) << seen;
-  const int want[] = {JIX_IT_EVENT_MOUSEDOWN, JIX_IT_EVENT_MOUSEUP, JIX_IT_EVENT_MOUSEDOWN,
+  const int want[] = {JIX_IT_EVENT_MOUSEDOWN, JIX_IT_EVENT_MOUSEUP,   JIX_IT_EVENT_MOUSEDOWN,
                       JIX_IT_EVENT_MOUSEUP,   JIX_IT_EVENT_MOUSEDOWN, JIX_IT_EVENT_MOUSEUP};
   for (std::size_t i = 0; i < e.size(); ++i) EXPECT_EQ(e[i].kind, want[i]) << i;
   EXPECT_EQ(e[0].u.mouse_down.clicks, 1);

@@ -652,8 +652,10 @@ TEST_F(Window, AnErrorInAHandlerReachesTheCallerAndTheWindowGoesOn) {
     hl::post(draw, ch);
     bool raised = false;
     try {
-      if (round == 0) pump();
-      else JIX_Win32MessageLoop(1);
+      if (round == 0)
+        pump();
+      else
+        JIX_Win32MessageLoop(1);
     } catch (const jix::MessageUnwind &) {
       raised = true;
     }
@@ -748,8 +750,12 @@ TEST_F(Window8, DitheredIndicesAreThoseOfTheOrderedDither) {
   const std::string program =
       "import numpy as np, sys\n"
       "w, h, n = 37, 21, 6\n"
-      "rgb = np.fromfile('" + rgb + "', dtype=np.uint8).reshape(h, w, 3)\n"
-      "shown = np.fromfile('" + idx + "', dtype=np.uint8).reshape(h, w)[::-1]\n"
+      "rgb = np.fromfile('" +
+      rgb +
+      "', dtype=np.uint8).reshape(h, w, 3)\n"
+      "shown = np.fromfile('" +
+      idx +
+      "', dtype=np.uint8).reshape(h, w)[::-1]\n"
       "step = 255 / (n - 1)\n"
       "M = np.array([[0, 14, 3, 13], [11, 5, 8, 6], [12, 2, 15, 1], [7, 9, 4, 10]], float)\n"
       "d = (step - 1) / 16\n"
@@ -828,10 +834,8 @@ TEST(WindowQueries, ContiguousPixelRuns) {
     std::vector<JIX_ULONG> table;
     std::vector<JIX_LONG> runs;
   };
-  const Case cases[] = {{{5, 6, 7, 20, 21, 3}, {0, 0, 0, 1, 1, 2}},
-                        {{5, 6, 5, 6}, {0, 0, 0, 0}},
-                        {{9, 1, 2}, {1, 0, 0}},
-                        {{4}, {0}}};
+  const Case cases[] = {
+      {{5, 6, 7, 20, 21, 3}, {0, 0, 0, 1, 1, 2}}, {{5, 6, 5, 6}, {0, 0, 0, 0}}, {{9, 1, 2}, {1, 0, 0}}, {{4}, {0}}};
   for (const Case &c : cases) {
     std::vector<JIX_LONG> out(c.table.size(), -1);
     jix::contiguous_runs(c.table.data(), static_cast<int>(c.table.size()), out.data());

@@ -57,7 +57,9 @@ class XvfbObjectWindows : public jixtest::StatementTest {
       server_.stop();
     }
   }
-  std::string x_command(const std::string &tail) const { return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null"; }
+  std::string x_command(const std::string &tail) const {
+    return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null";
+  }
 
   // Runs an xdotool command while the core's loop delivers queued window
   // events (the input is awaited, not timed), until the program has printed
@@ -171,7 +173,8 @@ TEST_F(XvfbObjectWindows, ClipboardCopyIsReadByAnotherClient) {
   EXPECT_NE(targets.find("image/bmp"), std::string::npos) << targets;
   EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
   const std::string bmp = ask("-t image/bmp");
-  const QImage img = QImage::fromData(reinterpret_cast<const uchar *>(bmp.data()), static_cast<int>(bmp.size()), "BMP");
+  const QImage img =
+      QImage::fromData(reinterpret_cast<const uchar *>(bmp.data()), static_cast<int>(bmp.size()), "BMP");
   ASSERT_EQ(img.size(), QSize(7, 5));
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 7; ++x) EXPECT_EQ(img.pixel(x, y) & 0xffffff, 0x0c2238u);
@@ -193,7 +196,8 @@ TEST_F(XvfbObjectWindows, TheClipboardDestinationsFormsAreReadByAnotherClient) {
   EXPECT_NE(targets.find("image/bmp"), std::string::npos) << targets;
   EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
   const std::string bmp = ask("-t image/bmp");
-  const QImage img = QImage::fromData(reinterpret_cast<const uchar *>(bmp.data()), static_cast<int>(bmp.size()), "BMP");
+  const QImage img =
+      QImage::fromData(reinterpret_cast<const uchar *>(bmp.data()), static_cast<int>(bmp.size()), "BMP");
   ASSERT_EQ(img.size(), QSize(640, 480));
   EXPECT_EQ(img.pixel(320, 240) & 0xffffff, 0x0c2238u);
   run("c->Draw, v, /VECTOR");
@@ -291,8 +295,8 @@ end
   const unsigned long id = window_titled("it input");
   ASSERT_NE(id, 0u);
   const std::string target = std::to_string(id);
-  std::string seen = xdotool_until("windowfocus --sync " + target + " mousemove --window " + target + " --sync 20 10",
-                           "motion  20  29");
+  std::string seen = xdotool_until(
+      "windowfocus --sync " + target + " mousemove --window " + target + " --sync 20 10", "motion  20  29");
   EXPECT_NE(seen.find("motion  20  29"), std::string::npos) << seen;
   seen = xdotool_until("click 1", "up");
   EXPECT_NE(seen.find("down  20  29   1   1"), std::string::npos) << seen;

@@ -238,7 +238,8 @@ TEST_F(DsColour, InterleaveConversion) {
   std::vector<UCHAR> pixel(18);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x)
-      for (int c = 0; c < 3; ++c) pixel[static_cast<size_t>(9 * y + 3 * x + c)] = static_cast<UCHAR>(100 * c + 10 * y + x);
+      for (int c = 0; c < 3; ++c)
+        pixel[static_cast<size_t>(9 * y + 3 * x + c)] = static_cast<UCHAR>(100 * c + 10 * y + x);
   struct Case {
     int interleave;
     std::vector<int> expect;

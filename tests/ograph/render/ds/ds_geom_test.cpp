@@ -193,22 +193,22 @@ TEST(DsGeomFrustum, ProductOfTwoMatricesMatchesNumpy) {
 
 TEST(DsGeomSegments, NamedCases) {
   const SegmentCase cases[] = {
-      {{0, 0}, {2, 2}, {0, 2}, {2, 0}, 1},          // crossing
-      {{0, 0}, {1, 0}, {1, 0}, {1, 1}, 1},          // touching at an end point
-      {{0, 0}, {1, 1}, {1, 1}, {2, 0}, 1},          // end meets end
-      {{0, 0}, {2, 0}, {1, 0}, {3, 0}, 0},          // collinear overlap
-      {{0, 0}, {2, 0}, {0, 1}, {2, 1}, 0},          // parallel
-      {{0, 0}, {1, 0}, {2, -1}, {2, 1}, 0},         // would meet beyond the end
-      {{0, 0}, {1, 1}, {0.5f, 0}, {0.5f, 0.4f}, 0}, // short of the line
+      {{0, 0}, {2, 2}, {0, 2}, {2, 0}, 1},           // crossing
+      {{0, 0}, {1, 0}, {1, 0}, {1, 1}, 1},           // touching at an end point
+      {{0, 0}, {1, 1}, {1, 1}, {2, 0}, 1},           // end meets end
+      {{0, 0}, {2, 0}, {1, 0}, {3, 0}, 0},           // collinear overlap
+      {{0, 0}, {2, 0}, {0, 1}, {2, 1}, 0},           // parallel
+      {{0, 0}, {1, 0}, {2, -1}, {2, 1}, 0},          // would meet beyond the end
+      {{0, 0}, {1, 1}, {0.5f, 0}, {0.5f, 0.4f}, 0},  // short of the line
   };
   for (const SegmentCase &c : cases)
     EXPECT_EQ(JIX_DSSegmentsIntersect(c.p1, c.p2, c.q1, c.q2), c.hit)
-        << c.p1[0] << "," << c.p1[1] << " " << c.p2[0] << "," << c.p2[1] << " / " << c.q1[0] << "," << c.q1[1]
-        << " " << c.q2[0] << "," << c.q2[1];
+        << c.p1[0] << "," << c.p1[1] << " " << c.p2[0] << "," << c.p2[1] << " / " << c.q1[0] << "," << c.q1[1] << " "
+        << c.q2[0] << "," << c.q2[1];
   for (const SegmentCase &c : kRandomSegments)
     EXPECT_EQ(JIX_DSSegmentsIntersect(c.p1, c.p2, c.q1, c.q2), c.hit)
-        << c.p1[0] << "," << c.p1[1] << " " << c.p2[0] << "," << c.p2[1] << " / " << c.q1[0] << "," << c.q1[1]
-        << " " << c.q2[0] << "," << c.q2[1];
+        << c.p1[0] << "," << c.p1[1] << " " << c.p2[0] << "," << c.p2[1] << " / " << c.q1[0] << "," << c.q1[1] << " "
+        << c.q2[0] << "," << c.q2[1];
 }
 
 TEST(DsGeomSegments, QuadrilateralsAndTiles) {
@@ -242,10 +242,11 @@ TEST(DsGeomFonts, HersheyNames) {
   const struct {
     const char *name;
     int font;
-  } cases[] = {{"Hershey", 3},     {"hershey*5", 5},  {"hershey*30", 3}, {"hershey*x", 3},   {"her*7", 7},
-               {"helvetica", 0},   {"", 3},           {"*12", 12},       {"HERSHEY*29", 29}, {"hershey*2", 3},
-               {"hershey*", 3},    {"hershey*17*b", 17}, {"hersheys*5", 0}, {"hershey*9x", 9},
-               {"hershey*99999999999", 3}};
+  } cases[] = {{"Hershey", 3},    {"hershey*5", 5},  {"hershey*30", 3},
+               {"hershey*x", 3},  {"her*7", 7},      {"helvetica", 0},
+               {"", 3},           {"*12", 12},       {"HERSHEY*29", 29},
+               {"hershey*2", 3},  {"hershey*", 3},   {"hershey*17*b", 17},
+               {"hersheys*5", 0}, {"hershey*9x", 9}, {"hershey*99999999999", 3}};
   for (const auto &c : cases) EXPECT_EQ(JIX_DSParseHersheyFontName(c.name), c.font) << c.name;
   EXPECT_EQ(JIX_DSParseHersheyFontName(nullptr), 0);
 }

@@ -130,8 +130,14 @@ TEST_F(DeviceServices, SetThickRoundsThicknessOverResolution) {
     int width;
   };
   const Case cases[] = {
-      {1.0, 1.0f, 1}, {1.0, 2.4f, 2}, {1.0, 2.5f, 3}, {1.0, 0.0f, 0}, {1.0, 0.49f, 0},
-      {2.0, 5.0f, 3}, {35.27777777777778, 70.0f, 2}, {0.5, 1.2f, 2},
+      {1.0, 1.0f, 1},
+      {1.0, 2.4f, 2},
+      {1.0, 2.5f, 3},
+      {1.0, 0.0f, 0},
+      {1.0, 0.49f, 0},
+      {2.0, 5.0f, 3},
+      {35.27777777777778, 70.0f, 2},
+      {0.5, 1.2f, 2},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << k.resolution << " " << k.thick);
@@ -756,7 +762,8 @@ TEST_F(DeviceServices, RecordingTableLogsAndDoesWhatTheDefaultDoes) {
   EXPECT_STREQ(t->GetDeviceID(), "[Device Services][1.0][Talwen, Inc.][]");
   t->DrawPolygon(ctx, ctx, MSG_RET, nullptr);
   t->PopName(ctx);
-  EXPECT_EQ(rec.names(), (std::vector<std::string>{"PushName", "SetThick", "GetDeviceID", "DrawPolygon", "PopName"}));
+  EXPECT_EQ(rec.names(),
+            (std::vector<std::string>{"PushName", "SetThick", "GetDeviceID", "DrawPolygon", "PopName"}));
   EXPECT_EQ(rec.log(), "PushName(17) SetThick(2.5) GetDeviceID() DrawPolygon(0, *) PopName()");
   EXPECT_EQ(rec.calls()[0].slot, 30);
   EXPECT_EQ(rec.calls()[3].ptrs[0], ctx);

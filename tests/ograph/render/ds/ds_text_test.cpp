@@ -49,7 +49,12 @@ const Utf8Case kUtf8[] = {
     {"four-byte character keeps its low 16 bits", "\xF0\x9F\x98\x80", 0, 1, "!Z(F600)"},
     {"a stray continuation byte leaves all unchanged", "a\x80\xC3\xA9", 0, 0, "a\x80\xC3\xA9"},
     {"a byte that starts nothing", "\xC0\xA9", 0, 0, "\xC0\xA9"},
-    {"a lead byte before no continuation", "\xC3" "A\xC3\xA9", 0, 0, "\xC3" "A\xC3\xA9"},
+    {"a lead byte before no continuation",
+     "\xC3"
+     "A\xC3\xA9",
+     0, 0,
+     "\xC3"
+     "A\xC3\xA9"},
     {"a lead byte cut by the end is dropped", "\xC3\xA9z\xE2\x82", 1, 0, "\xC3\xA9z\xE2\x82"},
     {"a trailing lead byte is dropped", "\xC3\xA9z\xE2", 1, 1, "!Z(00E9)z"},
 };
@@ -376,7 +381,7 @@ TEST_F(DsText, SetFontAndSize) {
   EXPECT_EQ(JIX_DSSetFont(ctx.get(), name, 5, 0), 1);
   EXPECT_EQ(ctx->text_mode, 1);
   EXPECT_EQ(ctx->vector_font, 5);
-  EXPECT_EQ(ctx->font_name, name);  // the caller's name itself
+  EXPECT_EQ(ctx->font_name, name);                              // the caller's name itself
   EXPECT_EQ(ctx->font_name_hash, JIX_DSNameHash("HERSHEY*5"));  // any case
   EXPECT_NE(ctx->font_name_hash, JIX_DSNameHash("Hershey*6"));
   EXPECT_EQ(JIX_DSSetFontSize(ctx.get(), 14.5f), 1);

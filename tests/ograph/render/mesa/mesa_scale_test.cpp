@@ -31,8 +31,8 @@ unsigned int format_of(int nc) {
 TEST(MesaScaleImage, FloatResultsMatchTheReference) {
   for (const auto &c : reference()) {
     std::vector<float> out(c.out.size(), -1.0f);
-    ASSERT_EQ(JIX_gluScaleImage(format_of(c.nc), c.wi, c.hi, GL_FLOAT, c.in.data(), c.wo, c.ho, GL_FLOAT,
-                                out.data(), MSG_RET, nullptr),
+    ASSERT_EQ(JIX_gluScaleImage(format_of(c.nc), c.wi, c.hi, GL_FLOAT, c.in.data(), c.wo, c.ho, GL_FLOAT, out.data(),
+                                MSG_RET, nullptr),
               0)
         << c.what;
     for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], c.out[i], 1e-3) << c.what << " at " << i;
@@ -42,8 +42,8 @@ TEST(MesaScaleImage, FloatResultsMatchTheReference) {
 TEST(MesaScaleImage, ByteOutputTruncates) {
   const uint8_t in[2] = {0, 255};
   uint8_t out[3] = {9, 9, 9};
-  ASSERT_EQ(JIX_gluScaleImage(GL_LUMINANCE, 2, 1, GL_UNSIGNED_BYTE, in, 3, 1, GL_UNSIGNED_BYTE, out, MSG_RET, nullptr),
-            0);
+  ASSERT_EQ(
+      JIX_gluScaleImage(GL_LUMINANCE, 2, 1, GL_UNSIGNED_BYTE, in, 3, 1, GL_UNSIGNED_BYTE, out, MSG_RET, nullptr), 0);
   EXPECT_EQ(std::vector<int>(out, out + 3), (std::vector<int>{0, 127, 255}));
   // 127.9 is stored as 127; a float output keeps it.
   const float f[1] = {127.9f};
@@ -71,9 +71,9 @@ TEST(MesaScaleImage, ErrorCodesComeInOrder) {
     int code;
   };
   const Case cases[] = {
-      {GL_RGBA + 100, 0, 0, 100900},          {GL_COLOR_INDEX - 1, GL_FLOAT, GL_FLOAT, 100900},
-      {GL_RGB, GL_FLOAT + 1, 0, 1280},        {GL_RGB, GL_BYTE - 1, GL_FLOAT, 1280},
-      {GL_RGB, GL_FLOAT, GL_DOUBLE, 1280},    {GL_LUMINANCE_ALPHA + 1, GL_FLOAT, GL_FLOAT, 100900},
+      {GL_RGBA + 100, 0, 0, 100900},         {GL_COLOR_INDEX - 1, GL_FLOAT, GL_FLOAT, 100900},
+      {GL_RGB, GL_FLOAT + 1, 0, 1280},       {GL_RGB, GL_BYTE - 1, GL_FLOAT, 1280},
+      {GL_RGB, GL_FLOAT, GL_DOUBLE, 1280},   {GL_LUMINANCE_ALPHA + 1, GL_FLOAT, GL_FLOAT, 100900},
       {GL_COLOR_INDEX, GL_BYTE, GL_BYTE, 0},
   };
   for (const auto &c : cases)

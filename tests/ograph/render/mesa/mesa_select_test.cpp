@@ -71,12 +71,16 @@ Result pick(jixtest::OsMesaContext &gl, const std::vector<Named> &squares, int l
   auto *names = static_cast<JIX_ULONG *>(
       t->GetSelection(ctx, &count, want_sub ? &sub : nullptr, &sub_count, later_wins, MSG_RET, nullptr));
   r.null_result = names == nullptr;
-  if (names) r.names.assign(names, names + count);
-  else EXPECT_EQ(count, 0);
+  if (names)
+    r.names.assign(names, names + count);
+  else
+    EXPECT_EQ(count, 0);
   if (want_sub) {
     r.sub_null = sub == nullptr;
-    if (sub) r.sub.assign(static_cast<JIX_LONG *>(sub), static_cast<JIX_LONG *>(sub) + sub_count);
-    else EXPECT_EQ(sub_count, 0);
+    if (sub)
+      r.sub.assign(static_cast<JIX_LONG *>(sub), static_cast<JIX_LONG *>(sub) + sub_count);
+    else
+      EXPECT_EQ(sub_count, 0);
     if (sub) JIX_MemFree(sub, "GL SubSelection buffer", MSG_RET);
   }
   if (names) JIX_MemFree(names, "GL Select Buffer return", MSG_RET);
@@ -486,9 +490,8 @@ TEST_F(MesaInstance, FailuresUndoTheirWorkAndReportTheError) {
   const struct {
     const char *what;
     bool read, create, depth;
-  } cases[] = {{"read image", true, false, false},
-               {"create image", false, true, false},
-               {"read depth", false, false, true}};
+  } cases[] = {
+      {"read image", true, false, false}, {"create image", false, true, false}, {"read depth", false, false, true}};
   for (const auto &c : cases) {
     jixtest::OsMesaContext gl(64, 64);
     ASSERT_TRUE(gl.ok());

@@ -148,10 +148,10 @@ TEST_F(MesaState, ThicknessInPointsBecomesWholePixels) {
     float points;
     int pixels;
   } cases[] = {
-      {k72ppi, 0.1f, 1},    // below a pixel: one pixel
-      {k144ppi, 2.5f, 5},   // two pixels per point
-      {k72ppi, 3.7f, 3},    // the integer part
-      {100.0, 2.0f, 2},     // coarser than 72 ppi: a point is a pixel
+      {k72ppi, 0.1f, 1},   // below a pixel: one pixel
+      {k144ppi, 2.5f, 5},  // two pixels per point
+      {k72ppi, 3.7f, 3},   // the integer part
+      {100.0, 2.0f, 2},    // coarser than 72 ppi: a point is a pixel
       {k72ppi, 0.0f, 1},
   };
   for (const Case &k : cases) {
@@ -186,13 +186,10 @@ TEST_F(MesaState, LineStylesSetTheStipple) {
     GLint pattern;
     GLint factor;
   } cases[] = {
-      {-1, k72ppi, false, 0, 0},
-      {0x1FFFF, k72ppi, false, 0, 0},
-      {0x10000, k72ppi, true, 0x0000, 1},
-      {0x20F0F, k72ppi, true, 0x0F0F, 2},
-      {0x20F0F, k144ppi, true, 0x0F0F, 4},
-      {0x00F0F, k144ppi, true, 0x0F0F, 1},  // no repeat field: factor 1
-      {0x227C9, 100.0, true, 0x27C9, 2},   // coarse device: one pixel a point
+      {-1, k72ppi, false, 0, 0},           {0x1FFFF, k72ppi, false, 0, 0},
+      {0x10000, k72ppi, true, 0x0000, 1},  {0x20F0F, k72ppi, true, 0x0F0F, 2},
+      {0x20F0F, k144ppi, true, 0x0F0F, 4}, {0x00F0F, k144ppi, true, 0x0F0F, 1},  // no repeat field: factor 1
+      {0x227C9, 100.0, true, 0x27C9, 2},                                         // coarse device: one pixel a point
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.style);
@@ -259,12 +256,15 @@ TEST_F(MesaState, VectorOutputLeavesTheMarkersInCallOrder) {
   const GLint n = glRenderMode(GL_RENDER);
   const GLfloat PT = GL_PASS_THROUGH_TOKEN;
   const std::vector<GLfloat> expected = {
-      PT, 700, PT, 5,                                 // thickness
-      PT, 701, PT, 0x0F0F, PT, 4,                     // line style
-      PT, 704, PT, 1, PT, 2, PT, 30, PT, 40,          // projection begins
-      PT, 705,                                        // projection ends
-      PT, 707, PT, static_cast<GLfloat>(GL_LEQUAL),   // depth function
-      PT, 700, PT, 1,                                 // thin line
+      PT, 700, PT, 5,  // thickness
+      PT, 701, PT, 0x0F0F,
+      PT, 4,  // line style
+      PT, 704, PT, 1,
+      PT, 2,   PT, 30,
+      PT, 40,                                        // projection begins
+      PT, 705,                                       // projection ends
+      PT, 707, PT, static_cast<GLfloat>(GL_LEQUAL),  // depth function
+      PT, 700, PT, 1,                                // thin line
   };
   ASSERT_EQ(n, static_cast<GLint>(expected.size()));
   EXPECT_EQ(std::vector<GLfloat>(buf.begin(), buf.begin() + n), expected);
@@ -312,11 +312,10 @@ TEST_F(MesaState, IndexedColourDrawsItsLookupTableEntry) {
     bool with_table;
     float grey;  // expected, or -1 for unchanged
   } cases[] = {
-      {3, false, 51 / 255.0f},
-      {0x1203, false, 51 / 255.0f},  // only the first byte is the index
-      {200, false, -1},              // beyond the lookup table
-      {2, true, 85 / 255.0f},        // through the index table to 5
-      {16, true, -1},                // beyond the index table
+      {3, false, 51 / 255.0f}, {0x1203, false, 51 / 255.0f},  // only the first byte is the index
+      {200, false, -1},                                       // beyond the lookup table
+      {2, true, 85 / 255.0f},                                 // through the index table to 5
+      {16, true, -1},                                         // beyond the index table
   };
   JIX_ULONG index_table[16] = {};
   for (int i = 0; i < 16; i++) index_table[i] = static_cast<JIX_ULONG>(15 - i);
@@ -398,7 +397,7 @@ TEST_F(MesaState, CullingValues) {
     GLboolean enabled;
     GLint face;
   } steps[] = {
-      {1, GL_TRUE, GL_BACK}, {2, GL_TRUE, GL_FRONT}, {3, GL_TRUE, GL_FRONT},  // 3 changes nothing
+      {1, GL_TRUE, GL_BACK},   {2, GL_TRUE, GL_FRONT},   {3, GL_TRUE, GL_FRONT},  // 3 changes nothing
       {0, GL_FALSE, GL_FRONT}, {-1, GL_FALSE, GL_FRONT}, {1, GL_TRUE, GL_BACK},
   };
   for (const auto &k : steps) {
@@ -600,8 +599,8 @@ TEST_F(MesaState, ClipPlanesAreAddedUpToTheLimit) {
   // Past the limit: reported once, the first ones kept, the count before returned.
   EXPECT_EQ(table()->SetClipPlanes(c, limit, planes.data() + 12), 3);
   EXPECT_EQ(c->clip_plane_count, limit);
-  const std::string message =
-      "Total number of requested clipping planes exceeds supported limit (" + std::to_string(limit) + ").";
+  const std::string message = "Total number of requested clipping planes exceeds supported limit (" +
+                              std::to_string(limit) + ").";
   EXPECT_EQ(count_of(captured(), message), 1) << captured();
   EXPECT_EQ(jix::error_state_code(), JIX_M_GR2_EXCEEDMAXCLIP);
   for (int i = 0; i < limit; i++) EXPECT_EQ(glIsEnabled(GL_CLIP_PLANE0 + i), GL_TRUE) << i;

@@ -35,8 +35,8 @@ class Tess : public jixtest::StatementTest {
     JIX_LONG len = -1;
     double *made = nullptr;
     const auto n = static_cast<JIX_LONG>(xyz.size() / 3);
-    JIX_LONG *list = JIX_MesaTessEnd(tess_, n, &len, keep_new ? &made : nullptr, &n_new_, aux ? aux->data() : nullptr,
-                                     n_aux, MSG_RET, nullptr);
+    JIX_LONG *list = JIX_MesaTessEnd(tess_, n, &len, keep_new ? &made : nullptr, &n_new_,
+                                     aux ? aux->data() : nullptr, n_aux, MSG_RET, nullptr);
     EXPECT_NE(list, nullptr);
     std::vector<std::vector<JIX_LONG>> tris;
     for (JIX_LONG i = 0; list && i < len; i += 4) {
@@ -139,10 +139,10 @@ TEST_F(Tess, EndsOfTheConnectivityWalk) {
     std::vector<JIX_LONG> conn;
     size_t triangles;
   } cases[] = {
-      {{3, 0, 1, 2, 4, 0, 1, 2, 3}, 1},         // the second group runs past the count (8)
-      {{0, 2, 0, 1, 1, 4, 3, 0, 1, 2}, 1},      // counts 0, 2 and 1 are skipped
-      {{3, 0, 1, 2, -1, 3, 1, 2, 3}, 1},        // -1 ends the list
-      {{3, 0, 1, 2, -5, 3, 1, 2, 3}, 1},        // so does an invalid count
+      {{3, 0, 1, 2, 4, 0, 1, 2, 3}, 1},     // the second group runs past the count (8)
+      {{0, 2, 0, 1, 1, 4, 3, 0, 1, 2}, 1},  // counts 0, 2 and 1 are skipped
+      {{3, 0, 1, 2, -1, 3, 1, 2, 3}, 1},    // -1 ends the list
+      {{3, 0, 1, 2, -5, 3, 1, 2, 3}, 1},    // so does an invalid count
   };
   for (Case &c : cases) {
     JIX_LONG count = static_cast<JIX_LONG>(c.conn.size());
@@ -208,8 +208,7 @@ class TessReentry : public Tess {
     g_other = JIX_MesaTessInit(1);
     JIX_MesaTessCleanup(tess_);
     tess_ = JIX_MesaTessInit(1);
-    gluTessCallback(static_cast<GLUtesselator *>(tess_), GLU_TESS_END,
-                    reinterpret_cast<void (*)()>(nested_end_cb));
+    gluTessCallback(static_cast<GLUtesselator *>(tess_), GLU_TESS_END, reinterpret_cast<void (*)()>(nested_end_cb));
     JIX_MesaTessBegin(tess_);
     JIX_MesaTessContour_d(tess_, square_, nullptr, 4, 0);
     JIX_LONG *list = nullptr;
@@ -314,8 +313,8 @@ TEST_F(Tess, TrianglesCoverTheOddRuleInsideOfRandomPolygons) {
     const auto tris = run_tess(xyz, nullptr, n, &aux, 1);
     std::vector<Triangle> t;
     for (const auto &v : tris)
-      t.push_back({x(xyz, v[0], 4), y(xyz, v[0], 4), x(xyz, v[1], 4), y(xyz, v[1], 4), x(xyz, v[2], 4),
-                   y(xyz, v[2], 4)});
+      t.push_back(
+          {x(xyz, v[0], 4), y(xyz, v[0], 4), x(xyz, v[1], 4), y(xyz, v[1], 4), x(xyz, v[2], 4), y(xyz, v[2], 4)});
     int inside = 0, mismatched = 0;
     for (int gy = 0; gy < kGrid; ++gy)
       for (int gx = 0; gx < kGrid; ++gx) {

@@ -45,7 +45,8 @@ std::vector<int> data_of(JIX_VPTR v) {
   return std::vector<int>(v->value.arr->data, v->value.arr->data + v->value.arr->n_elts);
 }
 
-constexpr JIX_ULONG kIndex = JIX_GR_COLOR_F_INDEX, kAlpha = JIX_GR_COLOR_F_ALPHA, kTransient = JIX_GR_COLOR_F_TRANSIENT;
+constexpr JIX_ULONG kIndex = JIX_GR_COLOR_F_INDEX, kAlpha = JIX_GR_COLOR_F_ALPHA,
+                    kTransient = JIX_GR_COLOR_F_TRANSIENT;
 constexpr JIX_ULONG kCallerBit = 0x100;
 
 JIX_GR_COLOR fresh() {
@@ -75,8 +76,8 @@ TEST_F(Color, InitFromStoredValue) {
     const char *what;
     JIX_VPTR var;
     int single;
-    JIX_ULONG form;   // index and alpha bits
-    JIX_LONG count;   // 0: a single colour
+    JIX_ULONG form;         // index and alpha bits
+    JIX_LONG count;         // 0: a single colour
     std::vector<int> rgba;  // the single colour's bytes (index first)
   } cases[] = {
       {"scalar", keep(bytes({}, {7})), 1, kIndex, 0, {7, 0, 0, 0}},
@@ -341,7 +342,8 @@ TEST_F(Color, ColourArrayRefusalsFollowThePropertyRule) {
   // A second refusal prints the first as information and records itself.
   EXPECT_EQ(0u, igMakeColorArrayPtr(two_channels, &flag, &es));
   EXPECT_EQ(JIX_M_INVALCOLOR, es.code);
-  EXPECT_NE(std::string::npos, jixtest::captured().find("Only 1 or 2 dimensions allowed: COLOR")) << jixtest::captured();
+  EXPECT_NE(std::string::npos, jixtest::captured().find("Only 1 or 2 dimensions allowed: COLOR"))
+      << jixtest::captured();
   EXPECT_EQ(std::string::npos, jixtest::captured().find("Invalid internal color")) << jixtest::captured();
 }
 

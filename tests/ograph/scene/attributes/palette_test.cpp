@@ -43,10 +43,10 @@ class Palette : public jixtest::StatementTest {
     return std::vector<int>(lut, lut + 3 * n);
   }
   std::string fixture(const std::vector<unsigned char> &bytes) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("jix_palette_" + std::to_string(::getpid()) + "_" + std::to_string(files_.size()) +
-                               ".tbl"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("jix_palette_" + std::to_string(::getpid()) + "_" + std::to_string(files_.size()) + ".tbl"))
+            .string();
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     files_.push_back(path);
@@ -169,9 +169,9 @@ TEST_F(Palette, LoadctOfATruncatedFileRaisesAndClosesTheUnit) {
     std::vector<unsigned char> bytes;
     JIX_LONG table;
   } cases[] = {
-      {{}, 0},                                            // no count byte
-      {std::vector<unsigned char>(1 + 500, 3), 0},        // short first table
-      {std::vector<unsigned char>(1 + 768, 3), 1},        // second table missing
+      {{}, 0},                                      // no count byte
+      {std::vector<unsigned char>(1 + 500, 3), 0},  // short first table
+      {std::vector<unsigned char>(1 + 768, 3), 1},  // second table missing
   };
   run("p = obj_new('JIXgrPalette', [1, 2], [1, 2], [1, 2])");
   const int units = open_units();

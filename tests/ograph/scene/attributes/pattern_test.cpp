@@ -96,7 +96,8 @@ TEST_F(GrPattern, RestoredObjectsGetTheirPrivateMarksBack) {
   const JIX_MEMINT before = JIX_HeapVarNum();
   run("p = obj_new('JIXgrPattern', PATTERN=lindgen(32), UVALUE='u')");
   run("fc = obj_new('JIXgrFilterChain') & fc->add, obj_new('JIXgrShader')");
-  const std::string file = (std::filesystem::temp_directory_path() / ("jix_pattern_" + std::to_string(::getpid()) + ".sav")).string();
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("jix_pattern_" + std::to_string(::getpid()) + ".sav")).string();
   run(("save, p, fc, filename='" + file + "' & obj_destroy, [p, fc] & p = 0 & fc = 0").c_str());
   EXPECT_EQ(JIX_HeapVarNum(), before);
   run(("restore, '" + file + "'").c_str());

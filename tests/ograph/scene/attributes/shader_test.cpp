@@ -38,8 +38,8 @@ struct Driver {
   bool make = true;
   std::string log;
   int send = 1;
-  int records = 0;    // records made
-  int destroyed = 0;  // records destroyed
+  int records = 0;                    // records made
+  int destroyed = 0;                  // records destroyed
   std::vector<std::string> uniforms;  // names sent, in order
 };
 Driver g_driver;
@@ -52,8 +52,7 @@ void note(int slot, const char *name, std::vector<double> args, std::vector<cons
 
 void *create_shader(JIX_DS_CONTEXT *, const char *vertex, const char *fragment, int type, int cache, int force,
                     JIX_STRING *log, int, JIX_ERRSTATE *) {
-  note(119, "CreateShader", {double(type), double(cache), double(force)}, {},
-       std::string(vertex) + "|" + fragment);
+  note(119, "CreateShader", {double(type), double(cache), double(force)}, {}, std::string(vertex) + "|" + fragment);
   if (!g_driver.log.empty()) JIX_StrStore(log, g_driver.log.c_str());
   if (!g_driver.make) return nullptr;
   return &g_record_storage[g_driver.records++ % 64];
@@ -131,8 +130,8 @@ class GrShader : public jixtest::StatementTest {
     return number(std::string("print, s->activate(") + dest + args + ")");
   }
   std::string write_file(const std::string &name, const std::string &text) {
-    const std::filesystem::path p =
-        std::filesystem::temp_directory_path() / ("jix_shader_" + std::to_string(::getpid()) + "_" + name);
+    const std::filesystem::path p = std::filesystem::temp_directory_path() /
+                                    ("jix_shader_" + std::to_string(::getpid()) + "_" + name);
     std::ofstream(p, std::ios::binary) << text;
     files_.push_back(p);
     return p.string();
@@ -289,11 +288,13 @@ TEST_F(GrShader, ALogIsReportedWithThePositionInAChain) {
     int code;
     const char *text;
   } cases[] = {
-      {"", JIX_M_GR2_SHADERCOMPILEFAILURE, "Shader Program Compilation/Linkage Error. Log: 0:1: error: x undeclared"},
+      {"", JIX_M_GR2_SHADERCOMPILEFAILURE,
+       "Shader Program Compilation/Linkage Error. Log: 0:1: error: x undeclared"},
       {", 2, 3", JIX_M_GR2_CHAINCOMPILEFAILURE,
        "Shader Program Compilation/Linkage Error at position 2 in FilterChain. Log: 0:1: error: x undeclared"},
       // Position and count are read only when both are given.
-      {", 2", JIX_M_GR2_SHADERCOMPILEFAILURE, "Shader Program Compilation/Linkage Error. Log: 0:1: error: x undeclared"},
+      {", 2", JIX_M_GR2_SHADERCOMPILEFAILURE,
+       "Shader Program Compilation/Linkage Error. Log: 0:1: error: x undeclared"},
   };
   for (const auto &c : cases) {
     JIX_MessageResetSysvErrorState();

@@ -276,8 +276,8 @@ TEST_F(GrSymbol, FilledStarUsesItsOwnRow) {
   JIX_igSymbolDrawSelf(hv_of("s"), dest.object(), nullptr, nullptr, nullptr, at, 2, 1);
   ASSERT_EQ(g_records.size(), 2u);
   ASSERT_TRUE(g_records[0]->polygon);
-  EXPECT_EQ(g_records[0]->conn, (std::vector<JIX_LONG>{3, 0, 1, 2, 3, 1, 3, 5, 3, 5, 8, 7, 3, 7, 9, 6, 3, 6, 4, 2, 6,
-                                                       1, 2, 6, 7, 5, 1, -1}));
+  EXPECT_EQ(g_records[0]->conn, (std::vector<JIX_LONG>{3, 0, 1, 2, 3, 1, 3, 5, 3, 5, 8, 7, 3, 7,
+                                                       9, 6, 3, 6, 4, 2, 6, 1, 2, 6, 7, 5, 1, -1}));
   EXPECT_EQ(g_records[1]->conn, (std::vector<JIX_LONG>{11, 0, 1, 3, 5, 8, 7, 9, 6, 4, 2, 0, -1}));
   // The five point triangles and the inner pentagon tile the star outline
   // without overlap: their areas add up to the outline's (shoelace).

@@ -40,9 +40,7 @@ struct DrawState {
   }
 };
 
-bool is_colour_index(const JIX_GR_IMAGE_CACHE *img) {
-  return img->desc.format == 1 && img->desc.channels == 1;
-}
+bool is_colour_index(const JIX_GR_IMAGE_CACHE *img) { return img->desc.format == 1 && img->desc.channels == 1; }
 
 // Expands the colour-index samples again through the context's palette.
 void reload_palette(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, JIX_ERRSTATE *errstate) {

@@ -134,8 +134,8 @@ void JIX_MesaDrawPixelImage(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, const 
       const size_t bytes = static_cast<size_t>(mi) * static_cast<size_t>(ni) * static_cast<size_t>(bpp);
       img->interp_pixels = static_cast<UCHAR *>(JIX_MemAllocErrstate(bytes, "interp image", MSG_SUPPRESS, errstate));
       if (img->interp_pixels &&
-          JIX_gluScaleImage(format, img->width, img->height, GL_UNSIGNED_BYTE, img->pixels, mi, ni,
-                            GL_UNSIGNED_BYTE, img->interp_pixels, MSG_SUPPRESS, errstate) != 0) {
+          JIX_gluScaleImage(format, img->width, img->height, GL_UNSIGNED_BYTE, img->pixels, mi, ni, GL_UNSIGNED_BYTE,
+                            img->interp_pixels, MSG_SUPPRESS, errstate) != 0) {
         JIX_MemFree(img->interp_pixels, "interp image", MSG_RET);
         img->interp_pixels = nullptr;
       }
@@ -179,8 +179,8 @@ void JIX_MesaDrawPixelImage(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, const 
     const size_t n = static_cast<size_t>(cols) * static_cast<size_t>(rows);
     state.temp = static_cast<UCHAR *>(JIX_MemAllocErrstate(n, "temp CI image", MSG_SUPPRESS, errstate));
     if (!state.temp) return;
-    JIX_DS_IMAGE in{const_cast<UCHAR *>(buffer), cols, rows, bpp, static_cast<JIX_LONG>(cols) * bpp, 0,
-                    JIX_TYP_BYTE};
+    JIX_DS_IMAGE in{const_cast<UCHAR *>(buffer),       cols, rows,        bpp,
+                    static_cast<JIX_LONG>(cols) * bpp, 0,    JIX_TYP_BYTE};
     JIX_DS_IMAGE out{state.temp, cols, rows, 1, cols, 0, JIX_TYP_BYTE};
     JIX_DSDitherImage(&in, &out, pal.lut, pal.n, table, MSG_SUPPRESS, errstate);
     buffer = state.temp;
@@ -240,9 +240,9 @@ void JIX_MesaDrawPixelImage(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, const 
     if (ye > vh) ye = vh;
     if (xe <= xs || ye <= ys) return;
     const int cw = xe - xs, ch = ye - ys;
-    auto *crop = static_cast<UCHAR *>(JIX_MemAllocErrstate(
-        static_cast<size_t>(cw) * static_cast<size_t>(ch) * static_cast<size_t>(bpp), "cropped image", MSG_SUPPRESS,
-        errstate));
+    auto *crop = static_cast<UCHAR *>(
+        JIX_MemAllocErrstate(static_cast<size_t>(cw) * static_cast<size_t>(ch) * static_cast<size_t>(bpp),
+                             "cropped image", MSG_SUPPRESS, errstate));
     if (!crop) return;
     const double cm = std::ceil(M), cn = std::ceil(N);
     for (int i = 0; i < ch; ++i) {

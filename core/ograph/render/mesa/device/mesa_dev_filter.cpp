@@ -27,8 +27,8 @@ GLenum out_gl_type(int out) {
 bool find_source(const JIX_GR_IMAGE_CACHE *img, const JIX_GR_TILE *tile, Source *s) {
   if (img->layout == 1) {
     if (!tile || !tile->tile_copy) return false;
-    *s = source_of(img->desc, tile->tile_copy, tile->left + tile->w + tile->right, tile->bottom + tile->h + tile->top,
-                   true);
+    *s = source_of(img->desc, tile->tile_copy, tile->left + tile->w + tile->right,
+                   tile->bottom + tile->h + tile->top, true);
     return true;
   }
   const UCHAR *data = img->filter_source ? img->filter_source : img->desc.data;
@@ -53,8 +53,8 @@ void upload_filtered(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, JIX_GR_TILE *
     img->filter_mode = work.filter_mode;
     return;
   }
-  if (!ctx || ctx->color_model == 1 || (ctx->flags & JIX_DS_CTX_F_VECTOR) || img->kind != 0 ||
-      img->width != cols || img->height != rows || !img->levels)
+  if (!ctx || ctx->color_model == 1 || (ctx->flags & JIX_DS_CTX_F_VECTOR) || img->kind != 0 || img->width != cols ||
+      img->height != rows || !img->levels)
     return;
   JIX_GR_TILE_LEVEL &lv = img->levels[0];
   JIX_GR_TILE *t = lv.ring;
@@ -63,8 +63,7 @@ void upload_filtered(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, JIX_GR_TILE *
       JIX_MessageSyscode2(JIX_M_INTERR, 0, 0, MSG_SUPPRESS, errstate, "NULL tile pointer in SetImageData");
       return;
     }
-    if (!JIX_MesaUploadTile(ctx, t, &work, &d, 0, t->x - t->left, t->y - t->bottom, 0, 0, 0, MSG_SUPPRESS,
-                            errstate))
+    if (!JIX_MesaUploadTile(ctx, t, &work, &d, 0, t->x - t->left, t->y - t->bottom, 0, 0, 0, MSG_SUPPRESS, errstate))
       return;
   }
   img->filter_mode = 0;

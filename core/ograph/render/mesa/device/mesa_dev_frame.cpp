@@ -58,8 +58,8 @@ void clear_index(JIX_DS_CONTEXT *ctx, JIX_ULONG index) {
   }
   Lut lut(ctx);
   if (!lut.has(index)) return;
-  glClearColor(lut.planes[index] / 255.0f, lut.planes[lut.n + index] / 255.0f, lut.planes[2 * lut.n + index] / 255.0f,
-               1.0f);
+  glClearColor(lut.planes[index] / 255.0f, lut.planes[lut.n + index] / 255.0f,
+               lut.planes[2 * lut.n + index] / 255.0f, 1.0f);
 }
 
 // Identity matrices, the context's viewport and a pixel projection, for the
@@ -202,8 +202,7 @@ void JIX_MesaErase(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int clear_depth) {
                trunc_int(ctx->viewport[3]));
   }
   glDrawBuffer(ctx->front_buffer == 1 ? GL_FRONT : GL_BACK);
-  if (!select_mode(ctx) && !vector_mode(ctx))
-    glClear(GL_COLOR_BUFFER_BIT | (clear_depth ? GL_DEPTH_BUFFER_BIT : 0));
+  if (!select_mode(ctx) && !vector_mode(ctx)) glClear(GL_COLOR_BUFFER_BIT | (clear_depth ? GL_DEPTH_BUFFER_BIT : 0));
   glPopAttrib();
   if (!vector_mode(ctx)) return;
   // The writers fill the rectangle with the colour.
@@ -240,8 +239,8 @@ void *JIX_MesaReadDepthBuffer(JIX_DS_CONTEXT *ctx, const float *rect, int *ok, i
   {
     PixelSpace space(ctx, GL_TRANSFORM_BIT | GL_VIEWPORT_BIT);
     if (count > 0)
-      glReadPixels(trunc_int(rect[0]) + trunc_int(ctx->viewport[0]), trunc_int(rect[1]) + trunc_int(ctx->viewport[1]),
-                   w, h, GL_DEPTH_COMPONENT, GL_FLOAT, z);
+      glReadPixels(trunc_int(rect[0]) + trunc_int(ctx->viewport[0]),
+                   trunc_int(rect[1]) + trunc_int(ctx->viewport[1]), w, h, GL_DEPTH_COMPONENT, GL_FLOAT, z);
   }
   *ok = 1;
   return z;

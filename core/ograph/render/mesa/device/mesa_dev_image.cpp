@@ -24,8 +24,16 @@ int opt(const JIX_LONG *opts, int i) { return opts ? static_cast<int>(opts[i]) :
 
 tiles::Level level_of(const JIX_GR_IMAGE_CACHE *img, int n) {
   const JIX_GR_TILE_LEVEL &lv = img->levels[n];
-  return {img->width >> n, img->height >> n, lv.columns, lv.rows, img->tile_width - 2 * img->border,
-          img->tile_height - 2 * img->border, img->tile_width, img->tile_height, img->border, n};
+  return {img->width >> n,
+          img->height >> n,
+          lv.columns,
+          lv.rows,
+          img->tile_width - 2 * img->border,
+          img->tile_height - 2 * img->border,
+          img->tile_width,
+          img->tile_height,
+          img->border,
+          n};
 }
 
 tiles::Tile frame_of(const JIX_GR_TILE *t) {
@@ -50,8 +58,8 @@ using tiles::link_level;
 using tiles::unlink_level;
 
 JIX_GR_IMAGE_CACHE *alloc_record(int action, JIX_ERRSTATE *errstate) {
-  auto *img = static_cast<JIX_GR_IMAGE_CACHE *>(JIX_MemAllocErrstate(sizeof(JIX_GR_IMAGE_CACHE), kImageCache, action,
-                                                                     errstate));
+  auto *img = static_cast<JIX_GR_IMAGE_CACHE *>(
+      JIX_MemAllocErrstate(sizeof(JIX_GR_IMAGE_CACHE), kImageCache, action, errstate));
   if (img) std::memset(static_cast<void *>(img), 0, sizeof *img);
   return img;
 }
@@ -123,18 +131,10 @@ JIX_GR_IMAGE_CACHE *JIX_MesaCreatePixelImage(JIX_GR_IMAGE_DESC *d, int blend, in
   img->desc.row_length = packed_row;
   img->desc.interleave = 0;
   switch (d->channels) {
-    case 1:
-      img->gl_format = d->format == 1 ? GL_COLOR_INDEX : GL_LUMINANCE;
-      break;
-    case 2:
-      img->gl_format = GL_LUMINANCE_ALPHA;
-      break;
-    case 3:
-      img->gl_format = GL_RGB;
-      break;
-    default:
-      img->gl_format = GL_RGBA;
-      break;
+    case 1: img->gl_format = d->format == 1 ? GL_COLOR_INDEX : GL_LUMINANCE; break;
+    case 2: img->gl_format = GL_LUMINANCE_ALPHA; break;
+    case 3: img->gl_format = GL_RGB; break;
+    default: img->gl_format = GL_RGBA; break;
   }
   return img;
 }
@@ -431,8 +431,8 @@ int JIX_MesaSetImageData(JIX_DS_CONTEXT *ctx, void *image, void *desc, const voi
       ok = 0;
       break;
     }
-    if (!JIX_MesaUploadTile(ctx, t, img, &img->desc, 0, t->x - t->left, t->y - t->bottom, 0, interp, 0,
-                            MSG_SUPPRESS, errstate)) {
+    if (!JIX_MesaUploadTile(ctx, t, img, &img->desc, 0, t->x - t->left, t->y - t->bottom, 0, interp, 0, MSG_SUPPRESS,
+                            errstate)) {
       ok = 0;
       break;
     }

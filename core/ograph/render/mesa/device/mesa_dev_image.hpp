@@ -14,9 +14,9 @@ struct JIX_GR_IMAGE_CACHE_S;
 /* One GL texture of an image: a piece of an untiled image or a tile of a
    tiled one ("Mesa tile cache" / "GL tile cache"; freed as "Tile cache item"). */
 typedef struct JIX_GR_TILE_S {
-  JIX_DS_CONTEXT *context;           /* the context that made it */
+  JIX_DS_CONTEXT *context;            /* the context that made it */
   struct JIX_GR_IMAGE_CACHE_S *image; /* owner */
-  JIX_ULONG texture;                 /* GL name, 0 until uploaded */
+  JIX_ULONG texture;                  /* GL name, 0 until uploaded */
   int visible;
   int filter_stamp;
   int filter_valid;                  /* the texture holds the filters of filter_stamp */
@@ -25,9 +25,9 @@ typedef struct JIX_GR_TILE_S {
   int texture_width, texture_height; /* powers of two */
   int left, right, bottom, top;      /* border pixels held on each side */
   int level;
-  float corners[4][3];               /* level-0 pixels, counter-clockwise from the lower left */
+  float corners[4][3]; /* level-0 pixels, counter-clockwise from the lower left */
   float texcoords[4][2];
-  int texel_bytes, copy_bytes;       /* counted against the tile-texture cache */
+  int texel_bytes, copy_bytes; /* counted against the tile-texture cache */
   int pinned;
   int requested;
   struct JIX_GR_TILE_S *lru_prev, *lru_next; /* tile-texture cache ring */
@@ -42,8 +42,8 @@ typedef struct {
 
 /* "Mesa image cache". */
 typedef struct JIX_GR_IMAGE_CACHE_S {
-  int kind;                     /* 1 pixel image, 0 texture image */
-  UCHAR *pixels;                /* pixel image: packed rows, bottom row first */
+  int kind;      /* 1 pixel image, 0 texture image */
+  UCHAR *pixels; /* pixel image: packed rows, bottom row first */
   int width, height;
   int channels;
   int raster_x, raster_y;
@@ -58,18 +58,18 @@ typedef struct JIX_GR_IMAGE_CACHE_S {
   int interp_width, interp_height;
   JIX_GR_PALETTE_REF *palette_ref;
   int filter_mode;
-  int layout;                   /* 0 single texture, 1 tiled, 2 several textures */
+  int layout; /* 0 single texture, 1 tiled, 2 several textures */
   int tile_width, tile_height;
   int border;
   int level_count;
-  JIX_GR_TILE_LEVEL *levels;    /* "Mesa tile level cache" */
+  JIX_GR_TILE_LEVEL *levels; /* "Mesa tile level cache" */
   int bytes_per_texel;
   double world[6];
   int filter_stamp;
-  int filter_valid;             /* untiled: the textures hold the filters of filter_stamp */
-  JIX_GR_IMAGE_DESC desc;       /* copy of the creating descriptor */
-  UCHAR *filter_source;         /* private copy of the samples for filtering ("Filter source") */
-  UCHAR *index_source;          /* untiled colour-index texture: its index samples, pixel
+  int filter_valid;       /* untiled: the textures hold the filters of filter_stamp */
+  JIX_GR_IMAGE_DESC desc; /* copy of the creating descriptor */
+  UCHAR *filter_source;   /* private copy of the samples for filtering ("Filter source") */
+  UCHAR *index_source;    /* untiled colour-index texture: its index samples, pixel
                                    interleaved, to expand again after a palette change ("Index source") */
   /* The last drawing in vector mode, for the vector writer: position
      relative to the viewport and drawn size in window pixels, the drawn
@@ -94,8 +94,8 @@ int JIX_MesaDestroyImage(JIX_DS_CONTEXT *ctx, void *image, int action, JIX_ERRST
 int JIX_MesaSetImageData(JIX_DS_CONTEXT *ctx, void *image, void *desc, const void *args, int action,
                          JIX_ERRSTATE *errstate);
 
-JIX_GR_IMAGE_CACHE *JIX_MesaCreatePixelImage(JIX_GR_IMAGE_DESC *desc, int blend, int channel, int order, int handover,
-                                             int action, JIX_ERRSTATE *errstate);
+JIX_GR_IMAGE_CACHE *JIX_MesaCreatePixelImage(JIX_GR_IMAGE_DESC *desc, int blend, int channel, int order,
+                                             int handover, int action, JIX_ERRSTATE *errstate);
 JIX_GR_TILE *JIX_MesaNewTile(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, int level, int x, int y, int action,
                              JIX_ERRSTATE *errstate);
 void JIX_MesaTileGeometry(const JIX_GR_IMAGE_CACHE *img, JIX_GR_TILE *tile, int level);
@@ -196,8 +196,7 @@ inline int gl_bytes_per_pixel(int format) {
       return 4;
     case 0x190A:  // GL_LUMINANCE_ALPHA
       return 2;
-    default:
-      return 1;
+    default: return 1;
   }
 }
 }  // namespace jix

@@ -59,7 +59,8 @@ void free_stroke(JIX_DS_CONTEXT *ctx, JIX_MESA_POLYLINE_CACHE *rec, int action, 
     rec->stroked_polygon = nullptr;
   }
   if (rec->stroke_colors.flags & JIX_GR_COLOR_F_TRANSIENT) {
-    if (rec->stroke_colors.c.vector) JIX_MemFreeErrstate(rec->stroke_colors.c.vector, "vertex colors", action, errstate);
+    if (rec->stroke_colors.c.vector)
+      JIX_MemFreeErrstate(rec->stroke_colors.c.vector, "vertex colors", action, errstate);
     rec->stroke_colors.c.vector = nullptr;
     rec->stroke_colors.flags &= ~static_cast<JIX_ULONG>(JIX_GR_COLOR_F_TRANSIENT);
   }
@@ -90,8 +91,7 @@ void draw_stroked(JIX_DS_CONTEXT *ctx, JIX_MESA_POLYLINE_CACHE *rec, int action,
     rec->scale_keys[1] = b;
     rec->stale = 1;
   }
-  rec->vector_output =
-      (ctx->flags & JIX_DS_CTX_F_VECTOR) && (ctx->vector.options & (0x1u | 0x200u)) ? 1 : 0;
+  rec->vector_output = (ctx->flags & JIX_DS_CTX_F_VECTOR) && (ctx->vector.options & (0x1u | 0x200u)) ? 1 : 0;
   if (rec->vector_output) rec->stale = 1;
   if (ctx->line_style != rec->stroked_line_style) {
     if (rec->vector_output) {
@@ -112,15 +112,14 @@ void draw_stroked(JIX_DS_CONTEXT *ctx, JIX_MESA_POLYLINE_CACHE *rec, int action,
     free_stroke(ctx, rec, action, errstate);
     ++g_stroke_builds;
     JIX_DS_POLYGON_DESC out{};
-    JIX_MesaStrokeLines(&out, rec->vertices, rec->n_vertices, rec->extra_vertices, rec->n_extra_vertices, rec->conn,
-                        rec->conn_length, rec->strip, rec->vertex_type == 1, rec->dimension, width,
-                        rec->polyline_ids, rec->hide_count, rec->hide_flags,
-                        rec->has_vertex_colors ? &rec->vertex_colors : nullptr,
-                        rec->has_polyline_colors ? &rec->polyline_colors : nullptr,
-                        rec->has_vertex_colors && rec->extra_vertex_colors.c.vector ? &rec->extra_vertex_colors
-                                                                                    : nullptr,
-                        ctx->shading != 0, &rec->stroke_colors, mv, pr, vp,
-                        rec->vector_output ? ctx->line_style : 0, scale, action, errstate);
+    JIX_MesaStrokeLines(
+        &out, rec->vertices, rec->n_vertices, rec->extra_vertices, rec->n_extra_vertices, rec->conn,
+        rec->conn_length, rec->strip, rec->vertex_type == 1, rec->dimension, width, rec->polyline_ids,
+        rec->hide_count, rec->hide_flags, rec->has_vertex_colors ? &rec->vertex_colors : nullptr,
+        rec->has_polyline_colors ? &rec->polyline_colors : nullptr,
+        rec->has_vertex_colors && rec->extra_vertex_colors.c.vector ? &rec->extra_vertex_colors : nullptr,
+        ctx->shading != 0, &rec->stroke_colors, mv, pr, vp, rec->vector_output ? ctx->line_style : 0, scale, action,
+        errstate);
     rec->stroked_polygon = out.n_vertices > 0 ? JIX_MesaCreatePolygon(ctx, &out, 21, action, errstate) : nullptr;
     if (!rec->stroked_polygon) {
       // Nothing took the arrays over.
@@ -132,8 +131,7 @@ void draw_stroked(JIX_DS_CONTEXT *ctx, JIX_MESA_POLYLINE_CACHE *rec, int action,
     rec->stale = 0;
   }
   if (!rec->stroked_polygon) return;
-  if (!rec->style_texture)
-    rec->style_texture = JIX_MesaStrokeStyleTexture(ctx, ctx->line_style, action, errstate);
+  if (!rec->style_texture) rec->style_texture = JIX_MesaStrokeStyleTexture(ctx, ctx->line_style, action, errstate);
   JIX_MESA_SET_TEXTURE_ARGS args{};
   args.alpha_test = 1;
   args.action = action;
@@ -191,8 +189,7 @@ int JIX_MesaDestroyPolyline(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ER
 void JIX_MesaSetFillPattern(JIX_DS_CONTEXT *ctx, const void *pattern_in) {
   if (ctx->flags & JIX_DS_CTX_F_VECTOR) return;
   const auto *p = static_cast<const JIX_GR_FILL_PATTERN_RECORD *>(pattern_in);
-  const float s =
-      static_cast<float>(kPointsPerPixel / std::max(ctx->x_resolution, ctx->y_resolution));
+  const float s = static_cast<float>(kPointsPerPixel / std::max(ctx->x_resolution, ctx->y_resolution));
   if (!p) {
     glDisable(GL_POLYGON_STIPPLE);
     glDisable(GL_STENCIL_TEST);
@@ -241,8 +238,8 @@ void JIX_MesaSetFillPattern(JIX_DS_CONTEXT *ctx, const void *pattern_in) {
     if (tiled)
       glTranslatef(-static_cast<float>(ctx->tile_origin[0]), -static_cast<float>(ctx->tile_origin[1]), 0.0f);
     glRotatef(p->orientation, 0.0f, 0.0f, 1.0f);
-    const float e = tiled ? static_cast<float>(std::max(ctx->tiles_across * ctx->tile_size[0],
-                                                        ctx->tiles_down * ctx->tile_size[1]))
+    const float e = tiled ? static_cast<float>(
+                                std::max(ctx->tiles_across * ctx->tile_size[0], ctx->tiles_down * ctx->tile_size[1]))
                           : std::max(ctx->viewport[2], ctx->viewport[3]);
     const float step = std::fabs(s * p->spacing);
     glBegin(GL_QUADS);
@@ -293,10 +290,12 @@ void JIX_MesaSetFillPattern(JIX_DS_CONTEXT *ctx, const void *pattern_in) {
       for (GLint y = 0; y < vh; y += ch) {
         for (GLint x = 0; x < vw; x += cw) {
           if (x == 0 && y == 0) continue;
-          JIX_MesaSetWindowRasterPos(ctx->viewport[0] + static_cast<float>(x), ctx->viewport[1] + static_cast<float>(y), 0);
+          JIX_MesaSetWindowRasterPos(ctx->viewport[0] + static_cast<float>(x),
+                                     ctx->viewport[1] + static_cast<float>(y), 0);
           const GLint w = x + cw >= vw ? vw - x : cw;
           const GLint hh = y + ch >= vh ? vh - y : ch;
-          glCopyPixels(static_cast<GLint>(ctx->viewport[0]), static_cast<GLint>(ctx->viewport[1]), w, hh, GL_STENCIL);
+          glCopyPixels(static_cast<GLint>(ctx->viewport[0]), static_cast<GLint>(ctx->viewport[1]), w, hh,
+                       GL_STENCIL);
         }
       }
     }

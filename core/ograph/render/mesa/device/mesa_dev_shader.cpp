@@ -16,7 +16,8 @@ struct ShaderCache {
 
 void *JIX_MesaCreateShader(JIX_DS_CONTEXT *, const char *, const char *, int, int, int, JIX_STRING *, int action,
                            JIX_ERRSTATE *errstate) {
-  auto *rec = static_cast<ShaderCache *>(JIX_MemAllocErrstate(sizeof(ShaderCache), "shader cache", action, errstate));
+  auto *rec =
+      static_cast<ShaderCache *>(JIX_MemAllocErrstate(sizeof(ShaderCache), "shader cache", action, errstate));
   if (rec) rec->unused = 0;
   return rec;
 }

@@ -89,7 +89,8 @@ GLenum target_of(const JIX_MESA_TEXTURE *t) { return t->dimensionality == 1 ? GL
 
 // Forgets every uploaded piece (their GL names are deleted).
 void drop_names(JIX_MESA_TEXTURE *t) {
-  const size_t n = static_cast<size_t>(t->pieces_x) * static_cast<size_t>(t->pieces_y) * static_cast<size_t>(t->levels);
+  const size_t n = static_cast<size_t>(t->pieces_x) * static_cast<size_t>(t->pieces_y) *
+                   static_cast<size_t>(t->levels);
   for (size_t i = 0; i < n; ++i) {
     if (t->names[i]) {
       GLuint name = t->names[i];
@@ -154,7 +155,8 @@ void *JIX_MesaCreateTexture(JIX_DS_CONTEXT *ctx, void *desc, int *owned, int fli
       if (!flip_copy) return fail(nullptr);
       const size_t src_row = d.row_length > 0 ? static_cast<size_t>(d.row_length) : row;
       for (size_t y = 0; y < h; ++y)
-        std::memcpy(static_cast<UCHAR *>(flip_copy) + y * row, static_cast<const UCHAR *>(d.texels) + y * src_row, row);
+        std::memcpy(static_cast<UCHAR *>(flip_copy) + y * row, static_cast<const UCHAR *>(d.texels) + y * src_row,
+                    row);
       d.texels = flip_copy;
       d.row_length = static_cast<JIX_LONG>(row);
       *owned = 1;
@@ -162,7 +164,8 @@ void *JIX_MesaCreateTexture(JIX_DS_CONTEXT *ctx, void *desc, int *owned, int fli
     if (d.type == JIX_TYP_BYTE || d.type == JIX_TYP_INT || d.type == JIX_TYP_UINT || d.type == JIX_TYP_FLOAT) {
       const size_t stride = d.row_length > 0 ? static_cast<size_t>(d.row_length) : row;
       auto *px = static_cast<UCHAR *>(d.texels);
-      for (size_t i = 0; i < h / 2; ++i) std::swap_ranges(px + i * stride, px + i * stride + row, px + (h - 1 - i) * stride);
+      for (size_t i = 0; i < h / 2; ++i)
+        std::swap_ranges(px + i * stride, px + i * stride + row, px + (h - 1 - i) * stride);
     }
   }
 
@@ -198,8 +201,8 @@ void *JIX_MesaCreateTexture(JIX_DS_CONTEXT *ctx, void *desc, int *owned, int fli
     }
     t->levels = static_cast<int16_t>(levels);
   }
-  const size_t n_names =
-      static_cast<size_t>(t->pieces_x) * static_cast<size_t>(t->pieces_y) * static_cast<size_t>(t->levels);
+  const size_t n_names = static_cast<size_t>(t->pieces_x) * static_cast<size_t>(t->pieces_y) *
+                         static_cast<size_t>(t->levels);
   t->names = static_cast<JIX_ULONG *>(
       JIX_MemAllocErrstate(n_names * sizeof(JIX_ULONG), "Mesa texture tags", MSG_SUPPRESS, errstate));
   if (!t->names) {
@@ -277,9 +280,12 @@ void JIX_MesaUploadTexturePiece(JIX_DS_CONTEXT *ctx, JIX_MESA_TEXTURE *t, int le
   const JIX_GR_TEXTURE &d = t->desc;
   const GLenum target = target_of(t);
   GLenum type = GL_UNSIGNED_BYTE;
-  if (d.type == JIX_TYP_INT) type = GL_SHORT;
-  else if (d.type == JIX_TYP_FLOAT) type = GL_FLOAT;
-  else if (d.type == JIX_TYP_UINT) type = GL_UNSIGNED_SHORT;
+  if (d.type == JIX_TYP_INT)
+    type = GL_SHORT;
+  else if (d.type == JIX_TYP_FLOAT)
+    type = GL_FLOAT;
+  else if (d.type == JIX_TYP_UINT)
+    type = GL_UNSIGNED_SHORT;
   const bool indexed = d.channels <= 2 && d.format == 1;
   GLenum format = GL_RGBA, internal = GL_RGBA8;
   const bool p2 = d.precision == 2, p3 = d.precision == 3;
@@ -338,8 +344,8 @@ void JIX_MesaUploadTexturePiece(JIX_DS_CONTEXT *ctx, JIX_MESA_TEXTURE *t, int le
     }
     const int out_nc = d.channels == 2 ? 4 : 3;
     const size_t count = static_cast<size_t>(tex_w) * static_cast<size_t>(tex_h);
-    expanded = static_cast<UCHAR *>(JIX_MemAllocErrstate(count * static_cast<size_t>(out_nc), "Mesa texture texels",
-                                                         action, errstate));
+    expanded = static_cast<UCHAR *>(
+        JIX_MemAllocErrstate(count * static_cast<size_t>(out_nc), "Mesa texture texels", action, errstate));
     if (!expanded) {
       if (lut_allocated) JIX_MemFreeErrstate(lut, "lut", MSG_INFO, nullptr);
       JIX_MemFreeErrstate(texels, "GL texture texels", MSG_INFO, nullptr);
@@ -362,8 +368,7 @@ void JIX_MesaUploadTexturePiece(JIX_DS_CONTEXT *ctx, JIX_MESA_TEXTURE *t, int le
           std::memcpy(&v, p, 4);
           return v;
         }
-        default:
-          return *p;
+        default: return *p;
       }
     };
     for (size_t i = 0; i < count; ++i) {

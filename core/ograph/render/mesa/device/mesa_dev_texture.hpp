@@ -20,13 +20,13 @@ typedef struct {
   JIX_ULONG gl_format;     /* set at the first upload */
   JIX_ULONG gl_internal_format;
   JIX_ULONG gl_type;
-  JIX_LONG piece_width;    /* size of each GL texture at level 0; powers of two */
+  JIX_LONG piece_width; /* size of each GL texture at level 0; powers of two */
   JIX_LONG piece_height;
   int16_t levels;
   int16_t pieces_x;
   int16_t pieces_y;
-  int16_t owns_texels;     /* 1: the record frees desc.texels */
-  JIX_ULONG channel_mask;  /* 0xRRGGBB: a zero byte removes that channel; 0xFFFFFF keeps all */
+  int16_t owns_texels;    /* 1: the record frees desc.texels */
+  JIX_ULONG channel_mask; /* 0xRRGGBB: a zero byte removes that channel; 0xFFFFFF keeps all */
   /* Colour-index texels are expanded through the destination's lookup
      table at upload; the table's serial at the last upload. */
   double palette_serial;
@@ -36,13 +36,13 @@ typedef struct {
    no polygon, nearest filtering, alpha test on, piece (0, 0), not exact, no
    texture unit and action MSG_RET. */
 typedef struct {
-  const void *polygon;     /* JIX_MESA_POLYGON_CACHE deciding the level of detail, or null */
-  JIX_LONG linear;         /* 1: GL_LINEAR filters; else GL_NEAREST */
+  const void *polygon; /* JIX_MESA_POLYGON_CACHE deciding the level of detail, or null */
+  JIX_LONG linear;     /* 1: GL_LINEAR filters; else GL_NEAREST */
   JIX_LONG alpha_test;
   int16_t piece_x;
   int16_t piece_y;
   JIX_LONG exact;
-  JIX_ULONG unit;          /* GL texture unit enumerant, 0 none */
+  JIX_ULONG unit; /* GL texture unit enumerant, 0 none */
   JIX_LONG action;
 } JIX_MESA_SET_TEXTURE_ARGS;
 
@@ -52,8 +52,8 @@ int JIX_MesaGetTextureTileCount(void *texture, int16_t *nx, int16_t *ny);
    with levels of detail, other values split with one level. On return
    *owned is 1 when a copy was made here (the caller still frees its own
    temporary), else 0. Null after raising errstate with action. */
-void *JIX_MesaCreateTexture(JIX_DS_CONTEXT *ctx, void *desc, int *owned, int flip, int piece_mode,
-                            int channel_mask, int dimensionality, int action, JIX_ERRSTATE *errstate);
+void *JIX_MesaCreateTexture(JIX_DS_CONTEXT *ctx, void *desc, int *owned, int flip, int piece_mode, int channel_mask,
+                            int dimensionality, int action, JIX_ERRSTATE *errstate);
 /* SetTexture: args a JIX_MESA_SET_TEXTURE_ARGS or null. */
 void JIX_MesaSetTexture(JIX_DS_CONTEXT *ctx, void *texture, const void *args, JIX_ERRSTATE *errstate);
 /* DestroyTexture. */

@@ -119,7 +119,8 @@ int JIX_MesaCollectVisibleTiles(const JIX_GR_IMAGE_CACHE *img, int col, int row,
   }
   (void)action;
   const int cl = ncols / 2, cr = ncols - cl, rl = nrows / 2, rr = nrows - rl;
-  return JIX_MesaCollectVisibleTiles(img, col, row, cl, rl, level, planes, list, count, capacity, action, errstate) &&
+  return JIX_MesaCollectVisibleTiles(img, col, row, cl, rl, level, planes, list, count, capacity, action,
+                                     errstate) &&
          JIX_MesaCollectVisibleTiles(img, col + cl, row, cr, rl, level, planes, list, count, capacity, action,
                                      errstate) &&
          JIX_MesaCollectVisibleTiles(img, col, row + rl, cl, rr, level, planes, list, count, capacity, action,

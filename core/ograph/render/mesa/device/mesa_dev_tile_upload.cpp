@@ -22,25 +22,18 @@ JIX_GR_TILE *g_mru = nullptr;
 int sample_size(JIX_LONG type) {
   switch (type) {
     case JIX_TYP_INT:
-    case JIX_TYP_UINT:
-      return 2;
-    case JIX_TYP_FLOAT:
-      return 4;
-    default:
-      return 1;
+    case JIX_TYP_UINT: return 2;
+    case JIX_TYP_FLOAT: return 4;
+    default: return 1;
   }
 }
 
 GLenum gl_type_of(JIX_LONG type) {
   switch (type) {
-    case JIX_TYP_INT:
-      return GL_SHORT;
-    case JIX_TYP_FLOAT:
-      return GL_FLOAT;
-    case JIX_TYP_UINT:
-      return GL_UNSIGNED_SHORT;
-    default:
-      return GL_UNSIGNED_BYTE;
+    case JIX_TYP_INT: return GL_SHORT;
+    case JIX_TYP_FLOAT: return GL_FLOAT;
+    case JIX_TYP_UINT: return GL_UNSIGNED_SHORT;
+    default: return GL_UNSIGNED_BYTE;
   }
 }
 
@@ -80,9 +73,7 @@ void copy_samples(UCHAR *dst, const UCHAR *src, size_t n, int ss) {
     case 4:
       for (size_t i = 0; i < n; ++i) std::memcpy(dst + 4 * i, src + 4 * i, 4);
       break;
-    default:
-      std::memcpy(dst, src, n * static_cast<size_t>(ss));
-      break;
+    default: std::memcpy(dst, src, n * static_cast<size_t>(ss)); break;
   }
 }
 
@@ -151,8 +142,8 @@ int JIX_MesaUploadTile(JIX_DS_CONTEXT *ctx, JIX_GR_TILE *t, JIX_GR_IMAGE_CACHE *
     texels = d->data;
   } else {
     if (d->interleave < 0 || d->interleave > 2) return 0;
-    texels = static_cast<UCHAR *>(JIX_MemAllocErrstate(dst_row * static_cast<size_t>(th), "GL image texels",
-                                                       action, errstate));
+    texels = static_cast<UCHAR *>(
+        JIX_MemAllocErrstate(dst_row * static_cast<size_t>(th), "GL image texels", action, errstate));
     if (!texels) return 0;
     owned = true;
     UCHAR *copy = nullptr;
@@ -278,7 +269,7 @@ int JIX_MesaUploadTile(JIX_DS_CONTEXT *ctx, JIX_GR_TILE *t, JIX_GR_IMAGE_CACHE *
     size_t ring = 1;
     for (JIX_GR_TILE *p = g_mru->lru_next; p != g_mru; p = p->lru_next) ++ring;
     size_t passed = 0;
-    while (g_mru && passed < ring && static_cast<size_t>(g_bytes) + new_bytes > limit) {
+    while (g_mru && passed<ring &&static_cast<size_t>(g_bytes) + new_bytes> limit) {
       JIX_GR_TILE *oldest = g_mru->lru_next;
       if (oldest->pinned) {
         JIX_MesaTileRingInsert(oldest);

@@ -26,8 +26,7 @@ JIX_LONG count_polygons(const JIX_LONG *conn, JIX_LONG len) {
   return count;
 }
 
-template <typename T>
-T *alloc_array(JIX_LONG n, size_t per, const char *description, JIX_ERRSTATE *errstate) {
+template <typename T> T *alloc_array(JIX_LONG n, size_t per, const char *description, JIX_ERRSTATE *errstate) {
   const size_t count = n > 0 ? static_cast<size_t>(n) * per : 1;
   auto *p = static_cast<T *>(g_alloc(count * sizeof(T), description, MSG_SUPPRESS, errstate));
   if (p) std::memset(p, 0, count * sizeof(T));

@@ -14,17 +14,17 @@ using PositionFn = void (*)(const PolygonDraw &d, JIX_LONG i);
 struct PolygonDraw {
   JIX_DS_CONTEXT *ctx = nullptr;
   const JIX_MESA_POLYGON_CACHE *c = nullptr;
-  bool indexed = false;       // colour model 1
-  GLubyte alpha_byte = 255;   // the draw's alpha
-  JIX_DS_CRAYONS seq{};       // the vertex or part colours, when there are any
+  bool indexed = false;      // colour model 1
+  GLubyte alpha_byte = 255;  // the draw's alpha
+  JIX_DS_CRAYONS seq{};      // the vertex or part colours, when there are any
   bool vertex_colors = false;
-  bool part_colors = false;   // only when there are no vertex colours
-  bool seq_alpha = false;     // the sequence's colours carry alpha
-  UCHAR *lut = nullptr;       // planar lookup table for index colours
+  bool part_colors = false;  // only when there are no vertex colours
+  bool seq_alpha = false;    // the sequence's colours carry alpha
+  UCHAR *lut = nullptr;      // planar lookup table for index colours
   JIX_LONG lut_n = 0;
-  bool soft = false;          // software transform by the matrix manager
-  bool normals_on = false;    // normals are sent
-  bool tex_on = false;        // texture coordinates are sent
+  bool soft = false;        // software transform by the matrix manager
+  bool normals_on = false;  // normals are sent
+  bool tex_on = false;      // texture coordinates are sent
   double matrix[16] = {};
   double inverse[16] = {};
   PositionFn pos = nullptr;

@@ -52,18 +52,12 @@ void set_colour(const JIX_DS_CRAYONS &seq, const UCHAR *src, UCHAR alpha) {
   glColor4ub(out[0], out[1], out[2], seq.size == 4 ? out[3] : alpha);
 }
 
-template <typename T>
-void gl_vertex(const T *p, std::integral_constant<int, 2>);
-template <typename T>
-void gl_vertex(const T *p, std::integral_constant<int, 3>);
-template <>
-void gl_vertex(const float *p, std::integral_constant<int, 2>) { glVertex2fv(p); }
-template <>
-void gl_vertex(const float *p, std::integral_constant<int, 3>) { glVertex3fv(p); }
-template <>
-void gl_vertex(const double *p, std::integral_constant<int, 2>) { glVertex2dv(p); }
-template <>
-void gl_vertex(const double *p, std::integral_constant<int, 3>) { glVertex3dv(p); }
+template <typename T> void gl_vertex(const T *p, std::integral_constant<int, 2>);
+template <typename T> void gl_vertex(const T *p, std::integral_constant<int, 3>);
+template <> void gl_vertex(const float *p, std::integral_constant<int, 2>) { glVertex2fv(p); }
+template <> void gl_vertex(const float *p, std::integral_constant<int, 3>) { glVertex3fv(p); }
+template <> void gl_vertex(const double *p, std::integral_constant<int, 2>) { glVertex2dv(p); }
+template <> void gl_vertex(const double *p, std::integral_constant<int, 3>) { glVertex3dv(p); }
 
 // The renderer's point transforms: through m (matrix manager element
 // order) with the division by w, a 2-D point taken at z = 0.
@@ -80,8 +74,7 @@ void xform_point(const double *p, double *out, const double *m, std::integral_co
   JIX_MesaXformPoint3d(p, out, m);
 }
 
-template <typename T, int Dim, bool Xform>
-struct Positions {
+template <typename T, int Dim, bool Xform> struct Positions {
   const T *vertices;
   const T *extra;
   JIX_LONG n;
@@ -131,10 +124,9 @@ void emit(JIX_DS_CONTEXT *ctx, JIX_MESA_POLYLINE_CACHE *cache) {
 
   const GLenum primitive = ctx->style == 0 ? GL_POINTS : cache->strip == 1 ? GL_LINE_STRIP : GL_LINES;
 
-  Positions<T, Dim, Xform> pos{static_cast<const T *>(cache->vertices),
-                               has_extra ? static_cast<const T *>(cache->extra_vertices) : nullptr,
-                               cache->vertices ? cache->n_vertices : 0, has_extra ? cache->n_extra_vertices : 0,
-                               nullptr};
+  Positions<T, Dim, Xform> pos{
+      static_cast<const T *>(cache->vertices), has_extra ? static_cast<const T *>(cache->extra_vertices) : nullptr,
+      cache->vertices ? cache->n_vertices : 0, has_extra ? cache->n_extra_vertices : 0, nullptr};
   if constexpr (Xform) {
     static const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     pos.m = ctx->mm ? ctx->mm->model_view.top->matrix : identity;
@@ -193,9 +185,9 @@ void emit(JIX_DS_CONTEXT *ctx, JIX_MESA_POLYLINE_CACHE *cache) {
 
 }  // namespace
 
-#define JIX_MESA_POLYLINE_MEMBER_(name, colours, xform, type, dim)                 \
+#define JIX_MESA_POLYLINE_MEMBER_(name, colours, xform, type, dim) \
   void JIX_MesaPolyline##name(JIX_DS_CONTEXT *ctx, JIX_MESA_POLYLINE_CACHE *cache) { \
-    emit<Colours::colours, xform, type, dim>(ctx, cache);                            \
+    emit<Colours::colours, xform, type, dim>(ctx, cache); \
   }
 JIX_MESA_POLYLINE_MEMBER_(VertColors2f, vertex, false, float, 2)
 JIX_MESA_POLYLINE_MEMBER_(VertColors3f, vertex, false, float, 3)

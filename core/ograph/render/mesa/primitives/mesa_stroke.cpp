@@ -243,13 +243,25 @@ void cut_dashes(Build &build, JIX_LONG style, double scale, const GLint *vp, dou
       double pt[3];
       move_along(pt, s->start, s->end, qf > 0.0 ? qf : p);
       if (pt[0] < left) {
-        if (s->end[0] < left) stop = true; else qf = crossing(s, 0, left);
+        if (s->end[0] < left)
+          stop = true;
+        else
+          qf = crossing(s, 0, left);
       } else if (pt[0] > right) {
-        if (s->end[0] > right) stop = true; else qf = crossing(s, 0, right);
+        if (s->end[0] > right)
+          stop = true;
+        else
+          qf = crossing(s, 0, right);
       } else if (pt[1] < bottom) {
-        if (s->end[1] < bottom) stop = true; else qf = crossing(s, 1, bottom);
+        if (s->end[1] < bottom)
+          stop = true;
+        else
+          qf = crossing(s, 1, bottom);
       } else if (pt[1] > top) {
-        if (s->end[1] > top) stop = true; else qf = crossing(s, 1, top);
+        if (s->end[1] > top)
+          stop = true;
+        else
+          qf = crossing(s, 1, top);
       }
     }
     if (stop) {
@@ -327,7 +339,7 @@ void ribbon(Segment *s, const double *t, double h) {
   const double d = s->distance;
   double uv[3][2];
   double st[3];
-  auto emit = [&](double (*verts)[3], double (*tex)[2], JIX_LONG count) {
+  auto emit = [&](double(*verts)[3], double(*tex)[2], JIX_LONG count) {
     for (JIX_LONG i = 0; i < count; ++i) {
       const double p[3] = {uv[i][0], uv[i][1], 0.0};
       JIX_MMPointMatMult_d(p, verts[i], 1, s->frame, 0);
@@ -412,8 +424,15 @@ JIX_DS_POLYGON_DESC *JIX_MesaStrokeLines(JIX_DS_POLYGON_DESC *out, const void *v
   std::memset(out, 0, sizeof *out);
   Build build;
   const GLint vp[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
-  const Source src{vertices, n_vertices < 0 ? 0 : n_vertices, extra, extra ? (n_extra < 0 ? 0 : n_extra) : 0,
-                   is_double != 0, dimension, modelview, projection, vp};
+  const Source src{vertices,
+                   n_vertices < 0 ? 0 : n_vertices,
+                   extra,
+                   extra ? (n_extra < 0 ? 0 : n_extra) : 0,
+                   is_double != 0,
+                   dimension,
+                   modelview,
+                   projection,
+                   vp};
   Lister lister{build, src, &build.head, action, errstate};
   const double h = line_width * 0.5;
 
@@ -506,8 +525,10 @@ JIX_DS_POLYGON_DESC *JIX_MesaStrokeLines(JIX_DS_POLYGON_DESC *out, const void *v
   const int nb = color_source ? color_bytes(color_source) : 0;
   if (color_source) {
     auto color_of_vertex = [&](JIX_LONG v, UCHAR *c) {
-      if (v >= src.n_vertices && extra_colors) fetch_color(extra_colors, v - src.n_vertices, c);
-      else fetch_color(vertex_colors, v, c);
+      if (v >= src.n_vertices && extra_colors)
+        fetch_color(extra_colors, v - src.n_vertices, c);
+      else
+        fetch_color(vertex_colors, v, c);
     };
     for (Segment *s = build.head.list_next; s; s = s->list_next) {
       if (vertex_colors) {
@@ -545,8 +566,9 @@ JIX_DS_POLYGON_DESC *JIX_MesaStrokeLines(JIX_DS_POLYGON_DESC *out, const void *v
   if (n_segments == 0) return out;
 
   // 7. Window to object space.
-  const double w[16] = {2.0 / vp[2], 0, 0, 0, 0, 2.0 / vp[3], 0, 0, 0, 0, 2, 0,
-                        -1.0 - 2.0 * vp[0] / vp[2], -1.0 - 2.0 * vp[1] / vp[3], -1, 1};
+  const double w[16] = {
+      2.0 / vp[2], 0, 0, 0, 0, 2.0 / vp[3], 0, 0, 0, 0, 2, 0, -1.0 - 2.0 * vp[0] / vp[2], -1.0 - 2.0 * vp[1] / vp[3],
+      -1,          1};
   double c[16], t[16];
   JIX_MMMatMult_d(modelview, projection, c);
   if (!JIX_MMInvertMat_d(c, c)) return out;
@@ -561,22 +583,22 @@ JIX_DS_POLYGON_DESC *JIX_MesaStrokeLines(JIX_DS_POLYGON_DESC *out, const void *v
 
   // 9. Output.
   const JIX_LONG conn_len = n_out + n_segments;
-  build.vertices = static_cast<double *>(
-      stroke_alloc(sizeof(double) * 3 * n_out, "Stroked line vertices", action, errstate));
+  build.vertices =
+      static_cast<double *>(stroke_alloc(sizeof(double) * 3 * n_out, "Stroked line vertices", action, errstate));
   if (!build.vertices) return out;
-  build.conn = static_cast<JIX_LONG *>(
-      stroke_alloc(sizeof(JIX_LONG) * conn_len, "Stroked line indices", action, errstate));
+  build.conn =
+      static_cast<JIX_LONG *>(stroke_alloc(sizeof(JIX_LONG) * conn_len, "Stroked line indices", action, errstate));
   if (!build.conn) return out;
   build.tex = static_cast<float *>(
       stroke_alloc(sizeof(float) * 2 * n_out, "Stroked line texture coordinates", action, errstate));
   if (!build.tex) return out;
   if (color_source) {
-    build.colors = static_cast<UCHAR *>(
-        stroke_alloc(static_cast<size_t>(nb) * n_out, "Stroked line colors", action, errstate));
+    build.colors =
+        static_cast<UCHAR *>(stroke_alloc(static_cast<size_t>(nb) * n_out, "Stroked line colors", action, errstate));
     if (!build.colors) return out;
   }
   JIX_LONG v = 0;
-  auto put = [&](double (*verts)[3], double (*tex)[2], JIX_LONG *edges, JIX_LONG count, const UCHAR *col) {
+  auto put = [&](double(*verts)[3], double(*tex)[2], JIX_LONG *edges, JIX_LONG count, const UCHAR *col) {
     for (JIX_LONG i = 0; i < count; ++i, ++v) {
       std::memcpy(build.vertices + 3 * v, verts[i], sizeof(double) * 3);
       build.tex[2 * v] = static_cast<float>(tex[i][0]);

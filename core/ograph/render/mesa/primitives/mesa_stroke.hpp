@@ -20,27 +20,27 @@ JIX_BEGIN_DECLS
    in polyline order. */
 typedef struct _jix_mesa_stroke_segment {
   JIX_LONG polyline_id;
-  JIX_LONG start_vertex;   /* at or above the vertex count: extra vertex data */
+  JIX_LONG start_vertex; /* at or above the vertex count: extra vertex data */
   JIX_LONG end_vertex;
-  double start[3];         /* window x, y (pixels) and depth z */
+  double start[3]; /* window x, y (pixels) and depth z */
   double end[3];
   struct _jix_mesa_stroke_segment *previous; /* join at the start, or null */
   struct _jix_mesa_stroke_segment *next;     /* join at the end, or null */
   struct _jix_mesa_stroke_segment *list_next;
   UCHAR start_color[4];
   UCHAR end_color[4];
-  double length;           /* window length in x and y, pixels */
-  double distance;         /* from the start of the strip to this start */
-  double joint_angle;      /* at the end joint, 0.001 ... pi */
-  double frame[16];        /* local-to-object matrix */
-  JIX_LONG turn;           /* 1: the strip turns left at the end joint */
+  double length;      /* window length in x and y, pixels */
+  double distance;    /* from the start of the strip to this start */
+  double joint_angle; /* at the end joint, 0.001 ... pi */
+  double frame[16];   /* local-to-object matrix */
+  JIX_LONG turn;      /* 1: the strip turns left at the end joint */
   double start_vertices[3][3];
   double end_vertices[3][3];
   double start_tex[3][2];
   double end_tex[3][2];
   JIX_LONG start_edges[3];
   JIX_LONG end_edges[3];
-  JIX_LONG start_count;    /* 2 or 3 */
+  JIX_LONG start_count; /* 2 or 3 */
   JIX_LONG end_count;
 } JIX_MESA_STROKE_SEGMENT;
 

@@ -135,9 +135,8 @@ void JIX_MesaDrawWidePolyline(JIX_DS_CONTEXT *ctx, JIX_MESA_POLYLINE_CACHE *cach
     if (pc.seq.size != 4) c[3] = alpha_byte;
     if (pc.seq.dst_indexed) {
       const JIX_ULONG index = c[0];
-      glIndexi(static_cast<GLint>(ctx->index_table && index < static_cast<JIX_ULONG>(ctx->n_colors)
-                                      ? ctx->index_table[index]
-                                      : index));
+      glIndexi(static_cast<GLint>(
+          ctx->index_table && index < static_cast<JIX_ULONG>(ctx->n_colors) ? ctx->index_table[index] : index));
     } else {
       glColor4ubv(c);
     }

@@ -91,13 +91,9 @@ class Walker {
       case GL_POINT_TOKEN:
       case GL_BITMAP_TOKEN:
       case GL_DRAW_PIXEL_TOKEN:
-      case GL_COPY_PIXEL_TOKEN:
-        size = 1 + v_;
-        break;
+      case GL_COPY_PIXEL_TOKEN: size = 1 + v_; break;
       case GL_LINE_TOKEN:
-      case GL_LINE_RESET_TOKEN:
-        size = 1 + 2 * v_;
-        break;
+      case GL_LINE_RESET_TOKEN: size = 1 + 2 * v_; break;
       case GL_POLYGON_TOKEN: {
         if (left < 2) return 0;
         const float count = e[1];
@@ -105,8 +101,7 @@ class Walker {
         size = 2 + static_cast<JIX_LONG>(count) * v_;
         break;
       }
-      default:
-        return 0;
+      default: return 0;
     }
     return size <= left ? size : 0;
   }
@@ -128,15 +123,12 @@ class Walker {
   bool finite_at(const float *e) const {
     switch (code_of(*e)) {
       case GL_LINE_TOKEN:
-      case GL_LINE_RESET_TOKEN:
-        return finite_vertex(e + 1) && finite_vertex(e + 1 + v_);
+      case GL_LINE_RESET_TOKEN: return finite_vertex(e + 1) && finite_vertex(e + 1 + v_);
       case GL_POINT_TOKEN:
       case GL_BITMAP_TOKEN:
       case GL_DRAW_PIXEL_TOKEN:
-      case GL_COPY_PIXEL_TOKEN:
-        return finite_vertex(e + 1);
-      default:
-        return true;
+      case GL_COPY_PIXEL_TOKEN: return finite_vertex(e + 1);
+      default: return true;
     }
   }
   // True when the line entry after e continues it: a GL_LINE_TOKEN whose
@@ -226,9 +218,7 @@ std::unique_ptr<jix::FeedbackKeys> makeFeedbackKeys(JIX_DS_CONTEXT *ctx, const f
       continue;
     }
     switch (token) {
-      case GL_POINT_TOKEN:
-        ++counted;
-        break;
+      case GL_POINT_TOKEN: ++counted; break;
       case GL_BITMAP_TOKEN:
         if (w.marked(e, JIX_DS_MARK_TEXT)) ++counted;
         break;
@@ -263,8 +253,7 @@ std::unique_ptr<jix::FeedbackKeys> makeFeedbackKeys(JIX_DS_CONTEXT *ctx, const f
         if (m == JIX_DS_MARK_BEGIN_VIEW || m == JIX_DS_MARK_END_VIEW || m == JIX_DS_MARK_ERASE) ++counted;
         break;
       }
-      default:
-        break;
+      default: break;
     }
     w.next(size);
   }
@@ -387,15 +376,11 @@ std::unique_ptr<jix::FeedbackKeys> makeFeedbackKeys(JIX_DS_CONTEXT *ctx, const f
               open = -1;
             }
             break;
-          case JIX_DS_MARK_ERASE:
-            add(e, 2.0f);
-            break;
-          default:
-            break;
+          case JIX_DS_MARK_ERASE: add(e, 2.0f); break;
+          default: break;
         }
         break;
-      default:
-        break;
+      default: break;
     }
     w.next(size);
   }

@@ -18,13 +18,13 @@ JIX_BEGIN_DECLS
 
 /* One primitive of the feedback stream. */
 typedef struct {
-  const float *entry;         /* the primitive's token in the feedback buffer */
-  int32_t sequence;           /* index of the key in drawing order, from 0 */
-  float depth;                /* sort depth */
-  float width;                /* the last 700 marker's width before it; 0 when none came */
-  const float *line_style;    /* the last 701 marker entry before it (lines); null when none */
-  int32_t depth_function;     /* the last 707 marker's value before it; 0 when none came */
-  int32_t segments;           /* lines: the segments joined into this key */
+  const float *entry;      /* the primitive's token in the feedback buffer */
+  int32_t sequence;        /* index of the key in drawing order, from 0 */
+  float depth;             /* sort depth */
+  float width;             /* the last 700 marker's width before it; 0 when none came */
+  const float *line_style; /* the last 701 marker entry before it (lines); null when none */
+  int32_t depth_function;  /* the last 707 marker's value before it; 0 when none came */
+  int32_t segments;        /* lines: the segments joined into this key */
 } JIX_FEEDBACK_KEY;
 
 /* BeginFeedback: feedback mode on; 1, or 0 with the failure reported. */

@@ -82,7 +82,8 @@ std::string shaded_prolog(bool cmyk) {
   const std::string set = cmyk ? "setcmykcolor" : "setrgbcolor";
   std::string t = "\n/threshold 0.1 def\n";
   t.append("/triangle").append(s).append(" { 4 dict begin /c3 exch def /c2 exch def /c1 exch def /p exch def\n");
-  t.append("  0 1 ").append(last).append(" { dup c1 exch get exch dup c2 exch get exch c3 exch get add add 3 div } for ");
+  t.append("  0 1 ").append(last).append(
+      " { dup c1 exch get exch dup c2 exch get exch c3 exch get add add 3 div } for ");
   t.append(set).append("\n");
   t.append("  p 0 get p 3 get M p 1 get p 4 get L p 2 get p 5 get L CP F end } bd\n");
   t.append("/computediff1 { 3 dict begin /c exch def /b exch def /a exch def\n");
@@ -92,7 +93,9 @@ std::string shaded_prolog(bool cmyk) {
   t.append(" { dup c1 exch get exch dup c2 exch get exch c3 exch get computediff1 or } for end } bd\n");
   t.append("/middlecolor").append(s).append(" { 2 dict begin /b exch def /a exch def\n");
   t.append("  [ 0 1 ").append(last).append(" { dup a exch get exch b exch get add 2 div } for ] end } bd\n");
-  t.append("/gouraudtriangle").append(s).append(" { 16 dict begin /c3 exch def /c2 exch def /c1 exch def /p exch def\n");
+  t.append("/gouraudtriangle")
+      .append(s)
+      .append(" { 16 dict begin /c3 exch def /c2 exch def /c1 exch def /p exch def\n");
   t.append("  c1 c2 c3 computediff3").append(s).append(" {\n");
   t.append("    /x1 p 0 get def /x2 p 1 get def /x3 p 2 get def /y1 p 3 get def /y2 p 4 get def /y3 p 5 get def\n");
   t.append("    /ax x1 x2 add 2 div def /ay y1 y2 add 2 div def\n");
@@ -129,7 +132,8 @@ void cmyk_of(float r, float g, float b, float out[4]) {
 // One document's output and PostScript state.
 class Writer {
  public:
-  Writer(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate) : ctx_(ctx), action_(action), errstate_(errstate) {}
+  Writer(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate)
+      : ctx_(ctx), action_(action), errstate_(errstate) {}
 
   bool ok() const { return ok_; }
   bool put(const char *text) {
@@ -165,6 +169,7 @@ class Writer {
     ok_ = JIX_MesaVectorSetColor(ctx_, r, g, b, action_, errstate_) != 0;
     return ok_;
   }
+
  private:
   JIX_DS_CONTEXT *ctx_;
   int action_;
@@ -228,7 +233,9 @@ class PsOut {
   bool begin() { return out_.put("N\n"); }
   bool color(const Rgb &c) { return out_.color(c.r, c.g, c.b); }
 
-  bool view_begin(int x0, int y0, int x1, int y1) { return out_.put("GS N ") && rect_path(x0, y0, x1, y1, "clip N"); }
+  bool view_begin(int x0, int y0, int x1, int y1) {
+    return out_.put("GS N ") && rect_path(x0, y0, x1, y1, "clip N");
+  }
   bool view_end() { return out_.put("GR\n"); }
   bool erase(int x0, int y0, int x1, int y1) { return rect_path(x0, y0, x1, y1, "F"); }
   bool point(float x, float y, float radius) { return out_.fmt("%g %g %g 0 360 arc fill\n", x, y, radius); }
@@ -493,8 +500,8 @@ int JIX_MesaPSFontListAdd(JIX_DS_VECTOR_STATE *state, const char *name, int acti
     while (static_cast<JIX_LONG64>(used + len + 2) > capacity) capacity *= 2;
     JIX_ERRSTATE local{};
     JIX_ERRSTATE *es = errstate ? errstate : &local;
-    auto *grown = static_cast<char *>(
-        JIX_MemAllocErrstate(static_cast<size_t>(capacity), kFontListText, MSG_SUPPRESS, es));
+    auto *grown =
+        static_cast<char *>(JIX_MemAllocErrstate(static_cast<size_t>(capacity), kFontListText, MSG_SUPPRESS, es));
     if (!grown) {
       JIX_MemFree(state->font_list, kFontListText, MSG_RET);
       state->font_list = nullptr;

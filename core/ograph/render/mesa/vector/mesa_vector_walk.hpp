@@ -80,8 +80,7 @@ inline DashArray dash_array(int pattern, int factor) {
 
 // The colour operator when c differs from the output's current colour,
 // which it then becomes.
-template <typename Out>
-bool color_if_new(Out &out, const VectorRgb &c) {
+template <typename Out> bool color_if_new(Out &out, const VectorRgb &c) {
   if (c == out.st.current) return out.ok();
   out.st.current = c;
   return out.color(c);
@@ -94,11 +93,14 @@ inline float snap_axis(float x) {
   return x;
 }
 
-template <typename Out>
-class FeedbackWalk {
+template <typename Out> class FeedbackWalk {
  public:
   FeedbackWalk(JIX_DS_CONTEXT *ctx, Out &out, JIX_ERRSTATE *errstate)
-      : ctx_(ctx), out_(out), errstate_(errstate), v_(feedback_vertex_size(ctx)), indexed_(ctx->color_model == 1),
+      : ctx_(ctx),
+        out_(out),
+        errstate_(errstate),
+        v_(feedback_vertex_size(ctx)),
+        indexed_(ctx->color_model == 1),
         flags_(ctx->vector.flags) {}
   ~FeedbackWalk() {
     if (lut_owned_ && lut_) JIX_MemFree(lut_, "lut", MSG_RET);
@@ -130,21 +132,14 @@ class FeedbackWalk {
   bool key(const JIX_FEEDBACK_KEY &k) {
     const float *e = k.entry;
     switch (static_cast<int>(e[0])) {
-      case GL_PASS_THROUGH_TOKEN:
-        return marker(e);
-      case GL_POINT_TOKEN:
-        return point(k);
+      case GL_PASS_THROUGH_TOKEN: return marker(e);
+      case GL_POINT_TOKEN: return point(k);
       case GL_LINE_TOKEN:
-      case GL_LINE_RESET_TOKEN:
-        return line(k);
-      case GL_POLYGON_TOKEN:
-        return polygon(k);
-      case GL_BITMAP_TOKEN:
-        return text(k);
-      case GL_DRAW_PIXEL_TOKEN:
-        return image(k);
-      default:
-        return out_.ok();
+      case GL_LINE_RESET_TOKEN: return line(k);
+      case GL_POLYGON_TOKEN: return polygon(k);
+      case GL_BITMAP_TOKEN: return text(k);
+      case GL_DRAW_PIXEL_TOKEN: return image(k);
+      default: return out_.ok();
     }
   }
 
@@ -167,9 +162,7 @@ class FeedbackWalk {
         const Rect r = rect_of(e);
         return out_.view_begin(r.x0, r.y0, r.x1, r.y1);
       }
-      case JIX_DS_MARK_END_VIEW:
-        out_.st.reset_view();
-        return out_.view_end();
+      case JIX_DS_MARK_END_VIEW: out_.st.reset_view(); return out_.view_end();
       case JIX_DS_MARK_ERASE: {
         const VectorRgb c{marker_value(e, 4), marker_value(e, 5), marker_value(e, 6)};
         out_.color(c);
@@ -177,8 +170,7 @@ class FeedbackWalk {
         const Rect r = rect_of(e);
         return out_.erase(r.x0, r.y0, r.x1, r.y1);
       }
-      default:
-        return out_.ok();
+      default: return out_.ok();
     }
   }
 
@@ -286,8 +278,8 @@ class FeedbackWalk {
       const float X = vx[0] + a0 * s * xo + c0 * yl, Y = vx[1] + b0 * s * xo + d0 * yl;
       const float f = sub->scale;
       const float a = a0 * f, b = b0 * f, c = c0 * f, d = d0 * f;
-      const bool transformed = std::fabs(a - 1) > 0.00001f || std::fabs(b) > 0.00001f ||
-                               std::fabs(c) > 0.00001f || std::fabs(d - 1) > 0.00001f;
+      const bool transformed = std::fabs(a - 1) > 0.00001f || std::fabs(b) > 0.00001f || std::fabs(c) > 0.00001f ||
+                               std::fabs(d - 1) > 0.00001f;
       out_.text_piece(sub->chars, sub->length, X, Y, a, b, c, d, transformed);
     }
     return out_.ok();

@@ -316,7 +316,8 @@ TEST_F(DrawImage, ColourIndexImagesFollowThePalette) {
     Pixels p(4, 4, 1);
     p.fill({5});
     p.d.format = 1;
-    JIX_GR_IMAGE_CACHE *img = create(p.d, {{JIX_GR_IMAGE_OPT_RENDER_METHOD, method}, {JIX_GR_IMAGE_OPT_HANDOVER, 0}});
+    JIX_GR_IMAGE_CACHE *img =
+        create(p.d, {{JIX_GR_IMAGE_OPT_RENDER_METHOD, method}, {JIX_GR_IMAGE_OPT_HANDOVER, 0}});
     ASSERT_NE(img, nullptr);
     const float window[6] = {0, 0, 0, 4, 4, 0};
     const double world[6] = {0, 0, 0, 4, 4, 0};
@@ -411,10 +412,10 @@ TEST_F(DrawTiled, CoarserTileCoordinatesPerQuadrant) {
   const struct {
     int x, y;
     float s0, t0, s1, t1;
-  } cases[] = {{0, 0, 0, 0, 0.5f, 0.5f},      // lower left
-               {16, 0, 0.5f, 0, 1, 0.5f},     // lower right
-               {0, 16, 0, 0.5f, 0.5f, 1},     // upper left
-               {16, 16, 0.5f, 0.5f, 1, 1}};   // upper right
+  } cases[] = {{0, 0, 0, 0, 0.5f, 0.5f},     // lower left
+               {16, 0, 0.5f, 0, 1, 0.5f},    // lower right
+               {0, 16, 0, 0.5f, 0.5f, 1},    // upper left
+               {16, 16, 0.5f, 0.5f, 1, 1}};  // upper right
   for (const auto &c : cases) {
     float tc[8];
     EXPECT_NE(JIX_MesaFindCoarserTile(img, &img->levels[2], 2, c.x, c.y, tc), nullptr);

@@ -150,8 +150,7 @@ class MesaFilter : public jixtest::StatementTest {
     return take(static_cast<JIX_VPTR>(JIX_MesaReadFilteredData(ctx(), img, &a, MSG_SUPPRESS, es)));
   }
   static std::vector<JIX_MEMINT> dims(const Read &v) { return v->dims; }
-  template <typename T>
-  static T at(const Read &v, int c, int x, int y) {
+  template <typename T> static T at(const Read &v, int c, int x, int y) {
     T out;
     std::memcpy(&out, v->data.data() + ((static_cast<size_t>(y) * v->dims[1] + x) * 4 + c) * sizeof(T), sizeof(T));
     return out;
@@ -177,9 +176,18 @@ TEST_F(MesaFilter, ConversionsFollowTheReference) {
         UCHAR *p = data.data() + (static_cast<size_t>(row) * n + i) * sizes[k];
         const double s = ref.samples[static_cast<size_t>(i)];
         if (types[k] == JIX_TYP_BYTE) *p = static_cast<UCHAR>(s);
-        if (types[k] == JIX_TYP_INT) { const auto v = static_cast<int16_t>(s); std::memcpy(p, &v, 2); }
-        if (types[k] == JIX_TYP_UINT) { const auto v = static_cast<uint16_t>(s); std::memcpy(p, &v, 2); }
-        if (types[k] == JIX_TYP_FLOAT) { const auto v = static_cast<float>(s); std::memcpy(p, &v, 4); }
+        if (types[k] == JIX_TYP_INT) {
+          const auto v = static_cast<int16_t>(s);
+          std::memcpy(p, &v, 2);
+        }
+        if (types[k] == JIX_TYP_UINT) {
+          const auto v = static_cast<uint16_t>(s);
+          std::memcpy(p, &v, 2);
+        }
+        if (types[k] == JIX_TYP_FLOAT) {
+          const auto v = static_cast<float>(s);
+          std::memcpy(p, &v, 4);
+        }
       }
     JIX_GR_IMAGE_DESC d{};
     d.data = data.data();
@@ -295,7 +303,8 @@ TEST_F(MesaFilter, AStampFiltersOnce) {
   JIX_GR_TILE *t = JIX_MesaFindTile(img, 0, 0, 0);
   ASSERT_NE(t, nullptr);
   ASSERT_NE(t->tile_copy, nullptr);
-  for (int stamp : {3, 3, 3, 4, 4}) JIX_MesaFilterAndBindTile(ctx(), img, t, shader, 0, stamp, 0, 0, MSG_RET, nullptr);
+  for (int stamp : {3, 3, 3, 4, 4})
+    JIX_MesaFilterAndBindTile(ctx(), img, t, shader, 0, stamp, 0, 0, MSG_RET, nullptr);
   EXPECT_EQ(calls(0), 2);
   Read texels = take(JIX_MesaReadTileTexels(t, 0, MSG_RET, nullptr));
   ASSERT_NE(texels, nullptr);
@@ -424,8 +433,8 @@ TEST_F(MesaFilter, HandedOverImagesFilterFromTheirOwnCopy) {
   auto *data = static_cast<UCHAR *>(JIX_MemAlloc(p.v.size(), "image data", MSG_RET));
   std::memcpy(data, p.v.data(), p.v.size());
   p.d.data = data;
-  JIX_GR_IMAGE_CACHE *img = create(p.d, {{JIX_GR_IMAGE_OPT_SHADER, static_cast<JIX_LONG>(shader)},
-                                         {JIX_GR_IMAGE_OPT_HANDOVER, 1}});
+  JIX_GR_IMAGE_CACHE *img =
+      create(p.d, {{JIX_GR_IMAGE_OPT_SHADER, static_cast<JIX_LONG>(shader)}, {JIX_GR_IMAGE_OPT_HANDOVER, 1}});
   ASSERT_NE(img, nullptr);
   EXPECT_EQ(img->desc.data, nullptr);
   ASSERT_NE(img->filter_source, nullptr);

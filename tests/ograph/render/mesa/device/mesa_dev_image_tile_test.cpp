@@ -107,10 +107,10 @@ TEST_F(MesaTiles, RectangleRules) {
     int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
   };
   const std::vector<Case> cases = {
-      {0, 0, 254, 254, 0, 0, 0, 1, 0, 1},        // the first tile
-      {250, 0, 256, 254, 0, 0, 1, 2, 0, 1},      // the second, with its left border
-      {502, 0, 98, 254, 0, 0, 2, 3, 0, 1},       // ends at the right edge off a step
-      {0, 0, 600, 300, 0, 0, 0, 3, 0, 2},        // the whole level
+      {0, 0, 254, 254, 0, 0, 0, 1, 0, 1},    // the first tile
+      {250, 0, 256, 254, 0, 0, 1, 2, 0, 1},  // the second, with its left border
+      {502, 0, 98, 254, 0, 0, 2, 3, 0, 1},   // ends at the right edge off a step
+      {0, 0, 600, 300, 0, 0, 0, 3, 0, 2},    // the whole level
       {251, 0, 256, 254, 0, JIX_M_GR2_IMAGETILELOC},
       {0, 0, 254, 254, 3, JIX_M_GR2_IMAGETILELEVEL},
       {0, 0, 254, 254, -1, JIX_M_GR2_IMAGETILELEVEL},

@@ -238,8 +238,8 @@ TEST(MesaFillPattern, BitPatternIsZoomedToWholePixelsAndRepeated) {
   const double zx = 2.6;  // drawn at zoom 3: cells of 96 pixels
   g.ctx()->x_resolution = g.ctx()->y_resolution = kPointsPerPixel / zx;
   JIX_GR_FILL_PATTERN_RECORD p = pattern(2);
-  p.pattern[0] = 0x02;   // row 0: the second pixel from the left
-  p.pattern[4] = 0x01;   // row 1: the leftmost pixel
+  p.pattern[0] = 0x02;  // row 0: the second pixel from the left
+  p.pattern[4] = 0x01;  // row 1: the leftmost pixel
   JIX_MesaSetFillPattern(g.ctx(), &p);
   EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
   const auto s = stencil(g.gl);
@@ -248,7 +248,7 @@ TEST(MesaFillPattern, BitPatternIsZoomedToWholePixelsAndRepeated) {
     for (int cx : {0, 96, 192}) {
       for (int d = 0; d < 3; ++d) {
         EXPECT_EQ(at(cx + 3 + d, cy), 1) << cx << "," << cy;  // row 0, pixel 1
-        EXPECT_EQ(at(cx + d, cy + 3), 1) << cx << "," << cy;      // row 1, pixel 0
+        EXPECT_EQ(at(cx + d, cy + 3), 1) << cx << "," << cy;  // row 1, pixel 0
       }
       EXPECT_EQ(at(cx, cy), 0);
       EXPECT_EQ(at(cx + 6, cy), 0);

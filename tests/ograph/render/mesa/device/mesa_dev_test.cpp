@@ -33,10 +33,7 @@ Slot &slot_at(JIX_DS_TABLE *t, int n) {
   return reinterpret_cast<Slot *>(reinterpret_cast<char *>(t) + offsetof(JIX_DS_TABLE, GetDeviceID))[n];
 }
 
-template <class F>
-Slot as_slot(F f) {
-  return reinterpret_cast<Slot>(f);
-}
+template <class F> Slot as_slot(F f) { return reinterpret_cast<Slot>(f); }
 
 // A copy of the default table as the device-table builder hands it out.
 JIX_DS_TABLE *new_base(JIX_ULONG flags) {
@@ -62,8 +59,9 @@ struct SlotCase {
 };
 
 std::vector<SlotCase> slot_cases() {
-  const std::vector<int> kept = {0,  1,  2,  4,  5,  6,  8,  10, 11, 12,  13,  14,  16,  19,  20,  49,  51,  52,  53,  58,
-                                 59, 65, 66, 67, 68, 69, 70, 85, 86, 87, 88, 112, 113, 115, 116, 117, 118, 123, 124};
+  const std::vector<int> kept = {0,  1,  2,  4,  5,  6,   8,   10,  11,  12,  13,  14,  16,
+                                 19, 20, 49, 51, 52, 53,  58,  59,  65,  66,  67,  68,  69,
+                                 70, 85, 86, 87, 88, 112, 113, 115, 116, 117, 118, 123, 124};
   std::vector<SlotCase> out(JIX_DS_SLOT_COUNT);
   for (int n = 0; n < JIX_DS_SLOT_COUNT; ++n) out[static_cast<size_t>(n)] = {n, "", nullptr};
   auto set = [&](int n, const char *name, Slot f) { out[static_cast<size_t>(n)] = {n, name, f}; };
@@ -196,7 +194,8 @@ TEST_F(MesaDevTable, ExtensionFollowsTheFlags) {
   struct Case {
     JIX_ULONG flags;
     int extension;  // 0 none, 1 window, 2 printer
-  } cases[] = {{0, 0}, {JIX_DS_TABLE_F_WIN, 1}, {JIX_DS_TABLE_F_PRINT, 2}, {JIX_DS_TABLE_F_WIN | JIX_DS_TABLE_F_PRINT, 1}};
+  } cases[] = {
+      {0, 0}, {JIX_DS_TABLE_F_WIN, 1}, {JIX_DS_TABLE_F_PRINT, 2}, {JIX_DS_TABLE_F_WIN | JIX_DS_TABLE_F_PRINT, 1}};
   for (const Case &c : cases) {
     JIX_DS_TABLE *t = JIX_MesaCreateTable(new_base(c.flags));
     ASSERT_NE(t, nullptr);
@@ -639,7 +638,8 @@ TEST_F(MesaDevFrame, DepthWrittenIsDepthReadBack) {
   t()->SetViewport(ctx(), vp);
   const float rect[4] = {3, 5, 4, 3};
   std::vector<float> depth(12);
-  for (size_t i = 0; i < depth.size(); ++i) depth[i] = static_cast<float>(static_cast<double>(i * 1000003 % 16777215) / 16777215.0);
+  for (size_t i = 0; i < depth.size(); ++i)
+    depth[i] = static_cast<float>(static_cast<double>(i * 1000003 % 16777215) / 16777215.0);
   depth[0] = 0.0f;
   depth[11] = 1.0f;
   int ok = 0;
@@ -683,7 +683,8 @@ TEST_F(MesaDevFrame, WindowRasterPosLandsExactlyOutsideTheClip) {
   glLoadIdentity();
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, 0, 1, 1);
-  const float cases[][3] = {{10.25f, 20.75f, 0.5f}, {0.5f, 0.5f, 0.0f}, {63.875f, 1.125f, 1.0f}, {100.5f, 70.25f, 0.25f}};
+  const float cases[][3] = {
+      {10.25f, 20.75f, 0.5f}, {0.5f, 0.5f, 0.0f}, {63.875f, 1.125f, 1.0f}, {100.5f, 70.25f, 0.25f}};
   GLfloat projection[16];
   glGetFloatv(GL_PROJECTION_MATRIX, projection);
   for (const auto &c : cases) {

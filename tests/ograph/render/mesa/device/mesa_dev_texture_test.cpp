@@ -74,11 +74,9 @@ TEST(MesaTexture, PiecesAndLevelsFollowTheLimitAndMode) {
   } cases[] = {
       {2048, 1000, 600, 0, 1, 1, 1, 1024, 1024},  // never split
       {1024, 3071, 10, 2, 4, 1, 1, 1024, 16},     // 3 would leave a piece too wide
-      {1024, 2047, 10, 2, 2, 1, 1, 1024, 16},
-      {1024, 1024, 512, 1, 1, 1, 5, 1024, 512},   // 512 256 128 64 32
-      {1024, 1024, 16, 1, 1, 1, 1, 1024, 16},     // below 32: one level
-      {1024, 3000, 3000, 1, 3, 3, 6, 1024, 1024},
-      {256, 300, 20, 0, 1, 1, 1, 256, 32},        // mode 0 clamps to the limit
+      {1024, 2047, 10, 2, 2, 1, 1, 1024, 16},     {1024, 1024, 512, 1, 1, 1, 5, 1024, 512},  // 512 256 128 64 32
+      {1024, 1024, 16, 1, 1, 1, 1, 1024, 16},                                                // below 32: one level
+      {1024, 3000, 3000, 1, 3, 3, 6, 1024, 1024}, {256, 300, 20, 0, 1, 1, 1, 256, 32},  // mode 0 clamps to the limit
   };
   for (const Case &c : cases) {
     Gl g;
@@ -145,8 +143,8 @@ TEST(MesaTexture, ExactAndStretchedUploadsReadBack) {
         for (int x = 0; x < w && same; x += 3) same = at(x, y) == src(x, y);
       EXPECT_TRUE(same);
       EXPECT_EQ(at(999, 599), src(999, 599));
-      EXPECT_EQ(at(1000, 10), src(999, 10));  // last column once more
-      EXPECT_EQ(at(10, 600), src(10, 599));   // last row once more
+      EXPECT_EQ(at(1000, 10), src(999, 10));    // last column once more
+      EXPECT_EQ(at(10, 600), src(10, 599));     // last row once more
       EXPECT_EQ(at(1000, 600), src(999, 599));  // and the corner
       EXPECT_EQ(at(1001, 10), 0);
       EXPECT_EQ(at(10, 601), 0);
@@ -352,7 +350,7 @@ TEST(MesaTexture, TextureWithAlphaBlendsAndTestsAlpha) {
   ASSERT_NE(t, nullptr);
   bind(g, t, 0);
   EXPECT_TRUE(glIsEnabled(GL_BLEND));
-  EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));  // the argument record asks for no alpha test
+  EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));          // the argument record asks for no alpha test
   JIX_MesaSetTexture(g.ctx(), t, nullptr, nullptr);  // defaults: alpha test on
   EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
   JIX_MesaDestroyTexture(g.ctx(), t, MSG_RET, nullptr);

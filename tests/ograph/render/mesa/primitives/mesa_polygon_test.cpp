@@ -333,7 +333,7 @@ TEST_F(MesaPolygonDraw, PartColoursAndHideFlagsFollowPolygonNumbers) {
   // Three squares side by side; the middle one is hidden; the second group
   // is empty and takes no number; the fourth holds an index out of range
   // and is drawn as nothing but still takes a number.
-  std::vector<float> v = {2.5f, 8.5f, 0, 14.5f, 8.5f, 0, 14.5f, 20.5f, 0, 2.5f, 20.5f, 0,
+  std::vector<float> v = {2.5f,  8.5f, 0, 14.5f, 8.5f, 0, 14.5f, 20.5f, 0, 2.5f,  20.5f, 0,
                           22.5f, 8.5f, 0, 34.5f, 8.5f, 0, 34.5f, 20.5f, 0, 22.5f, 20.5f, 0,
                           42.5f, 8.5f, 0, 54.5f, 8.5f, 0, 54.5f, 20.5f, 0, 42.5f, 20.5f, 0};
   std::vector<JIX_LONG> conn = {4, 0, 1, 2, 3, 0, 4, 4, 5, 6, 7, 4, 8, 9, 10, 99, 4, 8, 9, 10, 11};
@@ -457,8 +457,8 @@ TEST_F(MesaPolygonDraw, HiddenLineFillByQuality) {
   // A square in front (z 1) and a horizontal line-square behind it (z -1)
   // drawn as lines with hidden-line removal: the fill of the front square
   // hides the lines of the back one.
-  std::vector<float> v = {16.5f, 16.5f, 1, 48.5f, 16.5f, 1, 48.5f, 48.5f, 1, 16.5f, 48.5f, 1,
-                          4.5f, 32.5f, -1, 60.5f, 32.5f, -1, 60.5f, 34.5f, -1, 4.5f, 34.5f, -1};
+  std::vector<float> v = {16.5f, 16.5f, 1,  48.5f, 16.5f, 1,  48.5f, 48.5f, 1,  16.5f, 48.5f, 1,
+                          4.5f,  32.5f, -1, 60.5f, 32.5f, -1, 60.5f, 34.5f, -1, 4.5f,  34.5f, -1};
   std::vector<JIX_LONG> conn = {4, 0, 1, 2, 3, 4, 4, 5, 6, 7};
   JIX_DS_POLYGON_DESC d = desc3f(v, &conn);
   glEnable(GL_DEPTH_TEST);

@@ -113,8 +113,7 @@ TEST(MesaPolylineCache, CreateCopiesTheDescription) {
   JIX_MemFree(c, "Mesa PolyLine cache", MSG_RET);
 }
 
-template <typename T>
-T *owned(size_t n) {
+template <typename T> T *owned(size_t n) {
   return static_cast<T *>(JIX_MemAlloc(n * sizeof(T), "test array", MSG_RET));
 }
 
@@ -279,20 +278,21 @@ struct Member {
   int dim;
 };
 
-#define MEMBER_(n, c, x, d, k) {#n, JIX_MesaPolyline##n, c, x, d, k}
+#define MEMBER_(n, c, x, d, k) \
+  { #n, JIX_MesaPolyline##n, c, x, d, k }
 const Member kMembers[] = {
-    MEMBER_(VertColors2f, 0, false, false, 2),      MEMBER_(VertColors3f, 0, false, false, 3),
-    MEMBER_(VertColors2d, 0, false, true, 2),       MEMBER_(VertColors3d, 0, false, true, 3),
-    MEMBER_(LineColors2f, 1, false, false, 2),      MEMBER_(LineColors3f, 1, false, false, 3),
-    MEMBER_(LineColors2d, 1, false, true, 2),       MEMBER_(LineColors3d, 1, false, true, 3),
-    MEMBER_(Plain2f, 2, false, false, 2),           MEMBER_(Plain3f, 2, false, false, 3),
-    MEMBER_(Plain2d, 2, false, true, 2),            MEMBER_(Plain3d, 2, false, true, 3),
-    MEMBER_(VertColorsXform2f, 0, true, false, 2),  MEMBER_(VertColorsXform3f, 0, true, false, 3),
-    MEMBER_(VertColorsXform2d, 0, true, true, 2),   MEMBER_(VertColorsXform3d, 0, true, true, 3),
-    MEMBER_(LineColorsXform2f, 1, true, false, 2),  MEMBER_(LineColorsXform3f, 1, true, false, 3),
-    MEMBER_(LineColorsXform2d, 1, true, true, 2),   MEMBER_(LineColorsXform3d, 1, true, true, 3),
-    MEMBER_(PlainXform2f, 2, true, false, 2),       MEMBER_(PlainXform3f, 2, true, false, 3),
-    MEMBER_(PlainXform2d, 2, true, true, 2),        MEMBER_(PlainXform3d, 2, true, true, 3),
+    MEMBER_(VertColors2f, 0, false, false, 2),     MEMBER_(VertColors3f, 0, false, false, 3),
+    MEMBER_(VertColors2d, 0, false, true, 2),      MEMBER_(VertColors3d, 0, false, true, 3),
+    MEMBER_(LineColors2f, 1, false, false, 2),     MEMBER_(LineColors3f, 1, false, false, 3),
+    MEMBER_(LineColors2d, 1, false, true, 2),      MEMBER_(LineColors3d, 1, false, true, 3),
+    MEMBER_(Plain2f, 2, false, false, 2),          MEMBER_(Plain3f, 2, false, false, 3),
+    MEMBER_(Plain2d, 2, false, true, 2),           MEMBER_(Plain3d, 2, false, true, 3),
+    MEMBER_(VertColorsXform2f, 0, true, false, 2), MEMBER_(VertColorsXform3f, 0, true, false, 3),
+    MEMBER_(VertColorsXform2d, 0, true, true, 2),  MEMBER_(VertColorsXform3d, 0, true, true, 3),
+    MEMBER_(LineColorsXform2f, 1, true, false, 2), MEMBER_(LineColorsXform3f, 1, true, false, 3),
+    MEMBER_(LineColorsXform2d, 1, true, true, 2),  MEMBER_(LineColorsXform3d, 1, true, true, 3),
+    MEMBER_(PlainXform2f, 2, true, false, 2),      MEMBER_(PlainXform3f, 2, true, false, 3),
+    MEMBER_(PlainXform2d, 2, true, true, 2),       MEMBER_(PlainXform3d, 2, true, true, 3),
 };
 #undef MEMBER_
 
@@ -429,8 +429,7 @@ std::vector<FbPrim> feedback(JIX_DS_CONTEXT *ctx, JIX_MESA_POLYLINE_CACHE *c, JI
   auto vertex = [&](GLint &i) {
     FbVertex v{buffer[i], buffer[i + 1], 0};
     uint32_t packed = 0;
-    for (int k = 0; k < 4; ++k)
-      packed |= static_cast<uint32_t>(std::lround(buffer[i + 3 + k] * 255.0f)) << (8 * k);
+    for (int k = 0; k < 4; ++k) packed |= static_cast<uint32_t>(std::lround(buffer[i + 3 + k] * 255.0f)) << (8 * k);
     v.rgba = packed;
     i += 7;
     return v;
@@ -767,8 +766,8 @@ TEST(MesaPolylineEmitter, RandomConnectivityListsStayInsideTheArrays) {
       for (int i = 0; i < n; ++i) xy.insert(xy.end(), {10.0 + i, 20.0 + i});
       for (int i = 0; i < n_extra; ++i) exy.insert(exy.end(), {40.0 + i, 50.0 + i});
       Vertices v = make_vertices(xy, m.dim), e = make_vertices(exy, m.dim);
-      std::vector<UCHAR> vc(static_cast<size_t>(3 * (n ? n : 1)), 200), ec(static_cast<size_t>(3 * (n_extra ? n_extra : 1)), 100),
-          lc(9, 50);
+      std::vector<UCHAR> vc(static_cast<size_t>(3 * (n ? n : 1)), 200),
+          ec(static_cast<size_t>(3 * (n_extra ? n_extra : 1)), 100), lc(9, 50);
       JIX_MESA_POLYLINE_CACHE c{};
       c.vertices = n ? v.data(m.dbl) : nullptr;
       c.n_vertices = n;

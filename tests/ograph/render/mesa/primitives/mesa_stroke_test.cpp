@@ -132,12 +132,12 @@ bool has_point(const std::vector<Pt> &poly, double x, double y, double tol = 1e-
   return false;
 }
 
-#define EXPECT_BOX(b, X0, X1, Y0, Y1)   \
-  do {                                  \
-    EXPECT_NEAR((b).x0, X0, 1e-9);      \
-    EXPECT_NEAR((b).x1, X1, 1e-9);      \
-    EXPECT_NEAR((b).y0, Y0, 1e-9);      \
-    EXPECT_NEAR((b).y1, Y1, 1e-9);      \
+#define EXPECT_BOX(b, X0, X1, Y0, Y1) \
+  do { \
+    EXPECT_NEAR((b).x0, X0, 1e-9); \
+    EXPECT_NEAR((b).x1, X1, 1e-9); \
+    EXPECT_NEAR((b).y0, Y0, 1e-9); \
+    EXPECT_NEAR((b).y1, Y1, 1e-9); \
   } while (0)
 
 TEST(MesaStroke, SingleSegmentHasSquareCapsAndPixelTexture) {
@@ -186,8 +186,8 @@ TEST(MesaStroke, JoinsMitreAboveAQuarterPiAndBevelBelow) {
   b.run();
   polys = b.polygons();
   ASSERT_EQ(polys.size(), 2u);
-  const double ax = 20, ay = 12;                    // outer corner at the end of the first
-  const double bx = 20 + 2 * sn, by = 10 - 2 * c;   // outer corner at the start of the second
+  const double ax = 20, ay = 12;                   // outer corner at the end of the first
+  const double bx = 20 + 2 * sn, by = 10 - 2 * c;  // outer corner at the start of the second
   EXPECT_TRUE(has_point(polys[0], ax, ay, 1e-5));
   EXPECT_TRUE(has_point(polys[1], bx, by, 1e-5));
   EXPECT_TRUE(has_point(polys[0], (ax + bx) / 2, (ay + by) / 2, 1e-5));
@@ -272,11 +272,11 @@ TEST(MesaStroke, SeparateSegmentsAndIdsHideFlags) {
     size_t polygons;
   };
   const Case cases[] = {
-      {{}, {1, 0}, 1},        // ordinals 0, 1: the first hidden
-      {{}, {0}, 2},           // ids past the flags use the last one
-      {{}, {1, 1}, 0},        // all hidden: no vertices
-      {{5, 0}, {0, 1}, 1},    // id 5 takes the last flag (hidden)
-      {{-3, 1}, {1, 0}, 1},   // a negative id takes the first flag
+      {{}, {1, 0}, 1},       // ordinals 0, 1: the first hidden
+      {{}, {0}, 2},          // ids past the flags use the last one
+      {{}, {1, 1}, 0},       // all hidden: no vertices
+      {{5, 0}, {0, 1}, 1},   // id 5 takes the last flag (hidden)
+      {{-3, 1}, {1, 0}, 1},  // a negative id takes the first flag
   };
   for (const Case &c : cases) {
     Stroke h;
@@ -486,11 +486,11 @@ TEST(MesaStroke, JoinAngle) {
     double a[3], b[3], c[3], angle;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {1, 0, 0}, {2, 0, 5}, kPi},         // straight on; z plays no part
-      {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, kPi / 2},     // right angle
-      {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, 0.0},         // U-turn
+      {{0, 0, 0}, {1, 0, 0}, {2, 0, 5}, kPi},      // straight on; z plays no part
+      {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, kPi / 2},  // right angle
+      {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, 0.0},      // U-turn
       {{0, 0, 0}, {1, 0, 0}, {1 - std::cos(kPi / 6), -std::sin(kPi / 6), 0}, kPi / 6},
-      {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, kPi},         // no direction: straight
+      {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, kPi},  // no direction: straight
   };
   for (const Case &c : cases) EXPECT_NEAR(JIX_MesaJoinAngle(c.a, c.b, c.c), c.angle, 1e-7);
 }

@@ -133,7 +133,8 @@ TEST_F(MesaFeedback, SortingInsideViewsFollowsDepthAndTheDepthFunction) {
   Stream by_depth;
   by_depth.view().triangle(0.1f).triangle(0.9f).triangle(0.5f).end_view();
   Stream outside;  // before the first view and after its end
-  outside.triangle(0.1f).triangle(0.9f).view().triangle(0.1f).triangle(0.9f).end_view().triangle(0.1f).triangle(0.9f);
+  outside.triangle(0.1f).triangle(0.9f).view().triangle(0.1f).triangle(0.9f).end_view().triangle(0.1f).triangle(
+      0.9f);
   Stream open_only;  // a view never closed is not sorted
   open_only.view().triangle(0.1f).triangle(0.9f);
   Stream width_704;  // a viewport 704 wide is a value, not a second view
@@ -149,7 +150,8 @@ TEST_F(MesaFeedback, SortingInsideViewsFollowsDepthAndTheDepthFunction) {
   };
   for (const Case &c : cases) {
     ctx()->vector.flags = c.flags;
-    auto keys = makeFeedbackKeys(ctx(), c.stream.f.data(), static_cast<JIX_LONG>(c.stream.f.size()), MSG_RET, nullptr);
+    auto keys =
+        makeFeedbackKeys(ctx(), c.stream.f.data(), static_cast<JIX_LONG>(c.stream.f.size()), MSG_RET, nullptr);
     EXPECT_EQ(order(keys.get()), c.expected) << c.name;
   }
 }

@@ -31,7 +31,8 @@ class MesaVectorPdf : public jixtest::VectorTest {
     dir_ = fs::temp_directory_path() / ("jix_vector_pdf_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     // Arial is found as the metric-compatible Liberation Sans.
-    std::ofstream(dir_ / "ttfont.map") << "\"Arial\" /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf\n";
+    std::ofstream(dir_ / "ttfont.map")
+        << "\"Arial\" /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf\n";
     jix::tt_set_font_map_path((dir_ / "ttfont.map").string());
   }
   void TearDown() override {
@@ -103,7 +104,9 @@ TEST_F(MesaVectorPdf, DashArraysOfLinePatterns) {
   const struct {
     int pattern, factor;
     const char *dash;
-  } cases[] = {{0x00FF, 1, "[8 8 ] 0 d\n"}, {0xFF00, 3, "[24 24 ] 24 d\n"}, {0x0F0F, 1, "[4 4 4 4 ] 0 d\n"},
+  } cases[] = {{0x00FF, 1, "[8 8 ] 0 d\n"},
+               {0xFF00, 3, "[24 24 ] 24 d\n"},
+               {0x0F0F, 1, "[4 4 4 4 ] 0 d\n"},
                {0xFFFF, 1, "[] 0 d\n"}};
   for (const auto &c : cases) {
     const std::string content = pdf([&] {
@@ -149,7 +152,8 @@ TEST_F(MesaVectorPdf, StandardFontsAreNotEmbeddedAndArialIsEmbeddedOnce) {
   EXPECT_NE(fonts.find("TrueType"), std::string::npos) << fonts;
   std::string text;
   ASSERT_EQ(shell("pdftotext '" + file_ + "' -", &text), 0);
-  for (const char *s : {"Hello", "Arial one", "Times", "Arial two"}) EXPECT_NE(text.find(s), std::string::npos) << text;
+  for (const char *s : {"Hello", "Arial one", "Times", "Arial two"})
+    EXPECT_NE(text.find(s), std::string::npos) << text;
 }
 
 TEST_F(MesaVectorPdf, AnUnknownFontIsHelvetica) {
@@ -175,7 +179,8 @@ TEST_F(MesaVectorPdf, PixelsMatchTheRaster) {
   };
   pdf(scene);
   std::string out;
-  ASSERT_EQ(shell("pdftoppm -r 72 -png -singlefile '" + file_ + "' '" + (dir_ / "v").string() + "'", &out), 0) << out;
+  ASSERT_EQ(shell("pdftoppm -r 72 -png -singlefile '" + file_ + "' '" + (dir_ / "v").string() + "'", &out), 0)
+      << out;
   glClearColor(0.9f, 0.9f, 0.9f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   scene();
@@ -188,11 +193,16 @@ TEST_F(MesaVectorPdf, PixelsMatchTheRaster) {
   }
   const std::string check =
       "from PIL import Image, ImageFilter\n"
-      "v = Image.open('" + (dir_ / "v.png").string() + "').convert('RGB')\n"
-      "r = Image.frombytes('RGBA', (200, 100), open('" + (dir_ / "r.rgba").string() +
+      "v = Image.open('" +
+      (dir_ / "v.png").string() +
+      "').convert('RGB')\n"
+      "r = Image.frombytes('RGBA', (200, 100), open('" +
+      (dir_ / "r.rgba").string() +
       "', 'rb').read()).convert('RGB').transpose(Image.FLIP_TOP_BOTTOM)\n"
       "assert v.size == r.size, v.size\n"
-      "v.save('" + (dir_ / "walk_v.png").string() + "'); r.save('" + (dir_ / "walk_r.png").string() + "')\n"
+      "v.save('" +
+      (dir_ / "walk_v.png").string() + "'); r.save('" + (dir_ / "walk_r.png").string() +
+      "')\n"
       "edges = r.convert('L').filter(ImageFilter.FIND_EDGES).filter(ImageFilter.MaxFilter(5))\n"
       "bad = 0\n"
       "for y in range(100):\n"

@@ -102,8 +102,7 @@ TEST_F(MesaVectorPs, FontsAreListedAfterTheTrailerAndTextsAreEscaped) {
   EXPECT_NE(doc.find("(f\\(x\\))\n"), std::string::npos);
   EXPECT_NE(doc.find("(a\\\\b)\n"), std::string::npos);
   EXPECT_NE(doc.find("(end\\\\)\n"), std::string::npos);
-  EXPECT_NE(doc.find("%%Trailer\n%%DocumentFonts: Helvetica\n%%+ Symbol\n%%EOF\n"), std::string::npos)
-      << doc;
+  EXPECT_NE(doc.find("%%Trailer\n%%DocumentFonts: Helvetica\n%%+ Symbol\n%%EOF\n"), std::string::npos) << doc;
   renders(doc);
   std::string out;
   ASSERT_EQ(gs(doc, "-sDEVICE=txtwrite -sOutputFile=-", &out), 0) << out;
@@ -124,9 +123,13 @@ TEST_F(MesaVectorPs, IsoLatin1ReencodesEveryFontButSymbol) {
 TEST_F(MesaVectorPs, PostScriptFontNames) {
   const struct {
     const char *in, *out;
-  } cases[] = {{"Arial*Bold*Italic", "Arial-BoldItalic"}, {"helvetica*bold", "Helvetica-Bold"},
-               {"HELVETICA*italic", "Helvetica-Oblique"}, {"courier*bold*italic", "Courier-BoldOblique"},
-               {"Times", "Times-Roman"}, {"symbol*bold", "Symbol"}, {"Deja Vu Sans*Bold", "DejaVuSans-Bold"}};
+  } cases[] = {{"Arial*Bold*Italic", "Arial-BoldItalic"},
+               {"helvetica*bold", "Helvetica-Bold"},
+               {"HELVETICA*italic", "Helvetica-Oblique"},
+               {"courier*bold*italic", "Courier-BoldOblique"},
+               {"Times", "Times-Roman"},
+               {"symbol*bold", "Symbol"},
+               {"Deja Vu Sans*Bold", "DejaVuSans-Bold"}};
   for (const auto &c : cases) {
     char out[81];
     EXPECT_STREQ(JIX_MesaPSFontName(c.in, out), c.out) << c.in;
@@ -151,8 +154,11 @@ TEST_F(MesaVectorPs, DashArraysOfLinePatterns) {
   const struct {
     int pattern;
     const char *dash;
-  } cases[] = {{0x00FF, "[ 8 8 ] 0 setdash"}, {0xFF00, "[ 8 8 ] 8 setdash"}, {0x0F0F, "[ 4 4 4 4 ] 0 setdash"},
-               {0x0003, "[ 2 14 ] 0 setdash"}, {0xFFFF, "[] 0 setdash"}};
+  } cases[] = {{0x00FF, "[ 8 8 ] 0 setdash"},
+               {0xFF00, "[ 8 8 ] 8 setdash"},
+               {0x0F0F, "[ 4 4 4 4 ] 0 setdash"},
+               {0x0003, "[ 2 14 ] 0 setdash"},
+               {0xFFFF, "[] 0 setdash"}};
   for (const auto &c : cases) {
     const std::string doc = eps([&] {
       marker(JIX_DS_MARK_LINESTYLE, {static_cast<float>(c.pattern), 1});
@@ -211,8 +217,8 @@ TEST_F(MesaVectorPs, RgbImagesAreBase85InLinesOf239) {
   for (size_t i = 1; i <= 16; ++i) data += lines[i];
   std::ofstream(a85) << "<~" << data;
   std::string out;
-  ASSERT_EQ(shell("/usr/bin/python3 -c \"import base64,sys; sys.stdout.buffer.write(base64.a85decode(open('" + a85.string() +
-                      "').read(), adobe=True))\" > '" + (dir_ / "data.bin").string() + "'",
+  ASSERT_EQ(shell("/usr/bin/python3 -c \"import base64,sys; sys.stdout.buffer.write(base64.a85decode(open('" +
+                      a85.string() + "').read(), adobe=True))\" > '" + (dir_ / "data.bin").string() + "'",
                   &out),
             0)
       << out;
@@ -334,8 +340,9 @@ TEST_F(MesaVectorPs, TheBoundingBoxIsTheOneGhostscriptMeasuresAndPixelsMatchTheR
   double box[4] = {-1, -1, -1, -1};
   const size_t hires = out.find("%%HiResBoundingBox:");
   ASSERT_NE(hires, std::string::npos) << out;
-  ASSERT_EQ(std::sscanf(out.c_str() + hires, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]),
-            4);
+  ASSERT_EQ(
+      std::sscanf(out.c_str() + hires, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]),
+      4);
   const double written[4] = {0, 0, 200, 100};
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(box[i], written[i], 0.5) << out;
   ASSERT_EQ(gs(doc, "-r72 -sDEVICE=png16m -sOutputFile=" + (dir_ / "v.png").string(), &out), 0) << out;
@@ -353,8 +360,11 @@ TEST_F(MesaVectorPs, TheBoundingBoxIsTheOneGhostscriptMeasuresAndPixelsMatchTheR
   }
   const std::string check =
       "from PIL import Image, ImageChops, ImageFilter\n"
-      "v = Image.open('" + (dir_ / "v.png").string() + "').convert('RGB')\n"
-      "r = Image.frombytes('RGBA', (200, 100), open('" + (dir_ / "r.rgba").string() +
+      "v = Image.open('" +
+      (dir_ / "v.png").string() +
+      "').convert('RGB')\n"
+      "r = Image.frombytes('RGBA', (200, 100), open('" +
+      (dir_ / "r.rgba").string() +
       "', 'rb').read()).convert('RGB').transpose(Image.FLIP_TOP_BOTTOM)\n"
       "assert v.size == r.size, v.size\n"
       "edges = r.convert('L').filter(ImageFilter.FIND_EDGES).filter(ImageFilter.MaxFilter(5))\n"
