@@ -38,7 +38,7 @@ class ConsoleEditor : public ::testing::Test {
     });
   }
   static std::pair<int, std::string> finish(std::future<std::pair<int, std::string>> &f) {
-    if (f.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    if (f.wait_for(jixtest::PtyMaster::kHangLimit) != std::future_status::ready) {
       InterruptLineInput();
       return {-1, "[the read did not end]"};
     }
@@ -195,7 +195,7 @@ TEST_F(ConsoleEditor, ReadConsoleKeyTakesOneKey) {
   auto f = std::async(std::launch::async, [] { return ReadConsoleKey(true); });
   pty_.settle(200);
   pty_.send("n");
-  ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(f.wait_for(jixtest::PtyMaster::kHangLimit), std::future_status::ready);
   EXPECT_EQ(f.get(), "n");
 }
 

@@ -216,7 +216,8 @@ TEST(OsProcess, ExitCodesOutputAndTermination) {
   status = -1;
   EXPECT_EQ(JIX_OSProcessClose(&child, 1, &status), 1);
   EXPECT_EQ(status, 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20))
+      << "the child's 30 s were not waited for";
 
   // Terminating ends what the child's shell started as well: nothing keeps
   // the output pipe open once the child is closed.

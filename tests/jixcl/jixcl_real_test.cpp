@@ -97,7 +97,8 @@ class JixclReal : public ::testing::Test {
     t_.reset();
     for (pid_t pid : left) {
       bool gone = false;
-      for (int i = 0; i < 1000 && !gone; i++) {
+      for (const auto end = std::chrono::steady_clock::now() + jixtest::PtyMaster::kHangLimit;
+           !gone && std::chrono::steady_clock::now() < end;) {
         gone = kill(pid, 0) != 0 || zombie(pid);
         if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
@@ -130,8 +131,8 @@ class JixclReal : public ::testing::Test {
     }
     FAIL() << "the line was never taken: " << line << t_->report();
   }
-  // A wait of the terminal model (10 s each) repeated, for a loaded machine:
-  // starting a server may take longer.
+  // A wait of the terminal model repeated, for a loaded machine: starting a
+  // server may take longer than one.
   template <class F> bool eventually(F wait) {
     for (int i = 0; i < 6; i++)
       if (wait()) return true;

@@ -114,13 +114,15 @@ inline bool in_order(const std::string &text, const std::vector<std::string> &wa
   return true;
 }
 
-// Waits up to 2 s for a file that another process writes.
+// Waits for a file that another process writes, however long a loaded
+// machine makes that take; false only when nothing comes in 30 s (a hang).
 inline bool wait_for_file(const fs::path &p) {
-  for (int i = 0; i < 200; i++) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
     if (fs::exists(p) && fs::file_size(p) > 0) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return false;
 }
 
 }  // namespace jixcltest

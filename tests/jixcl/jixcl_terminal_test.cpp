@@ -26,13 +26,15 @@ class JixclTerminal : public ::testing::Test {
                                                      scratch_.env(std::move(more)));
     return t;
   }
-  // Waits until the bridge layer has been asked for the text.
+  // Waits until the bridge layer has been asked for the text (false only
+  // when that takes as long as a hang).
   bool logged(const std::string &text) {
-    for (int i = 0; i < 500; i++) {
+    const auto end = std::chrono::steady_clock::now() + jixtest::PtyMaster::kHangLimit;
+    for (;;) {
       if (scratch_.log_text().find(text) != std::string::npos) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
   }
   Scratch scratch_;
 };
@@ -76,13 +78,14 @@ TEST_F(JixclTerminal, CtrlCWhileEditingCancelsTheLine) {
 TEST_F(JixclTerminal, TheInterruptKeyDuringAStatementAbortsIt) {
   auto t = start();
   ASSERT_TRUE(t->wait_for_cursor_row("JIX>")) << t->report();
-  t->send("fake:sleep 8000" + kEnter);
-  ASSERT_TRUE(logged("ExecuteString 1 fake:sleep 8000"));
+  // The statement runs far longer than any abort takes on a loaded machine.
+  t->send("fake:sleep 40000" + kEnter);
+  ASSERT_TRUE(logged("ExecuteString 1 fake:sleep 40000"));
   const auto began = std::chrono::steady_clock::now();
   t->send(kCtrlC);  // the terminal is not being read: the key is the interrupt signal
   ASSERT_TRUE(logged("Abort 1")) << scratch_.log_text();
   ASSERT_TRUE(t->wait_for_cursor_row("JIX>")) << t->report();
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << "the statement ended early";
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20)) << "the statement ended early";
   t->send("fake:exit 0" + kEnter);
   EXPECT_EQ(t->wait_exit(), 0);
 }

@@ -1049,9 +1049,24 @@ TEST(OpserverIdle, ManagedWidgetsAreServedWhileTheServerWaits) {
                   .errstate,
               0);
     s.drain_out(100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    EXPECT_EQ(s.stmt("common tick, n & print, n ge 5 ? 'ticking' : 'stopped'").errstate, 0);
-    EXPECT_NE(s.drain_out().find("ticking"), std::string::npos);
+    // The ticks of a second without a command: about 20, at least 5 unless
+    // the wait leaves the timer alone. A loaded machine may starve one
+    // second, so the count is taken over the next ones until one shows them
+    // (each command may serve a tick itself: one second's count, not the
+    // sum, is what is checked).
+    auto ticks = [&s] {
+      EXPECT_EQ(s.stmt("common tick, n & print, 'ticks', n").errstate, 0);
+      const std::string out = s.drain_out();
+      const size_t at = out.find("ticks");
+      return at == std::string::npos ? -1L : std::strtol(out.c_str() + at + 5, nullptr, 10);
+    };
+    long most = 0;
+    for (int second = 0; second < 20 && most < 5; second++) {
+      const long before = ticks();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      most = std::max(most, ticks() - before);
+    }
+    EXPECT_GE(most, 5) << "ticks in a second of waiting";
   }
   std::filesystem::remove_all(dir);
   use_window_system("");

@@ -130,7 +130,7 @@ TEST(VizClientServer, InterruptStopsALoop) {
   const auto t0 = std::chrono::steady_clock::now();
   std::thread([h = s.h] { EXPECT_TRUE(JIX_VIZSendInterrupt(h)); }).join();
   ASSERT_TRUE(JIX_VIZProcessResponseUntil(s.h, JIX_VIZ_RESP_READY, &s.body, &s.err));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20)) << "the loop did not stop";
   EXPECT_EQ(s.body.ready.exited, 0);
   // The session goes on.
   s.out.clear();

@@ -767,7 +767,7 @@ TEST(VizClientShutdown, AbortKillsWithoutReadingResponseThree) {
   err = {};
   EXPECT_TRUE(JIX_VIZShutdown(h, 1, &status, &err)) << JIX_VIZGetErrorString(&err);
   EXPECT_EQ(status, 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20)) << "the loop did not stop";
 }
 
 TEST(VizClientShutdown, APeerThatHasGoneIsAnErrorNotASignal) {

@@ -33,8 +33,13 @@ class PtyMaster {
   void send(const std::string &text) {
     if (write(master_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) out_ += "[short write]";
   }
+  // Every wait below reads until what it waits for has come, however long
+  // a loaded machine or a sanitizer takes to get there; only a program that
+  // hangs meets this limit.
+  static constexpr std::chrono::seconds kHangLimit{30};
+
   // Reads until text appears after what earlier waits consumed (true), or
-  // 10 s pass (false).
+  // the hang limit passes (false).
   bool wait_for(const std::string &text) {
     return wait_until([&] {
       if (size_t at = out_.find(text, seen_); at != std::string::npos) {
@@ -45,7 +50,7 @@ class PtyMaster {
     });
   }
   // Reads until the screen's row holding the cursor reads text (trailing
-  // blanks dropped), or 10 s pass.
+  // blanks dropped), or the hang limit passes.
   bool wait_for_cursor_row(const std::string &text) {
     return wait_until([&] { return screen_.row(screen_.cursor_row()) == text; });
   }
@@ -92,7 +97,7 @@ class PtyMaster {
 
  private:
   bool wait_until(const std::function<bool()> &done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + kHangLimit;
     for (;;) {
       if (done()) return true;
       if (std::chrono::steady_clock::now() >= end) return false;
@@ -144,10 +149,11 @@ class ProgramOnPty : public PtyMaster {
   }
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
-  // Waits for the program to end (up to 10 s); its exit status, -1 when it
-  // did not end normally.
+  // Waits for the program to end (up to the hang limit); its exit status,
+  // -1 when it did not end normally.
   int wait_exit() {
-    for (int i = 0; i < 1000; i++) {
+    const auto end = std::chrono::steady_clock::now() + kHangLimit;
+    while (std::chrono::steady_clock::now() < end) {
       settle(0);
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {

@@ -92,7 +92,8 @@ TEST(BmlClient, AKilledClientsSegmentsGoWithItsServer) {
   // The array's segment exists while a round sends it: wait for a moment
   // when both are there, and kill the client then.
   size_t seen = segment_objects_of(child).size();
-  for (int i = 0; i < 1000 && seen < 2; ++i) {
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       seen < 2 && std::chrono::steady_clock::now() < end;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     seen = segment_objects_of(child).size();
   }
@@ -100,9 +101,11 @@ TEST(BmlClient, AKilledClientsSegmentsGoWithItsServer) {
   EXPECT_GE(seen, 2u) << "the session's segment and the array's";
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  // The server notices within a moment (its watch, or its pipes).
+  // The server notices (its watch, or its pipes): in a moment, or in a few
+  // seconds on a loaded machine.
   std::vector<std::string> left = segment_objects_of(child);
-  for (int i = 0; i < 100 && (!left.empty() || kill(server, 0) == 0); ++i) {
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       (!left.empty() || kill(server, 0) == 0) && std::chrono::steady_clock::now() < end;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     left = segment_objects_of(child);
   }

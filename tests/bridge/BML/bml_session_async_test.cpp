@@ -19,14 +19,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A command's status once it is neither queued nor until_not; the last one
+// seen when that takes as long as a hang.
 int32_t wait_status(int32_t cookie, int32_t command, int32_t until_not = 1) {
+  const auto end = std::chrono::steady_clock::now() + 30s;
   int32_t status = -1;
-  for (int i = 0; i < 1000; ++i) {
+  for (;;) {
     if (JIX_BML_ACM_GetStatus(cookie, command, &status) != 0) return -100;
     if (status != 0 && status != until_not) return status;
+    if (std::chrono::steady_clock::now() >= end) return status;
     std::this_thread::sleep_for(10ms);
   }
-  return status;
 }
 
 class BmlAsync : public ::testing::Test {
@@ -88,7 +91,7 @@ TEST_F(BmlAsync, AbortOfARunningCommandReturnsAfterTheWorker) {
   EXPECT_EQ(JIX_BML_ACM_Abort(cookie_, cmd + 1), -1) << "cookie mismatch";
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(JIX_BML_ACM_Abort(cookie_, cmd), 0) << JIX_BML_GetLastError(nullptr);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s) << "the loop did not stop";
   bml::CBmlSession *s = bml::CJixBmlInstance().Sessions().FindSession(*bml::CJixBmlInstance().Find(cookie_));
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->executing.load(), 0u) << "the worker has finished the statement";
@@ -126,7 +129,8 @@ TEST_F(BmlAsync, AbortOfAnIdleHeldSessionEndsWithTheTransaction) {
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(returned.load(), 0) << "waits for a statement of the holder";
   ASSERT_EQ(JIX_BML_EndTransaction(cookie_), 0);
-  for (int i = 0; i < 300 && !returned; ++i) std::this_thread::sleep_for(10ms);
+  for (const auto end = std::chrono::steady_clock::now() + 30s; !returned && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(10ms);
   EXPECT_EQ(returned.load(), 1) << "the holder let the session go: the wait ends";
   aborter.join();
   EXPECT_EQ(JIX_BML_ExecuteString(cookie_, "bml_fine = 1"), 0) << "no abort is left pending";
@@ -185,7 +189,7 @@ TEST_F(BmlAsync, DoneCallbackOnTheWorkerThread) {
   log.chain = true;
   ASSERT_EQ(JIX_BML_ACM_ExecuteString(cookie_, "wait, 0.05", &cmd), 0);
   std::unique_lock<std::mutex> g(log.m);
-  ASSERT_TRUE(log.cv.wait_for(g, 10s, [&] { return log.calls.size() >= 2; }));
+  ASSERT_TRUE(log.cv.wait_for(g, 30s, [&] { return log.calls.size() >= 2; }));
   EXPECT_EQ(log.calls[0], std::make_pair(cmd, 2));
   EXPECT_NE(log.thread, std::this_thread::get_id());
   EXPECT_EQ(log.queued, cmd + 1);

@@ -47,16 +47,18 @@ int bind_monitor() {
   static const char kName[] = "__VIZMonListener__";
   std::memcpy(addr.sun_path + 1, kName, sizeof kName - 1);
   const socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + sizeof kName - 1);
-  // Another test process may hold the name for a moment.
-  int tries = 0;
+  // Another test process may hold the name for a moment (a few seconds on a
+  // loaded machine).
+  const auto end = std::chrono::steady_clock::now() + 30s;
   while (::bind(fd, reinterpret_cast<sockaddr *>(&addr), len) != 0) {
-    if (++tries > 300) {
+    if (std::chrono::steady_clock::now() >= end) {
       ::close(fd);
       return -1;
     }
     std::this_thread::sleep_for(20ms);
   }
-  timeval tv{2, 0};
+  // A text that never comes (a fault) ends the read.
+  timeval tv{20, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   return fd;
 }

@@ -93,7 +93,7 @@ TEST(BmlThreadObject, RunFunctionThatReturnsAtOnce) {
   CThreadObject t;
   ASSERT_EQ(t.Start(&returns_at_once, &runs, 0), 1u);
   const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(t.WaitForFinish(4000), 1u);
+  EXPECT_EQ(t.WaitForFinish(30000), 1u);
   EXPECT_EQ(t.IsFinished(), 1u);
   EXPECT_EQ(t.WaitForFinish(0), 1u) << "finished: 1 without waiting";
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));
@@ -109,7 +109,7 @@ TEST(BmlThreadObject, WaitForFinishTimesOutWhileTheRunFunctionWaits) {
   EXPECT_EQ(t.WaitForFinish(50), 2u);
   EXPECT_EQ(t.IsFinished(), 0u);
   go.Signal();
-  EXPECT_EQ(t.WaitForFinish(4000), 1u);
+  EXPECT_EQ(t.WaitForFinish(30000), 1u);
 }
 
 TEST(BmlThreadObject, DetachedThreadHasNoFinish) {
@@ -118,7 +118,9 @@ TEST(BmlThreadObject, DetachedThreadHasNoFinish) {
   ASSERT_EQ(t.StartDetached(&returns_at_once, &runs, 0), 1u);
   EXPECT_EQ(t.WaitForFinish(100), 0u);
   t.Close();
-  for (int i = 0; i < 200 && runs.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       runs.load() == 0 && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(runs.load(), 1);
   EXPECT_EQ(t.IsFinished(), 0u);
 }

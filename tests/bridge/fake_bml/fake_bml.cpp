@@ -41,6 +41,25 @@ void Log(const char *format, ...) {
   }
 }
 
+bool Logged(const std::string &text) {
+  const std::string path = Env("FAKE_BML_LOG");
+  std::lock_guard<std::mutex> g(g_log_lock);
+  FILE *f = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
+  if (!f) return false;
+  bool found = false;
+  std::string line;
+  for (int c; !found && (c = std::fgetc(f)) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    found = line.rfind(text, 0) == 0;
+    line.clear();
+  }
+  std::fclose(f);
+  return found;
+}
+
 std::string Env(const char *name, const char *fallback) {
   const char *v = std::getenv(name);
   return v ? v : fallback;

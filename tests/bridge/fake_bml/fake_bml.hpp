@@ -19,6 +19,8 @@ namespace fakebml {
 
 // Appends one line to the log (printf-style).
 void Log(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Whether a line of the log begins with text.
+bool Logged(const std::string &text);
 // A variable as the log writes it: "LONG 5", "STRING 'ab'", "INT[2,3] {0,1,2,3,4,5}", "UNDEF".
 std::string Describe(const JIX_VARIABLE *v);
 // The value of an environment variable, or the fallback.

@@ -12,6 +12,7 @@
 //   broken        the connection is broken       code N TEXT any other code with a text
 //   sleep MS      run that long (an abort ends it)
 //   waitfile PATH run until the file exists (at most a minute; an abort ends it)
+//   waitlog TEXT  run until a line of the log begins with TEXT (the same)
 // "\n" and "\r" in a text stand for line feed and carriage return.
 // Environment: FAKE_BML_HISTORY (recall history, entries separated by |),
 // FAKE_BML_INIT_FAIL=1, FAKE_BML_NO_INTERFACE=1, FAKE_BML_START_FAIL=N (the
@@ -86,6 +87,19 @@ void send(int32_t cookie, int32_t code, const void *data) {
   if (cb) cb(cookie, code, data, user);
 }
 
+// Waits until done() holds, at most a minute; an abort, or the session's
+// end, ends the wait.
+template <class Done> void wait_for(int32_t cookie, Done done) {
+  for (int i = 0; i < 6000 && !done(); i++) {
+    std::unique_lock<std::mutex> g(g_lock);
+    if (g_wake.wait_for(g, std::chrono::milliseconds(10), [&] {
+          Session *ses = session(cookie);
+          return !ses || ses->aborted;
+        }))
+      break;
+  }
+}
+
 // Carries out the directives of one statement.
 void run_directives(int32_t cookie, const std::string &statement) {
   std::string rest = statement.substr(5);
@@ -146,16 +160,12 @@ void run_directives(int32_t cookie, const std::string &statement) {
       const std::string text = cut == std::string::npos ? "" : arg.substr(cut + 1);
       send(cookie, std::atoi(arg.c_str()), text.c_str());
     } else if (verb == "waitfile") {
-      // Waits (at most a minute) for the test to make the file: an event of
-      // the test's, where a sleep would race a loaded machine.
-      for (int i = 0; i < 6000 && access(arg.c_str(), F_OK) != 0; i++) {
-        std::unique_lock<std::mutex> g(g_lock);
-        if (g_wake.wait_for(g, std::chrono::milliseconds(10), [&] {
-              Session *ses = session(cookie);
-              return !ses || ses->aborted;
-            }))
-          break;
-      }
+      // Waits for the test to make the file, or for what the front end asked
+      // of the bridge layer: an event, where a sleep would race a loaded
+      // machine.
+      wait_for(cookie, [&] { return access(arg.c_str(), F_OK) == 0; });
+    } else if (verb == "waitlog") {
+      wait_for(cookie, [&] { return Logged(arg); });
     } else if (verb == "sleep") {
       std::unique_lock<std::mutex> g(g_lock);
       g_wake.wait_for(g, std::chrono::milliseconds(std::atoi(arg.c_str())), [&] {

@@ -2,6 +2,7 @@
 // and what it writes there is read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -176,14 +177,33 @@ TEST(TerminalSession, InterruptedPlannedLoopContinuesToItsResult) {
   Terminal t;
   if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t.type(".compile " + r.file)) << t.output();
-  ASSERT_TRUE(t.type(r.name + ", 100000000L, s, t")) << t.output();
+  // The loop is made to last about a second and a half where it runs now
+  // (an optimised build or a sanitizer, an idle or a loaded machine): long
+  // for the key, pressed a moment after the routine printed, to land inside
+  // it; short beside the wait for the prompt after .continue. A short run
+  // of the same loop measures it.
+  constexpr int64_t kMeasured = 3000000;
+  ASSERT_TRUE(t.type(r.name + ", " + std::to_string(kMeasured) + "L, s, t")) << t.output();
+  ASSERT_TRUE(t.wait_for("planned\r")) << t.output();
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(t.wait_for("JIX> ")) << t.output();
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const int64_t n = std::clamp(static_cast<int64_t>(kMeasured * 1.5 / took), kMeasured, int64_t{1000000000});
+  const std::string limit = std::to_string(n) + "L", run = r.name + ", " + limit + ", s, t";
+  t.send(run + "\n");  // at the prompt just seen
+  ASSERT_TRUE(t.wait_for(run)) << t.output();
   ASSERT_TRUE(t.interrupt_after("planned\r", r.upper)) << t.output();
   // (The key may be seen between the body's two statements too.)
-  ASSERT_TRUE(t.type("print, i gt 1 and i lt 100000000L, s eq i * (i - 1LL) / 2 or s eq i * (i + 1LL) / 2"))
+  ASSERT_TRUE(t.type("print, i gt 1 and i lt " + limit + ", s eq i * (i - 1LL) / 2 or s eq i * (i + 1LL) / 2"))
       << t.output();
   EXPECT_TRUE(t.wait_for("   1   1\r")) << t.output();
   ASSERT_TRUE(t.type(".continue")) << t.output();
-  ASSERT_TRUE(t.type("print, s, t")) << t.output();
-  EXPECT_TRUE(t.wait_for("     5000000050000000   299999997\r")) << t.output();
+  ASSERT_TRUE(t.type("print, 'sum' + 's ', strtrim(s, 2), ' ', strtrim(t, 2)")) << t.output();
+  // The uninterrupted loop's values: the sum of 1 to n, and of i mod 7,
+  // which is 21 for every 7 numbers and 1 + ... + r for the r left.
+  const int64_t rest = n % 7;
+  EXPECT_TRUE(t.wait_for("sums " + std::to_string(n * (n + 1) / 2) + " " +
+                         std::to_string(21 * (n / 7) + rest * (rest + 1) / 2) + "\r"))
+      << "n = " << n << t.output();
   t.send("exit\n");
 }
