@@ -10,6 +10,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# ccache serves the same objects to another checkout of the tree (a second
+# clone, a worktree, CI's fresh clone): paths below the tree are hashed
+# relative to it. A caller's own setting stands.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
 sanitize="${JIX_SANITIZE:-0}"
 if [ "$sanitize" = 1 ]; then
   build="${JIX_BUILD_DIR:-$root/build-asan}"

@@ -21,9 +21,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 export JIX_WERROR=1
 jobs="${JIX_JOBS:-$(nproc)}"
-# ccache serves the same objects to a clone of the tree in another folder
-# (CI builds in a fresh one): paths below the tree are hashed relative to it.
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# (scripts/build.sh has ccache hash paths relative to the tree, so CI's fresh
+# clone takes the objects of an earlier build in another folder.)
 
 failed=()
 failed_output=()

@@ -459,7 +459,7 @@ bool JIX_CompileLibraryRoutine(PROBLK *wanted, bool function) {
     if (!saved) return false;
     saved.reset();
     JIX_SR_REQUEST req{};
-    req.operation = 1;
+    req.operation = JIX_SR_RESTORE;
     req.file_name = path.c_str();
     JIX_SRExec(&req);
     return wanted->code_len > 0;

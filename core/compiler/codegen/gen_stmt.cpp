@@ -5,6 +5,7 @@
 
 #include "compiler/codegen/gen_state.hpp"
 #include "compiler/grammar_tokens.hpp"
+#include "compiler/parse/actions_table.hpp"
 #include "runtime/messages/message.hpp"
 
 namespace jix {
@@ -232,7 +233,7 @@ void rul_for_var(ParseNode *top, ParseNode *out, int) {
 }
 
 void rul_for_head(ParseNode *, ParseNode *out, int rule) {
-  bool step = rule == 34;
+  bool step = rule == kRuleForWithStep;
   open_loop(out, step ? OP_FORSTEP : OP_FOR, step ? OP_FORSTEPNEXT : OP_FORNEXT, Construct::For);
 }
 
@@ -243,7 +244,7 @@ void rul_for(ParseNode *top, ParseNode *out, int) {
 }
 
 void rul_foreach_head(ParseNode *top, ParseNode *out, int rule) {
-  bool key = rule == 39;
+  bool key = rule == kRuleForeachWithKey;
   // The loop variable goes beneath the value to iterate, the key variable on top.
   Value var = rec<Value>(rhs(top, key ? 7 : 5, 2));
   retract(var);

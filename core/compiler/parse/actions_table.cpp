@@ -38,11 +38,11 @@ std::array<Entry, kGrammarRules> build() {
   S(rul_if_then, 30);
   S(rul_if_else, 31);
   S(rul_for, 32);
-  S(rul_for_head, 33, 34);
+  S(rul_for_head, kRuleForPlain, kRuleForWithStep);
   S(rul_for_var, 35);
   S(rul_begin, 36);
   S(rul_foreach, 37);
-  S(rul_foreach_head, 38, 39);
+  S(rul_foreach_head, kRuleForeachPlain, kRuleForeachWithKey);
   S(rul_method_name, 41, 42);
   S(rul_decl, 43, 44);
   S(rul_name, 45);

@@ -17,6 +17,13 @@ using Action = void (*)(ParseNode *top, ParseNode *out, int rule);
 
 constexpr int kGrammarRules = 176;
 
+// Rules whose action tells one form from another by the rule's number (the
+// numbers in grammar.y's comments).
+constexpr int kRuleForPlain = 33;        // FOR v = a, b DO
+constexpr int kRuleForWithStep = 34;     // FOR v = a, b, step DO
+constexpr int kRuleForeachPlain = 38;    // FOREACH v, values DO
+constexpr int kRuleForeachWithKey = 39;  // FOREACH v, values, key DO
+
 // The action of a rule, or null.
 Action rule_action(int rule);
 // The name of a rule's action ("rul_binop"), or null.

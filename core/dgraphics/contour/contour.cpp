@@ -250,7 +250,7 @@ void pro_contour(int argc, JIX_VPTR argv[], char *argk) {
   const JIX_LONG system_types[2] = {gr_axis(0).type, gr_axis(1).type};
   JIX_ContourFreePaths();
   const int draws = JIX_ContourCallDraws(argc, argv, argk);
-  JIX_PlotSetup(0, 1, draws);
+  JIX_PlotSetup(JIX_PLOT_SETUP_BEFORE_KEYWORDS, 1, draws);
 
   s.path_filename.slen = 0;
   s.nlevels = 0;
@@ -260,7 +260,7 @@ void pro_contour(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[3] = {};
   const int n_args =
       JIX_KWProcessByAddr(argc, argv, argk, JIX_PlotKeywords, plain, JIX_PLOT_KW_CONTOUR, &call.kw_free);
-  JIX_PlotSetup(1, 1, draws);
+  JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_KEYWORDS, 1, draws);
   if (!s.path_info && !s.path_xy && s.path_filename.slen == 0) s.path_double = 1;
   const bool overplot = (s.contour_flags & JIX_CONTOUR_OVERPLOT) != 0;
   if (overplot)
@@ -333,7 +333,7 @@ void pro_contour(int argc, JIX_VPTR argv[], char *argk) {
   if (!have_levels || (s.plot_flags & JIX_PLOT_NODATA)) {
     clear_outputs();
     if (axes_after_fill) JIX_GrSetupAxes3(&grid, 1, &s.attr, 2);
-    JIX_PlotSetup(2, 1, draws);
+    JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_DRAWING, 1, draws);
     return;
   }
   JIX_LONG n = static_cast<JIX_LONG>(cs.levels.count);
@@ -369,7 +369,7 @@ void pro_contour(int argc, JIX_VPTR argv[], char *argk) {
   JIX_ContourFreePaths();
   JIX_ContourPathFile(0);
   if (axes_after_fill) JIX_GrSetupAxes3(&grid, 1, &s.attr, 2);
-  JIX_PlotSetup(2, 1, draws);
+  JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_DRAWING, 1, draws);
 }
 
 }  // namespace jix

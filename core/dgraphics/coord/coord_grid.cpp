@@ -11,6 +11,7 @@
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/plots/plot.hpp"
 #include "dgraphics/plots/plt_rtn.hpp"
+#include "dgraphics/surface/surface.hpp"
 #include "ograph/atoms/axis/gaxis.hpp"
 
 namespace jix {
@@ -168,7 +169,6 @@ constexpr int kAxisArgument[3] = {1, 2, 0};
 // Bits of the working axes and the plot state.
 constexpr JIX_LONG kStyleNoAxis = 4;
 constexpr JIX_LONG kStyleNoBox = 8;
-constexpr JIX_LONG kSurfaceLego = 0x10;
 
 double element(const JIX_GR_GRID &g, const void *p) {
   return g.precision == 1 ? *static_cast<const double *>(p) : *static_cast<const float *>(p);
@@ -195,7 +195,7 @@ void axis_data_range(const JIX_GR_GRID &g, int a, JIX_AXIS &axis) {
   } else {
     const JIX_LONG n = a == 0 ? g.nx : g.ny;
     axis.crange[0] = 0;
-    axis.crange[1] = (s.surface_flags & kSurfaceLego) ? n : n - 1;
+    axis.crange[1] = (s.surface_flags & JIX_SURFACE_LEGO) ? n : n - 1;
   }
   if (a == 2 && s.skirt_given) {
     axis.crange[0] = std::min(axis.crange[0], s.skirt);

@@ -151,7 +151,7 @@ extern "C" {
 void JIX_PlotSetup(int phase, int new_plot, int ensure_window) {
   JIX_PLOT_STATE &s = plot_state();
   switch (phase) {
-    case 0:
+    case JIX_PLOT_SETUP_BEFORE_KEYWORDS:
       s.plot_flags = JIX_PlotComAddr()->noerase ? JIX_PLOT_NOERASE : 0;
       for (int i = 0; i < 3; ++i) s.axis[i] = gr_axis(i);
       JIX_GrArmLeaveGraphics();
@@ -159,7 +159,7 @@ void JIX_PlotSetup(int phase, int new_plot, int ensure_window) {
       s.plot = *JIX_PlotComAddr();
       if (new_plot) s.zvalue = 0;
       break;
-    case 1:
+    case JIX_PLOT_SETUP_AFTER_KEYWORDS:
       JIX_GrAttrFromPlotCom(&s.attr, &s.plot);
       s.attr.thick = 1.0f;
       s.attr.linestyle = 0;
@@ -170,7 +170,7 @@ void JIX_PlotSetup(int phase, int new_plot, int ensure_window) {
       s.attr.y_axis = &s.axis[1];
       s.attr.z_axis = &s.axis[2];
       break;
-    case 2:
+    case JIX_PLOT_SETUP_AFTER_DRAWING:
       for (int i = 0; i < 3; ++i) {
         const JIX_AXIS &from = s.axis[i];
         JIX_AXIS &to = gr_axis(i);

@@ -91,6 +91,7 @@ extern "C" {
 // The keyword table of the plotting routines, sorted by name, with the
 // routine bits above as masks; its entries fill the working state.
 extern const JIX_KW_ITEM JIX_PlotKeywords[];
+extern const int JIX_PlotKeywordCount;  // the entries between the marker and the end
 
 // The phases around keyword processing (0 before it, 1 after it) and after
 // drawing (2). Phase 0 copies !P, !X, !Y, !Z into the working state, arms
@@ -100,6 +101,9 @@ extern const JIX_KW_ITEM JIX_PlotKeywords[];
 // ones; a call that is not a new plot takes each axis TYPE that no keyword
 // set from the system variable. Phase 2 writes TYPE, CRANGE, S, WINDOW and
 // REGION of the working axes back to !X, !Y, !Z.
+#define JIX_PLOT_SETUP_BEFORE_KEYWORDS 0
+#define JIX_PLOT_SETUP_AFTER_KEYWORDS 1
+#define JIX_PLOT_SETUP_AFTER_DRAWING 2
 void JIX_PlotSetup(int phase, int new_plot, int ensure_window);
 
 // Lays out a new plot: counts the !P.MULTI page down (erasing a new page

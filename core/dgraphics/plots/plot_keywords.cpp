@@ -1,8 +1,10 @@
 // The keyword table of the plotting routines and the working state its
 // entries fill.
+#include "dgraphics/contour/contour.hpp"
 #include "dgraphics/plots/plot.hpp"
 
 #include "dgraphics/plots/plots.hpp"
+#include "dgraphics/surface/surface.hpp"
 
 namespace jix {
 namespace {
@@ -105,12 +107,12 @@ const JIX_KW_ITEM JIX_PlotKeywords[] = {
     KW("AZ", kFloat, kS, 0, nullptr, &g.az),
     KW("BACKGROUND", kLong, kP | kS | kC, 0, nullptr, &g.plot.background),
     KW("BOTTOM", kLong, kS, 0, &g.bottom_given, &g.bottom),
-    KW("CELL_FILL", kLong, kC, kZero | kBits | 0x40, nullptr, &g.contour_flags),
+    KW("CELL_FILL", kLong, kC, kZero | kBits | JIX_CONTOUR_CELL_FILL, nullptr, &g.contour_flags),
     KW("CHANNEL", kLong, kAll, 0, nullptr, &g.plot.channel),
     KW("CHARSIZE", kFloat, kPSCA, 0, nullptr, &g.plot.charsize),
     KW("CHARTHICK", kFloat, kPSCA, 0, nullptr, &g.plot.charthick),
     KW("CLIP", kDouble, kPSCO, kArray, &g.clip_given, desc(kClip)),
-    KW("CLOSED", kLong, kC, kBits | 0x10, &g.closed_given, &g.contour_flags),
+    KW("CLOSED", kLong, kC, kBits | JIX_CONTOUR_CLOSED, &g.closed_given, &g.contour_flags),
     KW("COLOR", kLong, kAll, 0, nullptr, &g.plot.color),
     KW("CONNECTIVITY", 0, kC, kIn | kZero, nullptr, &g.connectivity),
     KW("C_ANNOTATION", 0, kC, kIn | kZero, nullptr, &g.c_annotation),
@@ -125,18 +127,18 @@ const JIX_KW_ITEM JIX_PlotKeywords[] = {
     KW("DATA", kLong, kPSCA, kZero | kBits | JIX_COORD_DATA, nullptr, &g.coord_system),
     KW("DAYS_OF_WEEK", kString, kPSCA, kArray, &g.days_of_week_given, desc(kDaysOfWeek)),
     KW("DEVICE", kLong, kPSCA, kZero | kBits | JIX_COORD_DEVICE, nullptr, &g.coord_system),
-    KW("DOWNHILL", kLong, kC, kBits | 0x20, nullptr, &g.contour_flags),
-    KW("FILL", kLong, kC, kBits | 0x08, nullptr, &g.contour_flags),
-    KW("FOLLOW", kLong, kC, kBits | 0x01, nullptr, &g.contour_flags),
+    KW("DOWNHILL", kLong, kC, kBits | JIX_CONTOUR_DOWNHILL, nullptr, &g.contour_flags),
+    KW("FILL", kLong, kC, kBits | JIX_CONTOUR_FILL, nullptr, &g.contour_flags),
+    KW("FOLLOW", kLong, kC, kBits | JIX_CONTOUR_FOLLOW, nullptr, &g.contour_flags),
     KW("FONT", kLong, kPSCA, 0, nullptr, &g.plot.font),
-    KW("HORIZONTAL", kLong, kS, kBits | 0x08, nullptr, &g.surface_flags),
+    KW("HORIZONTAL", kLong, kS, kBits | JIX_SURFACE_HORIZONTAL, nullptr, &g.surface_flags),
     KW("IMAGE", 0, kS, kOut | kZero, nullptr, &g.image),
-    KW("IRREGULAR", kLong, kC, kBits | 0x80, nullptr, &g.contour_flags),
+    KW("IRREGULAR", kLong, kC, kBits | JIX_CONTOUR_IRREGULAR, nullptr, &g.contour_flags),
     KW("ISOTROPIC", kLong, kP | kC, kBits | JIX_PLOT_ISOTROPIC, nullptr, &g.plot_flags),
-    KW("LEGO", kLong, kS, kBits | 0x10, nullptr, &g.surface_flags),
+    KW("LEGO", kLong, kS, kBits | JIX_SURFACE_LEGO, nullptr, &g.surface_flags),
     KW("LEVELS", 0, kC, kIn | kZero, nullptr, &g.levels),
     KW("LINESTYLE", kLong, kP | kS | kO, 0, nullptr, &g.plot.linestyle),
-    KW("LOWER_ONLY", kLong, kS, kBits | 0x01, nullptr, &g.surface_flags),
+    KW("LOWER_ONLY", kLong, kS, kBits | JIX_SURFACE_LOWER_ONLY, nullptr, &g.surface_flags),
     KW("MAX_VALUE", kDouble, kPSCO, 0, &g.max_value_given, &g.max_value),
     KW("MIN_VALUE", kDouble, kPSCO, 0, &g.min_value_given, &g.min_value),
     KW("MONTHS", kString, kPSCA, kArray, &g.months_given, desc(kMonths)),
@@ -146,8 +148,8 @@ const JIX_KW_ITEM JIX_PlotKeywords[] = {
     KW("NOERASE", kLong, kPSCA, kBits | JIX_PLOT_NOERASE, nullptr, &g.plot_flags),
     KW("NORMAL", kLong, kPSCA, kZero | kBits | JIX_COORD_NORMAL, nullptr, &g.coord_system),
     KW("NSUM", kLong, kP | kO, 0, nullptr, &g.plot.nsum),
-    KW("OVERPLOT", kLong, kC, kBits | 0x02, nullptr, &g.contour_flags),
-    KW("PATH_DATA_COORDS", kLong, kC, kBits | 0x100, nullptr, &g.contour_flags),
+    KW("OVERPLOT", kLong, kC, kBits | JIX_CONTOUR_OVERPLOT, nullptr, &g.contour_flags),
+    KW("PATH_DATA_COORDS", kLong, kC, kBits | JIX_CONTOUR_PATH_DATA_COORDS, nullptr, &g.contour_flags),
     KW("PATH_DOUBLE", kLong, kC, 0, nullptr, &g.path_double),
     KW("PATH_FILENAME", kString, kC, 0, nullptr, &g.path_filename),
     KW("PATH_INFO", 0, kC, kOut | kZero, nullptr, &g.path_info),
@@ -156,7 +158,7 @@ const JIX_KW_ITEM JIX_PlotKeywords[] = {
     KW("POLAR", kLong, kP | kO, kBits | JIX_PLOT_POLAR, nullptr, &g.plot_flags),
     KW("POSITION", kFloat, kP | kS | kC, kArray | kZero, &g.position_given, desc(kPosition)),
     KW("PSYM", kLong, kP | kO, 0, nullptr, &g.plot.psym),
-    KW("SAVE", kLong, kS | kA, kZero | kBits | 0x04, nullptr, &g.surface_flags),
+    KW("SAVE", kLong, kS | kA, kZero | kBits | JIX_SURFACE_SAVE, nullptr, &g.surface_flags),
     KW("SHADES", 0, kS, kIn | kZero, nullptr, &g.shades),
     KW("SKIRT", kDouble, kS, 0, &g.skirt_given, &g.skirt),
     KW("SPLINE", kLong, kC, kZero, nullptr, &g.spline),
@@ -167,7 +169,7 @@ const JIX_KW_ITEM JIX_PlotKeywords[] = {
     KW("TICKLEN", kFloat, kPSCA, 0, nullptr, &g.plot.ticklen),
     KW("TITLE", kString, kP | kS | kC, 0, nullptr, &g.plot.title),
     KW("TRIANGULATION", 0, kC, kIn | kZero, nullptr, &g.triangulation),
-    KW("UPPER_ONLY", kLong, kS, kBits | 0x02, nullptr, &g.surface_flags),
+    KW("UPPER_ONLY", kLong, kS, kBits | JIX_SURFACE_UPPER_ONLY, nullptr, &g.surface_flags),
     KW("XAXIS", kLong, kA, 0, &g.axis_given[0], &g.axis_select),
     AXIS_FAMILY("X", 0, , kPSCA),
     KW("YAXIS", kLong, kA, 0, &g.axis_given[1], &g.axis_select),
@@ -180,8 +182,9 @@ const JIX_KW_ITEM JIX_PlotKeywords[] = {
 
 }  // extern "C"
 
-static_assert(sizeof(JIX_PlotKeywords) / sizeof(JIX_PlotKeywords[0]) == 130 + 2,
-              "130 keywords between the sorted marker and the end");
+// The keywords between the sorted marker and the end, counted from the table.
+extern "C" const int JIX_PlotKeywordCount =
+    static_cast<int>(sizeof(JIX_PlotKeywords) / sizeof(JIX_PlotKeywords[0])) - 2;
 
 #undef YNOZERO
 #undef AXIS_FAMILY

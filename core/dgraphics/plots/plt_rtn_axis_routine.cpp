@@ -8,12 +8,12 @@
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/plots/plot.hpp"
 #include "dgraphics/plots/plt_rtn.hpp"
+#include "dgraphics/surface/surface.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {
 
-constexpr JIX_LONG kSurfaceSave = 0x04;
 constexpr JIX_LONG kStyleNoAxis = 4;
 
 // The drawn axis and its position code: YAXIS before ZAXIS before XAXIS.
@@ -37,12 +37,12 @@ int coord_code(JIX_LONG bits) {
 
 void pro_axis(int argc, JIX_VPTR argv[], char *argk) {
   JIX_PLOT_STATE &s = plot_state();
-  JIX_PlotSetup(0, 0, 1);
+  JIX_PlotSetup(JIX_PLOT_SETUP_BEFORE_KEYWORDS, 0, 1);
   KwFreeScope scope;
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc > 0 ? argc : 1));
   const int n_args =
       JIX_KWProcessByAddr(argc, argv, argk, JIX_PlotKeywords, plain.data(), JIX_PLOT_KW_AXIS, &scope.kw_free);
-  JIX_PlotSetup(1, 0, 1);
+  JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_KEYWORDS, 0, 1);
 
   // The point the axis passes through, in normal coordinates.
   JIX_GR_POINT at{};
@@ -82,11 +82,11 @@ void pro_axis(int argc, JIX_VPTR argv[], char *argk) {
     axis_draw_further_levels(&axis, c.axis, c.position, levels, &offset);
   }
 
-  if (s.surface_flags & kSurfaceSave) {
+  if (s.surface_flags & JIX_SURFACE_SAVE) {
     for (int a = 0; a < 3; ++a)
       if (a != c.axis)
         for (int e = 0; e < 2; ++e) s.axis[a].window[e] = gr_axis(a).window[e];
-    JIX_PlotSetup(2, 0, 1);
+    JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_DRAWING, 0, 1);
   }
 }
 

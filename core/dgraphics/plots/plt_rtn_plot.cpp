@@ -183,7 +183,7 @@ extern "C" {
 
 void JIX_PlotCommon(int argc, JIX_VPTR *argv, char *argk, int x_log, int y_log, int new_plot) {
   JIX_PLOT_STATE &s = plot_state();
-  JIX_PlotSetup(0, new_plot, 1);
+  JIX_PlotSetup(JIX_PLOT_SETUP_BEFORE_KEYWORDS, new_plot, 1);
   // OPLOT takes no DATA, DEVICE or NORMAL: its CLIP is in data coordinates,
   // whatever an earlier call of the family chose.
   if (!new_plot) s.coord_system = JIX_COORD_DATA;
@@ -191,7 +191,7 @@ void JIX_PlotCommon(int argc, JIX_VPTR *argv, char *argk, int x_log, int y_log, 
   JIX_VPTR plain[2] = {};
   const int n_args = JIX_KWProcessByAddr(argc, argv, argk, JIX_PlotKeywords, plain,
                                          new_plot ? JIX_PLOT_KW_PLOT : JIX_PLOT_KW_OPLOT, &keywords.kw_free);
-  JIX_PlotSetup(1, new_plot, 1);
+  JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_KEYWORDS, new_plot, 1);
 
   nrdrv::Temps temps;
   const bool polar = (s.plot_flags & JIX_PLOT_POLAR) != 0;
@@ -211,7 +211,7 @@ void JIX_PlotCommon(int argc, JIX_VPTR *argv, char *argk, int x_log, int y_log, 
   const JIX_LONG code = (s.coord_system & JIX_COORD_NORMAL) ? JIX_COORD_NORMAL : s.coord_system;
   JIX_GrAttrSetClip(s.noclip, s.clip_given, s.clip, static_cast<int>(code), &s.attr);
   if (!(s.plot_flags & JIX_PLOT_NODATA)) JIX_PlotDrawData(x, y, n);
-  JIX_PlotSetup(2, new_plot, 1);
+  JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_DRAWING, new_plot, 1);
 }
 
 void JIX_PlotYRangeInX(const double *y, const double *x, JIX_MEMINT n, const double x_range[2], double *min,

@@ -367,7 +367,7 @@ void JIX_SurfaceMain(int argc, JIX_VPTR *argv, char *argk) {
   JIX_PLOT_STATE &s = plot_state();
   const bool shade = g_shade_surf != 0;
   gr_axis(2).type = 0;
-  JIX_PlotSetup(0, 1, 1);
+  JIX_PlotSetup(JIX_PLOT_SETUP_BEFORE_KEYWORDS, 1, 1);
   s.az = 30;
   s.ax = 30;
   if (shade) s.pixels = 400;
@@ -377,7 +377,7 @@ void JIX_SurfaceMain(int argc, JIX_VPTR *argv, char *argk) {
       JIX_KWProcessByAddr(argc, argv, argk, JIX_PlotKeywords, plain, JIX_PLOT_KW_SURFACE, &keywords.kw_free);
   const bool t3d = s.plot.t3d != 0;
   if (!t3d) s.plot.t3d = 1;
-  JIX_PlotSetup(1, 1, 1);
+  JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_KEYWORDS, 1, 1);
   GridScope grid;
   JIX_GrGridArgs(n_args, plain, &grid.grid, 0, 1);
   JIX_PlotLayout();
@@ -394,7 +394,7 @@ void JIX_SurfaceMain(int argc, JIX_VPTR *argv, char *argk) {
     JIX_PlotTitles(1);
     JIX_GrSetupAxes3(&grid.grid, 0, &s.attr, 2);
   }
-  JIX_PlotSetup(2, 1, 1);
+  JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_DRAWING, 1, 1);
 }
 
 void JIX_SurfaceTransform(void) {

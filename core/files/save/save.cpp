@@ -63,7 +63,7 @@ struct Engine {
   std::set<JIX_STRUCT_DEF *> defs_done;        // named definitions written / checked
   RelaxedDefs relaxed_defs;                    // restore: the file's definitions of converted structures
   bool no_compile = false;
-  JIX_SAVEFILE_STATE *sf = nullptr;  // operations 2 and 3
+  JIX_SAVEFILE_STATE *sf = nullptr;  // JIX_SR_INDEX_FILE and JIX_SR_RESTORE_RECORD
   JIX_IDENT *struct_only = nullptr;
 };
 Engine *g_sr = nullptr;
@@ -241,7 +241,7 @@ template <class Body> void write_record(int32_t type, Body body) {
 
 void write_array_desc(const JIX_ARRAY *a) {
   const bool wide = a->arr_len >= (static_cast<JIX_MEMINT>(1) << 31);
-  put_long(wide ? 18 : 8);
+  put_long(wide ? kTagArrayDesc64 : kTagArrayDesc);
   auto size = [&](JIX_MEMINT v) {
     if (wide)
       put_hyper(v);
@@ -273,8 +273,8 @@ struct ArrayDesc {
 ArrayDesc read_array_desc() {
   ArrayDesc d;
   int32_t tag = get_long();
-  if (tag != 8 && tag != 18) bad_item();
-  const bool wide = tag == 18;
+  if (tag != kTagArrayDesc && tag != kTagArrayDesc64) bad_item();
+  const bool wide = tag == kTagArrayDesc64;
   auto size = [&]() -> JIX_MEMINT { return wide ? get_hyper() : get_long(); };
   d.elt_len = size();
   d.arr_len = size();
@@ -371,7 +371,7 @@ void write_var_body(JIX_VPTR v) {
   UCHAR flags = static_cast<UCHAR>(v->flags & ~(JIX_VAR_TEMP | JIX_VAR_READONLY));
   write_var_header(v->type, flags, v);
   if (v->type == JIX_TYP_UNDEF || (v->flags & JIX_VAR_FILE)) return;
-  put_long(7);
+  put_long(kTagVarData);
   transfer(v, false);
 }
 
@@ -496,7 +496,7 @@ void check_class(JIX_IDENT *name, const std::vector<JIX_IDENT *> &supers) {
 JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert, bool define) {
   Engine &e = E();
   // A JIX_SAVEFILE object keeps them from one record to the next.
-  auto &relaxed_defs = e.op == 3 ? e.sf->relaxed_defs : e.relaxed_defs;
+  auto &relaxed_defs = e.op == JIX_SR_RESTORE_RECORD ? e.sf->relaxed_defs : e.relaxed_defs;
   *convert = nullptr;
   if (get_long() != 9) bad_item();
   JIX_IDENT *name = get_ident();
@@ -518,7 +518,7 @@ JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert, bool define) {
     JIX_STRUCT_DEF *known = JIX_StructDefFind(name);
     // A single record restored for a JIX_SAVEFILE object finds the
     // definition restored before it.
-    const bool checked = e.op == 3 || e.defs_done.count(known);
+    const bool checked = e.op == JIX_SR_RESTORE_RECORD || e.defs_done.count(known);
     if (!known || !checked || known->ntags != ntags || known->length == 0) struct_conflict(shown);
     return known;
   }
@@ -671,7 +671,7 @@ void JIX_SR_update_heap_ptrs(int, JIX_MEMINT count, JIX_HVID *ids, JIX_VPTR *) {
   Engine &e = E();
   for (JIX_MEMINT i = 0; i < count; ++i) {
     if (ids[i] == 0) continue;
-    if (e.op == 3) {
+    if (e.op == JIX_SR_RESTORE_RECORD) {
       ids[i] = savefile_heap_id(ids[i]);
       if (ids[i]) JIX_HeapIncrRefCount(&ids[i], 1);
       continue;
@@ -744,7 +744,7 @@ JIX_VPTR read_var_body() {
   if (flags & JIX_VAR_BOOLEAN) v->flags |= JIX_VAR_BOOLEAN;
   if (type == JIX_TYP_UNDEF || file_var) return v;
   try {
-    if (get_long() != 7) bad_item();
+    if (get_long() != kTagVarData) bad_item();
     transfer(v, true);
     if (holds_refs(v)) JIX_HeapVarSearch(JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ, v, nullptr, JIX_SR_update_heap_ptrs);
   } catch (const MessageUnwind &) {
@@ -1147,7 +1147,7 @@ void restore_heap_data() {
   Engine &e = E();
   JIX_HVID id = get_ulong();
   auto flags = static_cast<uint32_t>(get_long()) & ~kHeapFlagsDropped;
-  if (e.op == 3) {
+  if (e.op == JIX_SR_RESTORE_RECORD) {
     savefile_heap_data(id, flags);
     return;
   }
@@ -1178,7 +1178,7 @@ void restore_heap_data() {
 // one there: the file may have changed since.
 [[noreturn]] void unexpected_record() {
   Engine &e = E();
-  if (e.op == 3 && JIX_FileModTime(e.sf->file_name.c_str()) != e.sf->file_time)
+  if (e.op == JIX_SR_RESTORE_RECORD && JIX_FileModTime(e.sf->file_name.c_str()) != e.sf->file_time)
     JIX_Message(JIX_M_SR_MTIMECNG, MSG_INFO, e.sf->file_name.c_str());
   bad_item();
 }
@@ -1549,24 +1549,24 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
   } restore_outer{outer};
   Engine &e = engine;
   e.op = req->operation;
-  e.reading = e.op != 0;
+  e.reading = e.op != JIX_SR_SAVE;
   e.verbose = req->verbose;
   e.relaxed = req->relaxed != 0;
   e.no_compile = req->no_compile != 0;
   const int action = req->long_jump ? MSG_LONGJMP : MSG_RET;
   const int file_action = req->long_jump ? MSG_IO_LONGJMP : MSG_RET;
-  if (e.op < 0 || e.op > 3) {
+  if (e.op < JIX_SR_SAVE || e.op > JIX_SR_RESTORE_RECORD) {
     JIX_Message(JIX_M_INTERR, action, "unexpected op in JIX_SRExec()");
     return;
   }
-  if (e.op >= 2) {
+  if (e.op >= JIX_SR_INDEX_FILE) {
     e.sf = savefile_state(req->object);
     if (!e.sf) {
       JIX_Message(JIX_M_INTERR, action, "JIX_Savefile object lacks internal state");
       return;
     }
   }
-  if (e.op == 3) {
+  if (e.op == JIX_SR_RESTORE_RECORD) {
     try {
       restore_one(req);
     } catch (const MessageUnwind &) {
@@ -1668,7 +1668,7 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
             at_end = true;
             break;
           }
-          if (e.op == 2) {
+          if (e.op == JIX_SR_INDEX_FILE) {
             index_record(type);
             end_record_read(false);
           } else {
@@ -1710,7 +1710,7 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
     for (auto &[old_id, hv] : e.hvid_map)
       if (!e.filled.count(old_id)) JIX_HeapVarDelete(hv->hvid, nullptr, 0);
   }
-  if (e.op == 2 && !failed) {
+  if (e.op == JIX_SR_INDEX_FILE && !failed) {
     // The unit stays open, and may not be closed, for the object's life.
     JIX_SAVEFILE_STATE &sf = *e.sf;
     JIX_FileSetClose(e.unit, 0);
@@ -1786,7 +1786,7 @@ void sr_save(int argc, JIX_VPTR argv[], char *argk) {
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1);
   int n = JIX_KWProcessByOffset(argc, argv, argk, kSaveKw, plain.data(), 1, &k.kw);
   JIX_SR_REQUEST req{};
-  req.operation = 0;
+  req.operation = JIX_SR_SAVE;
   std::string file = k.kw.file_given ? string_text(k.kw.filename) : "";
   req.file_name = file.c_str();
   req.long_jump = 1;
@@ -1815,7 +1815,7 @@ void sr_restore(int argc, JIX_VPTR argv[], char *argk) {
     file = string_text(k.kw.filename);
   }
   JIX_SR_REQUEST req{};
-  req.operation = 1;
+  req.operation = JIX_SR_RESTORE;
   req.file_name = file.c_str();
   req.long_jump = 1;
   req.verbose = k.kw.verbose;

@@ -31,13 +31,27 @@ enum SaveRecordType : int32_t {
   kRecDescription = 20,
 };
 
+// The tags that open a variable's parts: an array descriptor with 32-bit
+// sizes, one with 64-bit sizes (an array of 2^31 bytes or more), and the
+// value's data.
+constexpr int32_t kTagArrayDesc = 8;
+constexpr int32_t kTagArrayDesc64 = 18;
+constexpr int32_t kTagVarData = 7;
+
 // The what-to-save bits.
 constexpr int kSaveCommon = 1, kSaveVariables = 2, kSaveSysvars = 4, kSaveRoutines = 8;
 
-// The request of one operation (0 save, 1 restore, 2 index a file for a
-// JIX_SAVEFILE object, 3 restore one record for such an object).
+// The operations of a request.
+enum JIX_SR_OPERATION : int32_t {
+  JIX_SR_SAVE = 0,
+  JIX_SR_RESTORE = 1,
+  JIX_SR_INDEX_FILE = 2,      // index a file for a JIX_SAVEFILE object
+  JIX_SR_RESTORE_RECORD = 3,  // restore one record for such an object
+};
+
+// The request of one operation.
 typedef struct {
-  int32_t operation;
+  int32_t operation;      // a JIX_SR_OPERATION
   const char *file_name;  // null: "jixsave.dat"
   int32_t long_jump;      // errors are passed on to the caller's handler
   int32_t verbose;
@@ -51,9 +65,9 @@ typedef struct {
   int32_t ignore_nosave;
   int32_t argc;
   JIX_VPTR *argv;
-  JIX_HVID object;            // operations 2 and 3: the JIX_SAVEFILE object
-  JIX_FILEINT record_offset;  // operation 3: the record to restore
-  JIX_IDENT *struct_only;     // operation 3: restore only this structure definition of the record
+  JIX_HVID object;            // JIX_SR_INDEX_FILE and JIX_SR_RESTORE_RECORD: the JIX_SAVEFILE object
+  JIX_FILEINT record_offset;  // JIX_SR_RESTORE_RECORD: the record to restore
+  JIX_IDENT *struct_only;     // JIX_SR_RESTORE_RECORD: restore only this structure definition of the record
 } JIX_SR_REQUEST;
 
 extern "C" void JIX_SRExec(JIX_SR_REQUEST *request);

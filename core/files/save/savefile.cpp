@@ -65,7 +65,7 @@ UCHAR *instance_tag(JIX_HVID id, const char *tag) {
 void index_file(JIX_HVID id, const std::string &file, bool relaxed) {
   savefile_state_make(id);
   JIX_SR_REQUEST req{};
-  req.operation = 2;
+  req.operation = JIX_SR_INDEX_FILE;
   req.file_name = file.c_str();
   req.long_jump = 1;
   req.relaxed = relaxed ? 1 : 0;
@@ -110,7 +110,7 @@ JIX_SAVEFILE_STATE &find_state(JIX_VPTR self) {
 void restore_record_at(JIX_SAVEFILE_STATE &st, JIX_FILEINT offset, JIX_IDENT *struct_only, int verbose,
                        int no_compile) {
   JIX_SR_REQUEST req{};
-  req.operation = 3;
+  req.operation = JIX_SR_RESTORE_RECORD;
   req.long_jump = 1;
   req.verbose = verbose;
   req.no_compile = no_compile;

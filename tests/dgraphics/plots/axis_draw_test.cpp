@@ -258,17 +258,17 @@ int g_grid_box = 1;
 // argument and the axes in the mode under test, no layout (the windows are
 // those of the system variables).
 void grid_plot(int argc, JIX_VPTR *argv, char *argk) {
-  JIX_PlotSetup(0, 1, 1);
+  JIX_PlotSetup(JIX_PLOT_SETUP_BEFORE_KEYWORDS, 1, 1);
   int kw_free = 0;
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc + 1));
   const int n = JIX_KWProcessByAddr(argc, argv, argk, JIX_PlotKeywords, plain.data(), JIX_PLOT_KW_SURFACE, &kw_free);
-  JIX_PlotSetup(1, 1, 1);
+  JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_KEYWORDS, 1, 1);
   JIX_GR_GRID grid{};
   JIX_GrGridArgs(n, plain.data(), &grid, 0, 0);
   JIX_GrSetupAxes3(&grid, g_grid_box, &jix::plot_state().attr, g_grid_mode);
   for (JIX_VPTR t : grid.temp)
     if (t) JIX_Deltmp(t);
-  JIX_PlotSetup(2, 1, 1);
+  JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_DRAWING, 1, 1);
   if (kw_free) JIX_KWFree();
 }
 

@@ -242,8 +242,8 @@ end
 // A plot inside a tick function: it takes over the working state, scales
 // its own x axis and writes its labels, as a plotting routine would.
 void axis_test_inner_plot(int, JIX_VPTR *, char *) {
-  JIX_PlotSetup(0, 1, 0);
-  JIX_PlotSetup(1, 1, 0);
+  JIX_PlotSetup(JIX_PLOT_SETUP_BEFORE_KEYWORDS, 1, 0);
+  JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_KEYWORDS, 1, 0);
   JIX_PLOT_STATE &s = jix::plot_state();
   JIX_AXIS &x = s.axis[0];
   x.crange[0] = 0;
@@ -256,7 +256,7 @@ void axis_test_inner_plot(int, JIX_VPTR *, char *) {
   x.window[1] = 0.3f;
   JIX_AxisScale(&x, 0, 0, 0, 0, 0);
   s.axis[1].crange[0] = -99;
-  JIX_PlotSetup(2, 1, 0);
+  JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_DRAWING, 1, 0);
 }
 
 class TickFunctionTest : public AxisLabelTest {

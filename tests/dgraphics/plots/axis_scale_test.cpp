@@ -268,11 +268,11 @@ TEST_F(AxisScale, LabelLevelsOfTickUnits) {
 // the x axis ends up with.
 std::vector<std::string> g_level_formats;
 void axis_test_levels(int argc, JIX_VPTR *argv, char *argk) {
-  JIX_PlotSetup(0, 1, 0);
+  JIX_PlotSetup(JIX_PLOT_SETUP_BEFORE_KEYWORDS, 1, 0);
   int kw_free = 0;
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc + 1));
   JIX_KWProcessByAddr(argc, argv, argk, JIX_PlotKeywords, plain.data(), JIX_PLOT_KW_PLOT, &kw_free);
-  JIX_PlotSetup(1, 1, 0);
+  JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_KEYWORDS, 1, 0);
   JIX_AXIS &x = jix::plot_state().axis[0];
   short levels = 0;
   int has_units = 0;

@@ -48,14 +48,14 @@ Routine g_routine;
 
 // A plotting routine without the axes and the data.
 void plot_like(int argc, JIX_VPTR *argv, char *argk) {
-  JIX_PlotSetup(0, g_routine.new_plot, 1);
+  JIX_PlotSetup(JIX_PLOT_SETUP_BEFORE_KEYWORDS, g_routine.new_plot, 1);
   int kw_free = 0;
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc + 1));
   JIX_KWProcessByAddr(argc, argv, argk, JIX_PlotKeywords, plain.data(), g_routine.mask, &kw_free);
-  JIX_PlotSetup(1, g_routine.new_plot, 1);
+  JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_KEYWORDS, g_routine.new_plot, 1);
   if (g_routine.layout) JIX_PlotLayout();
   if (g_routine.titles >= 0) JIX_PlotTitles(g_routine.titles);
-  JIX_PlotSetup(2, g_routine.new_plot, 1);
+  JIX_PlotSetup(JIX_PLOT_SETUP_AFTER_DRAWING, g_routine.new_plot, 1);
   if (kw_free) JIX_KWFree();
 }
 
@@ -79,8 +79,13 @@ class PlotLayoutTest : public jixtest::StatementTest {
     StatementTest::SetUp();
     ASSERT_NE(jixtest::recording_device("LAYOUTREC", recorder_options()), nullptr);
     ASSERT_TRUE(JIX_SetPlotSelect("LAYOUTREC", MSG_RET));
-    // Plain cells: no margins unless a test sets them.
+    // Plain cells: no margins unless a test sets them. Whatever else a test
+    // sets goes back to its start-up value, so each test sees the same
+    // system variables whatever ran before it in the process.
     run("!x.margin = [0, 0] & !y.margin = [0, 0] & !x.omargin = [0, 0] & !y.omargin = [0, 0]");
+    run("!p.multi = 0 & !p.noerase = 0 & !p.charsize = 0 & !p.position = 0 & !p.region = 0 & !p.font = -1");
+    run("!p.background = 0 & !p.channel = 0 & !p.title = '' & !p.subtitle = ''");
+    run("!x.title = '' & !x.ticks = 0 & !x.type = 0 & !y.type = 0");
     g_routine = Routine{};
     jixtest::recording().clear();
   }
@@ -422,7 +427,8 @@ TEST_F(PlotLayoutTest, KeywordTable) {
     }
     previous = e;
   }
-  EXPECT_EQ(n, 130);
+  // No end marker inside the table: the walk reaches every entry.
+  EXPECT_EQ(n, JIX_PlotKeywordCount);
   EXPECT_STREQ(JIX_PlotKeywords[0].keyword, "");
   const auto mask_of = [](const char *name) {
     for (const JIX_KW_ITEM *e = JIX_PlotKeywords + 1; e->keyword; ++e)
