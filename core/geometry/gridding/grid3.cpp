@@ -433,11 +433,12 @@ const float *floats(const JIX_EZ_ARG &a) { return reinterpret_cast<const float *
 JIX_VPTR fn_grid3(int argc, JIX_VPTR argv[], char *argk) {
   reset_keywords();
   std::vector<JIX_VPTR> plain(static_cast<size_t>(std::max(argc, 7)));
+  // The argument records outlive the scope, whose end reads them.
+  JIX_EZ_ARG ez[7];
   CallScope scope;
   const int n_plain = JIX_KWProcessByOffset(argc, argv, argk, kGrid3Kw, plain.data(), 1, &g_kw);
   if (n_plain != 4 && n_plain != 7) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
 
-  JIX_EZ_ARG ez[7];
   for (int i = 0; i < n_plain; ++i) {
     ez[i] = JIX_EZ_ARG{};
     ez[i].allowed_dims = JIX_EZ_DIM_ANY & ~JIX_EZ_DIM_SCALAR;
