@@ -14,6 +14,11 @@ set(command ${JIX} ${JIX_ARGS} ${SRC})
 if(DEFINED FILE_SIZE_LIMIT)
   set(command /bin/sh -c "ulimit -f ${FILE_SIZE_LIMIT} && exec env --default-signal=XFSZ \"$0\" \"$@\"" ${command})
 endif()
+# With MEMORY_LIMIT (KiB) the program runs under that address-space limit,
+# and the output ends with the exit status as above.
+if(DEFINED MEMORY_LIMIT)
+  set(command /bin/sh -c "ulimit -v ${MEMORY_LIMIT} && exec \"$0\" \"$@\"" ${command})
+endif()
 execute_process(
   COMMAND ${command}
   INPUT_FILE /dev/null
@@ -23,6 +28,9 @@ execute_process(
   TIMEOUT 50)
 set(actual "${out}${err}")
 file(READ "${EXPECTED}" expected)
+if(DEFINED MEMORY_LIMIT AND NOT DEFINED FILE_SIZE_LIMIT)
+  string(APPEND actual "exit status ${rc}\n")
+endif()
 if(DEFINED FILE_SIZE_LIMIT)
   string(APPEND actual "exit status ${rc}\n")
   string(REGEX REPLACE "\n +" "" actual "${actual}")

@@ -520,7 +520,8 @@ QAX_EXPORT int QAX_Create(QAX_CB_INIT init, int argc, char **argv) {
       start_watcher(parent_watcher, static_cast<uint32_t>(key), static_cast<uint32_t>(::getppid()), -1);
       try {
         std::thread(server_reader_thread, key).detach();
-      } catch (const std::system_error &) {
+      } catch (const std::system_error &e) {
+        qaxTrace("QAX_Create(): cannot start the session's reader: %s", e.what());
       }
     }
   }
@@ -590,7 +591,8 @@ QAX_EXPORT uint32_t QAX_LaunchRemoteClient(const char *directory, const char *ex
   // uses.
   try {
     std::thread(server_reader_thread, key).detach();
-  } catch (const std::system_error &) {
+  } catch (const std::system_error &e) {
+    qaxTrace("QAX_LaunchRemoteClient(): cannot start the session's reader: %s", e.what());
   }
   return static_cast<uint32_t>(pid);
 }

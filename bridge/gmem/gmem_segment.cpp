@@ -1,6 +1,9 @@
 // Segments and the library's state (see gmem_segment.hpp).
 #include "gmem_segment.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <new>
 
 #include "bml_locate.hpp"
+#include "ipcclient/jix_ipcclient.h"
 
 namespace gmem {
 
@@ -42,6 +46,21 @@ std::string joined(std::string text, const std::string &next) {
   if (next.empty()) return text;
   if (!text.empty()) text += "  ";
   return text + next;
+}
+
+// The object named os_name as it is now: device, inode and length; false
+// when the name leads to none.
+bool object_now(const char *os_name, struct stat &st) {
+  const int fd = shm_open(os_name, O_RDONLY, 0);
+  if (fd < 0) return false;
+  const bool known = fstat(fd, &st) == 0;
+  close(fd);
+  return known;
+}
+
+const char *object_name_of(const unsigned char (&descriptor)[kClientDescriptorSize]) {
+  static_assert(sizeof(JIX_IPC_DESCRIPTOR) == kClientDescriptorSize, "the client's descriptor");
+  return reinterpret_cast<const JIX_IPC_DESCRIPTOR *>(descriptor)->object_name;
 }
 
 }  // namespace
@@ -128,7 +147,23 @@ bool CGlobalMemorySegment::Map(const char *given_name, ClientLibrary &client) {
   }
   base_ = base;
   mapped_ = true;
+  struct stat st {};
+  if (object_now(object_name_of(client_descriptor_), st)) {
+    object_device_ = st.st_dev;
+    object_inode_ = st.st_ino;
+  }
   return true;
+}
+
+bool CGlobalMemorySegment::StillWhole() {
+  struct stat st {};
+  if (!mapped_ || !object_now(object_name_of(client_descriptor_), st)) return true;
+  if (st.st_dev != object_device_ || st.st_ino != object_inode_) return true;
+  if (static_cast<uint64_t>(st.st_size) >= total_) return true;
+  code_ = -1;
+  text_.set("Global memory segment '%s' has %lld bytes; %llu are needed.", name_.c_str(),
+            static_cast<long long>(st.st_size), static_cast<unsigned long long>(total_));
+  return false;
 }
 
 bool CGlobalMemorySegment::Unmap(const char *given_name, int destroy, ClientLibrary &client) {
@@ -314,6 +349,7 @@ int GmemState::WriteVar(const char *name, JIX_VARIABLE *value, int scalar_only, 
   CGlobalMemorySegment *s = known(name);
   if (!s) return -1;
   if (!value) return fail("JIX variable reference is NULL.");
+  if (!s->StillWhole()) return fail(s->Text());
   CGlobalMemoryVariable &view = s->View();
   if (view.Write(value, scalar_only != 0, byte_order, status) == 0) return 0;
   return fail(view.ErrorText(), view.ErrorCode() ? view.ErrorCode() : -1);
@@ -324,6 +360,10 @@ JIX_VARIABLE *GmemState::ReadVar(const char *name, int in_place, JIX_GMEM_STATUS
   if (status) *status = JIX_GMEM_STATUS{};
   CGlobalMemorySegment *s = known(name);
   if (!s) return nullptr;
+  if (!s->StillWhole()) {
+    fail(s->Text());
+    return nullptr;
+  }
   CGlobalMemoryVariable &view = s->View();
   JIX_GMEM_STATUS local{};
   JIX_VARIABLE *v = view.Read(in_place != 0, &local);
@@ -352,6 +392,10 @@ JIX_VARIABLE *GmemState::GetTempVar(const char *name, JIX_GMEM_STATUS *status) {
   if (status) *status = JIX_GMEM_STATUS{};
   CGlobalMemorySegment *s = known(name);
   if (!s) return nullptr;
+  if (!s->StillWhole()) {
+    fail(s->Text());
+    return nullptr;
+  }
   return s->ReadTemp(status, last_code_, last_text_);
 }
 

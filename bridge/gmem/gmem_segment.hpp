@@ -60,6 +60,11 @@ class CGlobalMemorySegment {
   void *Base() const { return base_; }
   CGlobalMemoryVariable &View() { return *view_; }
   const char *Text() const { return text_.c_str(); }
+  // False, with the segment's text, when the memory's object is shorter
+  // now than the mapping (another process cut it): its pages past the end
+  // cannot be touched. An object whose name now leads elsewhere (removed,
+  // or made anew) can no longer be cut through the name and counts as whole.
+  bool StillWhole();
   // A further view of the same mapping, kept until CleanupTemps.
   JIX_VARIABLE *ReadTemp(JIX_GMEM_STATUS *status, int32_t &code, TextBuffer &text);
   void CleanupTemps() { temps_.clear(); }
@@ -70,6 +75,7 @@ class CGlobalMemorySegment {
   uint64_t requested_;
   uint64_t total_;
   bool mapped_ = false;
+  uint64_t object_device_ = 0, object_inode_ = 0;  // the object mapped, to know it again by its name
   int32_t hidden_, lock_protect_;
   char lock_name_[32] = {};
   alignas(8) unsigned char client_descriptor_[kClientDescriptorSize] = {};

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "console.hpp"
@@ -245,15 +246,21 @@ void ServeFileRequest() {
     bool done = false;
   };
   auto copied = std::make_shared<Copied>();
-  std::thread([copied, path] {
-    const std::string mine = path;
-    {
-      std::lock_guard<std::mutex> g(copied->m);
-      copied->done = true;
-    }
-    copied->cv.notify_all();
-    open_with_desktop(mine);
-  }).detach();
+  try {
+    std::thread([copied, path] {
+      const std::string mine = path;
+      {
+        std::lock_guard<std::mutex> g(copied->m);
+        copied->done = true;
+      }
+      copied->cv.notify_all();
+      open_with_desktop(mine);
+    }).detach();
+  } catch (const std::system_error &e) {
+    // No thread to spare: the desktop program is not started.
+    con::PrintLine("Unable to open " + path + ": " + e.what());
+    return;
+  }
   std::unique_lock<std::mutex> g(copied->m);
   copied->cv.wait_for(g, std::chrono::milliseconds(2500), [&] { return copied->done; });
 }

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -46,12 +47,21 @@ void control_thread() {
 
 bool install_interrupt_handler() {
   if (pipe2(g_interrupt_pipe, O_CLOEXEC) != 0) return false;
+  // The thread that serves the handler's bytes first: without it the key
+  // keeps its default action.
+  try {
+    std::thread(control_thread).detach();
+  } catch (const std::system_error &) {
+    close(g_interrupt_pipe[0]);
+    close(g_interrupt_pipe[1]);
+    g_interrupt_pipe[0] = g_interrupt_pipe[1] = -1;
+    return false;
+  }
   struct sigaction sa {};
   sa.sa_handler = on_interrupt;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(SIGINT, &sa, nullptr);
-  std::thread(control_thread).detach();
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -278,8 +279,14 @@ void StartHelpViewer(const std::string &topic) {
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  // jixcl does not wait for the viewer; its end is collected on the side.
-  if (rc == 0) std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  // jixcl does not wait for the viewer; its end is collected on the side
+  // (without a thread for that, when jixcl ends).
+  if (rc == 0) {
+    try {
+      std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    } catch (const std::system_error &) {
+    }
+  }
 }
 
 }  // namespace jixcl

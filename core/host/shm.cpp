@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/values/copy.hpp"
@@ -82,6 +83,9 @@ struct Segment {
   JIX_MEMINT dim[JIX_MAX_ARRAY_DIM] = {};
   bool destroy = false;  // remove the object when unmapped
   JIX_MEMINT users = 0;  // variables made by SHMVAR still alive
+  // The object, open while it is mapped: another process may shorten it,
+  // and a page of the mapping beyond its end cannot be touched.
+  int fd = -1;
 };
 
 std::vector<std::unique_ptr<Segment>> &segments() {
@@ -117,6 +121,7 @@ Segment *segment_holding(const void *address) {
 // any more; the failure is then reported with action.
 void release_segment(Segment *s, int action) {
   int unmap_errno = posix_segment_unmap(s->base, s->length) == 0 ? 0 : errno;
+  if (s->fd >= 0) close(s->fd);
   int remove_errno = 0;
   if (s->destroy && posix_segment_remove(s->os_name) != 0 && errno != ENOENT) remove_errno = errno;
   std::string name = s->name->name;
@@ -331,6 +336,7 @@ void shm_map(int argc, JIX_VPTR argv[], char *argk) {
     object.keep = false;
     JIX_Message(JIX_M_SHM_CNTCREATE, MSG_LONGJMP, name.c_str());
   }
+  s->fd = std::exchange(object.fd, -1);
   segments().push_back(std::move(s));
 }
 
@@ -359,6 +365,13 @@ JIX_VPTR shm_var(int argc, JIX_VPTR argv[], char *argk) {
     length = s->length;
   }
   if (length > s->length) JIX_Message(JIX_M_SHM_VARTOOLONG, MSG_LONGJMP, name.c_str(), length, s->length);
+  // The object as it is now: a part of the mapping that another process cut
+  // off would end the session at the first touch.
+  const JIX_FILEINT have = posix_segment_length(s->fd);
+  if (have < 0) JIX_MessageErrno(JIX_M_SHM_CNTSTATSEG, errno, MSG_LONGJMP, name.c_str());
+  if (have < s->offset + length)
+    JIX_Message(JIX_M_SHM_SEGTOOSHORT, MSG_LONGJMP, name.c_str(), static_cast<JIX_LONG64>(have),
+                static_cast<JIX_LONG64>(s->offset + length));
 
   JIX_VPTR v = JIX_ImportArray(n_dim, dim, type, s->base, shm_var_released, nullptr);
   v->value.arr->flags |= JIX_ARR_SHM;

@@ -18,7 +18,10 @@
 //     an array over the segment's data, with the segment's dimensions and
 //     type unless others are given (a type alone: as many elements as fit).
 //     The array's descriptor carries JIX_ARR_SHM; the segment counts its
-//     variables until they are freed.
+//     variables until they are freed. A segment whose object another process
+//     has shortened below what the array covers is refused (the array's
+//     pages past the object's end could not be touched). A variable made
+//     before the object was shortened is not guarded.
 //
 //   SHMUNMAP, name
 //     unmaps the segment (and removes it, see above). Refused while variables

@@ -59,8 +59,8 @@ class Pool {
   // Runs fn(ctx, i) once for each i in [0, count) on at most `takers`
   // threads (the calling one included); chunk 0 runs on the calling thread.
   void run(int count, int takers, void (*fn)(void *, int), void *ctx) {
-    const int helpers = std::min({takers, count, size_}) - 1;
-    if (helpers > 0 && helpers_.empty()) start();
+    if (!started_ && std::min({takers, count, size_}) > 1) start();
+    const int helpers = std::min({takers, count, static_cast<int>(helpers_.size()) + 1}) - 1;
     std::uint32_t gen;
     {
       std::lock_guard<std::mutex> lock(m_);
@@ -73,7 +73,7 @@ class Pool {
       // Chunk 0 is the calling thread's: the counter starts at 1.
       next_.store(std::uint64_t{gen} << 32 | 1u, std::memory_order_release);
     }
-    if (helpers == size_ - 1)
+    if (helpers == static_cast<int>(helpers_.size()))
       start_cv_.notify_all();
     else
       for (int i = 0; i < helpers; ++i) start_cv_.notify_one();
@@ -114,14 +114,24 @@ class Pool {
     }
   }
 
+  // Starts the helpers. One the system cannot start (no memory for its
+  // stack, the process's thread limit) is left out with those after it:
+  // the pool runs on the helpers it has, or on the calling thread alone,
+  // until its size is set again.
   void start() {
+    started_ = true;
     // Each helper starts from the generation of now, so a dispatch made
     // before it first looks is not missed.
     std::uint64_t now = generation_;
-    for (int i = 1; i < size_; ++i) helpers_.emplace_back([this, i, now] { helper(i, now); });
+    try {
+      helpers_.reserve(static_cast<size_t>(size_ - 1));
+      for (int i = 1; i < size_; ++i) helpers_.emplace_back([this, i, now] { helper(i, now); });
+    } catch (const std::exception &) {
+    }
   }
 
   void stop() {
+    started_ = false;
     if (helpers_.empty()) return;
     {
       std::lock_guard<std::mutex> lock(m_);
@@ -179,6 +189,7 @@ class Pool {
   int size_ = 1;
   std::uint64_t generation_ = 0;
   bool stopping_ = false;
+  bool started_ = false;  // start() ran since the last stop, whatever it could start
   int count_ = 0;
   int seats_ = 0;                       // helpers that may still join the current dispatch
   std::atomic<std::uint64_t> next_{0};  // generation << 32 | next chunk index

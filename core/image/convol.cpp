@@ -15,6 +15,7 @@
 #include <limits>
 #include <vector>
 
+#include "compiler/interp/executive.hpp"
 #include "host/tpool.hpp"
 #include "math/nr_driv.hpp"
 #include "runtime/routines/sysrtn.hpp"
@@ -306,6 +307,9 @@ template <class Op> int convol_interior(void *record) {
       if (++pos[j] < wk.dims[j]) break;
       pos[j] = 0;
     }
+    // An interrupt stops the rows here (on the pool's threads too); the
+    // rest of the result is left undefined.
+    if (interrupt_pending()) break;
   }
   return 1;
 }

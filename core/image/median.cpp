@@ -74,12 +74,14 @@ template <class T> JIX_VPTR line_medians(JIX_VPTR a, int d, bool even, nrdrv::Te
   T *line = reinterpret_cast<T *>(JIX_MakeTempVector(a->type, len, JIX_ARR_FILL_NONE, &work));
   temps.own(work);
   const T *src = reinterpret_cast<const T *>(arr->data);
-  for (JIX_MEMINT o = 0; o < outer; ++o)
-    for (JIX_MEMINT i = 0; i < stride; ++i) {
-      const T *first = src + o * len * stride + i;
-      for (JIX_MEMINT j = 0; j < len; ++j) line[j] = first[j * stride];
-      r[o * stride + i] = mk::median_of(line, mk::squeeze_nan(line, len), even);
-    }
+  // Line q is the one at i = q % stride of block o = q / stride.
+  for (JIX_MEMINT q = 0; q < outer * stride; ++q) {
+    if (q % mk::kInterruptPoll == 0 && interrupt_pending()) break;
+    const JIX_MEMINT o = q / stride, i = q % stride;
+    const T *first = src + o * len * stride + i;
+    for (JIX_MEMINT j = 0; j < len; ++j) line[j] = first[j * stride];
+    r[q] = mk::median_of(line, mk::squeeze_nan(line, len), even);
+  }
   temps.drop(work);
   return temps.release(out);
 }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <utility>
 
+#include "compiler/interp/executive.hpp"
 #include "jix_export.h"
 
 namespace jix::median_kernels {
@@ -72,6 +73,10 @@ template <class T> T median_of(T *values, JIX_MEMINT n, bool even) {
   return static_cast<T>((below + values[k]) * T(0.5));
 }
 
+// Outputs of a filter between two looks for an interrupt, which stops the
+// filter where it is (the rest of the result is left as it was).
+constexpr JIX_MEMINT kInterruptPoll = 4096;
+
 // The selecting filter: each window's values (NaNs left out under nan)
 // gathered into scratch (room for w * w values) and their median taken.
 template <class T>
@@ -84,6 +89,7 @@ void filter_select(const T *src, T *dst, T *scratch, JIX_MEMINT w, int n_dim, JI
   std::memcpy(dst, src, static_cast<size_t>(d0 * rows) * sizeof(T));
   for (JIX_MEMINT y = y_lo; y <= y_hi; ++y)
     for (JIX_MEMINT x = h; x <= d0 - h - 1; ++x) {
+      if ((x - h) % kInterruptPoll == 0 && interrupt_pending()) return;
       JIX_MEMINT n = 0;
       for (JIX_MEMINT r = 0; r < win_rows; ++r) {
         const T *row = src + (y - (n_dim == 1 ? 0 : h) + r) * d0 + x - h;
@@ -153,6 +159,7 @@ inline void filter_byte(const UCHAR *src, UCHAR *dst, JIX_MEMINT w, int n_dim, J
     for (JIX_MEMINT i = 0; i < w; ++i) win.add(src[i]);
     win.start(src[h]);
     for (JIX_MEMINT p = h; p <= d0 - h - 1; ++p) {
+      if ((p - h) % kInterruptPoll == 0 && interrupt_pending()) return;
       dst[p] = win.median();
       const JIX_MEMINT first = p - h;
       if (first + w < d0) {
@@ -179,6 +186,7 @@ inline void filter_byte(const UCHAR *src, UCHAR *dst, JIX_MEMINT w, int n_dim, J
   bool forward = true;
   JIX_MEMINT x = x_lo;
   for (JIX_MEMINT y = h; y <= d1 - h - 1; ++y) {
+    if (interrupt_pending()) return;
     const JIX_MEMINT top = y - h;
     for (;;) {
       dst[y * d0 + x] = win.median();

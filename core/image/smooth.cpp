@@ -6,11 +6,16 @@
 #include <cstring>
 #include <limits>
 
+#include "compiler/interp/executive.hpp"
 #include "math/nr_driv.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {
+
+// Lines smoothed between two looks for an interrupt, which stops SMOOTH
+// there (the rest of the result is left undefined).
+constexpr JIX_MEMINT kInterruptPoll = 256;
 
 using i128 = __int128;
 using u128 = unsigned __int128;
@@ -447,14 +452,16 @@ JIX_VPTR fn_smooth(int argc, JIX_VPTR argv[], char *argk) {
                                 : kw.edge == 1 ? JIX_SmoothPlaneTruncate(type)
                                                : JIX_SmoothPlaneEdge(type);
     const JIX_MEMINT size = kl[0] * kl[1];
-    for (JIX_MEMINT p = 0; p < total / size; ++p)
+    for (JIX_MEMINT p = 0; p < total / size && !interrupt_pending(); ++p)
       plane(src + p * size * esize, dst + p * size * esize, sums, kl[0], kl[1], wk[0], nullptr, nan, missing,
             kw.edge, line_buf);
     next = 2;
   } else {
     const JIX_MEMINT len = m ? kl[0] : 1, w = m ? wk[0] : 1;
-    for (JIX_MEMINT j = 0; j < total / len; ++j)
+    for (JIX_MEMINT j = 0; j < total / len; ++j) {
+      if (j % kInterruptPoll == 0 && interrupt_pending()) break;
       line(src + j * len * esize, dst + j * len * esize, line_buf, len, 1, w, nan, missing, kw.edge, nullptr);
+    }
     next = 1;
   }
   JIX_MEMINT inner = 1;
@@ -462,11 +469,12 @@ JIX_VPTR fn_smooth(int argc, JIX_VPTR argv[], char *argk) {
   for (int k2 = next; k2 < m; ++k2) {
     const JIX_MEMINT len = kl[k2];
     const JIX_MEMINT outer = total / (inner * len);
-    for (JIX_MEMINT o = 0; o < outer; ++o)
-      for (JIX_MEMINT i = 0; i < inner; ++i) {
-        UCHAR *at = dst + (o * inner * len + i) * esize;
-        line(at, at, line_buf, len, inner, wk[k2], nan, missing, kw.edge, nullptr);
-      }
+    for (JIX_MEMINT q = 0; q < outer * inner; ++q) {
+      if (q % kInterruptPoll == 0 && interrupt_pending()) break;
+      const JIX_MEMINT o = q / inner, i = q % inner;
+      UCHAR *at = dst + (o * inner * len + i) * esize;
+      line(at, at, line_buf, len, inner, wk[k2], nan, missing, kw.edge, nullptr);
+    }
     inner *= len;
   }
   return temps.release(result);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "compiler/interp/executive.hpp"
 #include "host/tpool.hpp"
 #include "math/fftn_inc.hpp"
 #include "runtime/values/copy.hpp"
@@ -199,6 +200,11 @@ JIX_VPTR fn_fft(int argc, JIX_VPTR argv[], char *argk) {
     };
     for (JIX_MEMINT o = 0; o < outer; ++o)
       for (JIX_MEMINT i = 0; i < inner; ++i) {
+        // An interrupt stops the lines here, the rest left undefined.
+        if (interrupt_pending()) {
+          o = outer;
+          break;
+        }
         UCHAR *start = base + (o * inner * n + i) * elt;
         if (sel == 1) {  // contiguous: transformed where it lies
           transform_line(start);

@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "compiler/interp/executive.hpp"
 #include "runtime/strings/string_text.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "viz/array_routines.hpp"
@@ -110,6 +111,12 @@ template <class K, class Idx, class KeyOf> void radix_sort(JIX_MEMINT n, const K
   const K *src_k = nullptr;
   const Idx *src_i = nullptr;
   for (int pass = 0; pass < passes; ++pass) {
+    // An interrupt ends the sort between passes: the indices are left in
+    // their first order (still indices of the array), not sorted.
+    if (interrupt_pending()) {
+      std::iota(out, out + n, Idx(0));
+      return;
+    }
     const int shift = 8 * digits[pass];
     const bool last = pass == passes - 1;
     K *dst_k = last ? nullptr : (pass % 2 == 0 ? keys_a.data() : keys_b.data());
@@ -169,6 +176,7 @@ template <class Idx> void merge_sort_strings(const JIX_STRING *s, JIX_MEMINT n, 
   for (int p = 0; p <= parts; ++p) bounds.push_back(part_begin(n, parts, p));
   Idx *from = out, *to = other.data();
   while (bounds.size() > 2) {
+    if (interrupt_pending()) return;  // between rounds, as the numbers' passes
     const int runs = int(bounds.size()) - 1, pairs = (runs + 1) / 2;
     run_parts(pairs, pairs, [&](int, JIX_MEMINT b, JIX_MEMINT e) {
       for (JIX_MEMINT k = b; k < e; ++k) {

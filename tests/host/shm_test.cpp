@@ -16,6 +16,7 @@
 
 #include "host/shm.hpp"
 #include "jix_export.h"
+#include "runtime/messages/error_state.hpp"
 #include "runtime/values/copy.hpp"
 #include "support/call.hpp"
 
@@ -172,6 +173,29 @@ TEST_F(Shm, VariableSeesTheSharedObject) {
   unmap(seg);
   EXPECT_FALSE(object_exists(seg));
   EXPECT_EQ(JIX_M_SHM_NOSUCHSEG, raised_code([&] { JIX_Deltmp(var(seg)); }));
+}
+
+// Another process cuts the object short: SHMVAR refuses the part that is
+// gone, naming the segment, rather than hand out pages that end the session
+// when touched; what is left can still be had.
+TEST_F(Shm, AnObjectShortenedElsewhereIsRefused) {
+  const std::string seg = name("cut");
+  map(seg, {1000000}, {{"BYTE", JIX_GettmpLong(1)}});
+  JIX_VPTR whole = var(seg);
+  std::memset(whole->value.arr->data, 7, 1000000);
+  JIX_Deltmp(whole);
+  const int fd = shm_open(("/" + seg).c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, ftruncate(fd, 4096));
+  close(fd);
+  EXPECT_EQ(JIX_M_SHM_SEGTOOSHORT, raised_code([&] { JIX_Deltmp(var(seg)); }));
+  const JIX_STRING &said = jix::error_state().fields.msg;
+  const std::string shown = said.slen ? said.s : "";
+  EXPECT_NE(std::string::npos, shown.find(seg + " has 4096 bytes; 1000000 are needed")) << shown;
+  JIX_VPTR left = var(seg, {4096});
+  EXPECT_EQ(7, left->value.arr->data[4095]);
+  JIX_Deltmp(left);
+  unmap(seg);
 }
 
 TEST_F(Shm, VariableShapesAndTypes) {

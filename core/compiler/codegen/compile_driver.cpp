@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "compiler/codegen/code.hpp"
@@ -88,17 +89,22 @@ int listing_attributes() { return listing().terminal ? MSG_ATTR_MORE : 0; }
 bool g_implied_print_retry = false;
 CompileErrorContext *g_retry_context = nullptr;
 
-// One line of f without its line end; false at the end of the file.
-bool read_file_line(std::FILE *f, std::string &line) {
+// One line of f without its line end (LF, CR LF or a lone CR); false at the
+// end of the file. The first line of a file loses a UTF-8 byte-order mark.
+bool read_file_line(std::FILE *f, std::string &line, bool first) {
   line.clear();
   int c;
   bool any = false;
   while ((c = std::fgetc(f)) != EOF) {
     any = true;
     if (c == '\n') break;
+    if (c == '\r') {
+      if ((c = std::fgetc(f)) != '\n' && c != EOF) std::ungetc(c, f);
+      break;
+    }
     line += static_cast<char>(c);
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
   return any;
 }
 
@@ -388,8 +394,9 @@ int compile_file(const char *name, const char *display) {
   std::FILE *stream = f.get();
   int line_number = 0;
   Scanner scanner([stream, &line_number](std::string &line) {
-    if (!read_file_line(stream, line)) return false;
-    if (listing_on()) list_line(++line_number, line);
+    if (!read_file_line(stream, line, line_number == 0)) return false;
+    ++line_number;
+    if (listing_on()) list_line(line_number, line);
     return true;
   });
   // The name recorded for the file's routines and shown by its messages.
@@ -466,7 +473,9 @@ bool JIX_CompileLibraryRoutine(PROBLK *wanted, bool function) {
   }
   JIX_UicbCompilerOpenFile(path.c_str());
   std::FILE *stream = f.get();
-  Scanner scanner([stream](std::string &line) { return read_file_line(stream, line); });
+  Scanner scanner([stream, first = true](std::string &line) mutable {
+    return read_file_line(stream, line, std::exchange(first, false));
+  });
   PROBLK *main = JIX_MainProgram();
   MainProgramKeeper keep(main);
   clear_code(main);
@@ -552,7 +561,7 @@ void JIX_CompInputPop() {
 bool JIX_CompGetLine(std::string &line) {
   if (inputs().empty()) return false;
   Input &top = inputs().back();
-  if (read_file_line(top.file.get(), line)) {
+  if (read_file_line(top.file.get(), line, top.line == 0)) {
     ++top.line;
     return true;
   }

@@ -32,6 +32,11 @@ const std::atomic<int16_t> &interp_state_word();
 // undoes an EXIT that is under way. Returns whether an interrupt is pending.
 bool request_interrupt();
 void set_interp_state(int16_t state);
+// Whether an interrupt is pending: one load, for the loops of a long built-in
+// routine to read between rows or blocks, on any thread (the pool's too).
+// Such a loop stops there and leaves what it computes undefined; the
+// interpreter stops at the statement that follows with "Interrupted at:".
+inline bool interrupt_pending() { return interp_state_word().load(std::memory_order_relaxed) == kInterpInterrupt; }
 
 // The start-up batch file noted for the executive (empty when none).
 const std::string &executive_startup_file();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compiler/codegen/code_portable.hpp"
+#include "compiler/interp/executive.hpp"
 #include "compiler/interp/problk.hpp"
 #include "compiler/codegen/compile_driver.hpp"
 #include "compiler/codegen/symbols.hpp"
@@ -210,8 +211,13 @@ void scramble_on(bool on) { JIX_SFileSetScramble(E().s, on ? 1 : 0, E().seed1, E
 
 // Writes one record: a placeholder header, the body, then the header again
 // with the real type and the next record's offset.
+// An interrupt asked for while SAVE writes: the file being written is given
+// up (the old one stays) and the interpreter stops at the next statement.
+struct SaveInterrupted {};
+
 template <class Body> void write_record(int32_t type, Body body) {
   Engine &e = E();
+  if (interrupt_pending()) throw SaveInterrupted{};
   e.rec_start = e.next;
   write_header(type == kRecEnd ? kRecEnd : kRecUnfinished, 0);
   if (type == kRecEnd) {
@@ -1655,6 +1661,9 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
     } catch (const MessageUnwind &u) {
       failed = true;
       caught = u;
+    } catch (const SaveInterrupted &) {
+      close_unit(e.unit);
+      return;
     }
   } else {
     int errors = 0;
@@ -1664,7 +1673,9 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
       try {
         for (;;) {
           int32_t type;
-          if (!read_header(type)) {
+          // An interrupt ends a RESTORE between records: what is restored
+          // stays, the interpreter stops at the next statement.
+          if ((e.op != 2 && interrupt_pending()) || !read_header(type)) {
             at_end = true;
             break;
           }

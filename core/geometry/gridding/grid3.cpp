@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "compiler/interp/executive.hpp"
 #include "geometry/gridding/grid_sph.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
@@ -433,11 +434,12 @@ const float *floats(const JIX_EZ_ARG &a) { return reinterpret_cast<const float *
 JIX_VPTR fn_grid3(int argc, JIX_VPTR argv[], char *argk) {
   reset_keywords();
   std::vector<JIX_VPTR> plain(static_cast<size_t>(std::max(argc, 7)));
+  // The argument records outlive the scope, whose end reads them.
+  JIX_EZ_ARG ez[7];
   CallScope scope;
   const int n_plain = JIX_KWProcessByOffset(argc, argv, argk, kGrid3Kw, plain.data(), 1, &g_kw);
   if (n_plain != 4 && n_plain != 7) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
 
-  JIX_EZ_ARG ez[7];
   for (int i = 0; i < n_plain; ++i) {
     ez[i] = JIX_EZ_ARG{};
     ez[i].allowed_dims = JIX_EZ_DIM_ANY & ~JIX_EZ_DIM_SCALAR;
@@ -517,8 +519,10 @@ JIX_VPTR fn_grid3(int argc, JIX_VPTR argv[], char *argk) {
     auto coord = [&](int d, JIX_MEMINT i) {
       return axis[d] ? axis[d][i] : start[d] + static_cast<float>(i) * delta[d];
     };
-    for (JIX_MEMINT k = 0; k < dim[2]; ++k)
-      for (JIX_MEMINT j = 0; j < dim[1]; ++j)
+    // An interrupt stops the evaluation after a row, the rest of the
+    // result left undefined.
+    for (JIX_MEMINT k = 0; k < dim[2] && !interrupt_pending(); ++k)
+      for (JIX_MEMINT j = 0; j < dim[1] && !interrupt_pending(); ++j)
         for (JIX_MEMINT i = 0; i < dim[0]; ++i) *out++ = eval(coord(0, i), coord(1, j), coord(2, k));
   } else {
     const JIX_ARRAY *xa = ez[4].value.arr;
@@ -526,7 +530,10 @@ JIX_VPTR fn_grid3(int argc, JIX_VPTR argv[], char *argk) {
     std::copy(xa->dim, xa->dim + xa->n_dim, dim);
     float *out = reinterpret_cast<float *>(JIX_MakeArray(xa->n_dim, dim, scope.result, sizeof(float))->data);
     const float *xo = floats(ez[4]), *yo = floats(ez[5]), *zo = floats(ez[6]);
-    for (JIX_MEMINT i = 0; i < xa->n_elts; ++i) out[i] = eval(xo[i], yo[i], zo[i]);
+    for (JIX_MEMINT i = 0; i < xa->n_elts; ++i) {
+      if (i % 4096 == 0 && interrupt_pending()) break;
+      out[i] = eval(xo[i], yo[i], zo[i]);
+    }
   }
   JIX_VPTR result = scope.result;
   scope.result = nullptr;

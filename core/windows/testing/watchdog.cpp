@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace jix {
@@ -30,11 +31,15 @@ void watchdog_thread(int seconds) {
 void pro_watchdog(int, JIX_VPTR argv[]) {
   const int seconds = JIX_LongScalar(argv[0]);
   if (g_armed.load() || seconds <= 0) return;
+  try {
+    std::thread(watchdog_thread, seconds).detach();
+  } catch (const std::system_error &e) {
+    JIX_Message(JIX_M_THR_INTERR, MSG_LONGJMP, e.what());
+  }
   g_armed = true;
   char text[128];
   std::snprintf(text, sizeof text, "JIX will terminate in %d seconds if normal exit does not occur.", seconds);
   JIX_Message(JIX_M_NAMED_GENERIC, MSG_INFO, text);
-  std::thread(watchdog_thread, seconds).detach();
 }
 
 }  // namespace jix

@@ -33,6 +33,11 @@ template <class T> T &fake(const char *symbol) {
   return p ? *static_cast<T *>(p) : none;
 }
 
+std::string upper(std::string s) {
+  for (char &c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
 class GmemFake : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(initialize(JIX_TEST_FAKE_IPC), 0) << JIX_GMEM_GetLastError(); }
@@ -277,6 +282,36 @@ TEST_F(GmemReal, AnExistingObjectSmallerThanAskedIsRefused) {
   shm_unlink(("/jixgmem." + n).c_str());
 }
 
+// Another process cuts the object short under a mapping: writes and reads
+// of the segment are refused, naming it, instead of touching pages past the
+// object's end (SIGBUS); an object whose name was removed is still whole.
+TEST_F(GmemReal, AnObjectShortenedElsewhereIsRefused) {
+  const std::string n = map(name("cut"), 4096);
+  auto v = scalar<JIX_LONG>(JIX_TYP_LONG, 5);
+  ASSERT_EQ(JIX_GMEM_WriteVar(n.c_str(), &v->v, 0, 0, nullptr), 0) << JIX_GMEM_GetLastError();
+  const int fd = shm_open(("/jixgmem." + n).c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 0), 0);
+  close(fd);
+  const std::string said = "Global memory segment '" + upper(n) + "' has 0 bytes; " +
+                           std::to_string(4096 + JIX_GMEM_SEGMENT_OVERHEAD) + " are needed.";
+  JIX_GMEM_STATUS status{};
+  EXPECT_EQ(JIX_GMEM_ReadVar(n.c_str(), 1, &status), nullptr);
+  EXPECT_EQ(JIX_GMEM_GetLastError(), said);
+  EXPECT_EQ(JIX_GMEM_GetTempVar(n.c_str(), &status), nullptr);
+  EXPECT_EQ(JIX_GMEM_GetLastError(), said);
+  EXPECT_EQ(JIX_GMEM_WriteVar(n.c_str(), &v->v, 0, 0, nullptr), -1);
+  EXPECT_EQ(JIX_GMEM_GetLastError(), said);
+
+  // Whole again under its name, then removed: the mapping is used as before.
+  const std::string m = map(name("gone"), 64);
+  ASSERT_EQ(shm_unlink(("/jixgmem." + m).c_str()), 0);
+  ASSERT_EQ(JIX_GMEM_WriteVar(m.c_str(), &v->v, 0, 0, nullptr), 0) << JIX_GMEM_GetLastError();
+  JIX_VARIABLE *back = JIX_GMEM_ReadVar(m.c_str(), 1, &status);
+  ASSERT_NE(back, nullptr) << JIX_GMEM_GetLastError();
+  EXPECT_EQ(back->value.l, 5);
+}
+
 // A segment larger than the whole shared-memory file system cannot be
 // backed: the mapping is refused, and no object is left, instead of a
 // mapping whose first write past the free pages ends the writer with SIGBUS.
@@ -295,11 +330,6 @@ TEST_F(GmemReal, ASegmentTheSystemCannotBackIsRefused) {
   auto v = scalar<JIX_LONG>(JIX_TYP_LONG, 1);
   EXPECT_EQ(JIX_GMEM_WriteVar(n.c_str(), &v->v, 0, 0, nullptr), -1);
   EXPECT_STREQ(JIX_GMEM_GetLastError(), "Unknown global memory segment.");
-}
-
-std::string upper(std::string s) {
-  for (char &c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 TEST_F(GmemReal, DestroyRemovesTheObjectUnmapKeepsIt) {

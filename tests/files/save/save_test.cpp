@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/interp/executive.hpp"
 #include "files/save/save_fixture.hpp"
+#include "files/save/save_format.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"
 #include "support/process_usage.hpp"
@@ -247,6 +249,46 @@ TEST_F(SaveTest, ADescriptorHoldsAUnitOnlyForAFileVariable) {
   ASSERT_GE(b.end() - at, static_cast<std::ptrdiff_t>(head.size() + 8));
   EXPECT_EQ(Bytes(at + static_cast<long>(head.size()), at + static_cast<long>(head.size()) + 8),
             (Bytes{0, 0, 0, 0, 0, 0, 0, 8}));
+}
+
+// An interrupt asked for while SAVE writes gives the new file up: the old
+// one stays whole and nothing is left beside it. RESTORE stops between
+// records. Neither reports an error: the interpreter stops at the next
+// statement.
+TEST_F(SaveTest, AnInterruptGivesUpTheFileBeingWritten) {
+  statement("kept = 1 & save, kept, filename='" + file_ + "'");
+  const Bytes before = contents();
+  ASSERT_FALSE(before.empty());
+  statement("kept = 2 & more = findgen(1000)");
+  const auto beside = [&] {
+    namespace fs = std::filesystem;
+    const fs::path f(file_);
+    int n = 0;
+    for (const auto &e : fs::directory_iterator(f.parent_path()))
+      if (e.path().filename().string().rfind("." + f.filename().string() + ".", 0) == 0) ++n;
+    return n;
+  };
+  JIX_SR_REQUEST save{};
+  save.file_name = file_.c_str();
+  save.what = kSaveVariables;
+  JIX_MessageResetSysvErrorState();
+  JIX_BailOut(1);
+  JIX_SRExec(&save);
+  EXPECT_TRUE(jix::interrupt_pending());
+  jix::set_interp_state(jix::kInterpRunning);
+  EXPECT_EQ(jix::error_state_code(), 0);
+  EXPECT_EQ(contents(), before);
+  EXPECT_EQ(beside(), 0);
+
+  JIX_SR_REQUEST restore{};
+  restore.operation = 1;
+  restore.file_name = file_.c_str();
+  JIX_BailOut(1);
+  JIX_SRExec(&restore);
+  jix::set_interp_state(jix::kInterpRunning);
+  EXPECT_EQ(statement("print, kept"), "       2\n");
+  JIX_SRExec(&restore);
+  EXPECT_EQ(statement("print, kept"), "       1\n");
 }
 
 TEST_F(SaveTest, RefusedSignaturesAndTruncation) {
