@@ -185,7 +185,9 @@ __attribute__((constructor)) void bml_attach() {
   if (::dladdr(reinterpret_cast<void *>(&bml_attach), &info) != 0) bml::g_module = info.dli_fbase;
 }
 __attribute__((destructor)) void bml_detach() {
-  if (bml::BmlConstructed()) bml::CJixBmlInstance().ReleaseLayer();
+  // A forked child leaves the parent's sessions, workers and servers
+  // alone.
+  if (bml::BmlConstructed() && !bml::InForkedChild()) bml::CJixBmlInstance().ReleaseLayer();
   bml::g_module = nullptr;
 }
 }  // namespace
