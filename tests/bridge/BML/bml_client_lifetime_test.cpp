@@ -113,6 +113,24 @@ INSTANTIATE_TEST_SUITE_P(Sessions, ClientLifetime, ::testing::Values("", "lifeti
                            return *info.param ? std::string("OutOfProcess") : std::string("InProcess");
                          });
 
+// In-process sessions made and destroyed one after another: the client
+// stays within a megabyte after the first hundred (each session's reset
+// reads the extension modules' descriptions again).
+TEST(ClientLifetime, InProcessSessionsMadeAndDestroyedKeepTheClientFlat) {
+  const int sessions = setting("JIX_TEST_ROUNDS", 300);
+  long at_100 = 0;
+  for (int i = 1; i <= sessions; ++i) {
+    Session s("");
+    ASSERT_GT(s.cookie(), 0) << "session " << i << ": " << JIX_BML_GetLastError(nullptr);
+    if (i == 100) at_100 = jixtest::resident_kb(getpid());
+  }
+  const long grown = jixtest::resident_kb(getpid()) - at_100;
+  std::printf("%d in-process sessions: after the 100th %ld kB, since %+ld kB\n", sessions, at_100, grown);
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(grown, 1024);
+  }
+}
+
 // An idle session costs its server nothing, inside a transaction and after
 // it, and after a round trip.
 TEST(ClientLifetime, AnIdleSessionCostsItsServerNoProcessor) {
