@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -32,6 +33,13 @@ Ended run_client(const char *mode) {
   if (::pipe(out) != 0) return e;
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // The forked child leaves what it shares with its parent as it is:
+    // no leak of its own.
+    if (std::strcmp(mode, "fork") == 0) {
+      const char *given = std::getenv("ASAN_OPTIONS");
+      const std::string options = std::string(given ? given : "") + ":detect_leaks=0";
+      ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+    }
     ::dup2(out[1], 1);
     ::close(out[0]);
     ::close(out[1]);
@@ -85,6 +93,7 @@ TEST(ClientEnding, AForkedChildEndsAtOnceAndLeavesTheParentsSession) {
   EXPECT_EQ(*e.status, 0) << e.output;
   EXPECT_NE(e.output.find("child 0\n"), std::string::npos) << e.output;
   EXPECT_NE(e.output.find("parent b = 42\n"), std::string::npos) << e.output;
+  EXPECT_NE(e.output.find("destroy 0\n"), std::string::npos) << e.output;
 }
 
 }  // namespace

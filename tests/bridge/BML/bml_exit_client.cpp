@@ -68,10 +68,12 @@ int main(int argc, char **argv) {
     if (JIX_BML_SetJIXVariable(c, "b", &one) != 0 || JIX_BML_ExecuteString(c, "b = b + a") != 0) return 5;
     JIX_VARIABLE *b = JIX_BML_GetJIXVariable(c, "b");
     std::printf("parent b = %d\n", b && b->type == JIX_TYP_LONG ? static_cast<int>(b->value.l) : -1);
+    report_servers();
+    std::printf("destroy %d\n", JIX_BML_DestroyJIXProcess(c));
   } else {
     return 2;
   }
-  report_servers();
+  if (mode != "fork") report_servers();
   std::printf("ending\n");
   return 0;
 }
