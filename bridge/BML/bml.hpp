@@ -146,9 +146,11 @@ class CJixBml final : public IJIXInteractive {
   int32_t OnEvent(int32_t cookie, const JIX_BML_EVENT *event);
 
   CBmlSessionManager &Sessions() { return sessions_; }
-  CBmlWrapper *Find(int32_t cookie) {
+  // The wrapper of a cookie, held for as long as the reference lives.
+  WrapperRef Find(int32_t cookie) {
     BmlLockHold hold(lock_);
-    return FindWrapper(table_, cookie);
+    auto it = table_.find(cookie);
+    return it == table_.end() ? nullptr : it->second;
   }
   CBmlLock &Lock() { return lock_; }
   bool Initialised() const { return initialised_ != 0; }
@@ -157,10 +159,10 @@ class CJixBml final : public IJIXInteractive {
  private:
   void register_access_callbacks(CBmlWrapper &w, bool &ok);
   void unregister_access_callbacks(CBmlWrapper &w);
-  CJixInteractiveAccess *interactive_of(int32_t cookie);
+  WrapperRef interactive_of(int32_t cookie);
   int32_t run_statement(int32_t cookie, const char *statement, int32_t mode);
-  CBmlWrapper *wrapper_of(int32_t cookie);
-  CBmlWrapper *session_wrapper_of(int32_t cookie);
+  WrapperRef wrapper_of(int32_t cookie);
+  WrapperRef session_wrapper_of(int32_t cookie);
   CBmlTransaction *transaction_of(int32_t cookie);
   CBmlSession *session_of(const CBmlWrapper &w);
 

@@ -33,7 +33,7 @@ const char *cursor_name_of(int32_t value) {
 }
 
 // The session-ended and cursor events carry one string argument.
-void call_ims(const CBmlWrapper &w, int32_t event, const char *text) {
+void call_ims(JIX_BML_IMS_CB ims, int32_t cookie, int32_t event, const char *text) {
   JIX_VARIABLE arg{};
   arg.type = JIX_TYP_STRING;
   arg.flags = 0;
@@ -41,7 +41,7 @@ void call_ims(const CBmlWrapper &w, int32_t event, const char *text) {
   arg.value.str.stype = 0;
   arg.value.str.s = const_cast<char *>(text ? text : "");
   JIX_VARIABLE *argv[1] = {&arg};
-  w.ims(w.cookie, event, 1, argv);
+  ims(cookie, event, 1, argv);
 }
 
 // The monitor listener: one datagram per text to the abstract socket
@@ -157,19 +157,19 @@ void CJixBml::UnregisterOutputCallback(JIX_BML_OUTPUT_CB callback) {
 }
 
 void CJixBml::RegisterNotifyCallback(int32_t cookie, JIX_BML_NOTIFY_CB callback) {
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return;
   if (callback) w->notify = callback;
 }
 
 void CJixBml::UnregisterNotifyCallback(int32_t cookie) {
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return;
   w->notify = nullptr;
 }
 
 void CJixBml::RegisterIMSCallback(int32_t cookie, JIX_BML_IMS_CB callback, int32_t flags) {
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return;
   if (callback) {
     w->ims = callback;
@@ -178,14 +178,14 @@ void CJixBml::RegisterIMSCallback(int32_t cookie, JIX_BML_IMS_CB callback, int32
 }
 
 void CJixBml::UnregisterIMSCallback(int32_t cookie) {
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return;
   w->ims = nullptr;
   w->ims_flags = 0;
 }
 
 void CJixBml::RegisterInteractiveCallback(int32_t cookie, JIX_BML_INTERACTIVE_CB callback, void *user) {
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return;
   if (callback) {
     w->interactive = callback;
@@ -194,7 +194,7 @@ void CJixBml::RegisterInteractiveCallback(int32_t cookie, JIX_BML_INTERACTIVE_CB
 }
 
 void CJixBml::UnregisterInteractiveCallback(int32_t cookie) {
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return;
   w->interactive = nullptr;
   w->interactive_user = nullptr;
@@ -224,43 +224,56 @@ int32_t CJixBml::OnInteractiveNotify(const char *session, int32_t code, const vo
     w = FirstCookieOfSession(table_, session);
   }
   if (w == 0) return 0;
-  CBmlWrapper *wrapper = Find(w);
+  WrapperRef wrapper = Find(w);
   if (!wrapper) {
     SetLastError(-1, kMsgCookie);
     return 1;
   }
-  if (wrapper->interactive) return wrapper->interactive(w, code, data, wrapper->interactive_user);
+  if (JIX_BML_INTERACTIVE_CB callback = wrapper->interactive) {
+    // The client's callback may release the wrapper: nothing of it is held
+    // while the callback runs.
+    void *user = wrapper->interactive_user;
+    wrapper.reset();
+    return callback(w, code, data, user);
+  }
   if (wrapper->interactive_access) return wrapper->interactive_access->AnswerDefault(code);
   return 1;
 }
 
 int32_t CJixBml::OnNotify(const char *session, int32_t hvid, const char *text1, const char *text2) {
+  // The client's callbacks get the cookie and may release its wrapper:
+  // what they need is copied out under the lock and nothing is held while
+  // they run.
   if (hvid != 0) {
-    CBmlWrapper *w;
+    WrapperRef w;
     {
       BmlLockHold hold(lock_);
-      w = FindWrapperByHeapId(table_, session, static_cast<uint32_t>(hvid));
+      if (CBmlWrapper *found = FindWrapperByHeapId(table_, session, static_cast<uint32_t>(hvid)))
+        w = table_[found->cookie];
     }
     if (!w) return 0;
     if (NamesEqual(text1, "SetCurrentCursor", 1)) {
       SetWrapperCursor(*w, text2);
       return 0;
     }
-    if (w->notify && w->cookie > 0) return w->notify(w->cookie, text1, text2);
+    const JIX_BML_NOTIFY_CB notify = w->notify;
+    const int32_t cookie = w->cookie;
+    w.reset();
+    if (notify && cookie > 0) return notify(cookie, text1, text2);
     return 0;
   }
   if (NamesEqual(text1, "VIZ_NOTIFY_EXIT", 1)) {
-    std::vector<CBmlWrapper *> ended;
+    std::vector<std::pair<JIX_BML_IMS_CB, int32_t>> ended;
     {
       BmlLockHold hold(lock_);
       for (auto &[cookie, w] : table_) {
         const bool match = (!session && !text2) ? w->in_process == 1
                                                 : (w->in_process == 0 && w->session_name && text2 &&
                                                    std::strcmp(w->session_name.get(), text2) == 0);
-        if (match && w->ims && (w->ims_flags & JIX_BML_IMS_SESSION_ENDED)) ended.push_back(w.get());
+        if (match && w->ims && (w->ims_flags & JIX_BML_IMS_SESSION_ENDED)) ended.emplace_back(w->ims, cookie);
       }
     }
-    for (CBmlWrapper *w : ended) call_ims(*w, 1, text2);
+    for (auto [ims, cookie] : ended) call_ims(ims, cookie, 1, text2);
   }
   return 0;
 }
@@ -293,7 +306,7 @@ void CJixBml::ApplyCursor(CBmlWrapper &w) {
   const char *name = cursor_name_of(w.cursor);
   if (!name || !*name) return;
   if (w.ims && (w.ims_flags & JIX_BML_IMS_CURSOR)) {
-    call_ims(w, 2, name);
+    call_ims(w.ims, w.cookie, 2, name);
     return;
   }
   // No process-wide cursor exists under X11: nothing is shown.
@@ -301,7 +314,7 @@ void CJixBml::ApplyCursor(CBmlWrapper &w) {
 
 int32_t CJixBml::OnEvent(int32_t cookie, const JIX_BML_EVENT *e) {
   if (!EnsureInitialized()) return -1;
-  CBmlWrapper *w = session_wrapper_of(cookie);
+  WrapperRef w = session_wrapper_of(cookie);
   if (!w) return -1;
   if (!e) {
     SetLastError(-1, kMsgArgs);

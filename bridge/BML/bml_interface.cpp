@@ -105,19 +105,19 @@ void CJixBml::ReleaseLayer() {
   initialised_ = 0;
 }
 
-CJixInteractiveAccess *CJixBml::interactive_of(int32_t cookie) {
-  CBmlWrapper *w = wrapper_of(cookie);
+WrapperRef CJixBml::interactive_of(int32_t cookie) {
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return nullptr;
   if (!w->interactive_access || w->in_process) {
     SetLastError(-1, kMsgInteractiveOnly);
     return nullptr;
   }
-  return w->interactive_access;
+  return w;
 }
 
 int32_t CJixBml::SetTTYDims(int32_t cookie, int32_t lines, int32_t columns) {
-  CJixInteractiveAccess *a = interactive_of(cookie);
-  return a ? a->SetTTYDims(lines, columns) : -1;
+  WrapperRef w = interactive_of(cookie);
+  return w ? w->interactive_access->SetTTYDims(lines, columns) : -1;
 }
 
 namespace {
@@ -130,30 +130,30 @@ void track_text_array(CJixBml &b, int32_t cookie, char **array, int32_t count) {
 }  // namespace
 
 char **CJixBml::GetChromoIDs(int32_t cookie, int32_t category, int32_t *count) {
-  CJixInteractiveAccess *a = interactive_of(cookie);
-  if (!a) return nullptr;
-  char **r = a->GetChromoIDs(category, count);
+  WrapperRef w = interactive_of(cookie);
+  if (!w) return nullptr;
+  char **r = w->interactive_access->GetChromoIDs(category, count);
   track_text_array(*this, cookie, r, count ? *count : -1);
   return r;
 }
 
 char **CJixBml::GetRecallHistory(int32_t cookie, int32_t with_time_stamps, int32_t *count) {
-  CJixInteractiveAccess *a = interactive_of(cookie);
-  if (!a) return nullptr;
-  char **r = a->GetRecallHistory(with_time_stamps, count);
+  WrapperRef w = interactive_of(cookie);
+  if (!w) return nullptr;
+  char **r = w->interactive_access->GetRecallHistory(with_time_stamps, count);
   track_text_array(*this, cookie, r, count ? *count : -1);
   return r;
 }
 
 const char *CJixBml::GetRecallBuffer(int32_t cookie, int32_t older, int32_t with_time_stamp) {
-  CJixInteractiveAccess *a = interactive_of(cookie);
-  return a ? a->GetRecallBuffer(older, with_time_stamp) : nullptr;
+  WrapperRef w = interactive_of(cookie);
+  return w ? w->interactive_access->GetRecallBuffer(older, with_time_stamp) : nullptr;
 }
 
 #define BML_FORWARD(op, params, args) \
   int32_t CJixBml::op params { \
-    CJixInteractiveAccess *a = interactive_of(cookie); \
-    return a ? a->op args : -1; \
+    WrapperRef w = interactive_of(cookie); \
+    return w ? w->interactive_access->op args : -1; \
   }
 BML_FORWARD(ClearRecallHistory, (int32_t cookie), ())
 BML_FORWARD(AnswerResetSessionConfirm, (int32_t cookie, int32_t confirm), (confirm))
@@ -185,7 +185,9 @@ __attribute__((constructor)) void bml_attach() {
   if (::dladdr(reinterpret_cast<void *>(&bml_attach), &info) != 0) bml::g_module = info.dli_fbase;
 }
 __attribute__((destructor)) void bml_detach() {
-  if (bml::BmlConstructed()) bml::CJixBmlInstance().ReleaseLayer();
+  // A forked child leaves the parent's sessions, workers and servers
+  // alone.
+  if (bml::BmlConstructed() && !bml::InForkedChild()) bml::CJixBmlInstance().ReleaseLayer();
   bml::g_module = nullptr;
 }
 }  // namespace

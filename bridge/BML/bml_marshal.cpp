@@ -126,7 +126,7 @@ int32_t CJixBml::run_statement(int32_t cookie, const char *statement, int32_t mo
     SetLastError(-1, kMsgLength);
     return -1;
   }
-  CBmlWrapper *w = session_wrapper_of(cookie);
+  WrapperRef w = session_wrapper_of(cookie);
   if (!w) return -1;
   SessionCall call(sessions_, w);
   if (call.Busy()) return Busy();
@@ -216,7 +216,7 @@ int CJixBml::AssignValue(int32_t cookie, const char *name, JIX_VARIABLE *v, int3
 
 int CJixBml::AssignArray(int32_t cookie, const char *name, JIX_VARIABLE *v, int32_t flags) {
   if (!name || !v || !(v->flags & JIX_VAR_ARRAY) || !v->value.arr) return 0;
-  CBmlWrapper *w = session_wrapper_of(cookie);
+  WrapperRef w = session_wrapper_of(cookie);
   if (!w) return 0;
   JIX_VARIABLE pass = *v;
   JIX_ARRAY copy{};
@@ -291,7 +291,7 @@ int CJixBml::AppendArguments(int32_t cookie, int32_t *first, char *statement, in
 
 JIX_VARIABLE *CJixBml::ReadVariable(int32_t cookie, const char *name) {
   if (!name) return nullptr;
-  CBmlWrapper *w = session_wrapper_of(cookie);
+  WrapperRef w = session_wrapper_of(cookie);
   if (!w) return nullptr;
   const CBmlConfig *config = w->access->Options();
   const int32_t control = config ? config->control : 0;
@@ -338,7 +338,7 @@ JIX_VARIABLE *CJixBml::HandOut(int32_t cookie, JIX_VARIABLE *source) {
 
 int CJixBml::CopyBackOutputs(int32_t cookie, int32_t first, const char *method, int32_t count, JIX_VARIABLE **argv) {
   if (count == 0) return 1;
-  CBmlWrapper *w = Find(cookie);
+  WrapperRef w = Find(cookie);
   if (!w || !w->transaction) {
     SetLastError(-1, kMsgCookie);
     return 0;
@@ -393,7 +393,7 @@ int CJixBml::CopyBackOutputs(int32_t cookie, int32_t first, const char *method, 
 int CJixBml::CopyBackValue(int32_t cookie, JIX_VARIABLE *client, JIX_VARIABLE *session,
                            const TrackedVariable &entry) {
   if (session->flags & JIX_VAR_ARRAY) {
-    CBmlWrapper *w = Find(cookie);
+    WrapperRef w = Find(cookie);
     const JIX_ARRAY *sarr = session->value.arr;
     const bool client_array = (client->flags & JIX_VAR_ARRAY) && client->value.arr;
     if (w && w->in_process == 1 && client_array && session->type != JIX_TYP_STRING &&
@@ -464,7 +464,7 @@ int32_t CJixBml::SetJIXVariable(int32_t cookie, const char *name, JIX_VARIABLE *
     SetLastError(-1, kMsgArgs);
     return -1;
   }
-  CBmlWrapper *w = session_wrapper_of(cookie);
+  WrapperRef w = session_wrapper_of(cookie);
   if (!w) return -1;
   SessionCall call(sessions_, w);
   if (call.Busy()) return Busy();
@@ -488,7 +488,7 @@ JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
     SetLastError(-1, kMsgArgs);
     return nullptr;
   }
-  CBmlWrapper *w = session_wrapper_of(cookie);
+  WrapperRef w = session_wrapper_of(cookie);
   if (!w) return nullptr;
   const std::string checked = variable_name(name);
   if (checked.empty()) {
@@ -512,13 +512,13 @@ JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
 int32_t CJixBml::CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv, int32_t *argf, int32_t,
                               uint32_t window, const char *extra) {
   if (!EnsureInitialized()) return -1;
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return -1;
   SessionCall call(sessions_, w);
   if (call.Busy()) return Busy();
   if (StartJIXInstance(cookie) != 0) return -1;
   char var[128];
-  GenerateVariableName(var, sizeof var, 1, w);
+  GenerateVariableName(var, sizeof var, 1, w.get());
   if (!w->class_name) {
     SetLastError(-1, "Unexpected error occurred.");
     return -1;
@@ -567,7 +567,7 @@ int32_t CJixBml::CallMethod(int32_t cookie, const char *method, int32_t argc, JI
     SetLastError(-1, kMsgArgs);
     return -1;
   }
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return -1;
   SessionCall call(sessions_, w);
   if (call.Busy()) return Busy();
@@ -576,7 +576,7 @@ int32_t CJixBml::CallMethod(int32_t cookie, const char *method, int32_t argc, JI
   std::memset(st, 0, kStatementSize);
   char result_name[128] = {};
   if (result) {
-    GenerateVariableName(result_name, sizeof result_name, 0, w);
+    GenerateVariableName(result_name, sizeof result_name, 0, w.get());
     std::snprintf(st, kStatementSize, "%s = %s->%s(", result_name, obj, method);
   } else {
     std::snprintf(st, kStatementSize, "%s->%s", obj, method);
@@ -598,12 +598,12 @@ int32_t CJixBml::SetProperty(int32_t cookie, const char *property, int32_t count
     SetLastError(-1, kMsgArgs);
     return -1;
   }
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return -1;
   SessionCall call(sessions_, w);
   if (call.Busy()) return Busy();
   char var[128];
-  GenerateVariableName(var, sizeof var, 0, w);
+  GenerateVariableName(var, sizeof var, 0, w.get());
   JIX_VARIABLE *v = values[0];
   if (!v || !AssignValue(cookie, var, v, flags[0])) return v ? LastErrorCode() : (SetLastError(-1, kMsgArgs), -1);
   if (TrackVariable(cookie, nullptr, var, 0, v->type == JIX_TYP_OBJREF, (flags[0] & 0x2) ? 1 : 0, v->type,
@@ -623,12 +623,12 @@ JIX_VARIABLE *CJixBml::GetProperty(int32_t cookie, const char *property) {
     SetLastError(-1, kMsgArgs);
     return nullptr;
   }
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return nullptr;
   SessionCall call(sessions_, w);
   if (call.Busy()) return Busy(), nullptr;
   char var[128];
-  GenerateVariableName(var, sizeof var, 0, w);
+  GenerateVariableName(var, sizeof var, 0, w.get());
   const std::string statement =
       FormatText("%s->GetProperty, %s=%s", w->object_variable ? w->object_variable.get() : "", property, var);
   JIX_VARIABLE *out = nullptr;
@@ -638,7 +638,7 @@ JIX_VARIABLE *CJixBml::GetProperty(int32_t cookie, const char *property) {
 }
 
 int32_t CJixBml::DestroyObject(int32_t cookie) {
-  CBmlWrapper *w = Find(cookie);
+  WrapperRef w = Find(cookie);
   if (w && w->object_variable) {
     SessionCall call(sessions_, w);
     if (call.Busy()) return Busy();
@@ -664,7 +664,7 @@ int32_t CJixBml::AttachObject(int32_t cookie, const char *name, JIX_HVID hvid) {
     SetLastError(-1, "Hvid is invalid.");
     return -1;
   }
-  CBmlWrapper *w = session_wrapper_of(cookie);
+  WrapperRef w = session_wrapper_of(cookie);
   if (!w) return -1;
   SessionCall call(sessions_, w);
   if (call.Busy()) return Busy();

@@ -143,6 +143,8 @@ class CBmlSessionManager {
 class SessionCall {
  public:
   SessionCall(CBmlSessionManager &manager, const CBmlWrapper *wrapper, bool alone = false);
+  SessionCall(CBmlSessionManager &manager, const std::shared_ptr<CBmlWrapper> &wrapper, bool alone = false)
+      : SessionCall(manager, wrapper.get(), alone) {}
   ~SessionCall() { manager_.LeaveCall(session_); }
   SessionCall(const SessionCall &) = delete;
   SessionCall &operator=(const SessionCall &) = delete;

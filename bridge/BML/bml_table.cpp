@@ -125,7 +125,7 @@ int InsertWrapper(WrapperTable &table, int32_t cookie, const char *class_name, i
                   const char *session) {
   if (table.count(cookie)) return 1;
   try {
-    table.emplace(cookie, std::make_unique<CBmlWrapper>(cookie, class_name, out_of_process, session));
+    table.emplace(cookie, std::make_shared<CBmlWrapper>(cookie, class_name, out_of_process, session));
   } catch (...) {
     return 0;
   }

@@ -89,7 +89,11 @@ struct CBmlWrapper {
   bool joined = false;
 };
 
-using WrapperTable = std::map<int32_t, std::unique_ptr<CBmlWrapper>>;
+// A wrapper is shared between the table and the calls that use it: a call
+// holds it for its whole length, and a release goes ahead only when the
+// table holds the last reference.
+using WrapperRef = std::shared_ptr<CBmlWrapper>;
+using WrapperTable = std::map<int32_t, WrapperRef>;
 
 int InsertWrapper(WrapperTable &table, int32_t cookie, const char *class_name, int32_t out_of_process,
                   const char *session);

@@ -3,8 +3,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <unistd.h>
 
 namespace bml {
+
+namespace {
+const pid_t g_loaded_by = ::getpid();
+}  // namespace
+
+bool InForkedChild() { return ::getpid() != g_loaded_by; }
 
 CThreadSyncObject::~CThreadSyncObject() {
   Destroy();

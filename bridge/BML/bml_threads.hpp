@@ -85,6 +85,11 @@ class CThreadObject {
   uint32_t detached_ = 0;
 };
 
+// Whether this process is a fork of the one that loaded the library: its
+// sessions, threads and servers are the parent's, which a child leaves
+// alone.
+bool InForkedChild();
+
 }  // namespace bml
 
 #endif

@@ -26,8 +26,16 @@ constexpr int32_t kSubscriptions[] = {JIX_VIZ_RESP_INIT, JIX_VIZ_RESP_EXIT_DONE,
 constexpr uint32_t kServerHostOptions = JIX_INIT_NOERRSTATE_RET | JIX_INIT_NOCMDLINE | JIX_INIT_QUIET;
 
 std::atomic<int> g_clients{0};
-std::unique_ptr<CBmlVizSessionPool> g_pool;
-std::mutex g_pool_lock;
+// The pool lives until the process ends: its end hook runs where the
+// process's exit handlers run, while other threads may still be in calls
+// on its records.
+std::unique_ptr<CBmlVizSessionPool> &g_pool = *std::make_unique<std::unique_ptr<CBmlVizSessionPool>>().release();
+std::mutex &g_pool_lock = *std::make_unique<std::mutex>().release();
+struct PoolAtExit {
+  ~PoolAtExit() {
+    if (g_pool) g_pool->ProcessEnding();
+  }
+} g_pool_at_exit;
 
 const char *type_name(int type) {
   static const char *const names[] = {"JIX_TYP_UNDEF",  "JIX_TYP_BYTE",     "JIX_TYP_INT",     "JIX_TYP_LONG",

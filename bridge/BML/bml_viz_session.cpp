@@ -469,6 +469,24 @@ void CBmlVizSessionPool::Clear() {
   all.clear();
 }
 
+void CBmlVizSessionPool::ProcessEnding() {
+  if (InForkedChild()) return;
+  std::list<std::unique_ptr<CBmlVizSession>> idle;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    for (auto *list : {&live_, &dead_})
+      for (auto it = list->begin(); it != list->end();) {
+        auto next = std::next(it);
+        if ((*it)->waiter)
+          (*it)->EndServerProcess();
+        else
+          idle.splice(idle.end(), *list, it);
+        it = next;
+      }
+  }
+  idle.clear();
+}
+
 bool CBmlVizSessionPool::DetachLast(CBmlVizSession *record) {
   std::lock_guard<std::mutex> g(lock_);
   if (record->references > 1) {

@@ -188,6 +188,10 @@ class CBmlVizSessionPool {
   bool DetachLast(CBmlVizSession *record);
   void Clear();
   size_t LiveCount();
+  // The process ends: a record whose command is under way keeps its
+  // waiter, whose server is ended; the others are shut down as usual. In a
+  // forked child the records are the parent's and are left alone.
+  void ProcessEnding();
 
  private:
   std::mutex lock_;

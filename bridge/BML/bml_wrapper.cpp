@@ -113,7 +113,7 @@ void CJixBml::unregister_access_callbacks(CBmlWrapper &w) {
 }
 
 int CJixBml::CreateSession(int32_t cookie, JIX_BML_OPTIONS *options) {
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return 0;
   std::unique_ptr<CBmlConfig> config;
   try {
@@ -149,7 +149,7 @@ int CJixBml::CreateSession(int32_t cookie, JIX_BML_OPTIONS *options) {
   // A waiting Abort gives up once this wrapper no longer holds its session
   // (a transaction) nor runs a call in it.
   w->access->SetHoldCheck([this, cookie] {
-    CBmlWrapper *x = Find(cookie);
+    WrapperRef x = Find(cookie);
     return x && (sessions_.IsBusyBy(*x) || sessions_.InCall(*x));
   });
   bool callbacks_ok = false;
@@ -182,7 +182,7 @@ int32_t CJixBml::RegisterWrapper(const char *class_name, int32_t out_of_process,
 }
 
 int32_t CJixBml::StartJIXInstance(int32_t cookie) {
-  CBmlWrapper *w = session_wrapper_of(cookie);
+  WrapperRef w = session_wrapper_of(cookie);
   if (!w) return -1;
   SessionCall call(sessions_, w);
   if (call.Busy()) return Busy();
@@ -235,15 +235,19 @@ int32_t CJixBml::CreateJIXProcess(const char *session, JIX_BML_OPTIONS *options)
 
 int32_t CJixBml::ReleaseWrapper(int32_t cookie) {
   if (!EnsureInitialized()) return -1;
-  std::unique_ptr<CBmlWrapper> gone;
+  WrapperRef gone;
   {
     BmlLockHold hold(lock_);
     auto it = table_.find(cookie);
     if (it == table_.end()) return 0;
     // A call of this wrapper still runs (on another thread, or on this one
     // below a callback): its access object cannot go under it, nor could
-    // it end the session's server, whose pipes the call holds.
-    if (sessions_.InCall(*it->second)) return Busy();
+    // it end the session's server, whose pipes the call holds. A call that
+    // has found the wrapper but not yet entered its session holds a
+    // reference: only the table's own may be left.
+    if (sessions_.InCall(*it->second) || it->second.use_count() > 1) return Busy();
+    // The other holders' last uses happen before their references went.
+    std::atomic_thread_fence(std::memory_order_acquire);
     gone = std::move(it->second);
     table_.erase(it);
     unregister_access_callbacks(*gone);
@@ -313,15 +317,15 @@ int CJixBml::DeleteVariable(int32_t cookie, const char *name) {
 }
 
 // The wrapper of a cookie, with the error set when there is none.
-CBmlWrapper *CJixBml::wrapper_of(int32_t cookie) {
-  CBmlWrapper *w = Find(cookie);
+WrapperRef CJixBml::wrapper_of(int32_t cookie) {
+  WrapperRef w = Find(cookie);
   if (!w) SetLastError(-1, kMsgCookie);
   return w;
 }
 
 // The same for a wrapper whose session has been set up.
-CBmlWrapper *CJixBml::session_wrapper_of(int32_t cookie) {
-  CBmlWrapper *w = Find(cookie);
+WrapperRef CJixBml::session_wrapper_of(int32_t cookie) {
+  WrapperRef w = Find(cookie);
   if (w && w->access) return w;
   SetLastError(-1, kMsgCookie);
   return nullptr;
@@ -395,7 +399,7 @@ void CJixBml::ReleaseMemory(int32_t cookie, void *block) {
 
 int32_t CJixBml::FetchSessionError(int32_t cookie) {
   SetLastError(-1, "Could not get JIX error information.");
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return -1;
   if (!w->access) return -1;
   BmlErrorState *es = w->access->GetErrorState();
@@ -415,12 +419,12 @@ int32_t CJixBml::FetchSessionError(int32_t cookie) {
 }
 
 int32_t CJixBml::ObjRefCookie2Hvid(int32_t client, int32_t object) {
-  CBmlWrapper *c = Find(client);
+  WrapperRef c = Find(client);
   if (!c) {
     SetLastError(-1, "Client cookie does not map to any known wrapper objects.");
     return -1;
   }
-  CBmlWrapper *o = Find(object);
+  WrapperRef o = Find(object);
   if (!o) {
     SetLastError(-1, "Object referenced cookie does not map to any known wrapper objects.");
     return -1;
@@ -433,7 +437,7 @@ int32_t CJixBml::ObjRefCookie2Hvid(int32_t client, int32_t object) {
 }
 
 const char *CJixBml::GetObjVariableName(int32_t cookie) {
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return nullptr;
   return w->object_variable.get();
 }
@@ -441,7 +445,7 @@ const char *CJixBml::GetObjVariableName(int32_t cookie) {
 // ---- Session manager operations of the layer ------------------------------
 
 int32_t CJixBml::Abort(int32_t cookie) {
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return -1;
   if (!sessions_.IsBusy(*w)) {
     // Nobody holds the session, but a client's call may run in it on
@@ -537,7 +541,7 @@ constexpr const char *kMsgAcmCookie =
 }
 
 int32_t CJixBml::AcmGetStatus(int32_t cookie, int32_t command, int32_t *status) {
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return -1;
   if (!status) {
     SetLastError(-1, "Parameters are invalid or NULL for asynchronous command.");
@@ -554,7 +558,7 @@ int32_t CJixBml::AcmGetStatus(int32_t cookie, int32_t command, int32_t *status) 
 }
 
 const char *CJixBml::AcmGetLastError(int32_t cookie, int32_t, int32_t *code) {
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return nullptr;
   CBmlSession *s = session_of(*w);
   if (!s) return nullptr;
@@ -563,7 +567,7 @@ const char *CJixBml::AcmGetLastError(int32_t cookie, int32_t, int32_t *code) {
 }
 
 int32_t CJixBml::AcmAbort(int32_t cookie, int32_t command) {
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return -1;
   if (!sessions_.IsBusy(*w)) {
     SetLastError(-2004, "There is no JIX activity to abort.");
@@ -603,14 +607,14 @@ int32_t CJixBml::AcmAbort(int32_t cookie, int32_t command) {
 
 void CJixBml::AcmRegisterDone(int32_t cookie, JIX_BML_CMDDONE_CB callback, void *user) {
   if (!callback) return;
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return;
   w->done = callback;
   w->done_user = user;
 }
 
 void CJixBml::AcmUnregisterDone(int32_t cookie) {
-  CBmlWrapper *w = wrapper_of(cookie);
+  WrapperRef w = wrapper_of(cookie);
   if (!w) return;
   w->done = nullptr;
   w->done_user = nullptr;

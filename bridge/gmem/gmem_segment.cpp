@@ -184,9 +184,13 @@ bool CGlobalMemorySegment::Unmap(const char *given_name, int destroy, ClientLibr
 
 JIX_VARIABLE *CGlobalMemorySegment::ReadTemp(JIX_GMEM_STATUS *status, int32_t &code, TextBuffer &text) {
   std::unique_ptr<CGlobalMemoryVariable> view;
+  std::unique_ptr<Temporary> kept;
   try {
     view = std::make_unique<CGlobalMemoryVariable>();
-    temps_.reserve(temps_.size() + 1);
+    kept = std::make_unique<Temporary>();
+    // Room for the value before it is read, so that keeping it cannot fail;
+    // the list grows geometrically.
+    if (temps_.size() == temps_.capacity()) temps_.reserve(temps_.empty() ? 16 : temps_.size() * 2);
   } catch (const std::bad_alloc &) {
     code = -1;
     text.set("Failed to allocate memory for internal objects.");
@@ -204,8 +208,10 @@ JIX_VARIABLE *CGlobalMemorySegment::ReadTemp(JIX_GMEM_STATUS *status, int32_t &c
     code = local.status;
     text.set("%s", view->ErrorText());
   }
-  if (v) temps_.push_back(std::move(view));
-  return v;
+  if (!v) return nullptr;
+  view->HandOver(kept->var, kept->arr, kept->data);
+  temps_.push_back(std::move(kept));
+  return &temps_.back()->var;
 }
 
 // ---- The state ---------------------------------------------------------------

@@ -83,7 +83,14 @@ class CGlobalMemorySegment {
   int32_t code_ = 0;
   TextBuffer text_;
   std::unique_ptr<CGlobalMemoryVariable> view_;
-  std::vector<std::unique_ptr<CGlobalMemoryVariable>> temps_;
+  // A value handed out by ReadTemp: the variable and what it points to,
+  // nothing of the view that read it.
+  struct Temporary {
+    JIX_VARIABLE var{};
+    JIX_ARRAY arr{};
+    std::unique_ptr<unsigned char[]> data;
+  };
+  std::vector<std::unique_ptr<Temporary>> temps_;
 };
 
 class GmemState {

@@ -196,9 +196,17 @@ int CGlobalMemoryVariable::Write(const JIX_VARIABLE *value, bool scalar_only, in
   return 0;
 }
 
+void CGlobalMemoryVariable::HandOver(JIX_VARIABLE &var, JIX_ARRAY &arr, std::unique_ptr<unsigned char[]> &data) {
+  var = var_;
+  arr = arr_;
+  if (var.flags & JIX_VAR_ARRAY) var.value.arr = &arr;
+  data = std::move(buffer_);
+  capacity_ = 0;
+}
+
 unsigned char *CGlobalMemoryVariable::buffer(uint64_t n) {
   if (n <= capacity_ && buffer_) return buffer_.get();
-  const uint64_t size = n < 1024 ? 1024 : n;
+  const uint64_t size = n < 1 ? 1 : n;
   try {
     buffer_ = std::make_unique<unsigned char[]>(static_cast<size_t>(size));
   } catch (const std::bad_alloc &) {

@@ -64,6 +64,10 @@ class CGlobalMemoryVariable {
   int32_t ErrorCode() const { return code_; }
   const char *ErrorText() const { return error_.c_str(); }
 
+  // Moves the value of the last read into a record of its own, which then
+  // owns the copied data; the view reads into new memory next time.
+  void HandOver(JIX_VARIABLE &var, JIX_ARRAY &arr, std::unique_ptr<unsigned char[]> &data);
+
  private:
   void reset_header();
   // The header's write sequence, shared with other processes.

@@ -271,9 +271,15 @@ void stub_procedure(int argc, JIX_VPTR argv[], char *argk) {
   reinterpret_cast<JIX_SYSRTN_PRO>(resolve_current()->funct_addr)(argc, argv, argk);
 }
 
+// A routine name in permanent memory, made once per name for the process:
+// the descriptions are read again at every session's reset, and their
+// stubs name the same routines again.
 char *perm_copy(const std::string &s) {
+  static auto &names = *std::make_unique<std::unordered_map<std::string, char *>>().release();
+  if (auto it = names.find(s); it != names.end()) return it->second;
   auto *p = static_cast<char *>(JIX_MemAllocPerm(s.size() + 1, "module routine name", MSG_LONGJMP));
   std::memcpy(p, s.c_str(), s.size() + 1);
+  names.emplace(s, p);
   return p;
 }
 

@@ -93,8 +93,10 @@ namespace {
 // main, live as long as the process: a host gets back an opaque pointer that
 // it may later pass in again to restore the previous main thread.
 void *main_token_of(std::thread::id id) {
-  static std::mutex guard;
-  static std::vector<std::unique_ptr<std::thread::id>> tokens;
+  // Never destroyed: a host thread may still change the main thread while
+  // the process's exit handlers run.
+  static std::mutex &guard = *std::make_unique<std::mutex>().release();
+  static auto &tokens = *std::make_unique<std::vector<std::unique_ptr<std::thread::id>>>().release();
   if (id == std::thread::id{}) return nullptr;
   std::lock_guard<std::mutex> lock(guard);
   for (auto &t : tokens)

@@ -113,6 +113,47 @@ INSTANTIATE_TEST_SUITE_P(Sessions, ClientLifetime, ::testing::Values("", "lifeti
                            return *info.param ? std::string("OutOfProcess") : std::string("InProcess");
                          });
 
+// In-process sessions made and destroyed one after another: the client
+// stays within a megabyte after the first hundred (each session's reset
+// reads the extension modules' descriptions again).
+TEST(ClientLifetime, InProcessSessionsMadeAndDestroyedKeepTheClientFlat) {
+  const int sessions = setting("JIX_TEST_ROUNDS", 300);
+  long at_100 = 0;
+  for (int i = 1; i <= sessions; ++i) {
+    Session s("");
+    ASSERT_GT(s.cookie(), 0) << "session " << i << ": " << JIX_BML_GetLastError(nullptr);
+    if (i == 100) at_100 = jixtest::resident_kb(getpid());
+  }
+  const long grown = jixtest::resident_kb(getpid()) - at_100;
+  std::printf("%d in-process sessions: after the 100th %ld kB, since %+ld kB\n", sessions, at_100, grown);
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(grown, 1024);
+  }
+}
+
+// Out of process, a value handed out stays until the transaction ends: each
+// costs about its own size and a small record, not a reader's buffers.
+TEST(ClientLifetime, ValuesHandedOutInOneTransactionCostLittleEach) {
+  Session s("gets" + std::to_string(getpid()));
+  ASSERT_GT(s.cookie(), 0) << JIX_BML_GetLastError(nullptr);
+  ASSERT_EQ(JIX_BML_ExecuteString(s.cookie(), "k = 7"), 0);
+  const int gets = setting("JIX_TEST_ROUNDS", 20000);
+  ASSERT_EQ(JIX_BML_BeginTransaction(s.cookie()), 0);
+  const long before = jixtest::resident_kb(getpid());
+  for (int i = 0; i < gets; ++i) {
+    const JIX_VARIABLE *k = JIX_BML_GetJIXVariable(s.cookie(), "k");
+    ASSERT_TRUE(k && k->type == JIX_TYP_INT && k->value.i == 7)
+        << "get " << i << ": " << JIX_BML_GetLastError(nullptr);
+  }
+  const long grown = jixtest::resident_kb(getpid()) - before;
+  ASSERT_EQ(JIX_BML_EndTransaction(s.cookie()), 0);
+  std::printf("%d values handed out in one transaction: %+ld kB, %.0f bytes each\n", gets, grown,
+              grown * 1024.0 / gets);
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(grown * 1024.0 / gets, 600.0);
+  }
+}
+
 // An idle session costs its server nothing, inside a transaction and after
 // it, and after a round trip.
 TEST(ClientLifetime, AnIdleSessionCostsItsServerNoProcessor) {

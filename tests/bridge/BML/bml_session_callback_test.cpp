@@ -189,7 +189,7 @@ int32_t notified(int32_t cookie, const char *a, const char *b) {
 
 TEST_F(BmlCallback, NotificationsAndCursors) {
   bml::CJixBml &b = bml::CJixBmlInstance();
-  bml::CBmlWrapper *w = b.Find(cookie_);
+  bml::WrapperRef w = b.Find(cookie_);
   w->hvid = 12;
   g_ims.clear();
   JIX_BML_RegisterNotifyCallback(cookie_, &notified);

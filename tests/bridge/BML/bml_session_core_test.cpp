@@ -315,18 +315,18 @@ TEST_F(BmlSession, ArraysCopiedAndImported) {
 
 TEST_F(BmlSession, GeneratedNamesAndTransactions) {
   bml::CJixBml &b = bml::CJixBmlInstance();
-  bml::CBmlWrapper *w = b.Find(cookie_);
+  bml::WrapperRef w = b.Find(cookie_);
   ASSERT_NE(w, nullptr);
   char name[64];
-  ASSERT_EQ(b.GenerateVariableName(name, sizeof name, 0, w), 1);
+  ASSERT_EQ(b.GenerateVariableName(name, sizeof name, 0, w.get()), 1);
   EXPECT_STREQ(name, "BML$VAR$1");
-  ASSERT_EQ(b.GenerateVariableName(name, sizeof name, 1, w), 1);
+  ASSERT_EQ(b.GenerateVariableName(name, sizeof name, 1, w.get()), 1);
   EXPECT_STREQ(name, "BML$OBJ$1");
   ASSERT_EQ(b.GenerateVariableName(name, sizeof name, 0, nullptr), 1);
   EXPECT_STREQ(name, "TMP$ARG$2") << "temporaries and results share one counter";
   const int32_t named = JIX_BML_RegisterWrapper("CLS", 1, "mysession");
   ASSERT_GT(named, 0) << JIX_BML_GetLastError(nullptr);
-  ASSERT_EQ(b.GenerateVariableName(name, sizeof name, 1, b.Find(named)), 1);
+  ASSERT_EQ(b.GenerateVariableName(name, sizeof name, 1, b.Find(named).get()), 1);
   EXPECT_STREQ(name, "VIZ$MYSESSION$OBJ$2");
   JIX_BML_ReleaseWrapper(named);
 

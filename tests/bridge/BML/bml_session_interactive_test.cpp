@@ -25,7 +25,7 @@ std::string last_error() { return JIX_BML_GetLastError(nullptr); }
 // The interactive operations leave their failure in the session's own
 // error state (the bridge forwards their results unchanged).
 std::string access_error(int32_t cookie) {
-  bml::CBmlWrapper *w = bml::CJixBmlInstance().Find(cookie);
+  bml::WrapperRef w = bml::CJixBmlInstance().Find(cookie);
   return w && w->access ? w->access->ErrorText() : "no such wrapper";
 }
 
@@ -295,7 +295,7 @@ TEST_F(Interactive, HistoryAndRecallLines) {
   EXPECT_EQ(bridge().GetRecallHistory(c, 0, &count), nullptr);
   EXPECT_EQ(count, -1) << "an empty history";
   // Statements sent with the history saved.
-  bml::CBmlWrapper *w = bridge().Find(c);
+  bml::WrapperRef w = bridge().Find(c);
   ASSERT_NE(w, nullptr);
   for (const char *s : {"a1 = 1", "a2 = 2"})
     ASSERT_EQ(w->access->ExecuteString(s, 1, nullptr), 0) << access_error(c);
