@@ -45,7 +45,6 @@
 #include "export/jix_init.h"
 #include "export/jix_subscript.h"
 #include "export/jix_files.h"
-#include "export/jix_file_replace.h"
 /* Services of the other subsystems that the runtime core calls. */
 #include "export/jix_services.h"
 #include "export/jix_oper.h"

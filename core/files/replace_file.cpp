@@ -1,8 +1,6 @@
 // Whole files written beside the file they replace (see files/replace_file.hpp).
 #include "files/replace_file.hpp"
 
-#include "jix_export.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -48,10 +46,26 @@ Slot g_slots[kSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads it");
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP};
+constexpr int kMarkSignal = SIGSYS;  // blocked by the handler: the mark of a table's handler
+
+// A module built with its own copy of this table chains to the handler it
+// finds of another copy, so that each removes its files.
+struct sigaction g_previous[2];
+
+bool is_table_handler(const struct sigaction &act) {
+  return !(act.sa_flags & SA_SIGINFO) && act.sa_handler != SIG_DFL && act.sa_handler != SIG_IGN &&
+         sigismember(&act.sa_mask, kMarkSignal) == 1;
+}
 
 extern "C" void remove_new_files_and_end(int number) {
   for (Slot &slot : g_slots)
     if (slot.state.load(std::memory_order_acquire) == kLive) unlink(slot.path);
+  const int which = number == kEndingSignals[0] ? 0 : 1;
+  if (is_table_handler(g_previous[which])) {
+    sigaction(number, &g_previous[which], nullptr);
+    g_previous[which].sa_handler(number);
+    return;
+  }
   // The default action ends the process once the handler returns (the
   // signal is blocked until then).
   struct sigaction act {};
@@ -61,15 +75,21 @@ extern "C" void remove_new_files_and_end(int number) {
   raise(number);
 }
 
-// Takes over the signals whose action is still the default one.
+// Takes over the signals whose action is still the default one (or another
+// table's).
 void watch_ending_signals() {
-  for (int number : kEndingSignals) {
+  for (int i = 0; i < 2; ++i) {
+    const int number = kEndingSignals[i];
     struct sigaction now {};
-    if (sigaction(number, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) continue;
+    if (sigaction(number, nullptr, &now) != 0 || now.sa_handler == remove_new_files_and_end) continue;
+    const bool at_default = !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL;
+    if (!at_default && !is_table_handler(now)) continue;
     struct sigaction act {};
     act.sa_handler = remove_new_files_and_end;
     sigemptyset(&act.sa_mask);
+    sigaddset(&act.sa_mask, kMarkSignal);
     act.sa_flags = SA_RESTART;
+    g_previous[i] = now;
     sigaction(number, &act, nullptr);
   }
 }
@@ -284,21 +304,3 @@ bool ReplacingFile::commit() {
 }
 
 }  // namespace jix
-
-int JIX_FileReplaceOpen(const char *path, char *temp, char *target, size_t room) {
-  jix::ReplaceNames names;
-  const int fd = jix::replace_open(path, false, names);
-  if (fd < 0) return fd == jix::kReplaceInPlace ? JIX_FILE_REPLACE_IN_PLACE : -1;
-  if (std::strlen(names.temp) >= room || std::strlen(names.target) >= room) {
-    ::close(fd);
-    jix::replace_abandon(names.temp);
-    return JIX_FILE_REPLACE_IN_PLACE;
-  }
-  std::strcpy(temp, names.temp);
-  std::strcpy(target, names.target);
-  return fd;
-}
-
-int JIX_FileReplaceCommit(const char *temp, const char *target) { return jix::replace_commit(temp, target) ? 1 : 0; }
-
-void JIX_FileReplaceAbandon(const char *temp) { jix::replace_abandon(temp); }

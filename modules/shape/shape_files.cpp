@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "files/replace_file.hpp"
 #include "shape_module.hpp"
 
 namespace jixshape {
@@ -18,7 +19,9 @@ namespace {
 // it in place.
 struct NewFile {
   const void *owner;
-  std::string target, temp;
+  std::string name;    // as the library names it
+  std::string target;  // the file it replaces (a symbolic link's final file)
+  std::string temp;
   bool failed = false;
 };
 std::list<NewFile> g_new;
@@ -39,7 +42,7 @@ bool g_failed = false;
 
 NewFile *new_file_named(const char *name) {
   for (NewFile &f : g_new)
-    if (f.target == name) return &f;
+    if (f.name == name) return &f;
   return nullptr;
 }
 
@@ -61,19 +64,20 @@ SAFile hook_open(const char *name, const char *access) {
     // The library reopens what it made: its new file.
     fp = std::fopen(made->temp.c_str(), access);
   } else if (g_creator && access[0] == 'w') {
-    char temp[1100], target[1100];
-    const int fd = JIX_FileReplaceOpen(name, temp, target, sizeof temp);
+    jix::ReplaceNames names;
+    const char *temp = names.temp;
+    const int fd = jix::replace_open(name, false, names);
     if (fd == -1) return nullptr;
-    if (fd == JIX_FILE_REPLACE_IN_PLACE) {
+    if (fd == jix::kReplaceInPlace) {
       fp = std::fopen(name, access);
     } else if (!(fp = fdopen(fd, "w+b"))) {
       const int err = errno;
       close(fd);
-      JIX_FileReplaceAbandon(temp);
+      jix::replace_abandon(temp);
       errno = err;
       return nullptr;
     } else {
-      g_new.push_back({g_creator, name, temp});
+      g_new.push_back({g_creator, name, names.target, temp});
       made = &g_new.back();
     }
   } else {
@@ -178,12 +182,12 @@ bool settle_new_files(const void *owner, bool keep) {
     if (f.owner == owner && f.failed) whole = false;
   for (const NewFile &f : g_new) {
     if (f.owner != owner) continue;
-    if (whole && !JIX_FileReplaceCommit(f.temp.c_str(), f.target.c_str())) {
+    if (whole && !jix::replace_commit(f.temp.c_str(), f.target.c_str())) {
       if (!g_failed) g_reason = f.target + ": " + std::strerror(errno);
       g_failed = true;
       whole = false;
     } else if (!whole) {
-      JIX_FileReplaceAbandon(f.temp.c_str());
+      jix::replace_abandon(f.temp.c_str());
     }
   }
   g_new.remove_if([&](const NewFile &f) { return f.owner == owner; });

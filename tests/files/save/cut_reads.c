@@ -9,7 +9,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-ssize_t read(int fd, void *buf, size_t n) {
+__attribute__((visibility("default"))) ssize_t read(int fd, void *buf, size_t n) {
   static ssize_t (*real)(int, void *, size_t);
   static int done;
   if (!real) real = (ssize_t(*)(int, void *, size_t))dlsym(RTLD_NEXT, "read");
