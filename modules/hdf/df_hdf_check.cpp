@@ -19,8 +19,9 @@ namespace {
 
 // Tags whose elements the library reads with lengths it takes from the
 // element or from its descriptor.
-constexpr uint16_t kTagNull = 1, kTagLinked = 20, kTagVersion = 30, kTagNumberType = 106, kTagDims = 701,
-                   kTagVgroup = 1965, kTagVdataHeader = 1962;
+constexpr uint16_t kTagNull = 1, kTagLinked = 20, kTagVersion = 30, kTagNumberType = 106, kTagImageDims8 = 200,
+                   kTagPalette8 = 201, kTagImageDims = 300, kTagPaletteDims = 307, kTagDims = 701, kTagVgroup = 1965,
+                   kTagVdataHeader = 1962;
 // The version element: three 32-bit numbers and 80 characters.
 constexpr int64_t kVersionLength = 92;
 // Limits of the Vset interface (the library's own).
@@ -184,7 +185,17 @@ class Check {
           if (d.length > kVersionLength) return false;
           break;
         case kTagNumberType:
+        case kTagImageDims8:
           if (d.length != 4) return false;
+          break;
+        // An image's or a palette's dimension record: two sizes, a number
+        // type, the components, the interlace and a compression.
+        case kTagImageDims:
+        case kTagPaletteDims:
+          if (d.length != 20) return false;
+          break;
+        case kTagPalette8:
+          if (d.length > 768) return false;
           break;
         case kTagDims:
           if (!file_.read(d.offset, d.length, b) || !dims_whole(b)) return false;
