@@ -1,7 +1,10 @@
 // Whole files written beside the file they replace (see files/replace_file.hpp).
 #include "files/replace_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,147 @@ namespace jix {
 namespace {
 
 bool fits(const char *text) { return std::strlen(text) < kReplaceNameRoom; }
+
+// The mark of a new file's name: the folder, a dot, the target's name, then
+// kTag and six characters.
+constexpr char kTag[] = ".jix-";
+constexpr size_t kTagLength = sizeof kTag - 1, kSuffixLength = 6;
+
+// ---- The files being written -------------------------------------------
+//
+// Each new file is locked (flock) while its writer lives, through a
+// descriptor of its own that the table below keeps, so that a later writer
+// in the folder tells a file being written from one whose writer is gone.
+// SIGTERM and SIGHUP, when nothing else handles them, first remove the
+// files of the table, then end the process as they would have.
+
+constexpr int kSlots = 64;
+enum SlotState : int { kFree, kBusy, kLive };
+struct Slot {
+  std::atomic<int> state{kFree};
+  int lock_fd = -1;
+  char path[kReplaceNameRoom];
+};
+Slot g_slots[kSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads it");
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP};
+constexpr int kMarkSignal = SIGSYS;  // blocked by the handler: the mark of a table's handler
+
+// A module built with its own copy of this table chains to the handler it
+// finds of another copy, so that each removes its files.
+struct sigaction g_previous[2];
+
+bool is_table_handler(const struct sigaction &act) {
+  return !(act.sa_flags & SA_SIGINFO) && act.sa_handler != SIG_DFL && act.sa_handler != SIG_IGN &&
+         sigismember(&act.sa_mask, kMarkSignal) == 1;
+}
+
+extern "C" void remove_new_files_and_end(int number) {
+  for (Slot &slot : g_slots)
+    if (slot.state.load(std::memory_order_acquire) == kLive) unlink(slot.path);
+  const int which = number == kEndingSignals[0] ? 0 : 1;
+  if (is_table_handler(g_previous[which])) {
+    sigaction(number, &g_previous[which], nullptr);
+    g_previous[which].sa_handler(number);
+    return;
+  }
+  // The default action ends the process once the handler returns (the
+  // signal is blocked until then).
+  struct sigaction act {};
+  act.sa_handler = SIG_DFL;
+  sigemptyset(&act.sa_mask);
+  sigaction(number, &act, nullptr);
+  raise(number);
+}
+
+// Takes over the signals whose action is still the default one (or another
+// table's).
+void watch_ending_signals() {
+  for (int i = 0; i < 2; ++i) {
+    const int number = kEndingSignals[i];
+    struct sigaction now {};
+    if (sigaction(number, nullptr, &now) != 0 || now.sa_handler == remove_new_files_and_end) continue;
+    const bool at_default = !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL;
+    if (!at_default && !is_table_handler(now)) continue;
+    struct sigaction act {};
+    act.sa_handler = remove_new_files_and_end;
+    sigemptyset(&act.sa_mask);
+    sigaddset(&act.sa_mask, kMarkSignal);
+    act.sa_flags = SA_RESTART;
+    g_previous[i] = now;
+    sigaction(number, &act, nullptr);
+  }
+}
+
+// Locks the new file (where the file system can) and notes it.
+void note_new_file(int fd, const char *path) {
+  (void)flock(fd, LOCK_EX | LOCK_NB);
+  watch_ending_signals();
+  for (Slot &slot : g_slots) {
+    int expected = kFree;
+    if (!slot.state.compare_exchange_strong(expected, kBusy)) continue;
+    slot.lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::strcpy(slot.path, path);
+    slot.state.store(kLive, std::memory_order_release);
+    return;
+  }
+  // A full table: the file is locked while fd is open, and not removed by
+  // the signals.
+}
+
+void forget_new_file(const char *path) {
+  for (Slot &slot : g_slots) {
+    int expected = kLive;
+    if (slot.state.load(std::memory_order_acquire) != kLive || std::strcmp(slot.path, path) != 0 ||
+        !slot.state.compare_exchange_strong(expected, kBusy))
+      continue;
+    if (slot.lock_fd >= 0) ::close(slot.lock_fd);
+    slot.lock_fd = -1;
+    slot.state.store(kFree, std::memory_order_release);
+    return;
+  }
+}
+
+bool is_new_file_name(const char *name) {
+  const size_t n = std::strlen(name);
+  if (name[0] != '.' || n < 2 + kTagLength + kSuffixLength) return false;
+  const char *tail = name + n - kSuffixLength;
+  if (std::memcmp(tail - kTagLength, kTag, kTagLength) != 0) return false;
+  for (size_t i = 0; i < kSuffixLength; ++i)
+    if (!((tail[i] >= 'a' && tail[i] <= 'z') || (tail[i] >= 'A' && tail[i] <= 'Z') ||
+          (tail[i] >= '0' && tail[i] <= '9')))
+      return false;
+  return true;
+}
+
+// A new file untouched for this long and unlocked has lost its writer (the
+// time covers a writer between making its file and locking it).
+constexpr time_t kLeftAfterSeconds = 60;
+
+// Removes the new files in the folder that their writers left: the user's
+// own, unlocked, and not written to for a while.
+void remove_left_files(const char *folder) {
+  DIR *dir = opendir(folder);
+  if (!dir) return;
+  const int dir_fd = dirfd(dir);
+  const time_t now = time(nullptr);
+  while (dirent *e = readdir(dir)) {
+    if (!is_new_file_name(e->d_name)) continue;
+    struct stat st {};
+    if (fstatat(dir_fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid() || now - st.st_mtime < kLeftAfterSeconds)
+      continue;
+    const int fd = openat(dir_fd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && held.st_ino == st.st_ino &&
+        held.st_dev == st.st_dev)
+      unlinkat(dir_fd, e->d_name, 0);
+    ::close(fd);
+  }
+  closedir(dir);
+}
 
 // Six characters for the new file's name, different for every call and
 // process.
@@ -63,13 +207,19 @@ int replace_open(const char *path, bool inherit, ReplaceNames &names) {
   const char *slash = std::strrchr(names.target, '/');
   const size_t dir_len = slash ? static_cast<size_t>(slash - names.target) + 1 : 0;
   const char *base = names.target + dir_len;
-  // Folder, a dot, the name, a dot and six characters.
-  if (dir_len + std::strlen(base) + 9 > kReplaceNameRoom) return kReplaceInPlace;
+  // Folder, a dot, the name, the tag and six characters.
+  if (dir_len + 1 + std::strlen(base) + kTagLength + kSuffixLength + 1 > kReplaceNameRoom) return kReplaceInPlace;
+  {
+    char folder[kReplaceNameRoom];
+    std::snprintf(folder, sizeof folder, "%.*s", static_cast<int>(dir_len), names.target);
+    remove_left_files(dir_len ? folder : ".");
+  }
   int flags = O_RDWR | O_CREAT | O_EXCL | (inherit ? 0 : O_CLOEXEC);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char tail[7];
     suffix(tail);
-    std::snprintf(names.temp, kReplaceNameRoom, "%.*s.%s.%s", static_cast<int>(dir_len), names.target, base, tail);
+    std::snprintf(names.temp, kReplaceNameRoom, "%.*s.%s%s%s", static_cast<int>(dir_len), names.target, base, kTag,
+                  tail);
     int fd = ::open(names.temp, flags, exists ? 0600 : 0666);
     if (fd < 0 && errno == EINTR) continue;
     if (fd < 0 && errno == EEXIST) continue;
@@ -78,6 +228,7 @@ int replace_open(const char *path, bool inherit, ReplaceNames &names) {
       if (errno == EACCES || errno == EPERM || errno == EROFS) return kReplaceInPlace;
       return -1;
     }
+    note_new_file(fd, names.temp);
     if (exists) {
       // The old file's owner where the process may give it (a change of
       // owner may clear set-id bits: the mode is set after it).
@@ -86,6 +237,7 @@ int replace_open(const char *path, bool inherit, ReplaceNames &names) {
         int err = errno;
         ::close(fd);
         unlink(names.temp);
+        forget_new_file(names.temp);
         errno = err;
         return -1;
       }
@@ -97,16 +249,18 @@ int replace_open(const char *path, bool inherit, ReplaceNames &names) {
 }
 
 bool replace_commit(const char *temp, const char *target) {
-  if (rename(temp, target) == 0) return true;
+  const bool done = rename(temp, target) == 0;
   int err = errno;
-  unlink(temp);
+  if (!done) unlink(temp);
+  forget_new_file(temp);
   errno = err;
-  return false;
+  return done;
 }
 
 void replace_abandon(const char *temp) {
   int err = errno;
   unlink(temp);
+  forget_new_file(temp);
   errno = err;
 }
 

@@ -1,7 +1,10 @@
 // Whole files written beside the file they replace: the new file is made in
 // the target's folder under a hidden name and renamed over the target only
 // once it is complete, so that a write that fails (a full disk, a file-size
-// limit, an error of the writer) leaves the old file as it was.
+// limit, an error of the writer) leaves the old file as it was. SIGTERM and
+// SIGHUP remove the new files of the process before they end it (unless
+// the program handles them itself), and making a new file removes those in
+// its folder that a writer left behind.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +28,7 @@ struct ReplaceNames {
 constexpr int kReplaceInPlace = -2;
 
 // Makes the new file for the file at path (read and write access,
-// close-on-exec unless inherit): with the target's permission bits (and its
+// close-on-exec unless inherit), named ".NAME.jix-XXXXXX" beside it: with the target's permission bits (and its
 // owner and group where the process may give them) when the target exists,
 // else with those of any new file. Its descriptor, kReplaceInPlace, or -1
 // with errno set.

@@ -259,7 +259,12 @@ std::string hdf_get_filename(JIX_VPTR v, int check) {
   std::string name = string_text(v);
   if (check == 1 && !Hishdf(name.c_str())) hdf_raise(JIX_M_HDF_FILENAME_INVALID, MSG_IO_LONGJMP, name.c_str());
   if (check == 2 && !Hishdf(name.c_str())) return " ";
+  if (check) hdf_refuse_damaged(name);
   return name;
+}
+
+void hdf_refuse_damaged(const std::string &name) {
+  if (hdf_file_damaged(name.c_str())) hdf_raise(JIX_M_HDF_FILENAME_INVALID, MSG_IO_LONGJMP, name.c_str());
 }
 
 void require_named(JIX_VPTR v) {

@@ -56,6 +56,7 @@ JIX_VPTR hdf_sd_start(int argc, JIX_VPTR argv[], char *argk) {
     if (unit == -100) hdf_raise(JIX_M_HDF_FILENAME_INVALID, MSG_IO_LONGJMP, name.c_str());
     JIX_FileCloseUnit(unit, JIX_FILE_CLOSE_RELEASE, nullptr, MSG_SUPPRESS, &err);
   }
+  if (mode != DFACC_CREATE && hdf_file_damaged(name.c_str())) hdf_raise(JIX_M_HDF_SD_START, MSG_IO_LONGJMP);
   int32 id = SDstart(name.c_str(), mode);
   if (id < 0) hdf_raise(JIX_M_HDF_SD_START, MSG_IO_LONGJMP);
   hdf_note_open(id, id, kOpenSdFile);

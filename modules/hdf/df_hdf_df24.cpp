@@ -30,6 +30,7 @@ void hdf_df24_addimage(int argc, JIX_VPTR argv[], char *argk) {
   JIX_KWProcessByOffset(argc, argv, argk, raster_keyword_table(), plain, 1, &kw);
   if (kw.imcomp) hdf_raise(JIX_M_HDF_DF24_IMCOMP, MSG_IO_LONGJMP);
   std::string file = hdf_get_filename(plain[0], 0);
+  hdf_refuse_damaged(file);  // the image is added to a file that exists
   JIX_VPTR image = plain[1];
   if (!var_is_array(image)) raise_notarray(image);
   JIX_VPTR bytes = image->type == JIX_TYP_BYTE ? image : JIX_CvtByte(1, &image);

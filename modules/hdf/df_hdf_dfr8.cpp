@@ -138,6 +138,7 @@ void hdf_dfr8_write(int argc, JIX_VPTR argv[], char *argk, bool add) {
   int32 type = raster_compression(kw, kw.palette != nullptr, &cinfo, &chosen);
   if (DFR8setcompress(type, &cinfo) < 0) hdf_raise(JIX_M_HDF_RIG_SETCOMPRESS, MSG_IO_LONGJMP);
   std::string file = hdf_get_filename(plain[0], 0);
+  if (add) hdf_refuse_damaged(file);  // the image is added to a file that exists
   JIX_VPTR image = plain[1];
   if (!var_is_array(image)) raise_notarray(image);
   JIX_VPTR bytes = image->type == JIX_TYP_BYTE ? image : JIX_CvtByte(1, &image);

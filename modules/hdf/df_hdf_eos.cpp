@@ -192,7 +192,8 @@ JIX_VPTR eos_open(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api
   if ((kw.create != 0) + (kw.rdwr != 0) + (kw.read != 0) > 1) hdf_raise(JIX_M_HDF_EXCLUSIVE_KEYWORDS, MSG_LONGJMP);
   intn access = kw.create ? DFACC_CREATE : kw.rdwr ? DFACC_RDWR : DFACC_READ;
   std::string name = eos_name(plain[0]);
-  int32 fid = api.open(name.data(), access);
+  // A damaged file fails as a file the library cannot open.
+  int32 fid = access != DFACC_CREATE && hdf_file_damaged(name.c_str()) ? -1 : api.open(name.data(), access);
   hdf_note_open(fid, fid, api.file_kind);
   return JIX_GettmpLong(fid);
 }
@@ -249,8 +250,9 @@ JIX_VPTR eos_inq(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api,
   JIX_VPTR plain[2];
   JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain);
   std::string file = eos_name(plain[0]);
-  return eos_list(plain[1], length, raise_on_fail, api.kind,
-                  [&](char *list, int32 *len) { return api.inq(file.data(), list, len); });
+  return eos_list(plain[1], length, raise_on_fail, api.kind, [&](char *list, int32 *len) {
+    return hdf_file_damaged(file.c_str()) ? -1 : api.inq(file.data(), list, len);
+  });
 }
 
 JIX_VPTR eos_inqattrs(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api, bool raise_on_fail) {

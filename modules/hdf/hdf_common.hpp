@@ -128,6 +128,14 @@ int32 hdf_type_from_keywords(const TypeFlags &flags, const TypeKeyword *list, in
 
 std::string hdf_get_string(JIX_VPTR v, const char *text);
 std::string hdf_get_filename(JIX_VPTR v, int check);
+// True for an HDF file whose descriptors or first-read elements do not hold
+// together (their offsets and lengths past its end, lengths the library
+// would copy into fixed room); false for a whole file, a file of another
+// kind and a file that cannot be read. Every routine that has the library
+// open an existing file asks first.
+bool hdf_file_damaged(const char *name);
+// Raises JIX_M_HDF_FILENAME_INVALID with the name for a damaged file.
+void hdf_refuse_damaged(const std::string &name);
 void hdf_store_string(const std::string &text, JIX_VPTR out);
 char *hdf_make_string_buffer(int length, JIX_VPTR *out);
 char *hdf_make_temp_array(int type, int n_dim, const int32 *dims, int init, JIX_VPTR *out);

@@ -36,8 +36,10 @@ bool fits(DBFHandle dbf, int j, double v) {
   return std::snprintf(text, sizeof text, "%.0f", std::trunc(v)) <= width;
 }
 
+// A failing write of the table raises its failure.
 bool write_value(DBFHandle dbf, JIX_LONG r, int j, int type, const void *value) {
   if (r < 0 || r > DBFGetRecordCount(dbf)) return false;
+  Writing w;
   switch (type) {
     case JIX_TYP_LONG: {
       JIX_LONG v = *static_cast<const JIX_LONG *>(value);
@@ -58,6 +60,7 @@ bool write_value(DBFHandle dbf, JIX_LONG r, int j, int type, const void *value) 
     }
     default: return false;
   }
+  w.finish();
   return true;
 }
 
@@ -170,7 +173,10 @@ void shape_addattribute(int argc, JIX_VPTR argv[], char *argk) {
     default: g_block.fail(M_BADATTRTYPE, JIX_TYP_LONG, JIX_TYP_DOUBLE, JIX_TYP_STRING);
   }
   if (width < 1) g_block.fail(M_BADWIDTH);
-  if (DBFAddField(dbf, name.c_str(), field, width, decimals) == -1) g_block.fail(M_BADATTRADD);
+  Writing w;
+  const int added = DBFAddField(dbf, name.c_str(), field, width, decimals);
+  w.finish();
+  if (added == -1) g_block.fail(M_BADATTRADD);
 }
 
 // ---- SETATTRIBUTES -----------------------------------------------------------------

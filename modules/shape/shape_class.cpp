@@ -88,7 +88,9 @@ void hold_to_file(DBFHandle dbf) {
 }
 
 // Opens or creates the files; nothing is stored in the instance unless the
-// whole operation succeeded.
+// whole operation succeeded. New files are written beside their names until
+// CLOSE; a creation whose files cannot be written removes what it made and
+// raises the failure.
 bool open_files(const Instance &in, const std::string &name, const OpenKw &kw) {
   int dbf_only = kw.dbf_only_given ? kw.dbf_only : 0;
   int type = kw.entity_type_given && kw.entity_type > 0 ? kw.entity_type : -1;
@@ -97,24 +99,29 @@ bool open_files(const Instance &in, const std::string &name, const OpenKw &kw) {
   DBFHandle dbf = nullptr;
   int isopen = kClosed;
   if (type > 0 || dbf_only > 1) {
-    if (!dbf_only) {
-      if (!is_valid_type(type)) return false;
-      shp = SHPCreate(name.c_str(), type);
-      if (!shp) return false;
-    }
-    dbf = DBFCreate(name.c_str());
+    if (!dbf_only && !is_valid_type(type)) return false;
+    Writing w(in.base);
+    if (!dbf_only) shp = SHPCreateLL(name.c_str(), type, shape_hooks());
     // A table-only object without its table would be open on nothing: the
     // creation fails then (the geometry file alone may lack its table).
-    if (dbf_only && !dbf) return false;
+    if (shp || dbf_only) dbf = DBFCreateLL(name.c_str(), "LDID/87", shape_hooks());
+    const bool made = (shp || dbf_only) && (dbf || !dbf_only);
+    if (!made || w.failed()) {
+      if (shp) SHPClose(shp);
+      if (dbf) DBFClose(dbf);
+      settle_new_files(in.base, false);
+      w.finish();
+      return false;
+    }
     isopen = kUpdate;
   } else {
     const char *mode = update ? "rb+" : "rb";
     if (!dbf_only) {
-      shp = SHPOpen(name.c_str(), mode);
+      shp = SHPOpenLL(name.c_str(), mode, shape_hooks());
       if (!shp) return false;
       SHPGetInfo(shp, nullptr, &type, nullptr, nullptr);
     }
-    dbf = DBFOpen(name.c_str(), mode);
+    dbf = DBFOpenLL(name.c_str(), mode, shape_hooks());
     hold_to_file(dbf);
     isopen = update ? kUpdate : kReadOnly;
   }
@@ -126,9 +133,13 @@ bool open_files(const Instance &in, const std::string &name, const OpenKw &kw) {
   return true;
 }
 
-void close_files(const Instance &in) {
+// Closes the files; new files take their names only when all of them were
+// written whole. With report, what failed is raised.
+void close_files(const Instance &in, bool report) {
+  Writing w;
   if (SHPHandle shp = in.shp()) SHPClose(shp);
   if (DBFHandle dbf = in.dbf()) DBFClose(dbf);
+  settle_new_files(in.base, !w.failed());
   in.shape_word() = 0;
   in.dbf_word() = 0;
   delete_heap(in.pattribute());
@@ -136,6 +147,7 @@ void close_files(const Instance &in) {
   in.isopen() = kClosed;
   in.shptype() = 0;
   JIX_StrDelete(&in.filename(), 1);
+  if (report) w.finish();
 }
 
 JIX_VPTR shape_open(int argc, JIX_VPTR argv[], char *argk) {
@@ -159,7 +171,7 @@ JIX_VPTR shape_init(int argc, JIX_VPTR argv[], char *argk) {
   return JIX_GettmpInt(1);
 }
 
-void shape_close(int, JIX_VPTR argv[], char *) { close_files(self_of(argv[0])); }
+void shape_close(int, JIX_VPTR argv[], char *) { close_files(self_of(argv[0]), true); }
 
 // The class's session reset: the object's files are closed as CLEANUP
 // closes them.
@@ -167,7 +179,7 @@ void shape_session_reset(JIX_HEAPVAR *hv) {
   try {
     if (!hv || !(hv->var.flags & JIX_VAR_STRUCT)) return;
     JIX_MEMINT top = JIX_StructTagInfoByName(hv->var.value.s.sdef, "JIXFFSHAPE_TOP", MSG_LONGJMP, nullptr);
-    close_files(Instance{hv->var.value.s.arr->data + top});
+    close_files(Instance{hv->var.value.s.arr->data + top}, false);
     jixmod::count_event("session_reset");
   } catch (const jix::MessageUnwind &) {
   }
@@ -365,7 +377,7 @@ Instance self_of(JIX_VPTR self) {
     hv->flags &= ~kRestoredMark;
     in.shape_word() = 0;
     in.dbf_word() = 0;
-    close_files(in);
+    close_files(in, false);
   }
   return in;
 }

@@ -230,7 +230,12 @@ void put_one(const Instance &in, UCHAR *e) {
   int file_type = 0;
   SHPGetInfo(in.shp(), nullptr, &file_type, nullptr, nullptr);
   if (o->nSHPType != SHPT_NULL && o->nSHPType != file_type) g_block.fail(M_CREATEERR);
-  if (SHPWriteObject(in.shp(), -1, o.get()) < 0) g_block.fail(M_CREATEERR);
+  {
+    Writing w;
+    const int written = SHPWriteObject(in.shp(), -1, o.get());
+    w.finish();
+    if (written < 0) g_block.fail(M_CREATEERR);
+  }
   o.reset();
   if (attributes) {
     JIX_HEAPVAR *hv = JIX_HeapVarHashFind(attributes);

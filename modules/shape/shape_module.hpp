@@ -121,6 +121,36 @@ void delete_heap(JIX_HVID id);
 // LONG with each element in 0 ... count - 1 (else -13).
 std::vector<JIX_LONG> index_list(bool all, JIX_VPTR arg, JIX_MEMINT count);
 
+// The file and error hooks every file of the module is opened with. A new
+// file is written beside its name, as SAVE writes (the core's
+// files/replace_file.cpp, built into the module), until settle_new_files
+// puts it in place.
+SAHooks *shape_hooks();
+
+// A routine's writes through the library: while one lives, the library's
+// complaints and the failing writes are kept for finish() (else the
+// complaints go to standard error, as the library's own hook sends them).
+// creator: the owner the files a creation makes are noted for.
+class Writing {
+ public:
+  explicit Writing(const void *creator = nullptr);
+  Writing(const Writing &) = delete;
+  Writing &operator=(const Writing &) = delete;
+  ~Writing();
+  bool failed() const;
+  // Raises what failed as JIX_M_SHAPE_FATAL, the library's message with
+  // the file and the system's reason.
+  void finish() const;
+
+ private:
+  bool creating_;
+};
+
+// Puts the owner's new files in place when keep and each was written whole
+// (a failing rename is kept for Writing::finish), else removes them all;
+// whether they were put in place.
+bool settle_new_files(const void *owner, bool keep);
+
 void add_attribute_routines(std::vector<JIX_SYSFUN_DEF2> &functions, std::vector<JIX_SYSFUN_DEF2> &procedures);
 void add_entity_routines(std::vector<JIX_SYSFUN_DEF2> &functions, std::vector<JIX_SYSFUN_DEF2> &procedures);
 

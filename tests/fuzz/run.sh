@@ -8,7 +8,7 @@
 # seconds: the time for each target (default 60; 0 runs every input of the
 # corpus once and fuzzes nothing, a check that the target runs on its seeds); targets: pro, format,
 # restore, keys, text, ttfont, viz, jbconfig, qax, url, dicom, ogc, xml,
-# shape, shape_write, hdf, ograph, dgraphics, gmem, menu, console, names, images (default
+# shape, shape_write, hdf, hdf_read, ograph, dgraphics, gmem, menu, console, names, images (default
 # all); only the programs of the targets named are built.
 # JIX_FUZZ_BUILD_DIR picks the build folder (default build-fuzz-clang),
 # JIX_JOBS the parallel compile jobs (default 8), JIX_FUZZ_FORK a number of
@@ -24,7 +24,7 @@ root="$(cd "$here/../.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(pro format restore keys text ttfont viz jbconfig qax url dicom ogc xml shape shape_write hdf ograph dgraphics gmem menu console names images)
+[ ${#targets[@]} -eq 0 ] && targets=(pro format restore keys text ttfont viz jbconfig qax url dicom ogc xml shape shape_write hdf hdf_read ograph dgraphics gmem menu console names images)
 build="${JIX_FUZZ_BUILD_DIR:-$root/build-fuzz-clang}"
 
 if [ ! -f "$build/build.ninja" ]; then

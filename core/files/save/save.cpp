@@ -1700,6 +1700,9 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
       // too many did, or the file ends.
       JIX_FILEINT bad = e.rec_start;
       end_record_read(false);
+      // A file cut while it is read ends where it now ends: its size is
+      // asked again, so that the cut is reported once.
+      e.file_size = JIX_FileUnitSize(e.unit);
       if (bad == last_bad || errors >= 30 || e.next <= bad || e.next >= e.file_size) break;
       last_bad = bad;
       ++errors;

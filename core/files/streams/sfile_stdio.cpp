@@ -177,7 +177,10 @@ int stdio_close(JIX_SFILE *s, int *, int action, JIX_ERRSTATE *es) {
     FILE *fp = fp_of(s);
     if ((s->mode & JIX_FILE_ACCESS_W) && ferror(fp)) {
       s->write_failed = 1;
-      sfile_report(JIX_M_FILE_WRITERR, JIX_MSG_SYSCODE_NONE, 0, action, es, s);
+      // What the C stream still holds is written again for the reason.
+      errno = 0;
+      const int reason = std::fflush(fp) != 0 ? errno : 0;
+      sfile_report(JIX_M_FILE_WRITERR, reason ? JIX_MSG_SYSCODE_ERRNO : JIX_MSG_SYSCODE_NONE, reason, action, es, s);
       ok = 0;
     }
     if (fclose(fp) != 0) {

@@ -131,8 +131,10 @@ void format_message(JIX_MBLK *block, int code, int sys_kind, int sys_value, int 
     format_v(es->msg, sizeof(es->msg), work, copy);
     va_end(copy);
   }
+  // Later lines start under the text after the routine's name, or under
+  // the text itself when no name was put before it.
   int indent = 0;
-  if (info.name_prefix) {
+  if (info.name_prefix && (options == kXlateNameFromArg || (name && *name))) {
     const char *text = es->msg[0] == '\a' ? es->msg + 1 : es->msg;
     if (const char *colon = std::strchr(text, ':')) indent = static_cast<int>(colon - text) + 2;
   }

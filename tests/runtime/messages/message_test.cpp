@@ -366,13 +366,14 @@ TEST_F(MessageTest, FileTexts) {
   std::string longname = "/a/rather/long/directory/path/leading/to/the/file/data.dat";
   EXPECT_EQ(std::string(JIX_MessageFileName(JIX_M_FILE_READERR, 3, longname.c_str(), nullptr)),
             " Unit: 3\nFile: " + longname);
-  // In a message the file part starts its own line, indented under the text
-  // after the first ": " because the format begins with "%N".
+  // In a message the file part starts its own line, under the text: no
+  // routine's name was put before it, so not under the colon of "Unit:"
+  // (as the message of a routine's call would be, under its name's).
   JIX_MessageFileError(JIX_M_FILE_READERR, 3, "/data/survey/f.dat", MSG_RET);
   auto ls = lines(g_out);
   ASSERT_EQ(ls.size(), 2u) << g_out;
   EXPECT_EQ(ls[0], "Error encountered reading from file. Unit: 3");
-  EXPECT_EQ(ls[1], std::string(43, ' ') + "File: /data/survey/f.dat");
+  EXPECT_EQ(ls[1], "File: /data/survey/f.dat");
 }
 
 TEST_F(MessageTest, CompileErrorCaretAndPosition) {

@@ -94,7 +94,8 @@ TEST(EzCall, StringGivenToNumericArgumentListsTheFiveDisallowedTypes) {
   JIX_VPTR v = &s;
   JIX_EZ_ARG a = read_arg(JIX_EZ_DIM_ANY, kNumeric);
   EXPECT_EQ(raised_code([&] { JIX_EzCall(1, &v, &a); }), JIX_M_EZ_TYPERR);
-  EXPECT_NE(last_text().find("Argument cannot be of type UNDEFINED, STRING, STRUCT, POINTER, or OBJREF: "),
+  // Outside a routine the long text is broken at the line's width.
+  EXPECT_NE(last_text().find("Argument cannot be of type UNDEFINED, STRING, STRUCT, POINTER, or OBJREF:"),
             std::string::npos)
       << last_text();
 }

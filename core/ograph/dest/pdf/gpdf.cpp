@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -401,10 +402,14 @@ void write_pdf_file(HPDF_Doc doc, const char *path) {
   pdf_call([&] { return HPDF_SaveToStream(doc); });
   pdf_call([&] { return HPDF_ResetStream(doc); });
   ReplacingFile out;
-  // Failures of the file raise as the library's own file errors do.
+  // Failures of the file raise as the library's own file errors do, with
+  // the file and the system's reason.
   auto fail = [&](HPDF_STATUS error) {
-    JIX_PdfErrorHandler(error, static_cast<HPDF_STATUS>(errno), nullptr);
-    pdf_raise_pending();
+    const int err = errno;
+    char text[JIX_MSG_FILENAME_LEN + 64];
+    std::snprintf(text, sizeof text, "%s.%s", JIX_PdfErrorName(error),
+                  JIX_MessageFileName(JIX_M_PDF_GENERIC, JIX_MSG_FILE_NOUNIT, path, nullptr));
+    JIX_MessageSyscode2(JIX_M_PDF_GENERIC, JIX_MSG_SYSCODE_ERRNO, err, MSG_LONGJMP, nullptr, text);
   };
   if (out.open(path) < 0) fail(HPDF_FILE_OPEN_ERROR);
   std::vector<HPDF_BYTE> piece(size_t{1} << 16);

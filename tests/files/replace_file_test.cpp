@@ -1,0 +1,127 @@
+// Files written beside their target: what an ending signal leaves, and what
+// a later writer in the folder removes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/replace_file.hpp"
+#include "support/files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplaceFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("jix_replace_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    target_ = (dir_ / "t.sav").string();
+    std::ofstream(target_) << "old";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto &e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // A file as a writer that is gone left it: not written to for two hours.
+  void make_left(const std::string &name) const {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path) << "partial";
+    const timespec times[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+
+  fs::path dir_;
+  std::string target_;
+};
+
+// A child starts writing the new file and is ended by the signal: it ends
+// by that signal, the new file is gone, the old one is as it was.
+TEST_F(ReplaceFileTest, EndingSignalRemovesTheFileBeingWritten) {
+  for (int number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(number));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(number, SIG_DFL);
+      jix::ReplaceNames names{};
+      const int fd = jix::replace_open(target_.c_str(), false, names);
+      if (fd < 0 || write(fd, "new", 3) != 3 || access(names.temp, F_OK) != 0) _exit(2);
+      kill(getpid(), number);
+      _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), number);
+    EXPECT_EQ(names(), std::vector<std::string>{"t.sav"});
+    EXPECT_EQ(jixtest::read_file(target_), "old");
+  }
+}
+
+// A program that handles the signal itself keeps its handling.
+TEST_F(ReplaceFileTest, ProgramsOwnHandlerStays) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    static volatile sig_atomic_t seen = 0;
+    signal(SIGTERM, [](int) { seen = 1; });
+    jix::ReplaceNames names{};
+    const int fd = jix::replace_open(target_.c_str(), false, names);
+    if (fd < 0) _exit(2);
+    kill(getpid(), SIGTERM);
+    _exit(seen && access(names.temp, F_OK) == 0 ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Making a new file removes what writers that are gone left in the folder,
+// and nothing else: a file still being written (its writer holds it, though
+// it has not been written to for long), one written to a moment ago, a
+// hidden file of the same shape without the mark, and the target.
+TEST_F(ReplaceFileTest, NextWriterRemovesFilesLeftBehind) {
+  make_left(".t.sav.jix-Ab3xYz");
+  make_left(".other.dat.jix-000000");
+  make_left(".t.sav.abcdef");     // another program's partial file
+  make_left(".t.sav.jix-short");  // not the mark's six characters
+  std::ofstream((dir_ / ".u.sav.jix-recent").string()) << "just now";
+  jix::ReplaceNames writing{};
+  const int live = jix::replace_open((dir_ / "w.sav").string().c_str(), false, writing);
+  ASSERT_GE(live, 0);
+  const timespec old[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+  ASSERT_EQ(futimens(live, old), 0);
+  const std::string writing_name = fs::path(writing.temp).filename().string();
+
+  jix::ReplacingFile f;
+  ASSERT_GE(f.open(target_.c_str()), 0);
+  ASSERT_TRUE(f.write("new", 3));
+  ASSERT_TRUE(f.commit());
+  std::vector<std::string> expected = {".t.sav.abcdef", ".t.sav.jix-short", ".u.sav.jix-recent", "t.sav",
+                                       writing_name};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names(), expected);
+  EXPECT_EQ(jixtest::read_file(target_), "new");
+  close(live);
+  jix::replace_abandon(writing.temp);
+}
+
+}  // namespace
