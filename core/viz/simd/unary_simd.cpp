@@ -394,9 +394,9 @@ template <int Op, class DX> HWY_INLINE Settled<DX> settle(DX dx, hn::Vec<DX> x, 
     // way in.
     const auto quiet = hn::Or(xb, hn::Set(di, 0x00400000));
     const auto signalling = hn::AndNot(hn::Eq(quiet, xb), nan);
-    const auto raise = [&](auto lanes, FpStatus flags) {
-      if (!hn::AllFalse(di, lanes)) raised |= flags;
-    };
+    // Without a branch: in mixed data whether a vector raises a flag
+    // would be a guess the processor often gets wrong.
+    const auto raise = [&](auto lanes, FpStatus flags) { raised |= hn::AllFalse(di, lanes) ? 0u : flags; };
     if constexpr (is_trig(Op)) {
       // Infinities give the NaN of an invalid operation.
       e.set = hn::Gt(ax, hn::Set(di, kPlusInfBits - 1));
@@ -590,12 +590,6 @@ HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid,
     }
 #endif
   };
-  if constexpr (settles_edges(Op) && kParts == 2) {
-    if (full && hn::AllTrue(dix, ordinary<Op>(dx, x))) {
-      ordinary_values(x, hn::FirstN(dix, 0), hn::Zero(dix));
-      return;
-    }
-  }
   const Settled<DX> e = settle<Op>(dx, x, raised);
   if constexpr (settles_edges(Op)) {
     // A vector that the arguments alone settle: no kernel.
@@ -603,24 +597,26 @@ HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid,
       hn::StoreU(hn::BitCast(dx, e.value), dx, out);
       return;
     }
-    // Ordinary arguments mixed with settled ones (overflowing EXP, NaN,
-    // infinities, zeros or negative arguments among ordinary ones) cost no
-    // more than the ordinary ones: the settled lanes go through the kernel
-    // as an ordinary argument, their values taken from the settling.
-    // SIN and TAN of a zero give the zero itself, with no flags.
-    if constexpr (kParts == 2) {
-      auto set = e.set;
-      auto value = e.value;
-      if constexpr (Op == JIX_UOP_SIN || Op == JIX_UOP_TAN) {
-        const auto xb = hn::BitCast(dix, x);
-        const auto zero = hn::Eq(hn::And(xb, hn::Set(dix, 0x7FFFFFFF)), hn::Zero(dix));
-        set = hn::Or(set, zero);
-        value = hn::IfThenElse(zero, xb, value);
-      }
-      if (full && hn::AllTrue(dix, hn::Or(set, ordinary<Op>(dx, x)))) {
-        ordinary_values(hn::IfThenElse(hn::RebindMask(dx, set), hn::Set(dx, 0.5f), x), set, value);
-        return;
-      }
+  }
+  if constexpr (settles_edges(Op) && kParts == 2) {
+    // Ordinary arguments, alone or mixed with settled ones (overflowing
+    // EXP, NaN, infinities, zeros or negative arguments among ordinary
+    // ones), cost no more than the ordinary ones: the settled lanes go
+    // through the kernel as an ordinary argument, their values taken from
+    // the settling. One test serves both, so that mixed data does not make
+    // the processor guess between them. SIN and TAN of a zero give the zero
+    // itself, with no flags.
+    auto set = e.set;
+    auto value = e.value;
+    if constexpr (Op == JIX_UOP_SIN || Op == JIX_UOP_TAN) {
+      const auto xb = hn::BitCast(dix, x);
+      const auto zero = hn::Eq(hn::And(xb, hn::Set(dix, 0x7FFFFFFF)), hn::Zero(dix));
+      set = hn::Or(set, zero);
+      value = hn::IfThenElse(zero, xb, value);
+    }
+    if (full && hn::AllTrue(dix, hn::Or(set, ordinary<Op>(dx, x)))) {
+      ordinary_values(hn::IfThenElse(hn::RebindMask(dx, set), hn::Set(dx, 0.5f), x), set, value);
+      return;
     }
   }
   kernel_values<Op>(dx, x, r, bad);
