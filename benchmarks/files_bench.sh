@@ -29,12 +29,12 @@
 # Three more rows time what programs repeat on smaller data. A file of
 # 3,000 small variables (1,000 DOUBLE scalars dK = K.5d, 1,000 ten-element
 # FLOAT arrays fK = findgen(10) + K and 1,000 strings sK = 'name_K'),
-# restored 20 times by a procedure that only does RESTORE (so every
+# restored 100 times by a procedure that only does RESTORE (so every
 # variable is looked up and made in a routine's frame), beside
 # pickle.load of a dict of the same values (floats, float32 arrays and
-# strings) 20 times; the runs less a process that compiles the procedure
+# strings) 100 times; the runs less a process that compiles the procedure
 # (imports pickle and numpy) and does nothing else. SAVE of those variables
-# 20 times into a fresh file each beside pickle.dump of the dict, less a
+# 100 times over one file beside pickle.dump of the dict, less a
 # process that only makes them. And SAVE of a 2.5 x 10^7-element DOUBLE
 # array (200 MB) twice over the same file in one process (the second
 # replaces the first) beside numpy.save twice over its file, less a process
@@ -89,9 +89,9 @@ many_make='for k = 0L, 999 do begin
   void = execute("s" + s + " = '"'"'name_" + s + "'"'"'")
 endfor'
 printf '%s\nsave, filename='"'"'%s/many.sav'"'"'\nend\n' "$many_make" "$work" > "$work/many.pro"
-printf 'pro rs\n  restore, '"'"'%s/many.sav'"'"'\nend\nfor i = 1, 20 do rs\nend\n' "$work" > "$work/restore_many.pro"
+printf 'pro rs\n  restore, '"'"'%s/many.sav'"'"'\nend\nfor i = 1, 100 do rs\nend\n' "$work" > "$work/restore_many.pro"
 printf 'pro rs\n  restore, '"'"'%s/many.sav'"'"'\nend\nend\n' "$work" > "$work/restore_many0.pro"
-printf '%s\nfor i = 1, 20 do save, filename='"'"'%s/out_many.sav'"'"'\nend\n' "$many_make" "$work" > "$work/save_many.pro"
+printf '%s\nfor i = 1, 100 do save, filename='"'"'%s/out_many.sav'"'"'\nend\n' "$many_make" "$work" > "$work/save_many.pro"
 printf '%s\nend\n' "$many_make" > "$work/make_many.pro"
 cat > "$work/many.py" <<PY
 import pickle, numpy as np
@@ -102,9 +102,9 @@ for k in range(1000):
     d["s%d" % k] = "name_%d" % k
 PY
 { cat "$work/many.py"; printf 'with open("%s/many.pkl", "wb") as f:\n    pickle.dump(d, f)\n' "$work"; } > "$work/mkpkl.py"
-{ cat "$work/many.py"; printf 'for i in range(20):\n    with open("%s/out_many.pkl", "wb") as f:\n        pickle.dump(d, f)\n' "$work"; } \
+{ cat "$work/many.py"; printf 'for i in range(100):\n    with open("%s/out_many.pkl", "wb") as f:\n        pickle.dump(d, f)\n' "$work"; } \
   > "$work/dump_many.py"
-printf 'import pickle, numpy as np\nfor i in range(20):\n    with open("%s/many.pkl", "rb") as f:\n        d = pickle.load(f)\n' \
+printf 'import pickle, numpy as np\nfor i in range(100):\n    with open("%s/many.pkl", "rb") as f:\n        d = pickle.load(f)\n' \
   "$work" > "$work/load_many.py"
 printf 'import pickle, numpy as np\n' > "$work/empty_many.py"
 # The 200 MB array saved twice over one file.
@@ -162,9 +162,9 @@ single = dict(pool, JIX_CPU_TPOOL_NTHREADS="1")
 rows = [("RESTORE / numpy.load", pool, ("restore.pro", "empty.pro"), ("load.py", "empty.py")),
         ("RESTORE 1 thread / np", single, ("restore.pro", "empty.pro"), ("load.py", "empty.py")),
         ("SAVE / numpy.save", single, ("save.pro", "make.pro"), ("save.py", "make.py")),
-        ("3,000 vars RESTORE x20 / pickle.load", pool, ("restore_many.pro", "restore_many0.pro"),
+        ("3,000 vars RESTORE x100 / pickle.load", pool, ("restore_many.pro", "restore_many0.pro"),
          ("load_many.py", "empty_many.py")),
-        ("3,000 vars SAVE x20 / pickle.dump", pool, ("save_many.pro", "make_many.pro"),
+        ("3,000 vars SAVE x100 / pickle.dump", pool, ("save_many.pro", "make_many.pro"),
          ("dump_many.py", "many.py")),
         ("200 MB SAVE twice / np.save twice", single, ("save2.pro", "make2.pro"), ("save2.py", "make2.py"))]
 print("load: " + load())
