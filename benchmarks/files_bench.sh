@@ -26,6 +26,20 @@
 # the processor time of making it, and so of its subtraction, vary by
 # tenths of a second.
 #
+# Three more rows time what programs repeat on smaller data. A file of
+# 3,000 small variables (1,000 DOUBLE scalars dK = K.5d, 1,000 ten-element
+# FLOAT arrays fK = findgen(10) + K and 1,000 strings sK = 'name_K'),
+# restored 100 times by a procedure that only does RESTORE (so every
+# variable is looked up and made in a routine's frame), beside
+# pickle.load of a dict of the same values (floats, float32 arrays and
+# strings) 100 times; the runs less a process that compiles the procedure
+# (imports pickle and numpy) and does nothing else. SAVE of those variables
+# 100 times over one file beside pickle.dump of the dict, less a
+# process that only makes them. And SAVE of a 2.5 x 10^7-element DOUBLE
+# array (200 MB) twice over the same file in one process (the second
+# replaces the first) beside numpy.save twice over its file, less a process
+# that only makes the array; neither file exists before the run.
+#
 #     benchmarks/files_bench.sh [build/bin/jix [other/bin/jix]]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -67,6 +81,41 @@ PY
 cat > "$work/empty.py" <<PY
 import numpy as np
 PY
+# The 3,000 small variables, made by EXECUTE in the main program.
+many_make='for k = 0L, 999 do begin
+  s = strtrim(k, 2)
+  void = execute("d" + s + " = " + s + ".5d")
+  void = execute("f" + s + " = findgen(10) + " + s)
+  void = execute("s" + s + " = '"'"'name_" + s + "'"'"'")
+endfor'
+printf '%s\nsave, filename='"'"'%s/many.sav'"'"'\nend\n' "$many_make" "$work" > "$work/many.pro"
+printf 'pro rs\n  restore, '"'"'%s/many.sav'"'"'\nend\nfor i = 1, 100 do rs\nend\n' "$work" > "$work/restore_many.pro"
+printf 'pro rs\n  restore, '"'"'%s/many.sav'"'"'\nend\nend\n' "$work" > "$work/restore_many0.pro"
+printf '%s\nfor i = 1, 100 do save, filename='"'"'%s/out_many.sav'"'"'\nend\n' "$many_make" "$work" > "$work/save_many.pro"
+printf '%s\nend\n' "$many_make" > "$work/make_many.pro"
+cat > "$work/many.py" <<PY
+import pickle, numpy as np
+d = {}
+for k in range(1000):
+    d["d%d" % k] = k + 0.5
+    d["f%d" % k] = np.arange(10, dtype=np.float32) + np.float32(k)
+    d["s%d" % k] = "name_%d" % k
+PY
+{ cat "$work/many.py"; printf 'with open("%s/many.pkl", "wb") as f:\n    pickle.dump(d, f)\n' "$work"; } > "$work/mkpkl.py"
+{ cat "$work/many.py"; printf 'for i in range(100):\n    with open("%s/out_many.pkl", "wb") as f:\n        pickle.dump(d, f)\n' "$work"; } \
+  > "$work/dump_many.py"
+printf 'import pickle, numpy as np\nfor i in range(100):\n    with open("%s/many.pkl", "rb") as f:\n        d = pickle.load(f)\n' \
+  "$work" > "$work/load_many.py"
+printf 'import pickle, numpy as np\n' > "$work/empty_many.py"
+# The 200 MB array saved twice over one file.
+printf 'a = dindgen(25000000L)\nsave, a, filename='"'"'%s/out2.sav'"'"'\nsave, a, filename='"'"'%s/out2.sav'"'"'\nend\n' \
+  "$work" "$work" > "$work/save2.pro"
+printf 'a = dindgen(25000000L)\nend\n' > "$work/make2.pro"
+printf 'import numpy as np\na = np.arange(25000000, dtype=np.float64)\nnp.save("%s/out2.npy", a)\nnp.save("%s/out2.npy", a)\n' \
+  "$work" "$work" > "$work/save2.py"
+printf 'import numpy as np\na = np.arange(25000000, dtype=np.float64)\n' > "$work/make2.py"
+"$jix" -quiet "$work/many.pro" > /dev/null 2>&1
+$npy "$work/mkpkl.py"
 
 JIX_CPU_TPOOL_NTHREADS=1 "$jix" -quiet "$work/save.pro" > /dev/null 2>&1
 $npy "$work/save.py"
@@ -82,7 +131,7 @@ work, jix, other, npy, rounds = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[
 def one(cmd, env):
     """(processor, wall) seconds of one run, started with nothing left to write back and the
     files to restore read just before (so none of their pages has left the page cache)."""
-    for f in ("out.sav", "out.npy"):
+    for f in ("out.sav", "out.npy", "out2.sav", "out2.npy", "out_many.sav", "out_many.pkl"):
         try:
             os.remove(os.path.join(work, f))
         except FileNotFoundError:
@@ -112,9 +161,14 @@ pool = {k: v for k, v in os.environ.items() if k != "JIX_CPU_TPOOL_NTHREADS"}
 single = dict(pool, JIX_CPU_TPOOL_NTHREADS="1")
 rows = [("RESTORE / numpy.load", pool, ("restore.pro", "empty.pro"), ("load.py", "empty.py")),
         ("RESTORE 1 thread / np", single, ("restore.pro", "empty.pro"), ("load.py", "empty.py")),
-        ("SAVE / numpy.save", single, ("save.pro", "make.pro"), ("save.py", "make.py"))]
+        ("SAVE / numpy.save", single, ("save.pro", "make.pro"), ("save.py", "make.py")),
+        ("3,000 vars RESTORE x100 / pickle.load", pool, ("restore_many.pro", "restore_many0.pro"),
+         ("load_many.py", "empty_many.py")),
+        ("3,000 vars SAVE x100 / pickle.dump", pool, ("save_many.pro", "make_many.pro"),
+         ("dump_many.py", "many.py")),
+        ("200 MB SAVE twice / np.save twice", single, ("save2.pro", "make2.pro"), ("save2.py", "make2.py"))]
 print("load: " + load())
-print("%-22s %-5s %9s %9s %9s %7s %8s" % ("10^8 DOUBLE (800 MB)", "clock", "jix", "other", "numpy", "ratio",
+print("%-38s %-5s %9s %9s %9s %7s %8s" % ("10^8 DOUBLE (800 MB) unless said", "clock", "jix", "other", "numpy", "ratio",
                                          "other/np"))
 for label, env, pro, py in rows:
     got = {name: [] for name, _ in sides}
@@ -126,7 +180,7 @@ for label, env, pro, py in rows:
     for k, clock in enumerate(("cpu", "wall")):
         med = {name: statistics.median(r[k] for r in runs) for name, runs in got.items()}
         ratio = lambda name: "%.2f" % (med[name] / med["numpy"]) if med["numpy"] > 0 else "nan"
-        print("%-22s %-5s %9.3f %9s %9.3f %7s %8s" % (label, clock, med["jix"],
+        print("%-38s %-5s %9.3f %9s %9.3f %7s %8s" % (label, clock, med["jix"],
               "%.3f" % med["other"] if other else "-", med["numpy"], ratio("jix"), ratio("other") if other else "-"))
     # The runs themselves: on a busy machine single runs of either side take
     # several times as long (the kernel's clearing of fresh pages).

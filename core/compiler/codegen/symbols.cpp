@@ -74,12 +74,18 @@ using namespace jix;
 extern "C" {
 
 uint32_t JIX_RoutineLookupVariable(JIX_IDENT *name, PROBLK *r, int create, int report) {
+  return routine_lookup_variable_after(name, r, 0, create, report);
+}
+
+}  // extern "C"
+
+uint32_t jix::routine_lookup_variable_after(JIX_IDENT *name, PROBLK *r, uint32_t after, int create, int report) {
   bool pooled = g_pooling && r == codegen().routine;
   if (pooled)
     if (void *hit = JIX_RBtreeSearch_ID(offsets_tree(), name))
       return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hit));
   for (;;) {
-    uint32_t prev = 0, at = r->sym_head;
+    uint32_t prev = after, at = after ? routine_symbol(r, after)->next : r->sym_head;
     while (at != 0) {
       JIX_SYMBOL *s = routine_symbol(r, at);
       int c = s->name == name ? 0 : std::strcmp(s->name->name, name->name);
@@ -115,6 +121,8 @@ uint32_t JIX_RoutineLookupVariable(JIX_IDENT *name, PROBLK *r, int create, int r
     return off;
   }
 }
+
+extern "C" {
 
 void JIX_RoutineAllocVarSlot(uint32_t symbol, PROBLK *r) {
   JIX_SYMBOL *s = routine_symbol(r, symbol);

@@ -21,6 +21,12 @@ template <class F> void for_each_symbol(PROBLK *r, F f) {
   for (uint32_t at = r->sym_head; at != 0; at = routine_symbol(r, at)->next) f(at, routine_symbol(r, at));
 }
 
+// JIX_RoutineLookupVariable with the walk of the sorted list begun after the
+// symbol at offset after (0: at the head), which must be one of r's whose
+// name sorts before name: a run of names in sorted order, each looked up
+// after the one before, walks the list once.
+uint32_t routine_lookup_variable_after(JIX_IDENT *name, PROBLK *r, uint32_t after, int create, int report);
+
 // The pooling mode: while on, lookups in the routine being compiled
 // consult and fill the CompilerSymbolOffsets tree first. Setting the mode
 // empties that tree and the compiler's constant trees.

@@ -66,6 +66,15 @@ struct Engine {
   bool no_compile = false;
   JIX_SAVEFILE_STATE *sf = nullptr;  // JIX_SR_INDEX_FILE and JIX_SR_RESTORE_RECORD
   JIX_IDENT *struct_only = nullptr;
+  // restore: the symbol the last variable record found, where the next
+  // one's lookup begins when its name sorts after it (SAVE writes the
+  // variables in name order); valid while the routine's symbols stay as
+  // they were then.
+  struct {
+    PROBLK *routine = nullptr;
+    uint32_t symbol = 0, sym_head = 0, free_syms = 0;
+    int32_t data_len = 0;
+  } last_symbol;
 };
 Engine *g_sr = nullptr;
 
@@ -1050,12 +1059,19 @@ void restore_variable() {
   if (!v) return;
   refuse_undefined(v);
   JIX_FRAME *frame = JIX_CurrentFrame();
-  uint32_t off = JIX_RoutineLookupVariable(name, frame->routine, 1, 1);
+  PROBLK *r = frame->routine;
+  auto &last = E().last_symbol;
+  uint32_t after = 0;
+  if (last.routine == r && last.sym_head == r->sym_head && last.free_syms == r->free_syms &&
+      last.data_len == r->data_len && std::strcmp(routine_symbol(r, last.symbol)->name->name, name->name) < 0)
+    after = last.symbol;
+  uint32_t off = routine_lookup_variable_after(name, r, after, 1, 1);
   if (!off) {
     JIX_Deltmp(v);
     JIX_Message(JIX_M_SR_RABORT, MSG_LONGJMP);
   }
-  JIX_SYMBOL *sym = routine_symbol(frame->routine, off);
+  last = {r, off, r->sym_head, r->free_syms, r->data_len};
+  JIX_SYMBOL *sym = routine_symbol(r, off);
   if (!sym->common && sym->slot == JIX_SYMBOL_NO_SLOT) JIX_RoutineAllocVarSlot(off, frame->routine);
   JIX_VPTR dst = JIX_VarInfoVptrFromSymbol(sym, frame);
   if (!dst) {
@@ -1189,10 +1205,11 @@ void restore_heap_data() {
   bad_item();
 }
 
-// Reads one record header; false at END (or an unfinished record).
-bool read_header(int32_t &type) {
+// Reads one record header, which the stream stands at (at: the callers know
+// where that is); false at END (or an unfinished record).
+bool read_header(int32_t &type, JIX_FILEINT at) {
   Engine &e = E();
-  e.rec_start = tell();
+  e.rec_start = at;
   type = header_get_long();
   uint32_t low = static_cast<uint32_t>(header_get_long());
   JIX_FILEINT next;
@@ -1518,7 +1535,7 @@ void restore_one(JIX_SR_REQUEST *req) {
   seek(req->record_offset);
   try {
     int32_t type;
-    if (read_header(type)) restore_record(type, req);
+    if (read_header(type, req->record_offset)) restore_record(type, req);
   } catch (const MessageUnwind &) {
     end_record_read(false);
     throw;
@@ -1675,7 +1692,7 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
           int32_t type;
           // An interrupt ends a RESTORE between records: what is restored
           // stays, the interpreter stops at the next statement.
-          if ((e.op != 2 && interrupt_pending()) || !read_header(type)) {
+          if ((e.op != JIX_SR_INDEX_FILE && interrupt_pending()) || !read_header(type, e.next)) {
             at_end = true;
             break;
           }

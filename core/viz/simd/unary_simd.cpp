@@ -394,9 +394,9 @@ template <int Op, class DX> HWY_INLINE Settled<DX> settle(DX dx, hn::Vec<DX> x, 
     // way in.
     const auto quiet = hn::Or(xb, hn::Set(di, 0x00400000));
     const auto signalling = hn::AndNot(hn::Eq(quiet, xb), nan);
-    const auto raise = [&](auto lanes, FpStatus flags) {
-      if (!hn::AllFalse(di, lanes)) raised |= flags;
-    };
+    // Without a branch: in mixed data whether a vector raises a flag
+    // would be a guess the processor often gets wrong.
+    const auto raise = [&](auto lanes, FpStatus flags) { raised |= hn::AllFalse(di, lanes) ? 0u : flags; };
     if constexpr (is_trig(Op)) {
       // Infinities give the NaN of an invalid operation.
       e.set = hn::Gt(ax, hn::Set(di, kPlusInfBits - 1));
@@ -571,28 +571,51 @@ HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid,
   const bool full = valid == hn::Lanes(dx);
   VD r[kParts];
   auto bad = hn::FirstN(dix, 0);
-  if constexpr (settles_edges(Op) && kParts == 2) {
-    // A vector of ordinary arguments: the values rounded, but for those
-    // next to a midpoint.
-    if (full && hn::AllTrue(dix, ordinary<Op>(dx, x))) {
+  // The kernel's values of ordinary arguments x rounded, but for those next
+  // to a midpoint, with the lanes of set taking value: a vector of ordinary
+  // arguments, or of ordinary ones mixed with settled ones.
+  [[maybe_unused]] const auto ordinary_values = [&](hn::Vec<DX> xo, auto set, auto value) {
+#if HWY_TARGET != HWY_SCALAR
+    if constexpr (kParts == 2) {
       if constexpr (Op == JIX_UOP_TAN)
-        tan_pair(hn::PromoteTo(dd, part<0>(DF(), x)), hn::PromoteTo(dd, part<1>(DF(), x)), r[0], r[1]);
+        tan_pair(hn::PromoteTo(dd, part<0>(DF(), xo)), hn::PromoteTo(dd, part<1>(DF(), xo)), r[0], r[1]);
       else
-        kernel_values<Op>(dx, x, r, bad);
-      const hn::Vec<DX> rf = demote_parts(dx, r);
-      const auto near = near_midpoints(dx, r);
+        kernel_values<Op>(dx, xo, r, bad);
+      const hn::Vec<DX> rf = hn::IfThenElse(hn::RebindMask(dx, set), hn::BitCast(dx, value), demote_parts(dx, r));
+      const auto near = hn::AndNot(set, near_midpoints(dx, r));
       if (hn::AllFalse(dix, near))
         hn::StoreU(rf, dx, out);
       else
         store_with_exact(dx, x, rf, near, out, valid, exact, raised);
-      return;
     }
-  }
+#endif
+  };
   const Settled<DX> e = settle<Op>(dx, x, raised);
   if constexpr (settles_edges(Op)) {
     // A vector that the arguments alone settle: no kernel.
     if (full && hn::AllTrue(dix, e.set)) {
       hn::StoreU(hn::BitCast(dx, e.value), dx, out);
+      return;
+    }
+  }
+  if constexpr (settles_edges(Op) && kParts == 2) {
+    // Ordinary arguments, alone or mixed with settled ones (overflowing
+    // EXP, NaN, infinities, zeros or negative arguments among ordinary
+    // ones), cost no more than the ordinary ones: the settled lanes go
+    // through the kernel as an ordinary argument, their values taken from
+    // the settling. One test serves both, so that mixed data does not make
+    // the processor guess between them. SIN and TAN of a zero give the zero
+    // itself, with no flags.
+    auto set = e.set;
+    auto value = e.value;
+    if constexpr (Op == JIX_UOP_SIN || Op == JIX_UOP_TAN) {
+      const auto xb = hn::BitCast(dix, x);
+      const auto zero = hn::Eq(hn::And(xb, hn::Set(dix, 0x7FFFFFFF)), hn::Zero(dix));
+      set = hn::Or(set, zero);
+      value = hn::IfThenElse(zero, xb, value);
+    }
+    if (full && hn::AllTrue(dix, hn::Or(set, ordinary<Op>(dx, x)))) {
+      ordinary_values(hn::IfThenElse(hn::RebindMask(dx, set), hn::Set(dx, 0.5f), x), set, value);
       return;
     }
   }

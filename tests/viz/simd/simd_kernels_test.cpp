@@ -536,6 +536,48 @@ TEST(SimdFloatMath, RunsOfOneKindGiveTheDoubleFunctionsValuesAndFlags) {
   });
 }
 
+// Ordinary arguments with a share of settled ones (NaN quiet and
+// signalling, infinities, zeros, negative numbers, overflowing and vanishing
+// exponentials) at random places, so that vectors mix the two kinds in
+// every proportion: the double function's values bit for bit, and its flags
+// for runs of every length, on every instruction set.
+TEST(SimdFloatMath, OrdinaryArgumentsMixedWithSettledOnesGiveTheDoubleFunctions) {
+  const float settled[] = {kNaNF,
+                           -kNaNF,
+                           of_bits(0x7F800001u),
+                           of_bits(0xFFA00001u),
+                           kInfF,
+                           -kInfF,
+                           0.0f,
+                           -0.0f,
+                           -1.0f,
+                           -250.0f,
+                           88.723f,
+                           150.0f,
+                           -104.5f,
+                           -1e30f};
+  for_each_target([&](const std::string &target) {
+    for (const MathFn &fn : kFunctions) {
+      const float hi = fn.op == JIX_UOP_EXP ? 88.0f : 100.0f;
+      for (double share : {0.02, 0.2, 0.6}) {
+        std::mt19937 gen(unsigned(share * 100) + unsigned(fn.op));
+        std::uniform_real_distribution<float> ordinary(0.01f, hi);
+        std::bernoulli_distribution pick(share);
+        std::uniform_int_distribution<size_t> which(0, std::size(settled) - 1);
+        for (size_t n : {size_t(16), size_t(61), size_t(4096)}) {
+          std::vector<float> x(n);
+          for (float &v : x) v = pick(gen) ? settled[which(gen)] : ordinary(gen);
+          const Outcome got = run_kernel(fn.op, x), want = run_double(fn, x);
+          size_t differ = 0;
+          for (size_t i = 0; i < n; ++i) differ += !same_bits(got.values[i], want.values[i]);
+          EXPECT_EQ(differ, 0u) << target << " " << fn.name << ", share " << share << ", " << n;
+          EXPECT_EQ(got.flags, want.flags) << target << " " << fn.name << ", share " << share << ", " << n;
+        }
+      }
+    }
+  });
+}
+
 TEST(SimdFloatMath, OrdinaryArgumentsRaiseNoFlagButInexact) {
   for_each_target([](const std::string &) {
     std::vector<float> x;
