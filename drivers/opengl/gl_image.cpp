@@ -372,9 +372,10 @@ int JIX_GLTileFree(JIX_GL_TILE *t, JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE
     t->copy_bytes = 0;
   }
   if (t->texture) {
+    // A context that can no longer be had took its textures with it.
     JIX_DS_CONTEXT *owner = t->ctx ? t->ctx : ctx;
     JIX_DS_TABLE *table = owner ? owner->table : nullptr;
-    if (table && table->AcquireContext && table->AcquireContext(owner, action, errstate)) {
+    if (table && table->AcquireContext && table->AcquireContext(owner, MSG_SUPPRESS, nullptr)) {
       gl().DeleteTextures(1, &t->texture);
       if (t->filtered_texture) gl().DeleteTextures(1, &t->filtered_texture);
       if (table->ReleaseContext) table->ReleaseContext(owner, action, errstate);
@@ -404,7 +405,7 @@ int JIX_GLDestroyImage(JIX_DS_CONTEXT *ctx, void *image, int action, JIX_ERRSTAT
       while (JIX_GL_TILE *t = img->levels[i].ring)
         if (!JIX_GLTileFree(t, ctx, action, errstate)) unlink_level(&img->levels[i], t);
   if ((img->filter_texture || img->filter_framebuffer) && ctx && ctx->table && ctx->table->AcquireContext &&
-      ctx->table->AcquireContext(ctx, action, errstate)) {
+      ctx->table->AcquireContext(ctx, MSG_SUPPRESS, nullptr)) {
     if (img->filter_texture) gl().DeleteTextures(1, &img->filter_texture);
     const JIX_GL_EXTENSIONS *e = jix::gl::extensions_of(ctx);
     if (img->filter_framebuffer && e && e->glDeleteFramebuffersEXT)

@@ -6,6 +6,7 @@
 // destroying one destination never deletes another one's textures.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -62,6 +63,63 @@ TEST_F(OffscreenTextures, DestinationsMadeAndDestroyedLeaveNothingGrowing) {
       EXPECT_LT(least, 8L << 20) << least / 100 << " bytes a destination";
       run("OBJ_DESTROY, [v, img]");
     }
+}
+
+// The renderer keeps a frame buffer (8 bytes a pixel) for every size one
+// of its contexts is bound at: a buffer resized, buffers and clipboards of
+// a new size each time, and a software window resized, each drawn with an
+// image, leave the process as large as it was.
+TEST_F(OffscreenTextures, DestinationsOfEverNewSizesLeaveNothingGrowing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+#endif
+  run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1]) & m = OBJ_NEW('JIXgrModel') & v->Add, m");
+  run("m->Add, OBJ_NEW('JIXgrImage', BYTARR(3, 64, 64) + 100b, DIMENSIONS=[0.5, 0.5])");
+  run("n = 0L");
+  const std::string rounds[] = {
+      "b = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[800, 600]) & for i = 0, 49 do begin & n = n + 1 & "
+      "b->SetProperty, DIMENSIONS=[800 + n mod 10, 600] & b->Draw, v & endfor & OBJ_DESTROY, b",
+      "for i = 0, 49 do begin & n = n + 1 & b = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[300 + n mod 97, 400]) & "
+      "b->Draw, v & OBJ_DESTROY, b & endfor",
+      "for i = 0, 49 do begin & n = n + 1 & b = OBJ_NEW('JIXgrClipboard', DIMENSIONS=[300 + n mod 97, 400]) & "
+      "b->Draw, v, FILENAME='" +
+          bmp_ + "' & OBJ_DESTROY, b & endfor",
+      "w = OBJ_NEW('JIXgrWindow', DIMENSIONS=[800, 600], RENDERER=1) & for i = 0, 49 do begin & n = n + 1 & "
+      "w->SetProperty, DIMENSIONS=[800 + n mod 10, 600] & w->Draw, v & endfor & OBJ_DESTROY, w",
+  };
+  for (const std::string &round : rounds) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(code_of(round.c_str()), 0) << jixtest::captured();
+    // 3.8 MB a resize at 800 x 600.
+    const long least = jixtest::least_growth([&] { EXPECT_EQ(code_of(round.c_str()), 0) << jixtest::captured(); });
+    EXPECT_LT(least, 6L << 20) << least / 50 << " bytes a size";
+  }
+}
+
+// Under an address-space limit the renderer's frame buffer that cannot be
+// had is reported, as any array is, where the renderer crashed.
+TEST_F(OffscreenTextures, ABufferTooLargeForTheAddressSpaceIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#else
+  long pages = 0;
+  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  ASSERT_GT(pages, 0);
+  // The renderer is set up, and a context of the small size kept, before
+  // the limit: making the first context takes more than the limit leaves.
+  run("v = OBJ_NEW('JIXgrView') & b = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[100, 100]) & b->Draw, v & OBJ_DESTROY, b");
+  // Room for the 256 MB of the picture, not for the renderer's 512 MB more.
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (400u << 20);
+  struct rlimit lim = {limit, limit};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &lim), 0);
+  EXPECT_EQ(code_of("b = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[8192, 8192])"), JIX_M_CNTGETMEM) << jixtest::captured();
+  EXPECT_EQ(code_of("b = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[100, 100]) & b->SetProperty, DIMENSIONS=[8192, 8192]"),
+            JIX_M_CNTGETMEM)
+      << jixtest::captured();
+#endif
 }
 
 // A texture is deleted in the context that made it: destroying the first

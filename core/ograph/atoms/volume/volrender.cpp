@@ -210,6 +210,11 @@ bool make_ray(const Setup &s, int x, int y, Ray &r) {
     len_i += e * e;
   }
   len_d = std::sqrt(len_d);
+  // A ray whose ends or direction are not finite numbers (an overflowing
+  // inverse, a step beyond a float) marches nowhere.
+  if (!std::isfinite(len_d) || !std::isfinite(len_i)) return false;
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(r.a[k])) return false;
   if (len_d > 0)
     for (double &c : r.d) c /= len_d;
   r.q = len_d > 0 ? -1.0 / len_d : -1.0;
@@ -240,11 +245,20 @@ inline double ray_steps(const Setup &s, const Ray &r) {
   return std::min((r.len - r.t_in) / s.step + 2, s.max_steps);
 }
 
+// A projected coordinate (not a number) as a pixel number -1 .. size.
+int pixel_bound(double v, int size) { return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(size))); }
+
+// A coordinate as a voxel number 0 .. n - 1, clamped before it becomes an
+// integer (a position far outside, or not a number, has none).
+inline JIX_MEMINT voxel_coordinate(double p, JIX_MEMINT n) {
+  if (!(p > 0)) return 0;
+  const double top = static_cast<double>(n - 1);
+  return p >= top ? n - 1 : static_cast<JIX_MEMINT>(p);
+}
+
 inline JIX_MEMINT voxel_index(const Setup &s, const double pos[3]) {
-  const JIX_MEMINT ix = std::clamp<JIX_MEMINT>(static_cast<JIX_MEMINT>(pos[0]), 0, s.dx - 1);
-  const JIX_MEMINT iy = std::clamp<JIX_MEMINT>(static_cast<JIX_MEMINT>(pos[1]), 0, s.dy - 1);
-  const JIX_MEMINT iz = std::clamp<JIX_MEMINT>(static_cast<JIX_MEMINT>(pos[2]), 0, s.dz - 1);
-  return ix + s.row * iy + s.plane * iz;
+  return voxel_coordinate(pos[0], s.dx) + s.row * voxel_coordinate(pos[1], s.dy) +
+         s.plane * voxel_coordinate(pos[2], s.dz);
 }
 
 inline int sample(const Setup &s, const UCHAR *data, JIX_MEMINT at, const double pos[3]) {
@@ -536,12 +550,20 @@ void JIX_igVolumeProjectBounds(const JIX_LONG bounds[6], const double m[16], int
     if (o[3] != 1 && o[3] != 0)
       for (int k = 0; k < 3; ++k) o[k] /= o[3];
     const double X = (o[0] + 1) * 0.5 * width, Y = (o[1] + 1) * 0.5 * height, D = (o[2] + 1) * 0.5;
-    rect[0] = static_cast<int>(std::min(static_cast<double>(rect[0]), X));
-    rect[1] = static_cast<int>(std::min(static_cast<double>(rect[1]), Y));
-    rect[2] = static_cast<int>(std::max(static_cast<double>(rect[2]), X));
-    rect[3] = static_cast<int>(std::max(static_cast<double>(rect[3]), Y));
-    depth[0] = std::min(depth[0], D);
-    depth[1] = std::max(depth[1], D);
+    // A corner far off the image counts as just past its edge (clamped
+    // while still a double); one that is not a number, not at all.
+    if (!std::isnan(X)) {
+      rect[0] = std::min(rect[0], jix::pixel_bound(X, width));
+      rect[2] = std::max(rect[2], jix::pixel_bound(X, width));
+    }
+    if (!std::isnan(Y)) {
+      rect[1] = std::min(rect[1], jix::pixel_bound(Y, height));
+      rect[3] = std::max(rect[3], jix::pixel_bound(Y, height));
+    }
+    if (!std::isnan(D)) {
+      depth[0] = std::min(depth[0], D);
+      depth[1] = std::max(depth[1], D);
+    }
   }
   rect[0] = std::max(rect[0], 0);
   rect[1] = std::max(rect[1], 0);

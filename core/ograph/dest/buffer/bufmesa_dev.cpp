@@ -33,7 +33,7 @@ int bind(JIX_BUFFER_DS_CONTEXT *b) {
   if (!b->osmesa || !b->frame_buffer) return 0;
   const GLsizei w = static_cast<GLsizei>(b->ds.target[2]);
   const GLsizei h = static_cast<GLsizei>(b->ds.target[3]);
-  if (OSMesaMakeCurrent(osmesa_of(b), b->frame_buffer, GL_UNSIGNED_BYTE, w, h) != GL_TRUE) return 0;
+  if (!jix::mesa_context_bind(osmesa_of(b), b->frame_buffer, w, h)) return 0;
   OSMesaPixelStore(OSMESA_ROW_LENGTH, w);
   return 1;
 }
@@ -216,7 +216,12 @@ int JIX_BufferDSCreateTarget(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int, con
   b->frame_buffer =
       static_cast<UCHAR *>(JIX_MemAllocErrstate(frame_bytes(w, h), "Mesa Frame Buffer", action, errstate));
   if (!b->frame_buffer) return 0;
-  b->osmesa = jix::mesa_context_take(OSMESA_RGBA);
+  if (!jix::mesa_room_for(static_cast<int>(w), static_cast<int>(h), action, errstate)) {
+    JIX_MemFree(b->frame_buffer, "Mesa Frame Buffer", MSG_RET);
+    b->frame_buffer = nullptr;
+    return 0;
+  }
+  b->osmesa = jix::mesa_context_take(OSMESA_RGBA, static_cast<int>(w), static_cast<int>(h));
   if (!b->osmesa) {
     JIX_MemFree(b->frame_buffer, "Mesa Frame Buffer", MSG_RET);
     b->frame_buffer = nullptr;
@@ -281,7 +286,22 @@ int JIX_BufferDSSetDimensions(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int act
     b->frame_buffer = nullptr;
   }
   b->frame_buffer = static_cast<UCHAR *>(JIX_MemAllocErrstate(frame_bytes(w, h), "Mesa Buffer", action, errstate));
-  return b->frame_buffer ? 1 : 0;
+  if (b->frame_buffer && !jix::mesa_room_for(static_cast<int>(w), static_cast<int>(h), action, errstate)) {
+    JIX_MemFree(b->frame_buffer, "Mesa Buffer", MSG_RET);
+    b->frame_buffer = nullptr;
+  }
+  if (!b->frame_buffer) return 0;
+  // The renderer keeps a frame buffer for every size its context is bound
+  // at: the context of the old size goes (the destination freed the device
+  // objects made in it first) and one for the new size comes.
+  int bound_w = 0, bound_h = 0;
+  if (b->osmesa && jix::mesa_context_bound_size(osmesa_of(b), &bound_w, &bound_h) &&
+      (bound_w != w || bound_h != h)) {
+    JIX_WMesaMakeCurrent(nullptr);
+    destroy_osmesa(b);
+    b->osmesa = jix::mesa_context_take(OSMESA_RGBA, static_cast<int>(w), static_cast<int>(h));
+  }
+  return 1;
 }
 
 int JIX_BufferDSBeginInstance(JIX_DS_CONTEXT *) { return 1; }

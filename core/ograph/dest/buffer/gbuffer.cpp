@@ -297,6 +297,16 @@ void buffer_part_setproperty(const BufferKind &kind, JIX_HEAPVAR *obj, BufferSet
       errors.any = true;
     }
     const JIX_LONG rect[4] = {0, 0, w, h};
+    JIX_LONG now[4] = {0, 0, 0, 0};
+    table_of(sd)->GetDimensions(context_of(sd), now);
+    if (now[2] != w || now[3] != h) {
+      // The device objects go before the size changes: the renderer's
+      // context they were made in is replaced by one for the new size.
+      const JIX_HVID id = obj->hvid;
+      JIX_igSrcDestCacheClear(obj);
+      if (!(obj = JIX_HeapVarHashFind(id))) return;
+      sd = gr_srcdest_data(obj);
+    }
     JIX_DS_TABLE *table = table_of(sd);
     JIX_DS_CONTEXT *ctx = context_of(sd);
     JIX_ERRSTATE resize{};

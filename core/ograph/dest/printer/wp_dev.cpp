@@ -176,7 +176,7 @@ JIX_DS_CONTEXT *JIX_PrinterDSCreateContext(int color_model, int action, JIX_ERRS
   // visuals and draws indices in their palette colour.
   p->bytes_per_pixel = kBandBytes;
   p->scale_x = p->scale_y = 1.0f;
-  p->osmesa = jix::mesa_context_take(OSMESA_BGRA);
+  p->osmesa = jix::mesa_context_take(OSMESA_BGRA, kBandLimit, kBandLimit);
   if (!p->osmesa) {
     JIX_MMDestroy(p->ds.mm, MSG_INFO, nullptr);
     JIX_MemFree(p, "device context", MSG_INFO);
@@ -296,9 +296,11 @@ int JIX_PrinterDSAcquireContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *e
   const bool idle = raster && ctx->tile_size[0] == 0 && ctx->tile_size[1] == 0;
   if (p->acquire_count == 0) {
     // Vector printing renders nothing, nor does an idle context: a 2 x 2
-    // buffer serves.
-    const int w = raster && !idle ? static_cast<int>(ctx->tile_size[0]) : 2;
-    const int h = raster && !idle ? static_cast<int>(ctx->tile_size[1]) : 2;
+    // buffer serves, or for an idle context the size its renderer's
+    // context was bound at (each size bound at keeps a frame buffer).
+    int w = raster && !idle ? static_cast<int>(ctx->tile_size[0]) : 2;
+    int h = raster && !idle ? static_cast<int>(ctx->tile_size[1]) : 2;
+    if (idle) jix::mesa_context_bound_size(osmesa_of(p), &w, &h);
     if (w <= 0 || h <= 0 || w > kBandLimit || h > kBandLimit) return 0;
     const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
     p->band = static_cast<UCHAR *>(JIX_MemAllocErrstate(pixels * kBandBytes, kBand, MSG_SUPPRESS, errstate));
@@ -330,7 +332,7 @@ int JIX_PrinterDSAcquireContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *e
 int JIX_PrinterDSMakeCurrent(void *context) {
   auto *p = static_cast<JIX_PRINTER_DS_CONTEXT *>(context);
   if (!p->band || p->band_width == 0 || p->band_height == 0) return 0;
-  if (OSMesaMakeCurrent(osmesa_of(p), p->band, GL_UNSIGNED_BYTE, p->band_width, p->band_height) != GL_TRUE) {
+  if (!jix::mesa_context_bind(osmesa_of(p), p->band, p->band_width, p->band_height)) {
     report(JIX_M_GR2_PRT_BADRENDALLOC, MSG_INFO);
     return 0;
   }

@@ -53,6 +53,14 @@ JIX_HEAPVAR *it_target(const JIX_WINDOW_CONTEXT *c, uint32_t bit) {
   return it_window(obj) ? obj : nullptr;
 }
 
+// Empties the device cache of the context's destination while its
+// rendering context can be made current.
+void free_device_objects(JIX_WINDOW_CONTEXT *c) {
+  if (!c->rendering_context) return;
+  JIX_HEAPVAR *dest = JIX_igSrcDestFindByDevice(&c->ds);
+  if (dest && !(dest->flags & JIX_HV_STALE)) JIX_igSrcDestCacheClear(dest);
+}
+
 int client_height(ws::WindowId window) {
   int w = 0, h = 0;
   ws::client_size(window, &w, &h);
@@ -323,6 +331,11 @@ long JIX_WinGraphicWindowProc(ws::WindowId window, const ws::Message &m) {
       ws::set_window_cursor(window, c->current_cursor);
       return 0;
     case ws::MsgKind::kDestroy:
+      // The device objects of its destination (an image's textures) live
+      // in the rendering context, which goes with the window or is kept
+      // for another one: they are freed now, while the window can still
+      // be drawn in.
+      free_device_objects(c);
       JIX_WinPropRemove(JIX_WinPropGetLinkedWindow(window));
       JIX_WinPropRemove(window);
       c->window_flags |= JIX_WINDOW_F_GONE;
@@ -407,9 +420,20 @@ int JIX_WinGraphicWindowResized(ws::WindowId window, int force) {
   if (!force && !ws::is_visible(window)) return 0;
   JIX_DS_RC_SLOTS *rc = JIX_WindowDSRcSlots(c->ds.table);
   int changed = 1;
-  if ((c->retain_mode != 0 || c->software_renderer) && rc) changed = rc->CheckResize(c, force);
-  if (!changed) return 0;
   int w = 0, h = 0, x = 0, y = 0;
+  if ((c->retain_mode != 0 || c->software_renderer) && rc) {
+    changed = rc->CheckResize(c, force);
+  } else if (ws::client_size(window, &w, &h) &&
+             (w != c->client_rect[2] - c->client_rect[0] || h != c->client_rect[3] - c->client_rect[1])) {
+    // The rendering context follows the window, but what the destination
+    // made for the old size does not: a stroked line's outline is made in
+    // pixels of the size it was first drawn at.
+    free_device_objects(c);
+    c->client_rect[0] = c->client_rect[1] = 0;
+    c->client_rect[2] = w;
+    c->client_rect[3] = h;
+  }
+  if (!changed) return 0;
   ws::client_size(window, &w, &h);
   const ws::WindowId frame = ws::parent_window(window);
   ws::client_origin(frame ? frame : window, &x, &y);

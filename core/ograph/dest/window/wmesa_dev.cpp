@@ -336,9 +336,7 @@ int JIX_WMesaMakeCurrent(JIX_WMESA_CONTEXT *context) {
   g_current = nullptr;
   if (!context) return 1;
   if (!context->osmesa || !context->pixels) return 0;
-  if (OSMesaMakeCurrent(osmesa_of(context), context->pixels, GL_UNSIGNED_BYTE, context->width, context->height) !=
-      GL_TRUE)
-    return 0;
+  if (!jix::mesa_context_bind(osmesa_of(context), context->pixels, context->width, context->height)) return 0;
   OSMesaPixelStore(OSMESA_ROW_LENGTH, context->row_length);
   OSMesaPixelStore(OSMESA_Y_UP, 1);
   g_current = context;
@@ -370,7 +368,7 @@ JIX_WMESA_CONTEXT *JIX_WMesaCreateContext(uint64_t window, void *palette, void *
   }
   // Taken from the contexts kept for reuse: a context that ran a
   // selection pass leaves its selection state behind when it is destroyed.
-  m->osmesa = jix::mesa_context_take(OSMESA_BGRA);
+  m->osmesa = jix::mesa_context_take(OSMESA_BGRA, m->width, m->height);
   if (!m->osmesa) {
     JIX_WMesaFreeBitmap(m);
     JIX_MemFree(m, "WMesa Context", MSG_RET);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -305,6 +307,39 @@ TEST(VolRender, ARayFarFromTheVolumeEnds) {
     s.v.compositefunc = comp;
     s.reset(true);
     EXPECT_EQ(JIX_igVolumeRender(&s.req), 1) << comp;
+  }
+}
+
+// Positions far outside the volume, and rays or corners that are not
+// numbers, are clamped or dropped before they become integers: the render
+// raises no invalid-operation flag, which the program would see as an
+// arithmetic error.
+TEST(VolRender, FarAndUndefinedPositionsBecomeNoIntegerOutOfRange) {
+  const int n = 6;
+  std::vector<UCHAR> vol(static_cast<size_t>(n) * n * n);
+  for (size_t i = 0; i < vol.size(); ++i) vol[i] = static_cast<UCHAR>(i);
+  const struct {
+    const char *name;
+    int inverse, forward;  // entries scaled, -1 for none
+    double by;
+  } cases[] = {
+      {"far rays", 10, -1, 1e40},
+      {"rays of huge depth", 11, -1, 1e300},
+      {"corners far off the image", -1, 0, 1e300},
+      {"corners not numbers", -1, 3, std::nan("")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s(n, n, n, vol.data());
+    if (c.inverse >= 0) s.req.minv[c.inverse] *= c.by;
+    if (c.forward >= 0) s.req.m[c.forward] *= c.by;
+    for (JIX_LONG comp : {0, 1, 2, 3}) {
+      s.v.compositefunc = comp;
+      s.reset(comp == 0);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      EXPECT_EQ(JIX_igVolumeRender(&s.req), 1) << comp;
+      EXPECT_FALSE(std::fetestexcept(FE_INVALID)) << comp;
+    }
   }
 }
 

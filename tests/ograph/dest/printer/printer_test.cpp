@@ -205,6 +205,34 @@ TEST_F(PrinterDestination, DocumentsThatDrewAnImageLeaveNothingGrowing) {
   EXPECT_LT(least, 6L << 20) << least / 60 << " bytes a document";
 }
 
+// Documents printed in full bands with an image, by new printers and by
+// one printer's NEWDOCUMENT: freeing the image's texture between documents
+// binds the renderer's context at the size it drew the bands at, since
+// every size it is bound at keeps a frame buffer (2 MB for a 512 x 512
+// band) until the context goes.
+TEST_F(PrinterDestination, DocumentsOfFullBandsWithAnImageLeaveNothingGrowing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+#endif
+  run("v = obj_new('JIXgrView', dimensions=[1024, 1024], viewplane_rect=[0, 0, 1, 1]) & m = obj_new('JIXgrModel') & "
+      "v->add, m & m->add, obj_new('JIXgrImage', bytarr(3, 64, 64) + 90b, dimensions=[0.5, 0.5])");
+  const char *rounds[] = {
+      "for i = 0, 14 do begin & p = obj_new('JIXgrPrinter') & p->draw, v & obj_destroy, p & endfor",
+      "p = obj_new('JIXgrPrinter') & for i = 0, 14 do begin & p->draw, v & p->newdocument & endfor & "
+      "obj_destroy, p",
+  };
+  for (const char *round : rounds) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(code_of(round), 0) << jixtest::captured();
+    log_.clear();
+    const long least = jixtest::least_growth([&] {
+      EXPECT_EQ(code_of(round), 0) << jixtest::captured();
+      log_.clear();
+    });
+    EXPECT_LT(least, 6L << 20) << least / 15 << " bytes a document";
+  }
+}
+
 // A model of the program's class whose DRAW asks the printer to draw again,
 // in a job of many bands: the inner DRAW is refused in every band, and
 // reported once (it was reported once a band, 480 times at 600 dpi); a

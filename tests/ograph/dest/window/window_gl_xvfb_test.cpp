@@ -1,0 +1,215 @@
+// Object-graphics windows of a user's program on a virtual X server of the
+// test's own, drawn by the OpenGL driver (RENDERER 0) and the software one
+// (RENDERER 1): the jix program itself, which loads the OpenGL plug-in. A
+// window that showed an image is closed each way a program or a user
+// closes one, and the program goes on; a thick line after resizes is as
+// thick as in a new window. Skipped without Xvfb or the X tools.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "support/files.hpp"
+#include "support/xvfb_server.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jixtest::capture_command;
+using jixtest::tool_present;
+
+class GlWindowsXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool"})
+      if (!tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
+    display_ = server_.start();
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+    dir_ = fs::temp_directory_path() / ("jix_gl_xvfb_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Starts program text in the jix program on the server.
+  std::future<int> start(const std::string &text) {
+    std::ofstream(dir_ / "prog.pro") << text;
+    const std::string cmd =
+        "env -u JIX_WINDOW_SYSTEM -u WAYLAND_DISPLAY -u JIX_PATH -u JIX_DIR DISPLAY=" + display_ +
+        " QT_QPA_PLATFORM=xcb timeout 120 '" + JIX_TEST_PROGRAM + "' -quiet '" + (dir_ / "prog.pro").string() +
+        "' </dev/null >'" + (dir_ / "out").string() + "' 2>'" + (dir_ / "err").string() + "'";
+    return std::async(std::launch::async, [cmd] { return std::system(cmd.c_str()); });
+  }
+  std::string out() const { return jixtest::read_file(dir_ / "out"); }
+  std::string err() const { return jixtest::read_file(dir_ / "err"); }
+
+  // The window titled title, waited for; 0 when none came.
+  unsigned long window_titled(const std::string &title) const {
+    for (int i = 0; i < 800; ++i) {
+      std::string id =
+          capture_command("DISPLAY=" + display_ + " xdotool search --name '^" + title + "$' 2>/dev/null | head -n1");
+      if (!id.empty()) return std::stoul(id);
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return 0;
+  }
+
+  bool window_exists(unsigned long id) const {
+    return !capture_command("DISPLAY=" + display_ + " xdotool getwindowname " + std::to_string(id) + " 2>/dev/null")
+                .empty();
+  }
+
+  // The window manager's close request (WM_DELETE_WINDOW in WM_PROTOCOLS),
+  // as a close box sends it.
+  void close_through_window_manager(unsigned long id) const {
+    int screen = 0;
+    xcb_connection_t *c = xcb_connect(display_.c_str(), &screen);
+    ASSERT_EQ(xcb_connection_has_error(c), 0);
+    auto atom = [c](const char *name) {
+      xcb_intern_atom_reply_t *r =
+          xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+      const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+      std::free(r);
+      return a;
+    };
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = static_cast<xcb_window_t>(id);
+    e.type = atom("WM_PROTOCOLS");
+    e.data.data32[0] = atom("WM_DELETE_WINDOW");
+    e.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&e));
+    xcb_flush(c);
+    xcb_disconnect(c);
+  }
+
+  std::string display_;
+  fs::path dir_;
+  jixtest::XvfbServer server_;
+};
+
+// A view whose model holds an image, and the routines that close a window
+// showing it: by the program (its base, its draw widget, a reset, the
+// window object) and, for a window and an interactive window, through the
+// window manager while the program waits.
+constexpr const char *kClosing = R"(pro close_ways, r
+  v = obj_new('JIXgrView') & m = obj_new('JIXgrModel') & v->add, m
+  m->add, obj_new('JIXgrImage', bytarr(3, 128, 128) + 90b, dimensions=[0.3, 0.3], location=[0.6, 0.6])
+  tlb = widget_base(/column) & d = widget_draw(tlb, xsize=200, ysize=150, graphics_level=2, renderer=r)
+  widget_control, tlb, /realize & widget_control, d, get_value=w & w->draw, v
+  widget_control, tlb, /destroy & print, 'base destroyed', r
+  tlb = widget_base(/column) & d = widget_draw(tlb, xsize=200, ysize=150, graphics_level=2, renderer=r)
+  widget_control, tlb, /realize & widget_control, d, get_value=w & w->draw, v
+  widget_control, d, /destroy & widget_control, tlb, /destroy & print, 'draw widget destroyed', r
+  tlb = widget_base(/column) & d = widget_draw(tlb, xsize=200, ysize=150, graphics_level=2, renderer=r)
+  widget_control, tlb, /realize & widget_control, d, get_value=w & w->draw, v
+  widget_control, /reset & print, 'reset', r
+  w = obj_new('JIXgrWindow', dimensions=[200, 150], renderer=r) & w->draw, v
+  obj_destroy, w & print, 'window destroyed', r
+  classes = ['JIXgrWindow', 'JIXitWindow']
+  for c = 0, 1 do begin
+    w = obj_new(classes[c], dimensions=[200, 150], renderer=r, title='close ' + classes[c] + strtrim(r, 2))
+    if c eq 0 then w->draw, v else w->add, v
+    i = 0
+    while obj_valid(w) and i lt 1200 do begin & wait, 0.05 & i = i + 1 & endwhile
+    if obj_valid(w) then print, classes[c] + ' still open', r $
+    else print, classes[c] + ' closed by the window manager', r
+  endfor
+end
+close_ways, 0
+close_ways, 1
+print, 'the program goes on'
+exit
+)";
+
+TEST_F(GlWindowsXvfb, AWindowShowingAnImageClosesEachWayAndTheProgramGoesOn) {
+  auto finished = start(kClosing);
+  for (int r : {0, 1})
+    for (const char *cls : {"JIXgrWindow", "JIXitWindow"}) {
+      const unsigned long id = window_titled(std::string("close ") + cls + std::to_string(r));
+      ASSERT_NE(id, 0u) << out() << err()
+                        << capture_command("DISPLAY=" + display_ + " xdotool search --name . getwindowname %@");
+      // Asked again while it stays: a request that comes before the
+      // toolkit took the window's protocols is not seen.
+      for (int i = 0; i < 100 && window_exists(id); ++i) {
+        close_through_window_manager(id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    }
+  ASSERT_EQ(finished.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+  EXPECT_EQ(finished.get(), 0);
+  const std::string text = out();
+  std::string want;
+  for (int r : {0, 1}) {
+    const std::string n = "       " + std::to_string(r) + "\n";
+    want += "base destroyed" + n + "draw widget destroyed" + n + "reset" + n + "window destroyed" + n +
+            "JIXgrWindow closed by the window manager" + n + "JIXitWindow closed by the window manager" + n;
+  }
+  want += "the program goes on\n";
+  std::string printed;
+  for (const std::string &line : jixtest::lines_of(text))
+    if (line.rfind("% Compiled module: ", 0) != 0) printed += line + "\n";
+  EXPECT_EQ(printed, want) << err();
+}
+
+// A THICK=5 horizontal line: the rows it lights in the middle column of a
+// window resized (by the program, for a window and a draw widget) and of a
+// new window of that size.
+constexpr const char *kThick = R"(function lit_rows, w
+  w->getproperty, image_data=a
+  s = size(a, /dimensions)
+  return, fix(total(a[0, s[1] / 2, *] gt 128))
+end
+pro thick_after_resizes, r
+  v = obj_new('JIXgrView', viewplane_rect=[0, 0, 1, 1], color=[0, 0, 0]) & m = obj_new('JIXgrModel') & v->add, m
+  m->add, obj_new('JIXgrPolyline', [0.1, 0.9], [0.5, 0.5], thick=5, color=[255, 255, 255])
+  sizes = [[300, 300], [200, 100], [120, 400]]
+  w = obj_new('JIXgrWindow', dimensions=[200, 100], renderer=r) & w->draw, v
+  tlb = widget_base() & d = widget_draw(tlb, xsize=200, ysize=100, graphics_level=2, renderer=r)
+  widget_control, tlb, /realize & widget_control, d, get_value=wd & wd->draw, v
+  for k = 0, 2 do begin
+    w->setproperty, dimensions=sizes[*, k] & w->draw, v
+    widget_control, d, draw_xsize=sizes[0, k], draw_ysize=sizes[1, k] & wd->draw, v
+    f = obj_new('JIXgrWindow', dimensions=sizes[*, k], renderer=r) & f->draw, v
+    print, r, sizes[*, k], lit_rows(w), lit_rows(wd), lit_rows(f), format='(I2,2I5,3I4)'
+    obj_destroy, f
+  endfor
+  obj_destroy, w & widget_control, tlb, /destroy
+end
+thick_after_resizes, 0
+thick_after_resizes, 1
+exit
+)";
+
+TEST_F(GlWindowsXvfb, AThickLineAfterResizesIsAsThickAsInANewWindow) {
+  auto finished = start(kThick);
+  ASSERT_EQ(finished.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+  EXPECT_EQ(finished.get(), 0);
+  std::string printed;
+  for (const std::string &line : jixtest::lines_of(out()))
+    if (line.rfind("% Compiled module: ", 0) != 0) printed += line + "\n";
+  // Renderer, size, then the resized window, the resized draw widget and
+  // the new window.
+  EXPECT_EQ(printed,
+            " 0  300  300   5   5   5\n"
+            " 0  200  100   5   5   5\n"
+            " 0  120  400   5   5   5\n"
+            " 1  300  300   5   5   5\n"
+            " 1  200  100   5   5   5\n"
+            " 1  120  400   5   5   5\n")
+      << err();
+}
+
+}  // namespace
