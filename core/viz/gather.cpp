@@ -7,14 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "compiler/interp/frame.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/structs/struct.hpp"
 
 namespace jix {
 
 namespace {
-
-uint32_t g_compile_options = 0;
 
 // An element of W bytes, copied whole.
 template <size_t W> struct Bytes { unsigned char b[W]; };
@@ -270,8 +269,12 @@ void check_index_variable(JIX_VPTR index) {
   if (!(index->flags & JIX_VAR_ARRAY)) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "subscript index is not an array");
 }
 
-uint32_t executing_compile_options() { return g_compile_options; }
-void set_executing_compile_options(uint32_t flags) { g_compile_options = flags; }
+uint32_t executing_compile_options() {
+  // The routine of the current frame: calls, returns and every unwind
+  // (CATCH, RETALL, .RETURN) keep the current frame right.
+  const JIX_FRAME *f = frame_store::g_current;
+  return f && f->routine ? f->routine->flags : 0;
+}
 
 }  // namespace jix
 

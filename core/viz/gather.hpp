@@ -145,11 +145,9 @@ inline JIX_STRUCT_DEF *var_sdef(JIX_VPTR v) { return (v->flags & JIX_VAR_STRUCT)
 // object type (JIX_VarEnsureSimple), and one that is not an array.
 void check_index_variable(JIX_VPTR index);
 
-// The compile-option flags of the routine that is executing. The interpreter
-// keeps them in its frames and installs them here as it enters and leaves a
-// routine; they are 0 until it does.
+// The compile-option flags of the routine that is executing: the flag word
+// of the current frame's routine (0 before the interpreter has a frame).
 uint32_t executing_compile_options();
-void set_executing_compile_options(uint32_t flags);
 
 // True when the executing routine was compiled with STRICTARRSUBS.
 inline bool strict_array_subscripts() { return executing_compile_options() & JIX_COMPILE_OPT_STRICTARRSUBS; }

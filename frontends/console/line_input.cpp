@@ -17,20 +17,27 @@ bool g_stderr_terminal = false;
 
 // The core asks for a line: it is read with the prompt the core gives and
 // delivered into the core's line record. A cancelled or interrupted line
-// is read again at a fresh prompt. When events wait for managed widgets
-// the answer is 2: the core processes them and asks again as a
-// continuation, which goes on with what was typed.
+// is read again at a fresh prompt, and so is a line longer than the core
+// takes, refused whole with a word (run cut, it would do something else
+// than what was typed). When events wait for managed widgets the answer is
+// 2: the core processes them and asks again as a continuation, which goes
+// on with what was typed.
 int read_line_for_core(int continuation, int) {
   JIX_RLINE_HOST *host = JIX_RlineHost();
   ConsoleState &s = console_state();
   SetConsolePrompt(std::string(host->prompt, static_cast<size_t>(std::max(0, host->prompt_len))));
-  s.max_length = std::min(kLineCapacity, static_cast<size_t>(std::max(0, host->capacity)));
+  const size_t longest = static_cast<size_t>(std::max(0, host->capacity));
+  s.max_length = std::string::npos;
   for (;;) {
     const int result = ReadConsoleLine(continuation != 0);
     continuation = 0;
     if (result == kInputEnded) return 0;
     if (result == kEventsWaiting) return 2;  // the core processes events, then reads on
     if (result != kLineRead) continue;
+    if (s.line.size() > longest) {
+      PrintLineFormatted("%% Line too long (%zu characters, at most %zu): not run.", s.line.size(), longest);
+      continue;
+    }
     std::memcpy(host->line, s.line.data(), s.line.size());
     host->line[s.line.size()] = '\0';
     return 1;

@@ -79,6 +79,27 @@ class ConsoleSession : public ::testing::Test {
   std::string home_;
 };
 
+// A typed line is taken whole up to the longest the executive takes; a
+// longer one is refused with a word and not run, never run cut.
+TEST_F(ConsoleSession, ATypedLineTooLongIsRefusedWhole) {
+  auto t = start();
+  if (!t->started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  ASSERT_TRUE(t->wait_for("JIX> ")) << t->report();
+  // Typed in pieces, the echo read between them, so that neither side waits
+  // on a full terminal buffer.
+  const std::string line = "x = 5" + std::string(40000, ' ') + "+ 1" + kEnter;
+  for (size_t at = 0; at < line.size(); at += 256) {
+    t->send(line.substr(at, 256));
+    t->settle(5);
+  }
+  ASSERT_TRUE(t->wait_for("% Line too long (40008 characters, at most 32767): not run.")) << t->report();
+  ASSERT_TRUE(t->wait_for("JIX> ")) << t->report();
+  t->send("x = 5" + std::string(3000, ' ') + "+ 1" + kEnter);
+  ASSERT_TRUE(t->wait_for("JIX> ")) << t->report();
+  t->send(std::string("print, x * 100") + kEnter);
+  EXPECT_TRUE(t->wait_for("     600")) << t->report();
+}
+
 // Each case types a statement, edits it with the keys and enters it; the
 // statement prints its text in capitals, so the printed row never matches
 // what was echoed.

@@ -337,7 +337,49 @@ TEST_F(MainLevel, RunOptionsNameTheFilesAndAcceptTheQuietOnes) {
   EXPECT_EQ(count_of(s.err, "FSHOW_FAIL          2 other\n"), 1u) << s.err;
 }
 
+// A routine compiled from the working directory by .compile or .run
+// records its file's full name: after a change of directory it still names
+// the file, as do the breakpoints set in it. A name given with -f is kept
+// as given.
+TEST_F(MainLevel, RoutinesCompiledHereKeepTheirFilesFullNames) {
+  write("tb1.pro", "pro tb1\n  print, 'one'\nend\n");
+  write("tb2.pro", "pro tb2\n  print, 'two'\nend\ntb2\nend\n");
+  write("tb3.pro", "pro tb3\nend\n");
+  Session s =
+      run(".compile tb1\n"
+          ".run tb2\n"
+          ".compile -f shown.pro tb3\n"
+          "breakpoint, 'tb1.pro', 2\n"
+          "cd, '/'\n"
+          "print, routine_filepath('tb1')\n"
+          "print, routine_filepath('tb2')\n"
+          "print, routine_filepath('tb3')\n"
+          "print, file_test(routine_filepath('tb1')), file_test(routine_filepath('tb2'))\n"
+          "help, /breakpoints\n");
+  EXPECT_EQ(
+      count_of(s.out, "two\n" + dir_ + "/tb1.pro\n" + dir_ + "/tb2.pro\nshown.pro\n           1           1\n"), 1u)
+      << s.out;
+  EXPECT_EQ(count_of(s.out, "Pro=TB1"), 1u) << s.out;
+  EXPECT_EQ(count_of(s.out, " " + dir_ + "/tb1.pro\n"), 1u) << s.out;
+}
+
 // ---- Compiling a typed statement --------------------------------------------
+
+// A statement line longer than the longest the executive takes is refused
+// whole with a word, never run cut; the lines after it run, and one of the
+// longest length runs whole.
+TEST_F(MainLevel, OverlongLinesAreRefusedNotCut) {
+  const std::string longest = "y = 2" + std::string(32767 - 8, ' ') + "+ 1";
+  ASSERT_EQ(longest.size(), 32767u);
+  Session s = run("x = 5" + std::string(40000, ' ') + "+ 1\nprint, n_elements(x)\n" + longest + "\nprint, y\n" +
+                  longest + " \nprint, 'next'\n");
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(s.out, "           0\n       3\nnext\n");
+  EXPECT_EQ(s.err,
+            "% Line too long (40008 characters, at most 32767): not run.\n"
+            "% Line too long (32768 characters, at most 32767): not run.\n");
+}
+
 
 TEST_F(MainLevel, CodeAreaFullIsReportedOnce) {
   std::string line = "x = 1";

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "compiler/interp/frame.hpp"
 #include "jix_export.h"
 #include "viz/gather.hpp"
 
@@ -101,10 +102,23 @@ class FileVar {
   JIX_VARIABLE var_{};
 };
 
-// Runs its scope as a routine compiled with STRICTARRSUBS.
+// Runs its scope as a routine compiled with STRICTARRSUBS: a frame of such
+// a routine is the current one meanwhile.
 struct StrictScope {
-  StrictScope() { jix::set_executing_compile_options(JIX_COMPILE_OPT_STRICTARRSUBS); }
-  ~StrictScope() { jix::set_executing_compile_options(0); }
+  StrictScope() : saved_(jix::current_frame()) {
+    routine_.flags = JIX_COMPILE_OPT_STRICTARRSUBS;
+    frame_.routine = &routine_;
+    frame_.caller = saved_;
+    jix::current_frame() = &frame_;
+  }
+  ~StrictScope() { jix::current_frame() = saved_; }
+  StrictScope(const StrictScope &) = delete;
+  StrictScope &operator=(const StrictScope &) = delete;
+
+ private:
+  JIX_FRAME *saved_;
+  PROBLK routine_{};
+  JIX_FRAME frame_{};
 };
 
 // Temporaries checked out at the current level.

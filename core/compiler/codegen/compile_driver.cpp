@@ -116,9 +116,24 @@ bool is_program_file_name(const std::string &name) {
   return name.size() >= 4 && name.compare(name.size() - 4, 4, ".pro") == 0;
 }
 
+// Opens path for reading; when it opens, path becomes its full name (unless
+// as_given), so that what is recorded for the file still names it after a
+// change of directory.
+File open_source(std::string &path, bool as_given = false) {
+  File f{std::fopen(path.c_str(), "r")};
+  if (f && !as_given && path.size() <= JIX_FILEPATH_MAX) {
+    char full[JIX_FILEPATH_MAX + 1];
+    std::memcpy(full, path.c_str(), path.size() + 1);
+    JIX_FilePathExpand(full, MSG_RET);
+    path = full;
+  }
+  return f;
+}
+
 // Opens name, trying name + ".pro" first when it does not end in ".pro";
-// path receives the name that was opened.
-File open_program_file(const char *name, std::string &path) {
+// path receives the full name of the file that was opened (with as_given,
+// its name as opened).
+File open_program_file(const char *name, std::string &path, bool as_given = false) {
   if (!sources_allowed()) {
     path = name;
     errno = ENOENT;
@@ -127,10 +142,10 @@ File open_program_file(const char *name, std::string &path) {
   size_t n = std::strlen(name);
   if (n < 4 || std::strcmp(name + n - 4, ".pro") != 0) {
     path = std::string(name) + ".pro";
-    if (File f{std::fopen(path.c_str(), "r")}) return f;
+    if (File f = open_source(path, as_given)) return f;
   }
   path = name;
-  return File{std::fopen(name, "r")};
+  return open_source(path, as_given);
 }
 
 // Opens the program file file_name (already with its ".pro"): first in the
@@ -143,7 +158,7 @@ File JIX_CompOpenSourceOnPath(const std::string &file_name, std::string &path) {
     path.clear();
     return File{};
   }
-  if (File f{std::fopen(path.c_str(), "r")}) return f;
+  if (File f = open_source(path, true)) return f;
   std::string dirs = sysvar_path_text("!PATH");
   const char *cursor = dirs.c_str();
   char element[JIX_FILEPATH_MAX + 2];
@@ -158,7 +173,7 @@ File JIX_CompOpenSourceOnPath(const std::string &file_name, std::string &path) {
       if (std::strlen(element) + file_name.size() > JIX_FILEPATH_MAX) continue;
       path = element + file_name;
     }
-    if (File f{std::fopen(path.c_str(), "r")}) return f;
+    if (File f = open_source(path, true)) return f;
   }
   path.clear();
   return File{};
@@ -383,9 +398,9 @@ int32_t compile_statement(const std::string &text, UCHAR *buffer, int32_t capaci
   return compile_into_buffer(r, text, buffer, capacity, false, nullptr);
 }
 
-int compile_file(const char *name, const char *display) {
+int compile_file(const char *name, const char *display, bool as_given) {
   std::string path;
-  File f = open_program_file(name, path);
+  File f = open_program_file(name, path, as_given);
   if (!f) {
     report_open_failure(name, errno);
     return 0;
@@ -541,7 +556,7 @@ bool JIX_CompInputPush(const char *name) {
     return false;
   }
   std::string path;
-  File f = open_program_file(name, path);
+  File f = open_program_file(name, path, true);
   if (!f) {
     report_open_failure(name, errno);
     return false;

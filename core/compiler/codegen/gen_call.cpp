@@ -8,7 +8,9 @@
 #include "compiler/codegen/gen_state.hpp"
 #include "compiler/interp/problk.hpp"
 #include "runtime/messages/message.hpp"
+#include "runtime/names/rbtree.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/sysvars/sysvar.hpp"
 
 namespace jix {
 
@@ -57,6 +59,42 @@ void report_for(const JIX_SYSFUN_DEF2 *record, int code) {
 
 constexpr int kMaxArguments = 65534;
 
+// A routine of the same kind as record with the same entry point that is
+// not obsolete, else null.
+const JIX_SYSFUN_DEF2 *current_form_of(const JIX_SYSFUN_DEF2 *record, bool function) {
+  struct Search {
+    const JIX_SYSFUN_DEF2 *obsolete;
+    const JIX_SYSFUN_DEF2 *found;
+  } search{record, nullptr};
+  JIX_RBtreeTraverse_ID(
+      builtin_tree(function ? BuiltinTree::SystemFunctions : BuiltinTree::SystemProcedures), &search,
+      [](JIX_IDENT *, void *value, void *data) {
+        auto *s = static_cast<Search *>(data);
+        const auto *r = static_cast<const JIX_SYSFUN_DEF2 *>(value);
+        if (r == s->obsolete || (r->flags & JIX_SYSFUN_DEF_F_OBSOLETE) || r->funct_addr != s->obsolete->funct_addr)
+          return 1;  // go on
+        s->found = r;
+        return 0;
+      });
+  return search.found;
+}
+
+// With !WARN.OBS_ROUTINES set, a call of an obsolete routine is told as it
+// is compiled.
+void tell_obsolete_call(const Call &head, uint32_t flags) {
+  if (!sysvar_warn().obs_routines || (flags & (kCallMethod | kCallDynamic)) || !head.routine) return;
+  if (flags & kCallBuiltin) {
+    const auto *record = static_cast<const JIX_SYSFUN_DEF2 *>(head.routine);
+    if (!(record->flags & JIX_SYSFUN_DEF_F_OBSOLETE)) return;
+    if (const JIX_SYSFUN_DEF2 *other = current_form_of(record, (flags & kCallFunction) != 0))
+      JIX_CompileError(JIX_M_OBSOLETE_SYSRTN2, MSG_INFO, other->name, record->name);
+    else
+      JIX_CompileError(JIX_M_OBSOLETE_SYSRTN1, MSG_INFO, record->name);
+  } else if (static_cast<const PROBLK *>(head.routine)->flags & JIX_PROBLK_F_OBSOLETE) {
+    JIX_CompileError(JIX_M_OBSOLETE_USERRTN, MSG_INFO, head.name->name);
+  }
+}
+
 // Emits the call of head with its arguments.
 void emit_routine_call(const Call &head, const Call &args, bool function) {
   PROBLK *r = routine();
@@ -76,6 +114,7 @@ void emit_routine_call(const Call &head, const Call &args, bool function) {
     int positional = n - static_cast<int>(keywords.size());
     if (positional < record->arg_min || positional > record->arg_max) report_for(record, JIX_M_WRGNUMARGS);
   }
+  tell_obsolete_call(head, flags);
   const void *operand = (flags & (kCallMethod | kCallDynamic)) || !head.routine ? head.name : head.routine;
   emit_call(r, flags, n, operand, keywords);
 }

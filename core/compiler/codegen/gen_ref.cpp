@@ -3,6 +3,7 @@
 
 #include "compiler/codegen/gen_state.hpp"
 #include "runtime/messages/message.hpp"
+#include "runtime/sysvars/sysvar.hpp"
 
 namespace jix {
 
@@ -109,7 +110,10 @@ void subscripted(ParseNode *top, ParseNode *out, int rule) {
 }  // namespace
 
 void rul_ref_paren_index(ParseNode *top, ParseNode *out, int rule) {
-  if (routine()->flags & JIX_PROBLK_F_STRICTARR) JIX_CompileError(JIX_M_BADSYNTAX_OBSSUBSCR, MSG_RET);
+  if (routine()->flags & JIX_PROBLK_F_STRICTARR)
+    JIX_CompileError(JIX_M_BADSYNTAX_OBSSUBSCR, MSG_RET);
+  else if (sysvar_warn().parens)
+    JIX_CompileError(JIX_M_OBSOLETE_ARRIDX, MSG_INFO);
   subscripted(top, out, rule);
 }
 

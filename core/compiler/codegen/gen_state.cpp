@@ -9,6 +9,7 @@
 #include "compiler/codegen/symbols.hpp"
 #include "runtime/messages/message.hpp"
 #include "runtime/names/rbtree.hpp"
+#include "runtime/sysvars/sysvar.hpp"
 
 namespace jix {
 
@@ -217,6 +218,8 @@ void emit_system_variable(const Value &ref, int mode, bool pop) {
     return;
   }
   void *record = JIX_RBtreeSearch_ID(builtin_tree(BuiltinTree::SystemVariables), ref.name);
+  if (record && (static_cast<JIX_SYSVAR *>(record)->flags & JIX_SYSV_F_OBSOLETE) && sysvar_warn().obs_sysvars)
+    JIX_CompileError(JIX_M_OBSOLETE_SYSV, MSG_INFO, ref.name->name);
   const void *operand = record ? record : static_cast<const void *>(ref.name);
   const ModeRow &m = kModes[mode];
   if (ref.nsubs)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "compiler/devtools/journal.hpp"
 #include "files/streams/lun.hpp"
@@ -24,17 +25,48 @@ JIX_RLINE_HOST g_host{"", 0, 0, nullptr, g_line, 0, 0};
 // Characters one read may deliver into a caller's buffer of size bytes.
 int capacity_for(int size) { return size > JIX_RLINE_MAX + 1 ? JIX_RLINE_MAX : std::max(0, size - 1); }
 
+// One whole line of f, without its line end; false at the end of input
+// with nothing read.
+bool read_whole_line(FILE *f, std::string &line) {
+  line.clear();
+  char chunk[4096];
+  bool any = false;
+  while (std::fgets(chunk, sizeof(chunk), f)) {
+    any = true;
+    line += chunk;
+    if (!line.empty() && line.back() == '\n') break;
+  }
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return any;
+}
+
 // The reader used when no host has registered one: the prompt, then a line of
-// standard input (its line end dropped; the rest of an overlong line is
-// skipped). 1 with a line, 0 at the end of input.
+// standard input (its line end dropped). A line longer than the line record
+// takes is refused whole, with a word, and the next one read: run cut, it
+// would do something else than what was written. For a caller that asks for
+// less, the line is cut to its capacity. 1 with a line, 0 at the end of
+// input.
 int read_stdin_line(int continuation) {
-  if (g_host.prompt_len) JIX_Tout(JIX_TOUT_F_FLUSH, g_host.prompt, g_host.prompt_len);
-  std::fflush(stdout);
-  size_t have = continuation ? std::strlen(g_line) : 0;
-  size_t room = static_cast<size_t>(std::max(0, g_host.capacity)) + 1;
-  if (have + 1 >= room) have = room > 0 ? room - 1 : 0;
-  if (!std::fgets(g_line + have, static_cast<int>(room - have), stdin)) return 0;
-  rline_chomp(g_line, stdin);
+  const size_t capacity = static_cast<size_t>(std::max(0, g_host.capacity));
+  size_t have = continuation ? std::min(std::strlen(g_line), capacity) : 0;
+  std::string line;
+  for (;;) {
+    if (g_host.prompt_len) JIX_Tout(JIX_TOUT_F_FLUSH, g_host.prompt, g_host.prompt_len);
+    std::fflush(stdout);
+    if (!read_whole_line(stdin, line)) return 0;
+    if (have + line.size() <= capacity) break;
+    if (capacity < JIX_RLINE_MAX) {
+      line.resize(capacity - have);
+      break;
+    }
+    char text[128];
+    int n = std::snprintf(text, sizeof(text), "%% Line too long (%zu characters, at most %zu): not run.",
+                          have + line.size(), capacity);
+    JIX_Tout(JIX_TOUT_F_STDERR | JIX_TOUT_F_NLPOST, text, n);
+    have = 0;
+  }
+  std::memcpy(g_line + have, line.data(), line.size());
+  g_line[have + line.size()] = '\0';
   return 1;
 }
 

@@ -895,7 +895,8 @@ int JIX_Executive(int mode, int count, char **strings) {
       continue;
     }
     if (next_file < count) {
-      int r = compile_file(strings[next_file++]);
+      // Files named on the command line are shown as they were named.
+      int r = compile_file(strings[next_file++], nullptr, true);
       if (r == 1) {
         g_main_present = true;
         run_main_program();

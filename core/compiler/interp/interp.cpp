@@ -840,9 +840,10 @@ void bind_keywords(JIX_FRAME *f, const std::vector<KeywordBinding> &keywords) {
   if (ref_param >= 0) bind(f, ref_param, ref_extra_bind(f, by_reference));
 }
 
-// Steps every element of v by one, up or down.
+// Steps every element of v by one, up or down; an object reference goes
+// through its class's ++ or -- method when it overloads operators.
 void increment_value(JIX_VPTR v, bool up) {
-  if (v->flags & JIX_VAR_NOSCALAR_MASK) {
+  if ((v->flags & JIX_VAR_NOSCALAR_MASK) || v->type == JIX_TYP_OBJREF) {
     JIX_VarIncrement(v, nullptr, up);
   } else {
     JIX_VarIncrCheck(v, up);

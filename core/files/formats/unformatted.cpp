@@ -700,8 +700,8 @@ void io_writeu(int argc, JIX_VPTR argv[], char *argk) { JIX_unform_io(1, argc, a
 
 // READU (mode 0) and WRITEU (mode 1): the unit, then the values; mode bit 1
 // (value 2) accepts expressions as input targets. TRANSFER_COUNT receives the unit's
-// transfer count, also when the transfer fails part-way, so that an error
-// handler sees how much was moved.
+// transfer count when the statement completes; a transfer that fails leaves the
+// statement with the 0 stored before it.
 extern "C" JIX_EXPORT void JIX_unform_io(int mode, int argc, JIX_VPTR *argv, char *argk) {
   const bool write = (mode & 1) != 0;
   struct Kw {
@@ -732,11 +732,6 @@ extern "C" JIX_EXPORT void JIX_unform_io(int mode, int argc, JIX_VPTR *argv, cha
     if (count) JIX_StoreScalar(count, JIX_TYP_LONG64, &value);
   };
   store_count(0);
-  try {
-    JIX_IOTransfer(&req);
-  } catch (const MessageUnwind &) {
-    if (JIX_FILE_UNIT *after = unit_record(unit)) store_count(after->transfer_count);
-    throw;
-  }
+  JIX_IOTransfer(&req);
   if (JIX_FILE_UNIT *after = unit_record(unit)) store_count(after->transfer_count);
 }

@@ -145,7 +145,11 @@ JIX_VPTR remove(JIX_VPTR self_v, JIX_VPTR indices, bool all, bool want) {
   }
   if (!want) return nullptr;
   if (!f.pointers()) user_error("Undefined pointer array.");
-  return values_of(self, f, true);
+  JIX_VPTR out = values_of(self, f, true);
+  // The values are out of the removed elements' heap variables; those go
+  // now, not at the next HEAP_GC.
+  JIX_PtrFree(1, &f.v, nullptr);
+  return out;
 }
 
 // The positions a subscript selects: a range (first, last, stride as the

@@ -4,9 +4,13 @@
 // the inherit flag, so the parent's tags come first.
 #include "runtime/structs/builtin_structs.hpp"
 
+#include <algorithm>
+#include <array>
+#include <deque>
 #include <initializer_list>
 #include <vector>
 
+#include "host/prefs.hpp"
 #include "runtime/structs/struct.hpp"
 
 namespace jix {
@@ -203,6 +207,33 @@ void widget_structs() {
         {{"TYPE", I}, {"COMPONENT", JIX_TYP_OBJREF}, {"IDENTIFIER", S}, {"NSELECTED", I}});
 }
 
+// The structures that describe one preference of each value type: the
+// common tags, then the minimum of a bounded type or the values of an
+// enumerated one with their aliases (as many alias columns as the type's
+// value with the most).
+void preference_type_structs() {
+  static std::deque<std::array<JIX_MEMINT, 3>> dims;  // the definitions keep pointers to them
+  for (const PrefType *t : pref_types()) {
+    std::vector<TagSpec> tags =
+        all_of(JIX_TYP_STRING, {"NAME", "DESCRIPTION", "CURRENT_SOURCE", "COMMIT_SEEN"}) +
+        all_of(JIX_TYP_BYTE, {"READONLY", "HAS_MIN", "HAS_MAX", "HAS_DISCRETE_VALUES", "HAS_PENDING"}) +
+        all_of(JIX_TYP_LONG, {"VALUE_EFFECTIVE", "VALUE_DEFAULT", "VALUE_PENDING"});
+    if (t->n_values == 0) {
+      tags.push_back({"VALUE_MIN", JIX_TYP_LONG});
+    } else {
+      int aliases = 1;
+      for (int i = 0; i < t->n_values; ++i) aliases = std::max(aliases, t->values[i].n_alias);
+      JIX_MEMINT *values = dims.emplace_back(std::array<JIX_MEMINT, 3>{1, t->n_values, 0}).data();
+      JIX_MEMINT *table = dims.emplace_back(std::array<JIX_MEMINT, 3>{2, aliases, t->n_values}).data();
+      tags = tags + std::vector<TagSpec>{{"NUM_VALUES", JIX_TYP_LONG},
+                                         {"VALUES", JIX_TYP_LONG, values},
+                                         {"NUM_ALIAS", JIX_TYP_LONG, values},
+                                         {"ALIAS_VALUES", JIX_TYP_STRING, table}};
+    }
+    define(t->name, tags);
+  }
+}
+
 }  // namespace
 
 void builtin_structs_init() {
@@ -301,6 +332,7 @@ void builtin_structs_init() {
   define("!WARN", all_of(B, {"OBS_ROUTINES", "OBS_SYSVARS", "PARENS"}));
   define("!MAGIC", all_of(JIX_TYP_LONG, {"EMBED", "WINDOW", "TYPE", "XSIZE", "YSIZE"}));
   widget_structs();
+  preference_type_structs();
 }
 
 }  // namespace jix

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "runtime/structs/struct.hpp"
@@ -45,10 +46,16 @@ struct JIX_STRUCT_REF_LEVEL {
   JIX_VPTR given_base;   // the variable Begin was given
   JIX_VPTR owned_base;   // a value the level made and frees
   JIX_VARIABLE view;     // one object reference picked out of an array
+  JIX_FRAME *frame;      // the frame whose code took the level
   Step steps[kStructRefMaxStep + 1];
 };
 
-JIX_STRUCT_REF_LEVEL g_levels[kStructRefLevels];
+// The levels in use are the first g_count. A level stays taken while its
+// reference's code runs a call (s.kid = f(n), self.child = OBJ_NEW(...)),
+// so recursion through such a statement takes one level per activation:
+// the store grows with it, and only the levels of one frame, references
+// nested inside one another, are limited.
+std::deque<JIX_STRUCT_REF_LEVEL> g_levels(kStructRefLevels);
 int g_count = 0;
 
 constexpr const char *kRefText = "Structure reference";
@@ -564,8 +571,15 @@ bool attribute_of_value(JIX_STRUCT_REF_LEVEL &L, JIX_IDENT *tag, int n) {
 
 // The next level, cleared, for a reference on base.
 JIX_STRUCT_REF_LEVEL &take_level(JIX_VPTR base, int store_error) {
-  if (g_count >= kStructRefLevels) JIX_Message(JIX_M_STRUC_TOODEEP, MSG_LONGJMP, base_name(base));
+  JIX_FRAME *const frame = JIX_CurrentFrame();
+  if (g_count >= kStructRefLevels) {
+    int nested = 0;
+    for (int i = g_count - 1; i >= 0 && g_levels[i].frame == frame; --i) ++nested;
+    if (nested >= kStructRefLevels) JIX_Message(JIX_M_STRUC_TOODEEP, MSG_LONGJMP, base_name(base));
+    if (static_cast<size_t>(g_count) == g_levels.size()) g_levels.emplace_back();
+  }
   JIX_STRUCT_REF_LEVEL &L = g_levels[g_count++];
+  L.frame = frame;
   L.step = 0;
   L.store_error = store_error;
   L.data = nullptr;

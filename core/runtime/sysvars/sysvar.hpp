@@ -117,6 +117,10 @@ void sysvar_register_rows(SysvarBlock block, SysvarRows rows);
 // The value as a LONG, for the set callbacks.
 JIX_LONG sysvar_value_long(JIX_VPTR value);
 
+// The switches of !WARN as the program last set them (the compiler reads
+// them as it compiles).
+const SysvWarn &sysvar_warn();
+
 // The built-in table: 74 records in table order, for the tests and the reset.
 JIX_SYSVAR *sysvar_builtin_table();
 int sysvar_builtin_count();

@@ -375,6 +375,8 @@ const SysvarRow *rows(int *count) {
 
 }  // namespace
 
+const SysvWarn &sysvar_warn() { return g_warn; }
+
 void sysvar_register_rows(SysvarBlock block, SysvarRows rows) { g_blocks[static_cast<int>(block)] = rows; }
 
 JIX_LONG sysvar_value_long(JIX_VPTR value) {

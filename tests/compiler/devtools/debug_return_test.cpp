@@ -65,7 +65,9 @@ TEST_F(ReturnAndTrace, ReturnStopsAtTheFunctionsReturnAndKeepsItsValue) {
   run("breakpoint, 'dbg_return_test.pro', 2");
   ASSERT_NE(run("dr_top").find("% Breakpoint at: DR_TWICE            2 "), std::string::npos);
   std::string out = run(".return");
-  EXPECT_NE(out.find("% Return encountered: DR_TWICE            3 "), std::string::npos) << out;
+  // The file's full name follows (wrapped to the next line when long).
+  EXPECT_NE(out.find("% Return encountered: DR_TWICE            3"), std::string::npos) << out;
+  EXPECT_NE(out.find((dir_ / "dbg_return_test.pro").string()), std::string::npos) << out;
   EXPECT_EQ(run("print, y"), "      42\n");
   // Going on returns the value the function computed.
   out = run(".continue");

@@ -54,8 +54,8 @@ TEST(BuiltinStructs, LayoutsOfRecordStructures) {
     EXPECT_EQ(c.sdef->data_length, c.data_length);
     EXPECT_TRUE(c.sdef->flags & JIX_STRUCT_F_PERMANENT);
   }
-  // 48 and the widget layer's 40.
-  EXPECT_EQ(JIX_RBtreeNumEntries(jix::builtin_tree(jix::BuiltinTree::GlobalStruct)), 88);
+  // 48, the widget layer's 40 and the ten preference types.
+  EXPECT_EQ(JIX_RBtreeNumEntries(jix::builtin_tree(jix::BuiltinTree::GlobalStruct)), 98);
   EXPECT_EQ(JIX_StructDefJIX_TRACEBACK()->tags[4].var.flags & JIX_VAR_BOOLEAN, JIX_VAR_BOOLEAN);
 }
 
@@ -116,8 +116,8 @@ TEST(BuiltinStructs, SurviveFullReset) {
   JIX_StructResetSession(1);
   EXPECT_EQ(named("FILE_INFO"), file_info);
   EXPECT_EQ(named("JIX_OBJECT"), object);
-  // 48 and the widget layer's 40.
-  EXPECT_EQ(JIX_RBtreeNumEntries(jix::builtin_tree(jix::BuiltinTree::GlobalStruct)), 88);
+  // 48, the widget layer's 40 and the ten preference types.
+  EXPECT_EQ(JIX_RBtreeNumEntries(jix::builtin_tree(jix::BuiltinTree::GlobalStruct)), 98);
   jix::builtin_structs_init();  // once only
   EXPECT_EQ(named("FILE_INFO"), file_info);
 }
