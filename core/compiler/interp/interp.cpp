@@ -2710,6 +2710,8 @@ void JIX_InterpUnwindTo(JIX_FRAME *target) {
     }
     frame_pop(nullptr);
   }
+  // The values the FOREACH loops of the frames left held go with them.
+  release_held_of_gone_frames();
   ref_extra_release_gone();
 }
 
