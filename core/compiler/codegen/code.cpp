@@ -364,7 +364,7 @@ void code_nop_fill(PROBLK *r, int32_t start, int32_t end) {
     return;
   }
   UCHAR next = *code_at(r, end);
-  if ((next >= OP_NOP1 && next <= OP_NOP7) || next == OP_NOPN) end = instruction_length(r, end);
+  if ((next >= OP_NOP1 && next <= OP_NOP7) || next == OP_NOPN) end = next_instruction_offset(r, end);
   for (int32_t at = start; at < end;) {
     int32_t n = std::min<int32_t>(end - at, 255);
     write_nop(code_at(r, at), n);
@@ -390,7 +390,7 @@ std::vector<MarkerLine> code_marker_lines(PROBLK *r) {
       hint = code_line_unwrap(code_marker_line16(r, at), hint);
       out.push_back({at, hint});
     }
-    at = instruction_length(r, at);
+    at = next_instruction_offset(r, at);
     if (at <= 0 || at >= r->code_len) break;
   }
   return out;
@@ -403,6 +403,23 @@ int32_t code_first_srcline(PROBLK *r) {
 
 JIX_STRING *code_srcline_path(PROBLK *r, int32_t offset) {
   return static_cast<JIX_STRING *>(const_cast<void *>(rdptr(code_at(r, offset) + 8)));
+}
+
+int32_t next_instruction_offset(PROBLK *r, int32_t offset) {
+  const UCHAR *p = code_at(r, offset);
+  UCHAR op = p[0];
+  // (The messages keep the walker's historical name.)
+  if (op == 0 || op >= kOpcodeCount) {
+    JIX_Message(JIX_M_INTERR, MSG_RET, "bad op code in instruction_length()");
+    return 0;
+  }
+  if (op == OP_END) return 0;
+  int32_t len = instruction_size(p);
+  if (len == 0) {
+    JIX_Message(JIX_M_INTERR, MSG_RET, "unexpected 0 op code length in instruction_length()");
+    return 0;
+  }
+  return offset + len;
 }
 
 // ---- Disassembly ------------------------------------------------------------
@@ -492,7 +509,7 @@ std::string code_disassemble(PROBLK *r) {
     out += ops;
     while (!out.empty() && out.back() == ' ') out.pop_back();
     out += '\n';
-    int32_t next = instruction_length(r, at);
+    int32_t next = next_instruction_offset(r, at);
     if (next <= 0 || next > r->code_len) break;
     at = next;
     if (at == r->code_len) break;
@@ -532,28 +549,6 @@ int JIX_SubscriptValueCount(int count, uint32_t kinds) {
   int n = 0;
   for (int i = 0; i < count && i < 8; ++i) n += kValues[(kinds >> (3 * i)) & 7];
   return n;
-}
-
-int32_t instruction_length(PROBLK *r, int32_t offset) {
-  const UCHAR *p = code_at(r, offset);
-  UCHAR op = p[0];
-  if (op == 0 || op >= kOpcodeCount) {
-    JIX_Message(JIX_M_INTERR, MSG_RET, "bad op code in instruction_length()");
-    return 0;
-  }
-  int32_t len = kInfo[op].length;
-  switch (op) {
-    case OP_END: return 0;
-    case OP_CALL: len = 24 + rd16(p + 10); break;
-    case OP_STRUCT: len = 16 + 8 * rd16(p + 2); break;
-    case OP_NOPN: len = p[1]; break;
-    default: break;
-  }
-  if (len == 0) {
-    JIX_Message(JIX_M_INTERR, MSG_RET, "unexpected 0 op code length in instruction_length()");
-    return 0;
-  }
-  return offset + len;
 }
 
 void JIX_Dump(int, JIX_VPTR[], char *) {}

@@ -2,7 +2,9 @@
 //
 // The opcode facts come from compiler/codegen/opcodes.def alone: the enum Opcode, the
 // table opcode_info() (alignment, length, delta, operand layout, effect), the
-// stack deltas, instruction_length and the disassembler are derived from it.
+// lengths the interpreter steps by (kLength), the walkers' instruction_size
+// and next_instruction_offset, the stack deltas, the disassembler and the
+// interpreter's dispatch table are derived from it.
 //
 // Emitting. Everything goes through JIX_CodeEmit (jix_compiler.h), which
 //   1. emits the line marker first when codegen().statement_start is set,
@@ -28,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,44 @@ enum class OperandLayout : UCHAR {
 
 // A delta worked out from the operands.
 constexpr int JIX_OP_COMPUTED = 1024;
+
+// The table's length of each opcode: 0 where the instruction holds its
+// length (CALL, STRUCT, NOPN) and for OP_END.
+inline constexpr UCHAR kOpcodeLength[kOpcodeCount] = {
+    0,
+#define JIX_OPCODE(name, num, align, len, delta, layout, effect) len,
+#include "compiler/codegen/opcodes.def"
+#undef JIX_OPCODE
+};
+// The length of an opcode of fixed length, for the code that steps over it;
+// code that steps over several opcodes alike names them all, and they must
+// have one length.
+template <UCHAR op, UCHAR... alike> consteval int32_t fixed_length() {
+  static_assert(op < kOpcodeCount && kOpcodeLength[op] > 0, "an opcode of fixed length");
+  static_assert(((alike < kOpcodeCount && kOpcodeLength[alike] == kOpcodeLength[op]) && ...),
+                "opcodes stepped over alike have one length");
+  return kOpcodeLength[op];
+}
+template <UCHAR op, UCHAR... alike> inline constexpr int32_t kLength = fixed_length<op, alike...>();
+// The fixed heads of the instructions that hold their length: a CALL's
+// keyword map and a STRUCT's name entries follow them.
+constexpr int32_t kCallHead = 24;
+constexpr int32_t kStructHead = 16;
+
+// Bytes of the instruction at insn (the variable forms from their
+// operands); 0 at OP_END and for an invalid opcode.
+inline int32_t instruction_size(const UCHAR *insn) {
+  const UCHAR op = insn[0];
+  if (op >= kOpcodeCount) return 0;
+  if (kOpcodeLength[op]) return kOpcodeLength[op];
+  uint16_t n;
+  switch (op) {
+    case OP_CALL: std::memcpy(&n, insn + 10, 2); return kCallHead + n;
+    case OP_STRUCT: std::memcpy(&n, insn + 2, 2); return kStructHead + 8 * n;
+    case OP_NOPN: return insn[1];
+    default: return 0;
+  }
+}
 
 struct OpcodeInfo {
   const char *name;  // "OP_ADD"; null for the invalid opcode 0
@@ -226,12 +267,15 @@ JIX_STRING *code_srcline_path(PROBLK *r, int32_t offset);
 // One line per instruction: offset, mnemonic, operands.
 std::string code_disassemble(PROBLK *r);
 
+// ---- Walking ------------------------------------------------------------------
+
+// Offset of the instruction after the one at offset; 0 at OP_END or for an
+// invalid opcode (reported as an internal error).
+int32_t next_instruction_offset(PROBLK *routine, int32_t offset);
+
 }  // namespace jix
 
 extern "C" {
-// Offset of the instruction after the one at offset; 0 at OP_END or for an
-// invalid opcode (reported as an internal error).
-int32_t instruction_length(PROBLK *routine, int32_t offset);
 // The built-in procedure DUMP: accepted and does nothing.
 void JIX_Dump(int argc, JIX_VPTR argv[], char *argk);
 }

@@ -591,7 +591,7 @@ void check_targets(ReadContext &c) {
       if (t < 0 || t >= r->code_len) c.io.bad();
       if (p[0] == OP_CONSTREF && *code_at(r, t) != OP_CONST) c.io.bad();
     }
-    at = instruction_length(r, at);
+    at = next_instruction_offset(r, at);
     if (at <= 0) c.io.bad();
   }
 }
@@ -614,7 +614,7 @@ std::vector<int32_t> make_jmp_tbl(PROBLK *r) {
       if (t < 0 || t >= r->code_len) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "make_jmp_tbl");
       labels.push_back(t);
     }
-    at = instruction_length(r, at);
+    at = next_instruction_offset(r, at);
     if (at <= 0 || at >= r->code_len) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "make_jmp_tbl");
   }
   std::sort(labels.begin(), labels.end());
@@ -661,7 +661,7 @@ void routine_write(PROBLK *r, PortableStream &io) {
       if (op == OP_END) break;
       write_operands(io, r, at, syms, labels);
     }
-    at = instruction_length(r, at);
+    at = next_instruction_offset(r, at);
     if (at <= 0 || at >= r->code_len) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "make_jmp_tbl");
   }
   if (next_label != labels.size()) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "make_jmp_tbl");

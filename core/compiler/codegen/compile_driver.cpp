@@ -30,6 +30,13 @@ constexpr int kCompileQuiet = 0x10000;
 constexpr int kMaxInputFiles = 129;
 constexpr const char *kImpliedPrint = "print,/i,";
 
+// The segments of routines replaced while a call of them was active.
+struct RetiredSegments {
+  void *code;
+  void *data;
+};
+std::vector<RetiredSegments> g_retired;
+
 struct FileCloser {
   void operator()(std::FILE *f) const { std::fclose(f); }
 };
@@ -436,6 +443,11 @@ int compile_file(const char *name, const char *display, bool as_given) {
       JIX_Message(JIX_M_COMP_OK, MSG_INFO | MSG_ATTR_QUIET | listing_attributes(), main->name->name);
       JIX_DebugReplaceBreakpoints(main);
       result = 1;
+      if (current_frame() != main_frame()) {
+        // Stopped inside a routine: the session goes back to the main level.
+        compile_state().return_to_main = true;
+        JIX_Message(JIX_M_MAIN_INSIDE_PROC, MSG_INFO);
+      }
       break;
     }
     if (!save_compiled(r, res.errors)) return 0;
@@ -548,6 +560,21 @@ void compile_syntax_error_seen() {
   if (ctx && ctx == g_retry_context) ctx->attributes |= kCompileQuiet;
 }
 
+bool compile_take_return_to_main() {
+  const bool set = compile_state().return_to_main;
+  compile_state().return_to_main = false;
+  return set;
+}
+
+void compile_release_retired() {
+  if (g_retired.empty() || current_frame() != main_frame()) return;
+  for (const RetiredSegments &r : g_retired) {
+    JIX_MemFree(r.code, "old procedure", MSG_RET);
+    if (r.data) JIX_MemFree(r.data, "old procedure data segment", MSG_RET);
+  }
+  g_retired.clear();
+}
+
 // ---- Input stack ------------------------------------------------------------
 
 bool JIX_CompInputPush(const char *name) {
@@ -611,9 +638,17 @@ PROBLK *JIX_RoutineSave(PROBLK *compiled) {
   bool fresh = r == nullptr;
   if (r) {
     // The record keeps its identity: calls compiled earlier point at it.
+    // The copies of loop records its active calls keep belong to the old
+    // code; so does the code itself while a frame still runs it, until the
+    // session is back at the main level.
+    frame_store::frame_forget_loops(r);
     if (r->flags & JIX_PROBLK_F_OWN_SEGMENTS) {
-      JIX_MemFree(r->code_block, "old procedure", MSG_RET);
-      if (r->data_size) JIX_MemFree(data_block(r), "old procedure data segment", MSG_RET);
+      if (routine_on_call_stack(r)) {
+        g_retired.push_back({r->code_block, r->data_size ? data_block(r) : nullptr});
+      } else {
+        JIX_MemFree(r->code_block, "old procedure", MSG_RET);
+        if (r->data_size) JIX_MemFree(data_block(r), "old procedure data segment", MSG_RET);
+      }
     }
   } else {
     r = JIX_ProblkAlloc();

@@ -63,6 +63,14 @@ int compile_file(const char *name, const char *display = nullptr, bool as_given 
 // else false after reporting why.
 bool program_file_check(const char *name);
 
+// Whether a compilation replaced a routine that was active, or made a main
+// program while the session was stopped inside a routine (the session then
+// goes back to the main level); the request is cleared.
+bool compile_take_return_to_main();
+// Frees the code of routines replaced while active, once the session is
+// back at the main level.
+void compile_release_retired();
+
 // The listing of the lines compiled from program files: on the terminal, or
 // into the named file (false after reporting when it cannot be opened).
 // listing_end closes a listing file and turns listing off.

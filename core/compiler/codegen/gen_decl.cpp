@@ -5,6 +5,7 @@
 
 #include "compiler/interp/common.hpp"
 #include "compiler/codegen/gen_state.hpp"
+#include "compiler/interp/frame.hpp"
 #include "compiler/interp/problk.hpp"
 #include "compiler/codegen/symbols.hpp"
 #include "runtime/messages/message.hpp"
@@ -94,6 +95,14 @@ void routine_header(bool function, const Name &name, const List &list) {
   if (current != JIX_MainProgram() || current->code_len != 0) {
     JIX_CompileError(JIX_M_PROFIRST, MSG_RET, name.id->name);
     return;
+  }
+  // A routine compiled while a call of it is active: once the compilation
+  // is over the session goes back to the main level, so that no frame goes
+  // on in the code replaced.
+  auto *old = static_cast<PROBLK *>(JIX_RBtreeSearch_ID(function ? user_functions() : user_procedures(), name.id));
+  if (old && routine_on_call_stack(old)) {
+    JIX_Message(JIX_M_PRO_ACTIVE, MSG_INFO, name.id->name);
+    compile_state().return_to_main = true;
   }
   uint32_t flags = function ? JIX_PROBLK_F_FUNCTION : 0;
   if (method) {

@@ -82,7 +82,7 @@ Coverage JIX_CoverageScan(const char *name, bool function, bool include_end, boo
   bool have_path = false, counting = true;
   for (int32_t at = 0; at >= 0 && at < r->code_len;) {
     UCHAR op = r->code[at];
-    int32_t next = instruction_length(r, at);
+    int32_t next = next_instruction_offset(r, at);
     if (op == OP_SRCLINE || op == OP_SRCLINEBRK) {
       JIX_STRING *p = code_srcline_path(r, at);
       std::string path(p && p->slen ? p->s : "", p ? static_cast<size_t>(std::min<int32_t>(p->slen, 1024)) : 0);

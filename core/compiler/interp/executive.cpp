@@ -127,6 +127,7 @@ void run_code(UCHAR *code, bool typed, bool resume = false) {
     set_interp_state(kInterpExit);
   } catch (const MessageUnwind &) {
   }
+  compile_release_retired();
   if (interp_state() == kInterpDelvar) set_interp_state(kInterpRunning);
   // Back at the executive: the floating-point status is reported when
   // !EXCEPT asks for it.
@@ -391,6 +392,19 @@ RunOptions parse_run_options(const std::vector<std::string> &items) {
 // program resulted. Nothing is compiled after an option error or when a
 // file cannot be opened.
 bool JIX_ExecutiveCompileFiles(const std::string &args, bool compile_only) {
+  // A routine replaced while a call of it was active, or a main program
+  // made while stopped inside a routine: the session goes back to the main
+  // level once the compilation is over, and the code replaced goes.
+  struct BackToMain {
+    ~BackToMain() {
+      if (!compile_take_return_to_main()) return;
+      try {
+        JIX_InterpUnwindTo(nullptr);
+      } catch (const MessageUnwind &) {
+      }
+      compile_release_retired();
+    }
+  } back_to_main;
   std::vector<std::string> items = split_items(args);
   RunOptions o = parse_run_options(items);
   if (o.errors) return false;
@@ -468,7 +482,7 @@ void skip_statements(const std::string &args) {
     return;
   }
   // The instruction at the place itself is the statement being skipped.
-  for (long passed = -1;; at = instruction_length(r, at)) {
+  for (long passed = -1;; at = next_instruction_offset(r, at)) {
     if (at <= 0 || at >= r->code_len || r->code[at] == OP_END) {
       JIX_Message(JIX_M_CANT_CONTINUE, MSG_RET);
       return;

@@ -161,27 +161,32 @@ void release_alt(JIX_FRAME *f) {
 // their instruction. A routine that is entered again while an outer call of
 // it is still active would overwrite the outer call's loops: such a call
 // keeps a copy of every loop instruction of the routine and puts it back when
-// the call ends, however it ends.
+// the call ends, however it ends. Each copy is the whole instruction and
+// nothing beyond it (the markers around a loop change on their own: a
+// breakpoint set meanwhile, the executed marks).
 struct SavedLoops {
   PROBLK *routine;
-  int32_t code_len;                                             // the code it was taken from
+  UCHAR *code;                                                  // the code they were taken from
   std::vector<std::pair<int32_t, std::vector<UCHAR>>> records;  // offset, bytes
 };
 std::unordered_map<JIX_FRAME *, SavedLoops> g_saved_loops;
 
-bool routine_active(PROBLK *routine, JIX_FRAME *from) {
+bool routine_active(const PROBLK *routine, JIX_FRAME *from) {
   for (JIX_FRAME *f = from; f; f = f->caller)
     if (f->routine == routine) return true;
   return false;
 }
 
+bool is_loop_record(UCHAR op) { return op == OP_FOR || op == OP_FORSTEP || op == OP_FOREACH || op == OP_FOREACHKEY; }
+
 void save_loops(JIX_FRAME *f, PROBLK *routine) {
-  SavedLoops saved{routine, routine->code_len, {}};
+  SavedLoops saved{routine, routine->code, {}};
   int32_t at = static_cast<int32_t>(routine->loop_chain);
   for (int i = 0; i < routine->n_loops && at >= 0 && at < routine->code_len; ++i) {
-    int32_t len = instruction_length(routine, at);
-    if (len <= 0 || at + len > routine->code_len) break;
     const UCHAR *rec = routine->code + at;
+    if (!is_loop_record(*rec)) break;
+    const int32_t len = instruction_size(rec);
+    if (len <= 0 || at + len > routine->code_len) break;
     saved.records.emplace_back(at, std::vector<UCHAR>(rec, rec + len));
     int32_t previous;
     std::memcpy(&previous, rec + 8, sizeof previous);
@@ -196,8 +201,8 @@ void restore_loops(JIX_FRAME *f) {
   auto it = g_saved_loops.find(f);
   if (it == g_saved_loops.end()) return;
   const SavedLoops &saved = it->second;
-  if (saved.routine->code_len == saved.code_len)  // the code was not replaced meanwhile
-    for (const auto &[at, bytes] : saved.records) std::memcpy(saved.routine->code + at, bytes.data(), bytes.size());
+  if (saved.routine->code == saved.code)  // the code was not replaced meanwhile
+    for (const auto &[at, bytes] : saved.records) std::memcpy(saved.code + at, bytes.data(), bytes.size());
   g_saved_loops.erase(it);
   g_loops_saved = !g_saved_loops.empty();
 }
@@ -242,6 +247,11 @@ void frame_keep_loops(JIX_FRAME *f, PROBLK *routine) {
   if (routine_active(routine, f->caller)) save_loops(f, routine);
 }
 
+void frame_forget_loops(PROBLK *routine) {
+  std::erase_if(g_saved_loops, [routine](const auto &entry) { return entry.second.routine == routine; });
+  g_loops_saved = !g_saved_loops.empty();
+}
+
 }  // namespace frame_store
 
 JIX_FRAME *frame_push_full(PROBLK *routine, JIX_VPTR *stack_base) {
@@ -281,6 +291,8 @@ int frame_depth() {
   for (JIX_FRAME *f = g_current; f; f = f->caller) ++n;
   return n;
 }
+
+bool routine_on_call_stack(const PROBLK *routine) { return routine_active(routine, g_current); }
 
 int32_t stack_peak() { return g_stack_peak; }
 

@@ -129,6 +129,9 @@ void frame_block_release(FrameBlock *b);
 // A routine with loops entered while an outer call of it is active keeps
 // copies of its loop records for the new frame.
 void frame_keep_loops(JIX_FRAME *f, PROBLK *routine);
+// Drops the copies kept of the routine's loop records: its code is being
+// replaced, and the copies belong to the old code.
+void frame_forget_loops(PROBLK *routine);
 
 // A carved frame for routine becomes the current one: linked to the
 // current frame, its keyword depth noted, its level of temporaries pushed.
@@ -234,6 +237,9 @@ inline JIX_VPTR frame_slot(JIX_FRAME *f, uint32_t offset) {
 
 // Number of frames from the current one to the main level (main = 1).
 int frame_depth();
+
+// Whether a frame on the call stack runs routine.
+bool routine_on_call_stack(const PROBLK *routine);
 
 // The interpreter stack: its limit for the current frame (one past the last
 // usable entry) and the peak use.

@@ -81,6 +81,10 @@ const JIX_INT *except_level_data() {
   return sv && sv->data ? static_cast<const JIX_INT *>(sv->data) : &kNone;
 }
 
+// The short no-ops are numbered by their length.
+static_assert(kLength<OP_NOP1> == 1 && kLength<OP_NOP2> == 2 && kLength<OP_NOP3> == 3 && kLength<OP_NOP4> == 4 &&
+              kLength<OP_NOP5> == 5 && kLength<OP_NOP6> == 6 && kLength<OP_NOP7> == 7);
+
 // The instruction at p, past the short no-ops that pad it to its alignment.
 [[gnu::always_inline]] inline UCHAR *skip_padding(UCHAR *p) {
   if (*p >= OP_NOP1 && *p <= OP_NOP7) p += *p - (OP_NOP1 - 1);
@@ -257,7 +261,10 @@ bool for_in_range(int t, const JIX_ALLTYPES &v, const JIX_ALLTYPES &limit, bool 
 bool for_step(JIX_VPTR var, UCHAR *rec, bool with_step) {
   int t = rec[3];
   if (var->type == JIX_TYP_UNDEF) JIX_Message(JIX_M_BAD_FOR, MSG_LONGJMP);
-  if (var->type != t || (var->flags & JIX_VAR_NOSCALAR_MASK)) {
+  // A counter the body made an array is refused as the entry refuses an
+  // array start: the array stays as the body left it.
+  if (var->flags & JIX_VAR_NOSCALAR_MASK) JIX_MessageVarError(JIX_M_NOT1ELT, var, MSG_LONGJMP);
+  if (var->type != t) {
     JIX_VPTR c = JIX_VarTypeConvert(var, t);
     if (c != var) JIX_VarCopy(c, var);
   }
@@ -442,8 +449,10 @@ void foreach_release(UCHAR *rec) {
 // A forward jump to just past a FOREACH loop's next instruction leaves the
 // loop (BREAK): the loop's held value goes.
 inline void foreach_left(const UCHAR *target) {
-  if (g_held.empty() || (target[-8] != OP_FOREACHNEXT && target[-8] != OP_FOREACHKEYNEXT)) return;
-  const UCHAR *next = target - 8;
+  constexpr int32_t next_length = kLength<OP_FOREACHNEXT, OP_FOREACHKEYNEXT>;
+  if (g_held.empty() || (target[-next_length] != OP_FOREACHNEXT && target[-next_length] != OP_FOREACHKEYNEXT))
+    return;
+  const UCHAR *next = target - next_length;
   const UCHAR *rec = next + op_i32(next, 4);
   if ((*rec != OP_FOREACH && *rec != OP_FOREACHKEY) || rec + op_i32(rec, 4) != next) return;
   foreach_release(const_cast<UCHAR *>(rec));
@@ -506,6 +515,16 @@ bool foreach_enter(JIX_FRAME *f, UCHAR *rec, JIX_VPTR var, JIX_VPTR value, JIX_V
 // The next element; false when the loop ends (a held value is released).
 // The count is read afresh: the body may have changed the variable iterated.
 bool foreach_step(JIX_FRAME *f, UCHAR *rec, bool key) {
+  // The elements of an array are scalars: a loop variable the body made an
+  // array is refused, as FOR refuses its counter, and stays as it is.
+  // (Structures, a structure's tags and the elements of a list or a hash
+  // may be arrays themselves.)
+  if (JIX_VPTR var = for_var(f, rec); var->flags & JIX_VAR_NOSCALAR_MASK) [[unlikely]] {
+    JIX_VPTR v = foreach_value(rec);
+    JIX_MEMINT n = 0;
+    if (v->type != JIX_TYP_STRUCT && !list_foreach_count(v, n) && !hash_foreach_count(v, n))
+      JIX_MessageVarError(JIX_M_NOT1ELT, var, MSG_LONGJMP);
+  }
   JIX_VPTR pos = foreach_position(rec);
   JIX_MEMINT i = ++pos->value.l64;
   if (i >= foreach_count(foreach_value(rec))) {
@@ -1138,11 +1157,11 @@ struct Step {
   // v = f(...) into a local variable of the caller: a plain value goes
   // there at once, and its temporary goes back before the pop (which
   // then has no result to move into the caller's level).
-  if (g_dispatch_fast && wanted && result && back[0] == OP_LVAR16 && back[4] == OP_STORE &&
+  if (g_dispatch_fast && wanted && result && back[0] == OP_LVAR16 && back[kLength<OP_LVAR16>] == OP_STORE &&
       fast_store(result, reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(caller->vars) + op_u16(back, 2)))) {
     frame_pop_full(nullptr);
     ref_extra_release_gone();
-    return {skip_padding(back + 5), caller->stack_base + depth};
+    return {skip_padding(back + kLength<OP_LVAR16> + kLength<OP_STORE>), caller->stack_base + depth};
   }
   frame_pop_full(result);
   ref_extra_release_gone();
@@ -1292,108 +1311,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
   static bool dispatch_made = false;
   if (!dispatch_made || g_dispatch_fast != g_fast_paths) {
     for (void *&d : dispatch) d = &&at_other;
-    dispatch[OP_LVAR32] = &&at_OP_LVAR32;
-    dispatch[OP_LVAR16] = &&at_OP_LVAR16;
-    dispatch[OP_LVARX32] = &&at_OP_LVARX32;
-    dispatch[OP_LVARX16] = &&at_OP_LVARX16;
-    dispatch[OP_CVAR32] = &&at_OP_CVAR32;
-    dispatch[OP_CVAR16] = &&at_OP_CVAR16;
-    dispatch[OP_PARAM] = &&at_OP_PARAM;
-    dispatch[OP_CONST] = &&at_OP_CONST;
-    dispatch[OP_CONSTREF] = &&at_OP_CONSTREF;
-    dispatch[OP_ADD] = &&at_OP_ADD;
-    dispatch[OP_SUBTRACT] = &&at_OP_SUBTRACT;
-    dispatch[OP_MUL] = &&at_OP_MUL;
-    dispatch[OP_DIV] = &&at_OP_DIV;
-    dispatch[OP_MIN] = &&at_OP_MIN;
-    dispatch[OP_MAX] = &&at_OP_MAX;
-    dispatch[OP_POW] = &&at_OP_POW;
-    dispatch[OP_MOD] = &&at_OP_MOD;
-    dispatch[OP_AND] = &&at_OP_AND;
-    dispatch[OP_OR] = &&at_OP_OR;
-    dispatch[OP_XOR] = &&at_OP_XOR;
-    dispatch[OP_EQ] = &&at_OP_EQ;
-    dispatch[OP_NE] = &&at_OP_NE;
-    dispatch[OP_LE] = &&at_OP_LE;
-    dispatch[OP_LT] = &&at_OP_LT;
-    dispatch[OP_GE] = &&at_OP_GE;
-    dispatch[OP_GT] = &&at_OP_GT;
-    dispatch[OP_MATMUL] = &&at_OP_MATMUL;
-    dispatch[OP_MATMUL2] = &&at_OP_MATMUL2;
-    dispatch[OP_NEG] = &&at_OP_NEG;
-    dispatch[OP_NOT] = &&at_OP_NOT;
-    dispatch[OP_LNOT] = &&at_OP_LNOT;
-    dispatch[OP_STORE] = &&at_OP_STORE;
-    dispatch[OP_ROT] = &&at_OP_ROT;
-    dispatch[OP_DUP] = &&at_OP_DUP;
-    dispatch[OP_POSTCOPY] = &&at_OP_POSTCOPY;
-    dispatch[OP_JUMP] = &&at_OP_JUMP;
-    dispatch[OP_JUMPF] = &&at_OP_JUMPF;
-    dispatch[OP_JUMPFL] = &&at_OP_JUMPFL;
-    dispatch[OP_ANDTHEN] = &&at_OP_ANDTHEN;
-    dispatch[OP_ORELSE] = &&at_OP_ORELSE;
-    dispatch[OP_TRUTH] = &&at_OP_TRUTH;
-    dispatch[OP_LINEBRK] = &&at_OP_LINEBRK;
-    dispatch[OP_SRCLINEBRK] = &&at_OP_SRCLINEBRK;
-    dispatch[OP_LINE] = &&at_OP_LINE;
-    dispatch[OP_SRCLINE] = &&at_OP_SRCLINE;
-    dispatch[OP_FOR] = &&at_OP_FOR;
-    dispatch[OP_FORSTEP] = &&at_OP_FORSTEP;
-    dispatch[OP_FORNEXT] = &&at_OP_FORNEXT;
-    dispatch[OP_FORSTEPNEXT] = &&at_OP_FORSTEPNEXT;
-    dispatch[OP_FOREACH] = &&at_OP_FOREACH;
-    dispatch[OP_FOREACHKEY] = &&at_OP_FOREACHKEY;
-    dispatch[OP_FOREACHNEXT] = &&at_OP_FOREACHNEXT;
-    dispatch[OP_FOREACHKEYNEXT] = &&at_OP_FOREACHKEYNEXT;
-    dispatch[OP_CASETEST] = &&at_OP_CASETEST;
-    dispatch[OP_NOCASE] = &&at_OP_NOCASE;
-    dispatch[OP_POP] = &&at_OP_POP;
-    dispatch[OP_ENDSWITCH] = &&at_OP_ENDSWITCH;
-    dispatch[OP_CONCAT] = &&at_OP_CONCAT;
-    dispatch[OP_INDEX] = &&at_OP_INDEX;
-    dispatch[OP_SYSVINDEX] = &&at_OP_SYSVINDEX;
-    dispatch[OP_INDEXREF] = &&at_OP_INDEXREF;
-    dispatch[OP_SYSVINDEXREF] = &&at_OP_SYSVINDEXREF;
-    dispatch[OP_INDEXSTORE] = &&at_OP_INDEXSTORE;
-    dispatch[OP_INDEXINC] = &&at_OP_INDEXINC;
-    dispatch[OP_INDEXDEC] = &&at_OP_INDEXDEC;
-    dispatch[OP_SYSV] = &&at_OP_SYSV;
-    dispatch[OP_SYSVSTORE] = &&at_OP_SYSVSTORE;
-    dispatch[OP_SYSVINDEXSTORE] = &&at_OP_SYSVINDEXSTORE;
-    dispatch[OP_REFBASE] = &&at_OP_REFBASE;
-    dispatch[OP_INDEXREFBASE] = &&at_OP_INDEXREFBASE;
-    dispatch[OP_SYSVREFBASE] = &&at_OP_SYSVREFBASE;
-    dispatch[OP_SYSVINDEXREFBASE] = &&at_OP_SYSVINDEXREFBASE;
-    dispatch[OP_TAG] = &&at_OP_TAG;
-    dispatch[OP_TAGINDEX] = &&at_OP_TAGINDEX;
-    dispatch[OP_REFFETCH] = &&at_OP_REFFETCH;
-    dispatch[OP_REFSTORE] = &&at_OP_REFSTORE;
-    dispatch[OP_REFINC] = &&at_OP_REFINC;
-    dispatch[OP_REFDEC] = &&at_OP_REFDEC;
-    dispatch[OP_STRUCT] = &&at_OP_STRUCT;
-    dispatch[OP_DEREF] = &&at_OP_DEREF;
-    dispatch[OP_RANGE] = &&at_OP_RANGE;
-    dispatch[OP_INC] = &&at_OP_INC;
-    dispatch[OP_DEC] = &&at_OP_DEC;
-    dispatch[OP_INCTOP] = &&at_OP_INCTOP;
-    dispatch[OP_DECTOP] = &&at_OP_DECTOP;
-    dispatch[OP_CALL] = &&at_OP_CALL;
-    dispatch[OP_RETURN] = &&at_OP_RETURN;
-    dispatch[OP_RETEND] = &&at_OP_RETEND;
-    dispatch[OP_RETALL] = &&at_OP_RETALL;
-    dispatch[OP_ONIOERROR] = &&at_OP_ONIOERROR;
-    dispatch[OP_STOP] = &&at_OP_STOP;
-    dispatch[OP_NOP1] = &&at_OP_NOP1;
-    dispatch[OP_NOP2] = &&at_OP_NOP2;
-    dispatch[OP_NOP3] = &&at_OP_NOP3;
-    dispatch[OP_NOP4] = &&at_OP_NOP4;
-    dispatch[OP_NOP5] = &&at_OP_NOP5;
-    dispatch[OP_NOP6] = &&at_OP_NOP6;
-    dispatch[OP_NOP7] = &&at_OP_NOP7;
-    dispatch[OP_NOPN] = &&at_OP_NOPN;
-    dispatch[OP_EXECUTE] = &&at_OP_EXECUTE;
-    dispatch[OP_EXECUTEN] = &&at_OP_EXECUTEN;
-    dispatch[OP_END] = &&at_OP_END;
+      // Every opcode of the table has its label at_OP_<name> below.
+#define JIX_OPCODE(name, num, align, len, delta, layout, effect) dispatch[OP_##name] = &&at_OP_##name;
+#include "compiler/codegen/opcodes.def"
+#undef JIX_OPCODE
     if (!g_fast_paths) {
       for (UCHAR op :
            {OP_ADD, OP_SUBTRACT, OP_MUL, OP_DIV, OP_MIN, OP_MAX, OP_MOD, OP_EQ, OP_NE, OP_LE, OP_LT, OP_GE, OP_GT})
@@ -1452,54 +1373,54 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       case OP_LVAR32:
       at_OP_LVAR32:
         *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u32(pc, 4));
-        pc += 8;
+        pc += kLength<OP_LVAR32>;
         JIX_NEXT_INSTRUCTION;
       case OP_LVAR16:
       at_OP_LVAR16:
         *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc, 2));
-        pc += 4;
+        pc += kLength<OP_LVAR16>;
         JIX_SKIP_PADDING();
         JIX_NEXT_INSTRUCTION;
       case OP_LVARX32:
       at_OP_LVARX32:
         *sp++ = frame_slot(f, op_u32(pc, 4));
-        pc += 8;
+        pc += kLength<OP_LVARX32>;
         JIX_NEXT_INSTRUCTION;
       case OP_LVARX16:
       at_OP_LVARX16:
         *sp++ = frame_slot(f, op_u16(pc, 2));
-        pc += 4;
+        pc += kLength<OP_LVARX16>;
         JIX_NEXT_INSTRUCTION;
       case OP_CVAR32:
       at_OP_CVAR32:
         *sp++ = common_variable(f, op_u32(pc, 4));
-        pc += 8;
+        pc += kLength<OP_CVAR32>;
         JIX_NEXT_INSTRUCTION;
       case OP_CVAR16:
       at_OP_CVAR16:
         *sp++ = common_variable(f, op_u16(pc, 2));
-        pc += 4;
+        pc += kLength<OP_CVAR16>;
         JIX_NEXT_INSTRUCTION;
       case OP_PARAM:
       at_OP_PARAM : {
         uint16_t i = op_u16(pc, 2);
         if (i >= f->n_args) internal("parameter index beyond the routine's parameters");
         *sp++ = f->args[i];
-        pc += 4;
+        pc += kLength<OP_PARAM>;
         JIX_SKIP_PADDING();
         JIX_NEXT_INSTRUCTION;
       }
       case OP_CONST:
       at_OP_CONST:
         *sp++ = reinterpret_cast<JIX_VPTR>(pc + 8);
-        pc += 32;
+        pc += kLength<OP_CONST>;
         JIX_NEXT_INSTRUCTION;
       // The operand already leads to the embedded variable itself (8 bytes
       // into the earlier OP_CONST), not to that instruction's start.
       case OP_CONSTREF:
       at_OP_CONSTREF:
         *sp++ = reinterpret_cast<JIX_VPTR>(pc + op_i32(pc, 4));
-        pc += 8;
+        pc += kLength<OP_CONSTREF>;
         JIX_NEXT_INSTRUCTION;
 // The arithmetic and comparison operators on two scalars of the common
 // numeric types. A result that the next instructions store into a local
@@ -1512,25 +1433,26 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     uint64_t v; \
     UCHAR type; \
     if (fast_binary<OP>(l, r, v, type)) [[likely]] { \
-      if (pc[2] == OP_LVAR16 && pc[6] == OP_STORE) { \
-        JIX_VPTR target = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc, 4)); \
+      if (pc[kLength<OP>] == OP_LVAR16 && pc[kLength<OP> + kLength<OP_LVAR16>] == OP_STORE) { \
+        JIX_VPTR target = \
+            reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc + kLength<OP>, 2)); \
         if (plain_target(target)) { \
           give_back_if_temp(l); \
           give_back_if_temp(r); \
           fast_assign(target, v, type); \
           sp -= 2; \
-          pc += 7; \
+          pc += kLength<OP> + kLength<OP_LVAR16> + kLength<OP_STORE>; \
           JIX_SKIP_PADDING(); \
           JIX_NEXT_INSTRUCTION; \
         } \
       } \
       if constexpr (OP >= OP_EQ && OP <= OP_GT) { \
-        UCHAR *jump = skip_padding(pc + 2); \
+        UCHAR *jump = skip_padding(pc + kLength<OP>); \
         if (*jump == OP_JUMPF || *jump == OP_JUMPFL) { \
           give_back_if_temp(l); \
           give_back_if_temp(r); \
           sp -= 2; \
-          const int32_t rel = v ? 8 : op_i32(jump, 4); \
+          const int32_t rel = v ? kLength<OP_JUMPF, OP_JUMPFL> : op_i32(jump, 4); \
           pc = jump + rel; \
           if (rel < 0) JIX_LOOP_POLL(); \
           /* A target can be padded (the part after THEN's statement). */ \
@@ -1540,7 +1462,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       } \
       /* The last argument of a call (fib(n - 1)) goes to the call in the */ \
       /* argument scratch, bound by value as a constant is. */ \
-      if (UCHAR *call = skip_padding(pc + 2); *call == OP_CALL && op_u16(call, 8) != 0) { \
+      if (UCHAR *call = skip_padding(pc + kLength<OP>); *call == OP_CALL && op_u16(call, 8) != 0) { \
         give_back_if_temp(l); \
         give_back_if_temp(r); \
         fast_assign(&arg_scratch, v, type); \
@@ -1552,7 +1474,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       } \
       sp[-2] = fast_result(l, r, v, type); \
       --sp; \
-      pc += 2; \
+      pc += kLength<OP>; \
       JIX_SKIP_PADDING(); \
       JIX_NEXT_INSTRUCTION; \
     } \
@@ -1624,7 +1546,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         sp[-1] = res;
         free_temp(l);
         free_temp(r);
-        pc += 2;
+        pc += kLength<OP_ADD, OP_SUBTRACT, OP_MUL, OP_DIV, OP_MIN, OP_MAX, OP_POW, OP_MOD, OP_AND, OP_OR, OP_XOR,
+                      OP_EQ, OP_NE, OP_LE, OP_LT, OP_GE, OP_GT, OP_MATMUL, OP_MATMUL2>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_NEG:
@@ -1639,7 +1562,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             JIX_OperUnaryDispatch(1, &v, nullptr, nullptr, JIX_OperUnaryTypeMaps(uop), JIX_OperUnaryTable(uop));
         if (res != v) free_temp(v);
         sp[-1] = res;
-        pc += 1;
+        pc += kLength<OP_NEG, OP_NOT, OP_LNOT>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_STORE:
@@ -1647,7 +1570,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_VPTR target = sp[-1], value = sp[-2];
         if (fast_store(value, target)) [[likely]] {
           sp -= 2;
-          pc += 1;
+          pc += kLength<OP_STORE>;
           JIX_SKIP_PADDING();
           JIX_NEXT_INSTRUCTION;
         }
@@ -1661,7 +1584,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, target, MSG_LONGJMP);
         }
         JIX_VarCopy(value, target);
-        pc += 1;
+        pc += kLength<OP_STORE>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_ROT:
@@ -1676,7 +1599,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           std::memmove(sp - 1 - n, sp - n, static_cast<size_t>(n) * sizeof(JIX_VPTR));
           sp[-1] = e;
         }
-        pc += 4;
+        pc += kLength<OP_ROT>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_DUP:
@@ -1685,7 +1608,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_VPTR e = pc[1] ? sp[-1] : sp[-1 - n];
         if (e->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_MessageVarError(JIX_M_NOEXPR, e, MSG_LONGJMP);
         sp = place(sp, e, pc[1] != 0, n);
-        pc += 4;
+        pc += kLength<OP_DUP>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_POSTCOPY:
@@ -1694,13 +1617,13 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_VPTR copy = JIX_Gettmp();
         JIX_VarCopy_strip(sp[-1], copy, 0);
         sp = place(sp, copy, pc[1] != 0, n);
-        pc += 4;
+        pc += kLength<OP_POSTCOPY>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_JUMP:
       at_OP_JUMP : {
         int32_t rel = op_i32(pc, 4);
-        if (rel > 8) foreach_left(pc + rel);
+        if (rel > kLength<OP_FOREACHNEXT, OP_FOREACHKEYNEXT>) foreach_left(pc + rel);
         pc += rel;
         if (rel < 0) JIX_LOOP_POLL();
         JIX_NEXT_INSTRUCTION;
@@ -1714,7 +1637,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           --sp;
           const bool t = fast_truth(v, *pc == OP_JUMPFL);
           give_back_if_temp(v);
-          const int32_t rel = t ? 8 : op_i32(pc, 4);
+          const int32_t rel = t ? kLength<OP_JUMPF, OP_JUMPFL> : op_i32(pc, 4);
           pc += rel;
           if (rel < 0) JIX_LOOP_POLL();
           JIX_NEXT_INSTRUCTION;
@@ -1726,7 +1649,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         int kind = JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_UNDEF_ERR | (*pc == OP_JUMPFL ? JIX_VAR_ISTRUE_INT : 0);
         int t = JIX_VarIsTrue(v, kind);
         free_temp(v);
-        const int32_t rel = t ? 8 : op_i32(pc, 4);
+        const int32_t rel = t ? kLength<OP_JUMPF, OP_JUMPFL> : op_i32(pc, 4);
         pc += rel;
         if (rel < 0) JIX_LOOP_POLL();
         JIX_NEXT_INSTRUCTION;
@@ -1743,7 +1666,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           *sp++ = JIX_GettmpByte(t ? 1 : 0);
           pc += op_i32(pc, 4);
         } else {
-          pc += 8;
+          pc += kLength<OP_ANDTHEN, OP_ORELSE>;
         }
         JIX_NEXT_INSTRUCTION;
       }
@@ -1753,7 +1676,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         int t = JIX_VarIsTrue(v, JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_UNDEF_ERR | JIX_VAR_ISTRUE_INT);
         free_temp(v);
         sp[-1] = JIX_GettmpByte(t ? 1 : 0);
-        pc += 1;
+        pc += kLength<OP_TRUTH>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_LINEBRK:
@@ -1764,7 +1687,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         int32_t at = static_cast<int32_t>(pc - f->routine->code);
         // The length before the marker can change form (a ONCE breakpoint
         // that fires is deleted, restoring the plain marker).
-        const int length = *pc == OP_LINEBRK ? 4 : 16;
+        const int length = *pc == OP_LINEBRK ? kLength<OP_LINEBRK, OP_LINE> : kLength<OP_SRCLINEBRK, OP_SRCLINE>;
         JIX_VPTR *const top = sp;  // captured by value: sp stays in a register
         bool stop = debug_breakpoint_reached(f->routine, at,
                                              [top](JIX_VPTR cond) { return execute_text(cond, top, true, true); });
@@ -1816,10 +1739,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
   }
       case OP_LINE:
       at_OP_LINE:
-        JIX_STATEMENT_START(4)
+        JIX_STATEMENT_START(kLength<OP_LINE>)
       case OP_SRCLINE:
       at_OP_SRCLINE:
-        JIX_STATEMENT_START(16)
+        JIX_STATEMENT_START(kLength<OP_SRCLINE>)
       case OP_FOR:
       at_OP_FOR:
       case OP_FORSTEP:
@@ -1840,10 +1763,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         free_temp(a[2]);
         if (step) free_temp(a[3]);
         if (enter) {
-          pc += step ? 56 : 40;
+          pc += step ? kLength<OP_FORSTEP> : kLength<OP_FOR>;
         } else {
           UCHAR *next = pc + op_i32(pc, 4);
-          pc = next + 8;
+          pc = next + kLength<OP_FORNEXT, OP_FORSTEPNEXT>;
         }
         JIX_NEXT_INSTRUCTION;
       }
@@ -1854,10 +1777,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     UCHAR *rec = pc + op_i32(pc, 4); \
     bool step = *pc == OP_FORSTEPNEXT; \
     if (stepper(for_var(f, rec), rec, step)) [[likely]] { \
-      pc = rec + (step ? 56 : 40); \
+      pc = rec + (step ? kLength<OP_FORSTEP> : kLength<OP_FOR>); \
       JIX_LOOP_POLL(); \
     } else { \
-      pc += 8; \
+      pc += kLength<OP_FORNEXT, OP_FORSTEPNEXT>; \
     } \
     JIX_NEXT_INSTRUCTION; \
   }
@@ -1872,11 +1795,11 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         const bool step = *pc == OP_FORSTEPNEXT;
         JIX_VPTR var = for_var(f, rec);
         if (!for_next(var, rec, step)) [[unlikely]] {
-          pc += 8;
+          pc += kLength<OP_FORNEXT, OP_FORSTEPNEXT>;
           JIX_NEXT_INSTRUCTION;
         }
         UCHAR *const next = pc;
-        pc = rec + (step ? 56 : 40);
+        pc = rec + (step ? kLength<OP_FORSTEP> : kLength<OP_FOR>);
         JIX_LOOP_POLL();
         if (rec[2] != kLoopPlanNever && *g_except_level != 2 && for_many_left(var, rec, step)) [[unlikely]] {
           const LoopPlanExit done = loop_plan_run(f, rec, next, var);
@@ -1899,9 +1822,9 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_VPTR *a = sp - k;
         sp -= k;
         if (foreach_enter(f, pc, a[0], a[1], key ? a[2] : nullptr))
-          pc += 64;
+          pc += kLength<OP_FOREACH, OP_FOREACHKEY>;
         else
-          pc += op_i32(pc, 4) + 8;
+          pc += op_i32(pc, 4) + kLength<OP_FOREACHNEXT, OP_FOREACHKEYNEXT>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_FOREACHNEXT:
@@ -1913,7 +1836,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           pc = rec + 64;
           JIX_LOOP_POLL();
         } else {
-          pc += 8;
+          pc += kLength<OP_FOREACHNEXT, OP_FOREACHKEYNEXT>;
         }
         JIX_NEXT_INSTRUCTION;
       }
@@ -1928,7 +1851,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         if (t) {
           --sp;
           free_temp(sel);
-          pc += 8;
+          pc += kLength<OP_CASETEST>;
         } else {
           pc += op_i32(pc, 4);
         }
@@ -1944,7 +1867,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       case OP_ENDSWITCH:
       at_OP_ENDSWITCH:
         free_temp(*--sp);
-        pc += 1;
+        pc += kLength<OP_POP, OP_ENDSWITCH>;
         JIX_NEXT_INSTRUCTION;
       case OP_CONCAT:
       at_OP_CONCAT : {
@@ -1953,7 +1876,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         for (int i = 0; i < n; ++i) free_temp(sp[-n + i]);
         sp -= n;
         *sp++ = res;
-        pc += 4;
+        pc += kLength<OP_CONCAT>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_INDEX:
@@ -1971,7 +1894,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             give_back_if_temp(s);  // popped
           else
             ++sp;
-          if (pc[1] && kFastOperator[pc[8]]) {
+          if (pc[1] && kFastOperator[pc[kLength<OP_INDEX>]]) {
             fast_element_into(&element, v, e, 0);
             *sp++ = &element;
           } else {
@@ -1980,7 +1903,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             *sp++ = res;
           }
           free_temp(v);
-          pc += 8;
+          pc += kLength<OP_INDEX>;
           JIX_NEXT_INSTRUCTION;
         }
         goto index_general;
@@ -2013,7 +1936,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           sp -= k;
         }
         *sp++ = res;
-        pc += sysv ? 16 : 8;
+        pc += sysv ? kLength<OP_SYSVINDEX, OP_SYSVINDEXREF> : kLength<OP_INDEX, OP_INDEXREF>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_INDEXSTORE:
@@ -2028,7 +1951,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             give_back_if_temp(s);
             --sp;
           }
-          pc += 8;
+          pc += kLength<OP_INDEXSTORE>;
           JIX_NEXT_INSTRUCTION;
         }
         goto indexstore_general;
@@ -2048,7 +1971,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           if (pop) sp -= 1;
           JIX_AssocWrite(target, JIX_FILEINTScalar(record), value);
           free_temp(value);
-          pc += 8;
+          pc += kLength<OP_INDEXSTORE>;
           JIX_NEXT_INSTRUCTION;
         }
         if (JIX_MEMINT count = 0;
@@ -2058,7 +1981,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, pop ? &consumed : nullptr,
                                         value);
           if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
-          pc += 8;
+          pc += kLength<OP_INDEXSTORE>;
           JIX_NEXT_INSTRUCTION;
         }
         if (all_scalar_subscripts(sp - 1, n, kinds)) {
@@ -2080,7 +2003,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             free_temp(value);
           sp = top;
         }
-        pc += 8;
+        pc += kLength<OP_INDEXSTORE>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_INDEXINC:
@@ -2112,26 +2035,26 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, pop ? &consumed : nullptr,
                                         element);
           if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
-          pc += 8;
+          pc += kLength<OP_INDEXINC, OP_INDEXDEC>;
           JIX_NEXT_INSTRUCTION;
         }
         JIX_VPTR *top = sp;
         with_element_indices(target, top, n, kinds, pop,
                              [&](JIX_VPTR index) { JIX_VarIncrementSubscript(target, index, 0, up); });
         sp = top;
-        pc += 8;
+        pc += kLength<OP_INDEXINC, OP_INDEXDEC>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_SYSV:
       at_OP_SYSV:
         *sp++ = JIX_SysvarGet(sysvar_operand(pc, 1));
-        pc += 16;
+        pc += kLength<OP_SYSV>;
         JIX_NEXT_INSTRUCTION;
       case OP_SYSVSTORE:
       at_OP_SYSVSTORE : {
         JIX_SYSVAR *sv = sysvar_operand(pc, 1);
         sysvar_store(sv, *--sp);
-        pc += 16;
+        pc += kLength<OP_SYSVSTORE>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_SYSVINDEXSTORE:
@@ -2179,18 +2102,18 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           throw;
         }
         if (value) free_temp(value);
-        pc += 16;
+        pc += kLength<OP_SYSVINDEXSTORE>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_REFBASE:
       at_OP_REFBASE : {
         if (pc == tag_end) {
-          pc += 1;
+          pc += kLength<OP_REFBASE>;
           JIX_NEXT_INSTRUCTION;
         }
         JIX_VPTR base = *--sp;
         struct_ref_begin_on_value(base);
-        pc += 1;
+        pc += kLength<OP_REFBASE>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_INDEXREFBASE:
@@ -2208,7 +2131,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_StructRefBegin(base, n, kinds, nullptr, sp - 1, &used, 0);
         }
         if (pop) sp -= used;
-        pc += 8;
+        pc += kLength<OP_INDEXREFBASE>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_SYSVREFBASE:
@@ -2229,7 +2152,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_VPTR v = JIX_SysvarGet(sv);
           struct_ref_begin_on_value(indexed ? subscript_fetch(v, sp - 1, n, kinds, pop) : v);
           if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
-          pc += 16;
+          pc += kLength<OP_SYSVREFBASE, OP_SYSVINDEXREFBASE>;
           JIX_NEXT_INSTRUCTION;
         }
         auto *data = static_cast<UCHAR *>(sv->data);
@@ -2242,7 +2165,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         int used = 0;
         JIX_StructRefBegin(base, n, kinds, data, sp - 1, &used, store_error);
         if (pop) sp -= used;
-        pc += 16;
+        pc += kLength<OP_SYSVREFBASE, OP_SYSVINDEXREFBASE>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_TAG:
@@ -2254,7 +2177,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         int used = 0;
         JIX_StructRefTag(tag, indexed ? pc[1] : 0, indexed ? op_u32(pc, 4) : 0, sp - 1, &used);
         sp -= used;
-        pc += indexed ? 24 : 16;
+        pc += indexed ? kLength<OP_TAGINDEX> : kLength<OP_TAG>;
         tag_end = pc;
         JIX_NEXT_INSTRUCTION;
       }
@@ -2262,20 +2185,20 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       at_OP_REFFETCH : {
         JIX_VPTR v = JIX_StructRefFetch(1, pc[1]);
         *sp++ = v;
-        pc += 2;
+        pc += kLength<OP_REFFETCH>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_REFSTORE:
       at_OP_REFSTORE:
         JIX_StructRefStore(*--sp, pc[1]);
-        pc += 2;
+        pc += kLength<OP_REFSTORE>;
         JIX_NEXT_INSTRUCTION;
       case OP_REFINC:
       at_OP_REFINC:
       case OP_REFDEC:
       at_OP_REFDEC:
         JIX_StructRefIncrement(pc[1], *pc == OP_REFINC);
-        pc += 2;
+        pc += kLength<OP_REFINC, OP_REFDEC>;
         JIX_NEXT_INSTRUCTION;
       case OP_STRUCT:
       at_OP_STRUCT : {
@@ -2283,7 +2206,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         int n_entries = op_u16(pc, 2);
         int n_values = op_u16(pc, 4);
         auto *name = static_cast<JIX_IDENT *>(op_ptr(pc, 8));
-        auto **entries = reinterpret_cast<JIX_IDENT **>(pc + 16);
+        auto **entries = reinterpret_cast<JIX_IDENT **>(pc + kStructHead);
         int n_items = n_entries;
         if (is_class && n_items > 0) {
           ++entries;  // the class name comes first
@@ -2293,7 +2216,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
                                        n_entries == 0 ? n_values : 0);
         sp -= n_values;
         *sp++ = res;
-        pc += 16 + 8 * n_entries;
+        pc += kStructHead + 8 * n_entries;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_DEREF:
@@ -2316,7 +2239,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_Deltmp(p);
         }
         sp[-1] = target;
-        pc += 1;
+        pc += kLength<OP_DEREF>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_RANGE:
@@ -2326,7 +2249,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         for (int i = 0; i < n; ++i) free_temp(sp[-n + i]);
         sp -= n;
         *sp++ = res;
-        pc += 4;
+        pc += kLength<OP_RANGE>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_INC:
@@ -2344,7 +2267,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         if (v->flags & JIX_VAR_READONLY) JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, v, MSG_LONGJMP);
         increment_value(v, up);
         if (!keep) free_temp(v);
-        pc += 1;
+        pc += kLength<OP_INC, OP_DEC, OP_INCTOP, OP_DECTOP>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_CALL:
@@ -2376,7 +2299,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
                 for (int j = 0; j < n; ++j)
                   if (later & (uint64_t{1} << j)) JIX_VarCopy(args[j], &callee->vars[j]);
               callee->return_depth = static_cast<int32_t>(args - f->stack_base);
-              callee->return_pc = pc + 24;
+              callee->return_pc = pc + kCallHead;  // no keyword map
               callee->result_wanted = (op_u32(pc, 4) & kCallFunction) ? 1 : 0;
               f->resume = pc;
               f = callee;
@@ -2385,9 +2308,9 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
               // A routine's code opens with the marker of its header line and
               // then its first statement's: with no duty pending, the first
               // would do nothing the second does not redo.
-              if (pc[0] == OP_SRCLINE && pc[16] == OP_LINE && !JIX_ATTENTION()) {
+              if (pc[0] == OP_SRCLINE && pc[kLength<OP_SRCLINE>] == OP_LINE && !JIX_ATTENTION()) {
                 pc[1] |= 1;
-                pc += 16;
+                pc += kLength<OP_SRCLINE>;
               }
               JIX_NEXT_INSTRUCTION;
             }
@@ -2436,7 +2359,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             ref_extra_release_gone_held();
           f = caller;
           sp = base;
-          if (back[0] == OP_LVAR16 && back[4] == OP_STORE) {
+          if (back[0] == OP_LVAR16 && back[kLength<OP_LVAR16>] == OP_STORE) {
             JIX_VPTR target = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(back, 2));
             if (plain_target(target)) {
               if (temp) tmpvar_give_back(v);
@@ -2444,7 +2367,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
               target->flags = static_cast<UCHAR>(flags & ~(JIX_VAR_READONLY | JIX_VAR_TEMP));
               target->flags2 = 0;
               target->value = value;
-              pc = back + 5;
+              pc = back + kLength<OP_LVAR16> + kLength<OP_STORE>;
               JIX_SKIP_PADDING();
               JIX_NEXT_INSTRUCTION;
             }
@@ -2475,7 +2398,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       at_OP_ONIOERROR : {
         int32_t rel = op_i32(pc, 4);
         f->ioerror_target = rel ? reinterpret_cast<uint64_t>(pc + rel) : 0;
-        pc += 8;
+        pc += kLength<OP_ONIOERROR>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_STOP:
@@ -2487,9 +2410,9 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           sp -= n;
           print_values(sp, n);
         }
-        f->resume = pc + 4;
+        f->resume = pc + kLength<OP_STOP>;
         JIX_Traceback("Stop encountered:", 4);
-        return pc + 4;
+        return pc + kLength<OP_STOP>;
       }
       case OP_NOP1:
       at_OP_NOP1:
@@ -2508,7 +2431,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       case OP_NOPN:
       at_OP_NOPN : {
         bool after_tag = pc == tag_end;
-        pc += *pc == OP_NOPN ? pc[1] : *pc - 0x43;
+        pc += instruction_size(pc);
         if (after_tag) tag_end = pc;
         JIX_NEXT_INSTRUCTION;
       }
@@ -2530,7 +2453,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         for (int i = 0; i < n; ++i) free_temp(args[i]);
         sp = args;
         *sp++ = JIX_GettmpInt(static_cast<JIX_INT>(ok));
-        pc += *pc == OP_EXECUTE ? 1 : 4;
+        pc += *pc == OP_EXECUTE ? kLength<OP_EXECUTE> : kLength<OP_EXECUTEN>;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_END:
@@ -2788,6 +2711,8 @@ void JIX_InterpUnwindTo(JIX_FRAME *target) {
     }
     frame_pop(nullptr);
   }
+  // The values the FOREACH loops of the frames left held go with them.
+  release_held_of_gone_frames();
   ref_extra_release_gone();
 }
 

@@ -151,11 +151,7 @@ size_t cache_slot(const UCHAR *rec) {
 // ---- Making a plan ----------------------------------------------------------
 
 // Length of a body instruction the planner knows (0: it does not).
-int32_t body_length(const UCHAR *p) {
-  if (*p == OP_NOPN) return p[1];
-  if (*p >= kOpcodeCount) return 0;
-  return opcode_info(*p).length;
-}
+int32_t body_length(const UCHAR *p) { return instruction_size(p); }
 
 bool is_fast_type(int t) { return kTypeIndex[size_t(t)] >= 0; }
 
@@ -422,7 +418,7 @@ at_copy:
 loop_done:
   if (p.last_marker >= 0) f->stmt_start = rec + p.last_marker;
   p.give_ups = 0;
-  return {next + 8, false};
+  return {next + kLength<OP_FORNEXT, OP_FORSTEPNEXT>, false};
 duty:
   if (p.last_marker >= 0) f->stmt_start = rec + p.last_marker;
   p.give_ups = 0;
@@ -453,7 +449,7 @@ bool replan(std::unique_ptr<Plan> &slot, JIX_FRAME *f, UCHAR *rec, UCHAR *next, 
     auto p = std::make_unique<Plan>();
     p->rec = rec;
     p->next = next;
-    p->body = *rec == OP_FORSTEP ? 56 : 40;
+    p->body = *rec == OP_FORSTEP ? kLength<OP_FORSTEP> : kLength<OP_FOR>;
     p->counter_type = counter->type;
     if (!make_plan(*p, f, rec, next, counter)) return false;
     slot = std::move(p);

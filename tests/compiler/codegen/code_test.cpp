@@ -247,22 +247,22 @@ TEST(CodeWalk, VisitsEveryInstructionOnceAndStopsAtEnd) {
   for (;;) {
     UCHAR op = t.at(at);
     if (op < OP_NOP1 || op > OP_NOP7) seen.push_back(at);
-    int32_t next = instruction_length(t.r, at);
+    int32_t next = next_instruction_offset(t.r, at);
     if (next == 0) break;
     at = next;
   }
   EXPECT_EQ(seen, starts);
-  EXPECT_EQ(instruction_length(t.r, starts[2]), starts[2] + 16 + 3 * 8);
+  EXPECT_EQ(next_instruction_offset(t.r, starts[2]), starts[2] + 16 + 3 * 8);
 }
 
 TEST(CodeWalk, BadOpcodeIsAnInternalErrorAndYieldsZero) {
   Routine t;
   emit_op(t.r, OP_POP);
   t.r->code[0] = 0x67;
-  EXPECT_EQ(instruction_length(t.r, 0), 0);
+  EXPECT_EQ(next_instruction_offset(t.r, 0), 0);
   EXPECT_EQ(error_state_code(), JIX_M_INTERR);
   t.r->code[0] = 0;
-  EXPECT_EQ(instruction_length(t.r, 0), 0);
+  EXPECT_EQ(next_instruction_offset(t.r, 0), 0);
 }
 
 TEST(CodeCall, KeywordMapPutsPositionalsFirstAndSortsKeywords) {
@@ -279,7 +279,7 @@ TEST(CodeCall, KeywordMapPutsPositionalsFirstAndSortsKeywords) {
   EXPECT_EQ(wide[2 * 299], 299 & 0xFF);
   Routine t;
   int32_t at = emit_call(t.r, 0, 300, ident("P"), {{299, "X"}});
-  EXPECT_EQ(instruction_length(t.r, at), at + 24 + static_cast<int32_t>(wide.size()));
+  EXPECT_EQ(next_instruction_offset(t.r, at), at + 24 + static_cast<int32_t>(wide.size()));
 }
 
 TEST(CodeStack, ComputedDeltasFollowTheOperands) {
@@ -365,7 +365,7 @@ TEST(CodeNops, CancelledRangesAreDroppedOrFilled) {
   std::vector<int32_t> walk;
   for (int32_t at = 0; at != 0 || walk.empty();) {
     walk.push_back(at);
-    at = instruction_length(t.r, at);
+    at = next_instruction_offset(t.r, at);
   }
   EXPECT_EQ(walk.back(), after);
   for (size_t i = 0; i + 1 < walk.size(); ++i) {

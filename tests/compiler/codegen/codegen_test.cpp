@@ -655,7 +655,7 @@ TEST(Codegen, KeywordMapListsExtraFirstThenByName) {
   ASSERT_EQ(c->errors, 0) << c->output;
   PROBLK *r = c->routine;
   int32_t at = 0;
-  while (r->code[at] != jix::OP_CALL) at = instruction_length(r, at);
+  while (r->code[at] != jix::OP_CALL) at = jix::next_instruction_offset(r, at);
   const UCHAR *map = r->code + at + 24;
   // Index entries: the positional argument, then "0" (_EXTRA), ALPHA, ZED.
   EXPECT_EQ(std::vector<int>(map, map + 4), (std::vector<int>{0, 1, 3, 2}));

@@ -248,7 +248,7 @@ TEST_F(PortableFormTest, JumpsKeepTheirTargetsAndShareLabels) {
   const std::string before = run("pf_jumps, 10 & pf_jumps, 4");
   std::vector<int32_t> labels = jix::make_jmp_tbl(r);
   int jumps = 0;
-  for (int32_t at = 0; r->code[at] != jix::OP_END; at = instruction_length(r, at))
+  for (int32_t at = 0; r->code[at] != jix::OP_END; at = jix::next_instruction_offset(r, at))
     jumps += jix::opcode_has_rel_target(r->code[at]);
   EXPECT_LT(static_cast<int>(labels.size()), jumps);
   MemoryStream io;
@@ -302,7 +302,7 @@ TEST_F(PortableFormTest, FirstMarkerNamesTheFileTheRoutineCameFrom) {
   ASSERT_NE(JIX_RoutineSourceFile(back), nullptr);
   EXPECT_STREQ(JIX_RoutineSourceFile(back), kPath);
   int markers = 0;
-  for (int32_t at = 0; back->code[at] != jix::OP_END; at = instruction_length(back, at)) {
+  for (int32_t at = 0; back->code[at] != jix::OP_END; at = jix::next_instruction_offset(back, at)) {
     EXPECT_NE(back->code[at], jix::OP_LINEBRK);
     EXPECT_NE(back->code[at], jix::OP_SRCLINEBRK);
     markers += jix::opcode_is_marker(back->code[at]);
@@ -351,7 +351,7 @@ TEST_F(PortableFormTest, OlderVersionsGetTheirOperandDefaults) {
     PROBLK *r = routine(version == 6 ? "pf_old6" : "pf_old7");
     ASSERT_NE(r, nullptr);
     std::vector<const UCHAR *> insns;
-    for (int32_t at = 0; r->code[at] != jix::OP_END; at = instruction_length(r, at))
+    for (int32_t at = 0; r->code[at] != jix::OP_END; at = jix::next_instruction_offset(r, at))
       if (!(r->code[at] >= jix::OP_NOP1 && r->code[at] <= jix::OP_NOP7)) insns.push_back(r->code + at);
     ASSERT_EQ(insns.size(), 5u);
     EXPECT_EQ(insns[2][0], jix::OP_POSTCOPY);
