@@ -232,7 +232,8 @@ TEST_F(MainLevel, DelvarRefusals) {
       {"delvar, 3", "", "DELVAR: Expression must be named variable in this context"},
       {"delvar, w + 1", "", "DELVAR: Expression must be named variable in this context"},
       {"delvar, !pi", "", "DELVAR: Expression must be named variable in this context"},
-      {"r = execute('delvar, w') & print, r", "       0\n", "DELVAR: Execute nodelvar."},
+      {"r = execute('delvar, w') & print, r", "       0\n",
+       "DELVAR: Variables cannot be deleted from within EXECUTE."},
   };
   for (const Case &c : cases) {
     Session s = run(std::string("w = 20\n") + c.statement + "\nprint, w\n");

@@ -3,9 +3,11 @@
 // errors and the traceback.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -495,6 +497,69 @@ TEST(MessageTable, RowsRelyOnByTheMachinery) {
     ASSERT_NE(rows[i].format, nullptr);
     EXPECT_EQ(std::strncmp(rows[i].name, "JIX_M_", 6), 0) << i;
   }
+}
+
+// The words of a text, lower-cased, with printf conversions and %N left out.
+std::vector<std::string> text_words(const char *text) {
+  std::vector<std::string> words;
+  std::string word;
+  auto flush = [&] {
+    if (!word.empty()) words.push_back(word);
+    word.clear();
+  };
+  for (const char *p = text; *p; p++) {
+    if (*p == '%' && p[1]) {
+      flush();
+      p++;
+      while (*p && std::strchr("-+ #0123456789.*", *p)) p++;
+      if (!*p) break;
+      continue;  // the conversion letter
+    }
+    if (std::isalnum(static_cast<unsigned char>(*p)))
+      word += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    else
+      flush();
+  }
+  flush();
+  return words;
+}
+
+// A text that only spells out its own name ("%NPtr null." for JIX_M_PTR_NULL)
+// tells the user nothing the code does not: every text says what went wrong.
+TEST(MessageTable, NoTextIsOnlyItsOwnName) {
+  // Established texts that happen to be their names, kept as callers see them.
+  const std::set<std::string> kept = {"JIX_M_STRING_TOO_LONG"};
+  const JIX_MSG_ENTRY *rows = jix::core_message_rows();
+  int offenders = 0;
+  for (int i = 0; i < JIX_M_CORE_COUNT; i++) {
+    std::string name = rows[i].name + 6;
+    std::set<std::string> name_words;
+    for (const std::string &w : text_words(name.c_str())) name_words.insert(w);
+    for (char &c : name)
+      if (c == '_') c = ' ';
+    for (const std::string &w : text_words(name.c_str())) name_words.insert(w);
+    std::vector<std::string> words = text_words(rows[i].format);
+    bool only_name = !words.empty();
+    for (const std::string &w : words) only_name = only_name && name_words.count(w);
+    if (only_name && !kept.count(rows[i].name)) {
+      offenders++;
+      ADD_FAILURE() << rows[i].name << ": \"" << rows[i].format << "\"";
+    }
+  }
+  EXPECT_EQ(offenders, 0);
+}
+
+TEST(MessageTable, OwnNameCheckSeesWordsAndSkipsConversions) {
+  struct Case {
+    const char *text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"%NPtr null.", {"ptr", "null"}},
+      {"%NVariable is undefined: %s.", {"variable", "is", "undefined"}},
+      {"%-*s %-16s %4d %s", {}},
+      {"SPAWN: Child cntspawn.", {"spawn", "child", "cntspawn"}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(text_words(c.text), c.words) << c.text;
 }
 
 }  // namespace
