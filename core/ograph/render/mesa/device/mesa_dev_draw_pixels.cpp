@@ -13,6 +13,7 @@
 // would show.
 #include <GL/gl.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -124,7 +125,12 @@ void JIX_MesaDrawPixelImage(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, const 
   int bpp = jix::gl_bytes_per_pixel(img->gl_format);
   const UCHAR *buffer = img->pixels;
   int cols = img->width, rows = img->height;
-  const int mi = static_cast<int>(M), ni = static_cast<int>(N);
+  // A size that is not finite or does not fit an int becomes INT_MIN, as
+  // the processor's own conversion gives it, and the image is not resampled.
+  auto whole = [](float v) {
+    return std::isfinite(v) && v > -2147483648.0f && v < 2147483648.0f ? static_cast<int>(v) : INT_MIN;
+  };
+  const int mi = whole(M), ni = whole(N);
   if ((mi != img->width || ni != img->height) && interpolate && mi > 0 && ni > 0) {
     if (img->interp_pixels && (img->interp_width != mi || img->interp_height != ni)) {
       JIX_MemFree(img->interp_pixels, "interp image", MSG_RET);
