@@ -89,6 +89,7 @@ SAFile hook_open(const char *name, const char *access) {
 
 SAOffset hook_write(void *p, SAOffset size, SAOffset n, SAFile file) {
   FILE *fp = reinterpret_cast<FILE *>(file);
+  if (size == 0 || n == 0) return n;  // the library may pass no buffer for nothing to write
   const size_t done = std::fwrite(p, static_cast<size_t>(size), static_cast<size_t>(n), fp);
   if (done < static_cast<size_t>(n)) note_failure(fp, errno ? errno : EIO);
   return static_cast<SAOffset>(done);
