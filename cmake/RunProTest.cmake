@@ -4,9 +4,10 @@
 # with SIGXFSZ at its default action (ending the process): the program
 # ignores it itself, so that a write beyond the limit fails as on a full
 # disk. The output then ends with a line giving the exit status, the temporary folder
-# (JIX_TMPDIR) reads as <tmp>, and in both texts each line break before
-# indentation is taken out: a message naming a file in that folder is
-# wrapped where the folder's length puts it.
+# (JIX_TMPDIR) reads as <tmp>, and in both texts each line break is taken
+# out with the indentation after it: a message naming a file in that folder
+# is wrapped where the folder's length puts it, and a line it wraps may start
+# without indentation.
 if(NOT EXISTS "${EXPECTED}")
   message(FATAL_ERROR "expected output file missing: ${EXPECTED}")
 endif()
@@ -33,8 +34,8 @@ if(DEFINED MEMORY_LIMIT AND NOT DEFINED FILE_SIZE_LIMIT)
 endif()
 if(DEFINED FILE_SIZE_LIMIT)
   string(APPEND actual "exit status ${rc}\n")
-  string(REGEX REPLACE "\n +" "" actual "${actual}")
-  string(REGEX REPLACE "\n +" "" expected "${expected}")
+  string(REGEX REPLACE "\n *" "" actual "${actual}")
+  string(REGEX REPLACE "\n *" "" expected "${expected}")
   if(NOT "$ENV{JIX_TMPDIR}" STREQUAL "")
     string(REPLACE "$ENV{JIX_TMPDIR}" "<tmp>" actual "${actual}")
   endif()
