@@ -336,30 +336,36 @@ void size_table(WIDGET_REC *w, const SizeMetrics &m) {
   const std::vector<int32_t> &staged = model.column_widths;
   for (size_t i = 0; i < static_cast<size_t>(std::max(0, w->x_scroll_size)); ++i)
     sum += i < staged.size() && staged[i] >= 0 ? staged[i] : label;
+  // A bar takes room only where it is needed: along lines that are more
+  // than the visible ones, or than a given screen size shows.
+  const long rows = static_cast<long>(std::max(0, w->y_scroll_size)) * row;
+  const bool narrow = w->scr_xsize > 0 && w->scr_xsize < sum;
+  const bool low = w->scr_ysize > 0 && w->scr_ysize < rows;
+  if (narrow) {
+    model.native_state |= 0x4;
+    w->win_style |= static_cast<int32_t>(wstyle::kHScroll);
+  }
+  if (low) {
+    model.native_state |= 0x8;
+    w->win_style |= static_cast<int32_t>(wstyle::kVScroll);
+  }
+  const bool across = (model.native_state & 0x4) && (w->xsize > w->x_scroll_size || narrow);
+  const bool down = (model.native_state & 0x8) && (w->ysize > w->y_scroll_size || low);
   long width, height;
   if (w->scr_xsize > 0) {
     width = w->scr_xsize;
-    if (width < sum) {
-      model.native_state |= 0x4;
-      w->win_style |= static_cast<int32_t>(wstyle::kHScroll);
-    }
   } else {
     width = sum;
-    if (model.native_state & 0x8) width += m.vscroll;
+    if (down) width += m.vscroll;
     if (!(w->xflags & WA_TBL_NO_ROW_HEADERS))
       width += n.row_label_width ? n.row_label_width + 2L * m.cxborder : label;
     if (w->frame_style & 1) width += 2L * m.cxborder;
   }
-  const long rows = static_cast<long>(std::max(0, w->y_scroll_size)) * row;
   if (w->scr_ysize > 0) {
     height = w->scr_ysize;
-    if (height < rows) {
-      model.native_state |= 0x8;
-      w->win_style |= static_cast<int32_t>(wstyle::kVScroll);
-    }
   } else {
     height = rows;
-    if (model.native_state & 0x4) height += m.hscroll;
+    if (across) height += m.hscroll;
     if (!(w->xflags & WA_TBL_NO_COL_HEADERS))
       height += (n.column_label_height ? n.column_label_height : row) + 2L * m.cyborder;
     if (w->frame_style & 1) height += 2L * m.cyborder;
