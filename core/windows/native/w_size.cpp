@@ -10,7 +10,9 @@
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/controls/w_containers.hpp"
+#include "dgdevices/fonts/win_fonts.hpp"
 #include "windows/gui/w_metrics.hpp"
+#include "windows/gui/w_utils.hpp"
 #include "windows/table/w_table.hpp"
 #include "windows/native/wid_w_cb.hpp"
 #include "windows/table/wid_w_cb_table.hpp"
@@ -48,6 +50,19 @@ int widest(const SizeMetrics &m, const std::vector<std::string> &texts) {
   int w = 0;
   for (const std::string &t : texts) w = std::max(w, measure(m, t).width);
   return w;
+}
+
+// What a drop-down box takes beside its widest item where the back end
+// does not say: the arrow (a scroll bar's extent), a "0" and the border.
+long box_allowance(const SizeMetrics &m) { return m.vscroll + m.zero_width + 2L * m.cxborder; }
+
+// The width the back end's style gives a drop-down box of these items in
+// the widget's font; 0 where it draws none.
+int styled_box_width(const WIDGET_REC *w, const std::vector<std::string> &items, bool editable) {
+  const JIX_WIN_FONT *font = font_of(w);
+  ws::FontSpec spec;
+  if (font) spec = JIX_WinFontSpec(font->attrs, font);
+  return ws::drop_list_width(font ? &spec : nullptr, items, editable);
 }
 
 void window_size(const WIDGET_REC *w, int *width, int *height) {
@@ -191,8 +206,8 @@ void size_combobox(WIDGET_REC *w, const SizeMetrics &m) {
     width = w->xsize;
   } else {
     const std::vector<std::string> items = realized(w) ? ws::control_items(w->client_window) : value_strings(w);
-    const long wide = items.empty() ? 10L * m.zero_width : widest(m, items);
-    width = wide + m.zero_width + m.vscroll + 2L * m.cxborder;
+    width = styled_box_width(w, items, (w->options & WOPT_EDITABLE) != 0);
+    if (width <= 0) width = (items.empty() ? 10L * m.zero_width : widest(m, items)) + box_allowance(m);
   }
   long height = w->scr_ysize > 0 ? w->scr_ysize : w->ysize > 0 ? w->ysize : m.row_height + 2L * m.cyedge;
   if (w->frame_style & 1) {
@@ -477,8 +492,8 @@ DroplistParts droplist_parts(const WIDGET_REC *w, const SizeMetrics &m) {
     p.list_width = w->xsize - p.title_width;
   } else {
     const std::vector<std::string> v = value_strings(w);
-    p.list_width = v.empty() ? 10 * m.zero_width : widest(m, v);
-    p.list_width += m.vscroll + m.zero_width + 2 * m.cxborder;
+    p.list_width = styled_box_width(w, v, false);
+    if (p.list_width <= 0) p.list_width = (v.empty() ? 10 * m.zero_width : widest(m, v)) + box_allowance(m);
   }
   return p;
 }
