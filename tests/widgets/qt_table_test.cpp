@@ -379,6 +379,83 @@ TEST_F(QtTable, LinesInsertedBeforeRealizationKeepTheVisibleLinesWhole) {
   }
 }
 
+// A table whose lines change before realization shows as one made with
+// them: the same window, the same picture once both hold the same value,
+// a bar only along lines beyond the visible ones, and cells that fill the
+// view to its edges (a bar's room without the bar was an empty band).
+TEST_F(QtTable, ATableChangedBeforeRealizationShowsAsOneMadeWithItsLines) {
+  struct Case {
+    const char *made, *changes, *as_made, *value;
+    bool across, down;  // a bar along the columns, along the rows
+  };
+  const std::string s = ", x_scroll_size=6, y_scroll_size=3";
+  const Case cases[] = {
+      {"value=indgen(6, 2)", "insert_rows=1", "value=indgen(6, 3)", "indgen(6, 3)", false, false},
+      {"value=indgen(6, 2)", "insert_rows=1 & widget_control, t, insert_columns=1", "value=indgen(7, 3)",
+       "indgen(7, 3)", true, false},
+      {"value=indgen(5, 3)", "insert_columns=1", "value=indgen(6, 3)", "indgen(6, 3)", false, false},
+      {"value=indgen(6, 3)", "insert_rows=2", "value=indgen(6, 5)", "indgen(6, 5)", false, true},
+      {"value=indgen(6, 4)", "/delete_rows, use_table_select=[0, 3, 5, 3]", "value=indgen(6, 3)", "indgen(6, 3)",
+       false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.made) + " then " + c.changes);
+    run(("b = widget_base(/row) & t = widget_table(b, " + std::string(c.made) + s + ") & widget_control, t, " +
+         c.changes + " & m = widget_table(b, " + c.as_made + s + ") & widget_control, b, /realize & " +
+         "widget_control, t, set_value=" + c.value + " & widget_control, m, set_value=" + c.value)
+            .c_str());
+    QImage pictures[2];
+    int k = 0;
+    for (const char *name : {"t", "m"}) {
+      WIDGET_REC *w = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number(std::string("print, ") + name)));
+      ASSERT_NE(w, nullptr);
+      auto *g = dynamic_cast<jix::QtGrid *>(JIX_WinTableGrid(w));
+      ASSERT_NE(g, nullptr);
+      QApplication::processEvents();
+      QTableView *view = g->view();
+      EXPECT_EQ(view->horizontalScrollBar()->isVisible(), c.across) << name;
+      EXPECT_EQ(view->verticalScrollBar()->isVisible(), c.down) << name;
+      // The last visible column and row end at the view's edges (a bar's
+      // room without the bar is 14 pixels or more).
+      const int right = view->columnViewportPosition(w->x_scroll_size - 1) + view->columnWidth(w->x_scroll_size - 1);
+      const int bottom = view->rowViewportPosition(w->y_scroll_size - 1) + view->rowHeight(w->y_scroll_size - 1);
+      EXPECT_LE(std::abs(view->viewport()->width() - right), 3) << name;
+      EXPECT_LE(std::abs(view->viewport()->height() - bottom), 3) << name;
+      pictures[k++] = ws::qt_widget(w->top_window)->grab().toImage();
+    }
+    EXPECT_EQ(pictures[0].size(), pictures[1].size());
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "the changed table looks otherwise than the one made so";
+    run("widget_control, b, /destroy");
+  }
+}
+
+// The default table of 3 x 3 without scroll sizes may scroll, but all its
+// lines show: no bar, and no empty room for one; it looks as one whose
+// scroll sizes name all its lines.
+TEST_F(QtTable, ADefaultThreeByThreeTableHasNoEmptyBand) {
+  run("b = widget_base(/row) & t = widget_table(b, xsize=3, ysize=3) & "
+      "m = widget_table(b, xsize=3, ysize=3, x_scroll_size=3, y_scroll_size=3) & widget_control, b, /realize");
+  QImage pictures[2];
+  int k = 0;
+  for (const char *name : {"t", "m"}) {
+    WIDGET_REC *w = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number(std::string("print, ") + name)));
+    ASSERT_NE(w, nullptr);
+    auto *g = dynamic_cast<jix::QtGrid *>(JIX_WinTableGrid(w));
+    ASSERT_NE(g, nullptr);
+    QApplication::processEvents();
+    QTableView *view = g->view();
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << name;
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << name;
+    const int right = view->columnViewportPosition(2) + view->columnWidth(2);
+    const int bottom = view->rowViewportPosition(2) + view->rowHeight(2);
+    EXPECT_LE(std::abs(view->viewport()->width() - right), 3) << name;
+    EXPECT_LE(std::abs(view->viewport()->height() - bottom), 3) << name;
+    pictures[k++] = ws::qt_widget(w->top_window)->grab().toImage();
+  }
+  EXPECT_EQ(pictures[0].size(), pictures[1].size());
+  EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 // A label's BACKGROUND_COLOR is its face, on the column and the row
 // labels alike; a wholly selected line's label still shows the selection.
 TEST_F(QtTable, LabelsAreDrawnOnTheirBackgroundColours) {

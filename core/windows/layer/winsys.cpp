@@ -316,6 +316,9 @@ bool draw_text(std::uint32_t *pixels, int width, int height, int x, int y, const
   JIX_WS_CALL(draw_text(pixels, width, height, x, y, text, rgb, font), false);
 }
 int style_metric(StyleMetric which) { JIX_WS_CALL(style_metric(which), 0); }
+int drop_list_width(const FontSpec *font, const std::vector<std::string> &items, bool editable) {
+  JIX_WS_CALL(drop_list_width(font, items, editable), 0);
+}
 bool default_font(FontSpec *spec) { JIX_WS_CALL(default_font(spec), false); }
 std::uint32_t system_colour(SystemColour which) {
   Backend *b = backend();

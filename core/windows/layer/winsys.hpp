@@ -444,6 +444,11 @@ enum class StyleMetric {
   kSmallIconSize
 };
 int style_metric(StyleMetric which);
+// The width a drop-down list box (editable: a combo box) needs to show the
+// widest of the items whole in the font (null: the toolkit's default), its
+// frame, margins and arrow included, as the style draws them. 0 where the
+// back end draws no box (headless, no display): the caller estimates.
+int drop_list_width(const FontSpec *font, const std::vector<std::string> &items, bool editable);
 // A colour of the style's palette as 0x00RRGGBB: the window background, the
 // button face, the buttons' shadow, highlight and light edge. Without a
 // display, and on the headless back ends, fixed: 0xFFFFFF, 0xF0F0F0,

@@ -93,6 +93,7 @@ class Backend {
     return false;
   }
   virtual int style_metric(StyleMetric which) = 0;
+  virtual int drop_list_width(const FontSpec *, const std::vector<std::string> &, bool) { return 0; }
   virtual bool default_font(FontSpec *spec) = 0;
   virtual std::uint32_t system_colour(SystemColour which) = 0;
 

@@ -10,7 +10,9 @@
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/controls/w_containers.hpp"
+#include "dgdevices/fonts/win_fonts.hpp"
 #include "windows/gui/w_metrics.hpp"
+#include "windows/gui/w_utils.hpp"
 #include "windows/table/w_table.hpp"
 #include "windows/native/wid_w_cb.hpp"
 #include "windows/table/wid_w_cb_table.hpp"
@@ -48,6 +50,19 @@ int widest(const SizeMetrics &m, const std::vector<std::string> &texts) {
   int w = 0;
   for (const std::string &t : texts) w = std::max(w, measure(m, t).width);
   return w;
+}
+
+// What a drop-down box takes beside its widest item where the back end
+// does not say: the arrow (a scroll bar's extent), a "0" and the border.
+long box_allowance(const SizeMetrics &m) { return m.vscroll + m.zero_width + 2L * m.cxborder; }
+
+// The width the back end's style gives a drop-down box of these items in
+// the widget's font; 0 where it draws none.
+int styled_box_width(const WIDGET_REC *w, const std::vector<std::string> &items, bool editable) {
+  const JIX_WIN_FONT *font = font_of(w);
+  ws::FontSpec spec;
+  if (font) spec = JIX_WinFontSpec(font->attrs, font);
+  return ws::drop_list_width(font ? &spec : nullptr, items, editable);
 }
 
 void window_size(const WIDGET_REC *w, int *width, int *height) {
@@ -191,8 +206,8 @@ void size_combobox(WIDGET_REC *w, const SizeMetrics &m) {
     width = w->xsize;
   } else {
     const std::vector<std::string> items = realized(w) ? ws::control_items(w->client_window) : value_strings(w);
-    const long wide = items.empty() ? 10L * m.zero_width : widest(m, items);
-    width = wide + m.zero_width + m.vscroll + 2L * m.cxborder;
+    width = styled_box_width(w, items, (w->options & WOPT_EDITABLE) != 0);
+    if (width <= 0) width = (items.empty() ? 10L * m.zero_width : widest(m, items)) + box_allowance(m);
   }
   long height = w->scr_ysize > 0 ? w->scr_ysize : w->ysize > 0 ? w->ysize : m.row_height + 2L * m.cyedge;
   if (w->frame_style & 1) {
@@ -336,30 +351,36 @@ void size_table(WIDGET_REC *w, const SizeMetrics &m) {
   const std::vector<int32_t> &staged = model.column_widths;
   for (size_t i = 0; i < static_cast<size_t>(std::max(0, w->x_scroll_size)); ++i)
     sum += i < staged.size() && staged[i] >= 0 ? staged[i] : label;
+  // A bar takes room only where it is needed: along lines that are more
+  // than the visible ones, or than a given screen size shows.
+  const long rows = static_cast<long>(std::max(0, w->y_scroll_size)) * row;
+  const bool narrow = w->scr_xsize > 0 && w->scr_xsize < sum;
+  const bool low = w->scr_ysize > 0 && w->scr_ysize < rows;
+  if (narrow) {
+    model.native_state |= 0x4;
+    w->win_style |= static_cast<int32_t>(wstyle::kHScroll);
+  }
+  if (low) {
+    model.native_state |= 0x8;
+    w->win_style |= static_cast<int32_t>(wstyle::kVScroll);
+  }
+  const bool across = (model.native_state & 0x4) && (w->xsize > w->x_scroll_size || narrow);
+  const bool down = (model.native_state & 0x8) && (w->ysize > w->y_scroll_size || low);
   long width, height;
   if (w->scr_xsize > 0) {
     width = w->scr_xsize;
-    if (width < sum) {
-      model.native_state |= 0x4;
-      w->win_style |= static_cast<int32_t>(wstyle::kHScroll);
-    }
   } else {
     width = sum;
-    if (model.native_state & 0x8) width += m.vscroll;
+    if (down) width += m.vscroll;
     if (!(w->xflags & WA_TBL_NO_ROW_HEADERS))
       width += n.row_label_width ? n.row_label_width + 2L * m.cxborder : label;
     if (w->frame_style & 1) width += 2L * m.cxborder;
   }
-  const long rows = static_cast<long>(std::max(0, w->y_scroll_size)) * row;
   if (w->scr_ysize > 0) {
     height = w->scr_ysize;
-    if (height < rows) {
-      model.native_state |= 0x8;
-      w->win_style |= static_cast<int32_t>(wstyle::kVScroll);
-    }
   } else {
     height = rows;
-    if (model.native_state & 0x4) height += m.hscroll;
+    if (across) height += m.hscroll;
     if (!(w->xflags & WA_TBL_NO_COL_HEADERS))
       height += (n.column_label_height ? n.column_label_height : row) + 2L * m.cyborder;
     if (w->frame_style & 1) height += 2L * m.cyborder;
@@ -471,8 +492,8 @@ DroplistParts droplist_parts(const WIDGET_REC *w, const SizeMetrics &m) {
     p.list_width = w->xsize - p.title_width;
   } else {
     const std::vector<std::string> v = value_strings(w);
-    p.list_width = v.empty() ? 10 * m.zero_width : widest(m, v);
-    p.list_width += m.vscroll + m.zero_width + 2 * m.cxborder;
+    p.list_width = styled_box_width(w, v, false);
+    if (p.list_width <= 0) p.list_width = (v.empty() ? 10 * m.zero_width : widest(m, v)) + box_allowance(m);
   }
   return p;
 }

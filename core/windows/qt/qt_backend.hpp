@@ -94,6 +94,7 @@ class QtBackend final : public Backend {
   bool draw_text(std::uint32_t *pixels, int width, int height, int x, int y, const std::string &text,
                  std::uint32_t rgb, const FontSpec *font) override;
   int style_metric(StyleMetric which) override;
+  int drop_list_width(const FontSpec *font, const std::vector<std::string> &items, bool editable) override;
   bool default_font(FontSpec *spec) override;
   std::uint32_t system_colour(SystemColour which) override;
   bool message_box(const std::string &title, const std::string &text, BoxIcon icon, bool foreground) override;

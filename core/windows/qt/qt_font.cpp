@@ -3,10 +3,12 @@
 #include "windows/qt/qt_font.hpp"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QPalette>
 #include <QMenuBar>
 #include <QStyle>
+#include <QStringList>
 
 #include <cmath>
 #include <cstdlib>
@@ -84,6 +86,21 @@ int QtBackend::style_metric(StyleMetric which) {
     case StyleMetric::kSmallIconSize: return style->pixelMetric(QStyle::PM_SmallIconSize);
   }
   return 0;
+}
+
+int QtBackend::drop_list_width(const FontSpec *spec, const std::vector<std::string> &items, bool editable) {
+  if (!qt_application()) return 0;
+  // The box a droplist shows, asked for the size that takes in its widest
+  // item: the style adds its frame, margins and arrow.
+  QComboBox box;
+  if (spec) box.setFont(qt_font(*spec));
+  box.setEditable(editable);
+  box.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(items.size()));
+  for (const std::string &item : items) texts.append(QString::fromUtf8(item.c_str()));
+  box.addItems(texts);
+  return box.sizeHint().width();
 }
 
 std::uint32_t QtBackend::system_colour(SystemColour which) {

@@ -52,15 +52,36 @@ void grid_size(WIDGET_REC *w) {
   if (Grid *g = JIX_WinTableGrid(w)) g->set_size(w->xsize, w->ysize);
 }
 
-// Lines added before realization that the visible counts no longer take in
-// need a scroll bar along them, and the table's size makes room for it: a
-// horizontal bar for columns, a vertical one for rows.
-void scroll_for_lines(WIDGET_REC *w) {
+// The line counts, the visible ones, the scroll mark and the bars of a
+// table of vc columns and vr rows made as s says.
+void shape(WIDGET_REC *w, const TableNative::Shape &s, int64_t vc, int64_t vr, bool has_value) {
+  int64_t xs, xv, ys, yv;
+  table_visible_counts(s.columns, s.column_scroll, vc, has_value, s.column_width, s.max_width, &xs, &xv);
+  table_visible_counts(s.rows, s.row_scroll, vr, has_value, s.row_height, s.max_height, &ys, &yv);
+  w->xsize = static_cast<int32_t>(xs);
+  w->ysize = static_cast<int32_t>(ys);
+  w->x_scroll_size = static_cast<int32_t>(xv);
+  w->y_scroll_size = static_cast<int32_t>(yv);
+  w->scroll = s.scroll || s.column_scroll < xs || s.row_scroll < ys ? 1 : 0;
+  int32_t bars = 0;
+  if (w->scroll) {
+    if (s.column_scroll) bars |= 0x4;
+    if (s.row_scroll) bars |= 0x8;
+    if (!s.column_scroll && !s.row_scroll) bars = 0xC;
+  }
+  TableModel &m = JIX_WidgetTable(w);
+  m.native_state = (m.native_state & ~0xC) | bars;
+}
+
+// Lines added or taken away before realization: the table becomes what a
+// table made with its lines would be (its value, or XSIZE and YSIZE where
+// they were given, now counting them).
+void reshape_unrealized(WIDGET_REC *w) {
   if (w->state & WSTATE_REALIZED) return;
-  const int32_t bars = (w->xsize > w->x_scroll_size ? 0x4 : 0) | (w->ysize > w->y_scroll_size ? 0x8 : 0);
-  if (!bars) return;
-  w->scroll = 1;
-  JIX_WidgetTable(w).native_state |= bars;
+  TableNative::Shape s = JIX_WinTableNative(w).made;
+  if (s.columns > 0) s.columns = w->xsize;
+  if (s.rows > 0) s.rows = w->ysize;
+  shape(w, s, w->xsize, w->ysize, true);
 }
 
 // The attributes staged by the current WIDGET_CONTROL call.
@@ -154,7 +175,7 @@ void set_size(WIDGET_REC *w, int columns_given, int columns, int rows_given, int
       JIX_WidgetTableDeleteCellAttributes(w, 0, 0, rows, old - rows);
     }
   }
-  scroll_for_lines(w);
+  reshape_unrealized(w);
   grid_size(w);
   table_push_column_widths(w);
   table_redraw(w);
@@ -179,6 +200,7 @@ void delete_cells(WIDGET_REC *w, int columns, int first_column, int column_count
     shift(m.row_heights, first_row, -n);
     JIX_WidgetTableDeleteCellAttributes(w, 0, 0, first_row, n);
   }
+  reshape_unrealized(w);
   grid_size(w);
   table_push_column_widths(w);
   table_redraw(w);
@@ -201,7 +223,7 @@ void insert_cells(WIDGET_REC *w, int column_count, int first_column, int row_cou
     shift(m.row_heights, first_row, row_count);
     JIX_WidgetTableInsertCellAttributes(w, 0, 0, first_row, row_count, fg, bg, ed, font);
   }
-  scroll_for_lines(w);
+  reshape_unrealized(w);
   grid_size(w);
   table_push_column_widths(w);
   table_redraw(w);
@@ -514,23 +536,12 @@ WIDGET_REC *JIX_WSI_CreateTable(WIDGET_REC *parent) {
   if (a.font && !(a.font->flags & JIX_VAR_ARRAY) && a.font->type == JIX_TYP_STRING && a.font->value.str.slen > 0) {
     font = JIX_WinFontCacheAcquire(table_cell_fonts(), JIX_VarGetString(a.font));
   }
-  const int64_t cw = DefaultColumnWidth(font), rh = DefaultRowHeight(font);
-  int64_t xs, xv, ys, yv;
-  table_visible_counts(a.x_size, a.x_scroll_size, vc, a.value != nullptr, cw, maxw, &xs, &xv);
-  table_visible_counts(a.y_size, a.y_scroll_size, vr, a.value != nullptr, rh, maxh, &ys, &yv);
-  w->xsize = static_cast<int32_t>(xs);
-  w->ysize = static_cast<int32_t>(ys);
-  w->x_scroll_size = static_cast<int32_t>(xv);
-  w->y_scroll_size = static_cast<int32_t>(yv);
-  if (a.x_scroll_size < xs || a.y_scroll_size < ys) a.scroll = 1;
-  w->scroll = a.scroll;
-  int32_t bars = 0;
-  if (a.scroll) {
-    if (a.x_scroll_size) bars |= 0x4;
-    if (a.y_scroll_size) bars |= 0x8;
-    if (!a.x_scroll_size && !a.y_scroll_size) bars = 0xC;
-  }
-  m.native_state = bars;
+  TableNative::Shape &made = JIX_WinTableNative(w).made;
+  made = {
+      a.x_size, a.x_scroll_size, a.y_size, a.y_scroll_size, DefaultColumnWidth(font), DefaultRowHeight(font), maxw,
+      maxh,     a.scroll != 0};
+  shape(w, made, vc, vr, a.value != nullptr);
+  a.scroll = w->scroll;
   JIX_VPTR editable = table_staged_editable();
   JIX_WidgetTableApplyCellAttributes(w, a.u.table.foreground, a.u.table.background, editable, a.font, nullptr);
   JIX_WidgetTableSetDefaultAttributes(w, a.u.table.foreground, a.u.table.background, editable, a.font);

@@ -13,6 +13,7 @@
 #include "windows/layer/text_offsets.hpp"
 #include "windows/controls/w_accel.hpp"
 #include "windows/devenv/w_commnd.hpp"
+#include "windows/gui/w_prop.hpp"
 #include "windows/gui/w_utils.hpp"
 #include "windows/table/wid_w_cb_table.hpp"
 #include "windows/table/wid_w_grid.hpp"
@@ -494,6 +495,12 @@ void TableRedrawLabelWindow(WIDGET_REC *w, int which) {
 long TableWndProc(ws::WindowId window, const ws::Message &m) {
   if (m.kind == ws::MsgKind::kClose) return 0;
   WIDGET_REC *w = JIX_WinWidgetFromWindow(window);
+  if (m.kind == ws::MsgKind::kDestroy) {
+    // The window's property record goes with it, grid or not.
+    FreeWidgetFontAndTitle(window, w);
+    JIX_WinPropRemove(window);
+    return 1;
+  }
   Grid *g = w && w->type == WIDGET_T_TABLE ? JIX_WinTableGrid(w) : nullptr;
   if (!g) return 1;
   switch (m.kind) {

@@ -163,6 +163,15 @@ struct TableNative {
   int row_label_width = 0, column_label_height = 0;
   bool resizeable_columns = false;    // RESIZEABLE_COLUMNS
   int view_column = 0, view_row = 0;  // SET_TABLE_VIEW before the grid exists
+  // What the table was made with (XSIZE, X_SCROLL_SIZE, YSIZE,
+  // Y_SCROLL_SIZE, 0 when not given; the default line sizes and the screen
+  // limits; SCROLL): a table whose lines change before realization is
+  // shaped as one made with them.
+  struct Shape {
+    int64_t columns = 0, column_scroll = 0, rows = 0, row_scroll = 0;
+    int64_t column_width = 0, row_height = 0, max_width = 0, max_height = 0;
+    bool scroll = false;
+  } made;
   // The cells' fonts by name, made once each (none: a name that gives no font).
   std::map<std::string, std::optional<winsys::FontSpec>> fonts;
 };

@@ -157,11 +157,15 @@ TEST_F(Geometry, ScreenSizeOfAButtonIsItsSizeAndOfATextItsScreenSize) {
   EXPECT_EQ(w, 77);
 }
 
+// XSIZE of a table is its column count, not a scroll size: before
+// realization it then shows as many columns as one made with XSIZE=3.
 TEST_F(Geometry, XsizeOfATableIsItsColumnCount) {
-  run("b = widget_base() & t = widget_table(b, xsize=6, ysize=4)");
+  run("b = widget_base() & t = widget_table(b, xsize=6, ysize=4, x_scroll_size=2) & "
+      "m = widget_table(b, xsize=3, ysize=4, x_scroll_size=2)");
   run("widget_control, t, xsize=3");
   EXPECT_EQ(var("t")->xsize, 3);
-  EXPECT_EQ(var("t")->x_scroll_size == 3, false);  // not a scroll size
+  EXPECT_EQ(var("t")->x_scroll_size, var("m")->x_scroll_size);
+  EXPECT_EQ(var("t")->x_scroll_size, 2);
 }
 
 TEST_F(Geometry, DrawSizesChangeTheVisibleSizeOnlyWithoutScrolling) {

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QIcon>
 #include <QMenuBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -69,6 +72,58 @@ TEST_F(QtSizes, ATopLevelBaseIconHoldsThePickedSizes) {
   const QList<QSize> sizes = w->windowIcon().availableSizes();
   ASSERT_EQ(sizes.size(), 1);
   EXPECT_EQ(sizes.front(), QSize(32, 32));
+}
+
+// A droplist is as wide as its style draws a box showing its widest item
+// whole, frame and arrow included: the item shows as in a box with room to
+// spare (it lost its last letter, "metres" showing as "metre").
+TEST_F(QtSizes, ADroplistShowsItsLongestItemWhole) {
+  struct Case {
+    const char *font;  // "" the default
+  };
+  for (const Case &c : {Case{""}, Case{"DejaVu Sans*18"}, Case{"DejaVu Sans Mono*11"}}) {
+    SCOPED_TRACE(c.font);
+    const std::string font = *c.font ? std::string(", font='") + c.font + "'" : "";
+    run(("b = widget_base() & d = widget_droplist(b, value=['m', 'metres', 'km']" + font +
+         ") & widget_control, b, /realize & widget_control, d, set_droplist_select=1")
+            .c_str());
+    QWidget *window = ws::qt_widget(rec("d")->top_window);
+    ASSERT_NE(window, nullptr);
+    auto *box = window->findChild<QComboBox *>();
+    ASSERT_NE(box, nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(box->currentText(), QStringLiteral("metres"));
+    EXPECT_GE(box->width(), box->sizeHint().width());
+    // The same box with room to spare: its text area shows the same text
+    // (the same dark pixels: the faces' shading follows their width).
+    QComboBox wide;
+    wide.setFont(box->font());
+    wide.addItems({QStringLiteral("m"), QStringLiteral("metres"), QStringLiteral("km")});
+    wide.setCurrentIndex(1);
+    wide.resize(box->width() + 200, box->height());
+    const QImage shown = box->grab().toImage(), spare = wide.grab().toImage();
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.currentText = box->currentText();
+    const QRect field =
+        box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    ASSERT_GT(field.width(), 0);
+    // Antialiased edges may fall either side of the threshold by a pixel or
+    // two; a letter cut off or elided is ten or more.
+    int differing = 0, inked = 0, last_shown = -1, last_spare = -1;
+    for (int y = field.top(); y <= field.bottom(); ++y)
+      for (int x = field.left(); x <= field.right(); ++x) {
+        const bool ink = qGray(spare.pixel(x, y)) < 128, shown_ink = qGray(shown.pixel(x, y)) < 128;
+        if (shown_ink != ink) ++differing;
+        if (ink) ++inked, last_spare = std::max(last_spare, x);
+        if (shown_ink) last_shown = std::max(last_shown, x);
+      }
+    EXPECT_GT(inked, 20) << "no text drawn";
+    EXPECT_LE(differing, 3) << "of " << inked;
+    EXPECT_LE(std::abs(last_shown - last_spare), 1) << last_shown << " against " << last_spare;
+    run("widget_control, b, /destroy");
+  }
 }
 
 }  // namespace

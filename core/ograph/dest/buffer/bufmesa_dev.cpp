@@ -216,7 +216,8 @@ int JIX_BufferDSCreateTarget(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int, con
   b->frame_buffer =
       static_cast<UCHAR *>(JIX_MemAllocErrstate(frame_bytes(w, h), "Mesa Frame Buffer", action, errstate));
   if (!b->frame_buffer) return 0;
-  if (!jix::mesa_room_for(static_cast<int>(w), static_cast<int>(h), action, errstate)) {
+  if (!jix::mesa_room_for(static_cast<int>(w), static_cast<int>(h), action, errstate) ||
+      !jix::mesa_room_to_start(action, errstate)) {
     JIX_MemFree(b->frame_buffer, "Mesa Frame Buffer", MSG_RET);
     b->frame_buffer = nullptr;
     return 0;

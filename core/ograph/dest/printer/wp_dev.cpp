@@ -176,6 +176,11 @@ JIX_DS_CONTEXT *JIX_PrinterDSCreateContext(int color_model, int action, JIX_ERRS
   // visuals and draws indices in their palette colour.
   p->bytes_per_pixel = kBandBytes;
   p->scale_x = p->scale_y = 1.0f;
+  if (!jix::mesa_room_to_start(action, errstate)) {
+    JIX_MMDestroy(p->ds.mm, MSG_INFO, nullptr);
+    JIX_MemFree(p, "device context", MSG_INFO);
+    return nullptr;
+  }
   p->osmesa = jix::mesa_context_take(OSMESA_BGRA, kBandLimit, kBandLimit);
   if (!p->osmesa) {
     JIX_MMDestroy(p->ds.mm, MSG_INFO, nullptr);

@@ -254,6 +254,7 @@ int JIX_MesaWindowRcCreate(JIX_WINDOW_CONTEXT *ctx, int action, JIX_ERRSTATE *er
                         static_cast<int>(mesa->max_width), static_cast<int>(mesa->max_height));
     return 0;
   }
+  if (!jix::mesa_room_to_start(action, errstate)) return 0;
   const int rgb = ctx->ds.color_model != 1;
   JIX_WMESA_CONTEXT *m = JIX_WMesaCreateContext(ctx->window, ctx->device_palette, ctx->device_context, rgb);
   if (!m) {

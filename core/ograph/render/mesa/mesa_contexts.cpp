@@ -1,5 +1,10 @@
 #include "ograph/render/mesa/mesa_contexts.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <map>
 #include <utility>
@@ -34,6 +39,31 @@ bool fits(OSMesaContext c, int width, int height) {
   return at == sizes.end() || at->second == std::pair<int, int>(width, height);
 }
 
+// Set once the library made a context in this process: its start (its
+// threads, their stacks and heaps, its code generator) is behind it.
+bool g_started = false;
+
+// What the library's start takes of the address space on this machine: two
+// threads a processor (up to its limit of 32 processors), each with a stack
+// and a heap of its own, and its code generator. On 15 processors it took
+// 2.5 GB unlimited and needed 1.3 GB to draw a first frame; under less it
+// failed inside (a crash, an abort, a corrupted heap).
+size_t start_room() {
+  constexpr size_t kMiB = size_t{1} << 20;
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  const size_t cpus = static_cast<size_t>(std::clamp(online, 1L, 32L));
+  return 2 * cpus * 48 * kMiB + 192 * kMiB;
+}
+
+// Whether bytes of address space are still free: mapped without access and
+// given back, so no page is touched.
+bool address_space_free(size_t bytes) {
+  void *at = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (at == MAP_FAILED) return false;
+  munmap(at, bytes);
+  return true;
+}
+
 void destroy(OSMesaContext c) {
   bound_sizes().erase(c);
   OSMesaDestroyContext(c);
@@ -52,7 +82,15 @@ OSMesaContext mesa_context_take(GLenum format, int width, int height) {
   // The renderer's set-up raises floating-point flags of its own; they are
   // no arithmetic error of the program.
   FpQuiet quiet;
-  return OSMesaCreateContextExt(format, 16, 8, 0, nullptr);
+  OSMesaContext c = OSMesaCreateContextExt(format, 16, 8, 0, nullptr);
+  if (c) g_started = true;
+  return c;
+}
+
+bool mesa_room_to_start(int action, JIX_ERRSTATE *errstate) {
+  if (g_started || address_space_free(start_room())) return true;
+  JIX_MessageSyscode2(JIX_M_CNTGETMEM, JIX_MSG_SYSCODE_ERRNO, ENOMEM, action, errstate, "renderer start-up");
+  return false;
 }
 
 void mesa_context_give_back(OSMesaContext c, GLenum format) {

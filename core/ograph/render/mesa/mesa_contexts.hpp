@@ -37,6 +37,12 @@ bool mesa_context_bind(OSMesaContext c, void *buffer, int width, int height);
 // when it cannot.
 bool mesa_room_for(int width, int height, int action, JIX_ERRSTATE *errstate);
 
+// Whether the library can start in what is left of the address space
+// (true once it made a context in this process): it does not check its
+// own allocations at its start and fails inside. Reports "Unable to
+// allocate memory" as action says when it cannot.
+bool mesa_room_to_start(int action, JIX_ERRSTATE *errstate);
+
 // The size c was last bound at; false when it never was.
 bool mesa_context_bound_size(OSMesaContext c, int *width, int *height);
 

@@ -2,8 +2,9 @@
 // test's own, drawn by the OpenGL driver (RENDERER 0) and the software one
 // (RENDERER 1): the jix program itself, which loads the OpenGL plug-in. A
 // window that showed an image is closed each way a program or a user
-// closes one, and the program goes on; a thick line after resizes is as
-// thick as in a new window. Skipped without Xvfb or the X tools.
+// closes one, and the program goes on; an image viewer's File > Quit ends
+// XMANAGER; a thick line after resizes is as thick as in a new window.
+// Skipped without Xvfb or the X tools.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -162,6 +163,61 @@ TEST_F(GlWindowsXvfb, AWindowShowingAnImageClosesEachWayAndTheProgramGoesOn) {
   for (const std::string &line : jixtest::lines_of(text))
     if (line.rfind("% Compiled module: ", 0) != 0) printed += line + "\n";
   EXPECT_EQ(printed, want) << err();
+}
+
+// An image viewer as a user writes one: a base with a File menu, a draw
+// widget showing an image, managed by XMANAGER until File > Quit destroys
+// the base; the statements after XMANAGER then run.
+constexpr const char *kViewer = R"(pro viewer_event, ev
+  widget_control, ev.id, get_uvalue=what
+  if what eq 'quit' then widget_control, ev.top, /destroy
+end
+pro viewer, r
+  tlb = widget_base(/column, mbar=bar, title='viewer' + strtrim(r, 2))
+  file = widget_button(bar, value='File', /menu)
+  quit = widget_button(file, value='Quit', uvalue='quit')
+  d = widget_draw(tlb, xsize=200, ysize=150, graphics_level=2, renderer=r, uvalue='draw')
+  widget_control, tlb, /realize & widget_control, d, get_value=w
+  v = obj_new('JIXgrView') & m = obj_new('JIXgrModel') & v->add, m
+  m->add, obj_new('JIXgrImage', bytarr(3, 128, 128) + 90b, dimensions=[0.3, 0.3], location=[0.6, 0.6])
+  w->draw, v
+  print, 'viewer shown', r
+  xmanager, 'viewer', tlb
+  print, 'after xmanager', r
+  obj_destroy, v
+end
+viewer, 0
+viewer, 1
+print, 'the program goes on'
+exit
+)";
+
+TEST_F(GlWindowsXvfb, AnImageViewersFileQuitEndsXmanagerAndTheProgramGoesOn) {
+  auto finished = start(kViewer);
+  for (int r : {0, 1}) {
+    const unsigned long id = window_titled("viewer" + std::to_string(r));
+    ASSERT_NE(id, 0u) << out() << err();
+    // File in the menu bar, then its first entry, Quit: asked again while
+    // the window stays, as a menu that opens before the window is shown
+    // takes no keys.
+    const std::string window = std::to_string(id);
+    for (int i = 0; i < 100 && window_exists(id); ++i) {
+      capture_command("DISPLAY=" + display_ + " xdotool mousemove --window " + window + " 12 8 click 1");
+      capture_command("DISPLAY=" + display_ + " xdotool key Down Return");
+      for (int k = 0; k < 10 && window_exists(id); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(window_exists(id)) << "File > Quit left the viewer open";
+  }
+  ASSERT_EQ(finished.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+  EXPECT_EQ(finished.get(), 0);
+  std::string printed;
+  for (const std::string &line : jixtest::lines_of(out()))
+    if (line.rfind("% Compiled module: ", 0) != 0) printed += line + "\n";
+  EXPECT_EQ(printed,
+            "viewer shown       0\nafter xmanager       0\n"
+            "viewer shown       1\nafter xmanager       1\n"
+            "the program goes on\n")
+      << err();
 }
 
 // A THICK=5 horizontal line: the rows it lights in the middle column of a

@@ -1,0 +1,86 @@
+// Widgets a program makes and destroys over and over on Qt's offscreen
+// platform: a base holding a table, a label or an object-graphics draw
+// widget, and a graphics window made with /FREE and deleted. The heap in
+// use stays flat from round to round (counted by the C library, so no
+// machine load changes it).
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/statements.hpp"
+#include "widgets/widgets.hpp"
+#include "windows/layer/winsys.hpp"
+
+namespace ws = jix::winsys;
+
+namespace {
+
+class QtLifetime : public jixtest::StatementTest {
+ protected:
+  void SetUp() override {
+    unsetenv("JIX_WINDOW_SYSTEM");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    StatementTest::SetUp();
+    if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
+  }
+  void TearDown() override { run("widget_control, /reset"); }
+  // One round, then the events the toolkit queued meanwhile, as a
+  // program's event loop takes them between its statements.
+  void once(const char *statements) {
+    run(statements);
+    QApplication::processEvents();
+  }
+};
+
+long in_use() { return static_cast<long>(mallinfo2().uordblks); }
+
+TEST_F(QtLifetime, WidgetsMadeAndDestroyedKeepTheHeapFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator keeps its own counts";
+#endif
+  struct Case {
+    const char *name, *once;
+  };
+  run("v = obj_new('JIXgrView') & m = obj_new('JIXgrModel') & v->add, m & "
+      "m->add, obj_new('JIXgrPolygon', [0, 1, 1], [0, 0, 1], color=[255, 0, 0])");
+  const Case cases[] = {
+      {"table",
+       "b = widget_base() & t = widget_table(b, value=indgen(4, 4)) & widget_control, b, /realize & "
+       "widget_control, b, /destroy"},
+      {"label",
+       "b = widget_base() & l = widget_label(b, value='a label') & widget_control, b, /realize & "
+       "widget_control, b, /destroy"},
+      {"draw",
+       "b = widget_base() & d = widget_draw(b, xsize=100, ysize=80, graphics_level=2, renderer=0) & "
+       "widget_control, b, /realize & widget_control, d, get_value=w & w->draw, v & "
+       "widget_control, b, /destroy"},
+      {"window", "window, /free, xsize=100, ysize=80 & wdelete, !d.window"},
+  };
+  // The first rounds make what is made once (the toolkit's caches, pools'
+  // first blocks); a few hundred more then keep less than a small record
+  // each (a table kept its window's property record, about 200 bytes). A
+  // pool's new block can still come in a run, so the least of three counts.
+  constexpr int kTimes = 200;
+  constexpr long kPerRound = 64;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 50; ++i) once(c.once);
+    long least = -1;
+    for (int round = 0; round < 3; ++round) {
+      const long before = in_use();
+      for (int i = 0; i < kTimes; ++i) once(c.once);
+      const long grown = in_use() - before;
+      if (least < 0 || grown < least) least = grown;
+    }
+    EXPECT_LE(least, kPerRound * kTimes) << least << " bytes kept over " << kTimes << " rounds";
+  }
+}
+
+}  // namespace
