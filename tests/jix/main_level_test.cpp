@@ -415,6 +415,16 @@ TEST_F(MainLevel, OverlongLinesAreRefusedNotCut) {
             "% Line too long (32768 characters, at most 32767): not run.\n");
 }
 
+// The refusal is the message table's JIX_M_LINE_NOTRUN: it carries the
+// session's !MSG_PREFIX, and MESSAGE raises the same words by its name.
+TEST_F(MainLevel, TheOverlongLineRefusalIsTheTablesMessage) {
+  Session s = run("!msg_prefix = '## '\nx = 5" + std::string(40000, ' ') +
+                  "+ 1\nmessage, name='JIX_M_LINE_NOTRUN', block='JIX_MBLK_CORE', 33000, 32767, /informational\n");
+  EXPECT_EQ(s.err,
+            "## Line too long (40008 characters, at most 32767): not run.\n"
+            "## Line too long (33000 characters, at most 32767): not run.\n");
+}
+
 
 TEST_F(MainLevel, CodeAreaFullIsReportedOnce) {
   std::string line = "x = 1";
