@@ -4,7 +4,8 @@
 # tests compile from the path (a method file, a __DEFINE procedure). The test runs
 #   JIX_PROGRAM -quiet FILE.pro
 # in the file's folder, with standard input empty, and compares what it wrote
-# on standard output and standard error with FILE.out.
+# on standard output and standard error with FILE.out, where a file below DIR
+# reads as <pro>/... (see RunProTest.cmake).
 function(jix_add_pro_tests dir program)
   file(GLOB_RECURSE pro_files CONFIGURE_DEPENDS ${dir}/*.pro)
   set(tmp_dir ${CMAKE_BINARY_DIR}/pro-tmp)
@@ -25,7 +26,7 @@ function(jix_add_pro_tests dir program)
     endif()
     add_test(NAME ${name}
       COMMAND ${CMAKE_COMMAND} -DJIX=${program} -DJIX_ARGS=-quiet
-              -DSRC=${file_name} -DEXPECTED=${folder}/${stem}.out
+              -DSRC=${file_name} -DEXPECTED=${folder}/${stem}.out -DPRO_ROOT=${dir}
               -P ${CMAKE_SOURCE_DIR}/cmake/RunProTest.cmake
       WORKING_DIRECTORY ${folder})
     # No print server is reachable from a test: the printer device's

@@ -40,10 +40,28 @@ if(DEFINED FILE_SIZE_LIMIT)
     string(REPLACE "$ENV{JIX_TMPDIR}" "<tmp>" actual "${actual}")
   endif()
 endif()
+# With PRO_ROOT (the folder of the .pro cases), an output that names a file
+# below it reads it as <pro>/...: routines record their files' full names,
+# and the cases run wherever the tree is checked out. A message, a HELP
+# listing or a PRINT of an array naming such a file breaks its lines where
+# the folder's length puts it (within the file name too), so such an output
+# is compared with its blanks and line breaks taken out, in both texts (the
+# .actual file keeps its lines).
+set(shown "${actual}")
+if(DEFINED PRO_ROOT)
+  string(REGEX REPLACE "[ \n]+" "" flat "${actual}")
+  string(REGEX REPLACE "[ \n]+" "" flat_root "${PRO_ROOT}")
+  string(FIND "${flat}" "${flat_root}/" at)
+  if(at GREATER -1)
+    string(REPLACE "${PRO_ROOT}/" "<pro>/" shown "${actual}")
+    string(REPLACE "${flat_root}/" "<pro>/" actual "${flat}")
+    string(REGEX REPLACE "[ \n]+" "" expected "${expected}")
+  endif()
+endif()
 if(NOT actual STREQUAL expected)
   get_filename_component(stem "${SRC}" NAME)
   set(actual_file "${CMAKE_CURRENT_BINARY_DIR}/${stem}.actual")
-  file(WRITE "${actual_file}" "${actual}")
+  file(WRITE "${actual_file}" "${shown}")
   execute_process(COMMAND diff -u "${EXPECTED}" "${actual_file}" OUTPUT_VARIABLE d)
   message(FATAL_ERROR "output differs from ${EXPECTED} (exit status ${rc}):\n${d}")
 endif()

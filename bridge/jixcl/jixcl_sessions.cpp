@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "console.hpp"
 #include "jixcl.hpp"
+#include "runtime/messages/msg_texts.hpp"
 
 namespace jixcl {
 
@@ -156,8 +158,9 @@ namespace {
 
 bool too_long(const std::string &statement) {
   if (statement.size() <= kLongestStatement) return false;
-  PrintLineFormatted("%% Line too long (%zu characters, at most %zu): not run.", statement.size(),
-                     kLongestStatement);
+  // The core's own refusal (JIX_M_LINE_NOTRUN), in the same words.
+  const size_t length = std::min(statement.size(), static_cast<size_t>(INT_MAX));
+  PrintLineFormatted("%% " JIX_MSG_TEXT_LINE_NOTRUN, static_cast<int>(length), static_cast<int>(kLongestStatement));
   return true;
 }
 

@@ -2,11 +2,13 @@
 #include "line_input.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
 #include "console.hpp"
 #include "jix_export.h"
+#include "runtime/messages/msg_texts.hpp"
 #include "terminal.hpp"
 
 namespace jix::console {
@@ -35,7 +37,8 @@ int read_line_for_core(int continuation, int) {
     if (result == kEventsWaiting) return 2;  // the core processes events, then reads on
     if (result != kLineRead) continue;
     if (s.line.size() > longest) {
-      PrintLineFormatted("%% Line too long (%zu characters, at most %zu): not run.", s.line.size(), longest);
+      const size_t length = std::min(s.line.size(), static_cast<size_t>(INT_MAX));
+      JIX_Message(JIX_M_LINE_NOTRUN, MSG_INFO, static_cast<int>(length), static_cast<int>(longest));
       continue;
     }
     std::memcpy(host->line, s.line.data(), s.line.size());

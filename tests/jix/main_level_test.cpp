@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -364,6 +365,39 @@ TEST_F(MainLevel, RoutinesCompiledHereKeepTheirFilesFullNames) {
   EXPECT_EQ(count_of(s.out, " " + dir_ + "/tb1.pro\n"), 1u) << s.out;
 }
 
+// So does a routine compiled from a file named on the command line, one
+// compiled on its first call from a folder of !PATH, and one compiled on its
+// first call from the working directory while a batch file runs.
+TEST_F(MainLevel, RoutinesFromTheCommandLinePathAndBatchFilesKeepFullNames) {
+  ASSERT_EQ(system(("mkdir '" + dir_ + "/lib'").c_str()), 0);
+  write("tcl.pro", "pro tcl\n  print, 'cl'\nend\n");
+  write("lib/tpa.pro", "pro tpa\n  print, 'pa'\nend\n");
+  write("tbt.pro", "pro tbt\n  print, 'bt'\nend\n");
+  write("tbatch.pro", "tbt\n");
+  struct Case {
+    const char *routine;
+    const char *file;  // below the folder
+    const char *arguments;
+    const char *first;  // what compiles it
+  } cases[] = {
+      {"tcl", "tcl.pro", "tcl", ""},
+      {"tpa", "lib/tpa.pro", "", "!path = 'lib'\ntpa\n"},
+      {"tbt", "tbt.pro", "", "@tbatch\n"},
+  };
+  for (const Case &c : cases) {
+    const std::string routine = c.routine, file = c.file;
+    Session s = run(std::string(c.first) + "breakpoint, '" + file + "', 2\n" + "cd, '/'\n" +
+                        "print, routine_filepath('" + routine + "')\n" + "print, file_test(routine_filepath('" +
+                        routine + "'))\n" + "help, /breakpoints\n",
+                    c.arguments);
+    EXPECT_EQ(count_of(s.out, dir_ + "/" + file + "\n           1\n"), 1u) << routine << "\n" << s.out;
+    std::string upper = routine;
+    for (char &ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(count_of(s.out, "Pro=" + upper), 1u) << routine << "\n" << s.out;
+    EXPECT_EQ(count_of(s.out, " " + dir_ + "/" + file + "\n"), 1u) << routine << "\n" << s.out;
+  }
+}
+
 // ---- Compiling a typed statement --------------------------------------------
 
 // A statement line longer than the longest the executive takes is refused
@@ -379,6 +413,16 @@ TEST_F(MainLevel, OverlongLinesAreRefusedNotCut) {
   EXPECT_EQ(s.err,
             "% Line too long (40008 characters, at most 32767): not run.\n"
             "% Line too long (32768 characters, at most 32767): not run.\n");
+}
+
+// The refusal is the message table's JIX_M_LINE_NOTRUN: it carries the
+// session's !MSG_PREFIX, and MESSAGE raises the same words by its name.
+TEST_F(MainLevel, TheOverlongLineRefusalIsTheTablesMessage) {
+  Session s = run("!msg_prefix = '## '\nx = 5" + std::string(40000, ' ') +
+                  "+ 1\nmessage, name='JIX_M_LINE_NOTRUN', block='JIX_MBLK_CORE', 33000, 32767, /informational\n");
+  EXPECT_EQ(s.err,
+            "## Line too long (40008 characters, at most 32767): not run.\n"
+            "## Line too long (33000 characters, at most 32767): not run.\n");
 }
 
 

@@ -123,12 +123,12 @@ bool is_program_file_name(const std::string &name) {
   return name.size() >= 4 && name.compare(name.size() - 4, 4, ".pro") == 0;
 }
 
-// Opens path for reading; when it opens, path becomes its full name (unless
-// as_given), so that what is recorded for the file still names it after a
-// change of directory.
-File open_source(std::string &path, bool as_given = false) {
+// Opens path for reading; when it opens, path becomes its full name, so
+// that what is recorded for the file still names it after a change of
+// directory.
+File open_source(std::string &path) {
   File f{std::fopen(path.c_str(), "r")};
-  if (f && !as_given && path.size() <= JIX_FILEPATH_MAX) {
+  if (f && path.size() <= JIX_FILEPATH_MAX) {
     char full[JIX_FILEPATH_MAX + 1];
     std::memcpy(full, path.c_str(), path.size() + 1);
     JIX_FilePathExpand(full, MSG_RET);
@@ -138,9 +138,8 @@ File open_source(std::string &path, bool as_given = false) {
 }
 
 // Opens name, trying name + ".pro" first when it does not end in ".pro";
-// path receives the full name of the file that was opened (with as_given,
-// its name as opened).
-File open_program_file(const char *name, std::string &path, bool as_given = false) {
+// path receives the full name of the file that was opened.
+File open_program_file(const char *name, std::string &path) {
   if (!sources_allowed()) {
     path = name;
     errno = ENOENT;
@@ -149,23 +148,24 @@ File open_program_file(const char *name, std::string &path, bool as_given = fals
   size_t n = std::strlen(name);
   if (n < 4 || std::strcmp(name + n - 4, ".pro") != 0) {
     path = std::string(name) + ".pro";
-    if (File f = open_source(path, as_given)) return f;
+    if (File f = open_source(path)) return f;
   }
   path = name;
-  return open_source(path, as_given);
+  return open_source(path);
 }
 
 // Opens the program file file_name (already with its ".pro"): first in the
 // current directory, then in each directory of !PATH in order (empty
 // elements skipped). A directory the !PATH cache holds is asked first, so a
-// miss there costs no file-system access. path receives the name opened.
+// miss there costs no file-system access. path receives the full name of
+// the file opened.
 File JIX_CompOpenSourceOnPath(const std::string &file_name, std::string &path) {
   path = file_name;
   if (!sources_allowed() && is_program_file_name(file_name)) {
     path.clear();
     return File{};
   }
-  if (File f = open_source(path, true)) return f;
+  if (File f = open_source(path)) return f;
   std::string dirs = sysvar_path_text("!PATH");
   const char *cursor = dirs.c_str();
   char element[JIX_FILEPATH_MAX + 2];
@@ -180,7 +180,7 @@ File JIX_CompOpenSourceOnPath(const std::string &file_name, std::string &path) {
       if (std::strlen(element) + file_name.size() > JIX_FILEPATH_MAX) continue;
       path = element + file_name;
     }
-    if (File f = open_source(path, true)) return f;
+    if (File f = open_source(path)) return f;
   }
   path.clear();
   return File{};
@@ -405,9 +405,9 @@ int32_t compile_statement(const std::string &text, UCHAR *buffer, int32_t capaci
   return compile_into_buffer(r, text, buffer, capacity, false, nullptr);
 }
 
-int compile_file(const char *name, const char *display, bool as_given) {
+int compile_file(const char *name, const char *display) {
   std::string path;
-  File f = open_program_file(name, path, as_given);
+  File f = open_program_file(name, path);
   if (!f) {
     report_open_failure(name, errno);
     return 0;
@@ -583,7 +583,7 @@ bool JIX_CompInputPush(const char *name) {
     return false;
   }
   std::string path;
-  File f = open_program_file(name, path, true);
+  File f = open_program_file(name, path);
   if (!f) {
     report_open_failure(name, errno);
     return false;

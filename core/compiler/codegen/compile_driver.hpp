@@ -55,9 +55,8 @@ bool JIX_CompImpliedPrintTest(const std::string &line);
 // (no main program, or an error). A name without ".pro" is tried with it
 // first, then as given.
 // display: the name recorded for the file's routines and shown in their
-// messages (null or empty: the full name of the file opened, or with
-// as_given the name of the file as it was opened).
-int compile_file(const char *name, const char *display = nullptr, bool as_given = false);
+// messages (null or empty: the full name of the file opened).
+int compile_file(const char *name, const char *display = nullptr);
 
 // True when the program file name (tried with ".pro" first) can be opened;
 // else false after reporting why.

@@ -2,6 +2,7 @@
 #include "compiler/devtools/rline.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "files/streams/lun.hpp"
 #include "files/streams/sfile.hpp"
 #include "host/uicb.hpp"
+#include "runtime/messages/msg_texts.hpp"
 
 namespace jix {
 namespace {
@@ -59,10 +61,8 @@ int read_stdin_line(int continuation) {
       line.resize(capacity - have);
       break;
     }
-    char text[128];
-    int n = std::snprintf(text, sizeof(text), "%% Line too long (%zu characters, at most %zu): not run.",
-                          have + line.size(), capacity);
-    JIX_Tout(JIX_TOUT_F_STDERR | JIX_TOUT_F_NLPOST, text, n);
+    const size_t length = std::min(have + line.size(), static_cast<size_t>(INT_MAX));
+    JIX_Message(JIX_M_LINE_NOTRUN, MSG_INFO, static_cast<int>(length), static_cast<int>(capacity));
     have = 0;
   }
   std::memcpy(g_line + have, line.data(), line.size());

@@ -909,8 +909,7 @@ int JIX_Executive(int mode, int count, char **strings) {
       continue;
     }
     if (next_file < count) {
-      // Files named on the command line are shown as they were named.
-      int r = compile_file(strings[next_file++], nullptr, true);
+      int r = compile_file(strings[next_file++]);
       if (r == 1) {
         g_main_present = true;
         run_main_program();

@@ -2,6 +2,7 @@
 // the code -i. The order is fixed: programs see these codes, and every later
 // block takes its base behind them.
 #include "runtime/messages/message.hpp"
+#include "runtime/messages/msg_texts.hpp"
 
 namespace jix {
 namespace {
@@ -29,7 +30,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_ALIGN_STSZERR"), E("%NStructure size does not match its computed layout.")},   // -16
     {E("JIX_M_ALIGN_BADLEN"),
      E("INTERNAL ERROR: The NATURAL_LENGTH macro is %d but the computed value is %d.")},                      // -17
-    {E("JIX_M_RESERVED_18"), E("Reserved message.")},                                                         // -18
+    {E("JIX_M_LINE_NOTRUN"), E(JIX_MSG_TEXT_LINE_NOTRUN)},                                                    // -18
     {E("JIX_M_RESERVED_19"), E("Reserved message.")},                                                         // -19
     {E("JIX_M_RESERVED_20"), E("Reserved message.")},                                                         // -20
     {E("JIX_M_RESERVED_21"), E("Reserved message.")},                                                         // -21
