@@ -93,7 +93,9 @@ extern "C" {
 void JIX_WinInitMainWindow(void *main_window) {
   g_main_window = main_window;
   if (g_gui_initialised) return;
-  JIX_WinMeasureDisplay();
+  // An X display is measured at its first need (win_display_needed), so
+  // that a session that draws nothing never connects to it.
+  win_measure_display_if_free();
   JIX_WinScreenInit();
   if (!serves_boxes()) return;
   // A callback the host registered before stays in force.

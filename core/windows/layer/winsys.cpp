@@ -58,7 +58,12 @@ Backend *backend() {
 // it exists, so such a call is answered as the back end would answer it
 // without loading the toolkit.
 Backend *made_backend() {
-  if (active_system() == System::kQt && !g_chosen) return nullptr;
+  // Before the display test nothing can have been made: it is not asked for
+  // that (it connects to the X server).
+  if (!g_chosen) {
+    if (display_test_pending()) return nullptr;
+    if (active_system() == System::kQt) return nullptr;
+  }
   return backend();
 }
 
@@ -75,17 +80,28 @@ struct RaiseOnReturn {
 
 }  // namespace
 
+namespace {
+// The headless back end JIX_WINDOW_SYSTEM chooses, or kNone.
+System chosen_headless() {
+  const char *chosen = std::getenv("JIX_WINDOW_SYSTEM");
+  if (chosen && std::strcmp(chosen, "headless") == 0) return System::kHeadless;
+  if (chosen && std::strcmp(chosen, "headless8") == 0) return System::kHeadless8;
+  return System::kNone;
+}
+}  // namespace
+
 System active_system() {
   static const System system = [] {
-    const char *chosen = std::getenv("JIX_WINDOW_SYSTEM");
-    if (chosen && std::strcmp(chosen, "headless") == 0) return System::kHeadless;
-    if (chosen && std::strcmp(chosen, "headless8") == 0) return System::kHeadless8;
+    const System headless = chosen_headless();
+    if (headless != System::kNone) return headless;
     return qt_display_test() ? System::kQt : System::kNone;
   }();
   return system;
 }
 
 bool display_available() { return active_system() != System::kNone; }
+
+bool display_test_pending() { return chosen_headless() == System::kNone && qt_display_test_pending(); }
 
 bool application_exists() { return qt_application_made(); }
 

@@ -42,6 +42,10 @@ System active_system();
 // an X server that answers a connection. Headless back ends count as a
 // display. Cached after the first call.
 bool display_available();
+// True while display_available() has not been asked and its answer needs a
+// connection to an X server (DISPLAY names one): the environment names a
+// display, which may yet not answer. Connects to nothing.
+bool display_test_pending();
 // True once the toolkit's application object exists (test hook: a program
 // that makes no window must never make it).
 bool application_exists();
