@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "host/thread.hpp"
+#include "host/timers.hpp"
 #include "runtime/messages/fp_quiet.hpp"
 #include "runtime/messages/unwind.hpp"
 #include "windows/qt/qt_app.hpp"
@@ -228,10 +229,27 @@ const char *standard_cursor_shape(int id) {
     if (b) b->expr; \
   } while (0)
 
+namespace {
+void (*g_before_paint)() = nullptr;
+
+void periodic_paint() {
+  if (g_before_paint) g_before_paint();
+  paint_pass();
+}
+}  // namespace
+
+void set_before_paint(void (*hook)()) { g_before_paint = hook; }
+
 WindowId create_window(const CreateParams &params) {
   if (!on_gui_thread()) return kNoWindow;
   RaiseOnReturn raise;
-  JIX_WS_CALL(create_window(params), kNoWindow);
+  Backend *b = backend();
+  if (!b) return kNoWindow;
+  FpQuiet quiet;
+  const WindowId made = b->create_window(params);
+  // Only the toolkit shows windows through a loop of its own.
+  if (made != kNoWindow && active_system() == System::kQt) timers_start_housekeeping(periodic_paint, kPaintTickMs);
+  return made;
 }
 void destroy_window(WindowId window) {
   RaiseOnReturn raise;
@@ -297,6 +315,11 @@ bool wait_message(int timeout_ms) {
   if (!on_gui_thread()) return false;
   RaiseOnReturn raise;
   JIX_WS_ASK(wait_message(timeout_ms), false);
+}
+void paint_pass() {
+  if (!on_gui_thread()) return;
+  RaiseOnReturn raise;
+  JIX_WS_TELL(paint_pass());
 }
 bool idle_wait_active() {
   if (!on_gui_thread()) return false;
