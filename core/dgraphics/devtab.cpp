@@ -20,9 +20,11 @@
 #include "runtime/names/rbtree.hpp"
 
 namespace jix {
-// The screen device's record and its font (dgdevices/window/gr_win.cpp).
+// The screen device's record, its font and its display facts
+// (dgdevices/window/gr_win.cpp).
 JIX_DEVICE &win_device();
 void win_device_chosen();
+void win_display_needed();
 namespace {
 
 // A record with the values it starts with: visible size = total size, both
@@ -177,6 +179,9 @@ void gr_device_chosen(JIX_DEVICE *dev) {
     win_device_chosen();
   else if (dev == &g_metafile)
     metafile_measure_font();
+}
+void gr_device_read(JIX_DEVICE *dev) {
+  if (dev == &win_device()) win_display_needed();
 }
 JIX_RBTREE *gr_device_tree() { return builtin_tree(BuiltinTree::GR1GraphicsDevices); }
 JIX_RBTREE *gr_loadable_tree() { return builtin_tree(BuiltinTree::LoadableGR1GraphicsDevices); }

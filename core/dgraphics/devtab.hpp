@@ -40,6 +40,9 @@ bool gr_tables_built();
 // they are registered, so that a session that never uses them loads no
 // fonts of the system.
 void gr_device_chosen(JIX_DEVICE *dev);
+// Before a program reads a device's record: what it takes from the display
+// is filled in (the WIN device asks the display at the first need).
+void gr_device_read(JIX_DEVICE *dev);
 // The registered device, loadable driver path or none, by name in any case.
 JIX_DEVICE *gr_device_lookup(const char *name);
 const char *gr_loadable_lookup(const char *name);

@@ -151,9 +151,12 @@ JIX_STRUCT_TAG_DEF kAxisTags[] = {sysvar_tag("TITLE", JIX_TYP_STRING),
                                   {}};
 
 std::span<const SysvarRow> device_rows() {
-  static const SysvarRow rows[] = {
-      sysvar_struct("!D", "!DEVICE", RO, 0, gr_null_device(), nullptr, kDeviceTags, offsetof(JIX_DEVICE, aspect)),
-  };
+  static const SysvarRow rows[] = {[] {
+    SysvarRow d =
+        sysvar_struct("!D", "!DEVICE", RO, 0, gr_null_device(), nullptr, kDeviceTags, offsetof(JIX_DEVICE, aspect));
+    d.before_read = gr_device_wanted;
+    return d;
+  }()};
   return rows;
 }
 
@@ -161,7 +164,13 @@ std::span<const SysvarRow> state_rows() {
   static const SysvarRow rows[] = {
       sysvar_struct("!MOUSE", "!MOUSE", 0, 0, gr_mouse(), nullptr, nullptr),
       sysvar_scalar("!ORDER", JIX_TYP_LONG, 0, 0, sysvar_addr(gr_order()), nullptr, nullptr, nullptr),
-      sysvar_struct("!P", "!PLT", 0, 0, g_plot, nullptr, kPlotTags),
+      [] {
+        // Start-up set its colours and clip for the start-up device, which
+        // may not be confirmed yet (gr_device_settled).
+        SysvarRow p = sysvar_struct("!P", "!PLT", 0, 0, g_plot, nullptr, kPlotTags);
+        p.before_read = gr_device_settled;
+        return p;
+      }(),
       sysvar_struct("!X", "!AXIS", 0, 0, g_axis[0], nullptr, kAxisTags, offsetof(JIX_AXIS, tick_get)),
       sysvar_struct("!Y", "!AXIS", 0, 0, g_axis[1], nullptr, kAxisTags, offsetof(JIX_AXIS, tick_get)),
       sysvar_struct("!Z", "!AXIS", 0, 0, g_axis[2], nullptr, kAxisTags, offsetof(JIX_AXIS, tick_get)),

@@ -40,6 +40,13 @@ JIX_D_INT g_pending_hook = nullptr;
 // The records registered from driver libraries, by the name they were
 // asked for: they go with their libraries.
 std::vector<std::string> g_loaded_drivers;
+// The start-up device was chosen for a display that has not been asked yet
+// (an X server DISPLAY names): until the first use confirms it, the fields
+// of !P it set, to tell them from what the program set since.
+bool g_start_unconfirmed = false;
+struct StartPlot {
+  JIX_LONG color, background, clip[6];
+} g_start_plot{};
 
 constexpr int kColors = 256;
 
@@ -88,6 +95,7 @@ void plot_defaults() {
 }
 
 void make_current(JIX_DEVICE *dev) {
+  g_start_unconfirmed = false;
   gr_device_chosen(dev);
   g_current = dev;
   sysvar_view_record("!D", dev);
@@ -121,9 +129,36 @@ void interpolate_color_map(int old_n, int new_n) {
     for (int i = 0; i < new_n; ++i) move(i);
 }
 
+void select_preferred(const char *preferred) {
+  if (preferred && *preferred && !JIX_SetPlotSelect(preferred, MSG_RET)) {
+    JIX_Message(JIX_M_SETPLOT_NO_DEV, MSG_RET, preferred);
+    JIX_SetPlotSelect("NULL", MSG_RET);
+  }
+}
+
+// The first use of a start-up device chosen for a display not yet asked:
+// when that display does not answer, the preference's device is taken, as
+// start-up would have done, keeping what the program set in !P meanwhile.
+void confirm_start_device() {
+  g_start_unconfirmed = false;
+  if (g_current != gr_device_lookup("WIN") || winsys::display_available()) return;
+  const JIX_PLOT_COM was = g_plot;
+  select_preferred(JIX_PrefValueJIX_DEVICE());
+  if (was.color != g_start_plot.color) g_plot.color = was.color;
+  if (was.background != g_start_plot.background) g_plot.background = was.background;
+  for (int i = 0; i < 6; ++i)
+    if (was.clip[i] != g_start_plot.clip[i]) g_plot.clip[i] = was.clip[i];
+}
+
+inline void settle_device() {
+  if (g_start_unconfirmed) [[unlikely]]
+    confirm_start_device();
+}
+
 // A routine that only forwards to one slot of the current device: the slot,
 // or -538 when the device has none.
 template <class Slot> Slot device_slot(Slot JIX_DEVICE::*slot) {
+  settle_device();
   Slot s = g_current ? g_current->*slot : nullptr;
   if (!s) JIX_Message(JIX_M_NOROUTINE, MSG_LONGJMP);
   JIX_GrArmLeaveGraphics();
@@ -163,8 +198,19 @@ const JIX_KW_ITEM kSetPlotKw[] = {
 
 }  // namespace
 
-JIX_DEVICE *gr_current_device() { return g_current; }
-JIX_DEVICE &gr_device_view() { return g_current ? *g_current : gr_null_device(); }
+JIX_DEVICE *gr_current_device() {
+  settle_device();
+  return g_current;
+}
+JIX_DEVICE &gr_device_view() {
+  settle_device();
+  return g_current ? *g_current : gr_null_device();
+}
+void gr_device_settled() { settle_device(); }
+void gr_device_wanted() {
+  settle_device();
+  if (g_current) gr_device_read(g_current);
+}
 JIX_AXIS &gr_axis(int which) { return g_axis[which]; }
 JIX_MOUSE &gr_mouse() { return g_mouse; }
 JIX_LONG &gr_order() { return g_order; }
@@ -186,6 +232,7 @@ void pro_set_plot(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void pro_device(int argc, JIX_VPTR argv[], char *argk) {
+  settle_device();
   if (!g_current) JIX_Message(JIX_M_NOGRAPHICS, MSG_LONGJMP);
   if (!g_current->device) return;
   JIX_GrArmLeaveGraphics();
@@ -218,6 +265,7 @@ JIX_VPTR fun_wmenu(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void pro_empty(int, JIX_VPTR[], char *) {
+  settle_device();
   JIX_GrArmLeaveGraphics();
   if (g_current && g_current->empty) g_current->empty();
 }
@@ -238,15 +286,19 @@ void JIX_GraphicsInit(int clear) {
   const char *preferred = JIX_PrefValueJIX_DEVICE();
   // The start-up device: the screen device where a display is reachable
   // (the window system's display test, which starts no toolkit), else the
-  // preference's default Z; a JIX_DEVICE the user gave always wins.
-  if (const JIX_PREF *pref = pref_find("JIX_DEVICE");
-      pref && pref->current == 0 && gr_device_lookup("WIN") && winsys::display_available())
-    preferred = "WIN";
-  if (preferred && *preferred && !JIX_SetPlotSelect(preferred, MSG_RET)) {
-    JIX_Message(JIX_M_SETPLOT_NO_DEV, MSG_RET, preferred);
-    JIX_SetPlotSelect("NULL", MSG_RET);
+  // preference's default Z; a JIX_DEVICE the user gave always wins. An X
+  // display is not asked now: a session that draws nothing never connects,
+  // and the first use of the device confirms the choice.
+  bool unconfirmed = false;
+  if (const JIX_PREF *pref = pref_find("JIX_DEVICE"); pref && pref->current == 0 && gr_device_lookup("WIN")) {
+    unconfirmed = winsys::display_test_pending();
+    if (unconfirmed || winsys::display_available()) preferred = "WIN";
   }
+  select_preferred(preferred);
   plot_defaults();
+  g_start_unconfirmed = unconfirmed;
+  g_start_plot = StartPlot{g_plot.color, g_plot.background, {}};
+  std::copy(std::begin(g_plot.clip), std::end(g_plot.clip), g_start_plot.clip);
 }
 
 void JIX_GraphicsResetSession(void) {
@@ -310,6 +362,7 @@ void JIX_GrForgetLoadedDrivers(void) {
 }
 
 void JIX_GrEnsureWindow(int update_magic) {
+  settle_device();
   if (!g_current) return;
   if (g_current->window < 0 && g_current->window_rtn) g_current->window_rtn(0, nullptr, nullptr);
   if (update_magic) copy_window_to_magic();
@@ -318,6 +371,7 @@ void JIX_GrEnsureWindow(int update_magic) {
 void JIX_GrEraseDevice(JIX_GR_ATTR *attr) { device_slot (&JIX_DEVICE::erase)(attr); }
 
 void JIX_GrHelpDevice(int argc, JIX_VPTR *argv) {
+  settle_device();
   if (!g_current) JIX_Message(JIX_M_NOGRAPHICS, MSG_LONGJMP);
   auto list = [](const char *title, JIX_RBTREE *tree) {
     std::string line = title;

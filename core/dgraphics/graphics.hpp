@@ -53,6 +53,13 @@ namespace jix {
 JIX_DEVICE *gr_current_device();
 // The record !D views: the current device, or the NULL device before one.
 JIX_DEVICE &gr_device_view();
+// Before !D is read: the current device fills what it takes from the
+// display (asked at the first need, not at start-up).
+void gr_device_wanted();
+// Before !P is read or set: the start-up device is confirmed (the X
+// display asked) when that has not been done, so that !P holds what it
+// set for the device that stays.
+void gr_device_settled();
 JIX_AXIS &gr_axis(int which);  // 0 !X, 1 !Y, 2 !Z
 JIX_MOUSE &gr_mouse();
 JIX_LONG &gr_order();

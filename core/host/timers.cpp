@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -46,6 +48,41 @@ struct Timers {
 Timers &timers() {
   static Timers t;
   return t;
+}
+
+// The housekeeping tick (timers_start_housekeeping).
+struct Housekeeping {
+  std::atomic<bool> due{false};
+  void (*pass)() = nullptr;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stop = false;
+  std::thread thread;
+  Housekeeping() = default;
+  Housekeeping(const Housekeeping &) = delete;
+  Housekeeping &operator=(const Housekeeping &) = delete;
+  ~Housekeeping() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) thread.join();
+  }
+};
+
+Housekeeping &housekeeping() {
+  static Housekeeping h;
+  return h;
+}
+
+int housekeeping_due() { return housekeeping().due.load(std::memory_order_relaxed) ? 1 : 0; }
+
+void housekeeping_thread(int interval_ms) {
+  Housekeeping &h = housekeeping();
+  std::unique_lock lock(h.mutex);
+  while (!h.wake.wait_for(lock, std::chrono::milliseconds(interval_ms), [&h] { return h.stop; }))
+    if (!h.due.exchange(true)) timers().pending++;
 }
 
 // Frees a slot and hands back its thread, which the caller joins after
@@ -119,6 +156,18 @@ bool take_fired(JIX_ASYNC_TIMER_CB &callback, void *&data, int &id, std::thread 
 }  // namespace
 
 bool timers_pending() { return timers().pending.load(std::memory_order_relaxed) > 0; }
+
+void timers_start_housekeeping(void (*pass)(), int interval_ms) {
+  Housekeeping &h = housekeeping();
+  std::lock_guard lock(h.mutex);
+  if (h.pass || !pass) return;
+  h.pass = pass;
+  try {
+    h.thread = std::thread(housekeeping_thread, std::max(interval_ms, 1));
+  } catch (const std::system_error &) {
+    // Without the thread no pass falls due: the waits still run them.
+  }
+}
 const std::atomic<int> &timers_pending_count() { return timers().pending; }
 
 void wait_routine(int, JIX_VPTR argv[], char *) {
@@ -219,7 +268,7 @@ void JIX_AsyncTimerReset(int restart) {
     for (Slot &s : t.slots)
       if (s.id) threads.push_back(release_slot(s));
     drain_pipe();
-    t.pending = 0;
+    t.pending = housekeeping_due();
     if (restart) t.last_id = 0;
   }
   t.wake.notify_all();
@@ -230,6 +279,10 @@ int JIX_AsyncTimerEvent(void) { return timers().pipe_fd[0]; }
 
 void JIX_AsyncTimerInvokeCallbacks(void) {
   Timers &t = timers();
+  if (Housekeeping &h = housekeeping(); h.due.load(std::memory_order_relaxed) && h.due.exchange(false)) {
+    t.pending--;
+    h.pass();
+  }
   if (t.blocked || t.running || !timers_pending()) return;
   t.running = true;
   struct Done {
@@ -251,6 +304,6 @@ int JIX_AsyncTimerBlock(int block) {
   return previous;
 }
 
-int JIX_AsyncTimerPending(void) { return timers().pending.load(); }
+int JIX_AsyncTimerPending(void) { return std::max(0, timers().pending.load() - housekeeping_due()); }
 
 }  // extern "C"

@@ -54,6 +54,14 @@ namespace jix {
 bool timers_pending();
 // The count of pending timer events, which the interpreter reads in place.
 const std::atomic<int> &timers_pending_count();
+// A pass of housekeeping due every interval_ms while the main thread runs
+// statements: from the first call on, a thread of its own marks it due,
+// counted among the pending timer events (so the interpreter's one test at
+// statement starts and loop ends sees it, at no cost of its own), and
+// JIX_AsyncTimerInvokeCallbacks runs pass on the main thread, before and
+// whether or not the timers' callbacks are blocked. It is never counted as a
+// timer (JIX_AsyncTimerPending). Later calls do nothing.
+void timers_start_housekeeping(void (*pass)(), int interval_ms);
 
 // WAIT, seconds: sleeps the main thread for whole seconds and then the
 // fraction, stopping early when an interrupt is requested.

@@ -12,6 +12,7 @@
 #include "files/streams/sfile.hpp"
 #include "host/uicb.hpp"
 #include "runtime/messages/msg_texts.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace jix {
 namespace {
@@ -42,12 +43,37 @@ bool read_whole_line(FILE *f, std::string &line) {
   return any;
 }
 
+// True when the stream holds input read ahead, which a wait on its
+// descriptor would not see.
+bool input_read_ahead(FILE *f) {
+#ifdef __GLIBC__
+  return f->_IO_read_ptr < f->_IO_read_end;
+#else
+  return true;  // not known: read without waiting
+#endif
+}
+
+// Before a read of standard input that would block: while the toolkit runs
+// the waits, the input is waited for in its loop, as at the prompt, so that
+// the windows are painted and answer while the session waits for a pipe or
+// a file. 1 when input is there (or the read is to go on at once), 2 when
+// events wait for managed widgets.
+int wait_for_stdin() {
+  if (!winsys::idle_wait_active() || input_read_ahead(stdin)) return 1;
+  const int fd = fileno(stdin);
+  for (;;) {
+    const int which = JIX_WinIdleWait(&fd, 1, -1);
+    if (which == 0) return 1;
+    if (which == -3) return 2;
+  }
+}
+
 // The reader used when no host has registered one: the prompt, then a line of
 // standard input (its line end dropped). A line longer than the line record
 // takes is refused whole, with a word, and the next one read: run cut, it
 // would do something else than what was written. For a caller that asks for
 // less, the line is cut to its capacity. 1 with a line, 0 at the end of
-// input.
+// input, 2 when events wait for managed widgets (the line is read after them).
 int read_stdin_line(int continuation) {
   const size_t capacity = static_cast<size_t>(std::max(0, g_host.capacity));
   size_t have = continuation ? std::min(std::strlen(g_line), capacity) : 0;
@@ -55,6 +81,7 @@ int read_stdin_line(int continuation) {
   for (;;) {
     if (g_host.prompt_len) JIX_Tout(JIX_TOUT_F_FLUSH, g_host.prompt, g_host.prompt_len);
     std::fflush(stdout);
+    if (wait_for_stdin() == 2) return 2;
     if (!read_whole_line(stdin, line)) return 0;
     if (have + line.size() <= capacity) break;
     if (capacity < JIX_RLINE_MAX) {

@@ -34,6 +34,7 @@
 #include "runtime/routines/scope.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/structs/structref.hpp"
+#include "runtime/sysvars/sysvar.hpp"
 #include "runtime/containers/hash.hpp"
 #include "runtime/containers/list.hpp"
 #include "runtime/routines/sysrtn.hpp"
@@ -2143,6 +2144,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         // reference.
         bool indexed = *pc == OP_SYSVINDEXREFBASE;
         JIX_SYSVAR *sv = sysvar_operand(pc, indexed ? 2 : 1);
+        sysvar_before_read(sv);
         bool pop = indexed && pc[1] != 0;
         int n = indexed ? pc[3] : 0;
         uint32_t kinds = indexed ? op_u32(pc, 4) : 0;

@@ -22,6 +22,7 @@ JIX_WIN_STATE g_state = [] {
   s.screen_width = 1280;
   s.screen_height = 1024;
   s.visual_depth = 24;
+  s.displayable_colors = int64_t{1} << 24;
   s.cursor.mode = -1;
   s.cursor.shown = 1;
   s.cursor.last_x = s.cursor.last_y = -1;
@@ -38,6 +39,9 @@ JIX_DEVICE g_win = [] {
   d.x_ch_size = 6;
   d.y_ch_size = 9;
   d.x_px_cm = d.y_px_cm = 40.0f;
+  // A true-colour display's colours until the display is measured.
+  d.table_size = 256;
+  d.n_colors = 16777216;
   d.fill_dist = 1;
   d.window = -1;
   d.flags = JIX_D_TRUETYPE | 0x10000 | JIX_D_KEEP_POINTER | JIX_D_READ_PIXELS | 0x3C;
@@ -98,7 +102,16 @@ void win_device_chosen() {
                  JIX_WIN_DEFAULT_FONT_HEIGHT);
 }
 
+void win_display_needed() {
+  if (!g_measured) win_measure_display();
+}
+
+void win_measure_display_if_free() {
+  if (!winsys::display_test_pending()) win_display_needed();
+}
+
 void win_font_needed() {
+  win_display_needed();
   if (!g_state.font) JIX_WINMeasureFont();
 }
 
@@ -241,7 +254,9 @@ void JIX_WINMeasureFont(void) {
 }
 
 void JIX_WINInit(void) {
-  if (!g_measured) win_measure_display();
+  // An X display's screen is asked at the first need; its colours are true
+  // colour, so the table below is not wanted for it.
+  win_measure_display_if_free();
   g_state.retain_default = static_cast<int32_t>(JIX_PrefValueJIX_GR_WIN_RETAIN());
   // The hardware font is measured when the device first becomes current
   // (dgraphics/graphics.cpp).

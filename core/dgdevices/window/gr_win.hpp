@@ -135,6 +135,12 @@ JIX_DEVICE &win_device();
 // Measures the display into the state and the record from the window
 // layer's screen facts (fixed facts when there is no display).
 void win_measure_display();
+// The display measured, when it has not been: at start-up only where that
+// needs no connection to a display server, else at the first need (a
+// window or pixmap, DEVICE, HELP, a read of !D).
+void win_display_needed();
+// At start-up: measures the display now when that connects to nothing.
+void win_measure_display_if_free();
 // The device is chosen: until its font is made, the record holds the system
 // font's character size from the font's fixed metrics.
 void win_device_chosen();

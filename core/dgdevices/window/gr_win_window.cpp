@@ -187,6 +187,8 @@ using namespace jix;
 extern "C" {
 
 JIX_WIN_WINDOW *JIX_WINWindowFind(int index, int create) {
+  // Every window and pixmap is made through here: the screen is measured.
+  if (index < 0 || create) win_display_needed();
   JIX_WIN_STATE &s = win_state();
   if (index < 0) {
     JIX_WIN_WINDOW *w = s.free_high;

@@ -241,6 +241,7 @@ JIX_SYSVAR *JIX_SysvarDefine(const char *name, JIX_VPTR value, int readonly, JIX
 }
 
 JIX_VPTR JIX_SysvarGet(JIX_SYSVAR *sv) {
+  sysvar_before_read(sv);
   JIX_VARIABLE *tmpl = &sv->template_var;
   require_definition(tmpl, sv->name->name);
   if (sv->get) {

@@ -73,6 +73,9 @@ struct SysvarRow {
   JIX_SYSVAR_GET_CB get;
   JIX_SYSVAR_SET_CB set;
   JIX_SYSV_STRUCT_INIT structure;  // structure variables
+  // Run before every read of the value (whole or through its fields), so
+  // that what it shows may be made when first wanted; null: none.
+  void (*before_read)() = nullptr;
 };
 
 template <class T> void *sysvar_addr(T &v) { return const_cast<void *>(static_cast<const void *>(&v)); }
@@ -127,6 +130,14 @@ int sysvar_builtin_count();
 // Enters the built-in records (start-up and reset): inserted, counted, and
 // their initialisation callbacks run.
 void sysvar_enter_builtins(bool first);
+// The flag of a built-in record whose row has a before_read hook.
+inline constexpr int16_t kSysvarReadHook = 0x200;
+void sysvar_run_read_hook(JIX_SYSVAR *sv);
+// What every reader of a value does first: runs its row's before_read hook.
+inline void sysvar_before_read(JIX_SYSVAR *sv) {
+  if (sv->flags & kSysvarReadHook) [[unlikely]]
+    sysvar_run_read_hook(sv);
+}
 // Points the built-in structure variable of that name at another record of
 // its structure (!D at the current device).
 void sysvar_view_record(const char *name, void *record);

@@ -402,6 +402,13 @@ void sysvar_view_record(const char *name, void *record) {
     }
 }
 
+void sysvar_run_read_hook(JIX_SYSVAR *sv) {
+  int n = 0;
+  const SysvarRow *table = rows(&n);
+  const std::ptrdiff_t i = sv - g_records;
+  if (i >= 0 && i < n && table[i].before_read) table[i].before_read();
+}
+
 void sysvar_enter_builtins(bool first) {
   int n = 0;
   const SysvarRow *table = rows(&n);
@@ -411,7 +418,7 @@ void sysvar_enter_builtins(bool first) {
       const SysvarRow &row = table[i];
       sv = JIX_SYSVAR{};
       sv.name = JIX_IdentHash(row.name, 0, JIX_IDENT_F_NOCOPY, MSG_EXIT, nullptr);
-      sv.flags = static_cast<int16_t>(row.flags | JIX_SYSV_F_BUILTIN);
+      sv.flags = static_cast<int16_t>(row.flags | JIX_SYSV_F_BUILTIN | (row.before_read ? kSysvarReadHook : 0));
       sv.template_var.type = row.type;
       sv.template_var.flags = row.var_flags;
       sv.data = row.data;

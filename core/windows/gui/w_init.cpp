@@ -18,6 +18,7 @@
 #include "widgets/widgets.hpp"
 #include "windows/propsheet/w_propsheet_window.hpp"
 #include "windows/gui/w_main.hpp"
+#include "windows/gui/win_msgloop.hpp"
 #include "windows/gui/win_services.hpp"
 #include "windows/layer/winsys.hpp"
 
@@ -93,7 +94,9 @@ extern "C" {
 void JIX_WinInitMainWindow(void *main_window) {
   g_main_window = main_window;
   if (g_gui_initialised) return;
-  JIX_WinMeasureDisplay();
+  // An X display is measured at its first need (win_display_needed), so
+  // that a session that draws nothing never connects to it.
+  win_measure_display_if_free();
   JIX_WinScreenInit();
   if (!serves_boxes()) return;
   // A callback the host registered before stays in force.
@@ -144,6 +147,8 @@ void JIX_WinInitGUI(void) {
   // its class when it is made.
   g_gui_initialised = true;
   win_install_key_filter();
+  // While a program runs, the toolkit's windows show what the devices drew.
+  winsys::set_before_paint(win_show_drawings);
   JIX_WinNotifyEnabled = 1;
   JIX_WinInitPalette(g_main_window);
   // The interrupt key is the terminal's (SIGINT), taken only when this

@@ -325,6 +325,8 @@ class Headless final : public Backend {
     return true;
   }
 
+  // Nothing is shown: there is nothing to paint.
+  void paint_pass() override {}
   bool idle_wait_active() override { return false; }
   int idle_wait(const int *, int, int) override { return -1; }
 

@@ -104,32 +104,61 @@ bool x_probe(const char *display_name, XProbe *facts) {
 
 const XProbe &x_probe_facts() { return g_probe; }
 
-bool qt_display_test() {
-  static const bool available = [] {
+namespace {
+
+// What the environment names, read without connecting to anything: whether
+// an X display is to be asked first (QT_QPA_PLATFORM's first present
+// platform is xcb, or DISPLAY alone names one), and whether a platform that
+// needs no server is present (after it, when there is an X display).
+struct NamedPlatforms {
+  bool x = false;
+  bool other = false;
+};
+
+const NamedPlatforms &named_platforms() {
+  static const NamedPlatforms named = [] {
+    NamedPlatforms n;
     const char *platform = std::getenv("QT_QPA_PLATFORM");
     if (platform && *platform) {
       // A list of platforms separated by ';', each perhaps with ':options'.
       std::string list(platform);
       std::size_t at = 0;
-      while (at <= list.size()) {
+      while (at <= list.size() && !n.other) {
         std::size_t end = list.find(';', at);
         if (end == std::string::npos) end = list.size();
         std::string name = list.substr(at, end - at);
         name = name.substr(0, name.find(':'));
         if (!name.empty() && platform_plugin_present(name)) {
-          if (name != "xcb") return true;
-          if (x_probe(nullptr, &g_probe)) return true;
+          if (name != "xcb")
+            n.other = true;
+          else if (!n.other)
+            n.x = true;
         }
         at = end + 1;
       }
-      return false;
+      return n;
     }
     const char *display = std::getenv("DISPLAY");
-    if (!display || !*display) return false;
-    return platform_plugin_present("xcb") && x_probe(nullptr, &g_probe);
+    n.x = display && *display && platform_plugin_present("xcb");
+    return n;
+  }();
+  return named;
+}
+
+bool g_display_tested = false;
+
+}  // namespace
+
+bool qt_display_test() {
+  static const bool available = [] {
+    g_display_tested = true;
+    const NamedPlatforms &n = named_platforms();
+    return (n.x && x_probe(nullptr, &g_probe)) || n.other;
   }();
   return available;
 }
+
+bool qt_display_test_pending() { return !g_display_tested && named_platforms().x; }
 
 bool probe_screen_facts(ScreenFacts *f) {
   *f = ScreenFacts{};

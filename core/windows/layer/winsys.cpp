@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "host/thread.hpp"
+#include "host/timers.hpp"
 #include "runtime/messages/fp_quiet.hpp"
 #include "runtime/messages/unwind.hpp"
 #include "windows/qt/qt_app.hpp"
@@ -58,7 +59,12 @@ Backend *backend() {
 // it exists, so such a call is answered as the back end would answer it
 // without loading the toolkit.
 Backend *made_backend() {
-  if (active_system() == System::kQt && !g_chosen) return nullptr;
+  // Before the display test nothing can have been made: it is not asked for
+  // that (it connects to the X server).
+  if (!g_chosen) {
+    if (display_test_pending()) return nullptr;
+    if (active_system() == System::kQt) return nullptr;
+  }
   return backend();
 }
 
@@ -75,17 +81,28 @@ struct RaiseOnReturn {
 
 }  // namespace
 
+namespace {
+// The headless back end JIX_WINDOW_SYSTEM chooses, or kNone.
+System chosen_headless() {
+  const char *chosen = std::getenv("JIX_WINDOW_SYSTEM");
+  if (chosen && std::strcmp(chosen, "headless") == 0) return System::kHeadless;
+  if (chosen && std::strcmp(chosen, "headless8") == 0) return System::kHeadless8;
+  return System::kNone;
+}
+}  // namespace
+
 System active_system() {
   static const System system = [] {
-    const char *chosen = std::getenv("JIX_WINDOW_SYSTEM");
-    if (chosen && std::strcmp(chosen, "headless") == 0) return System::kHeadless;
-    if (chosen && std::strcmp(chosen, "headless8") == 0) return System::kHeadless8;
+    const System headless = chosen_headless();
+    if (headless != System::kNone) return headless;
     return qt_display_test() ? System::kQt : System::kNone;
   }();
   return system;
 }
 
 bool display_available() { return active_system() != System::kNone; }
+
+bool display_test_pending() { return chosen_headless() == System::kNone && qt_display_test_pending(); }
 
 bool application_exists() { return qt_application_made(); }
 
@@ -212,10 +229,27 @@ const char *standard_cursor_shape(int id) {
     if (b) b->expr; \
   } while (0)
 
+namespace {
+void (*g_before_paint)() = nullptr;
+
+void periodic_paint() {
+  if (g_before_paint) g_before_paint();
+  paint_pass();
+}
+}  // namespace
+
+void set_before_paint(void (*hook)()) { g_before_paint = hook; }
+
 WindowId create_window(const CreateParams &params) {
   if (!on_gui_thread()) return kNoWindow;
   RaiseOnReturn raise;
-  JIX_WS_CALL(create_window(params), kNoWindow);
+  Backend *b = backend();
+  if (!b) return kNoWindow;
+  FpQuiet quiet;
+  const WindowId made = b->create_window(params);
+  // Only the toolkit shows windows through a loop of its own.
+  if (made != kNoWindow && active_system() == System::kQt) timers_start_housekeeping(periodic_paint, kPaintTickMs);
+  return made;
 }
 void destroy_window(WindowId window) {
   RaiseOnReturn raise;
@@ -281,6 +315,11 @@ bool wait_message(int timeout_ms) {
   if (!on_gui_thread()) return false;
   RaiseOnReturn raise;
   JIX_WS_ASK(wait_message(timeout_ms), false);
+}
+void paint_pass() {
+  if (!on_gui_thread()) return;
+  RaiseOnReturn raise;
+  JIX_WS_TELL(paint_pass());
 }
 bool idle_wait_active() {
   if (!on_gui_thread()) return false;

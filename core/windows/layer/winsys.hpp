@@ -42,6 +42,10 @@ System active_system();
 // an X server that answers a connection. Headless back ends count as a
 // display. Cached after the first call.
 bool display_available();
+// True while display_available() has not been asked and its answer needs a
+// connection to an X server (DISPLAY names one): the environment names a
+// display, which may yet not answer. Connects to nothing.
+bool display_test_pending();
 // True once the toolkit's application object exists (test hook: a program
 // that makes no window must never make it).
 bool application_exists();
@@ -262,6 +266,12 @@ void set_display_palette(int first, int count, const std::uint32_t *rgb);
 // Delivers pending messages until none are left or a paint message was
 // delivered; true when any was delivered.
 bool pump_messages();
+// While a program runs: lets the toolkit show what was drawn (its paint
+// and expose events, the mapping of new windows and the rest of its
+// housekeeping) without waiting. Input stays queued, and every message for
+// a window procedure waits for the next pump, so that nothing of the
+// program's own runs from here: the windows show their images as they are.
+void paint_pass();
 // Waits until a message arrives (at most timeout_ms; −1 for no limit) and
 // delivers what is pending; false on timeout or when no window system runs.
 bool wait_message(int timeout_ms);
@@ -494,6 +504,12 @@ bool ring_bell();
 // does not see. It may raise like a window procedure. Null: none.
 using KeyFilter = bool (*)(WindowId window, const Message &message);
 void set_key_filter(KeyFilter filter);
+// From the first window the toolkit shows on, a paint_pass falls due every
+// kPaintTickMs while a program runs, taken at the interpreter's periodic
+// checks (the core's timer poll); before each pass the hook set here runs
+// (the core shows what its devices hold back). Null: none.
+inline constexpr int kPaintTickMs = 50;
+void set_before_paint(void (*hook)());
 // True when Ctrl+Break was pressed on one of the toolkit's top-level windows
 // since the last call (an application event filter takes the key, so no
 // window procedure sees it). False while no application object exists.

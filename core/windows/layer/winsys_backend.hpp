@@ -51,6 +51,7 @@ class Backend {
   virtual void set_display_palette(int first, int count, const std::uint32_t *rgb) = 0;
 
   virtual bool pump_messages() = 0;
+  virtual void paint_pass() = 0;
   virtual bool wait_message(int timeout_ms) = 0;
   virtual bool idle_wait_active() = 0;
   virtual int idle_wait(const int *fds, int nfds, int timeout_ms) = 0;

@@ -105,7 +105,15 @@ QApplication *qt_application() {
   const char *current = std::setlocale(LC_ALL, nullptr);
   const std::string saved = current ? current : "C";
   qt_give_runtime_dir(nullptr);
+  // Qt's own event dispatcher, not the GLib one: the paint passes made
+  // while a program runs leave the X input they hold back in a queue of the
+  // X platform that the GLib dispatcher only looks at again when the next X
+  // event arrives (a click would wait for the next move of the mouse); Qt's
+  // dispatcher takes it at its next pass. Only this application object is
+  // made so: the programs SPAWN starts keep the environment as it was.
+  const bool no_glib = !std::getenv("QT_NO_GLIB") && ::setenv("QT_NO_GLIB", "1", 0) == 0;
   g_app.app = std::make_unique<QApplication>(g_argc, g_argv);
+  if (no_glib) ::unsetenv("QT_NO_GLIB");
   std::setlocale(LC_ALL, saved.c_str());
   g_app.thread = std::this_thread::get_id();
   QApplication::setQuitOnLastWindowClosed(false);

@@ -11,6 +11,9 @@ namespace jix::winsys {
 // directories, or (no QT_QPA_PLATFORM) DISPLAY names an X server that
 // answers a connection. A plugin named xcb needs the answering server too.
 bool qt_display_test();
+// True while qt_display_test has not run and would connect to an X server:
+// its answer is not known without that connection.
+bool qt_display_test_pending();
 // True once the QApplication has been made.
 bool qt_application_made();
 // True on the thread that made it.

@@ -151,6 +151,13 @@ JIXL1GraphicWindow *QtBackend::widget(WindowId window) {
 }
 
 long QtBackend::send(WindowProc proc, WindowId id, const Message &message) {
+  if (painting_only_) {
+    // Held for the next drain; a close is answered when it is delivered.
+    Message held = message;
+    held.window = id;
+    queue_.push_back(std::move(held));
+    return 0;
+  }
   ++handler_depth_;
   const long answer = deliver(proc, id, message);
   --handler_depth_;
@@ -183,6 +190,7 @@ void QtBackend::finish_destroys() {
 }
 
 bool QtBackend::drain(bool paint_stops) {
+  if (painting_only_) return false;
   bool any = false;
   while (!queue_.empty()) {
     Message m = std::move(queue_.front());
@@ -463,6 +471,18 @@ bool QtBackend::pump_messages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (handler_depth_ == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return drain(true) || any;
+}
+
+void QtBackend::paint_pass() {
+  // Not from inside a handler or another pass: the loop that runs that
+  // delivers these events itself.
+  if (!qt_application_made() || handler_depth_ > 0 || painting_only_) return;
+  painting_only_ = true;
+  struct Restore {
+    bool &flag;
+    ~Restore() { flag = false; }
+  } restore{painting_only_};
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool QtBackend::wait_message(int timeout_ms) {

@@ -87,6 +87,7 @@ class QtBackend final : public Backend {
   void present(WindowId window, const ImageView &image, Rect rect) override;
   void set_display_palette(int first, int count, const std::uint32_t *rgb) override;
   bool pump_messages() override;
+  void paint_pass() override;
   bool wait_message(int timeout_ms) override;
   bool idle_wait_active() override;
   int idle_wait(const int *fds, int nfds, int timeout_ms) override;
@@ -264,6 +265,9 @@ class QtBackend final : public Backend {
   bool drain_scheduled_ = false;
   bool abandoned_ = false;
   int handler_depth_ = 0;
+  // Inside paint_pass: the messages for window procedures are queued for
+  // the next drain.
+  bool painting_only_ = false;
   std::map<CursorId, QCursor> cursors_;
   CursorId last_cursor_ = 0;
   std::map<std::string, CursorId> class_cursors_;

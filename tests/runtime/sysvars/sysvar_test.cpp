@@ -167,7 +167,10 @@ TEST_F(Sysvar, BuiltinTableTypesAndFlags) {
     EXPECT_STREQ(sv->name->name, r.name);
     EXPECT_EQ(sv->template_var.type, r.type) << r.name;
     EXPECT_EQ((sv->template_var.flags & JIX_VAR_READONLY) != 0, r.readonly) << r.name;
-    EXPECT_EQ(sv->flags & ~(JIX_SYSV_F_GET_OWN), r.flags | JIX_SYSV_F_BUILTIN) << r.name;
+    EXPECT_EQ(sv->flags & ~(JIX_SYSV_F_GET_OWN | jix::kSysvarReadHook), r.flags | JIX_SYSV_F_BUILTIN) << r.name;
+    // The graphics records the start-up device fills in at the first need.
+    const bool hooked = std::string(r.name) == "!D" || std::string(r.name) == "!P";
+    EXPECT_EQ((sv->flags & jix::kSysvarReadHook) != 0, hooked) << r.name;
   }
   EXPECT_EQ(JIX_SysvarTraverseNum(), 36);
   EXPECT_TRUE(find("!TRUE")->template_var.flags & JIX_VAR_BOOLEAN);
