@@ -35,6 +35,7 @@ namespace jix {
 namespace {
 
 constexpr int32_t kFormatVersion = 12;
+constexpr JIX_FILEINT kStreamBuffer = 64 << 10;
 constexpr int kIdentLimit = 1000;
 constexpr int kInfoLimit = 255;
 constexpr UCHAR kRefsMask = JIX_VAR_ARRAY | JIX_VAR_FILE | JIX_VAR_STRUCT;
@@ -116,11 +117,16 @@ void put_text(const char *text) {
   if (!JIX_SFileXdrCString(E().s, &p, 0xFFFFFFFFu, MSG_SUPPRESS, es.get())) raise(es.get());
 }
 
+// A text of at most limit bytes into buf (limit + 1 bytes), its end marked.
+void get_text_into(char *buf, int limit) {
+  LocalErrstate es(nullptr);
+  buf[0] = '\0';
+  if (!JIX_SFileXdrCString(E().s, &buf, static_cast<uint32_t>(limit), MSG_SUPPRESS, es.get())) raise(es.get());
+}
+
 std::string get_text(int limit) {
   std::string buf(static_cast<size_t>(limit) + 1, '\0');
-  char *p = buf.data();
-  LocalErrstate es(nullptr);
-  if (!JIX_SFileXdrCString(E().s, &p, static_cast<uint32_t>(limit), MSG_SUPPRESS, es.get())) raise(es.get());
+  get_text_into(buf.data(), limit);
   buf.resize(std::strlen(buf.c_str()));
   return buf;
 }
@@ -128,10 +134,10 @@ std::string get_text(int limit) {
 void put_ident(const JIX_IDENT *id) { put_text(id ? id->name : ""); }
 
 JIX_IDENT *get_ident(bool upcase = false) {
-  std::string t = get_text(kIdentLimit);
-  if (t.empty()) return nullptr;
-  JIX_IDENT *id = JIX_IdentHash(t.c_str(), 0, upcase ? JIX_IDENT_F_UPCASE : 0, MSG_LONGJMP, nullptr);
-  return id;
+  char text[kIdentLimit + 1];
+  get_text_into(text, kIdentLimit);
+  if (!text[0]) return nullptr;
+  return JIX_IdentHash(text, 0, upcase ? JIX_IDENT_F_UPCASE : 0, MSG_LONGJMP, nullptr);
 }
 
 void put_string(JIX_STRING *str) {
@@ -246,9 +252,20 @@ template <class Body> void write_record(int32_t type, Body body) {
   }
   scramble_on(false);
   JIX_FILEINT end = tell();
-  seek(e.rec_start);
-  write_header(type, end);
-  seek(end);
+  // The header's words as write_header gives them, filled in where they
+  // still wait in the stream's buffer or written in place, the stream left
+  // where it is; a stream that cannot is sought back and forth.
+  uint32_t words[4] = {static_cast<uint32_t>(type), static_cast<uint32_t>(static_cast<uint64_t>(end) & 0xFFFFFFFFu),
+                       static_cast<uint32_t>(static_cast<uint64_t>(end) >> 32), 0};
+  for (uint32_t &w : words) w = __builtin_bswap32(w);
+  LocalErrstate es(nullptr);
+  const int put = e.compressed ? -1 : sfile_write_at(e.s, e.rec_start, words, sizeof words, MSG_SUPPRESS, es.get());
+  if (put == 0) raise(es.get());
+  if (put < 0) {
+    seek(e.rec_start);
+    write_header(type, end);
+    seek(end);
+  }
   e.next = end;
 }
 
@@ -1470,6 +1487,9 @@ int open_unit(const char *name, int access, int flags, int action) {
   args.flags = flags;
   args.expand_type = 1;
   args.get_lun = 1;
+  // Records are read and written in few system calls, their headers
+  // filled in while they wait in the buffer.
+  if (!(flags & JIX_FILE_F_COMPRESS)) args.bufsize = kStreamBuffer;
   LocalErrstate es(nullptr);
   const uint32_t options = (access & JIX_FILE_ACCESS_NEW) ? kSFileOptReplace : 0;
   int unit = unit_open(name, &args, options, MSG_SUPPRESS, es.get());
