@@ -234,6 +234,18 @@ const JIX_SFILE_XDR_CODER jix_sfile_xdr_plain[16] = JIX_XDR_CODERS(&jix_sfile_pl
 const JIX_SFILE_XDR_CODER jix_sfile_xdr_zlib[16] = JIX_XDR_CODERS(&jix_sfile_zlib_pair);
 #undef JIX_XDR_CODERS
 
+int JIX_SFileXdrWords(JIX_SFILE *s, uint32_t *words, JIX_MEMINT n, int action, JIX_ERRSTATE *es) {
+  if (!state_of(s)) {
+    xdr_failed(s, action, es);
+    return 0;
+  }
+  if (n <= 0) return 1;
+  if (JIX_SFileRead(words, 4, n, s, action, es) != n) return 0;
+  if (scrambling(s)) JIX_SFileScramble(s, reinterpret_cast<UCHAR *>(words), 4 * n);
+  for (JIX_MEMINT i = 0; i < n; ++i) words[i] = get_be32(reinterpret_cast<const UCHAR *>(words + i));
+  return 1;
+}
+
 int JIX_SFileXdrLongRaw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
   return JIX_SFileXdrElement(s, value, 4, Held::Word, jix_sfile_raw_pair, action, es);
 }

@@ -106,6 +106,11 @@ template <class T, int Code> T get_element() {
   return v;
 }
 int32_t get_long() { return get_element<int32_t, JIX_TYP_LONG>(); }
+// n words read as n LONG elements are, at once.
+void get_words(uint32_t *w, int n) {
+  LocalErrstate es(nullptr);
+  if (!JIX_SFileXdrWords(E().s, w, n, MSG_SUPPRESS, es.get())) raise(es.get());
+}
 uint32_t get_ulong() { return get_element<uint32_t, JIX_TYP_ULONG>(); }
 JIX_LONG64 get_hyper() { return get_element<JIX_LONG64, JIX_TYP_LONG64>(); }
 UCHAR get_byte() { return get_element<UCHAR, JIX_TYP_BYTE>(); }
@@ -201,6 +206,15 @@ int32_t header_get_long() {
                           : jix_sfile_xdr_plain[JIX_TYP_LONG](E().s, &v, MSG_SUPPRESS, es.get());
   if (!ok) raise(es.get());
   return v;
+}
+
+// The four words of a record header (five when the offsets are 64-bit).
+void header_get_words(uint32_t *w, int n) {
+  if (E().compressed) {
+    for (int i = 0; i < n; ++i) w[i] = static_cast<uint32_t>(header_get_long());
+    return;
+  }
+  get_words(w, n);
 }
 
 void write_header(int32_t type, JIX_FILEINT next) {
@@ -307,15 +321,29 @@ ArrayDesc read_array_desc() {
   int32_t tag = get_long();
   if (tag != kTagArrayDesc && tag != kTagArrayDesc64) bad_item();
   const bool wide = tag == kTagArrayDesc64;
-  auto size = [&]() -> JIX_MEMINT { return wide ? get_hyper() : get_long(); };
-  d.elt_len = size();
-  d.arr_len = size();
-  d.n_elts = size();
-  d.n_dim = get_byte();
-  d.flags = static_cast<UCHAR>(get_byte() & ~JIX_ARR_SHM);
-  d.unit = get_short();
-  if (!wide && get_long() != JIX_MAX_ARRAY_DIM) bad_item();
-  for (auto &x : d.dim) x = size();
+  if (!wide) {
+    // The sizes, the BYTE, BYTE and INT words and the dimensions' count
+    // and lengths, as LONG elements, read at once.
+    uint32_t w[7 + JIX_MAX_ARRAY_DIM];
+    get_words(w, 7 + JIX_MAX_ARRAY_DIM);
+    const auto size = [&](int i) -> JIX_MEMINT { return static_cast<int32_t>(w[i]); };
+    d.elt_len = size(0);
+    d.arr_len = size(1);
+    d.n_elts = size(2);
+    d.n_dim = static_cast<UCHAR>(w[3]);
+    d.flags = static_cast<UCHAR>(static_cast<UCHAR>(w[4]) & ~JIX_ARR_SHM);
+    d.unit = static_cast<int16_t>(w[5]);
+    if (size(6) != JIX_MAX_ARRAY_DIM) bad_item();
+    for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i) d.dim[i] = size(7 + i);
+  } else {
+    d.elt_len = get_hyper();
+    d.arr_len = get_hyper();
+    d.n_elts = get_hyper();
+    d.n_dim = get_byte();
+    d.flags = static_cast<UCHAR>(get_byte() & ~JIX_ARR_SHM);
+    d.unit = get_short();
+    for (auto &x : d.dim) x = get_hyper();
+  }
   if (d.flags & JIX_ARR_FILE_OFFSET) d.offset = get_hyper();
   // The shape must describe the elements.
   if (d.n_dim < 1 || d.n_dim > JIX_MAX_ARRAY_DIM || d.n_elts < 1) bad_item();
@@ -1227,20 +1255,12 @@ void restore_heap_data() {
 bool read_header(int32_t &type, JIX_FILEINT at) {
   Engine &e = E();
   e.rec_start = at;
-  type = header_get_long();
-  uint32_t low = static_cast<uint32_t>(header_get_long());
-  JIX_FILEINT next;
-  if (e.promote64) {
-    uint32_t high = static_cast<uint32_t>(low);
-    uint32_t low2 = static_cast<uint32_t>(header_get_long());
-    next = static_cast<JIX_FILEINT>((static_cast<uint64_t>(high) << 32) | low2);
-    header_get_long();
-    header_get_long();
-  } else {
-    uint32_t high = static_cast<uint32_t>(header_get_long());
-    header_get_long();
-    next = static_cast<JIX_FILEINT>((static_cast<uint64_t>(high) << 32) | low);
-  }
+  uint32_t w[5];
+  header_get_words(w, e.promote64 ? 5 : 4);
+  type = static_cast<int32_t>(w[0]);
+  // 64-bit offsets: high word first; else the low word first.
+  const uint64_t next_bits = e.promote64 ? (uint64_t{w[1]} << 32) | w[2] : (uint64_t{w[2]} << 32) | w[1];
+  const auto next = static_cast<JIX_FILEINT>(next_bits);
   e.next = next;
   if (type == kRecEnd) return false;
   if (type == kRecUnfinished) {
