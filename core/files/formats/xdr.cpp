@@ -135,6 +135,7 @@ int JIX_SFileXdrElement(JIX_SFILE *s, void *value, int width, Held held, const J
   }
   encode(held, value, bytes);
   if (scrambling(s)) JIX_SFileScramble(s, bytes, width);
+  if (&pair == &jix_sfile_plain_pair && sfile_put_buffered(s, bytes, width)) return 1;
   return pair.write(bytes, width, 1, s, action, es) == 1 ? 1 : 0;
 }
 

@@ -364,6 +364,7 @@ JIX_MEMINT JIX_SFileWrite(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JI
                           JIX_ERRSTATE *es) {
   JIX_MEMINT total = n * elt_size;
   if (total <= 0) return 0;
+  if (sfile_put_buffered(s, buf, total)) return n;
   if (unread_input(s) && !JIX_SFileFlush(s, action, es)) return 0;
   const char *p = static_cast<const char *>(buf);
   JIX_MEMINT done = 0;

@@ -155,6 +155,20 @@ inline bool sfile_take_buffered(JIX_SFILE *s, void *out, JIX_MEMINT n) {
   return true;
 }
 
+// Puts n bytes into the buffer's waiting output where it has room for them
+// and more, as JIX_SFileWrite would; false, with nothing written, where
+// the write would take another way (a flush, unread input, a stream written
+// through).
+inline bool sfile_put_buffered(JIX_SFILE *s, const void *bytes, JIX_MEMINT n) {
+  if (!s->write_buffered || (!s->dirty && s->fill != s->cursor) || s->limit - s->fill <= n ||
+      (s->methods == &jix_sfile_sys_methods && s->handle2 == 1))
+    return false;
+  std::memcpy(s->fill, bytes, static_cast<size_t>(n));
+  s->fill += n;
+  s->dirty = 1;
+  return true;
+}
+
 // Positional reads, for a reader that shares one large read of a disk file
 // between threads. sfile_read_at_start gives the stream's position when its
 // next `bytes` bytes can be read with sfile_read_at: a system-kind stream
