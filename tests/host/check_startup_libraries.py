@@ -29,8 +29,6 @@ MESA = ["libjix_mesa.so", "libOSMesa"]
 TESS = ["libjix_tess.so", "libGLU"]
 PRINT = ["libjix_print.so", "libcups"]
 FONTS = ["libjix_fonts.so", "libfontconfig", "libfreetype", "libcairo"]
-# The system's RPC library and what it brings: the XDR files are coded
-# without it, so that no session maps it.
 XDR = ["libtirpc", "libgssapi_krb5", "libkrb5"]
 X11 = ["libX11", "libxcb.so"]
 EVERY = QT + MESA + TESS + PRINT + FONTS + XDR + X11 + ["libGL.so", "libEGL", "libLLVM", "libgnutls"]
@@ -147,7 +145,7 @@ else:
 FIRST_USES = [
     ("xdr", "a = 5 & save, a, filename = filepath('startup.sav', /tmp) & a = 0 & "
             "restore, filepath('startup.sav', /tmp) & print, 'restored', a\n",
-     "restored 5", [], EVERY),
+     "restored 5", XDR[:1], others(XDR)),
     ("tessellation", "t = obj_new('JIXgrTessellator') & t->addpolygon, [0, 1, 1, 0], [0, 0, 1, 1] & "
                      "print, 'tessellated', t->tessellate(v, c), n_elements(c)\n",
      "tessellated 1 8", TESS, others(TESS)),

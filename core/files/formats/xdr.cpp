@@ -1,11 +1,16 @@
 // XDR element coders and the record scramble (see files/formats/xdr.hpp).
 #include "files/formats/xdr.hpp"
 
+#include <rpc/types.h>
+#include <rpc/xdr.h>
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+
 #include <array>
 #include <climits>
-#include <cstdint>
 #include <cstring>
-#include <new>
+#include <type_traits>
 
 #include "files/streams/compress.hpp"
 
@@ -13,6 +18,7 @@ namespace jix {
 namespace {
 
 struct XdrState {
+  XDR xdrs;
   char scratch[8];
 };
 
@@ -39,89 +45,66 @@ constexpr int kTable1 = 8831, kTable2 = 1051;
 const std::array<UCHAR, kTable1> g_table1 = make_table<kTable1>(0x6A1D2C39u);
 const std::array<UCHAR, kTable2> g_table2 = make_table<kTable2>(0x13579BDFu);
 
-// How an element's value is held in memory: the width of its stored word(s)
-// comes with the coder. A BYTE, INT or UINT value is stored as a whole
-// word, widened as the standard widens a char, short or unsigned short
-// (the first two with their sign), and read back by its low bits.
-enum class Held { Char, Short, UShort, Word, Hyper };
+// The XDR routines of the system's RPC library, loaded at the first XDR
+// stream (the library brings the Kerberos libraries with it, which a
+// session that writes no XDR file need not map); null when it cannot be
+// loaded, and every XDR stream then fails.
+struct Routines {
+  decltype(&::xdrmem_create) mem_create;
+  decltype(&::xdr_char) char_;
+  decltype(&::xdr_short) short_;
+  decltype(&::xdr_u_short) ushort_;
+  decltype(&::xdr_int) int_;
+  decltype(&::xdr_u_int) uint_;
+  decltype(&::xdr_float) float_;
+  decltype(&::xdr_double) double_;
+  decltype(&::xdr_int64_t) int64_;
+};
 
-// The big-endian bytes of words to and from memory.
-void put_be32(UCHAR *p, uint32_t v) {
-  v = __builtin_bswap32(v);
-  std::memcpy(p, &v, 4);
-}
-uint32_t get_be32(const UCHAR *p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return __builtin_bswap32(v);
-}
-
-void encode(Held held, const void *value, UCHAR *bytes) {
-  switch (held) {
-    case Held::Char:
-      put_be32(bytes, static_cast<uint32_t>(int32_t{*static_cast<const signed char *>(value)}));
-      break;
-    case Held::Short: {
-      int16_t v;
-      std::memcpy(&v, value, 2);
-      put_be32(bytes, static_cast<uint32_t>(int32_t{v}));
-      break;
-    }
-    case Held::UShort: {
-      uint16_t v;
-      std::memcpy(&v, value, 2);
-      put_be32(bytes, v);
-      break;
-    }
-    case Held::Word: {
-      uint32_t v;
-      std::memcpy(&v, value, 4);
-      put_be32(bytes, v);
-      break;
-    }
-    case Held::Hyper: {
-      uint64_t v;
-      std::memcpy(&v, value, 8);
-      v = __builtin_bswap64(v);
-      std::memcpy(bytes, &v, 8);
-      break;
-    }
-  }
+const Routines *routines() {
+  static const Routines *const table = []() -> const Routines * {
+    void *h = dlopen("libtirpc.so.3", RTLD_NOW | RTLD_LOCAL);
+    if (!h) return nullptr;
+    static Routines r;
+    auto find = [h](auto &slot, const char *name) {
+      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(h, name));
+      return slot != nullptr;
+    };
+    if (!find(r.mem_create, "xdrmem_create") || !find(r.char_, "xdr_char") || !find(r.short_, "xdr_short") ||
+        !find(r.ushort_, "xdr_u_short") || !find(r.int_, "xdr_int") || !find(r.uint_, "xdr_u_int") ||
+        !find(r.float_, "xdr_float") || !find(r.double_, "xdr_double") || !find(r.int64_, "xdr_int64_t"))
+      return nullptr;
+    return &r;
+  }();
+  return table;
 }
 
-void decode(Held held, const UCHAR *bytes, void *value) {
-  switch (held) {
-    case Held::Char: *static_cast<UCHAR *>(value) = static_cast<UCHAR>(get_be32(bytes)); break;
-    case Held::Short:
-    case Held::UShort: {
-      const auto v = static_cast<uint16_t>(get_be32(bytes));
-      std::memcpy(value, &v, 2);
-      break;
-    }
-    case Held::Word: {
-      const uint32_t v = get_be32(bytes);
-      std::memcpy(value, &v, 4);
-      break;
-    }
-    case Held::Hyper: {
-      uint64_t v;
-      std::memcpy(&v, bytes, 8);
-      v = __builtin_bswap64(v);
-      std::memcpy(value, &v, 8);
-      break;
-    }
-  }
-}
+using Proc = bool_t (*)(XDR *, void *);
+
+// Only called on a stream made by JIX_SFileXdrInit, hence with the routines.
+bool_t x_char(XDR *x, void *v) { return routines()->char_(x, static_cast<char *>(v)); }
+bool_t x_short(XDR *x, void *v) { return routines()->short_(x, static_cast<short *>(v)); }
+bool_t x_ushort(XDR *x, void *v) { return routines()->ushort_(x, static_cast<u_short *>(v)); }
+bool_t x_int(XDR *x, void *v) { return routines()->int_(x, static_cast<int *>(v)); }
+bool_t x_uint(XDR *x, void *v) { return routines()->uint_(x, static_cast<u_int *>(v)); }
+bool_t x_float(XDR *x, void *v) { return routines()->float_(x, static_cast<float *>(v)); }
+bool_t x_double(XDR *x, void *v) { return routines()->double_(x, static_cast<double *>(v)); }
+// One hyper, high word first, for both signs.
+bool_t x_hyper(XDR *x, void *v) { return routines()->int64_(x, static_cast<int64_t *>(v)); }
 
 void xdr_failed(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
   sfile_report(JIX_M_XDR_IOFAIL, JIX_MSG_SYSCODE_NONE, 0, action, es, s);
 }
 
-int JIX_SFileXdrElement(JIX_SFILE *s, void *value, int width, Held held, const JIX_SFILE_PAIR &pair, int action,
+int JIX_SFileXdrElement(JIX_SFILE *s, void *value, int width, Proc proc, const JIX_SFILE_PAIR &pair, int action,
                         JIX_ERRSTATE *es) {
   XdrState *st = state_of(s);
   if (!st) {
     xdr_failed(s, action, es);
+    return 0;
+  }
+  if (!xdr_setpos(&st->xdrs, 0)) {
+    sfile_report(JIX_M_XDR_BADPOINT, JIX_MSG_SYSCODE_NONE, 0, action, es, s, static_cast<JIX_LONG64>(0));
     return 0;
   }
   auto *bytes = reinterpret_cast<UCHAR *>(st->scratch);
@@ -130,21 +113,27 @@ int JIX_SFileXdrElement(JIX_SFILE *s, void *value, int width, Held held, const J
     const bool buffered = &pair == &jix_sfile_plain_pair && sfile_take_buffered(s, bytes, width);
     if (!buffered && pair.read(bytes, width, 1, s, action, es) != 1) return 0;
     if (scrambling(s)) JIX_SFileScramble(s, bytes, width);
-    decode(held, bytes, value);
+    if (!proc(&st->xdrs, value)) {
+      xdr_failed(s, action, es);
+      return 0;
+    }
     return 1;
   }
-  encode(held, value, bytes);
+  if (!proc(&st->xdrs, value)) {
+    xdr_failed(s, action, es);
+    return 0;
+  }
   if (scrambling(s)) JIX_SFileScramble(s, bytes, width);
   if (&pair == &jix_sfile_plain_pair && sfile_put_buffered(s, bytes, width)) return 1;
   return pair.write(bytes, width, 1, s, action, es) == 1 ? 1 : 0;
 }
 
-template <const JIX_SFILE_PAIR *Pair, int Width, Held P>
+template <const JIX_SFILE_PAIR *Pair, int Width, Proc P>
 int coder(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
   return JIX_SFileXdrElement(s, value, Width, P, *Pair, action, es);
 }
 
-template <const JIX_SFILE_PAIR *Pair, int Width, Held P>
+template <const JIX_SFILE_PAIR *Pair, int Width, Proc P>
 int pair_coder(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
   auto *parts = static_cast<UCHAR *>(value);
   return JIX_SFileXdrElement(s, parts, Width, P, *Pair, action, es) &&
@@ -156,7 +145,7 @@ int string_coder(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
 }
 
 int length_word(JIX_SFILE *s, uint32_t *length, int action, JIX_ERRSTATE *es) {
-  return JIX_SFileXdrElement(s, length, 4, Held::Word, jix_sfile_plain_pair, action, es);
+  return JIX_SFileXdrElement(s, length, 4, x_uint, jix_sfile_plain_pair, action, es);
 }
 
 int write_bytes(JIX_SFILE *s, const UCHAR *data, JIX_MEMINT n, int action, JIX_ERRSTATE *es) {
@@ -224,10 +213,10 @@ const JIX_SFILE_PAIR jix_sfile_raw_pair = {JIX_SFileZlibReadRaw, JIX_SFileZlibWr
 
 #define JIX_XDR_CODERS(P) \
   { \
-    coder<P, 4, Held::Word>, coder<P, 4, Held::Char>, coder<P, 4, Held::Short>, coder<P, 4, Held::Word>, \
-        coder<P, 4, Held::Word>, coder<P, 8, Held::Hyper>, pair_coder<P, 4, Held::Word>, string_coder, nullptr, \
-        pair_coder<P, 8, Held::Hyper>, coder<P, 4, Held::Word>, coder<P, 4, Held::Word>, coder<P, 4, Held::UShort>, \
-        coder<P, 4, Held::Word>, coder<P, 8, Held::Hyper>, coder<P, 8, Held::Hyper> \
+    coder<P, 4, x_float>, coder<P, 4, x_char>, coder<P, 4, x_short>, coder<P, 4, x_int>, coder<P, 4, x_float>, \
+        coder<P, 8, x_double>, pair_coder<P, 4, x_float>, string_coder, nullptr, pair_coder<P, 8, x_double>, \
+        coder<P, 4, x_uint>, coder<P, 4, x_uint>, coder<P, 4, x_ushort>, coder<P, 4, x_uint>, coder<P, 8, x_hyper>, \
+        coder<P, 8, x_hyper> \
   }
 // By type code: undefined (as FLOAT), BYTE, INT, LONG, FLOAT, DOUBLE, COMPLEX,
 // STRING, STRUCT (none), DCOMPLEX, PTR, OBJREF, UINT, ULONG, LONG64, ULONG64.
@@ -243,20 +232,33 @@ int JIX_SFileXdrWords(JIX_SFILE *s, uint32_t *words, JIX_MEMINT n, int action, J
   if (n <= 0) return 1;
   if (JIX_SFileRead(words, 4, n, s, action, es) != n) return 0;
   if (scrambling(s)) JIX_SFileScramble(s, reinterpret_cast<UCHAR *>(words), 4 * n);
-  for (JIX_MEMINT i = 0; i < n; ++i) words[i] = get_be32(reinterpret_cast<const UCHAR *>(words + i));
+  // The words' byte order as the unsigned-integer coder gives it, a block
+  // at a time (as array bodies are).
+  for (JIX_MEMINT i = 0; i < n; ++i) words[i] = ntohl(words[i]);
   return 1;
 }
 
 int JIX_SFileXdrLongRaw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
-  return JIX_SFileXdrElement(s, value, 4, Held::Word, jix_sfile_raw_pair, action, es);
+  return JIX_SFileXdrElement(s, value, 4, x_int, jix_sfile_raw_pair, action, es);
 }
 int JIX_SFileXdrLong64Raw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
-  return JIX_SFileXdrElement(s, value, 8, Held::Hyper, jix_sfile_raw_pair, action, es);
+  return JIX_SFileXdrElement(s, value, 8, x_hyper, jix_sfile_raw_pair, action, es);
 }
 
 size_t JIX_SFileXdrStateSize(void) { return sizeof(XdrState); }
 
-void JIX_SFileXdrInit(JIX_SFILE *s, void *block) { s->xdr_state = new (block) XdrState{}; }
+void JIX_SFileXdrInit(JIX_SFILE *s, void *block) {
+  auto *st = new (block) XdrState{};
+  const Routines *r = routines();
+  // Without the routines the stream has no coder, and its every element
+  // fails with the XDR message.
+  if (!r) {
+    s->xdr_state = nullptr;
+    return;
+  }
+  r->mem_create(&st->xdrs, st->scratch, sizeof st->scratch, xdr_decoding(s) ? XDR_DECODE : XDR_ENCODE);
+  s->xdr_state = st;
+}
 
 int JIX_SFileXdrOpaque(JIX_SFILE *s, UCHAR **data, uint32_t *length, uint32_t maximum, int action,
                        JIX_ERRSTATE *es) {

@@ -1,8 +1,8 @@
 // XDR element coders over streams: single elements of every type, counted
 // byte strings and strings move between memory and a stream opened with the
 // XDR attribute (RFC 4506, big-endian, every item a multiple of 4 bytes),
-// each element coded in an 8-byte scratch that each such stream carries.
-// Also the record scramble that SAVE files switch on for the bytes
+// through the memory XDR stream that each such stream carries over an 8-byte
+// scratch. Also the record scramble that SAVE files switch on for the bytes
 // of their compiled-routine records.
 #pragma once
 
