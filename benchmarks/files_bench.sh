@@ -40,7 +40,7 @@
 # replaces the first) beside numpy.save twice over its file, less a process
 # that only makes the array; neither file exists before the run.
 #
-#     benchmarks/files_bench.sh [build/bin/jix [other/bin/jix]]
+#     [ROUNDS=n] [ROWS=text] benchmarks/files_bench.sh [build/bin/jix [other/bin/jix]]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jix="${1:-$root/build/bin/jix}"
@@ -167,6 +167,8 @@ rows = [("RESTORE / numpy.load", pool, ("restore.pro", "empty.pro"), ("load.py",
         ("3,000 vars SAVE x100 / pickle.dump", pool, ("save_many.pro", "make_many.pro"),
          ("dump_many.py", "many.py")),
         ("200 MB SAVE twice / np.save twice", single, ("save2.pro", "make2.pro"), ("save2.py", "make2.py"))]
+# ROWS=text: only the rows whose label holds the text.
+rows = [row for row in rows if os.environ.get("ROWS", "") in row[0]]
 print("load: " + load())
 print("%-38s %-5s %9s %9s %9s %7s %8s" % ("10^8 DOUBLE (800 MB) unless said", "clock", "jix", "other", "numpy", "ratio",
                                          "other/np"))

@@ -18,7 +18,7 @@
 # rounds, and each ratio is taken within its round. With a second jix (the
 # build before a change) it is timed the same way, in the same rounds.
 #
-#     benchmarks/float_math_bench.sh [build/bin/jix [before/bin/jix]] [ROUNDS]
+#     [FUNCTIONS=EXP,ALOG] benchmarks/float_math_bench.sh [build/bin/jix [before/bin/jix]] [ROUNDS]
 # Not run by the test suite.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -64,6 +64,11 @@ ranges = [
     ("10% NaN, Inf, 0 mixed", sprinkled(special + [0.0], 0.1), ["SIN", "COS", "TAN", "EXP"]),
     ("10% NaN, Inf, 0, <0 mixed", sprinkled(special + [0.0, -1.0, -50.0], 0.1), ["ALOG"]),
 ]
+# FUNCTIONS=EXP,ALOG: only those functions.
+if os.environ.get("FUNCTIONS"):
+    only = os.environ["FUNCTIONS"].split(",")
+    ranges = [(name, make, [f for f in fns if f in only]) for name, make, fns in ranges]
+    ranges = [r for r in ranges if r[2]]
 numpy_fn = {"SIN": "sin", "COS": "cos", "TAN": "tan", "EXP": "exp", "ALOG": "log"}
 
 work = tempfile.mkdtemp(prefix="jix_float_math_bench.")

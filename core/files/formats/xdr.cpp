@@ -4,6 +4,7 @@
 #include <rpc/types.h>
 #include <rpc/xdr.h>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
 
 #include <array>
@@ -108,7 +109,9 @@ int JIX_SFileXdrElement(JIX_SFILE *s, void *value, int width, Proc proc, const J
   }
   auto *bytes = reinterpret_cast<UCHAR *>(st->scratch);
   if (xdr_decoding(s)) {
-    if (pair.read(bytes, width, 1, s, action, es) != 1) return 0;
+    // Most elements lie in the stream's buffer already.
+    const bool buffered = &pair == &jix_sfile_plain_pair && sfile_take_buffered(s, bytes, width);
+    if (!buffered && pair.read(bytes, width, 1, s, action, es) != 1) return 0;
     if (scrambling(s)) JIX_SFileScramble(s, bytes, width);
     if (!proc(&st->xdrs, value)) {
       xdr_failed(s, action, es);
@@ -121,6 +124,7 @@ int JIX_SFileXdrElement(JIX_SFILE *s, void *value, int width, Proc proc, const J
     return 0;
   }
   if (scrambling(s)) JIX_SFileScramble(s, bytes, width);
+  if (&pair == &jix_sfile_plain_pair && sfile_put_buffered(s, bytes, width)) return 1;
   return pair.write(bytes, width, 1, s, action, es) == 1 ? 1 : 0;
 }
 
@@ -219,6 +223,20 @@ const JIX_SFILE_PAIR jix_sfile_raw_pair = {JIX_SFileZlibReadRaw, JIX_SFileZlibWr
 const JIX_SFILE_XDR_CODER jix_sfile_xdr_plain[16] = JIX_XDR_CODERS(&jix_sfile_plain_pair);
 const JIX_SFILE_XDR_CODER jix_sfile_xdr_zlib[16] = JIX_XDR_CODERS(&jix_sfile_zlib_pair);
 #undef JIX_XDR_CODERS
+
+int JIX_SFileXdrWords(JIX_SFILE *s, uint32_t *words, JIX_MEMINT n, int action, JIX_ERRSTATE *es) {
+  if (!state_of(s)) {
+    xdr_failed(s, action, es);
+    return 0;
+  }
+  if (n <= 0) return 1;
+  if (JIX_SFileRead(words, 4, n, s, action, es) != n) return 0;
+  if (scrambling(s)) JIX_SFileScramble(s, reinterpret_cast<UCHAR *>(words), 4 * n);
+  // The words' byte order as the unsigned-integer coder gives it, a block
+  // at a time (as array bodies are).
+  for (JIX_MEMINT i = 0; i < n; ++i) words[i] = ntohl(words[i]);
+  return 1;
+}
 
 int JIX_SFileXdrLongRaw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
   return JIX_SFileXdrElement(s, value, 4, x_int, jix_sfile_raw_pair, action, es);

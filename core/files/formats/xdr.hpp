@@ -35,6 +35,9 @@ typedef int (*JIX_SFILE_XDR_CODER)(JIX_SFILE *s, void *value, int action, JIX_ER
 // is null, code 7 is JIX_SFileXdrString.
 extern const JIX_SFILE_XDR_CODER jix_sfile_xdr_plain[16];
 extern const JIX_SFILE_XDR_CODER jix_sfile_xdr_zlib[16];
+// n 4-byte words of the plain pair at once, into host order (as n LONG
+// elements are read).
+int JIX_SFileXdrWords(JIX_SFILE *s, uint32_t *words, JIX_MEMINT n, int action, JIX_ERRSTATE *es);
 // LONG and LONG64 over the raw-record pair (SAVE record headers).
 int JIX_SFileXdrLongRaw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es);
 int JIX_SFileXdrLong64Raw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es);

@@ -35,6 +35,7 @@ namespace jix {
 namespace {
 
 constexpr int32_t kFormatVersion = 12;
+constexpr JIX_FILEINT kStreamBuffer = 64 << 10;
 constexpr int kIdentLimit = 1000;
 constexpr int kInfoLimit = 255;
 constexpr UCHAR kRefsMask = JIX_VAR_ARRAY | JIX_VAR_FILE | JIX_VAR_STRUCT;
@@ -105,6 +106,11 @@ template <class T, int Code> T get_element() {
   return v;
 }
 int32_t get_long() { return get_element<int32_t, JIX_TYP_LONG>(); }
+// n words read as n LONG elements are, at once.
+void get_words(uint32_t *w, int n) {
+  LocalErrstate es(nullptr);
+  if (!JIX_SFileXdrWords(E().s, w, n, MSG_SUPPRESS, es.get())) raise(es.get());
+}
 uint32_t get_ulong() { return get_element<uint32_t, JIX_TYP_ULONG>(); }
 JIX_LONG64 get_hyper() { return get_element<JIX_LONG64, JIX_TYP_LONG64>(); }
 UCHAR get_byte() { return get_element<UCHAR, JIX_TYP_BYTE>(); }
@@ -116,11 +122,16 @@ void put_text(const char *text) {
   if (!JIX_SFileXdrCString(E().s, &p, 0xFFFFFFFFu, MSG_SUPPRESS, es.get())) raise(es.get());
 }
 
+// A text of at most limit bytes into buf (limit + 1 bytes), its end marked.
+void get_text_into(char *buf, int limit) {
+  LocalErrstate es(nullptr);
+  buf[0] = '\0';
+  if (!JIX_SFileXdrCString(E().s, &buf, static_cast<uint32_t>(limit), MSG_SUPPRESS, es.get())) raise(es.get());
+}
+
 std::string get_text(int limit) {
   std::string buf(static_cast<size_t>(limit) + 1, '\0');
-  char *p = buf.data();
-  LocalErrstate es(nullptr);
-  if (!JIX_SFileXdrCString(E().s, &p, static_cast<uint32_t>(limit), MSG_SUPPRESS, es.get())) raise(es.get());
+  get_text_into(buf.data(), limit);
   buf.resize(std::strlen(buf.c_str()));
   return buf;
 }
@@ -128,10 +139,10 @@ std::string get_text(int limit) {
 void put_ident(const JIX_IDENT *id) { put_text(id ? id->name : ""); }
 
 JIX_IDENT *get_ident(bool upcase = false) {
-  std::string t = get_text(kIdentLimit);
-  if (t.empty()) return nullptr;
-  JIX_IDENT *id = JIX_IdentHash(t.c_str(), 0, upcase ? JIX_IDENT_F_UPCASE : 0, MSG_LONGJMP, nullptr);
-  return id;
+  char text[kIdentLimit + 1];
+  get_text_into(text, kIdentLimit);
+  if (!text[0]) return nullptr;
+  return JIX_IdentHash(text, 0, upcase ? JIX_IDENT_F_UPCASE : 0, MSG_LONGJMP, nullptr);
 }
 
 void put_string(JIX_STRING *str) {
@@ -197,6 +208,15 @@ int32_t header_get_long() {
   return v;
 }
 
+// The four words of a record header (five when the offsets are 64-bit).
+void header_get_words(uint32_t *w, int n) {
+  if (E().compressed) {
+    for (int i = 0; i < n; ++i) w[i] = static_cast<uint32_t>(header_get_long());
+    return;
+  }
+  get_words(w, n);
+}
+
 void write_header(int32_t type, JIX_FILEINT next) {
   header_long(type);
   header_long(static_cast<int32_t>(static_cast<uint64_t>(next) & 0xFFFFFFFFu));
@@ -246,9 +266,20 @@ template <class Body> void write_record(int32_t type, Body body) {
   }
   scramble_on(false);
   JIX_FILEINT end = tell();
-  seek(e.rec_start);
-  write_header(type, end);
-  seek(end);
+  // The header's words as write_header gives them, filled in where they
+  // still wait in the stream's buffer or written in place, the stream left
+  // where it is; a stream that cannot is sought back and forth.
+  uint32_t words[4] = {static_cast<uint32_t>(type), static_cast<uint32_t>(static_cast<uint64_t>(end) & 0xFFFFFFFFu),
+                       static_cast<uint32_t>(static_cast<uint64_t>(end) >> 32), 0};
+  for (uint32_t &w : words) w = __builtin_bswap32(w);
+  LocalErrstate es(nullptr);
+  const int put = e.compressed ? -1 : sfile_write_at(e.s, e.rec_start, words, sizeof words, MSG_SUPPRESS, es.get());
+  if (put == 0) raise(es.get());
+  if (put < 0) {
+    seek(e.rec_start);
+    write_header(type, end);
+    seek(end);
+  }
   e.next = end;
 }
 
@@ -290,15 +321,29 @@ ArrayDesc read_array_desc() {
   int32_t tag = get_long();
   if (tag != kTagArrayDesc && tag != kTagArrayDesc64) bad_item();
   const bool wide = tag == kTagArrayDesc64;
-  auto size = [&]() -> JIX_MEMINT { return wide ? get_hyper() : get_long(); };
-  d.elt_len = size();
-  d.arr_len = size();
-  d.n_elts = size();
-  d.n_dim = get_byte();
-  d.flags = static_cast<UCHAR>(get_byte() & ~JIX_ARR_SHM);
-  d.unit = get_short();
-  if (!wide && get_long() != JIX_MAX_ARRAY_DIM) bad_item();
-  for (auto &x : d.dim) x = size();
+  if (!wide) {
+    // The sizes, the BYTE, BYTE and INT words and the dimensions' count
+    // and lengths, as LONG elements, read at once.
+    uint32_t w[7 + JIX_MAX_ARRAY_DIM];
+    get_words(w, 7 + JIX_MAX_ARRAY_DIM);
+    const auto size = [&](int i) -> JIX_MEMINT { return static_cast<int32_t>(w[i]); };
+    d.elt_len = size(0);
+    d.arr_len = size(1);
+    d.n_elts = size(2);
+    d.n_dim = static_cast<UCHAR>(w[3]);
+    d.flags = static_cast<UCHAR>(static_cast<UCHAR>(w[4]) & ~JIX_ARR_SHM);
+    d.unit = static_cast<int16_t>(w[5]);
+    if (size(6) != JIX_MAX_ARRAY_DIM) bad_item();
+    for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i) d.dim[i] = size(7 + i);
+  } else {
+    d.elt_len = get_hyper();
+    d.arr_len = get_hyper();
+    d.n_elts = get_hyper();
+    d.n_dim = get_byte();
+    d.flags = static_cast<UCHAR>(get_byte() & ~JIX_ARR_SHM);
+    d.unit = get_short();
+    for (auto &x : d.dim) x = get_hyper();
+  }
   if (d.flags & JIX_ARR_FILE_OFFSET) d.offset = get_hyper();
   // The shape must describe the elements.
   if (d.n_dim < 1 || d.n_dim > JIX_MAX_ARRAY_DIM || d.n_elts < 1) bad_item();
@@ -1210,20 +1255,12 @@ void restore_heap_data() {
 bool read_header(int32_t &type, JIX_FILEINT at) {
   Engine &e = E();
   e.rec_start = at;
-  type = header_get_long();
-  uint32_t low = static_cast<uint32_t>(header_get_long());
-  JIX_FILEINT next;
-  if (e.promote64) {
-    uint32_t high = static_cast<uint32_t>(low);
-    uint32_t low2 = static_cast<uint32_t>(header_get_long());
-    next = static_cast<JIX_FILEINT>((static_cast<uint64_t>(high) << 32) | low2);
-    header_get_long();
-    header_get_long();
-  } else {
-    uint32_t high = static_cast<uint32_t>(header_get_long());
-    header_get_long();
-    next = static_cast<JIX_FILEINT>((static_cast<uint64_t>(high) << 32) | low);
-  }
+  uint32_t w[5];
+  header_get_words(w, e.promote64 ? 5 : 4);
+  type = static_cast<int32_t>(w[0]);
+  // 64-bit offsets: high word first; else the low word first.
+  const uint64_t next_bits = e.promote64 ? (uint64_t{w[1]} << 32) | w[2] : (uint64_t{w[2]} << 32) | w[1];
+  const auto next = static_cast<JIX_FILEINT>(next_bits);
   e.next = next;
   if (type == kRecEnd) return false;
   if (type == kRecUnfinished) {
@@ -1470,6 +1507,9 @@ int open_unit(const char *name, int access, int flags, int action) {
   args.flags = flags;
   args.expand_type = 1;
   args.get_lun = 1;
+  // Records are read and written in few system calls, their headers
+  // filled in while they wait in the buffer.
+  if (!(flags & JIX_FILE_F_COMPRESS)) args.bufsize = kStreamBuffer;
   LocalErrstate es(nullptr);
   const uint32_t options = (access & JIX_FILE_ACCESS_NEW) ? kSFileOptReplace : 0;
   int unit = unit_open(name, &args, options, MSG_SUPPRESS, es.get());

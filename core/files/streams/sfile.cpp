@@ -364,6 +364,7 @@ JIX_MEMINT JIX_SFileWrite(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JI
                           JIX_ERRSTATE *es) {
   JIX_MEMINT total = n * elt_size;
   if (total <= 0) return 0;
+  if (sfile_put_buffered(s, buf, total)) return n;
   if (unread_input(s) && !JIX_SFileFlush(s, action, es)) return 0;
   const char *p = static_cast<const char *>(buf);
   JIX_MEMINT done = 0;
@@ -394,6 +395,7 @@ JIX_MEMINT JIX_SFileWrite(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JI
 JIX_MEMINT JIX_SFileRead(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
   JIX_MEMINT total = n * elt_size;
   if (total <= 0) return 0;
+  if (sfile_take_buffered(s, buf, total)) return n;
   char *out = static_cast<char *>(buf);
   if (!buffered(s)) return s->methods->read(out, elt_size, n, s, 0, action, es);
   if (s->dirty && !JIX_SFileFlush(s, action, es)) return 0;
@@ -646,6 +648,8 @@ int JIX_SFileGetHandle(JIX_SFILE *s, int type, JIX_PTRINT *out1, JIX_PTRINT *out
     case 3: {
       const JIX_SFILE_METHODS *want = type == 2 ? &jix_sfile_sys_methods : &jix_sfile_socket_methods;
       if (s->methods != want) return 0;
+      // Whoever holds the descriptor may move it: its offset is asked for.
+      s->sys_pos = -2;
       if (out1) *out1 = s->handle;
       if (out2) *out2 = s->handle;
       return 1;

@@ -12,6 +12,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "jix_export.h"
 
@@ -78,6 +79,11 @@ struct _jix_sfile {
   UCHAR borrowed;        // the C stream belongs to someone else: close leaves it open
   UCHAR write_failed;    // a write of the kind failed
   UCHAR abandoned;       // given up by its writer (sfile_abandon)
+  // System kind over a regular file of its own: the descriptor's offset,
+  // kept as the stream moves it so that asking for it costs no system
+  // call; -1 when unknown, -2 when the descriptor may move without the
+  // stream (handed out, inherited by children, not a regular file).
+  JIX_FILEINT sys_pos;
   char *replace_temp;    // written beside a file: the new file's name (in the block), else null
   char *replace_target;  // and the file it replaces
   JIX_FILEINT bufsize;
@@ -139,6 +145,30 @@ JIX_SFILE *sfile_wrap_stdio(int unit, const char *name, FILE *fp, int flags, int
 // replaces (kSFileOptReplace) leaves the old file in place.
 void sfile_abandon(JIX_SFILE *s);
 
+// Takes n bytes of unread input the buffer holds, as JIX_SFileRead would
+// read them; false, with nothing taken, when it holds fewer (or output).
+inline bool sfile_take_buffered(JIX_SFILE *s, void *out, JIX_MEMINT n) {
+  if (!s->base || s->dirty || s->fill - s->cursor < n) return false;
+  std::memcpy(out, s->cursor, static_cast<size_t>(n));
+  s->cursor += n;
+  if (s->cursor == s->fill) s->cursor = s->fill = s->base;
+  return true;
+}
+
+// Puts n bytes into the buffer's waiting output where it has room for them
+// and more, as JIX_SFileWrite would; false, with nothing written, where
+// the write would take another way (a flush, unread input, a stream written
+// through).
+inline bool sfile_put_buffered(JIX_SFILE *s, const void *bytes, JIX_MEMINT n) {
+  if (!s->write_buffered || (!s->dirty && s->fill != s->cursor) || s->limit - s->fill <= n ||
+      (s->methods == &jix_sfile_sys_methods && s->handle2 == 1))
+    return false;
+  std::memcpy(s->fill, bytes, static_cast<size_t>(n));
+  s->fill += n;
+  s->dirty = 1;
+  return true;
+}
+
 // Positional reads, for a reader that shares one large read of a disk file
 // between threads. sfile_read_at_start gives the stream's position when its
 // next `bytes` bytes can be read with sfile_read_at: a system-kind stream
@@ -149,6 +179,15 @@ void sfile_abandon(JIX_SFILE *s);
 // repeats a failed read through JIX_SFileRead to have it reported.
 JIX_FILEINT sfile_read_at_start(JIX_SFILE *s, JIX_FILEINT bytes);
 bool sfile_read_at(const JIX_SFILE *s, void *buf, JIX_MEMINT bytes, JIX_FILEINT offset);
+
+// Writes n bytes at file offset `offset` without moving the stream (a
+// record header written ahead of its body and filled in after it): over
+// the output still waiting in the buffer where they lie in it, else straight
+// into the file (the waiting output written first where they overlap it).
+// 1 when written, 0 when a write failed (reported with the action), -1 with
+// nothing done unless the stream is a system-kind stream that keeps its
+// offset and holds no unread input: the caller then seeks and writes.
+int sfile_write_at(JIX_SFILE *s, JIX_FILEINT offset, const void *bytes, JIX_MEMINT n, int action, JIX_ERRSTATE *es);
 
 // Reports a core message about a stream: the arguments given, then the file
 // part naming the stream's unit and name (the message's "%Fs").

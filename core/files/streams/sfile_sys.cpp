@@ -55,8 +55,16 @@ int open_pipe(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
   return 1;
 }
 
+constexpr JIX_FILEINT kPosUnknown = -1, kPosNotKept = -2;
+
+// Moves the kept offset by n bytes transferred.
+void pos_advance(JIX_SFILE *s, JIX_MEMINT n) {
+  if (s->sys_pos >= 0) s->sys_pos += n;
+}
+
 int sys_open(JIX_SFILE *s, JIX_SFILE_OPEN_OPTS *opts, int action, JIX_ERRSTATE *es) {
   s->handle2 = 0;  // the moved flag
+  s->sys_pos = kPosNotKept;
   if (is_standard_unit(s->unit) && !(s->flags & JIX_FILE_F_PIPE)) {
     gui_standard_unit(s);
     return 1;
@@ -70,6 +78,11 @@ int sys_open(JIX_SFILE *s, JIX_SFILE_OPEN_OPTS *opts, int action, JIX_ERRSTATE *
     return 0;
   }
   s->handle = fd;
+  // A regular file opened without O_APPEND starts at offset 0; one a
+  // child may inherit can be moved by it.
+  struct stat sb {};
+  const bool inherited = opts && (opts->options & JIX_SFILE_OPT_INHERIT);
+  if (!inherited && fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode)) s->sys_pos = 0;
   return 1;
 }
 
@@ -105,6 +118,7 @@ JIX_MEMINT sys_read(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, 
       break;
     }
     done += got;
+    pos_advance(s, got);
     if (partial) break;
   }
   return done / elt_size;
@@ -128,6 +142,7 @@ JIX_MEMINT sys_write(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFI
       break;
     }
     done += w;
+    pos_advance(s, w);
   }
   if (done == total) s->handle2 = 0;
   return done / elt_size;
@@ -216,6 +231,7 @@ JIX_FILEINT fd_seek(JIX_SFILE *s, JIX_FILEINT offset, int whence, int action, JI
   static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   off_t r = lseek(fd_of(s), static_cast<off_t>(offset), kWhence[whence < 0 || whence > 2 ? 0 : whence]);
   s->handle2 = !(offset == 0 && whence == 1);
+  if (s->sys_pos != kPosNotKept) s->sys_pos = r < 0 ? kPosUnknown : static_cast<JIX_FILEINT>(r);
   if (r < 0) {
     sfile_report(JIX_M_FILE_BADPOINT, JIX_MSG_SYSCODE_ERRNO, errno, action, es, s, offset);
     return -1;
@@ -225,7 +241,9 @@ JIX_FILEINT fd_seek(JIX_SFILE *s, JIX_FILEINT offset, int whence, int action, JI
 
 JIX_FILEINT fd_tell(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
   if (s->flags & JIX_FILE_F_SOCKET) return 0;
+  if (s->sys_pos >= 0) return s->sys_pos;
   off_t r = lseek(fd_of(s), 0, SEEK_CUR);
+  if (s->sys_pos == kPosUnknown && r >= 0) s->sys_pos = static_cast<JIX_FILEINT>(r);
   if (r < 0 && errno == ESPIPE) return 0;  // a FIFO or terminal has no position
   if (r < 0) {
     sfile_report(JIX_M_FILE_BADPOINT, JIX_MSG_SYSCODE_ERRNO, errno, action, es, s, JIX_FILEINT{0});
@@ -254,6 +272,36 @@ JIX_FILEINT sfile_read_at_start(JIX_SFILE *s, JIX_FILEINT bytes) {
   const JIX_FILEINT pos = JIX_SFileTell(s, MSG_SUPPRESS, &ignored);
   if (pos < 0 || bytes > static_cast<JIX_FILEINT>(sb.st_size) - pos) return -1;
   return pos;
+}
+
+int sfile_write_at(JIX_SFILE *s, JIX_FILEINT offset, const void *bytes, JIX_MEMINT n, int action, JIX_ERRSTATE *es) {
+  if (s->methods != &jix_sfile_sys_methods || s->sys_pos < 0 || !(s->mode & JIX_FILE_ACCESS_W) || offset < 0 ||
+      n < 0)
+    return -1;
+  if (s->base && !s->dirty && s->fill != s->cursor) return -1;
+  if (s->base && s->dirty) {
+    // The waiting output [cursor, fill) goes to the descriptor's offset.
+    const JIX_FILEINT from = s->sys_pos, to = from + (s->fill - s->cursor);
+    if (offset >= from && offset + n <= to) {
+      std::memcpy(s->cursor + (offset - from), bytes, static_cast<size_t>(n));
+      return 1;
+    }
+    if (offset + n > from && !JIX_SFileFlush(s, action, es)) return 0;
+  }
+  const char *p = static_cast<const char *>(bytes);
+  JIX_MEMINT done = 0;
+  while (done < n) {
+    ssize_t w = pwrite(fd_of(s), p + done, static_cast<size_t>(std::min(n - done, kPiece)),
+                       static_cast<off_t>(offset + done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      s->write_failed = 1;
+      sfile_report(JIX_M_FILE_WRITERR, JIX_MSG_SYSCODE_ERRNO, w < 0 ? errno : EIO, action, es, s);
+      return 0;
+    }
+    done += w;
+  }
+  return 1;
 }
 
 bool sfile_read_at(const JIX_SFILE *s, void *buf, JIX_MEMINT bytes, JIX_FILEINT offset) {

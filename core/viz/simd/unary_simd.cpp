@@ -373,16 +373,37 @@ template <int Op, class DX> HWY_INLINE auto ordinary(DX dx, hn::Vec<DX> x) {
   }
 }
 
+// The exception flags that settled lanes raise, gathered as lanes over a
+// run of vectors and read once at its end (testing each vector for each
+// flag would cost about as much as the settling itself). Overflow and
+// underflow come with inexact.
+template <class DX> struct PendingFlags {
+  using M = hn::Mask<hn::RebindToSigned<DX>>;
+  M invalid, divbyzero, overflow, underflow;
+  PendingFlags() {
+    const hn::RebindToSigned<DX> di;
+    invalid = divbyzero = overflow = underflow = hn::FirstN(di, 0);
+  }
+  void add_to(FpStatus &raised) const {
+    const hn::RebindToSigned<DX> di;
+    if (!hn::AllFalse(di, invalid)) raised |= FE_INVALID;
+    if (!hn::AllFalse(di, divbyzero)) raised |= FE_DIVBYZERO;
+    if (!hn::AllFalse(di, overflow)) raised |= FE_OVERFLOW | FE_INEXACT;
+    if (!hn::AllFalse(di, underflow)) raised |= FE_UNDERFLOW | FE_INEXACT;
+  }
+};
+
 // The lanes of x (FLOAT lanes of DX) whose results the operation's kernel
 // does not give but the arguments alone decide (none for the operations
 // without edges of their own): set, with their bits in value and their
-// exception flags added to raised.
+// exception flags added to pending.
 template <class DX> struct Settled {
   using DIX = hn::RebindToSigned<DX>;
   hn::Mask<DIX> set;
   hn::Vec<DIX> value;
 };
-template <int Op, class DX> HWY_INLINE Settled<DX> settle(DX dx, hn::Vec<DX> x, FpStatus &raised) {
+template <int Op, class DX>
+HWY_INLINE Settled<DX> settle(DX dx, hn::Vec<DX> x, [[maybe_unused]] PendingFlags<DX> &pending) {
   const hn::RebindToSigned<DX> di;
   Settled<DX> e{hn::FirstN(di, 0), hn::Zero(di)};
   if constexpr (settles_edges(Op)) {
@@ -396,12 +417,12 @@ template <int Op, class DX> HWY_INLINE Settled<DX> settle(DX dx, hn::Vec<DX> x, 
     const auto signalling = hn::AndNot(hn::Eq(quiet, xb), nan);
     // Without a branch: in mixed data whether a vector raises a flag
     // would be a guess the processor often gets wrong.
-    const auto raise = [&](auto lanes, FpStatus flags) { raised |= hn::AllFalse(di, lanes) ? 0u : flags; };
+    const auto raise = [](auto &flag, auto lanes) { flag = hn::Or(flag, lanes); };
     if constexpr (is_trig(Op)) {
       // Infinities give the NaN of an invalid operation.
       e.set = hn::Gt(ax, hn::Set(di, kPlusInfBits - 1));
       e.value = hn::IfThenElse(nan, quiet, hn::Set(di, kInvalidNaNBits));
-      raise(hn::Or(signalling, hn::Eq(ax, inf)), FE_INVALID);
+      raise(pending.invalid, hn::Or(signalling, hn::Eq(ax, inf)));
     } else if constexpr (Op == JIX_UOP_EXP) {
       // Arguments above the largest whose result is finite (+infinity
       // among them) give +infinity, those of -104 and below 0 (the
@@ -412,9 +433,9 @@ template <int Op, class DX> HWY_INLINE Settled<DX> settle(DX dx, hn::Vec<DX> x, 
       const auto finite = hn::Lt(ax, inf);
       e.set = hn::Or(nan, hn::Or(over, zero));
       e.value = hn::IfThenElse(nan, quiet, hn::IfThenElseZero(over, inf));
-      raise(signalling, FE_INVALID);
-      raise(hn::And(finite, over), FE_OVERFLOW | FE_INEXACT);
-      raise(hn::And(finite, zero), FE_UNDERFLOW | FE_INEXACT);
+      raise(pending.invalid, signalling);
+      raise(pending.overflow, hn::And(finite, over));
+      raise(pending.underflow, hn::And(finite, zero));
     } else {
       // Logarithms: NaN and +infinity give themselves, zeros -infinity
       // (divide by zero), negative arguments the NaN of an invalid
@@ -425,8 +446,8 @@ template <int Op, class DX> HWY_INLINE Settled<DX> settle(DX dx, hn::Vec<DX> x, 
       e.value = hn::IfThenElse(nan, quiet,
                                hn::IfThenElse(zero, hn::Set(di, kMinusInfBits),
                                               hn::IfThenElse(negative, hn::Set(di, kInvalidNaNBits), inf)));
-      raise(hn::Or(signalling, negative), FE_INVALID);
-      raise(zero, FE_DIVBYZERO);
+      raise(pending.invalid, hn::Or(signalling, negative));
+      raise(pending.divbyzero, zero);
     }
   }
   return e;
@@ -439,11 +460,12 @@ template <int Op, class DX> HWY_INLINE Settled<DX> settle(DX dx, hn::Vec<DX> x, 
 // for EXP, below 2^-125 and not the argument for the others, and for the
 // operations without edges of their own every argument or result that is
 // not finite or lies at the ends of the range). The underflow (and inexact)
-// of EXP's subnormal and zero results are added to raised.
+// of EXP's subnormal and zero results are added to pending.
 template <int Op, class DX>
 HWY_INLINE hn::Mask<hn::RebindToSigned<DX>> exact_lanes(hn::Vec<DX> x, hn::Vec<DX> rf,
                                                         hn::Mask<hn::RebindToSigned<DX>> set,
-                                                        hn::Mask<hn::RebindToSigned<DX>> bad, FpStatus &raised) {
+                                                        hn::Mask<hn::RebindToSigned<DX>> bad,
+                                                        [[maybe_unused]] PendingFlags<DX> &pending) {
   const hn::RebindToSigned<DX> di;
   const auto xb = hn::BitCast(di, x), rb = hn::BitCast(di, rf);
   if constexpr (!settles_edges(Op)) {
@@ -454,7 +476,7 @@ HWY_INLINE hn::Mask<hn::RebindToSigned<DX>> exact_lanes(hn::Vec<DX> x, hn::Vec<D
   } else if constexpr (Op == JIX_UOP_EXP) {
     // A result next to 2^-126, where the processor's test of tininess
     // decides the underflow flag, goes to exact().
-    if (!hn::AllFalse(di, hn::AndNot(set, hn::Lt(rb, hn::Set(di, 0x00800000))))) raised |= FE_UNDERFLOW | FE_INEXACT;
+    pending.underflow = hn::Or(pending.underflow, hn::AndNot(set, hn::Lt(rb, hn::Set(di, 0x00800000))));
     return hn::AndNot(set, hn::Or(hn::Eq(rb, hn::Set(di, 0x007FFFFF)), hn::Eq(rb, hn::Set(di, 0x00800000))));
   } else {
     return hn::AndNot(set, hn::Or(bad, tiny_result(xb, rb)));
@@ -529,9 +551,10 @@ template <class DX> HWY_INLINE hn::Mask<hn::RebindToSigned<DX>> near_midpoints(D
 }
 #endif
 
-// The kernel's values of Op at the arguments x (EXP: held to its range) in
-// r, and the lanes outside its reduction in bad.
-template <int Op, class DX, size_t kParts>
+// The kernel's values of Op at the arguments x (EXP: held to its range
+// unless Held, when they lie in it already) in r, and the lanes outside its
+// reduction in bad.
+template <int Op, bool Held = false, class DX, size_t kParts>
 HWY_INLINE void kernel_values(DX dx, hn::Vec<DX> x, VD (&r)[kParts], hn::Mask<hn::RebindToSigned<DX>> &bad) {
   const DD dd;
   const DF df;
@@ -547,7 +570,8 @@ HWY_INLINE void kernel_values(DX dx, hn::Vec<DX> x, VD (&r)[kParts], hn::Mask<hn
     if constexpr (kParts == 2) r[1] = widened(std::integral_constant<size_t, 1>());
   } else {
     hn::Vec<DX> xk = x;
-    if constexpr (Op == JIX_UOP_EXP) xk = hn::Min(hn::Max(x, hn::Set(dx, -kExpLimit)), hn::Set(dx, kExpLimit));
+    if constexpr (Op == JIX_UOP_EXP && !Held)
+      xk = hn::Min(hn::Max(x, hn::Set(dx, -kExpLimit)), hn::Set(dx, kExpLimit));
     r[0] = apply<Op>(hn::PromoteTo(dd, part<0>(df, xk)));
     if constexpr (kParts == 2) r[1] = apply<Op>(hn::PromoteTo(dd, part<1>(df, xk)));
   }
@@ -563,7 +587,7 @@ HWY_INLINE void kernel_values(DX dx, hn::Vec<DX> x, VD (&r)[kParts], hn::Mask<hn
 // too, and has its edges settled.
 template <int Op, class DX>
 HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid, float (*exact)(float),
-                                 FpStatus &raised) {
+                                 FpStatus &raised, PendingFlags<DX> &pending) {
   const DD dd;
   const hn::RebindToSigned<DX> dix;
   constexpr size_t kParts = hn::MaxLanes(dx) / hn::MaxLanes(dd);
@@ -574,13 +598,14 @@ HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid,
   // The kernel's values of ordinary arguments x rounded, but for those next
   // to a midpoint, with the lanes of set taking value: a vector of ordinary
   // arguments, or of ordinary ones mixed with settled ones.
-  [[maybe_unused]] const auto ordinary_values = [&](hn::Vec<DX> xo, auto set, auto value) {
+  [[maybe_unused]] const auto ordinary_values = [&](hn::Vec<DX> xo, auto set, auto value)
+      __attribute__((always_inline)) {
 #if HWY_TARGET != HWY_SCALAR
     if constexpr (kParts == 2) {
       if constexpr (Op == JIX_UOP_TAN)
         tan_pair(hn::PromoteTo(dd, part<0>(DF(), xo)), hn::PromoteTo(dd, part<1>(DF(), xo)), r[0], r[1]);
       else
-        kernel_values<Op>(dx, xo, r, bad);
+        kernel_values<Op, true>(dx, xo, r, bad);
       const hn::Vec<DX> rf = hn::IfThenElse(hn::RebindMask(dx, set), hn::BitCast(dx, value), demote_parts(dx, r));
       const auto near = hn::AndNot(set, near_midpoints(dx, r));
       if (hn::AllFalse(dix, near))
@@ -590,7 +615,7 @@ HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid,
     }
 #endif
   };
-  const Settled<DX> e = settle<Op>(dx, x, raised);
+  const Settled<DX> e = settle<Op>(dx, x, pending);
   if constexpr (settles_edges(Op)) {
     // A vector that the arguments alone settle: no kernel.
     if (full && hn::AllTrue(dix, e.set)) {
@@ -633,7 +658,7 @@ HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid,
     rf = demote_parts(dx, below);
     uncertain = hn::Ne(hn::BitCast(dix, rf), hn::BitCast(dix, demote_parts(dx, above)));
   }
-  const auto again = hn::Or(exact_lanes<Op, DX>(x, rf, e.set, bad, raised), hn::AndNot(e.set, uncertain));
+  const auto again = hn::Or(exact_lanes<Op, DX>(x, rf, e.set, bad, pending), hn::AndNot(e.set, uncertain));
   const hn::Vec<DX> v = hn::IfThenElse(hn::RebindMask(dx, e.set), hn::BitCast(dx, e.value), rf);
   if (full && hn::AllFalse(dix, again))
     hn::StoreU(v, dx, out);
@@ -648,11 +673,13 @@ template <int Op> void float_math_loop(const float *s, float *d, size_t n, float
   const DF df;
   const size_t N = hn::Lanes(df);
   FpStatus raised = fp_status_read();
+  PendingFlags<DF> pending;
   size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
   // Two vectors of doubles at a time where a FLOAT vector holds both, so
   // that the FLOAT side's loads, checks and stores serve twice the lanes.
   const hn::Twice<DF> df2;
+  PendingFlags<hn::Twice<DF>> pending2;
   for (; i + 2 * N <= n; i += 2 * N) {
     // The kernels' arithmetic outlasts a vector's load: the arguments (and
     // the results' lines) a few pages on are fetched meanwhile.
@@ -660,18 +687,20 @@ template <int Op> void float_math_loop(const float *s, float *d, size_t n, float
       __builtin_prefetch(s + i + kPrefetchAhead);
       __builtin_prefetch(d + i + kPrefetchAhead, 1);
     }
-    float_math_block<Op>(df2, hn::LoadU(df2, s + i), d + i, 2 * N, exact, raised);
+    float_math_block<Op>(df2, hn::LoadU(df2, s + i), d + i, 2 * N, exact, raised, pending2);
   }
+  pending2.add_to(raised);
 #endif
-  for (; i + N <= n; i += N) float_math_block<Op>(df, hn::LoadU(df, s + i), d + i, N, exact, raised);
+  for (; i + N <= n; i += N) float_math_block<Op>(df, hn::LoadU(df, s + i), d + i, N, exact, raised, pending);
   if (i < n) {
     // The last elements in a vector padded with an argument that is
     // ordinary for every function.
     alignas(64) float buf[kMaxLanes];
     for (float &b : buf) b = 0.5f;
     std::memcpy(buf, s + i, (n - i) * sizeof(float));
-    float_math_block<Op>(df, hn::Load(df, buf), d + i, n - i, exact, raised);
+    float_math_block<Op>(df, hn::Load(df, buf), d + i, n - i, exact, raised, pending);
   }
+  pending.add_to(raised);
   fp_status_restore(raised);
 }
 

@@ -351,6 +351,56 @@ TEST_F(SaveTest, DamagedCopiesGiveAMessageAndLeaveTheSessionUsable) {
   }
 }
 
+// SAVE fills in each record's header after its body, in the write buffer
+// while it is there, in the file when the buffer went out before the body
+// ended (records larger than the buffer, headers across its end). Every
+// header must lead to the next record and the values come back whole.
+TEST_F(SaveTest, RecordHeadersAcrossTheWriteBufferLeadRecordToRecord) {
+  // 300 variables: strings of 0 to 60 characters, every ninth an array,
+  // one of them larger than the buffer.
+  std::vector<std::string> writer;
+  long chars = 0;
+  double sum = 0;
+  for (int k = 0; k < 300; ++k) {
+    char name[8];
+    std::snprintf(name, sizeof name, "v%03d", k);
+    if (k % 9 == 0) {
+      const long n = k == 153 ? 40000 : 500 + 37 * k;
+      writer.push_back(std::string(name) + " = findgen(" + std::to_string(n) + ")");
+      sum += 0.5 * static_cast<double>(n) * static_cast<double>(n - 1);
+    } else {
+      writer.push_back(std::string(name) + " = '" + std::string(static_cast<size_t>(k % 61), 'a') + "'");
+      chars += k % 61;
+    }
+  }
+  writer.push_back("save, /variables, filename='" + file_ + "'");
+  in_child(writer);
+  const Bytes b = contents();
+  auto word = [&](size_t at) {
+    return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
+  };
+  size_t at = 4, records = 0;
+  for (;;) {
+    ASSERT_LE(at + 16, b.size()) << "record " << records;
+    const uint32_t type = word(at);
+    if (type == kRecEnd) break;
+    ASSERT_NE(type, static_cast<uint32_t>(kRecUnfinished)) << "record " << records << " at " << at;
+    const uint64_t next = (uint64_t{word(at + 8)} << 32) | word(at + 4);
+    ASSERT_GT(next, at + 16) << "record " << records;
+    at = static_cast<size_t>(next);
+    ++records;
+  }
+  EXPECT_EQ(at + 16, b.size());
+  EXPECT_EQ(records, 302u);  // the time stamp and the version before the variables
+  EXPECT_EQ(statement("restore, '" + file_ +
+                      "' & s = 0d & c = 0L & for k = 0, 299 do begin & "
+                      "void = execute('x = v' + string(k, format='(I3.3)')) & "
+                      "if size(x, /type) eq 7 then c += strlen(x) else s += total(x, /double) & endfor & "
+                      "print, c, s, format='(I0, 1x, F0.1)'"),
+            std::to_string(chars) + " " + std::to_string(static_cast<long long>(sum)) + ".0\n");
+}
+
+
 // A body large enough to be read on the pool's threads, restored a few
 // hundred times in one session: the memory the session holds, its open
 // descriptors and the processor time of a round stay flat, and the value

@@ -146,6 +146,96 @@ TEST(SFileBuffer, NegativeSeekAndEndOfFileAreReported) {
   close_stream(s);
 }
 
+// ---- The descriptor's offset, kept by the stream ----------------------------
+
+// The stream keeps its descriptor's offset rather than asking for it: every
+// way the stream moves it, and a descriptor handed out and moved by its
+// holder, leave the position the stream reports right.
+TEST(SFilePosition, KeptOffsetFollowsEveryMove) {
+  std::string path = temp_path("kept");
+  put_file(path, "0123456789");
+  JIX_SFILE *s = open_stream(path, R | W, 0, 4);
+  EXPECT_EQ(read_n(s, 1), "0");  // a fill of 4: the descriptor stands at 4
+  EXPECT_EQ(JIX_SFileTell(s, MSG_LONGJMP, nullptr), 1);
+  EXPECT_EQ(JIX_SFileSeek(s, 3, 0, MSG_LONGJMP, nullptr), 3);  // within the buffer
+  EXPECT_EQ(read_n(s, 3), "345");
+  EXPECT_EQ(JIX_SFileTell(s, MSG_LONGJMP, nullptr), 6);
+  write_text(s, "AB");  // the read-ahead dropped, the output waiting
+  EXPECT_EQ(JIX_SFileTell(s, MSG_LONGJMP, nullptr), 8);
+  EXPECT_EQ(JIX_SFileSeek(s, -1, 2, MSG_LONGJMP, nullptr), 9);
+  EXPECT_EQ(read_n(s, 1), "9");
+  EXPECT_EQ(JIX_SFileTell(s, MSG_LONGJMP, nullptr), 10);
+  // Whoever is given the descriptor may move it.
+  JIX_PTRINT fd = -1;
+  ASSERT_EQ(JIX_SFileGetHandle(s, 2, &fd, nullptr), 1);
+  ASSERT_EQ(lseek(static_cast<int>(fd), 2, SEEK_SET), 2);
+  EXPECT_EQ(JIX_SFileTell(s, MSG_LONGJMP, nullptr), 2);
+  EXPECT_EQ(read_n(s, 2), "23");
+  close_stream(s);
+  EXPECT_EQ(contents(path), "012345AB89");
+
+  // Appending starts at the end.
+  s = open_stream(path, W | NEW | APP);
+  EXPECT_EQ(JIX_SFileTell(s, MSG_LONGJMP, nullptr), 10);
+  write_text(s, "xyz");
+  EXPECT_EQ(JIX_SFileTell(s, MSG_LONGJMP, nullptr), 13);
+  close_stream(s);
+  EXPECT_EQ(contents(path), "012345AB89xyz");
+  unlink(path.c_str());
+}
+
+// Bytes written at an offset behind the stream (a record's header filled in
+// after its body): over the waiting output, over what was written before,
+// across the two, the stream's position and later output left as they were.
+TEST(SFileWriteAt, FillsInWaitingOutputOrTheFileAndLeavesTheStreamWhereItIs) {
+  struct Case {
+    const char *what;
+    JIX_FILEINT at;
+    const char *bytes;
+    std::string file;
+  };
+  // "abcdefghij" written with a buffer of 4: "abcdefgh" in the file, "ij"
+  // waiting at 8.
+  const Case cases[] = {
+      {"in the waiting output", 8, "IJ", "abcdefghIJ--"},
+      {"in the file", 1, "BCD", "aBCDefghij--"},
+      {"across the two", 7, "HI", "abcdefgHIj--"},
+      {"beyond the end", 13, "z", std::string("abcdefghij--\0z", 14)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = temp_path("write_at");
+    JIX_SFILE *s = open_stream(path, W | NEW, 0, 4);
+    write_text(s, "abcdefghij");
+    EXPECT_EQ(
+        jix::sfile_write_at(s, c.at, c.bytes, static_cast<JIX_MEMINT>(std::strlen(c.bytes)), MSG_LONGJMP, nullptr),
+        1);
+    EXPECT_EQ(JIX_SFileTell(s, MSG_LONGJMP, nullptr), 10);
+    write_text(s, "--");
+    close_stream(s);
+    EXPECT_EQ(contents(path), c.file);
+    unlink(path.c_str());
+  }
+}
+
+TEST(SFileWriteAt, RefusedWhereTheStreamKeepsNoOffset) {
+  std::string path = temp_path("write_at_kinds");
+  put_file(path, "0123");
+  JIX_SFILE *c = open_stream(path, R | W, JIX_FILE_F_STDIO);  // the C library's stream
+  EXPECT_EQ(jix::sfile_write_at(c, 0, "x", 1, MSG_LONGJMP, nullptr), -1);
+  close_stream(c);
+  JIX_SFILE *r = open_stream(path, R | W);
+  EXPECT_EQ(read_n(r, 1), "0");  // input waiting: it would be stale
+  EXPECT_EQ(jix::sfile_write_at(r, 0, "x", 1, MSG_LONGJMP, nullptr), -1);
+  JIX_PTRINT fd = -1;
+  ASSERT_EQ(JIX_SFileGetHandle(r, 2, &fd, nullptr), 1);
+  EXPECT_EQ(JIX_SFileSeek(r, 0, 0, MSG_LONGJMP, nullptr), 0);
+  EXPECT_EQ(jix::sfile_write_at(r, 0, "x", 1, MSG_LONGJMP, nullptr), -1);  // the descriptor handed out
+  close_stream(r);
+  EXPECT_EQ(contents(path), "0123");
+  unlink(path.c_str());
+}
+
 // ---- Positional reads -------------------------------------------------------
 
 TEST(SFileReadAt, StartsAtTheLogicalPositionAndLeavesTheStreamThere) {
