@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -153,6 +154,81 @@ TEST(ClientLifetime, ValuesHandedOutInOneTransactionCostLittleEach) {
     EXPECT_LT(grown * 1024.0 / gets, 600.0);
   }
 }
+
+// A value handed out stays as it was until EndTransaction; one the client
+// gives back by clearing its record is no longer held. A long transaction
+// that reads the same variable again and again, giving each value back,
+// stays flat, and every value read is the variable's value of that moment.
+class GivenBackValues : public ::testing::TestWithParam<const char *> {
+ protected:
+  void SetUp() override {
+    const std::string name = GetParam();
+    session_ = std::make_unique<Session>(name.empty() ? "" : name + std::to_string(getpid()));
+    ASSERT_GT(session_->cookie(), 0) << JIX_BML_GetLastError(nullptr);
+  }
+  int32_t cookie() const { return session_->cookie(); }
+  std::unique_ptr<Session> session_;
+};
+
+TEST_P(GivenBackValues, ReadingTheSameVariableAgainAndGivingItBackStaysFlat) {
+  ASSERT_EQ(JIX_BML_ExecuteString(cookie(), "a = DINDGEN(100) & t = 'a text of the session'"), 0);
+  const int gets = setting("JIX_TEST_ROUNDS", 50000);
+  ASSERT_EQ(JIX_BML_BeginTransaction(cookie()), 0);
+  long at_1000 = 0;
+  for (int i = 0; i < gets; ++i) {
+    if (i % 5000 == 0) {
+      const std::string statement = "a = DINDGEN(100) + " + std::to_string(i);
+      ASSERT_EQ(JIX_BML_ExecuteString(cookie(), statement.c_str()), 0) << JIX_BML_GetLastError(nullptr);
+    }
+    JIX_VARIABLE *a = JIX_BML_GetJIXVariable(cookie(), "a");
+    ASSERT_TRUE(a && a->type == JIX_TYP_DOUBLE && (a->flags & JIX_VAR_ARRAY) && a->value.arr->n_elts == 100)
+        << "get " << i << ": " << JIX_BML_GetLastError(nullptr);
+    const auto *d = reinterpret_cast<const double *>(a->value.arr->data);
+    ASSERT_EQ(d[0], i / 5000 * 5000) << "get " << i;
+    ASSERT_EQ(d[99], 99 + i / 5000 * 5000) << "get " << i;
+    std::memset(a, 0, sizeof *a);
+    if (i == 1000) at_1000 = jixtest::resident_kb(getpid());
+  }
+  const long grown = jixtest::resident_kb(getpid()) - at_1000;
+  std::printf("%s: %d values of 800 bytes read and given back in one transaction: %+ld kB after the 1000th\n",
+              *GetParam() ? "out of process" : "in process", gets, grown);
+  ASSERT_EQ(JIX_BML_EndTransaction(cookie()), 0);
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(grown, 1024);  // kept, they would be 40 MB
+  }
+}
+
+// A value still held is kept whole, however often the variable is read
+// again and given back meanwhile and whatever the session assigns to it.
+TEST_P(GivenBackValues, AValueStillHeldStaysAsItWasHandedOut) {
+  ASSERT_EQ(JIX_BML_ExecuteString(cookie(), "a = DINDGEN(100) & t = 'first text'"), 0);
+  ASSERT_EQ(JIX_BML_BeginTransaction(cookie()), 0);
+  const JIX_VARIABLE *held = JIX_BML_GetJIXVariable(cookie(), "a");
+  const JIX_VARIABLE *text = JIX_BML_GetJIXVariable(cookie(), "t");
+  ASSERT_TRUE(held && (held->flags & JIX_VAR_ARRAY)) << JIX_BML_GetLastError(nullptr);
+  ASSERT_TRUE(text && text->type == JIX_TYP_STRING) << JIX_BML_GetLastError(nullptr);
+  for (int i = 0; i < 200; ++i) {
+    const std::string statement = "a = DINDGEN(100) * 0 - " + std::to_string(i) + " & t = 'text " +
+                                  std::to_string(i) + " of another length'";
+    ASSERT_EQ(JIX_BML_ExecuteString(cookie(), statement.c_str()), 0);
+    for (const char *name : {"a", "t"}) {
+      JIX_VARIABLE *again = JIX_BML_GetJIXVariable(cookie(), name);
+      ASSERT_TRUE(again != nullptr) << JIX_BML_GetLastError(nullptr);
+      ASSERT_NE(again, held);
+      ASSERT_NE(again, text);
+      std::memset(again, 0, sizeof *again);
+    }
+  }
+  const auto *d = reinterpret_cast<const double *>(held->value.arr->data);
+  for (int k = 0; k < 100; ++k) ASSERT_EQ(d[k], k);
+  EXPECT_EQ(std::string(text->value.str.s, static_cast<size_t>(text->value.str.slen)), "first text");
+  ASSERT_EQ(JIX_BML_EndTransaction(cookie()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, GivenBackValues, ::testing::Values("", "givenback"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                           return *info.param ? std::string("OutOfProcess") : std::string("InProcess");
+                         });
 
 // An idle session costs its server nothing, inside a transaction and after
 // it, and after a round trip.
