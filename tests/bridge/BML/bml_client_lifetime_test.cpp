@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "bml_viz_processes.hpp"
 #include "jix_bml.h"
 #include "support/process_usage.hpp"
+#include "support/xvfb_server.hpp"
 
 namespace {
 
@@ -250,6 +253,91 @@ TEST(ClientLifetime, AnIdleSessionCostsItsServerNoProcessor) {
   const double used = jixtest::processor_seconds(s.server()) - start;
   std::printf("server: %.3f s of processor in %.1f s of an idle session\n", used, 3 * idle_ms / 1000.0);
   EXPECT_LT(used, 0.02 * 3 * idle_ms / 1000.0);
+}
+
+// The times the threads of a process have been woken: each one's context
+// switches, summed.
+long wakeups(pid_t pid) {
+  long total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR *d = ::opendir(tasks.c_str());
+  if (!d) return -1;
+  while (dirent *e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream f(tasks + "/" + e->d_name + "/status");
+    for (std::string line; std::getline(f, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        total += std::stol(line.substr(line.find(':') + 1));
+  }
+  ::closedir(d);
+  return total;
+}
+
+// An out-of-process server with a realized, managed widget on a display
+// sleeps while it waits for the next statement: it is woken a few times in
+// seconds, not every few milliseconds; a timer asked for by the widget still
+// comes and its event reaches the handler.
+TEST(ClientLifetime, AnIdleServerWithARealizedWidgetSleepsAndItsTimerComes) {
+  if (!jixtest::XvfbServer::installed()) FAIL() << "no Xvfb (scripts/setup.sh installs it)";
+  jixtest::XvfbServer x;
+  const std::string display = x.start();
+  ASSERT_FALSE(display.empty());
+  ::setenv("DISPLAY", display.c_str(), 1);
+  struct Unset {
+    ~Unset() { ::unsetenv("DISPLAY"); }
+  } unset;
+  char folder[] = "/tmp/bml_idle_widget_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string handler = std::string(folder) + "/idle_tick_event.pro";
+  {
+    std::ofstream f(handler);
+    f << "pro idle_tick_event, ev\n"
+         "  if tag_names(ev, /structure_name) ne 'WIDGET_TIMER' then return\n"
+         "  openw, u, '"
+      << folder
+      << "/ticked', /get_lun\n"
+         "  free_lun, u\n"
+         "end\n";
+  }
+  const std::string ticked = std::string(folder) + "/ticked";
+  struct Remove {
+    std::string file, mark, dir;
+    ~Remove() {
+      std::remove(file.c_str());
+      std::remove(mark.c_str());
+      ::rmdir(dir.c_str());
+    }
+  } remove{handler, ticked, folder};
+  Session s("idlewidget" + std::to_string(getpid()));
+  ASSERT_GT(s.cookie(), 0) << JIX_BML_GetLastError(nullptr);
+  ASSERT_GT(s.server(), 0);
+  const std::string setup = "!path = '" + std::string(folder) +
+                            ":' + !path & b = widget_base(title='idle', uvalue=0, xsize=200, ysize=100) & "
+                            "widget_control, b, /realize & xmanager, 'idle_tick', b, /no_block";
+  ASSERT_EQ(JIX_BML_ExecuteString(s.cookie(), setup.c_str()), 0) << JIX_BML_GetLastError(nullptr);
+  ASSERT_EQ(JIX_BML_ExecuteString(s.cookie(), "realized = long(widget_info(b, /realized))"), 0);
+  const JIX_VARIABLE *realized = JIX_BML_GetJIXVariable(s.cookie(), "realized");
+  ASSERT_TRUE(realized && realized->type == JIX_TYP_LONG && realized->value.l == 1) << JIX_BML_GetLastError(nullptr);
+  // Idle for three seconds: a wait that wakes every 20 ms is woken some
+  // hundred and fifty times; one that sleeps, a handful (the toolkit's own
+  // housekeeping at most).
+  const int idle_ms = setting("JIX_TEST_IDLE_SECONDS", 3) * 1000;
+  const long before = wakeups(s.server());
+  const double cpu_before = jixtest::processor_seconds(s.server());
+  std::this_thread::sleep_for(std::chrono::milliseconds(idle_ms));
+  const long woken = wakeups(s.server()) - before;
+  const double used = jixtest::processor_seconds(s.server()) - cpu_before;
+  std::printf("server with a realized widget: woken %ld times, %.3f s of processor in %.1f s idle\n", woken, used,
+              idle_ms / 1000.0);
+  EXPECT_LT(woken, 30 * idle_ms / 3000);
+  // A timer of a third of a second, served while the server waits: its
+  // handler leaves a file, looked for here without a word to the server.
+  ASSERT_EQ(JIX_BML_ExecuteString(s.cookie(), "widget_control, b, timer=0.3"), 0) << JIX_BML_GetLastError(nullptr);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (::access(ticked.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(::access(ticked.c_str(), F_OK), 0) << "the timer's event did not reach the handler";
+  JIX_BML_ExecuteString(s.cookie(), "widget_control, b, /destroy");
 }
 
 }  // namespace
