@@ -228,6 +228,35 @@ TEST_P(GivenBackValues, AValueStillHeldStaysAsItWasHandedOut) {
   ASSERT_EQ(JIX_BML_EndTransaction(cookie()), 0);
 }
 
+// Two wrappers of one session name share its server and the segment values
+// come through. While the first holds a value in its transaction, the
+// second (whose own transaction waits for the first's end) reads values of
+// the same size, gives some back and ends: the first's value stays as it
+// was handed out, though the second's freed room is read into again.
+TEST(SharedSessionValues, OneWrapperEndingItsTransactionLeavesTheOthersValuesWhole) {
+  const std::string name = "sharedvalues" + std::to_string(getpid());
+  Session first(name), second(name);
+  ASSERT_GT(first.cookie(), 0) << JIX_BML_GetLastError(nullptr);
+  ASSERT_GT(second.cookie(), 0) << JIX_BML_GetLastError(nullptr);
+  ASSERT_EQ(JIX_BML_ExecuteString(first.cookie(), "a = DINDGEN(1000) & b = DINDGEN(1000) * 0 - 1"), 0);
+  ASSERT_EQ(JIX_BML_BeginTransaction(first.cookie()), 0);
+  const JIX_VARIABLE *held = JIX_BML_GetJIXVariable(first.cookie(), "a");
+  ASSERT_TRUE(held && (held->flags & JIX_VAR_ARRAY) && held->value.arr->n_elts == 1000)
+      << JIX_BML_GetLastError(nullptr);
+  EXPECT_EQ(JIX_BML_BeginTransaction(second.cookie()), -2001);
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 40; ++i) {
+      JIX_VARIABLE *v = JIX_BML_GetJIXVariable(second.cookie(), "b");
+      ASSERT_TRUE(v != nullptr) << JIX_BML_GetLastError(nullptr);
+      if (i % 2 == 0) std::memset(v, 0, sizeof *v);
+    }
+    ASSERT_EQ(JIX_BML_EndTransaction(second.cookie()), 0);
+  }
+  const auto *d = reinterpret_cast<const double *>(held->value.arr->data);
+  for (int k = 0; k < 1000; ++k) ASSERT_EQ(d[k], k) << "element " << k;
+  ASSERT_EQ(JIX_BML_EndTransaction(first.cookie()), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sessions, GivenBackValues, ::testing::Values("", "givenback"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                            return *info.param ? std::string("OutOfProcess") : std::string("InProcess");
