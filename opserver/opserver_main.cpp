@@ -37,9 +37,6 @@ constexpr int kParentPollMs = 5000;
 // How long the fatal path waits for a client whose pipes broke to end, so
 // that the segments it leaves can be removed.
 constexpr int kClientEndWaitMs = 300;
-// How long a wait that serves no events watches the command pipe alone
-// before it looks at the window system again.
-constexpr int kEventsPendingMs = 20;
 
 // Bits of the core's line-input state: keep the line out of the recall
 // buffer and out of the journal.
@@ -274,15 +271,11 @@ int read_arguments(Command &c, JIX_VIZ_ERROR *err) {
 bool wait_for_command_or_events(bool poll_only) {
   const int fds[1] = {g_state.cmd};
   for (;;) {
-    const int which = JIX_WinIdleWait(fds, 1, -1);
+    // A caller that serves no events now leaves them for after the next
+    // statement: they do not end its wait.
+    const int which = poll_only ? JIX_WinIdleWait(fds, 1, -1) : JIX_WinIdleWaitInput(fds, 1, -1);
     if (which == 0) return true;
-    if (which != -3) continue;
-    if (poll_only) return false;
-    // The caller serves no events now: they wait for the next statement,
-    // and the pipe is watched alone for a moment so that the wait does not
-    // spin on them.
-    pollfd p{g_state.cmd, POLLIN, 0};
-    if (::poll(&p, 1, kEventsPendingMs) > 0) return true;
+    if (which == -3) return false;
   }
 }
 

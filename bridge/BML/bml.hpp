@@ -113,6 +113,7 @@ class CJixBml final : public IJIXInteractive {
   JIX_VARIABLE *ReadVariable(int32_t cookie, const char *name);
   int ReadResultVariable(int32_t cookie, const char *name, JIX_VARIABLE **out);
   JIX_VARIABLE *HandOut(int32_t cookie, JIX_VARIABLE *source);
+  void ReuseGivenBack(int32_t cookie);
   int CopyBackOutputs(int32_t cookie, int32_t first, const char *method, int32_t count, JIX_VARIABLE **argv);
   int CopyBackValue(int32_t cookie, JIX_VARIABLE *client, JIX_VARIABLE *session, const TrackedVariable &entry);
   int32_t CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv, int32_t *argf, int32_t reserved,

@@ -312,6 +312,7 @@ JIX_VARIABLE *CJixBml::ReadVariable(int32_t cookie, const char *name) {
 
 int CJixBml::ReadResultVariable(int32_t cookie, const char *name, JIX_VARIABLE **out) {
   if (!name || !out) return 0;
+  ReuseGivenBack(cookie);
   JIX_VARIABLE *v = ReadVariable(cookie, name);
   if (!v || v->type == 0) return 0;
   if (TrackVariable(cookie, nullptr, name, 0, v->type == JIX_TYP_OBJREF, 1, v->type, v->flags) != 1) {
@@ -334,6 +335,19 @@ JIX_VARIABLE *CJixBml::HandOut(int32_t cookie, JIX_VARIABLE *source) {
   JIX_VARIABLE *handed = t->HandOut(*source);
   if (CBmlWrapper *w = FindWrapper(table_, cookie); w && w->access) w->access->KeepHandedOut(source, handed);
   return handed;
+}
+
+// Before a value is read: once the client has given back every value the
+// transaction handed out, none of them can be held any more, and the copies
+// the access keeps for them go at once instead of at EndTransaction (a
+// client that reads the same variable in a long loop and gives each value
+// back stays flat); the records are used again.
+void CJixBml::ReuseGivenBack(int32_t cookie) {
+  BmlLockHold hold(lock_);
+  CBmlWrapper *w = FindWrapper(table_, cookie);
+  if (!w || !w->access || !w->transaction || !w->transaction->AllGivenBack()) return;
+  w->access->ReleaseTemporaries();
+  w->transaction->ReuseRecords();
 }
 
 int CJixBml::CopyBackOutputs(int32_t cookie, int32_t first, const char *method, int32_t count, JIX_VARIABLE **argv) {
@@ -439,6 +453,7 @@ int CJixBml::CopyBackValue(int32_t cookie, JIX_VARIABLE *client, JIX_VARIABLE *s
     if (no_text || (client->flags & JIX_VAR_DYNAMIC)) {
       if (client->type == JIX_TYP_STRING && client->value.str.s) ReleaseMemory(cookie, client->value.str.s);
       *client = *session;  // the text points into the session's string until EndTransaction
+      if (CBmlTransaction *t = transaction_of(cookie)) t->keeps_outside = true;
       client->flags = static_cast<UCHAR>(client->flags & ~JIX_VAR_DYNAMIC);
       return 1;
     }
@@ -500,6 +515,7 @@ JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
   const CBmlConfig *config = w->access->Options();
   if (!config || config->control != 4)
     if (SilentExecuteString(cookie, "RETALL", nullptr) != 0) return nullptr;
+  ReuseGivenBack(cookie);
   JIX_VARIABLE *v = ReadVariable(cookie, checked.c_str());
   if (!v) return nullptr;
   if (config && config->restricts_types() && v->type == JIX_TYP_OBJREF) {

@@ -94,13 +94,35 @@ int CBmlTransaction::TrackedVariableAt(int32_t index, TrackedVariable **element,
 
 JIX_VARIABLE *CBmlTransaction::HandOut(const JIX_VARIABLE &value) {
   has_entries = 1;
-  handed.push_back(std::make_unique<JIX_VARIABLE>(value));
-  return handed.back().get();
+  if (handed_in_use < handed.size()) {
+    *handed[handed_in_use] = value;
+  } else {
+    handed.push_back(std::make_unique<JIX_VARIABLE>(value));
+  }
+  return handed[handed_in_use++].get();
+}
+
+bool CBmlTransaction::AllGivenBack() {
+  if (handed_in_use < look_at || keeps_outside) return false;
+  for (size_t i = 0; i < handed_in_use; ++i) {
+    if (handed[i]->type != JIX_TYP_UNDEF) {
+      look_at = 2 * handed_in_use;
+      return false;
+    }
+  }
+  return true;
+}
+
+void CBmlTransaction::ReuseRecords() {
+  handed_in_use = 0;
+  look_at = 16;
 }
 
 void CBmlTransaction::ClearTransaction() {
   variables.clear();  // owned names go with their records
   handed.clear();
+  ReuseRecords();
+  keeps_outside = false;
   for (auto &b : blocks) std::free(b->block);
   blocks.clear();
   current = nullptr;

@@ -45,6 +45,12 @@ class CBmlTransaction {
                          int32_t type, int32_t flags);
   int TrackedVariableAt(int32_t index, TrackedVariable **element, int32_t *count);
   JIX_VARIABLE *HandOut(const JIX_VARIABLE &value);
+  // True when every record in use has been given back by the client (it
+  // cleared the record) and nothing else points at what the access keeps:
+  // the access may then free its copies and the records are used again.
+  // Looks only now and then, when the records in use have doubled.
+  bool AllGivenBack();
+  void ReuseRecords();
   void ClearTransaction();
   void DestroyTransaction();
 
@@ -54,6 +60,11 @@ class CBmlTransaction {
   // The records handed to the client, which the client may clear: the
   // session's own records stay untouched.
   std::vector<std::unique_ptr<JIX_VARIABLE>> handed;
+  size_t handed_in_use = 0;  // handed[0, handed_in_use) are the client's
+  size_t look_at = 16;       // records in use when AllGivenBack looks next
+  // A copied-back output text points into what the access keeps, outside
+  // the handed records: nothing is freed before the transaction ends.
+  bool keeps_outside = false;
   TrackedVariable *current = nullptr;
 };
 

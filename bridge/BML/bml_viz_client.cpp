@@ -640,6 +640,8 @@ void CJixVizClient::DetachSession() {
   if (!session_) return;
   CBmlVizSession *record = session_;
   CBmlVizSessionPool *pool = Pool();
+  held_.clear();
+  record->ReleaseSegmentTemporaries(holds_values_);
   record->ClearOwner(this);
   if (!pool) {
     session_ = nullptr;
@@ -783,7 +785,9 @@ JIX_VARIABLE *CJixVizClient::keep_copy(const JIX_VARIABLE &value) {
 JIX_VARIABLE *CJixVizClient::ReadVariableFromSegment(const char *name, CBmlVizSession *record, uint32_t given,
                                                      uint32_t copy) {
   JIX_GMEM_STATUS st{};
-  JIX_VARIABLE *v = record->ReadSegmentValue(static_cast<int32_t>(copy), &st);
+  bool own = false;  // a temporary record's values are its own alone
+  JIX_VARIABLE *v =
+      record->ReadSegmentValue(static_cast<int32_t>(copy), &st, record == session_ ? holds_values_ : own);
   switch (st.status) {
     case 0:
       if (v && v->type != JIX_TYP_UNDEF) return copy ? keep_copy(*v) : v;
@@ -869,7 +873,7 @@ uint32_t CJixVizClient::SetVariableVia(const char *name, JIX_VARIABLE *value, CB
 
 void CJixVizClient::ReleaseTemporaries() {
   held_.clear();
-  if (session_) session_->CleanupSegmentTemporaries();
+  if (session_) session_->ReleaseSegmentTemporaries(holds_values_);
   for (auto &t : temporaries_) {
     t->CleanupSegmentTemporaries();
     UnmapSegment(t.get(), 0);

@@ -137,6 +137,9 @@ class CJixVizClient : public CJixAccess, public VizSessionOwner {
   char time_stamp_[64] = {};
   std::list<std::unique_ptr<CBmlVizSession>> temporaries_;
   std::list<HeldValue> held_;
+  // Whether values read from the session's segment are kept there for this
+  // access (see CBmlVizSession::ReadSegmentValue).
+  bool holds_values_ = false;
   DynamicLoadLibrary library_;
   std::vector<int32_t> subscriptions_;
   std::string stdout_file_, server_dir_;

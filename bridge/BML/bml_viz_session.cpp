@@ -74,10 +74,22 @@ int CBmlVizSession::DestroySegment() {
   return 0;
 }
 
-JIX_VARIABLE *CBmlVizSession::ReadSegmentValue(int32_t copy, JIX_GMEM_STATUS *status) {
+JIX_VARIABLE *CBmlVizSession::ReadSegmentValue(int32_t copy, JIX_GMEM_STATUS *status, bool &holder) {
+  std::lock_guard<std::mutex> hold(temporaries_lock_);
   JIX_VARIABLE *v = segment_->ReadValue(copy, status);
   if (!v) note_segment_failure();
+  if (!holder) {
+    holder = true;
+    ++temporary_holders_;
+  }
   return v;
+}
+
+void CBmlVizSession::ReleaseSegmentTemporaries(bool &holder) {
+  std::lock_guard<std::mutex> hold(temporaries_lock_);
+  if (!holder) return;
+  holder = false;
+  if (--temporary_holders_ == 0) segment_->CleanupTemporaries();
 }
 
 int CBmlVizSession::WriteSegmentValue(JIX_VARIABLE *value, int32_t scalar_only, int32_t byte_order,

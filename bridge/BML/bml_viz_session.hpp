@@ -74,8 +74,15 @@ class CBmlVizSession {
   bool SegmentMapped() const { return segment_->IsMapped() != 0; }
   const char *SegmentName() const { return segment_->Name(); }
   uint64_t SegmentSize() const { return segment_->Size(); }
-  JIX_VARIABLE *ReadSegmentValue(int32_t copy, JIX_GMEM_STATUS *status);
+  // A value read is kept by the segment until every access that read one
+  // (its holder flag set here) has given its values up: the accesses of
+  // one session name share the segment, and one access ending its
+  // transaction must not free what another still holds.
+  JIX_VARIABLE *ReadSegmentValue(int32_t copy, JIX_GMEM_STATUS *status, bool &holder);
   int WriteSegmentValue(JIX_VARIABLE *value, int32_t scalar_only, int32_t byte_order, JIX_GMEM_STATUS *status);
+  // The access gives up its values: the segment's kept values go when no
+  // other access holds any.
+  void ReleaseSegmentTemporaries(bool &holder);
   void CleanupSegmentTemporaries() { segment_->CleanupTemporaries(); }
 
   int StartReaders(const char *session_name, bool with_output_reader);
@@ -151,6 +158,10 @@ class CBmlVizSession {
 
   char name_[kNameSize + 1] = {};
   std::unique_ptr<CBmlGmemSegment> segment_;
+  // The accesses holding values the segment keeps, and the lock of that
+  // count and of the reads and frees of kept values.
+  int temporary_holders_ = 0;
+  std::mutex temporaries_lock_;
   std::atomic<uint32_t> response_started_{0}, output_started_{0};
   std::atomic<bool> in_response_reader_{false};
   std::atomic<std::thread::id> response_thread_id_{}, output_thread_id_{};

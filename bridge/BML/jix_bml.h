@@ -22,7 +22,9 @@
  * JIX_BML_EndTransaction, whatever statements run meanwhile. In process
  * they point into the core's own storage; a statement that would change
  * what one points at gives the variable a copy first, unless the client has
- * given the value back by clearing its record.
+ * given the value back by clearing its record. A value given back is no
+ * longer held: once all the values of a transaction are, the next read
+ * frees what the session kept for them.
  *
  * A language EXIT executed by an in-process statement ends the client
  * process with the language's exit status, as it ends any host of the core.

@@ -94,7 +94,7 @@ typedef struct JIX_GR_POINT_s {
       JIX_LONG x, y;
       float z, w;
     } i;
-  };
+  } JIX_UNNAMED(u);
 } JIX_GR_POINT;
 
 /* The attribute record of every drawing request. It owns nothing it points

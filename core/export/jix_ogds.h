@@ -107,7 +107,7 @@ typedef struct {
   union {
     JIX_ULONG flags; /* JIX_DS_VECTOR_F_* */
     JIX_ULONG options;
-  };
+  } JIX_UNNAMED(u_flags);
   float scale;         /* metafile output pixels per rendered pixel; 1.0 after a restore */
   void *metafile_dc;   /* the metafile drawing context being recorded */
   void *metafile;      /* the finished metafile */

@@ -20,40 +20,40 @@ typedef struct {
   union {
     JIX_LONG vertex_type; /* 0 float, 1 double */
     JIX_LONG precision;
-  };
+  } JIX_UNNAMED(u_vertex_type);
   float *normals; /* 3 per vertex, or null to have them computed */
   union {
     JIX_LONG dimension; /* 2 or 3 */
     JIX_LONG n_coords;
-  };
+  } JIX_UNNAMED(u_dimension);
   JIX_LONG n_vertices;
   union {
     JIX_LONG *conn; /* the polygons, or null: one polygon through all vertices */
     JIX_LONG *connectivity;
-  };
+  } JIX_UNNAMED(u_conn);
   JIX_LONG conn_length; /* int32 elements of conn */
   union {
     JIX_LONG *line_conn; /* polylines drawn in place of the outlines, or null */
     JIX_LONG *line_connectivity;
-  };
+  } JIX_UNNAMED(u_line_conn);
   JIX_LONG line_conn_length;
   union {
     JIX_LONG hide_count; /* elements of hide (0: none) */
     JIX_LONG n_part_hide;
-  };
+  } JIX_UNNAMED(u_hide_count);
   union {
     UCHAR *hide; /* one byte per polygon; nonzero hides it */
     UCHAR *part_hide;
-  };
+  } JIX_UNNAMED(u_hide);
   JIX_GR_COLOR *part_colors; /* one colour per polygon, or null */
   union {
     JIX_GR_COLOR *vert_colors; /* one colour per vertex, or null */
     JIX_GR_COLOR *vertex_colors;
-  };
+  } JIX_UNNAMED(u_vert_colors);
   union {
     float *tex_coords; /* s, t per vertex, or null */
     float *texture_coords;
-  };
+  } JIX_UNNAMED(u_tex_coords);
   UCHAR *hints;                /* one byte per element of conn, or null */
   JIX_LONG unfilled[24];       /* not filled by the atoms (a box's 24 corner values) */
   JIX_LONG vertex_attributes;  /* heap identifier of the graphic's vertex-attribute list, or 0 */

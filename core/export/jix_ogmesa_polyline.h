@@ -23,40 +23,40 @@ typedef struct {
   union {
     JIX_LONG vertex_type; /* 1 double; any other value float */
     JIX_LONG precision;
-  };
+  } JIX_UNNAMED(u_vertex_type);
   union {
     JIX_LONG dimension; /* 2 or 3 */
     JIX_LONG n_coords;
-  };
+  } JIX_UNNAMED(u_dimension);
   JIX_LONG n_vertices;
   void *extra_vertices; /* further vertices in the same type and dimension, or null */
   union {
     JIX_LONG *conn; /* groups {n, i1 ... in}, -1 ends; null: one run over all vertices */
     JIX_LONG *connectivity;
-  };
+  } JIX_UNNAMED(u_conn);
   JIX_LONG conn_length; /* elements of conn; without conn and with strip 1, 1 closes the run */
   union {
     JIX_LONG strip; /* 1 connected strips; 0 separate segments i1-i2, i3-i4, ... */
     JIX_LONG renderer_flag;
-  };
+  } JIX_UNNAMED(u_strip);
   JIX_GR_COLOR *vertex_colors;       /* one colour per vertex, or null */
   JIX_GR_COLOR *extra_vertex_colors; /* one colour per extra vertex, or null */
   union {
     JIX_LONG *polyline_ids; /* one per polyline of conn, or null */
     JIX_LONG *part_index;
-  };
+  } JIX_UNNAMED(u_polyline_ids);
   union {
     JIX_GR_COLOR *polyline_colors; /* one colour per polyline id, or null */
     JIX_GR_COLOR *part_colors;
-  };
+  } JIX_UNNAMED(u_polyline_colors);
   union {
     JIX_LONG hide_count; /* number of hide flags; 0 none */
     JIX_LONG n_part_hide;
-  };
+  } JIX_UNNAMED(u_hide_count);
   union {
     UCHAR *hide_flags; /* per polyline id; ids past the end use the last */
     UCHAR *part_hide;
-  };
+  } JIX_UNNAMED(u_hide_flags);
   JIX_LONG n_extra_vertices;  /* vertices in extra_vertices; 0 when there are none */
   JIX_HVID vertex_attributes; /* the atom's vertex-attribute list, or 0 */
   JIX_HVID data_id;           /* the heap variable of the atom's vertex array, or 0 */

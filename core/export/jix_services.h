@@ -398,6 +398,9 @@ JIX_EXPORT int JIX_AsyncTimerPending(void);
    "process events"). Errors raised meanwhile are reported and do not reach
    the host. */
 JIX_EXPORT int JIX_WinIdleWait(const int *fds, int nfds, int timeout_ms);
+/* JIX_WinIdleWait for a host that serves the events of managed widgets only
+   after its next input: they do not end the wait, which never answers -3. */
+JIX_EXPORT int JIX_WinIdleWaitInput(const int *fds, int nfds, int timeout_ms);
 /* The message loop of the graphics windows: peek_only set delivers what is
    pending (until a delivery leaves the stop bit 0x2); otherwise waits and
    delivers while its state word asks for it and its quit bit 0x40 is clear.

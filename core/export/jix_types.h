@@ -9,6 +9,15 @@
 
 JIX_BEGIN_DECLS
 
+/* A member union without a name, as C11 and C++ have them; a C99 client,
+   which has none, reaches its members through the name given. The layout
+   is the same either way. */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L)
+#define JIX_UNNAMED(name)
+#else
+#define JIX_UNNAMED(name) name
+#endif
+
 /* ---- Scalar types -------------------------------------------------------- */
 
 typedef unsigned char UCHAR;

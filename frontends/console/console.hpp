@@ -69,6 +69,7 @@ struct ConsoleState {
   int line_end = 0;                              // position just after its last character
   int saved_line_start = 0, saved_line_end = 0;  // as they were at Enter
   int screen_position = 0;                       // where the terminal's cursor is
+  size_t drawn_to = 0;                           // the screen shows line up to this byte as it is
   bool wrap_pending = false;                     // it waits in the last column to wrap (screen_position is past it)
   bool shown = false;                            // the prompt and line are on the screen
   bool insert_mode = true;

@@ -209,14 +209,59 @@ void move_to(ConsoleState &s, int position) {
   s.screen_position = position;
 }
 
-void draw_tail(ConsoleState &s, size_t index) {
+namespace {
+
+// The end of what the screen can show of the line from index on: the rows
+// from the change (or the cursor, when it is further on) down to a screen's
+// height below, never more. A change at the start of a long line writes
+// that much per key, not the whole rest; the rows further down are drawn
+// when the cursor goes there (show_cursor) or the line ends (draw_rest).
+size_t visible_end(ConsoleState &s, size_t index) {
+  const size_t size = s.line.size();
+  const int w = std::max(s.width, 1);
+  const int from_row = std::max(position_after(s, index), position_of(s, s.cursor)) / w;
+  const long long last = (static_cast<long long>(from_row) + std::max(s.height, 1)) * w;
+  if (position_after(s, size) < last) return size;
+  // The first byte at or past the last row shown starts a character: the
+  // bytes inside one keep the position before it.
+  size_t low = index, high = size;
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if (position_after(s, mid) < last)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+void draw_from(ConsoleState &s, size_t index, bool whole) {
   // From the start of the character (a combining mark is drawn with it).
   if (index > 0 && index < s.line.size() && char_cells(s.line, index) == 0) index = previous_char(s.line, index);
+  const size_t end = whole ? s.line.size() : visible_end(s, index);
   move_to(s, position_after(s, index));
-  put_text(s, std::string_view(s.line).substr(index));
-  erase_below(s);
-  s.line_end = s.screen_position;
+  put_text(s, std::string_view(s.line).substr(index, end - index));
+  // Below a line drawn to its end the screen is cleared; below a part the
+  // rows are drawn before anything else can show there.
+  if (end == s.line.size()) erase_below(s);
+  s.drawn_to = end;
+  s.line_end = end == s.line.size() ? s.screen_position : position_after(s, s.line.size());
   move_to(s, position_of(s, s.cursor));
+}
+
+}  // namespace
+
+void draw_tail(ConsoleState &s, size_t index) { draw_from(s, index, false); }
+
+void show_cursor(ConsoleState &s) {
+  if (s.shown && s.drawn_to < s.line.size() && s.cursor >= s.drawn_to)
+    draw_from(s, s.drawn_to, false);
+  else
+    move_to(s, position_of(s, s.cursor));
+}
+
+void draw_rest(ConsoleState &s) {
+  if (s.shown && s.drawn_to < s.line.size()) draw_from(s, s.drawn_to, true);
 }
 
 void draw_all(ConsoleState &s) {
@@ -235,6 +280,7 @@ void hide(ConsoleState &s) {
 }
 
 void end_row(ConsoleState &s) {
+  draw_rest(s);
   // Text that ended in the last column has ended its row: the line end is
   // at the start of the next one.
   const bool ended = s.line_end % s.width == 0 && s.line_end > s.prompt_column;

@@ -57,9 +57,15 @@ void settle_wrap(ConsoleState &s);
 void erase_below(ConsoleState &s);
 // Puts the terminal's cursor at a screen position.
 void move_to(ConsoleState &s, int position);
-// Draws the line from byte index to its end, clears what lies after it and
+// Draws the line from byte index on as far as the screen can show it (to
+// its end, clearing what lies after it, when that is on the screen) and
 // puts the cursor at the line's cursor index.
 void draw_tail(ConsoleState &s, size_t index);
+// Moves to the cursor, drawing first what the screen did not show yet of
+// the line up to it.
+void show_cursor(ConsoleState &s);
+// Draws what the screen does not show yet of the line, to its end.
+void draw_rest(ConsoleState &s);
 // Draws the prompt and the whole line again, the prompt at the state's
 // prompt column of the cursor's row.
 void draw_all(ConsoleState &s);

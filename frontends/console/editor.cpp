@@ -168,7 +168,7 @@ class Editor {
  private:
   void move(size_t index) {
     s_.cursor = index;
-    move_to(s_, position_of(s_, index));
+    show_cursor(s_);
   }
 
   void insert(const std::string &text) {
@@ -186,6 +186,7 @@ class Editor {
       move_to(s_, position_after(s_, at));
       put_text(s_, text);
       s_.line_end = s_.screen_position;
+      s_.drawn_to = s_.line.size();
     }
   }
 
@@ -262,6 +263,7 @@ void serve_signals(ConsoleState &s, SignalWatch &watch, RawMode &raw) {
   if (noted & (kSigStop | kSigTerminate | kSigHangUp | kSigQuit)) {
     // The terminal goes back to its own mode before the program stops or
     // ends; a stopped program draws its line again when continued.
+    draw_rest(s);
     move_to(s, s.line_end);
     s.drawing += "\r\n";
     s.screen_position = 0;
@@ -343,7 +345,7 @@ int ReadConsoleLine(bool continuation) {
   if (keep) {
     ReplaceInputLine(kept_line);
     s.cursor = std::min(kept_cursor, s.line.size());
-    if (s.shown) move_to(s, position_of(s, s.cursor));
+    if (s.shown) show_cursor(s);
   }
 
   Input input(s, lock);

@@ -216,6 +216,43 @@ TEST_F(ConsoleEditor, TheLineStopsAtItsCapacity) {
   EXPECT_EQ(finish(g).second, "xy\xc3\xa9");
 }
 
+// A key at the start of a line many screens long redraws from the change to
+// the end of what the screen shows, not the whole rest of the line; moving
+// to the end shows the rest, and the line entered is the line edited.
+TEST_F(ConsoleEditor, AKeyAtTheStartOfALongLineRedrawsWhatTheScreenShows) {
+  console_state().max_length = std::string::npos;
+  auto f = read_async();
+  ASSERT_TRUE(pty_.wait_for_cursor_row(">")) << pty_.report();
+  std::string line;
+  for (int i = 0; i < 10000; ++i) line += static_cast<char>('a' + i % 26);
+  // The text of the last row of "> " and a line of n bytes on 40 columns.
+  auto last_row = [](const std::string &text) { return text.substr((2 + text.size() - 1) / 40 * 40 - 2); };
+  pty_.send(line);
+  ASSERT_TRUE(pty_.wait_for_cursor_row(last_row(line))) << pty_.report();
+  pty_.send("\x1b[H");  // Home
+  // Each key is typed once the last one's drawing has come: the new
+  // character and the old line after it.
+  constexpr int kKeys = 40;
+  std::string typed;
+  size_t at_first = 0;
+  for (int k = 0; k < kKeys; ++k) {
+    typed += static_cast<char>('A' + k % 26);
+    pty_.send(typed.substr(typed.size() - 1));
+    ASSERT_TRUE(pty_.wait_for(typed.substr(typed.size() - 1) + line.substr(0, 30))) << "key " << k;
+    if (k == 0) at_first = pty_.output().size();
+  }
+  const size_t per_key = (pty_.output().size() - at_first) / (kKeys - 1);
+  EXPECT_LT(per_key, 2u * 40 * 12) << "bytes written for each key on a screen of 40 by 12";
+  // End: the rest of the line is there as it now reads.
+  pty_.send("\x1b[F");
+  const std::string edited = typed + line;
+  const size_t last = (2 + edited.size() - 1) / 40 * 40 - 2;
+  ASSERT_TRUE(pty_.wait_for_cursor_row(last_row(edited))) << pty_.report();
+  EXPECT_TRUE(pty_.wait_for_row(edited.substr(last - 40, 40))) << pty_.report();
+  pty_.send("\r");
+  EXPECT_EQ(finish(f).second, edited);
+}
+
 // With standard input and output both pipes: keys come as the bytes of the
 // input, the prompt is echoed to the output, and the end of the input ends
 // the reading.

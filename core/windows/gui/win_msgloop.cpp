@@ -49,13 +49,31 @@ template <class F> void guarded(bool quiet, F &&f) {
 }
 
 // The length of one idle pass for a wait of left_ms more (-1: no limit):
-// while windows may be up, short, so that the events their procedures queue
-// are delivered soon; else the whole wait.
+// the whole wait. The toolkit's loop ends it itself once a window procedure
+// leaves work for the core (core_work_waiting); outside that loop only the
+// window system's delayed messages come, and the pass ends when the next is
+// due. Timers and wakes are descriptors of the wait.
 int idle_slice(long long left_ms) {
   long long slice = left_ms < 0 ? 1000000 : std::min<long long>(left_ms, 1000000);
-  if (winsys::display_available()) slice = std::min<long long>(slice, kWaitMs);
+  if (!winsys::idle_wait_active() && winsys::display_available()) {
+    const int due = winsys::next_message_due_ms();
+    if (due >= 0) slice = std::min<long long>(slice, due);
+  }
   return static_cast<int>(slice);
 }
+
+bool managed_events_waiting() { return JIX_WidgetRootRec.child && JIX_WidgetManagedEventsWaiting(); }
+
+// Whether events waited for managed widgets when the current wait began:
+// those are the waiting code's to serve or to leave, and end no wait.
+bool g_managed_at_start = false;
+// Set for a host that serves such events only after its next input.
+bool g_managed_end_no_wait = false;
+
+// Work that window procedures left for the core while the toolkit's loop
+// ran: interactive-tools events to dispatch, the first events for managed
+// widgets.
+bool core_work_waiting() { return JIX_itEventPending() || (!g_managed_at_start && managed_events_waiting()); }
 
 void pump_headless() {
   while (winsys::pump_messages()) {
@@ -75,6 +93,8 @@ void win_dispatch_it_events() {
 }
 
 int win_idle_pass(const int *fds, int nfds, int timeout_ms, bool quiet) {
+  winsys::set_wait_ends(core_work_waiting);
+  g_managed_at_start = g_managed_end_no_wait || managed_events_waiting();
   std::vector<int> all(fds, fds + nfds);
   all.push_back(JIX_AsyncTimerEvent());
   all.push_back(winsys::wake_fd());
@@ -126,22 +146,36 @@ void win_idle_sleep(std::int64_t microseconds) {
   }
 }
 
-}  // namespace jix
+namespace {
 
-extern "C" int JIX_WinIdleWait(const int *fds, int nfds, int timeout_ms) {
+int idle_wait_for(const int *fds, int nfds, int timeout_ms, bool end_for_managed) {
   using namespace std::chrono;
   const auto until = steady_clock::now() + milliseconds(std::max(timeout_ms, 0));
   for (;;) {
     long long left = -1;
     if (timeout_ms >= 0)
       left = std::max<long long>(0, duration_cast<milliseconds>(until - steady_clock::now()).count());
-    const int which = jix::win_idle_pass(fds, nfds, jix::idle_slice(left), true);
+    g_managed_end_no_wait = !end_for_managed;
+    const int which = win_idle_pass(fds, nfds, idle_slice(left), true);
+    g_managed_end_no_wait = false;
     if (which >= 0) return which;
     // Events the window procedures queued for managed widgets are the
     // interpreter's to process: the host's read ends so that it can.
-    if (JIX_WidgetRootRec.child && JIX_WidgetManagedEventsWaiting()) return -3;
+    if (end_for_managed && managed_events_waiting()) return -3;
     if (timeout_ms >= 0 && steady_clock::now() >= until) return -1;
   }
+}
+
+}  // namespace
+
+}  // namespace jix
+
+extern "C" int JIX_WinIdleWait(const int *fds, int nfds, int timeout_ms) {
+  return jix::idle_wait_for(fds, nfds, timeout_ms, true);
+}
+
+extern "C" int JIX_WinIdleWaitInput(const int *fds, int nfds, int timeout_ms) {
+  return jix::idle_wait_for(fds, nfds, timeout_ms, false);
 }
 
 int JIX_WinMessageLoopGet(void) {

@@ -329,6 +329,14 @@ class Headless final : public Backend {
   void paint_pass() override {}
   bool idle_wait_active() override { return false; }
   int idle_wait(const int *, int, int) override { return -1; }
+  int next_message_due_ms() override {
+    if (!queue_.empty()) return 0;
+    if (delayed_.empty()) return -1;
+    const std::uint64_t now = tick_count();
+    std::uint64_t first = delayed_.front().due;
+    for (const Delayed &d : delayed_) first = std::min(first, d.due);
+    return first <= now ? 0 : static_cast<int>(std::min<std::uint64_t>(first - now, 1000000));
+  }
 
   // ---- cursors ----
   CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x,

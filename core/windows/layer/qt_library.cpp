@@ -14,8 +14,8 @@ namespace {
 const QtLibrary *g_loaded = nullptr;
 
 const QtCoreCalls kCore = {
-    thread_is_main,  tick_count,         deliver,      unwind_pending, standard_cursor_shape,
-    qt_display_test, probe_screen_facts, deliver_drag,
+    thread_is_main,  tick_count,         deliver,      unwind_pending,  standard_cursor_shape,
+    qt_display_test, probe_screen_facts, deliver_drag, wait_should_end,
 };
 
 // The library's table, loaded at the first call; null when it cannot be.

@@ -48,6 +48,7 @@ struct QtCoreCalls {
   bool (*qt_display_test)();
   bool (*probe_screen_facts)(ScreenFacts *facts);
   long (*deliver_drag)(DropHandler handler, WindowId window, const DragEvent &event);
+  bool (*wait_should_end)();
 };
 
 constexpr const char *kQtLibraryFile = "libjix_qt.so";

@@ -329,6 +329,20 @@ int idle_wait(const int *fds, int nfds, int timeout_ms) {
   RaiseOnReturn raise;
   JIX_WS_ASK(idle_wait(fds, nfds, timeout_ms), -1);
 }
+int next_message_due_ms() { JIX_WS_ASK(next_message_due_ms(), -1); }
+
+namespace {
+std::atomic<bool (*)()> g_wait_ends{nullptr};
+}  // namespace
+
+void set_wait_ends(bool (*core_work_waiting)()) { g_wait_ends.store(core_work_waiting); }
+
+bool wait_should_end() {
+  if (unwind_pending()) return true;
+  bool (*ends)() = g_wait_ends.load();
+  return ends && ends();
+}
+
 int idle_wait_quiet(const int *fds, int nfds, int timeout_ms) {
   Backend *b = made_backend();
   int which = -1;

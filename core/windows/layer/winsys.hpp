@@ -286,6 +286,16 @@ int idle_wait(const int *fds, int nfds, int timeout_ms);
 // reader at the prompt): an error a window procedure raised meanwhile has
 // been reported where it was raised and is dropped here.
 int idle_wait_quiet(const int *fds, int nfds, int timeout_ms);
+// Milliseconds until the window system's next delayed message is due, -1
+// when none is (the headless system's timed messages; the toolkit's loop
+// times its own).
+int next_message_due_ms();
+// What ends idle_wait besides its descriptors and timeout: work that a
+// window procedure left for the core (an unwind kept, or what the test set
+// here reports: events queued for the core to dispatch). The toolkit's loop
+// asks each time before it blocks, so that the wait needs no timer of its
+// own to see such work.
+void set_wait_ends(bool (*core_work_waiting)());
 
 // ---- Waking the core's waits ------------------------------------------------
 

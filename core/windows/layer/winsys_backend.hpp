@@ -55,6 +55,10 @@ class Backend {
   virtual bool wait_message(int timeout_ms) = 0;
   virtual bool idle_wait_active() = 0;
   virtual int idle_wait(const int *fds, int nfds, int timeout_ms) = 0;
+  // Milliseconds until a message the system itself delivers later is due
+  // (0 when one is due now), -1 when none is: a wait outside the toolkit's
+  // loop ends by then.
+  virtual int next_message_due_ms() { return -1; }
 
   virtual CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x,
                                  int hot_y) = 0;
@@ -235,6 +239,9 @@ void watch_child_input(WindowId window);
 
 // True while an unwind is kept.
 bool unwind_pending();
+// True while an unwind is kept or the core has work queued that ends a
+// wait (set_wait_ends).
+bool wait_should_end();
 
 // The page area of a width x height window whose tab bar at that location
 // reaches extent pixels in.

@@ -3,6 +3,7 @@
 // Qt's loop while the application object exists.
 #include "windows/qt/qt_backend.hpp"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QBitmap>
@@ -523,13 +524,17 @@ int QtBackend::idle_wait(const int *fds, int nfds, int timeout_ms) {
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(timeout_ms);
   }
-  // An error a window procedure raised ends the wait, so that the code that
-  // waits sees it.
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, &loop, [&loop] {
-    if (unwind_pending()) loop.quit();
+  // An error a window procedure raised, or events it queued for the core,
+  // end the wait, so that the code that waits sees them: the loop asks
+  // before it blocks, and sleeps until the display, a descriptor or a timer
+  // wakes it, with no timer of its own.
+  if (wait_should_end()) {
+    drain(false);
+    return -1;
+  }
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&loop] {
+    if (wait_should_end()) loop.quit();
   });
-  watch.start(20);
   loop.exec();
   notifiers.clear();
   drain(false);

@@ -27,6 +27,7 @@ bool probe_screen_facts(ScreenFacts *facts) { return g_core->probe_screen_facts(
 long deliver_drag(DropHandler handler, WindowId window, const DragEvent &event) {
   return g_core->deliver_drag(handler, window, event);
 }
+bool wait_should_end() { return g_core->wait_should_end(); }
 
 }  // namespace winsys
 

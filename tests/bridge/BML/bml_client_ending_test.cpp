@@ -81,6 +81,13 @@ TEST(ClientEnding, ReturningFromMainDuringAnOutOfProcessCallEndsClientAndServer)
   EXPECT_TRUE(gone_within(e.servers[0], std::chrono::seconds(10))) << "the server outlived its client";
 }
 
+TEST(ClientEnding, ReturningFromMainDuringAnInProcessCallOnAnotherThreadEndsTheClient) {
+  const Ended e = run_client("inproc");
+  ASSERT_TRUE(e.status.has_value()) << "the client did not end:\n" << e.output;
+  EXPECT_EQ(*e.status, 0) << e.output;
+  EXPECT_NE(e.output.find("ending\n"), std::string::npos) << e.output;
+}
+
 TEST(ClientEnding, ReturningFromMainDuringAnAsynchronousCommandEndsTheClient) {
   const Ended e = run_client("acm");
   ASSERT_TRUE(e.status.has_value()) << "the client did not end:\n" << e.output;

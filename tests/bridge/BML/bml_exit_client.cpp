@@ -1,5 +1,6 @@
 // A client that ends while its sessions are busy, for the ending tests:
 //   call    an out-of-process session runs "wait, 30" on a second thread
+//   inproc  an in-process session runs "wait, 30" on a second thread
 //   acm     an in-process session runs "wait, 30" as an asynchronous command
 //   fork    a forked child of an out-of-process client calls exit(0); the
 //           parent's session goes on
@@ -49,6 +50,10 @@ int main(int argc, char **argv) {
     std::thread([c] { JIX_BML_ExecuteString(c, "wait, 30"); }).detach();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::printf("destroy %d\n", JIX_BML_DestroyJIXProcess(c));
+  } else if (mode == "inproc") {
+    const int32_t c = session(nullptr);
+    std::thread([c] { JIX_BML_ExecuteString(c, "wait, 30"); }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
   } else if (mode == "acm") {
     const int32_t c = session(nullptr);
     int32_t command = 0;

@@ -98,6 +98,19 @@ TEST(JavaAdapterReal, TwoThreadsOnAnOutOfProcessSession) {
   EXPECT_NE(r.out.find("ok   and is refused as busy"), std::string::npos) << r.out;
 }
 
+// A Java thread calls on a wrapper while the main thread releases it, in
+// process and out of process (JIX_TEST_ROUNDS rounds of each; the full run
+// takes a thousand).
+TEST(JavaAdapterReal, ReleasingAWrapperWhileAnotherThreadCallsOnIt) {
+  const char *rounds = std::getenv("JIX_TEST_ROUNDS");
+  const GroupRun r = run_group(std::string("release_race ") + (rounds && std::atoi(rounds) > 0 ? rounds : "40"),
+                               {{"JIX_BML_JIXDIR", JIX_TEST_PROGRAM_DIR}}, true);
+  std::printf("%s", r.out.c_str());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok   out of process: the shared session goes on"), std::string::npos) << r.out;
+}
+
 // A Java client's lifetime: round trips of a million doubles in and out of
 // process with the Java machine and the server flat, and an idle session.
 TEST(JavaAdapterReal, RoundTripsKeepBothProcessesFlat) {

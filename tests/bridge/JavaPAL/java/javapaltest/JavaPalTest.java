@@ -93,6 +93,7 @@ public class JavaPalTest {
             case "callbacks": callbacks(); break;
             case "real": real(); break;
             case "outproc_threads": outprocThreads(); break;
+            case "release_race": releaseRace(args.length > 1 ? Integer.parseInt(args[1]) : 100); break;
             case "lifetime": lifetime(args.length > 1 ? Integer.parseInt(args[1]) : 250,
                                      (args.length > 2 ? Double.parseDouble(args[2]) : 3.0) / 3,
                                      !(args.length > 3 && args[3].equals("any-size"))); break;
@@ -462,6 +463,74 @@ public class JavaPalTest {
         Files.delete(dir);
         JJIXPAL.nativeDestroyObject(k);
         JJIXPAL.nativeReleaseWrapper(k);
+    }
+
+    // ---- Releasing a wrapper while another thread calls on it -----------------------------------
+
+    /**
+     * In process and out of process: a second thread runs statements on a
+     * wrapper until its cookie is released, the main thread releases it
+     * after a few calls, retrying while a call runs. Every release ends
+     * with success, the caller's last call fails as one on a released
+     * cookie, and the session the wrappers share goes on.
+     */
+    static void releaseRace(int rounds) throws Exception {
+        for (int control : new int[] {JJIXConst.CONTROL_INPROC, JJIXConst.CONTROL_OUTPROC}) {
+            String where = control == JJIXConst.CONTROL_INPROC ? "in process" : "out of process";
+            String name = control == JJIXConst.CONTROL_INPROC ? "" : "JPALRACE" + ProcessHandle.current().pid();
+            int base = (int) JJIXPAL.nativeRegisterWrapper("LIST", control, name);
+            check(where + ": the shared session", base > 0
+                  && JJIXPAL.nativeCreateObject(base, 0, new Object[0], new int[0], 0, null) == 0,
+                  base + " " + JJIXPAL.nativeGetLastBMLError(null));
+            int busy = 0, wrong = 0;
+            String firstWrong = "";
+            long start = System.nanoTime();
+            for (int round = 0; round < rounds; ++round) {
+                int k = (int) JJIXPAL.nativeRegisterWrapper("LIST", control, name);
+                if (k <= 0 || JJIXPAL.nativeCreateObject(k, 0, new Object[0], new int[0], 0, null) != 0) {
+                    check(where + ": a wrapper and its object in round " + round, false,
+                          k + " " + JJIXPAL.nativeGetLastBMLError(null));
+                    break;
+                }
+                java.util.concurrent.atomic.AtomicInteger calls = new java.util.concurrent.atomic.AtomicInteger();
+                final long[] last = {0};
+                final String[] text = {""};
+                Thread caller = new Thread(() -> {
+                    for (;;) {
+                        long r = JJIXPAL.nativeExecuteString(k, "jpal_r = 1");
+                        calls.incrementAndGet();
+                        if (r != 0) {
+                            last[0] = r;
+                            text[0] = JJIXPAL.nativeGetLastBMLError(null);
+                            return;
+                        }
+                    }
+                });
+                caller.start();
+                while (calls.get() < 1 + round % 4) Thread.onSpinWait();
+                long released;
+                while ((released = JJIXPAL.nativeReleaseWrapper(k)) == JJIXConst.JIX_BUSY) {
+                    ++busy;
+                    Thread.yield();
+                }
+                caller.join(40000);
+                if (caller.isAlive()) {
+                    check(where + ": the caller returns in round " + round, false, "it hangs");
+                    System.out.flush();
+                    Runtime.getRuntime().halt(1);
+                }
+                if ((released != 0 || last[0] != -1
+                     || !"Cookie does not map to any known wrapper objects.".equals(text[0])) && wrong++ == 0)
+                    firstWrong = "round " + round + ": release " + released + ", last call " + last[0] + " " + text[0];
+            }
+            double seconds = (System.nanoTime() - start) / 1e9;
+            check(where + ": every release succeeds and the last call finds the cookie gone", wrong == 0,
+                  wrong + " wrong rounds; " + firstWrong);
+            same(where + ": the shared session goes on", 0, JJIXPAL.nativeExecuteString(base, "jpal_z = 2"));
+            System.out.printf("%s: %d rounds in %.1f s, %d releases refused while a call ran%n", where, rounds, seconds, busy);
+            JJIXPAL.nativeDestroyObject(base);
+            JJIXPAL.nativeReleaseWrapper(base);
+        }
     }
 
     // ---- A Java client's lifetime ---------------------------------------------------------------
