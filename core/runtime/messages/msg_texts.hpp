@@ -4,7 +4,8 @@
 // may print it.
 #pragma once
 
+#include "export/jix_msgcodes.h"
+
 // A line longer than the reader takes is refused whole, with the number of
-// characters it has and the most taken (core block row -18).
-#define JIX_M_LINE_NOTRUN -18
+// characters it has and the most taken (JIX_M_LINE_NOTRUN).
 #define JIX_MSG_TEXT_LINE_NOTRUN "Line too long (%d characters, at most %d): not run."
