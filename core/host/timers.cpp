@@ -78,11 +78,18 @@ Housekeeping &housekeeping() {
 
 int housekeeping_due() { return housekeeping().due.load(std::memory_order_relaxed) ? 1 : 0; }
 
+// A pass falls due an interval after the last one ran. One that falls due
+// while the main thread idles in a wait is taken when statements run
+// again; until then the thread sleeps, so that an idle session is not woken.
 void housekeeping_thread(int interval_ms) {
   Housekeeping &h = housekeeping();
   std::unique_lock lock(h.mutex);
-  while (!h.wake.wait_for(lock, std::chrono::milliseconds(interval_ms), [&h] { return h.stop; }))
+  for (;;) {
+    if (h.wake.wait_for(lock, std::chrono::milliseconds(interval_ms), [&h] { return h.stop; })) return;
     if (!h.due.exchange(true)) timers().pending++;
+    h.wake.wait(lock, [&h] { return h.stop || !h.due.load(); });
+    if (h.stop) return;
+  }
 }
 
 // Frees a slot and hands back its thread, which the caller joins after
@@ -281,6 +288,10 @@ void JIX_AsyncTimerInvokeCallbacks(void) {
   Timers &t = timers();
   if (Housekeeping &h = housekeeping(); h.due.load(std::memory_order_relaxed) && h.due.exchange(false)) {
     t.pending--;
+    {
+      std::lock_guard lock(h.mutex);  // the thread is waiting or sees the pass taken
+    }
+    h.wake.notify_all();
     h.pass();
   }
   if (t.blocked || t.running || !timers_pending()) return;
