@@ -708,6 +708,14 @@ JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
   if (prf_name) JIX_ProfilerHook(prf_name, 1, 0);
   for (int j = 0; j < c.n; ++j)
     if (args[j] != result) free_temp(args[j]);
+  if ((c.flags & kCallFunction) && interrupt_pending()) [[unlikely]] {
+    // A long function that saw the interrupt stopped part way: what it
+    // returns is not its result, and the statement goes no further. (A
+    // procedure has nothing to keep from a target: the interpreter stops
+    // at its next statement, as it would have.)
+    if (result) free_temp(result);
+    throw BuiltinInterrupted{};
+  }
   return result;
 }
 
@@ -2500,6 +2508,17 @@ UCHAR *activation(UCHAR *pc, JIX_FRAME *first, JIX_VPTR *sp) {
       release_held_of_gone_frames();
       ref_extra_release_gone();
       return nullptr;
+    } catch (const BuiltinInterrupted &) {
+      // As at a statement start, but at the statement the routine was
+      // called in, which resumes from its start.
+      struct_ref_level_count() = ref_levels;
+      UCHAR *resume = traps_builtin_interrupted();
+      release_held_of_gone_frames();
+      ref_extra_release_gone();
+      JIX_BailOut(0);
+      set_interp_state(kInterpRunning);
+      JIX_Traceback("Interrupted at:", 4);
+      return resume;
     }
   }
 }
