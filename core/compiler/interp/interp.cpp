@@ -15,6 +15,8 @@
 #include "compiler/codegen/compile_driver.hpp"
 #include "compiler/devtools/debug.hpp"
 #include "compiler/interp/executive.hpp"
+#include "host/mapping_guard.hpp"
+#include "host/shm.hpp"
 #include "compiler/interp/frame.hpp"
 #include "compiler/interp/interp_fast.hpp"
 #include "compiler/interp/loop_plan.hpp"
@@ -716,6 +718,16 @@ JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
     if (result) free_temp(result);
     throw BuiltinInterrupted{};
   }
+  if (mapping_guard_news_pending()) [[unlikely]] {
+    // The routine touched a shared memory segment that another process cut
+    // short.
+    try {
+      shm_raise_if_cut();
+    } catch (...) {
+      if (result) free_temp(result);
+      throw;
+    }
+  }
   return result;
 }
 
@@ -1294,6 +1306,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
   // and f need.)
   static const std::atomic<int16_t> *const state_word = &interp_state_word();
   static const std::atomic<int> *const timer_word = &timers_pending_count();
+  // (A shared memory segment found cut short shows in a third.)
+  static const std::atomic<int> *const cut_word = &mapping_guard_news();
   // The current frame, read by most instructions: pinned to a callee-saved
   // register where the compiler allows it, since in this large function it
   // would otherwise live in memory and every frame field read would first
@@ -1358,9 +1372,12 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     return pc; \
   }
 #define JIX_ATTENTION() \
-  ((state_word->load(std::memory_order_relaxed) | timer_word->load(std::memory_order_relaxed)) != 0)
+  ((state_word->load(std::memory_order_relaxed) | timer_word->load(std::memory_order_relaxed) | \
+    cut_word->load(std::memory_order_relaxed)) != 0)
 #define JIX_LOOP_POLL() \
-  if (JIX_ATTENTION() && (timers_pending() || interp_state() == kInterpInterrupt)) [[unlikely]] { \
+  if (JIX_ATTENTION() && (timers_pending() || interp_state() == kInterpInterrupt || mapping_guard_news_pending())) \
+      [[unlikely]] { \
+    shm_raise_if_cut(); \
     if (timers_pending()) JIX_AsyncTimerInvokeCallbacks(); \
     JIX_STOP_IF_INTERRUPTED(); \
   }
@@ -1721,6 +1738,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     if (*g_except_level == 2) [[unlikely]] \
       JIX_ExceptCheckFPE(1, 1, 1, kExceptAllBits); \
     if (JIX_ATTENTION()) [[unlikely]] { \
+      shm_raise_if_cut(); \
       const bool due = timers_pending(); \
       if (due) JIX_AsyncTimerInvokeCallbacks(); \
       JIX_STOP_IF_INTERRUPTED(); \
@@ -2466,6 +2484,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       }
       case OP_END:
       at_OP_END:
+        shm_raise_if_cut();
         return pc;
       default:
       at_other:
