@@ -153,8 +153,13 @@ TEST_F(ShmCut, OtherFaultsKeepTheirDefaultAction) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+#ifdef __SANITIZE_ADDRESS__
+    // The handler before ours is the sanitizer's: it reports and exits.
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0));
+#else
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGBUS);
+#endif
   }
 }
 
