@@ -483,6 +483,36 @@ JIX_EXPORT int JIX_FileOpen(int argc, JIX_VPTR *argv, char *argk, int access, in
 /* CLOSE. */
 JIX_EXPORT void JIX_FileClose(int argc, JIX_VPTR *argv, char *argk);
 
+/* ---- Whole files written beside their targets ------------------------------ */
+
+/* The new file is made in the target's folder under a hidden name and put in
+   the target's place only once complete, so that a failed write leaves the
+   old file as it was; SIGTERM and SIGHUP remove the process's new files
+   before they end it (unless the program handles them itself). */
+
+/* Room for each of the two names (a name that does not fit is written in
+   place). */
+#define JIX_FILE_REPLACE_NAME_ROOM 1100
+
+typedef struct {
+  char target[JIX_FILE_REPLACE_NAME_ROOM]; /* the file replaced (a symbolic link's final file) */
+  char temp[JIX_FILE_REPLACE_NAME_ROOM];   /* the new file, in the target's folder */
+} JIX_FILE_REPLACE_NAMES;
+
+/* JIX_FileReplaceOpen's answer when the file is to be written where it is (a
+   special file, one the process may not write or replace, a name too long). */
+#define JIX_FILE_REPLACE_IN_PLACE (-2)
+
+/* Makes the new file for path (read and write, close-on-exec unless inherit
+   is nonzero) and fills names: its descriptor, JIX_FILE_REPLACE_IN_PLACE, or
+   -1 with errno set. */
+JIX_EXPORT int JIX_FileReplaceOpen(const char *path, int inherit, JIX_FILE_REPLACE_NAMES *names);
+/* Puts the complete new file temp in the place of target: 1, else 0 with
+   errno set (the new file is then removed). */
+JIX_EXPORT int JIX_FileReplaceCommit(const char *temp, const char *target);
+/* Removes the new file; the target is untouched. */
+JIX_EXPORT void JIX_FileReplaceAbandon(const char *temp);
+
 JIX_END_DECLS
 
 #endif /* JIX_EXPORT_FILES_H */

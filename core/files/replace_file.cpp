@@ -46,26 +46,10 @@ Slot g_slots[kSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads it");
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP};
-constexpr int kMarkSignal = SIGSYS;  // blocked by the handler: the mark of a table's handler
-
-// A module built with its own copy of this table chains to the handler it
-// finds of another copy, so that each removes its files.
-struct sigaction g_previous[2];
-
-bool is_table_handler(const struct sigaction &act) {
-  return !(act.sa_flags & SA_SIGINFO) && act.sa_handler != SIG_DFL && act.sa_handler != SIG_IGN &&
-         sigismember(&act.sa_mask, kMarkSignal) == 1;
-}
 
 extern "C" void remove_new_files_and_end(int number) {
   for (Slot &slot : g_slots)
     if (slot.state.load(std::memory_order_acquire) == kLive) unlink(slot.path);
-  const int which = number == kEndingSignals[0] ? 0 : 1;
-  if (is_table_handler(g_previous[which])) {
-    sigaction(number, &g_previous[which], nullptr);
-    g_previous[which].sa_handler(number);
-    return;
-  }
   // The default action ends the process once the handler returns (the
   // signal is blocked until then).
   struct sigaction act {};
@@ -75,21 +59,15 @@ extern "C" void remove_new_files_and_end(int number) {
   raise(number);
 }
 
-// Takes over the signals whose action is still the default one (or another
-// table's).
+// Takes over the signals whose action is still the default one.
 void watch_ending_signals() {
-  for (int i = 0; i < 2; ++i) {
-    const int number = kEndingSignals[i];
+  for (int number : kEndingSignals) {
     struct sigaction now {};
-    if (sigaction(number, nullptr, &now) != 0 || now.sa_handler == remove_new_files_and_end) continue;
-    const bool at_default = !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL;
-    if (!at_default && !is_table_handler(now)) continue;
+    if (sigaction(number, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) continue;
     struct sigaction act {};
     act.sa_handler = remove_new_files_and_end;
     sigemptyset(&act.sa_mask);
-    sigaddset(&act.sa_mask, kMarkSignal);
     act.sa_flags = SA_RESTART;
-    g_previous[i] = now;
     sigaction(number, &act, nullptr);
   }
 }
@@ -304,3 +282,17 @@ bool ReplacingFile::commit() {
 }
 
 }  // namespace jix
+
+extern "C" {
+
+JIX_EXPORT int JIX_FileReplaceOpen(const char *path, int inherit, JIX_FILE_REPLACE_NAMES *names) {
+  return jix::replace_open(path, inherit != 0, *names);
+}
+
+JIX_EXPORT int JIX_FileReplaceCommit(const char *temp, const char *target) {
+  return jix::replace_commit(temp, target) ? 1 : 0;
+}
+
+JIX_EXPORT void JIX_FileReplaceAbandon(const char *temp) { jix::replace_abandon(temp); }
+
+}  // extern "C"

@@ -9,23 +9,23 @@
 
 #include <cstddef>
 
+#include "jix_export.h"
+
 namespace jix {
 
 // Room for each of the two names (a name that does not fit is written in
 // place).
-constexpr size_t kReplaceNameRoom = 1100;
+constexpr size_t kReplaceNameRoom = JIX_FILE_REPLACE_NAME_ROOM;
 
-// The two names of a file being written beside its target.
-struct ReplaceNames {
-  char target[kReplaceNameRoom];  // the file replaced (a symbolic link's final file)
-  char temp[kReplaceNameRoom];    // the new file, in the target's folder
-};
+// The two names of a file being written beside its target (modules reach
+// these functions through JIX_FileReplace*).
+using ReplaceNames = JIX_FILE_REPLACE_NAMES;
 
 // replace_open's answer when the file is to be written where it is: the name
 // is a device, a FIFO or another special file, a file the process may not
 // write, a link to no file, in a folder that may not be written in, or too
 // long.
-constexpr int kReplaceInPlace = -2;
+constexpr int kReplaceInPlace = JIX_FILE_REPLACE_IN_PLACE;
 
 // Makes the new file for the file at path (read and write access,
 // close-on-exec unless inherit), named ".NAME.jix-XXXXXX" beside it: with the target's permission bits (and its

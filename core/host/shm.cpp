@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/mapping_guard.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/names/rbtree.hpp"
 #include "runtime/values/types.hpp"
@@ -86,6 +87,8 @@ struct Segment {
   // The object, open while it is mapped: another process may shorten it,
   // and a page of the mapping beyond its end cannot be touched.
   int fd = -1;
+  // The mapping's slot in the guard against that (-1: not guarded).
+  int guard = -1;
 };
 
 std::vector<std::unique_ptr<Segment>> &segments() {
@@ -120,6 +123,7 @@ Segment *segment_holding(const void *address) {
 // record is dropped even when a step fails, since the mapping cannot be used
 // any more; the failure is then reported with action.
 void release_segment(Segment *s, int action) {
+  mapping_guard_remove(s->guard);
   int unmap_errno = posix_segment_unmap(s->base, s->length) == 0 ? 0 : errno;
   if (s->fd >= 0) close(s->fd);
   int remove_errno = 0;
@@ -337,6 +341,7 @@ void shm_map(int argc, JIX_VPTR argv[], char *argk) {
     JIX_Message(JIX_M_SHM_CNTCREATE, MSG_LONGJMP, name.c_str());
   }
   s->fd = std::exchange(object.fd, -1);
+  s->guard = mapping_guard_add(s->base, static_cast<size_t>(s->length));
   segments().push_back(std::move(s));
 }
 
@@ -377,6 +382,18 @@ JIX_VPTR shm_var(int argc, JIX_VPTR argv[], char *argk) {
   v->value.arr->flags |= JIX_ARR_SHM;
   s->users++;
   return v;
+}
+
+void shm_raise_if_cut() {
+  if (!mapping_guard_news_pending()) return;
+  mapping_guard_take_news();
+  const Segment *cut = nullptr;
+  for (auto &s : segments())
+    if (mapping_guard_take_cut(s->guard) && !cut) cut = s.get();
+  if (!cut) return;
+  const JIX_FILEINT have = posix_segment_length(cut->fd);
+  JIX_Message(JIX_M_SHM_SEGTOOSHORT, MSG_LONGJMP, cut->name->name, static_cast<JIX_LONG64>(have < 0 ? 0 : have),
+              static_cast<JIX_LONG64>(cut->offset + cut->length));
 }
 
 void shm_unmap(int, JIX_VPTR argv[], char *) {

@@ -21,7 +21,11 @@
 //     variables until they are freed. A segment whose object another process
 //     has shortened below what the array covers is refused (the array's
 //     pages past the object's end could not be touched). A variable made
-//     before the object was shortened is not guarded.
+//     before the object was shortened reads zeros past the object's end
+//     once touched there (host/mapping_guard.hpp), and the statement that
+//     touched it ends with an error naming the segment; so does each later
+//     statement that touches those pages again. What was written there is
+//     not seen by other processes.
 //
 //   SHMUNMAP, name
 //     unmaps the segment (and removes it, see above). Refused while variables
@@ -56,5 +60,10 @@ bool shm_posix_name(std::string_view given, std::string &os_name);
 void shm_map(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR shm_var(int argc, JIX_VPTR argv[], char *argk);
 void shm_unmap(int argc, JIX_VPTR argv[], char *argk);
+
+// Raises the error naming a segment whose object was found cut short since
+// the last call (JIX_M_SHM_SEGTOOSHORT), for the interpreter to call at the
+// end of a statement or of a built-in routine when mapping_guard_news_pending().
+void shm_raise_if_cut();
 
 }  // namespace jix

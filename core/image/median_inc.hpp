@@ -17,8 +17,12 @@ namespace jix::median_kernels {
 // Floyd-Rivest selection: values[k] gets the value of rank k within
 // values[left .. right]; smaller ranks before it, larger after it. Large
 // ranges first narrow the range around k by selecting in a sample.
+// A pass over a range this long first looks for an interrupt, which leaves
+// the order undefined.
+constexpr JIX_MEMINT kSelectPollRange = 1 << 16;
 template <class T> void select(T *values, JIX_MEMINT left, JIX_MEMINT right, JIX_MEMINT k) {
   while (left < right) {
+    if (right - left > kSelectPollRange && interrupt_pending()) return;
     if (right - left > 600) {
       const JIX_MEMINT n = right - left + 1;
       const JIX_MEMINT i = k - left + 1;

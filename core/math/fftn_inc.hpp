@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "compiler/interp/executive.hpp"
 #include "host/tpool.hpp"
 #include "math/fft.hpp"
 #include "viz/simd/simd.hpp"
@@ -909,7 +910,7 @@ void four_step(const Cx<T> *src, Cx<T> *dst, Cx<T> *work, JIX_MEMINT n, JIX_MEMI
     const JIX_MEMINT batches = (count + kBatch - 1) / kBatch;
     auto range = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
       std::vector<Cx<T>> a(static_cast<size_t>(kBatch * std::max(n1, n2))), b(a.size());
-      for (JIX_MEMINT t = t0; t < t1; ++t)
+      for (JIX_MEMINT t = t0; t < t1 && !interrupt_pending(); ++t)
         batch(t * kBatch, std::min(kBatch, count - t * kBatch), a.data(), b.data());
     };
     if (threads > 1 && batches >= 2) {
@@ -950,7 +951,7 @@ void transform_rows(const LinePlan<T> &plan, const Cx<T> *src, Cx<T> *data, JIX_
   const Kernels<T> &kern = kernels<T>();
   auto range = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
     std::vector<Cx<T>> c(static_cast<size_t>(n * rows)), a(c.size()), b(c.size());
-    for (JIX_MEMINT t = t0; t < t1; ++t) {
+    for (JIX_MEMINT t = t0; t < t1 && !interrupt_pending(); ++t) {
       const JIX_MEMINT r0 = t * rows, B = std::min(rows, count - r0);
       kern.transpose(src + r0 * n, n, c.data(), B, B, n, T(1));  // interleaved
       plan.run_lines(c.data(), B, c.data(), B, B, a.data(), b.data(), T(1));
@@ -976,7 +977,7 @@ void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMIN
   if (stride == 1) {
     if (const JIX_MEMINT n1 = four_step_split(n)) {
       auto work = scratch_line<T>(n);
-      for (JIX_MEMINT o = 0; o < nt / n; ++o)
+      for (JIX_MEMINT o = 0; o < nt / n && !interrupt_pending(); ++o)
         four_step<T>(src + o * n, data + o * n, work.get(), n, n1, sign, threads, scale);
       return;
     }
@@ -995,7 +996,7 @@ void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMIN
 
   auto do_tasks = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
     std::vector<Cx<T>> a(static_cast<size_t>(n * batch)), b(static_cast<size_t>(n * batch));
-    for (JIX_MEMINT t = t0; t < t1; ++t) {
+    for (JIX_MEMINT t = t0; t < t1 && !interrupt_pending(); ++t) {
       JIX_MEMINT o = t / blocks_per_outer, u0 = (t % blocks_per_outer) * batch;
       JIX_MEMINT B = std::min(batch, stride - u0);
       const JIX_MEMINT at = o * stride * n + u0;
@@ -1008,7 +1009,7 @@ void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMIN
     if (src != data) std::copy(src, src + nt, data);
     std::vector<Cx<T>> a(static_cast<size_t>(n * batch)), b(static_cast<size_t>(n * batch));
     const auto scale_run = kernels<T>().scale_run;
-    for (JIX_MEMINT t = 0; t < tasks; ++t) {
+    for (JIX_MEMINT t = 0; t < tasks && !interrupt_pending(); ++t) {
       JIX_MEMINT o = t / blocks_per_outer, u0 = (t % blocks_per_outer) * batch;
       JIX_MEMINT B = std::min(batch, stride - u0);
       Cx<T> *base = data + o * stride * n + u0;
@@ -1136,6 +1137,7 @@ void fftn(const T *src, T *raw, const JIX_MEMINT *dims, int ndims, int direction
   JIX_MEMINT nspan = 1;
   for (size_t i = 0; i < kept.size(); ++i) {
     if (selector == 0 || selector == position[i]) {
+      if (interrupt_pending()) return;  // the rest left undefined
       transform_dimension(from, data, nt, kept[i], nspan, sign, threads, i == last ? factor : T(1));
       from = data;
     }

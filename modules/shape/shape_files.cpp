@@ -9,7 +9,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "files/replace_file.hpp"
 #include "shape_module.hpp"
 
 namespace jixshape {
@@ -64,16 +63,16 @@ SAFile hook_open(const char *name, const char *access) {
     // The library reopens what it made: its new file.
     fp = std::fopen(made->temp.c_str(), access);
   } else if (g_creator && access[0] == 'w') {
-    jix::ReplaceNames names;
+    JIX_FILE_REPLACE_NAMES names;
     const char *temp = names.temp;
-    const int fd = jix::replace_open(name, false, names);
+    const int fd = JIX_FileReplaceOpen(name, 0, &names);
     if (fd == -1) return nullptr;
-    if (fd == jix::kReplaceInPlace) {
+    if (fd == JIX_FILE_REPLACE_IN_PLACE) {
       fp = std::fopen(name, access);
     } else if (!(fp = fdopen(fd, "w+b"))) {
       const int err = errno;
       close(fd);
-      jix::replace_abandon(temp);
+      JIX_FileReplaceAbandon(temp);
       errno = err;
       return nullptr;
     } else {
@@ -183,12 +182,12 @@ bool settle_new_files(const void *owner, bool keep) {
     if (f.owner == owner && f.failed) whole = false;
   for (const NewFile &f : g_new) {
     if (f.owner != owner) continue;
-    if (whole && !jix::replace_commit(f.temp.c_str(), f.target.c_str())) {
+    if (whole && !JIX_FileReplaceCommit(f.temp.c_str(), f.target.c_str())) {
       if (!g_failed) g_reason = f.target + ": " + std::strerror(errno);
       g_failed = true;
       whole = false;
     } else if (!whole) {
-      jix::replace_abandon(f.temp.c_str());
+      JIX_FileReplaceAbandon(f.temp.c_str());
     }
   }
   g_new.remove_if([&](const NewFile &f) { return f.owner == owner; });

@@ -122,9 +122,8 @@ void delete_heap(JIX_HVID id);
 std::vector<JIX_LONG> index_list(bool all, JIX_VPTR arg, JIX_MEMINT count);
 
 // The file and error hooks every file of the module is opened with. A new
-// file is written beside its name, as SAVE writes (the core's
-// files/replace_file.cpp, built into the module), until settle_new_files
-// puts it in place.
+// file is written beside its name, as SAVE writes (through the core's
+// JIX_FileReplace*), until settle_new_files puts it in place.
 SAHooks *shape_hooks();
 
 // A routine's writes through the library: while one lives, the library's

@@ -35,7 +35,9 @@ void set_interp_state(int16_t state);
 // Whether an interrupt is pending: one load, for the loops of a long built-in
 // routine to read between rows or blocks, on any thread (the pool's too).
 // Such a loop stops there and leaves what it computes undefined; the
-// interpreter stops at the statement that follows with "Interrupted at:".
+// interpreter then stops with "Interrupted at:": at the statement that
+// called a function, whose value is dropped (the statement's target keeps
+// its value), and after a procedure at the statement that follows.
 inline bool interrupt_pending() { return interp_state_word().load(std::memory_order_relaxed) == kInterpInterrupt; }
 
 // The start-up batch file noted for the executive (empty when none).

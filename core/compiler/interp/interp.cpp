@@ -15,6 +15,8 @@
 #include "compiler/codegen/compile_driver.hpp"
 #include "compiler/devtools/debug.hpp"
 #include "compiler/interp/executive.hpp"
+#include "host/mapping_guard.hpp"
+#include "host/shm.hpp"
 #include "compiler/interp/frame.hpp"
 #include "compiler/interp/interp_fast.hpp"
 #include "compiler/interp/loop_plan.hpp"
@@ -709,6 +711,24 @@ JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
   if (prf_name) JIX_ProfilerHook(prf_name, 1, 0);
   for (int j = 0; j < c.n; ++j)
     if (args[j] != result) free_temp(args[j]);
+  if ((c.flags & kCallFunction) && interrupt_pending()) [[unlikely]] {
+    // A long function that saw the interrupt stopped part way: what it
+    // returns is not its result, and the statement goes no further. (A
+    // procedure has nothing to keep from a target: the interpreter stops
+    // at its next statement, as it would have.)
+    if (result) free_temp(result);
+    throw BuiltinInterrupted{};
+  }
+  if (mapping_guard_news_pending()) [[unlikely]] {
+    // The routine touched a shared memory segment that another process cut
+    // short.
+    try {
+      shm_raise_if_cut();
+    } catch (...) {
+      if (result) free_temp(result);
+      throw;
+    }
+  }
   return result;
 }
 
@@ -1287,6 +1307,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
   // and f need.)
   static const std::atomic<int16_t> *const state_word = &interp_state_word();
   static const std::atomic<int> *const timer_word = &timers_pending_count();
+  // (A shared memory segment found cut short shows in a third.)
+  static const std::atomic<int> *const cut_word = &mapping_guard_news();
   // The current frame, read by most instructions: pinned to a callee-saved
   // register where the compiler allows it, since in this large function it
   // would otherwise live in memory and every frame field read would first
@@ -1351,9 +1373,12 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     return pc; \
   }
 #define JIX_ATTENTION() \
-  ((state_word->load(std::memory_order_relaxed) | timer_word->load(std::memory_order_relaxed)) != 0)
+  ((state_word->load(std::memory_order_relaxed) | timer_word->load(std::memory_order_relaxed) | \
+    cut_word->load(std::memory_order_relaxed)) != 0)
 #define JIX_LOOP_POLL() \
-  if (JIX_ATTENTION() && (timers_pending() || interp_state() == kInterpInterrupt)) [[unlikely]] { \
+  if (JIX_ATTENTION() && (timers_pending() || interp_state() == kInterpInterrupt || mapping_guard_news_pending())) \
+      [[unlikely]] { \
+    shm_raise_if_cut(); \
     if (timers_pending()) JIX_AsyncTimerInvokeCallbacks(); \
     JIX_STOP_IF_INTERRUPTED(); \
   }
@@ -1714,6 +1739,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     if (*g_except_level == 2) [[unlikely]] \
       JIX_ExceptCheckFPE(1, 1, 1, kExceptAllBits); \
     if (JIX_ATTENTION()) [[unlikely]] { \
+      shm_raise_if_cut(); \
       const bool due = timers_pending(); \
       if (due) JIX_AsyncTimerInvokeCallbacks(); \
       JIX_STOP_IF_INTERRUPTED(); \
@@ -2460,6 +2486,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       }
       case OP_END:
       at_OP_END:
+        shm_raise_if_cut();
         return pc;
       default:
       at_other:
@@ -2502,6 +2529,17 @@ UCHAR *activation(UCHAR *pc, JIX_FRAME *first, JIX_VPTR *sp) {
       release_held_of_gone_frames();
       ref_extra_release_gone();
       return nullptr;
+    } catch (const BuiltinInterrupted &) {
+      // As at a statement start, but at the statement the routine was
+      // called in, which resumes from its start.
+      struct_ref_level_count() = ref_levels;
+      UCHAR *resume = traps_builtin_interrupted();
+      release_held_of_gone_frames();
+      ref_extra_release_gone();
+      JIX_BailOut(0);
+      set_interp_state(kInterpRunning);
+      JIX_Traceback("Interrupted at:", 4);
+      return resume;
     }
   }
 }

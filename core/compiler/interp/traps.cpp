@@ -122,6 +122,13 @@ void traps_variable_gone(JIX_VPTR v) {
 
 void traps_statement_ended() { clean_after(current_frame()); }
 
+UCHAR *traps_builtin_interrupted() {
+  JIX_FRAME *f = current_frame();
+  clean_after(f);
+  f->resume = f->stmt_start;
+  return f->resume;
+}
+
 void catch_routine(int argc, JIX_VPTR argv[], char *argk) {
   struct KwResult {
     JIX_KW_RESULT_FIRST_FIELD;

@@ -49,6 +49,15 @@ void traps_variable_gone(JIX_VPTR v);
 struct StatementEnd {};
 void traps_statement_ended();
 
+// Thrown by the call of a built-in function that returns with an interrupt
+// pending (it stopped part way, its result undefined) and taken by the
+// activation the call ran in: the statement stops where it is, its target
+// untouched, and resumes from its start.
+struct BuiltinInterrupted {};
+// Releases the statement's temporaries and sets the current frame to resume
+// at the statement's start; that position.
+UCHAR *traps_builtin_interrupted();
+
 // Installs the message layer's view of the frames.
 void traps_install_hooks();
 

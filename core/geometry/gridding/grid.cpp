@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "compiler/interp/executive.hpp"
 #include "geometry/gridding/grid_sph.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
@@ -205,13 +206,15 @@ Sphere sphere_nodes(JIX_VPTR s, JIX_VPTR f, Temps &t) {
 template <class T> void sphere_fill(const Grid &g, T *out, const Sphere &sp, const double *f, Temps &t) {
   double *grad = scratch<double>(3 * static_cast<JIX_MEMINT>(sp.n), t);
   std::fill_n(grad, 3 * static_cast<JIX_MEMINT>(sp.n), 0.0);
+  // An interrupt stops the nodes or the rows, the rest left undefined.
   for (int32_t k = 1; k <= sp.n; ++k) {
+    if (k % 1024 == 0 && interrupt_pending()) return;
     int32_t ier = 0;
     JIX_SphNodeGradient(&sp.n, &k, sp.x, sp.y, sp.z, f, sp.iadj, sp.iend, grad + 3 * (k - 1), &ier);
   }
   const int32_t use_gradients = 1;
   int32_t start = 1;
-  for (JIX_MEMINT i = 0; i < g.ny; ++i) {
+  for (JIX_MEMINT i = 0; i < g.ny && !interrupt_pending(); ++i) {
     const double lat = g.row_y(i);
     for (JIX_MEMINT j = 0; j < g.nx; ++j) {
       const double lon = g.col_x(j);
@@ -357,6 +360,8 @@ template <class T> void planar_fill(const Grid &g, T *out, const Planar &p, Temp
   }
   const T *z = data<T>(p.z);
   for (JIX_MEMINT k = 0; k < p.ntri; ++k) {
+    // An interrupt stops the triangles, the rest left undefined.
+    if (k % 1024 == 0 && interrupt_pending()) break;
     const int32_t *v = p.tri + 3 * k;
     if (!p.tests.passes(p.zr[v[0]]) || !p.tests.passes(p.zr[v[1]]) || !p.tests.passes(p.zr[v[2]])) continue;
     const double px[3] = {p.x[v[0]], p.x[v[1]], p.x[v[2]]}, py[3] = {p.y[v[0]], p.y[v[1]], p.y[v[2]]};

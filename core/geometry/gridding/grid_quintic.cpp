@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "compiler/interp/executive.hpp"
 #include "geometry/gridding/grid.hpp"
 
 namespace jix::grid {
@@ -262,6 +263,8 @@ template <class T>
 void quintic_fill(const Grid &g, T *out, const Nodes &nodes, const Derivatives &d, const int32_t *tri,
                   JIX_MEMINT ntri) {
   for (JIX_MEMINT k = 0; k < ntri; ++k) {
+    // An interrupt stops the triangles, the rest left undefined.
+    if (k % 256 == 0 && interrupt_pending()) return;
     const int32_t *v = tri + 3 * k;
     if (!nodes.tests.passes(nodes.z[v[0]]) || !nodes.tests.passes(nodes.z[v[1]]) ||
         !nodes.tests.passes(nodes.z[v[2]]))

@@ -1,7 +1,8 @@
 // Long built-in routines and an interrupt: with one pending, each stops in
 // its own loop (between rows, lines, passes or blocks) and returns at once,
-// the interrupt left to the interpreter, which then stops at the next
-// statement. What the routine returns is left undefined; where the routine
+// the interrupt left to the interpreter, which then stops the statement
+// (tests/compiler/interp/builtin_interrupt_test.cpp). What the routine
+// returns is left undefined; where the routine
 // had filled its result before its first look, that is what it holds.
 #include <gtest/gtest.h>
 
@@ -101,6 +102,41 @@ TEST(InterruptedRoutines, APendingInterruptStopsTheRoutineInItsLoop) {
                            .arg(lng(c, -1))
                            .kw("DIMENSION", lng(c, 1))
                            .fun(jix::fn_fft));
+       },
+       nullptr},
+      {"MEDIAN of a whole array",
+       [&](Call &c) {
+         const JIX_VPTR m = c.arg(make(c, JIX_TYP_FLOAT, {200000}, scrambled(200000))).fun(jix::fn_median);
+         return std::vector<LD>{static_cast<LD>(JIX_DoubleScalar(m))};
+       },
+       // The element at the middle rank's place, before any selection.
+       [&] { return std::vector<LD>{scrambled(200000)[100000]}; }},
+      {"FFT of an image",
+       [&](Call &c) {
+         return values(c.arg(make(c, JIX_TYP_FLOAT, {96, 96}, image)).arg(lng(c, -1)).fun(jix::fn_fft));
+       },
+       nullptr},
+      {"FFT of a volume, complex",
+       [&](Call &c) {
+         return values(c.arg(make(c, JIX_TYP_COMPLEX, {24, 20, 18}, scrambled(24 * 20 * 18))).fun(jix::fn_fft));
+       },
+       nullptr},
+      {"TRIGRID of a lattice",
+       [&](Call &c) {
+         // A 40 x 40 lattice, two triangles per cell.
+         const int m = 40;
+         std::vector<LD> x, y, z, tri;
+         for (int j = 0; j < m; ++j)
+           for (int i = 0; i < m; ++i) x.push_back(i), y.push_back(j), z.push_back((i * 7 + j * 3) % 11);
+         for (int j = 0; j + 1 < m; ++j)
+           for (int i = 0; i + 1 < m; ++i) {
+             const LD a = j * m + i, b = a + 1, d = a + m, e = d + 1;
+             tri.insert(tri.end(), {a, b, e, a, e, d});
+           }
+         c.arg(make(c, JIX_TYP_FLOAT, {m * m}, x)).arg(make(c, JIX_TYP_FLOAT, {m * m}, y));
+         c.arg(make(c, JIX_TYP_FLOAT, {m * m}, z));
+         c.arg(make(c, JIX_TYP_LONG, {3, static_cast<JIX_MEMINT>(tri.size() / 3)}, tri));
+         return values(c.fun(JIX_grid));
        },
        nullptr},
       {"GRID3 on a grid",

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "compiler/interp/executive.hpp"
 #include "geometry/maps.hpp"
 #include "geometry/maps_draw.hpp"
 #include "math/nr_driv.hpp"
@@ -515,6 +516,13 @@ void JIX_igContourCompute(JIX_HEAPVAR *obj, JIX_GR_CONTOUR_DATA *c, int action, 
   double mn[3] = {0, 0, 0}, mx[3] = {0, 0, 0};
   int first = 1;
   for (JIX_LONG k = 0; k < n_records; ++k) {
+    if (interrupt_pending()) {
+      // Stopped between levels: nothing half made is shown, and the next
+      // look computes the levels again.
+      for (JIX_LONG j = k; j < n_records; ++j) reset_record(records[j]);
+      c->contourflags |= JIX_CONTOUR_F_EMPTY | JIX_CONTOUR_F_LEVELS_STALE;
+      return;
+    }
     JIX_GR_CONTOUR_LEVEL &r = records[k];
     reset_record(r);
     if (fill) {

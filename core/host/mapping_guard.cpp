@@ -1,0 +1,125 @@
+// Shared mappings guarded against an object cut short (see
+// host/mapping_guard.hpp). The handler reads only the slot table and makes
+// only system calls (mmap, mprotect, sigaction, raise).
+#include "host/mapping_guard.hpp"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <mutex>
+
+namespace jix {
+namespace {
+
+constexpr int kSlots = 64;
+enum SlotState : int { kFree, kBusy, kLive };
+struct Slot {
+  std::atomic<int> state{kFree};
+  uintptr_t base = 0;
+  uintptr_t end = 0;
+  // The first page mapped over (0: none), and whether that is unreported.
+  std::atomic<uintptr_t> cut_from{0};
+  std::atomic<int> cut{0};
+};
+Slot g_slots[kSlots];
+static_assert(std::atomic<uintptr_t>::is_always_lock_free, "the signal handler reads it");
+
+uintptr_t g_page = 4096;
+struct sigaction g_previous_bus, g_previous_segv;
+
+// The fault goes where it would have gone without this guard.
+void pass_on(int number, siginfo_t *info, void *context) {
+  const struct sigaction &previous = number == SIGBUS ? g_previous_bus : g_previous_segv;
+  if (previous.sa_flags & SA_SIGINFO) {
+    previous.sa_sigaction(number, info, context);
+    return;
+  }
+  if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(number);
+    return;
+  }
+  // The default action: a fault recurs when the instruction runs again, a
+  // signal sent is sent again (blocked until the handler returns).
+  struct sigaction act {};
+  act.sa_handler = SIG_DFL;
+  sigemptyset(&act.sa_mask);
+  sigaction(number, &act, nullptr);
+  if (info->si_code <= 0) raise(number);
+}
+
+extern "C" void on_mapping_fault(int number, siginfo_t *info, void *context) {
+  const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+  // A fault the kernel raised (a signal sent by a process has no address).
+  if (info->si_code > 0) {
+    for (Slot &s : g_slots) {
+      if (s.state.load(std::memory_order_acquire) != kLive || address < s.base || address >= s.end) continue;
+      const uintptr_t page = address & ~(g_page - 1);
+      const uintptr_t from = s.cut_from.load(std::memory_order_relaxed);
+      bool taken = false;
+      if (number == SIGBUS) {
+        // Past the object's end: zero pages of our own from here on.
+        taken = mmap(reinterpret_cast<void *>(page), s.end - page, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
+        if (taken && (from == 0 || page < from)) s.cut_from.store(page, std::memory_order_relaxed);
+      } else if (from != 0 && page >= from) {
+        // A page made inaccessible after the report: touched again.
+        taken = mprotect(reinterpret_cast<void *>(from), s.end - from, PROT_READ | PROT_WRITE) == 0;
+      }
+      if (!taken) break;
+      s.cut.store(1, std::memory_order_release);
+      mapping_guard_news().store(1, std::memory_order_release);
+      return;
+    }
+  }
+  pass_on(number, info, context);
+}
+
+void install_handlers() {
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page > 0) g_page = static_cast<uintptr_t>(page);
+  struct sigaction act {};
+  act.sa_sigaction = on_mapping_fault;
+  sigemptyset(&act.sa_mask);
+  act.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+  sigaction(SIGBUS, &act, &g_previous_bus);
+  sigaction(SIGSEGV, &act, &g_previous_segv);
+}
+
+}  // namespace
+
+int mapping_guard_add(void *base, size_t length) {
+  static std::once_flag installed;
+  std::call_once(installed, install_handlers);
+  for (int i = 0; i < kSlots; ++i) {
+    Slot &s = g_slots[i];
+    int expected = kFree;
+    if (!s.state.compare_exchange_strong(expected, kBusy)) continue;
+    s.base = reinterpret_cast<uintptr_t>(base);
+    s.end = s.base + length;
+    s.cut_from.store(0, std::memory_order_relaxed);
+    s.cut.store(0, std::memory_order_relaxed);
+    s.state.store(kLive, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void mapping_guard_remove(int slot) {
+  if (slot < 0 || slot >= kSlots) return;
+  g_slots[slot].state.store(kFree, std::memory_order_release);
+}
+
+void mapping_guard_take_news() { mapping_guard_news().store(0, std::memory_order_relaxed); }
+
+bool mapping_guard_take_cut(int slot) {
+  if (slot < 0 || slot >= kSlots) return false;
+  Slot &s = g_slots[slot];
+  if (!s.cut.exchange(0, std::memory_order_acq_rel)) return false;
+  const uintptr_t from = s.cut_from.load(std::memory_order_relaxed);
+  if (from) (void)mprotect(reinterpret_cast<void *>(from), s.end - from, PROT_NONE);
+  return true;
+}
+
+}  // namespace jix
