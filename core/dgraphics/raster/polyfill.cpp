@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "compiler/interp/executive.hpp"
 #include "dgraphics/raster/scan_edges.hpp"
 #include "math/nr_driv.hpp"
 #include "runtime/routines/sysrtn.hpp"
@@ -88,7 +89,23 @@ struct SubscriptSpans {
   void *out = nullptr;  // the result's next element (null while counting)
   int32_t run_length = 0;
   bool wide = false;  // the result is LONG64
+  // Spans since the last look for an interrupt, and whether one stopped
+  // the count or the writing (the call then drops the result).
+  int32_t spans = 0;
+  bool stopped = false;
 };
+
+// Spans counted or written between two looks for an interrupt.
+constexpr int32_t kInterruptSpans = 64;
+
+// True once an interrupt has stopped the spans.
+bool interrupted(SubscriptSpans &s) {
+  if (!s.stopped && ++s.spans == kInterruptSpans) {
+    s.spans = 0;
+    s.stopped = interrupt_pending();
+  }
+  return s.stopped;
+}
 
 // A span clipped to the array; false when nothing of it is left.
 bool clip_span(const SubscriptSpans &s, int &left, int &right, int y) {
@@ -100,7 +117,7 @@ bool clip_span(const SubscriptSpans &s, int &left, int &right, int y) {
 
 void count_span(int left, int right, int y, void *data) {
   auto &s = *static_cast<SubscriptSpans *>(data);
-  if (!clip_span(s, left, right, y)) return;
+  if (interrupted(s) || !clip_span(s, left, right, y)) return;
   int64_t add = s.run_length ? 2 : int64_t{right} - left + 1;
   if (__builtin_add_overflow(s.count, add, &s.count)) JIX_Message(JIX_M_POLYFILLV_OVERFLOW, MSG_LONGJMP);
 }
@@ -119,7 +136,7 @@ template <class T> void write_subscripts(SubscriptSpans &s, int left, int right,
 
 void write_span(int left, int right, int y, void *data) {
   auto &s = *static_cast<SubscriptSpans *>(data);
-  if (!clip_span(s, left, right, y)) return;
+  if (interrupted(s) || !clip_span(s, left, right, y)) return;
   if (s.wide)
     write_subscripts<JIX_LONG64>(s, left, right, y);
   else
@@ -156,6 +173,7 @@ JIX_VPTR fn_polyfillv(int argc, JIX_VPTR argv[], char *) {
                        &spans);
   };
   scan(count_span);
+  if (spans.stopped) return JIX_GettmpLong(-1);  // dropped by the call
   if (spans.count == 0) {
     JIX_Message(JIX_M_POLYFILLV_N, MSG_INFO | MSG_ATTR_QUIET);
     return JIX_GettmpLong(-1);

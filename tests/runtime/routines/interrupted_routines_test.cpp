@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compiler/interp/executive.hpp"
+#include "dgraphics/raster/polyfill.hpp"
 #include "geometry/gridding/grid3.hpp"
 #include "image/convol.hpp"
 #include "image/image_values.hpp"
@@ -137,6 +138,15 @@ TEST(InterruptedRoutines, APendingInterruptStopsTheRoutineInItsLoop) {
          c.arg(make(c, JIX_TYP_FLOAT, {m * m}, z));
          c.arg(make(c, JIX_TYP_LONG, {3, static_cast<JIX_MEMINT>(tri.size() / 3)}, tri));
          return values(c.fun(JIX_grid));
+       },
+       nullptr},
+      {"POLYFILLV of a large square",
+       [&](Call &c) {
+         const std::vector<LD> x = {0, 1999, 1999, 0}, y = {0, 0, 1999, 1999};
+         c.arg(make(c, JIX_TYP_LONG, {4}, x)).arg(make(c, JIX_TYP_LONG, {4}, y));
+         const JIX_VPTR r = c.arg(lng(c, 2000)).arg(lng(c, 2000)).fun(jix::fn_polyfillv);
+         if (r->flags & JIX_VAR_ARRAY) return values(r);
+         return std::vector<LD>{static_cast<LD>(JIX_DoubleScalar(r))};  // stopped while counting
        },
        nullptr},
       {"GRID3 on a grid",
