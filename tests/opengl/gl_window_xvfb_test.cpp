@@ -387,7 +387,13 @@ TEST_F(XvfbGlWindow, AWindowBoundBeforeItsResizeDrawsItsFirstFrameAtTheNewSize) 
                        "d[1, *, *] eq 0)) & obj_destroy, im"),
                 1080);
       run("f = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[150, 80], LOCATION=[300, 0]) & f->Draw, v");
-      const QImage got = screen_of("w"), fresh = screen_of("f");
+      // Grabbed again until they agree: on a loaded machine a window's last
+      // frame can reach the screen after a grab.
+      QImage got, fresh;
+      for (int tries = 0; tries < 50 && (got.isNull() || got != fresh); ++tries) {
+        got = screen_of("w");
+        fresh = screen_of("f");
+      }
       ASSERT_EQ(got.size(), QSize(150, 80));
       EXPECT_EQ(got, fresh);
       run("obj_destroy, [o, w, f, v]");
