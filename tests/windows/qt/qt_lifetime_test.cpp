@@ -13,24 +13,20 @@
 #include <string>
 
 #include "support/statements.hpp"
+#include "windows/widget_window_fixture.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/layer/winsys.hpp"
 
-namespace ws = jix::winsys;
-
 namespace {
 
-class QtLifetime : public jixtest::StatementTest {
+class QtLifetime : public jixtest::QtOffscreenTest {
  protected:
   void SetUp() override {
-    unsetenv("JIX_WINDOW_SYSTEM");
+    // No display either: the direct-graphics window is Qt's too.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    StatementTest::SetUp();
-    if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
+    QtOffscreenTest::SetUp();
   }
-  void TearDown() override { run("widget_control, /reset"); }
   // One round, then the events the toolkit queued meanwhile, as a
   // program's event loop takes them between its statements.
   void once(const char *statements) {
