@@ -60,10 +60,12 @@ TEST_F(QtLifetime, WidgetsMadeAndDestroyedKeepTheHeapFlat) {
       {"window", "window, /free, xsize=100, ysize=80 & wdelete, !d.window"},
   };
   // The first rounds make what is made once (the toolkit's caches, pools'
-  // first blocks); a few hundred more then keep less than a small record
-  // each (a table kept its window's property record, about 200 bytes). A
-  // pool's new block can still come in a run, so the least of three counts.
-  constexpr int kTimes = 200;
+  // first blocks); a thousand more then keep less than a small record each
+  // (a table kept its window's property record, about 200 bytes). A pool's
+  // new block (about 16 kB) can still come in a run, and in runs of 200
+  // rounds it came in all three now and then: hence the long runs, and the
+  // least of three counts.
+  constexpr int kTimes = 1000;
   constexpr long kPerRound = 64;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
