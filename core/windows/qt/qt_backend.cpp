@@ -484,6 +484,10 @@ void QtBackend::paint_pass() {
     ~Restore() { flag = false; }
   } restore{painting_only_};
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // The input the pass left (a close box's request among it) is taken by the
+  // next pass of the loop, which would otherwise sleep until the display
+  // sends something more.
+  if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance()) d->wakeUp();
 }
 
 bool QtBackend::wait_message(int timeout_ms) {

@@ -10,8 +10,10 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,4 +148,75 @@ TEST_F(Xvfb, AChildOfAForeignWindowFillsItAndFollowsItsResizes) {
   ws::destroy_window(w);
   xcb_destroy_window(c, host);
   xcb_disconnect(c);
+}
+
+namespace {
+
+std::atomic<bool> g_close_seen{false};
+
+long closing_proc(ws::WindowId, const ws::Message &m) {
+  if (m.kind == ws::MsgKind::kClose) g_close_seen = true;
+  return 1;
+}
+
+}  // namespace
+
+// The window manager's close request for a window arrives while a program
+// runs, and is held back by the paint pass the interpreter's checks take;
+// the program then waits. The request is delivered at the start of the
+// wait, not when something else ends it.
+TEST_F(Xvfb, ACloseHeldByAPaintPassIsDeliveredInTheNextWait) {
+  ws::CreateParams p;
+  p.width = 200;
+  p.height = 150;
+  p.title = "held close";
+  p.proc = closing_proc;
+  const ws::WindowId w = ws::create_window(p);
+  ASSERT_NE(w, ws::kNoWindow);
+  ws::show_window(w);
+  for (int i = 0; i < 20; ++i) ws::pump_messages();
+  const auto x = static_cast<xcb_window_t>(ws::native_window_id(w));
+  ASSERT_NE(x, 0u);
+
+  int screen = 0;
+  xcb_connection_t *c = xcb_connect(display_.c_str(), &screen);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  auto atom = [c](const char *name) {
+    xcb_intern_atom_reply_t *r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+  };
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = x;
+  e.type = atom("WM_PROTOCOLS");
+  e.data.data32[0] = atom("WM_DELETE_WINDOW");
+  std::free(xcb_request_check(
+      c, xcb_send_event_checked(c, 0, x, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&e))));
+  xcb_disconnect(c);
+  // The toolkit's reader has the request before the pass.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  g_close_seen = false;
+  ws::paint_pass();
+
+  // A wait that only a descriptor written 1.5 s later ends.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  bool seen_before_the_end = false;
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    seen_before_the_end = g_close_seen;
+    const char one = 1;
+    EXPECT_EQ(write(fds[1], &one, 1), 1);
+  });
+  EXPECT_EQ(ws::idle_wait(fds, 1, 10000), 0);
+  writer.join();
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_TRUE(seen_before_the_end) << "the close waited for the end of the wait";
+  for (int i = 0; i < 20 && ws::window_exists(w); ++i) ws::pump_messages();
+  EXPECT_FALSE(ws::window_exists(w));
 }
