@@ -253,7 +253,8 @@ class GatedInProc : public bml::CJixInProc {
 
 // Queues a long counting loop on a session over access with its gate
 // closed, opens the gate 200 ms later from another thread while the worker
-// is stopped, and checks the stop interrupted the loop.
+// is stopped, and checks the stop interrupted the loop, at or before its
+// first step.
 void StopAGatedCommand(GatedInProc &access) {
   ASSERT_EQ(access.Initialize(nullptr, nullptr), 1);
   ASSERT_EQ(access.ExecuteString("bml_gate_i = -1LL", 1, nullptr), 0);
@@ -275,7 +276,8 @@ void StopAGatedCommand(GatedInProc &access) {
   JIX_VARIABLE *i = access.GetVariable("BML_GATE_I", 0, 0);
   ASSERT_NE(i, nullptr);
   ASSERT_EQ(i->type, JIX_TYP_LONG64);
-  EXPECT_GE(i->value.l64, 0);
+  // -1: the interrupt came before the loop's first step.
+  EXPECT_GE(i->value.l64, -1);
   EXPECT_LT(i->value.l64, 300000000LL) << "the command ran to its end";
 }
 
