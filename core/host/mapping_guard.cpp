@@ -69,7 +69,7 @@ extern "C" void on_mapping_fault(int number, siginfo_t *info, void *context) {
       }
       if (!taken) break;
       s.cut.store(1, std::memory_order_release);
-      mapping_guard_news().store(1, std::memory_order_release);
+      timers_raise_signal_news();
       return;
     }
   }
@@ -77,6 +77,9 @@ extern "C" void on_mapping_fault(int number, siginfo_t *info, void *context) {
 }
 
 void install_handlers() {
+  // The handler raises the news among the timers' events: made here, since a
+  // handler may not make them.
+  (void)timers_pending();
   const long page = sysconf(_SC_PAGESIZE);
   if (page > 0) g_page = static_cast<uintptr_t>(page);
   struct sigaction act {};
@@ -111,7 +114,7 @@ void mapping_guard_remove(int slot) {
   g_slots[slot].state.store(kFree, std::memory_order_release);
 }
 
-void mapping_guard_take_news() { mapping_guard_news().store(0, std::memory_order_relaxed); }
+void mapping_guard_take_news() { timers_take_signal_news(); }
 
 bool mapping_guard_take_cut(int slot) {
   if (slot < 0 || slot >= kSlots) return false;

@@ -13,8 +13,9 @@
 // before a cut is not guarded there.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
+
+#include "host/timers.hpp"
 
 namespace jix {
 
@@ -25,13 +26,10 @@ int mapping_guard_add(void *base, size_t length);
 // Forgets the slot's mapping (before it is unmapped).
 void mapping_guard_remove(int slot);
 
-// Whether some mapping was cut since the last take: one load, for the
-// interpreter's checks.
-inline std::atomic<int> &mapping_guard_news() {
-  static std::atomic<int> news{0};
-  return news;
-}
-inline bool mapping_guard_news_pending() { return mapping_guard_news().load(std::memory_order_relaxed) != 0; }
+// Whether some mapping was cut since the last take: one load. The news is
+// raised among the timers' pending events (timers_raise_signal_news), which
+// the interpreter's checks look at anyway.
+inline bool mapping_guard_news_pending() { return timers_signal_news_raised(); }
 
 // Whether the slot's mapping was cut since its last report; when it was,
 // clears the mark and makes the pages mapped over inaccessible. Call

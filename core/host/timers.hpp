@@ -62,6 +62,15 @@ const std::atomic<int> &timers_pending_count();
 // whether or not the timers' callbacks are blocked. It is never counted as a
 // timer (JIX_AsyncTimerPending). Later calls do nothing.
 void timers_start_housekeeping(void (*pass)(), int interval_ms);
+// A duty for the interpreter raised where nothing else may be done (a signal
+// handler, on any thread): counted among the pending timer events, as the
+// housekeeping tick is, until taken, so the interpreter's one test sees it
+// too. It is never counted as a timer. Raising is async-signal-safe.
+void timers_raise_signal_news();
+// Whether news was raised since the last take: one load.
+bool timers_signal_news_raised();
+// Takes the news: true when some was raised since the last take.
+bool timers_take_signal_news();
 
 // WAIT, seconds: sleeps the main thread for whole seconds and then the
 // fraction, stopping early when an interrupt is requested.

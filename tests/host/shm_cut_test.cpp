@@ -19,6 +19,7 @@
 #include <string>
 
 #include "host/mapping_guard.hpp"
+#include "host/timers.hpp"
 
 namespace {
 
@@ -185,7 +186,11 @@ TEST_F(ShmCut, GuardedTouchReadsZerosAndIsNotedOncePerReport) {
   p[page] = 9;                // and writable
   EXPECT_EQ(p[page], 9);
   EXPECT_TRUE(jix::mapping_guard_news_pending());
+  // The news shows where the interpreter looks, and is no timer.
+  EXPECT_TRUE(jix::timers_pending());
+  EXPECT_EQ(JIX_AsyncTimerPending(), 0);
   jix::mapping_guard_take_news();
+  EXPECT_FALSE(jix::timers_pending());
   EXPECT_TRUE(jix::mapping_guard_take_cut(slot));
   EXPECT_FALSE(jix::mapping_guard_take_cut(slot)) << "reported once";
   EXPECT_EQ(p[0], 7) << "the page still backed is untouched";

@@ -1307,8 +1307,6 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
   // and f need.)
   static const std::atomic<int16_t> *const state_word = &interp_state_word();
   static const std::atomic<int> *const timer_word = &timers_pending_count();
-  // (A shared memory segment found cut short shows in a third.)
-  static const std::atomic<int> *const cut_word = &mapping_guard_news();
   // The current frame, read by most instructions: pinned to a callee-saved
   // register where the compiler allows it, since in this large function it
   // would otherwise live in memory and every frame field read would first
@@ -1373,11 +1371,11 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     return pc; \
   }
 #define JIX_ATTENTION() \
-  ((state_word->load(std::memory_order_relaxed) | timer_word->load(std::memory_order_relaxed) | \
-    cut_word->load(std::memory_order_relaxed)) != 0)
+  ((state_word->load(std::memory_order_relaxed) | timer_word->load(std::memory_order_relaxed)) != 0)
+// (A shared memory segment found cut short counts among the pending timer
+// events until reported.)
 #define JIX_LOOP_POLL() \
-  if (JIX_ATTENTION() && (timers_pending() || interp_state() == kInterpInterrupt || mapping_guard_news_pending())) \
-      [[unlikely]] { \
+  if (JIX_ATTENTION() && (timers_pending() || interp_state() == kInterpInterrupt)) [[unlikely]] { \
     shm_raise_if_cut(); \
     if (timers_pending()) JIX_AsyncTimerInvokeCallbacks(); \
     JIX_STOP_IF_INTERRUPTED(); \
