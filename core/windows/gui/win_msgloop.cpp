@@ -64,11 +64,10 @@ int idle_slice(long long left_ms) {
 
 bool managed_events_waiting() { return JIX_WidgetRootRec.child && JIX_WidgetManagedEventsWaiting(); }
 
-// Whether events waited for managed widgets when the current wait began:
-// those are the waiting code's to serve or to leave, and end no wait.
+// Whether events waited for managed widgets when the current wait began, or
+// the wait's host serves them only after its next input: such events are the
+// waiting code's to serve or to leave, and end no wait.
 bool g_managed_at_start = false;
-// Set for a host that serves such events only after its next input.
-bool g_managed_end_no_wait = false;
 
 // Work that window procedures left for the core while the toolkit's loop
 // ran: interactive-tools events to dispatch, the first events for managed
@@ -92,9 +91,9 @@ void win_dispatch_it_events() {
   if (JIX_itEventPending()) JIX_itEventDispatchPending();
 }
 
-int win_idle_pass(const int *fds, int nfds, int timeout_ms, bool quiet) {
+int win_idle_pass(const int *fds, int nfds, int timeout_ms, bool quiet, bool managed_end_wait) {
   winsys::set_wait_ends(core_work_waiting);
-  g_managed_at_start = g_managed_end_no_wait || managed_events_waiting();
+  g_managed_at_start = !managed_end_wait || managed_events_waiting();
   std::vector<int> all(fds, fds + nfds);
   all.push_back(JIX_AsyncTimerEvent());
   all.push_back(winsys::wake_fd());
@@ -155,9 +154,7 @@ int idle_wait_for(const int *fds, int nfds, int timeout_ms, bool end_for_managed
     long long left = -1;
     if (timeout_ms >= 0)
       left = std::max<long long>(0, duration_cast<milliseconds>(until - steady_clock::now()).count());
-    g_managed_end_no_wait = !end_for_managed;
-    const int which = win_idle_pass(fds, nfds, idle_slice(left), true);
-    g_managed_end_no_wait = false;
+    const int which = win_idle_pass(fds, nfds, idle_slice(left), true, end_for_managed);
     if (which >= 0) return which;
     // Events the window procedures queued for managed widgets are the
     // interpreter's to process: the host's read ends so that it can.

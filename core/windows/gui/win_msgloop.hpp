@@ -24,8 +24,11 @@ JIX_ULONG &win_loop_state();
 // the core's timers, delivers the window messages of the headless system and
 // the waiting interactive-tools events. The index of the readable
 // descriptor, else -1. quiet: for a caller that cannot take an unwind (an
-// error is reported where it is raised and dropped).
-int win_idle_pass(const int *fds, int nfds, int timeout_ms, bool quiet);
+// error is reported where it is raised and dropped). managed_end_wait: the
+// first events for managed widgets, queued by the window procedures during
+// the pass, end it; false for a host that serves them only after its next
+// input.
+int win_idle_pass(const int *fds, int nfds, int timeout_ms, bool quiet, bool managed_end_wait = true);
 // Sleeps for microseconds in such passes; the interactive-tools events that
 // arrive meanwhile are delivered at once.
 void win_idle_sleep(std::int64_t microseconds);
