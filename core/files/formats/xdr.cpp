@@ -109,9 +109,7 @@ int JIX_SFileXdrElement(JIX_SFILE *s, void *value, int width, Proc proc, const J
   }
   auto *bytes = reinterpret_cast<UCHAR *>(st->scratch);
   if (xdr_decoding(s)) {
-    // Most elements lie in the stream's buffer already.
-    const bool buffered = &pair == &jix_sfile_plain_pair && sfile_take_buffered(s, bytes, width);
-    if (!buffered && pair.read(bytes, width, 1, s, action, es) != 1) return 0;
+    if (pair.read(bytes, width, 1, s, action, es) != 1) return 0;
     if (scrambling(s)) JIX_SFileScramble(s, bytes, width);
     if (!proc(&st->xdrs, value)) {
       xdr_failed(s, action, es);
@@ -124,7 +122,6 @@ int JIX_SFileXdrElement(JIX_SFILE *s, void *value, int width, Proc proc, const J
     return 0;
   }
   if (scrambling(s)) JIX_SFileScramble(s, bytes, width);
-  if (&pair == &jix_sfile_plain_pair && sfile_put_buffered(s, bytes, width)) return 1;
   return pair.write(bytes, width, 1, s, action, es) == 1 ? 1 : 0;
 }
 
