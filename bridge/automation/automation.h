@@ -16,6 +16,16 @@
 extern "C" {
 #endif
 
+/* The records' member unions have no name in C++ and C11, where members
+   are reached directly (v.vt); a C99 client, whose standard has no unnamed
+   members, reaches them through the name given (v.n1.n2.vt). The layout is
+   the same either way. */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L)
+#define JIX_AUTOMATION_UNNAMED(name)
+#else
+#define JIX_AUTOMATION_UNNAMED(name) name
+#endif
+
 typedef int32_t HRESULT;
 typedef int32_t SCODE;
 typedef int32_t LONG;
@@ -176,10 +186,10 @@ struct JixVariant {
           void *pvRecord;
           IRecordInfo *pRecInfo;
         } brecVal;
-      };
-    };
+      } JIX_AUTOMATION_UNNAMED(n3);
+    } JIX_AUTOMATION_UNNAMED(n2);
     DECIMAL decVal;
-  };
+  } JIX_AUTOMATION_UNNAMED(n1);
 };
 
 typedef struct DISPPARAMS {
@@ -342,7 +352,7 @@ struct JixTypeDesc {
   union {
     TYPEDESC *lptdesc; /* VT_PTR, VT_SAFEARRAY */
     HREFTYPE hreftype; /* VT_USERDEFINED */
-  };
+  } JIX_AUTOMATION_UNNAMED(u);
   VARTYPE vt;
 };
 
