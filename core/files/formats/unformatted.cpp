@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "compiler/interp/executive.hpp"
 #include "files/streams/lun.hpp"
 #include "files/formats/xdr.hpp"
 #include "host/tpool.hpp"
@@ -368,6 +369,10 @@ JIX_MEMINT xdr_bulk_read(IOState &st, JIX_ERRSTATE *es) {
 constexpr size_t kBulkWriteBytes = size_t(1) << 20;
 constexpr const char *kBulkWritePurpose = "XDR write buffer";
 
+// Writes the value's elements; false when a write fails. An interrupt asked
+// for while a large value is written stops it between buffers, with the
+// elements written counted: the interpreter stops at the next statement
+// (SAVE gives the file up).
 bool xdr_bulk_write(IOState &st, JIX_ERRSTATE *es) {
   const int type = st.value->type;
   int width, per;
@@ -386,6 +391,7 @@ bool xdr_bulk_write(IOState &st, JIX_ERRSTATE *es) {
   void *chunk = heap.p ? heap.p : stack_chunk;
   const JIX_MEMINT room = static_cast<JIX_MEMINT>(heap.p ? want : sizeof stack_chunk) / width;
   while (done < words) {
+    if (done > 0 && interrupt_pending()) break;
     JIX_MEMINT k = std::min(room, words - done);
     if (type == JIX_TYP_INT || type == JIX_TYP_UINT) {
       auto *w = reinterpret_cast<uint32_t *>(chunk);
@@ -403,6 +409,7 @@ bool xdr_bulk_write(IOState &st, JIX_ERRSTATE *es) {
     if (JIX_SFileWrite(chunk, width, k, st.stream, MSG_SUPPRESS, es) != k) return false;
     done += k;
   }
+  add_count(st, done / per);
   return true;
 }
 
@@ -593,7 +600,6 @@ void JIX_IOXdrWrite(void) {
     ok = JIX_SFileXdrBytes(st.stream, &data, st.elts, st.elts, MSG_SUPPRESS, es.get());
   } else if (bulk_type(type) && !st.stream->scramble_on) {
     ok = xdr_bulk_write(st, es.get());
-    if (ok) add_count(st, st.elts);
   } else {
     JIX_SFILE_XDR_CODER code = coders(st)[type];
     for (JIX_MEMINT i = 0; i < st.elts && ok; ++i) {

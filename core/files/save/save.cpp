@@ -260,6 +260,8 @@ template <class Body> void write_record(int32_t type, Body body) {
     if (!JIX_SFileZlibRecordStart(e.s, scrambled ? 2 : 1, 0, MSG_SUPPRESS, es.get())) raise(es.get());
   }
   body();
+  // A large value's write stops part way at an interrupt.
+  if (interrupt_pending()) throw SaveInterrupted{};
   if (e.compressed) {
     LocalErrstate es(nullptr);
     if (!JIX_SFileZlibRecordEnd(e.s, 0, MSG_SUPPRESS, es.get())) raise(es.get());
