@@ -32,8 +32,10 @@ constexpr size_t kTagLength = sizeof kTag - 1, kSuffixLength = 6;
 // Each new file is locked (flock) while its writer lives, through a
 // descriptor of its own that the table below keeps, so that a later writer
 // in the folder tells a file being written from one whose writer is gone.
-// SIGTERM and SIGHUP, when nothing else handles them, first remove the
-// files of the table, then end the process as they would have.
+// SIGTERM, SIGHUP and SIGINT, when nothing else handles them, first remove
+// the files of the table, then end the process as they would have. (The
+// interpreter takes SIGINT as its interrupt only when it reads a terminal:
+// otherwise Ctrl+C ends a program's run.)
 
 constexpr int kSlots = 64;
 enum SlotState : int { kFree, kBusy, kLive };
@@ -45,7 +47,7 @@ struct Slot {
 Slot g_slots[kSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads it");
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 extern "C" void remove_new_files_and_end(int number) {
   for (Slot &slot : g_slots)

@@ -54,7 +54,7 @@ class ReplaceFileTest : public ::testing::Test {
 // A child starts writing the new file and is ended by the signal: it ends
 // by that signal, the new file is gone, the old one is as it was.
 TEST_F(ReplaceFileTest, EndingSignalRemovesTheFileBeingWritten) {
-  for (int number : {SIGTERM, SIGHUP}) {
+  for (int number : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(strsignal(number));
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
