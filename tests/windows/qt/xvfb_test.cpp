@@ -13,11 +13,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/x_close_request.hpp"
 #include "support/xvfb_server.hpp"
 #include "windows/layer/winsys.hpp"
 
@@ -178,25 +178,7 @@ TEST_F(Xvfb, ACloseHeldByAPaintPassIsDeliveredInTheNextWait) {
   const auto x = static_cast<xcb_window_t>(ws::native_window_id(w));
   ASSERT_NE(x, 0u);
 
-  int screen = 0;
-  xcb_connection_t *c = xcb_connect(display_.c_str(), &screen);
-  ASSERT_EQ(xcb_connection_has_error(c), 0);
-  auto atom = [c](const char *name) {
-    xcb_intern_atom_reply_t *r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-  };
-  xcb_client_message_event_t e{};
-  e.response_type = XCB_CLIENT_MESSAGE;
-  e.format = 32;
-  e.window = x;
-  e.type = atom("WM_PROTOCOLS");
-  e.data.data32[0] = atom("WM_DELETE_WINDOW");
-  std::free(xcb_request_check(
-      c, xcb_send_event_checked(c, 0, x, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&e))));
-  xcb_disconnect(c);
+  ASSERT_TRUE(jixtest::send_close_request(display_, x));
   // The toolkit's reader has the request before the pass.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   g_close_seen = false;

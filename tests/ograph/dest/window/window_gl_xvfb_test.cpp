@@ -8,11 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -20,6 +18,7 @@
 #include <thread>
 
 #include "support/files.hpp"
+#include "support/x_close_request.hpp"
 #include "support/xvfb_server.hpp"
 
 namespace {
@@ -74,28 +73,7 @@ class GlWindowsXvfb : public ::testing::Test {
   // The window manager's close request (WM_DELETE_WINDOW in WM_PROTOCOLS),
   // as a close box sends it.
   void close_through_window_manager(unsigned long id) const {
-    int screen = 0;
-    xcb_connection_t *c = xcb_connect(display_.c_str(), &screen);
-    ASSERT_EQ(xcb_connection_has_error(c), 0);
-    auto atom = [c](const char *name) {
-      xcb_intern_atom_reply_t *r =
-          xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-      const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-      std::free(r);
-      return a;
-    };
-    xcb_client_message_event_t e{};
-    e.response_type = XCB_CLIENT_MESSAGE;
-    e.format = 32;
-    e.window = static_cast<xcb_window_t>(id);
-    e.type = atom("WM_PROTOCOLS");
-    e.data.data32[0] = atom("WM_DELETE_WINDOW");
-    e.data.data32[1] = XCB_CURRENT_TIME;
-    // Checked, so that the server has taken the request before this client
-    // goes: requests still unread when a client hangs up may be dropped.
-    std::free(xcb_request_check(
-        c, xcb_send_event_checked(c, 0, e.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&e))));
-    xcb_disconnect(c);
+    ASSERT_TRUE(jixtest::send_close_request(display_, static_cast<std::uint32_t>(id)));
   }
 
   std::string display_;
