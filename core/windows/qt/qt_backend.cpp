@@ -185,6 +185,9 @@ void QtBackend::request_destroy(WindowId id) {
 }
 
 void QtBackend::finish_destroys() {
+  // Not inside a paint pass, which would hold the windows' last messages
+  // back and drop them with the windows: the next drain destroys them.
+  if (painting_only_) return;
   std::vector<WindowId> ids;
   ids.swap(to_destroy_);
   for (WindowId id : ids) destroy_window(id);
@@ -192,6 +195,7 @@ void QtBackend::finish_destroys() {
 
 bool QtBackend::drain(bool paint_stops) {
   if (painting_only_) return false;
+  if (!to_destroy_.empty()) finish_destroys();
   bool any = false;
   while (!queue_.empty()) {
     Message m = std::move(queue_.front());

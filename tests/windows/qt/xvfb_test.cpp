@@ -202,3 +202,36 @@ TEST_F(Xvfb, ACloseHeldByAPaintPassIsDeliveredInTheNextWait) {
   for (int i = 0; i < 20 && ws::window_exists(w); ++i) ws::pump_messages();
   EXPECT_FALSE(ws::window_exists(w));
 }
+
+namespace {
+
+int g_destroys_seen = 0;
+
+long closing_counting_proc(ws::WindowId, const ws::Message &m) {
+  if (m.kind == ws::MsgKind::kDestroy) ++g_destroys_seen;
+  return 1;
+}
+
+}  // namespace
+
+// A window closed by its user goes once its close request is answered: when
+// that happens in a paint pass the window still hears of its end (the
+// object that owns it forgets it), in the next pump.
+TEST_F(Xvfb, AWindowWhoseCloseIsAnsweredBeforeAPaintPassHearsItsEnd) {
+  ws::CreateParams p;
+  p.width = 120;
+  p.height = 80;
+  p.title = "closed before a pass";
+  p.proc = closing_counting_proc;
+  const ws::WindowId w = ws::create_window(p);
+  ASSERT_NE(w, ws::kNoWindow);
+  ws::show_window(w);
+  for (int i = 0; i < 20; ++i) ws::pump_messages();
+  g_destroys_seen = 0;
+  ws::post_close(w);
+  ASSERT_TRUE(ws::pump_messages());  // the close is answered: the window is to go
+  ws::paint_pass();
+  for (int i = 0; i < 20 && ws::window_exists(w); ++i) ws::pump_messages();
+  EXPECT_FALSE(ws::window_exists(w));
+  EXPECT_EQ(g_destroys_seen, 1) << "the window went without its last message";
+}
