@@ -596,8 +596,10 @@ void JIX_IOXdrWrite(void) {
   LocalErrstate es(nullptr);
   bool ok = true;
   if (type == JIX_TYP_BYTE) {
-    UCHAR *data = st.data;
-    ok = JIX_SFileXdrBytes(st.stream, &data, st.elts, st.elts, MSG_SUPPRESS, es.get());
+    // Stopped part way by an interrupt, as a bulk write is.
+    ok = xdr_write_bytes_in_pieces(
+             st.stream, st.data, st.elts, static_cast<JIX_MEMINT>(kBulkWriteBytes),
+             [] { return interrupt_pending(); }, MSG_SUPPRESS, es.get()) != 0;
   } else if (bulk_type(type) && !st.stream->scramble_on) {
     ok = xdr_bulk_write(st, es.get());
   } else {

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -184,6 +185,23 @@ int counted_body(JIX_SFILE *s, UCHAR *data, JIX_LONG64 length, JIX_LONG64 maximu
 }
 
 }  // namespace
+
+int xdr_write_bytes_in_pieces(JIX_SFILE *s, const UCHAR *data, JIX_LONG64 length, JIX_MEMINT piece, bool (*stop)(),
+                              int action, JIX_ERRSTATE *es) {
+  if (length > UINT32_MAX) {
+    xdr_failed(s, action, es);
+    return 0;
+  }
+  uint32_t stored = static_cast<uint32_t>(length);
+  if (!length_word(s, &stored, action, es)) return 0;
+  for (JIX_LONG64 done = 0; done < length;) {
+    if (done > 0 && stop()) return -1;
+    const JIX_MEMINT k = static_cast<JIX_MEMINT>(std::min<JIX_LONG64>(piece, length - done));
+    if (!write_bytes(s, data + done, k, action, es)) return 0;
+    done += k;
+  }
+  return write_bytes(s, kZeros, padding(length), action, es);
+}
 
 int xdr_width(int type) {
   switch (type) {

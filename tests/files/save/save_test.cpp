@@ -300,43 +300,46 @@ TEST_F(SaveTest, AnInterruptStopsTheWriteOfALargeValuePartWay) {
   namespace fs = std::filesystem;
   statement("kept = 1 & save, kept, filename='" + file_ + "'");
   const Bytes before = contents();
-  // 32 MB that barely compress, written compressed: seconds of work.
-  statement("big = randomu(7L, 8000000)");
   const fs::path f(file_);
   const std::string hidden = "." + f.filename().string() + ".";
-  std::atomic<bool> done{false};
-  std::uintmax_t largest = 0;
-  std::thread watcher([&] {
-    bool asked = false;
-    while (!done.load()) {
-      std::error_code ec;
-      for (const auto &e : fs::directory_iterator(f.parent_path(), ec)) {
-        if (e.path().filename().string().rfind(hidden, 0) != 0) continue;
-        const std::uintmax_t size = fs::file_size(e.path(), ec);
-        if (ec) continue;
-        largest = std::max(largest, size);
-        if (!asked && size >= (1u << 20)) {
-          jix::request_interrupt();
-          asked = true;
+  // 32 MB that barely compress, written compressed: seconds of work.
+  for (const char *make : {"big = randomu(7L, 8000000)", "big = byte(randomu(7L, 32000000) * 256)"}) {
+    SCOPED_TRACE(make);
+    statement(make);
+    std::atomic<bool> done{false};
+    std::uintmax_t largest = 0;
+    std::thread watcher([&] {
+      bool asked = false;
+      while (!done.load()) {
+        std::error_code ec;
+        for (const auto &e : fs::directory_iterator(f.parent_path(), ec)) {
+          if (e.path().filename().string().rfind(hidden, 0) != 0) continue;
+          const std::uintmax_t size = fs::file_size(e.path(), ec);
+          if (ec) continue;
+          largest = std::max(largest, size);
+          if (!asked && size >= (1u << 20)) {
+            jix::request_interrupt();
+            asked = true;
+          }
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
-  JIX_SR_REQUEST save{};
-  save.file_name = file_.c_str();
-  save.what = kSaveVariables;
-  save.compress = 1;
-  JIX_MessageResetSysvErrorState();
-  JIX_SRExec(&save);
-  done = true;
-  watcher.join();
-  EXPECT_TRUE(jix::interrupt_pending());
-  jix::set_interp_state(jix::kInterpRunning);
-  EXPECT_EQ(jix::error_state_code(), 0);
-  EXPECT_EQ(contents(), before);
-  EXPECT_GE(largest, 1u << 20);
-  EXPECT_LT(largest, 8u << 20) << "the whole value was written first";
+    });
+    JIX_SR_REQUEST save{};
+    save.file_name = file_.c_str();
+    save.what = kSaveVariables;
+    save.compress = 1;
+    JIX_MessageResetSysvErrorState();
+    JIX_SRExec(&save);
+    done = true;
+    watcher.join();
+    EXPECT_TRUE(jix::interrupt_pending());
+    jix::set_interp_state(jix::kInterpRunning);
+    EXPECT_EQ(jix::error_state_code(), 0);
+    EXPECT_EQ(contents(), before);
+    EXPECT_GE(largest, 1u << 20);
+    EXPECT_LT(largest, 8u << 20) << "the whole value was written first";
+  }
 }
 
 TEST_F(SaveTest, RefusedSignaturesAndTruncation) {
