@@ -174,6 +174,17 @@ constexpr UCHAR kZeros[4] = {0, 0, 0, 0};
 
 JIX_MEMINT padding(JIX_LONG64 length) { return static_cast<JIX_MEMINT>((4 - length % 4) % 4); }
 
+// The length word of a counted byte string of length bytes (at most
+// 2^32 - 1 of them).
+int counted_length(JIX_SFILE *s, JIX_LONG64 length, int action, JIX_ERRSTATE *es) {
+  if (length > UINT32_MAX) {
+    xdr_failed(s, action, es);
+    return 0;
+  }
+  uint32_t stored = static_cast<uint32_t>(length);
+  return length_word(s, &stored, action, es);
+}
+
 // The bytes of a counted byte string after its length word.
 int counted_body(JIX_SFILE *s, UCHAR *data, JIX_LONG64 length, JIX_LONG64 maximum, int action, JIX_ERRSTATE *es) {
   if (length == 0) return 1;
@@ -188,12 +199,7 @@ int counted_body(JIX_SFILE *s, UCHAR *data, JIX_LONG64 length, JIX_LONG64 maximu
 
 int xdr_write_bytes_in_pieces(JIX_SFILE *s, const UCHAR *data, JIX_LONG64 length, JIX_MEMINT piece, bool (*stop)(),
                               int action, JIX_ERRSTATE *es) {
-  if (length > UINT32_MAX) {
-    xdr_failed(s, action, es);
-    return 0;
-  }
-  uint32_t stored = static_cast<uint32_t>(length);
-  if (!length_word(s, &stored, action, es)) return 0;
+  if (!counted_length(s, length, action, es)) return 0;
   for (JIX_LONG64 done = 0; done < length;) {
     if (done > 0 && stop()) return -1;
     const JIX_MEMINT k = static_cast<JIX_MEMINT>(std::min<JIX_LONG64>(piece, length - done));
@@ -283,13 +289,7 @@ int JIX_SFileXdrOpaque(JIX_SFILE *s, UCHAR **data, uint32_t *length, uint32_t ma
 
 int JIX_SFileXdrBytes(JIX_SFILE *s, UCHAR **data, JIX_LONG64 length, JIX_LONG64 maximum, int action,
                       JIX_ERRSTATE *es) {
-  if (length > UINT32_MAX) {
-    xdr_failed(s, action, es);
-    return 0;
-  }
-  uint32_t stored = static_cast<uint32_t>(length);
-  if (!length_word(s, &stored, action, es)) return 0;
-  return counted_body(s, *data, length, maximum, action, es);
+  return counted_length(s, length, action, es) && counted_body(s, *data, length, maximum, action, es);
 }
 
 int JIX_SFileXdrCString(JIX_SFILE *s, char **text, uint32_t maximum, int action, JIX_ERRSTATE *es) {
