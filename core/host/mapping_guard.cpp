@@ -114,8 +114,6 @@ void mapping_guard_remove(int slot) {
   g_slots[slot].state.store(kFree, std::memory_order_release);
 }
 
-void mapping_guard_take_news() { timers_take_signal_news(); }
-
 bool mapping_guard_take_cut(int slot) {
   if (slot < 0 || slot >= kSlots) return false;
   Slot &s = g_slots[slot];

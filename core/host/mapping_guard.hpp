@@ -35,7 +35,8 @@ inline bool mapping_guard_news_pending() { return timers_signal_news_raised(); }
 // clears the mark and makes the pages mapped over inaccessible. Call
 // mapping_guard_take_news first.
 bool mapping_guard_take_cut(int slot);
-// Clears the news mark (before the slots are looked at).
-void mapping_guard_take_news();
+// Clears the news mark (before the slots are looked at): true when it was
+// set.
+inline bool mapping_guard_take_news() { return timers_take_signal_news(); }
 
 }  // namespace jix

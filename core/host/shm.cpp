@@ -385,8 +385,7 @@ JIX_VPTR shm_var(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void shm_raise_if_cut() {
-  if (!mapping_guard_news_pending()) return;
-  mapping_guard_take_news();
+  if (!mapping_guard_take_news()) return;
   const Segment *cut = nullptr;
   for (auto &s : segments())
     if (mapping_guard_take_cut(s->guard) && !cut) cut = s.get();

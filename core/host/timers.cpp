@@ -78,16 +78,11 @@ Housekeeping &housekeeping() {
 
 int housekeeping_due() { return housekeeping().due.load(std::memory_order_relaxed) ? 1 : 0; }
 
-// The news a signal handler raised (timers_raise_signal_news).
-std::atomic<bool> &signal_news() {
-  static std::atomic<bool> news{false};
-  return news;
-}
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "raised from signal handlers");
 
 // The pending events that are not timers: the tick and the news.
-int duties_pending() { return housekeeping_due() + (signal_news().load(std::memory_order_relaxed) ? 1 : 0); }
+int duties_pending() { return housekeeping_due() + (timers_signal_news_raised() ? 1 : 0); }
 
 // A pass falls due an interval after the last one ran. One that falls due
 // while the main thread idles in a wait is taken when statements run
@@ -189,12 +184,10 @@ void timers_start_housekeeping(void (*pass)(), int interval_ms) {
 const std::atomic<int> &timers_pending_count() { return timers().pending; }
 
 void timers_raise_signal_news() {
-  if (!signal_news().exchange(true, std::memory_order_acq_rel)) timers().pending.fetch_add(1);
+  if (!timers_signal_news().exchange(true, std::memory_order_acq_rel)) timers().pending.fetch_add(1);
 }
-bool timers_signal_news_raised() { return signal_news().load(std::memory_order_relaxed); }
 bool timers_take_signal_news() {
-  if (!signal_news().load(std::memory_order_relaxed) || !signal_news().exchange(false, std::memory_order_acq_rel))
-    return false;
+  if (!timers_signal_news_raised() || !timers_signal_news().exchange(false, std::memory_order_acq_rel)) return false;
   timers().pending.fetch_sub(1);
   return true;
 }

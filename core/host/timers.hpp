@@ -67,8 +67,13 @@ void timers_start_housekeeping(void (*pass)(), int interval_ms);
 // housekeeping tick is, until taken, so the interpreter's one test sees it
 // too. It is never counted as a timer. Raising is async-signal-safe.
 void timers_raise_signal_news();
+// The news word (constant-initialized, so a handler may touch it first).
+inline std::atomic<bool> &timers_signal_news() {
+  static std::atomic<bool> news{false};
+  return news;
+}
 // Whether news was raised since the last take: one load.
-bool timers_signal_news_raised();
+inline bool timers_signal_news_raised() { return timers_signal_news().load(std::memory_order_relaxed); }
 // Takes the news: true when some was raised since the last take.
 bool timers_take_signal_news();
 
