@@ -52,17 +52,17 @@ int widest(const SizeMetrics &m, const std::vector<std::string> &texts) {
   return w;
 }
 
-// What a drop-down box takes beside its widest item where the back end
-// does not say: the arrow (a scroll bar's extent), a "0" and the border.
-long box_allowance(const SizeMetrics &m) { return m.vscroll + m.zero_width + 2L * m.cxborder; }
-
-// The width the back end's style gives a drop-down box of these items in
-// the widget's font; 0 where it draws none.
-int styled_box_width(const WIDGET_REC *w, const std::vector<std::string> &items, bool editable) {
+// The width of a drop-down box of these items in the widget's font: what
+// the back end's style gives it, else, where it draws none, the widest item
+// (ten "0"s for none) with the arrow (a scroll bar's extent), a "0" and the
+// border.
+long box_width(const WIDGET_REC *w, const SizeMetrics &m, const std::vector<std::string> &items, bool editable) {
   const JIX_WIN_FONT *font = font_of(w);
   ws::FontSpec spec;
   if (font) spec = JIX_WinFontSpec(font->attrs, font);
-  return ws::drop_list_width(font ? &spec : nullptr, items, editable);
+  const int styled = ws::drop_list_width(font ? &spec : nullptr, items, editable);
+  if (styled > 0) return styled;
+  return (items.empty() ? 10L * m.zero_width : widest(m, items)) + m.vscroll + m.zero_width + 2L * m.cxborder;
 }
 
 void window_size(const WIDGET_REC *w, int *width, int *height) {
@@ -206,8 +206,7 @@ void size_combobox(WIDGET_REC *w, const SizeMetrics &m) {
     width = w->xsize;
   } else {
     const std::vector<std::string> items = realized(w) ? ws::control_items(w->client_window) : value_strings(w);
-    width = styled_box_width(w, items, (w->options & WOPT_EDITABLE) != 0);
-    if (width <= 0) width = (items.empty() ? 10L * m.zero_width : widest(m, items)) + box_allowance(m);
+    width = box_width(w, m, items, (w->options & WOPT_EDITABLE) != 0);
   }
   long height = w->scr_ysize > 0 ? w->scr_ysize : w->ysize > 0 ? w->ysize : m.row_height + 2L * m.cyedge;
   if (w->frame_style & 1) {
@@ -492,8 +491,7 @@ DroplistParts droplist_parts(const WIDGET_REC *w, const SizeMetrics &m) {
     p.list_width = w->xsize - p.title_width;
   } else {
     const std::vector<std::string> v = value_strings(w);
-    p.list_width = styled_box_width(w, v, false);
-    if (p.list_width <= 0) p.list_width = (v.empty() ? 10 * m.zero_width : widest(m, v)) + box_allowance(m);
+    p.list_width = static_cast<int>(box_width(w, m, v, false));
   }
   return p;
 }
