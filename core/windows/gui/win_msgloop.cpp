@@ -151,15 +151,17 @@ int idle_wait_for(const int *fds, int nfds, int timeout_ms, bool end_for_managed
   using namespace std::chrono;
   const auto until = steady_clock::now() + milliseconds(std::max(timeout_ms, 0));
   for (;;) {
+    // Events queued for managed widgets are the interpreter's to process:
+    // the host's read ends so that it can, also for events that were there
+    // before the wait (the pass would sleep on them).
+    if (end_for_managed && managed_events_waiting()) return -3;
     long long left = -1;
     if (timeout_ms >= 0)
       left = std::max<long long>(0, duration_cast<milliseconds>(until - steady_clock::now()).count());
     const int which = win_idle_pass(fds, nfds, idle_slice(left), true, end_for_managed);
     if (which >= 0) return which;
-    // Events the window procedures queued for managed widgets are the
-    // interpreter's to process: the host's read ends so that it can.
-    if (end_for_managed && managed_events_waiting()) return -3;
-    if (timeout_ms >= 0 && steady_clock::now() >= until) return -1;
+    if (timeout_ms >= 0 && steady_clock::now() >= until)
+      return end_for_managed && managed_events_waiting() ? -3 : -1;
   }
 }
 

@@ -4,6 +4,9 @@
 // hot-key poll, and the accelerator pass of the widgets' key messages.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -183,6 +186,32 @@ TEST_F(Pump, AFrontEndCallFromAnotherThreadEndsTheWait) {
   JIX_WinYield(1);
   other.join();
   EXPECT_EQ(JIX_WinEventFlags & 0x10, 0u);
+}
+
+// A host's wait that finds events already waiting for managed widgets
+// answers -3 at once, as it does for events that come while it waits: the
+// host serves them (its line reader answers "process events"). It used to
+// wait on for its input, the widget's timer events left until then.
+TEST_F(Pump, AHostsWaitAnswersAtOnceForManagedEventsAlreadyWaiting) {
+  // Managed as XMANAGER, /NO_BLOCK leaves a base.
+  EXPECT_EQ(run("b = widget_base() & widget_control, b, /realize & widget_control, b, /managed & "
+                "widget_control, b, timer=0.01"),
+            "");
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  EXPECT_EQ(JIX_WinIdleWait(&input[0], 1, 5000), -3) << "the timer's event came during the wait";
+  // The event is not served: the next wait finds it waiting. Input comes
+  // 1.5 s later, if the wait still waits for it.
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const char line = '\n';
+    EXPECT_EQ(write(input[1], &line, 1), 1);
+  });
+  EXPECT_EQ(JIX_WinIdleWait(&input[0], 1, -1), -3);
+  writer.join();
+  close(input[0]);
+  close(input[1]);
+  run("widget_control, b, /destroy");
 }
 
 namespace {
