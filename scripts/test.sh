@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then does what CI does, with warnings as errors:
-#   0. checks that the lines a change touches are laid out as .clang-format
-#      says (format_check below);
+#   0. checks that every C and C++ source of the tree, tracked or new, is
+#      laid out as .clang-format says (scripts/format.sh --check);
 #   1. builds the tree, checks that Debian's clang (the fuzz targets'
 #      compiler) takes the sources of the core, the front ends and the
 #      out-of-process server (its front end alone, with the build's own
@@ -38,44 +38,8 @@ suite() {
   if [ -n "$skipped" ]; then skipped_output+=("Skipped in the $2 suite:"$'\n'"$skipped"); fi
 }
 
-# The layout of the change: the lines it touches must be laid out as
-# .clang-format says; lines it does not touch keep theirs until a change does.
-# The change is what differs from a base commit, committed or not: the merge
-# base with main (the local branch, or origin/main in a clone that has only
-# that). On main itself that base is the head; then the change is the last
-# commit, which for a merged branch is everything the merge brought in (its
-# first parent being main before it). That is the case in CI, which runs on
-# a fresh clone of the submitted main; a head without a parent has nothing
-# to compare with. The touched lines come from git diff with rename
-# detection, so a file moved whole has none and a moved file keeps its
-# layout but for the lines edited with the move (git clang-format would
-# take every line of a moved file as new); clang-format-diff lays out
-# those lines of the C and C++ sources and prints what it would change.
-format_check() {
-  local head base="" main candidate short out
-  head="$(git -C "$root" rev-parse -q --verify HEAD)" || { echo "not a git checkout: nothing to compare"; return 0; }
-  for main in main origin/main; do
-    candidate="$(git -C "$root" merge-base HEAD "$main" 2>/dev/null)" || continue
-    if [ "$candidate" != "$head" ]; then base="$candidate"; fi
-    break
-  done
-  if [ -z "$base" ]; then
-    base="$(git -C "$root" rev-parse -q --verify HEAD~1)" || { echo "the head has no parent: nothing to compare"; return 0; }
-  fi
-  short="$(git -C "$root" rev-parse --short "$base")"
-  out="$(cd "$root" && git diff -M -U0 --no-color --no-ext-diff --src-prefix=a/ --dst-prefix=b/ "$base" -- |
-    clang-format-diff -p1 -binary clang-format -iregex '.*\.(c|h|cc|cpp|hpp)' 2>&1)" || { echo "$out"; return 1; }
-  if [ -n "$out" ]; then
-    echo "$out"
-    echo "The lines changed since $short are not laid out as .clang-format says: the diff above lays them out"
-    echo "(git diff -M -U0 $short | clang-format-diff -p1 -i does it in place)."
-    return 1
-  fi
-  echo "the lines changed since $short are laid out as .clang-format says"
-}
-
-echo "== layout of the changed lines"
-format_check || failed+=("layout check")
+echo "== layout of the tree"
+JIX_JOBS="$jobs" "$root/scripts/format.sh" --check || failed+=("layout check")
 
 echo "== normal build and suite"
 if build="$(JIX_SANITIZE=0 JIX_BUILD_DIR="${JIX_BUILD_DIR:-$root/build}" "$root/scripts/build.sh")"; then
