@@ -7,13 +7,16 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <strings.h>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "jix_export.h"
 #include "compiler/interp/frame.hpp"
+#include "runtime/memory/process_lifetime.hpp"
 #include "runtime/routines/scope.hpp"
 #include "runtime/structs/structref.hpp"
 #include "runtime/values/types.hpp"
@@ -100,6 +103,28 @@ bool starts_with(const char *name, const std::string &prefix) {
 const char *routine_name() {
   const char *name = JIX_SysRtnGetCurrentName();
   return name ? name : "";
+}
+
+// A sorted table is searched by bisection, so two entries out of order would
+// leave keywords unknown to every caller with no other sign. Each sorted
+// table's order is checked at its first use; a table out of order is refused
+// at every call, naming the first entry out of place.
+void check_order(const Table &t) {
+  static std::mutex lock;
+  static jix::ProcessLifetime<std::unordered_set<const JIX_KW_ITEM *>> in_order;
+  if (!t.sorted) return;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (in_order->count(t.begin)) return;
+  }
+  for (const JIX_KW_ITEM *e = t.begin; e != t.end && e + 1 != t.end; ++e) {
+    if (std::strcmp(e->keyword, e[1].keyword) < 0) continue;
+    std::string text = std::string("the sorted keyword table of ") + routine_name() + " has " + e[1].keyword +
+                       " after " + e->keyword;
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, text.c_str());
+  }
+  std::lock_guard<std::mutex> hold(lock);
+  in_order->insert(t.begin);
 }
 
 // The accepted entry that the keyword written by the caller names: an exact
@@ -254,6 +279,7 @@ int process_keywords(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *ta
                      char *base, int *free_flag) {
   *free_flag = 0;
   Table t = table_of(table);
+  check_order(t);
   for (const JIX_KW_ITEM *e = t.begin; e != t.end; ++e) {
     if (!accepted(*e, mask)) continue;
     check_entry(*e);

@@ -2,6 +2,7 @@
 // table and storing their values into the routine's result record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "compiler/interp/keywords.hpp"
 #include "jix_export.h"
 #include "runtime/memory/memory.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "runtime/messages/unwind.hpp"
 #include "support/call.hpp"
 
@@ -98,6 +100,39 @@ INSTANTIATE_TEST_SUITE_P(PlainAndSorted, KeywordMatch, ::testing::Values(kPlainN
                          [](const ::testing::TestParamInfo<const JIX_KW_ITEM *> &info) {
                            return std::string(info.param == kSortedNames ? "Sorted" : "Plain");
                          });
+
+// A sorted table out of order would lose keywords to the bisection without a
+// word: it is refused at every call, with or without keywords, naming the
+// entry out of place; the same entries in a plain table are found.
+const JIX_KW_ITEM kOutOfOrder[] = {
+    {"", 0, 0, 0, nullptr, nullptr},
+    {"COLOR", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(Names, color), JIX_KW_OFFSET(Names, value)},
+    {"POSITION", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(Names, position), JIX_KW_OFFSET(Names, value)},
+    {"COUNT", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(Names, count), JIX_KW_OFFSET(Names, value)},
+    {nullptr, 0, 0, 0, nullptr, nullptr}};
+
+void out_of_order_routine(int argc, JIX_VPTR *argv, char *argk) {
+  Names r{};
+  JIX_KWProcessByOffset(argc, argv, argk, kOutOfOrder, nullptr, 1, &r);
+}
+
+TEST(Keywords, ASortedTableOutOfOrderIsRefusedAtEveryCall) {
+  for (const char *written : {"COUNT", "POSITION", ""}) {
+    SCOPED_TRACE(written);
+    JIX_VARIABLE one = scalar<JIX_LONG>(JIX_TYP_LONG, 1);
+    Call call("SCALE_ADD");
+    if (*written) call.kw(written, &one);
+    EXPECT_EQ(raised_code([&] { call.pro(out_of_order_routine); }), JIX_M_INTERR);
+    const JIX_STRING &msg = jix::error_state().fields.msg;
+    std::string text(msg.s, static_cast<size_t>(msg.slen));
+    std::replace(text.begin(), text.end(), '\n', ' ');  // a long message is broken into lines
+    EXPECT_NE(text.find("keyword table of SCALE_ADD has COUNT after POSITION"), std::string::npos) << text;
+  }
+  // Sorted in order, the same names are found, the check kept from then on;
+  // the entries without the marker are a plain table, in any order.
+  for (int round = 0; round < 2; ++round) EXPECT_EQ(matched(kSortedNames, "COUNT", 1), "COUNT");
+  EXPECT_EQ(matched(kOutOfOrder + 1, "COUNT", 1), "COUNT");
+}
 
 TEST(Keywords, SameKeywordTwiceIsRefused) {
   JIX_VARIABLE one = scalar<JIX_LONG>(JIX_TYP_LONG, 1);
