@@ -233,11 +233,12 @@ void enable_test_routines() {
 // HELP, /MESSAGES: the message blocks in name order, those whose names match
 // the pattern; names only in columns, else each with its count and its range
 // of global codes.
-// A listing whose service this library does not carry: said plainly rather
-// than printing nothing as if the listing were empty.
+// A listing of routines this system does not have: said plainly ("HELP:
+// LAMBDA routines not available.") rather than printing nothing as if the
+// listing were empty.
 void not_available(int code) {
-  std::string what = std::string("the HELP listing of ") + listing_keyword(code) + " is not available";
-  JIX_Message(JIX_M_INTERR, MSG_LONGJMP, what.c_str());
+  std::string what = std::string(listing_keyword(code)) + " routines";
+  JIX_Message(JIX_M_LANGFEATURE_DISABLED, MSG_LONGJMP, what.c_str());
 }
 
 // ---- Output capture --------------------------------------------------------
