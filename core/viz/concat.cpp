@@ -32,9 +32,13 @@ int element_type(int n, JIX_VPTR *values) {
   bool same = true;
   for (int i = 1; i < n; ++i) same = same && values[i]->type == type;
   if (same) return type;
+  // A structure, a pointer or an object joins only values of its own kind:
+  // the message names the first such value among others.
   for (int i = 0; i < n; ++i) {
-    if (values[i]->type == JIX_TYP_STRUCT || type_is_heap(values[i]->type))
-      JIX_Message(JIX_M_CONARGMIS, MSG_LONGJMP);
+    const int t = values[i]->type;
+    if (t == JIX_TYP_STRUCT) JIX_MessageVarError(JIX_M_NOSTRUCT, values[i], MSG_LONGJMP);
+    if (t == JIX_TYP_PTR) JIX_MessageVarError(JIX_M_NOPTR, values[i], MSG_LONGJMP);
+    if (t == JIX_TYP_OBJREF) JIX_MessageVarError(JIX_M_NOOBJREF, values[i], MSG_LONGJMP);
   }
   for (int i = 1; i < n; ++i) type = binary_result_type(type, values[i]->type);
   return type;

@@ -73,7 +73,8 @@ TEST(Concat, Refusals) {
   EXPECT_EQ(raised_code([&] { JIX_OperConcat(2, with_undef, 0); }), JIX_M_UNDEFVAR);
   JIX_VARIABLE p = scalar<JIX_HVID>(JIX_TYP_PTR, 0);
   JIX_VPTR mixed[2] = {&l, &p};
-  EXPECT_EQ(raised_code([&] { JIX_OperConcat(2, mixed, 0); }), JIX_M_CONARGMIS);
+  // A pointer among numbers is named for what it is.
+  EXPECT_EQ(raised_code([&] { JIX_OperConcat(2, mixed, 0); }), JIX_M_NOPTR);
   JIX_Deltmp(a);
   JIX_Deltmp(b);
 }

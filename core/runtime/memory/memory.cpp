@@ -119,7 +119,10 @@ void unmap_huge(UCHAR *start, size_t bytes) {
 // kHugePage, mapped from there on.
 UCHAR *library_block(size_t total) {
   if (total < kHugePage) return static_cast<UCHAR *>(std::malloc(total));
-  if (total > SIZE_MAX - 2 * kHugePage || huge_units(total) > UINT32_MAX) return nullptr;
+  if (total > SIZE_MAX - 2 * kHugePage || huge_units(total) > UINT32_MAX) {
+    errno = ENOMEM;  // more than any mapping can hold: the system's reason, as malloc would give it
+    return nullptr;
+  }
   const size_t bytes = huge_units(total) * kHugePage;
   UCHAR *start = map_huge(bytes);
   if (start) set_mapped_bytes(start, bytes);

@@ -5,7 +5,9 @@
 #include "runtime/values/array.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "export/jix_scalar.h"
 #include "runtime/structs/struct.hpp"
@@ -20,7 +22,13 @@ namespace {
 constexpr JIX_MEMINT kOverflowFactor = 3037000448;  // 0xB504F300, just below sqrt(2^63)
 constexpr double kTwoTo63 = 9223372036854775808.0;
 
-const char *const kPurpose = "to make array";
+// What an array that cannot be had asked for: its dimensions and its bytes.
+std::string purpose(int n_dim, const JIX_MEMINT *dim, size_t bytes) {
+  std::string text = "to make array of ";
+  for (int i = 0; i < n_dim; ++i) text += (i ? " x " : "") + std::to_string(dim[i]);
+  text += n_dim == 1 && dim[0] == 1 ? " element, " : " elements, ";
+  return text + std::to_string(bytes) + " bytes";
+}
 
 // Reports a message that takes no variable with action into es (or raises it
 // without es).
@@ -82,9 +90,13 @@ JIX_ARRAY *make_array(int n_dim, JIX_MEMINT *dim, JIX_VPTR var, JIX_MEMINT elt_l
   if (!check_dims(n_dim, dim, elt_len, &n_elts, &arr_len, action, es)) return nullptr;
   size_t bytes = JIX_ARRAY_HEADER_LENGTH;
   if (var) bytes += round_up8(arr_len) + sizeof(JIX_ULONG64);
-  auto *block = static_cast<UCHAR *>(es ? JIX_MemAllocErrstate(bytes, kPurpose, action, es)
-                                        : JIX_MemAllocMSG_LONGJMP(bytes, kPurpose));
-  if (!block) return nullptr;
+  auto *block = static_cast<UCHAR *>(JIX_MemAllocQuiet(bytes));
+  if (!block) {
+    const int err = errno;
+    const std::string what = purpose(n_dim, dim, static_cast<size_t>(arr_len));
+    JIX_MessageSyscode2(JIX_M_CNTGETMEM, JIX_MSG_SYSCODE_ERRNO, err, es ? action : MSG_LONGJMP, es, what.c_str());
+    return nullptr;
+  }
   auto *a = reinterpret_cast<JIX_ARRAY *>(block);
   a->guard = JIX_ARRAY_GUARD;
   a->data = nullptr;

@@ -3,6 +3,8 @@
 // the argument checks of ASSOC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -141,7 +143,13 @@ TEST(Array, FailureLeavesTheVariableUndefined) {
   v.type = JIX_TYP_BYTE;
   EXPECT_EQ(JIX_MakeArrayErrstate(2, huge, &v, 1, 1, MSG_SUPPRESS, &es), nullptr);
   EXPECT_EQ(es.global_code, JIX_M_CNTGETMEM);
-  EXPECT_NE(std::string(es.msg).find("to make array"), std::string::npos) << es.msg;
+  // The message names what was asked for, and the system's reason.
+  std::string msg(es.msg);
+  std::replace(msg.begin(), msg.end(), '\n', ' ');  // a long message is broken into lines
+  EXPECT_NE(msg.find("to make array of 3037000499 x 3037000499 elements, 9223372030926249001 bytes"),
+            std::string::npos)
+      << msg;
+  EXPECT_NE(std::string(es.sys_msg).find(std::strerror(ENOMEM)), std::string::npos) << es.sys_msg;
   EXPECT_EQ(v.type, JIX_TYP_UNDEF);
 }
 
