@@ -5,7 +5,9 @@
 // integers (the data read with their own signedness), so the clamps of BYTE,
 // INT and UINT see the true sum and the stored value of LONG and ULONG is the
 // low 32 bits of the true quotient; LONG64 sums wrap in 64 bits; ULONG64 data
-// are summed in 128 bits. Floating types sum in their own precision.
+// are summed in 128 bits. Floating types sum in their own precision. BYTE and
+// INT results are clamped to the type's range; UINT results only from above,
+// a negative sum keeping its low 16 bits.
 #include "image/convol.hpp"
 
 #include <algorithm>
@@ -48,9 +50,13 @@ template <class A> A trunc_div(A a, A b) {
 
 // ---- Element operations, one set per element type ------------------------
 
+// No lower clamp: a sum below the element's range keeps its low bits.
+constexpr JIX_LONG64 kNoLowClamp = std::numeric_limits<JIX_LONG64>::min();
+
 // Integer elements: E the element, W the weight (kernel type), A the sum.
-// Lo/Hi clamp the stored value when Clamp is set, else the low bits of the
-// sum are stored. Unit is the automatic bias unit of NORMALIZE (0: none).
+// Lo/Hi clamp the stored value when Clamp is set (Lo only when it is not
+// kNoLowClamp); whatever is not clamped stores the low bits of the sum. Unit
+// is the automatic bias unit of NORMALIZE (0: none).
 template <class E, class W, class A, bool Clamp, JIX_LONG64 Lo, JIX_LONG64 Hi, int Unit> struct IntOps {
   using Elt = E;
   using Wt = W;
@@ -66,11 +72,14 @@ template <class E, class W, class A, bool Clamp, JIX_LONG64 Lo, JIX_LONG64 Hi, i
   static Acc add_acc(Acc s, Acc b) { return wrap_add(s, b); }
   static E store(Acc s) {
     if constexpr (Clamp) {
-      if (s < static_cast<A>(Lo)) return static_cast<E>(Lo);
+      if constexpr (Lo != kNoLowClamp)
+        if (s < static_cast<A>(Lo)) return static_cast<E>(Lo);
       if (s > static_cast<A>(Hi)) return static_cast<E>(Hi);
     }
     return static_cast<E>(s);  // the low bits
   }
+  // A weight-type value stored as it is: the low bits, never clamped.
+  static E low_bits(W w) { return static_cast<E>(w); }
   static bool finite(E) { return true; }
   static bool same(E a, E b) { return a == b; }
   static W magnitude(W w) {
@@ -102,6 +111,7 @@ template <class F> struct FloatOps {
   static Acc add_bias(Acc s, F b) { return s + b; }
   static Acc add_acc(Acc s, Acc b) { return s + b; }
   static F store(Acc s) { return s; }
+  static F low_bits(F w) { return w; }
   static bool finite(F x) { return std::isfinite(x); }
   static bool same(F a, F b) { return a == b; }
   static F magnitude(F w) { return std::fabs(w); }
@@ -126,6 +136,7 @@ template <class C, class F> struct ComplexOps {
   static Acc add_bias(Acc s, C b) { return C{s.r + b.r, s.i + b.i}; }
   static Acc add_acc(Acc s, Acc b) { return add_bias(s, b); }
   static C store(Acc s) { return s; }
+  static C low_bits(C w) { return w; }
   static bool finite(C x) { return std::isfinite(x.r) && std::isfinite(x.i); }
   static bool same(C a, C b) { return a.r == b.r && a.i == b.i; }
   static C magnitude(C w) { return C{static_cast<F>(std::sqrt(w.r * w.r + w.i * w.i)), 0}; }
@@ -136,7 +147,7 @@ template <class C, class F> struct ComplexOps {
 
 using ByteOps = IntOps<UCHAR, JIX_LONG, JIX_LONG64, true, 0, 255, 255>;
 using IntOps16 = IntOps<int16_t, JIX_LONG, JIX_LONG64, true, -32768, 32767, 0>;
-using UIntOps = IntOps<uint16_t, JIX_LONG, JIX_LONG64, true, 0, 65535, 65535>;
+using UIntOps = IntOps<uint16_t, JIX_LONG, JIX_LONG64, true, kNoLowClamp, 65535, 65535>;
 using LongOps = IntOps<JIX_LONG, JIX_LONG, JIX_LONG64, false, 0, 0, 0>;
 using ULongOps = IntOps<JIX_ULONG, JIX_LONG, JIX_LONG64, false, 0, 0, 0>;
 using Long64Ops = IntOps<JIX_LONG64, JIX_LONG64, JIX_LONG64, false, 0, 0, 0>;
@@ -203,8 +214,9 @@ template <class Op> struct PointRule {
     if (has_bias) s = Op::add_bias(s, bias);
     return Op::store(s);
   }
-  // The fill value of edge points when no edge keyword is set.
-  E fill() const { return has_bias ? Op::store(Op::add_bias(Op::zero(), bias)) : Op::store(Op::zero()); }
+  // The fill value of edge points when no edge keyword is set: the bias as
+  // it is, cut to the element's low bits for the integer types.
+  E fill() const { return has_bias ? Op::low_bits(bias) : Op::low_bits(W{}); }
 };
 
 // The running state of one point under INVALID or NAN (or in the edge pass).

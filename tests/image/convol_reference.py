@@ -4,7 +4,9 @@ edge mode and both CENTER settings.
 
 Integer results are exact: the windows are taken from the array padded by
 numpy (object arrays of Python integers), the quotient truncated toward
-zero, then clamped (BYTE, INT, UINT) or cut to the element's bits. The
+zero, then clamped (BYTE and INT to their range, UINT only above 65535) and
+otherwise cut to the element's bits; the edge points without an edge mode
+hold the bias cut to the element's bits, never clamped. The
 padding of each edge mode is checked against scipy.ndimage.correlate (CENTER
 set) and scipy.ndimage.convolve shifted by its origin (CENTER 0) on double
 data before any case is written; floating results are the padded sums in
@@ -25,12 +27,12 @@ EDGES = {
     "EDGE_ZERO": ("constant", "constant"),
 }
 
-# type code, name, bits, signed, clamp (lo, hi) or None, data range
+# type code, name, bits, signed, clamp (lo or None, hi) or None, data range
 TYPES = [
     (1, "BYTE", 8, False, (0, 255), (180, 255)),
     (2, "INT", 16, True, (-32768, 32767), (-32768, 32767)),
     (3, "LONG", 32, True, None, (2**31 - 400, 2**31 - 1)),
-    (12, "UINT", 16, False, (0, 65535), (60000, 65535)),
+    (12, "UINT", 16, False, (None, 65535), (60000, 65535)),
     (13, "ULONG", 32, False, None, (2**32 - 3000, 2**32 - 1)),
     (14, "LONG64", 64, True, None, (-(2**40), 2**40)),
     (15, "ULONG64", 64, False, None, (2**64 - 5000, 2**64 - 1)),
@@ -103,7 +105,11 @@ def trunc_div(a, b):
 
 def store_int(v, bits, signed, clamp):
     if clamp:
-        return min(max(v, clamp[0]), clamp[1])
+        lo, hi = clamp
+        if v > hi:
+            return hi
+        if lo is not None:
+            return max(v, lo)
     v &= (1 << bits) - 1
     if signed and v >= 1 << (bits - 1):
         v -= 1 << bits
@@ -156,7 +162,7 @@ def main():
                         s = correlate_padded(a, k, pad, center)
                         res = np.vectorize(lambda v: store_int(trunc_div(v, scale) + bias, bits, signed, clamp),
                                            otypes=[object])(s)
-                        fill = store_int(bias, bits, signed, clamp)
+                        fill = store_int(bias, bits, signed, None)
                     else:
                         if is_cplx:
                             a = (np.array(data[0::2]) + 1j * np.array(data[1::2])).reshape(npshape)

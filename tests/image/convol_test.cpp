@@ -107,7 +107,7 @@ struct ConvolRun {
   }
 };
 
-TEST(Convol, UnsignedSumsAreTakenUnsignedAndClamped) {
+TEST(Convol, UnsignedSumsAreTakenUnsignedAndStored) {
   struct Case {
     const char *what;
     int type;
@@ -117,11 +117,18 @@ TEST(Convol, UnsignedSumsAreTakenUnsignedAndClamped) {
   };
   const LD top32 = 4294967295.0L, top64 = 18446744073709551615.0L;
   const Case cases[] = {
-      {"UINT negative sum stores 0", JIX_TYP_UINT, {10, 5, 0}, {1, -3, 1}, 0, {0, 0, 0}},
+      {"UINT sum of -1 stores 65535", JIX_TYP_UINT, {0, 1, 0}, {0, -1, 0}, 0, {0, 65535, 0}},
+      {"UINT sum of -5 stores 65531", JIX_TYP_UINT, {0, 5, 0}, {0, -1, 0}, 0, {0, 65531, 0}},
+      {"UINT negative sum keeps its low 16 bits", JIX_TYP_UINT, {10, 5, 0}, {1, -3, 1}, 0, {0, 65531, 0}},
+      {"UINT negative quotient", JIX_TYP_UINT, {0, 5, 0}, {0, -1, 0}, 2, {0, 65534, 0}},
+      {"UINT sum below -65536", JIX_TYP_UINT, {0, 40000, 0}, {0, -2, 0}, 0, {0, 51072, 0}},
       {"UINT sum above the top stores 65535", JIX_TYP_UINT, {35000, 35000, 35000}, {1, 1, 1}, 0, {0, 65535, 0}},
       {"UINT mean near the top", JIX_TYP_UINT, {65535, 65534, 65533}, {1, 1, 1}, 3, {0, 65534, 0}},
       {"ULONG mean near the top", JIX_TYP_ULONG, {top32, top32 - 1, top32 - 2}, {1, 1, 1}, 3, {0, top32 - 1, 0}},
       {"ULONG with a negative weight", JIX_TYP_ULONG, {top32, 4000000000.0L, 1}, {1, -1, 2}, 2, {0, 147483648, 0}},
+      {"ULONG negative sum keeps its low 32 bits", JIX_TYP_ULONG, {0, 5, 0}, {0, -1, 0}, 0, {0, top32 - 4, 0}},
+      {"ULONG64 negative sum keeps its low 64 bits", JIX_TYP_ULONG64, {0, 5, 0}, {0, -1, 0}, 2, {0, top64 - 1, 0}},
+      {"BYTE clamps below", JIX_TYP_BYTE, {0, 5, 0}, {0, -1, 0}, 0, {0, 0, 0}},
       {"ULONG64 mean near the top", JIX_TYP_ULONG64, {top64, top64 - 1, top64 - 2}, {1, 1, 1}, 3, {0, top64 - 1, 0}},
       {"ULONG64 difference of tops", JIX_TYP_ULONG64, {top64, 7, top64 - 4}, {-1, 0, 1}, 0, {0, top64 - 3, 0}},
       {"LONG mean near the top",
@@ -141,15 +148,103 @@ TEST(Convol, UnsignedSumsAreTakenUnsignedAndClamped) {
   }
 }
 
-TEST(Convol, FillValueIsTheClampedBias) {
-  ConvolRun run;
-  EXPECT_EQ(
-      run.arr(JIX_TYP_BYTE, {4}, {1, 2, 3, 4}).ker(JIX_TYP_LONG, {1, 1, 1}).kw("BIAS", JIX_GettmpLong(300)).go(),
-      (std::vector<LD>{255, 255, 255, 255}));
-  ConvolRun neg;
-  EXPECT_EQ(
-      neg.arr(JIX_TYP_UINT, {4}, {1, 2, 3, 4}).ker(JIX_TYP_LONG, {1, 1, 1}).kw("BIAS", JIX_GettmpLong(-5)).go(),
-      (std::vector<LD>{0, 1, 4, 0}));
+// Without an edge keyword the edge points hold the bias cut to the
+// element's low bits; the interior points are stored with the type's clamp.
+TEST(Convol, FillValueIsTheBiasCutToTheElement) {
+  struct Case {
+    const char *what;
+    int type;
+    JIX_LONG bias;
+    std::vector<LD> want;
+  };
+  const Case cases[] = {
+      {"BYTE 300: 44 at the edges, clamped inside", JIX_TYP_BYTE, 300, {44, 255, 255, 44}},
+      {"BYTE -1", JIX_TYP_BYTE, -1, {255, 5, 8, 255}},
+      {"INT 40000", JIX_TYP_INT, 40000, {-25536, 32767, 32767, -25536}},
+      {"UINT -5: the sums 1 and 4 inside", JIX_TYP_UINT, -5, {65531, 1, 4, 65531}},
+      {"UINT -7: a negative interior too", JIX_TYP_UINT, -7, {65529, 65535, 2, 65529}},
+      {"UINT 70000", JIX_TYP_UINT, 70000, {4464, 65535, 65535, 4464}},
+      {"ULONG -1", JIX_TYP_ULONG, -1, {4294967295.0L, 5, 8, 4294967295.0L}},
+  };
+  for (const Case &c : cases) {
+    ConvolRun run;
+    run.arr(c.type, {4}, {1, 2, 3, 4}).ker(JIX_TYP_LONG, {1, 1, 1}).kw("BIAS", JIX_GettmpLong(c.bias));
+    EXPECT_EQ(run.go(), c.want) << c.what;
+  }
+  ConvolRun wide;
+  wide.arr(JIX_TYP_ULONG64, {3}, {1, 2, 3}).ker(JIX_TYP_LONG64, {1, 1, 1}).kw("BIAS", JIX_GettmpLong64(-2));
+  EXPECT_EQ(wide.go(), (std::vector<LD>{18446744073709551614.0L, 4, 18446744073709551614.0L}));
+  ConvolRun real;
+  real.arr(JIX_TYP_DOUBLE, {3}, {1, 2, 3}).ker(JIX_TYP_DOUBLE, {1, 1, 1}).kw("BIAS", JIX_GettmpDouble(-0.25));
+  EXPECT_EQ(real.go(), (std::vector<LD>{-0.25, 5.75, -0.25}));
+}
+
+// UINT under every edge mode and under NORMALIZE, CENTER=0 and BIAS, against
+// the sum formed here point by point: a negative sum keeps its low 16 bits,
+// a sum above 65535 stores 65535.
+TEST(Convol, UintEdgeModesAndKeywordsMatchADirectSum) {
+  const std::vector<LD> data = {3, 65535, 0, 40000, 7, 1, 65000, 2};
+  const std::vector<LD> kernel = {-2, 1, 0, -1};
+  const JIX_MEMINT d = static_cast<JIX_MEMINT>(data.size()), w = static_cast<JIX_MEMINT>(kernel.size());
+  struct Case {
+    const char *edge;  // nullptr: none
+    int center;
+    bool normalize;
+    JIX_LONG bias;
+  };
+  const Case cases[] = {{nullptr, 1, false, 0},        {"EDGE_TRUNCATE", 1, false, 0}, {"EDGE_WRAP", 1, false, 0},
+                        {"EDGE_MIRROR", 1, false, 0},  {"EDGE_ZERO", 1, false, 0},     {"EDGE_ZERO", 0, false, 0},
+                        {"EDGE_MIRROR", 0, false, -3}, {nullptr, 0, false, 9},         {"EDGE_WRAP", 1, true, 0},
+                        {"EDGE_TRUNCATE", 0, true, 0}};
+  for (const Case &c : cases) {
+    ConvolRun run;
+    run.arr(JIX_TYP_UINT, {d}, data).ker(JIX_TYP_LONG, kernel).kw("CENTER", JIX_GettmpLong(c.center));
+    if (c.edge) run.kw(c.edge, JIX_GettmpLong(1));
+    if (c.normalize) run.kw("NORMALIZE", JIX_GettmpLong(1));
+    if (c.bias) run.kw("BIAS", JIX_GettmpLong(c.bias));
+    // NORMALIZE: the scale is the sum of the magnitudes, the bias the
+    // negative weights' share of 65535 over it.
+    JIX_LONG64 scale = 0, bias = c.bias;
+    if (c.normalize) {
+      JIX_LONG64 share = 0;
+      for (LD k : kernel) {
+        scale += static_cast<JIX_LONG64>(std::fabs(static_cast<double>(k)));
+        if (k < 0) share += static_cast<JIX_LONG64>(-k) * 65535;
+      }
+      bias = share / scale;
+    }
+    const JIX_MEMINT half = c.center ? w / 2 : 0;
+    std::vector<LD> want;
+    for (JIX_MEMINT p = 0; p < d; ++p) {
+      const bool interior = c.center ? (p >= w / 2 && p < d - (w - 1) / 2) : p >= w - 1;
+      if (!interior && !c.edge) {
+        want.push_back(static_cast<uint16_t>(bias));
+        continue;
+      }
+      JIX_LONG64 sum = 0;
+      for (JIX_MEMINT k = 0; k < w; ++k) {
+        JIX_MEMINT i = c.center ? p + k - half : p - k;
+        bool outside = false;
+        if (i < 0 || i >= d) {
+          const std::string e = c.edge;
+          if (e == "EDGE_ZERO")
+            outside = true;
+          else if (e == "EDGE_TRUNCATE")
+            i = i < 0 ? 0 : d - 1;
+          else if (e == "EDGE_MIRROR")
+            i = i < 0 ? -i - 1 : 2 * d - i - 1;
+          else
+            i = i < 0 ? i + d : i - d;
+        }
+        if (!outside) sum += static_cast<JIX_LONG64>(kernel[k]) * static_cast<JIX_LONG64>(data[i]);
+      }
+      if (scale) sum /= scale;  // truncates toward zero
+      sum += bias;
+      want.push_back(sum > 65535 ? 65535 : static_cast<uint16_t>(sum));
+    }
+    EXPECT_EQ(run.go(), want) << (c.edge ? c.edge : "no edge") << " CENTER=" << c.center
+                              << (c.normalize ? " NORMALIZE" : "") << " BIAS=" << c.bias;
+  }
 }
 
 TEST(Convol, NanAndInvalidLeaveTheirElementsOut) {

@@ -104,6 +104,34 @@ TEST(MatrixProduct, RowMajorHelpers) {
   EXPECT_EQ(fc[1], -2.0f);
 }
 
+// The operand order the callers rely on, on shapes where no other order
+// fits: a holds k rows of n, b m rows of k, and c = b a, against a plain loop.
+TEST(MatrixProduct, RowMajorHelperIsSecondTimesFirst) {
+  const JIX_MEMINT n = 3, k = 5, m = 2;
+  std::mt19937 gen(141);
+  std::uniform_int_distribution<int> digit(-9, 9);
+  std::vector<double> a(k * n), b(m * k), c(m * n, -1), want(m * n, 0);
+  for (double &v : a) v = digit(gen);
+  for (double &v : b) v = digit(gen);
+  for (JIX_MEMINT i = 0; i < m; ++i)
+    for (JIX_MEMINT j = 0; j < n; ++j)
+      for (JIX_MEMINT p = 0; p < k; ++p) want[i * n + j] += b[i * k + p] * a[p * n + j];
+  JIX_MatrixMultiplyDouble(n, k, m, a.data(), b.data(), c.data());
+  EXPECT_EQ(c, want);
+  std::vector<float> fa(a.begin(), a.end()), fb(b.begin(), b.end()), fc(m * n, -1);
+  JIX_MatrixMultiplyFloat(n, k, m, fa.data(), fb.data(), fc.data());
+  EXPECT_EQ(std::vector<double>(fc.begin(), fc.end()), want);
+  // A row vector times a matrix (m = 1) and a matrix times a column vector
+  // (n = 1), the two forms of a 4 x 4 transform.
+  const double t[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};  // translation in the last row
+  const double p[4] = {1, 2, 3, 1};
+  double row[4], col[4];
+  JIX_MatrixMultiplyDouble(4, 4, 1, t, p, row);
+  EXPECT_EQ(std::vector<double>(row, row + 4), (std::vector<double>{6, 8, 10, 1}));
+  JIX_MatrixMultiplyDouble(1, 4, 4, p, t, col);
+  EXPECT_EQ(std::vector<double>(col, col + 4), (std::vector<double>{1, 2, 3, 5 + 12 + 21 + 1}));
+}
+
 }  // namespace
 
 // ---- The BLAS products against the loop -------------------------------------

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/gridding/exact_sign.hpp"
 #include "geometry/gridding/grid_sph.hpp"
 #include "math/nr_driv.hpp"
 #include "runtime/structs/struct.hpp"
@@ -194,6 +195,13 @@ class Planar {
   Planar(const Points &p, const int32_t *idx, JIX_MEMINT n, HalfEdge **head, double tol, Temps &t)
       : p_(p), idx_(idx), n_(n), head_(head), tol_(tol), pool_(6 * n, n, t) {
     std::fill(head_, head_ + n, nullptr);
+    double x0 = px(0), x1 = x0, y0 = py(0), y1 = y0;
+    for (int32_t r = 1; r < n; ++r) {
+      x0 = std::min(x0, px(r)), x1 = std::max(x1, px(r));
+      y0 = std::min(y0, py(r)), y1 = std::max(y1, py(r));
+    }
+    turn_bound_ = exact::turn_error_bound(x1 - x0, y1 - y0);
+    angle_bound_ = exact::angle_sum_error_bound(x1 - x0, y1 - y0);
   }
 
   // Triangulates ranks 0..n-1; all points on one line raise.
@@ -208,24 +216,20 @@ class Planar {
   double py(int32_t r) const { return p_.y[idx_[r]]; }
 
   // +1 when a lies right of the directed line b -> c by more than the
-  // tolerance, -1 when left, else 0 (also when a is b or c).
-  int orient(int32_t a, int32_t b, int32_t c) const {
+  // tolerance, -1 when left, else 0 (also when a is b or c). Taken exactly:
+  // a sign lost to rounding on a nearly collinear triple would let the
+  // merge build crossing or clockwise triangles.
+  [[gnu::always_inline]] int orient(int32_t a, int32_t b, int32_t c) const {
     if (a == b || a == c) return 0;
-    const double v = (px(a) - px(b)) * (py(c) - py(b)) - (px(c) - px(b)) * (py(a) - py(b));
-    return v > tol_ ? 1 : v < -tol_ ? -1 : 0;
+    return exact::orientation(px(a), py(a), px(b), py(b), px(c), py(c), tol_, turn_bound_);
   }
 
   // True when the quadrilateral a, b, c, d keeps its edge: d is not inside
   // the circle through the others, judged by the angles at a and c.
-  bool keeps(int32_t a, int32_t b, int32_t c, int32_t d) const {
-    const int s1 = orient(d, a, b), s2 = orient(d, b, c), s3 = orient(d, c, a);
-    if (s3 <= 0) return false;
-    if (s1 > 0 || s2 > 0) return true;
-    const double bcx = px(b) - px(c), bcy = py(b) - py(c), dcx = px(d) - px(c), dcy = py(d) - py(c);
-    const double bax = px(b) - px(a), bay = py(b) - py(a), dax = px(d) - px(a), day = py(d) - py(a);
-    const double dot_c = bcx * dcx + bcy * dcy, cross_a = bax * day - bay * dax;
-    const double cross_c = dcx * bcy - dcy * bcx, dot_a = dax * bax + day * bay;
-    return dot_c * cross_a + cross_c * dot_a < 0;
+  [[gnu::always_inline]] bool keeps(int32_t a, int32_t b, int32_t c, int32_t d) const {
+    if (orient(d, c, a) <= 0) return false;
+    if (orient(d, a, b) > 0 || orient(d, b, c) > 0) return true;
+    return exact::angle_sum(px(a), py(a), px(b), py(b), px(c), py(c), px(d), py(d), angle_bound_) < 0;
   }
 
   // Puts e into point p's list after pos, or before the head (becoming the
@@ -396,6 +400,8 @@ class Planar {
   JIX_MEMINT n_;
   HalfEdge **head_;
   double tol_;
+  // The rounding of any turn or angle sum of these points stays below them.
+  double turn_bound_, angle_bound_;
   EdgePool pool_;
 };
 

@@ -300,8 +300,11 @@ JIX_VPTR srcdest_pickdata(int argc, JIX_VPTR argv[], char *argk) {
     float loc[2];
     if (!location_of(argv[3], loc, MSG_RET)) return finish();
 
-    // Device coordinates back to data coordinates: the inverse of
-    // transform x projection, transposed for row vectors.
+    // Device coordinates back to data coordinates. Points are row vectors
+    // (p' = p M, the translation in the last row) and M = transform x
+    // projection; JIX_MatrixMultiplyDouble(n, k, m, a, b, c) forms c = b a.
+    // A normalised point n comes back as n M^-1, formed below as the column
+    // (M^-1)^T n.
     double ctm[16], proj[16], m[16], inv[16];
     JIX_igGraphicGetCTM(object, view, 0, ctm, path.empty() ? nullptr : path.data(),
                         static_cast<JIX_MEMINT>(path.size()));
@@ -345,7 +348,7 @@ JIX_VPTR srcdest_pickdata(int argc, JIX_VPTR argv[], char *argk) {
           code |= 1;
         }
         double out[4];
-        JIX_MatrixMultiplyDouble(4, 4, 1, inv, n, out);
+        JIX_MatrixMultiplyDouble(1, 4, 4, n, inv, out);
         if (out[3] == 0.0) {
           status[at] = -1;
           code = -1;

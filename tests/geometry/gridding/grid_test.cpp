@@ -375,6 +375,53 @@ TEST(TrigridDerivatives, IterationAndLeastSquares) {
   for (int j = 0; j < 3; ++j) EXPECT_EQ(std::make_pair(f.zx[j], f.zy[j]), std::make_pair(0.0, 0.0));
 }
 
+// The least-squares plane of every node, F = c + g1 dx + g2 dy over its
+// neighbours, against the normal equations solved by Cramer's rule.
+TEST(TrigridDerivatives, LeastSquaresPlanesMatchTheNormalEquations) {
+  const Points s = with_values(from_table(kSmoothPoints, kSmoothTriangles),
+                               [](double x, double y) { return std::sin(3 * x) + x * y * y; });
+  const size_t n = s.x.size();
+  const jix::grid::Nodes nodes{s.x.data(), s.y.data(), s.z.data(), static_cast<JIX_MEMINT>(n), {}};
+  std::vector<int32_t> tri(s.tri.begin(), s.tri.end());
+  jix::nrdrv::Temps t;
+  const jix::grid::Derivatives d = jix::grid::estimate_derivatives(nodes, tri.data(), tri.size() / 3, t, true);
+  std::vector<std::vector<bool>> near(n, std::vector<bool>(n, false));
+  for (size_t k = 0; k + 2 < tri.size(); k += 3)
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b)
+        if (a != b) near[tri[k + a]][tri[k + b]] = true;
+  auto det3 = [](const std::array<double, 9> &m) {
+    return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+           m[2] * (m[3] * m[7] - m[4] * m[6]);
+  };
+  int fitted = 0;
+  for (size_t j = 0; j < n; ++j) {
+    std::array<double, 9> m{};
+    std::array<double, 3> r{};
+    for (size_t k = 0; k < n; ++k) {
+      if (!near[j][k]) continue;
+      const double dx = s.x[k] - s.x[j], dy = s.y[k] - s.y[j], row[3] = {dx, dy, 1};
+      for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b) m[3 * a + b] += row[a] * row[b];
+        r[a] += s.z[k] * row[a];
+      }
+    }
+    const double det = det3(m);
+    if (std::fabs(det) < 1e-12) continue;
+    double g[2];
+    for (int c = 0; c < 2; ++c) {
+      std::array<double, 9> mc = m;
+      for (int a = 0; a < 3; ++a) mc[3 * a + c] = r[a];
+      g[c] = det3(mc) / det;
+    }
+    SCOPED_TRACE("node " + std::to_string(j));
+    EXPECT_NEAR(d.zx[j], g[0], 1e-9 * (1 + std::fabs(g[0])));
+    EXPECT_NEAR(d.zy[j], g[1], 1e-9 * (1 + std::fabs(g[1])));
+    ++fitted;
+  }
+  EXPECT_GT(fitted, static_cast<int>(n) / 2);
+}
+
 // ---- Extrapolation ----
 
 enum class Scatter { kRandom, kSquare, kSliver };

@@ -1,7 +1,8 @@
 // TRIANGULATE against the reference triangulations of triang_reference.py
-// (scipy.spatial): planar triangles, boundary and neighbour lists; spherical
-// triangles and boundary with the points reordered in place; and the two
-// argument lists, keywords first, that CONTOUR of irregular data passes.
+// (scipy.spatial, made exact for the nearly degenerate lattices): planar
+// triangles, boundary and neighbour lists; spherical triangles and boundary
+// with the points reordered in place; and the two argument lists, keywords
+// first, that CONTOUR of irregular data passes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -160,24 +161,31 @@ TEST_P(PlanarReference, TrianglesBoundaryAndNeighbours) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, std::vector<int>(c.nb + c.nb_start[i], c.nb + c.nb_start[i + 1]));
     // Counterclockwise: the turns from one neighbour to the next add up to a
-    // full turn around an interior point, to less than a half turn at the
-    // boundary.
+    // full turn around an interior point, to at most a half turn at the
+    // boundary (a half turn at a point on a hull edge). A turn within
+    // rounding of none, to a neighbour nearly in line with another, counts
+    // as none.
     double turn = 0;
     const size_t m = list.size(), steps = h == hull_pos.end() ? m : m - 1;
     for (size_t j = 0; j < steps; ++j) {
       const int a = list[j], bb = list[(j + 1) % m];
       double d = angle(xs[bb] - xs[i], ys[bb] - ys[i]) - angle(xs[a] - xs[i], ys[a] - ys[i]);
-      if (d <= 0) d += 2 * M_PI;
-      turn += d;
+      if (d < -1e-12) d += 2 * M_PI;
+      turn += std::max(d, 0.0);
     }
     if (h == hull_pos.end())
       EXPECT_NEAR(turn, 2 * M_PI, 1e-9);
     else
-      EXPECT_LT(turn, M_PI);
+      EXPECT_LT(turn, M_PI + 1e-9);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Triangulate, PlanarReference, ::testing::Values(PLANAR_CASE(Uniform), PLANAR_CASE(Gauss)),
+// The lattices hold many nearly collinear triples, whose turn rounding
+// would get wrong; their reference is the exact Delaunay triangulation.
+INSTANTIATE_TEST_SUITE_P(Triangulate, PlanarReference,
+                         ::testing::Values(PLANAR_CASE(Uniform), PLANAR_CASE(Gauss), PLANAR_CASE(Lattice20),
+                                           PLANAR_CASE(Lattice50), PLANAR_CASE(Lattice60), PLANAR_CASE(Lattice100),
+                                           PLANAR_CASE(Lattice250), PLANAR_CASE(Lattice600)),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Spherical ----

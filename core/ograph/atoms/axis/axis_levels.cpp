@@ -398,11 +398,14 @@ void JIX_igAxisMakeTickValues(JIX_GR_AXIS_DATA *axis, JIX_VPTR *values, double i
     const bool log = axis->axisflags & JIX_AXIS_F_LOG;
     const bool exact = axis->axisflags & JIX_AXIS_F_EXACT;
     const bool fixed = exact && !(axis->calcflags & JIX_AXIS_CALC_MAJOR);
-    const JIX_CALENDAR_DATE c = calendar_of(axis->range[0]);
+    // Only the days and months levels count from the calendar date of the
+    // range's start; any other range need not be a date the calendar holds.
+    auto range_date = [axis] { return calendar_of(axis->range[0]); };
     const double u0 = lf.steprangeunits[0];
     if (unit == JIX_AXIS_UNIT_DAYS) {
       // Whole days from the first tick's day, the time parts of the step
       // added to the time of day; the calendar carries any overflow.
+      const JIX_CALENDAR_DATE c = range_date();
       const double day = u0 + 1, step_days = std::trunc(interval);
       const double tod = fraction(day) * 86400, step_seconds = (interval - step_days) * 86400;
       for (JIX_MEMINT k = 0; k < n; ++k)
@@ -414,7 +417,7 @@ void JIX_igAxisMakeTickValues(JIX_GR_AXIS_DATA *axis, JIX_VPTR *values, double i
                       : axis->range[0] + (axis->range[1] - axis->range[0]) * static_cast<double>(k) / (n - 1);
     } else if (unit == JIX_AXIS_UNIT_MONTHS) {
       double start = u0;
-      const int year = month_origin(c, &start, nullptr);
+      const int year = month_origin(range_date(), &start, nullptr);
       if (fraction(start) > 1.0 / 28 || fraction(interval) > 1.0 / 28) {
         for (JIX_MEMINT k = 0; k < n; ++k) {
           const double u = start + static_cast<double>(k) * interval, f = fraction(u);
