@@ -403,11 +403,13 @@ int32_t CJixInProc::PushOutputFunction(JIX_TOUT_OUTF fn) {
 }
 
 int32_t CJixInProc::ExecuteString(const char *statement, int32_t, void *) {
+  // After the language's EXIT the session runs nothing more.
   if (g_exited || !g_core.ExecuteStr) return -1;
   int32_t result;
+  uint64_t generation;
   {
     MainThreadGuard guard;
-    state_ = 1;
+    generation = BeginStatement();
     // RETALL (which the layer runs before it reads or writes a variable)
     // leaves the main level's variables as they are.
     if ((!statement || std::strcmp(statement, "RETALL") != 0) && !keep_handed_values()) {
@@ -420,15 +422,13 @@ int32_t CJixInProc::ExecuteString(const char *statement, int32_t, void *) {
       result = g_core.ExecuteStr(statement);
     }
   }
-  if (aborted_) {
+  if (EndStatement(generation)) {
     fail(-2002, "Command aborted.");
     result = -2002;
   } else if (g_exited) {
-    // The language executed EXIT: the process ends with its status.
-    g_core.Cleanup(0);
+    // The language executed EXIT: the host goes on, the session has ended.
     result = -1;
   }
-  state_ = 2;
   return result;
 }
 

@@ -223,7 +223,7 @@ uint32_t AcmWorker(void *argument) {
         rec->command_pending = 0;
       }
       if (done) {
-        if (r == -2002 || access->Aborted()) {
+        if (r == -2002) {
           {
             BmlLockHold hold(*rec->lock);
             rec->SetCommandError(r, "Command aborted.");

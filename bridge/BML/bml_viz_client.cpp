@@ -87,7 +87,6 @@ void CJixVizClient::ResetFields() {
   session_ = nullptr;
   state_ = 0;
   abort_pending_ = 0;
-  aborted_ = 0;
   viz_options_ = JIX_VIZ_OPTIONS{};
   host_init_ = JIX_HOST_INIT{};
   started_ = 0;
@@ -549,7 +548,7 @@ int32_t CJixVizClient::ExecuteString(const char *statement, int32_t mode, void *
     return -1;
   }
   const VizRoutines &r = viz_routines();
-  state_ = 1;
+  const uint64_t generation = BeginStatement();
   BeginCommand(0);
   session_->LockState();
   current_ = statement;
@@ -567,11 +566,10 @@ int32_t CJixVizClient::ExecuteString(const char *statement, int32_t mode, void *
     result = ReportVizError(statement);
   }
   if (out) *static_cast<const char **>(out) = time_stamp_;
-  if (aborted_) {
+  if (EndStatement(generation)) {
     fail(-2002, "Command aborted.");
     result = -2002;
   }
-  state_ = 2;
   return result;
 }
 
