@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "bml_access.hpp"
@@ -101,6 +102,9 @@ class CBmlSession {
   std::vector<int32_t> caller_cookies;
   uint32_t command_pending = 0;
   std::thread::id worker_thread{};
+  // The process that made the record: a forked child neither joins nor
+  // ends its parent's records (their worker and server are the parent's).
+  const pid_t process = ::getpid();
 };
 
 uint32_t AcmWorker(void *record);
