@@ -44,6 +44,9 @@ struct CoreRoutines {
   // Optional: tells a statement that ran EXIT, for a core that does not
   // call the exit-done callback itself.
   decltype(&JIX_ExecuteStr2) ExecuteStr2;
+  // Optional: gives back the large blocks the core's allocator keeps for
+  // reuse, once the host's work with them is done.
+  decltype(&JIX_MemReleaseCache) MemReleaseCache;
 };
 
 CoreRoutines g_core{};
@@ -92,6 +95,8 @@ bool bind_core(std::string &error) {
     return false;
   }
   bound.ExecuteStr2 = reinterpret_cast<decltype(&JIX_ExecuteStr2)>(lib.GetRoutineAddress("JIX_ExecuteStr2"));
+  bound.MemReleaseCache =
+      reinterpret_cast<decltype(&JIX_MemReleaseCache)>(lib.GetRoutineAddress("JIX_MemReleaseCache"));
   g_core = bound;
   return true;
 }
@@ -266,6 +271,12 @@ std::string upper(const char *name) {
 
 bool CJixInProc::CoreInitialized() { return g_not_initialised == 0; }
 
+void CJixInProc::ReleaseCoreCache() {
+  if (!g_core.MemReleaseCache) return;
+  MainThreadGuard guard;
+  g_core.MemReleaseCache();
+}
+
 CJixInProc::CJixInProc() { ++g_instances; }
 
 CJixInProc::~CJixInProc() {
@@ -348,6 +359,9 @@ void CJixInProc::Release() {
     MainThreadGuard guard;
     g_core.ToutPop();
   }
+  // The session's large arrays went with its reset: the blocks the core
+  // kept for reuse go back too, so that the host is as large as before.
+  ReleaseCoreCache();
   g_not_initialised = 1;
   g_exited = 0;
   // The core stays mapped: a core that has run keeps threads and exit

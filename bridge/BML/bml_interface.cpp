@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include "bml.hpp"
+#include "bml_inproc.hpp"
 #include "bml_locate.hpp"
 
 namespace bml {
@@ -104,6 +105,9 @@ void CJixBml::ReleaseLayer() {
   }
   lock_.Destroy();
   CloseMonitor();
+  // What the in-process core keeps of freed large blocks goes back with the
+  // layer.
+  CJixInProc::ReleaseCoreCache();
   initialised_ = 0;
 }
 
