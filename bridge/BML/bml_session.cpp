@@ -211,7 +211,7 @@ uint32_t AcmWorker(void *argument) {
           rec->status = 2;
           rec->error_code = 0;
         }
-        owner = rec->owner;
+        owner = rec->command_owner;
         cookie = rec->command_cookie;
         status = rec->status;
         code = rec->error_code;

@@ -90,6 +90,9 @@ class CBmlSession {
   uint32_t release_owner = 1;
   JIX_BML_CMDDONE_CB done = nullptr;
   void *done_user = nullptr;
+  // The wrapper that queued the command, which its done callback is told
+  // of even when the wrapper has gone and no longer holds the session.
+  int32_t command_owner = 0;
   std::unique_ptr<CThreadObject> worker;  // a new one for each start
   CThreadSyncObject command_signal;
   CThreadSyncObject started_signal;

@@ -531,6 +531,7 @@ int32_t CJixBml::AcmExecuteString(int32_t cookie, const char *statement, int32_t
     BmlLockHold h(sessions_.Lock());
     s->done = w->done;
     s->done_user = w->done_user;
+    s->command_owner = cookie;
     s->access = w->access.get();
   }
   hold.Release();
