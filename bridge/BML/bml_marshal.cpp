@@ -288,7 +288,10 @@ int CJixBml::AssignArray(int32_t cookie, const char *name, JIX_VARIABLE *v, int3
 
 int CJixBml::AppendArguments(int32_t cookie, int32_t *first, char *statement, int capacity, int function_form,
                              int32_t count, JIX_VARIABLE **argv, int32_t *argf, int leading_comma) {
-  if (!statement || capacity < 0 || (count > 0 && (!argv || !argf))) return 0;
+  if (!statement || capacity < 0 || (count > 0 && (!argv || !argf))) {
+    SetLastError(-1, kMsgArgs);
+    return 0;
+  }
   auto append = [&](const char *text) {
     const size_t used = std::strlen(statement);
     const size_t n = std::strlen(text);
