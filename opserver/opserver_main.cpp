@@ -362,13 +362,20 @@ int write_rbuf_entry(JIX_STRING *entry, bool with_timestamp, JIX_VIZ_ERROR *err)
   return ok;
 }
 
+// The recall buffer is made, with the history of the sessions before, at
+// its first use; a client may ask for it before any line has been added.
+// Adding an empty line makes it and adds nothing.
+void make_recall_buffer() { JIX_RbufAddCommand(""); }
+
 int recall_line(const Command &c, JIX_VIZ_ERROR *err) {
+  make_recall_buffer();
   JIX_STRING *entry = JIX_RbufRecall(c.b1 ? -1 : 1);
   return JIX_VIZServerSendResponseCode(g_state.resp, JIX_VIZ_RESP_RBUF, err) &&
          write_rbuf_entry(entry, c.b2 != 0, err) && JIX_VIZServerSendResponseErrstate(g_state.resp, 0, 0, 0, err);
 }
 
 int history(const Command &c, JIX_VIZ_ERROR *err) {
+  make_recall_buffer();
   JIX_RBUF_STATE *state = JIX_RbufGetState();
   const JIX_RBUF_STATE saved = *state;
   struct Restore {
