@@ -170,12 +170,39 @@ void interrupt_reader(int fd, int wake) {
     if (!woken && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) woken = true;
     if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       unsigned char b = 0;
-      ssize_t n = read(fd, &b, 1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n != 1 || !take_interrupt_byte(b)) return;
+      ssize_t n;
+      int why = 0;
+      bool go_on = false;
+      {
+        std::lock_guard lock(g_state.interrupt_mutex);
+        n = read(fd, &b, 1);
+        why = errno;
+        if (n == 1) go_on = take_interrupt_byte(b);
+      }
+      // A byte a statement's start took meanwhile leaves nothing to read.
+      if (n < 0 && (why == EINTR || why == EAGAIN)) continue;
+      if (n != 1 || !go_on) return;
       continue;
     }
     if (woken) return;
+  }
+}
+
+// A statement begins. The client interrupts a statement only while it runs
+// there, so bytes already in the interrupt pipe were sent for an earlier
+// one: they are dropped, as the interpreter drops an interrupt asked for
+// before a statement starts, and cannot reach this statement late through
+// the reader.
+void drop_earlier_interrupts() {
+  ServerState &s = g_state;
+  if (s.intr < 0) return;
+  std::lock_guard lock(s.interrupt_mutex);
+  for (;;) {
+    unsigned char b = 0;
+    const ssize_t n = read(s.intr, &b, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != 1) return;
+    if (b != JIX_VIZ_INTR_BREAK) take_interrupt_byte(b);
   }
 }
 
@@ -335,13 +362,20 @@ int write_rbuf_entry(JIX_STRING *entry, bool with_timestamp, JIX_VIZ_ERROR *err)
   return ok;
 }
 
+// The recall buffer is made, with the history of the sessions before, at
+// its first use; a client may ask for it before any line has been added.
+// Adding an empty line makes it and adds nothing.
+void make_recall_buffer() { JIX_RbufAddCommand(""); }
+
 int recall_line(const Command &c, JIX_VIZ_ERROR *err) {
+  make_recall_buffer();
   JIX_STRING *entry = JIX_RbufRecall(c.b1 ? -1 : 1);
   return JIX_VIZServerSendResponseCode(g_state.resp, JIX_VIZ_RESP_RBUF, err) &&
          write_rbuf_entry(entry, c.b2 != 0, err) && JIX_VIZServerSendResponseErrstate(g_state.resp, 0, 0, 0, err);
 }
 
 int history(const Command &c, JIX_VIZ_ERROR *err) {
+  make_recall_buffer();
   JIX_RBUF_STATE *state = JIX_RbufGetState();
   const JIX_RBUF_STATE saved = *state;
   struct Restore {
@@ -683,6 +717,7 @@ int JIX_VIZServerExecCommand(int poll_only, char *buf, int size, JIX_VIZ_ERROR *
         s.exit_requested = true;
         return 3;
       case JIX_VIZ_CMD_STMT:
+        drop_earlier_interrupts();
         if (buf && size > 0) JIX_StrBase_strlcpy(buf, c.text.c_str(), static_cast<size_t>(size));
         return 2;
       case JIX_VIZ_CMD_GET_ERROR_CODE:
@@ -758,6 +793,7 @@ int main(int argc, char **argv) {
       std::thread(parent_watch, pid, pidfd).detach();
       if (s.intr >= 0) {
         if (pipe2(s.reader_wake, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category());
+        fcntl(s.intr, F_SETFL, fcntl(s.intr, F_GETFL) | O_NONBLOCK);
         s.reader_running = true;
         std::thread(interrupt_reader, s.intr, s.reader_wake[0]).detach();
       }

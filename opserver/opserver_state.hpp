@@ -42,6 +42,10 @@ struct ServerState {
   std::mutex reader_mutex;
   std::condition_variable reader_ended;
   bool reader_running = false;  // under reader_mutex
+  // Held while a byte of the interrupt pipe is read and acted on, by the
+  // reader and by a statement's start, which drops the bytes sent before it.
+  // The pipe's read end does not block.
+  std::mutex interrupt_mutex;
 
   JIX_HOST_INIT host{};
   std::vector<std::string> arg_text;  // the argument vector of command 1

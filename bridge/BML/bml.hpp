@@ -22,6 +22,8 @@ extern const char *const kMsgNoSession;
 extern const char *const kMsgBusy;
 extern const char *const kMsgLength;
 extern const char *const kMsgTrack;
+extern const char *const kMsgInherited;
+constexpr int32_t kInherited = -2005;
 
 const char *TypeCodeName(int type);
 const char *TypeDescription(int type);
@@ -82,6 +84,13 @@ class CJixBml final : public IJIXInteractive {
   void SetLastError(int32_t code, const char *text);
   void ClearLastError() { SetLastError(0, ""); }
   int32_t LastErrorCode() const { return last_code_; }
+  // A cookie made before this process was forked from the one that made
+  // it: its session, threads and server are that process's, and a call here
+  // fails at once with -2005 and its text, touching none of them.
+  bool Inherited(int32_t cookie);
+  // Called by every exported function first: notes that this process is a
+  // forked child when it is the first call here.
+  static void NoteProcess();
   // The session runs a call of another thread: -2001 with the busy text.
   int32_t Busy() {
     SetLastError(-2001, kMsgBusy);
@@ -149,6 +158,7 @@ class CJixBml final : public IJIXInteractive {
   CBmlSessionManager &Sessions() { return sessions_; }
   // The wrapper of a cookie, held for as long as the reference lives.
   WrapperRef Find(int32_t cookie) {
+    if (Inherited(cookie)) return nullptr;
     BmlLockHold hold(lock_);
     auto it = table_.find(cookie);
     return it == table_.end() ? nullptr : it->second;

@@ -130,7 +130,6 @@ class CJixAccess {
   // The session's configuration, owned from CreateSession on.
   void SetOptions(std::unique_ptr<CBmlConfig> config) { options_ = std::move(config); }
   CBmlConfig *Options() const { return options_.get(); }
-  uint32_t Aborted() const { return aborted_; }
   const char *ErrorText() const { return error_; }
   // Tells a waiting Abort whether its session is still held by the wrapper
   // that asked; a wait for a statement ends when it is not.
@@ -144,14 +143,33 @@ class CJixAccess {
   }
 
  protected:
+  // Each statement is one call generation: an Abort interrupts the
+  // statement that runs when it is asked (or, when none does, the next one
+  // to start), and only that one, however soon its caller's next statement
+  // follows. BeginStatement gives the statement its generation; EndStatement
+  // tells whether an Abort interrupted it.
+  uint64_t BeginStatement() {
+    std::lock_guard<std::mutex> hold(run_lock_);
+    state_ = 1;
+    return ++generation_;
+  }
+  bool EndStatement(uint64_t generation) {
+    std::lock_guard<std::mutex> hold(run_lock_);
+    state_ = 2;
+    return aborted_generation_ == generation;
+  }
+
   // The abort of a statement, for either access: waits for the next
   // statement only while the session is held by the asker, this access is
   // in use and can_come says one can still come; interrupts it and waits
   // for its end. The interpreter starts each statement by clearing an
   // interrupt asked for before it: one asked for between the hand-over and
   // that start would be lost, so the request is made again every 10 ms
-  // until the statement has returned. State: 0 idle, 1 a statement runs,
-  // 2 it has ended.
+  // until the statement has returned. Each request is made under the lock
+  // that a statement's start takes, while that statement is seen running:
+  // it reaches the core before the caller's next statement is handed over,
+  // and so is cleared by that statement's start, never taken by it. State:
+  // 0 idle, 1 a statement runs, 2 it has ended.
   template <class CanCome, class Interrupt> int32_t AbortStatement(CanCome can_come, Interrupt interrupt) {
     abort_pending_ = 1;
     while (state_ == 0) {
@@ -161,30 +179,38 @@ class CJixAccess {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    std::unique_lock<std::mutex> hold(run_lock_);
     if (state_ == 2) {
       state_ = 0;
       abort_pending_ = 0;
       return 0;
     }
-    aborted_ = 1;
+    const uint64_t target = generation_;
+    aborted_generation_ = target;
     interrupt();
-    while (state_ == 1) {
+    while (state_ == 1 && generation_ == target) {
+      hold.unlock();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (state_ == 1) interrupt();
+      hold.lock();
+      if (state_ == 1 && generation_ == target) interrupt();
     }
+    // A statement begun since is the caller's next one: it keeps its state.
+    if (generation_ == target) state_ = 0;
     abort_pending_ = 0;
-    aborted_ = 0;
-    state_ = 0;
     return 0;
   }
 
   std::atomic<uint32_t> state_{0};
   std::atomic<uint32_t> abort_pending_{0};
-  std::atomic<uint32_t> aborted_{0};
   char error_[1025] = {};
   std::unique_ptr<CBmlConfig> options_;
   std::atomic<uint32_t> released_{0};
   std::function<bool()> hold_check_;
+
+ private:
+  std::mutex run_lock_;
+  uint64_t generation_ = 0;          // the latest statement's, under run_lock_
+  uint64_t aborted_generation_ = 0;  // the statement an Abort interrupted
 };
 
 // Fills an error record with only CODE and MSG set.

@@ -57,9 +57,9 @@ class CBmlGmemSegment {
   int CreateAndMap(uint64_t size);
   // The two words are the scalar-only flag and the byte order.
   int WriteValue(JIX_VARIABLE *value, int32_t scalar_only, int32_t byte_order, JIX_GMEM_STATUS *status);
-  // Mode nonzero: the segment's value, valid until the segment's next read
-  // or its unmapping; mode 0: a temporary copy kept until
-  // CleanupTemporaries.
+  // Mode 1: the segment's value, valid until the segment's next read or its
+  // unmapping; mode 2: the same with array data in the segment's own
+  // memory; mode 0: a temporary copy kept until CleanupTemporaries.
   JIX_VARIABLE *ReadValue(int32_t mode, JIX_GMEM_STATUS *status);
   void CleanupTemporaries();
   int ForgetSegment();

@@ -85,7 +85,7 @@ JIX_VARIABLE *CBmlGmemSegment::ReadValue(int32_t mode, JIX_GMEM_STATUS *status) 
   clear_error();
   if (!mapped_or_fail()) return nullptr;
   GmemRoutines &r = gmem_routines();
-  JIX_VARIABLE *v = mode != 0 ? r.ReadVar(name_, 0, status) : r.GetTempVar(name_, status);
+  JIX_VARIABLE *v = mode == 0 ? r.GetTempVar(name_, status) : r.ReadVar(name_, mode == 2 ? 1 : 0, status);
   if (!v) {
     code_ = -1;
     set_error(gmem_error_text());

@@ -44,6 +44,9 @@ struct CoreRoutines {
   // Optional: tells a statement that ran EXIT, for a core that does not
   // call the exit-done callback itself.
   decltype(&JIX_ExecuteStr2) ExecuteStr2;
+  // Optional: gives back the large blocks the core's allocator keeps for
+  // reuse, once the host's work with them is done.
+  decltype(&JIX_MemReleaseCache) MemReleaseCache;
 };
 
 CoreRoutines g_core{};
@@ -92,6 +95,8 @@ bool bind_core(std::string &error) {
     return false;
   }
   bound.ExecuteStr2 = reinterpret_cast<decltype(&JIX_ExecuteStr2)>(lib.GetRoutineAddress("JIX_ExecuteStr2"));
+  bound.MemReleaseCache =
+      reinterpret_cast<decltype(&JIX_MemReleaseCache)>(lib.GetRoutineAddress("JIX_MemReleaseCache"));
   g_core = bound;
   return true;
 }
@@ -266,6 +271,12 @@ std::string upper(const char *name) {
 
 bool CJixInProc::CoreInitialized() { return g_not_initialised == 0; }
 
+void CJixInProc::ReleaseCoreCache() {
+  if (!g_core.MemReleaseCache) return;
+  MainThreadGuard guard;
+  g_core.MemReleaseCache();
+}
+
 CJixInProc::CJixInProc() { ++g_instances; }
 
 CJixInProc::~CJixInProc() {
@@ -348,6 +359,9 @@ void CJixInProc::Release() {
     MainThreadGuard guard;
     g_core.ToutPop();
   }
+  // The session's large arrays went with its reset: the blocks the core
+  // kept for reuse go back too, so that the host is as large as before.
+  ReleaseCoreCache();
   g_not_initialised = 1;
   g_exited = 0;
   // The core stays mapped: a core that has run keeps threads and exit
@@ -403,11 +417,13 @@ int32_t CJixInProc::PushOutputFunction(JIX_TOUT_OUTF fn) {
 }
 
 int32_t CJixInProc::ExecuteString(const char *statement, int32_t, void *) {
+  // After the language's EXIT the session runs nothing more.
   if (g_exited || !g_core.ExecuteStr) return -1;
   int32_t result;
+  uint64_t generation;
   {
     MainThreadGuard guard;
-    state_ = 1;
+    generation = BeginStatement();
     // RETALL (which the layer runs before it reads or writes a variable)
     // leaves the main level's variables as they are.
     if ((!statement || std::strcmp(statement, "RETALL") != 0) && !keep_handed_values()) {
@@ -420,15 +436,13 @@ int32_t CJixInProc::ExecuteString(const char *statement, int32_t, void *) {
       result = g_core.ExecuteStr(statement);
     }
   }
-  if (aborted_) {
+  if (EndStatement(generation)) {
     fail(-2002, "Command aborted.");
     result = -2002;
   } else if (g_exited) {
-    // The language executed EXIT: the process ends with its status.
-    g_core.Cleanup(0);
+    // The language executed EXIT: the host goes on, the session has ended.
     result = -1;
   }
-  state_ = 2;
   return result;
 }
 

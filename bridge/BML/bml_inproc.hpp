@@ -29,6 +29,9 @@ class CJixInProc : public CJixAccess {
 
   // Whether the in-process core of this process is initialised.
   static bool CoreInitialized();
+  // Gives back what the core's allocator keeps of freed large blocks, when
+  // the core is bound.
+  static void ReleaseCoreCache();
 
  private:
   void fail(int32_t code, const std::string &text);

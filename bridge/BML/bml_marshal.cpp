@@ -1,6 +1,7 @@
 // Statements and value marshalling: client values become statement text or
 // array transfers on generated names, and results and output arguments come
 // back into client value records.
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <cstdint>
@@ -105,6 +106,45 @@ std::string undefined_text(const char *name) {
   return text;
 }
 
+// Bytes of one element of each type as the core keeps it (0: none fixed).
+constexpr JIX_MEMINT kElementBytes[] = {0, 1, 2, 4, 4, 8, 8, sizeof(JIX_STRING), 0, 16, 4, 4, 2, 4, 8, 8};
+
+// What is wrong with a client's value record, or empty when nothing is:
+// every byte the session reads of it must lie in what the record says it
+// has. An array needs its data, one to eight positive dimensions and at
+// least their product's elements of data; a text no shorter than its
+// length (it ends where its length says, or later). The same check serves
+// both kinds of session.
+std::string record_fault(const JIX_VARIABLE &v, const char *name) {
+  const auto text_fault = [](const JIX_STRING &s) {
+    return s.slen > 0 && s.s && strnlen(s.s, static_cast<size_t>(s.slen)) < static_cast<size_t>(s.slen);
+  };
+  if (!(v.flags & JIX_VAR_ARRAY)) {
+    if (v.type == JIX_TYP_STRING && text_fault(v.value.str))
+      return FormatText("String error.  Text is shorter than its length for string variable: '%s'.", name);
+    return {};
+  }
+  const JIX_ARRAY *a = v.value.arr;
+  if (!a || !a->data) return FormatText("Array error.  Data pointer is NULL for array variable: '%s'.", name);
+  uint64_t count = 1;
+  bool dims_ok = a->n_dim >= 1 && a->n_dim <= JIX_MAX_ARRAY_DIM;
+  for (int i = 0; dims_ok && i < a->n_dim; ++i)
+    dims_ok = a->dim[i] >= 1 && !__builtin_mul_overflow(count, static_cast<uint64_t>(a->dim[i]), &count);
+  if (!dims_ok) return FormatText("Array error.  Dimensions are invalid for array variable: '%s'.", name);
+  const JIX_MEMINT element = v.type < 16 ? std::max(kElementBytes[v.type], a->elt_len) : a->elt_len;
+  uint64_t needed = 0;
+  if (element < 0 || __builtin_mul_overflow(count, static_cast<uint64_t>(element), &needed) || a->arr_len < 0 ||
+      static_cast<uint64_t>(a->arr_len) < needed)
+    return FormatText("Array error.  Data is shorter than its dimensions for array variable: '%s'.", name);
+  if (v.type == JIX_TYP_STRING) {
+    const auto *strings = reinterpret_cast<const JIX_STRING *>(a->data);
+    for (uint64_t i = 0; i < count; ++i)
+      if (text_fault(strings[i]))
+        return FormatText("String error.  Text is shorter than its length in string array variable: '%s'.", name);
+  }
+  return {};
+}
+
 bool skip_blanks_is_bang(const char *name) {
   while (*name == ' ' || *name == '\t') ++name;
   return *name == '!';
@@ -149,6 +189,10 @@ int32_t CJixBml::SilentExecuteString(int32_t cookie, const char *statement, void
 
 int CJixBml::AssignValue(int32_t cookie, const char *name, JIX_VARIABLE *v, int32_t flags) {
   if (!name || !v) return 0;
+  if (const std::string fault = record_fault(*v, name); !fault.empty()) {
+    SetLastError(-1, fault.c_str());
+    return 0;
+  }
   if (v->flags & JIX_VAR_ARRAY) return AssignArray(cookie, name, v, flags);
   std::string expr;
   std::string statement;
@@ -244,7 +288,10 @@ int CJixBml::AssignArray(int32_t cookie, const char *name, JIX_VARIABLE *v, int3
 
 int CJixBml::AppendArguments(int32_t cookie, int32_t *first, char *statement, int capacity, int function_form,
                              int32_t count, JIX_VARIABLE **argv, int32_t *argf, int leading_comma) {
-  if (!statement || capacity < 0 || (count > 0 && (!argv || !argf))) return 0;
+  if (!statement || capacity < 0 || (count > 0 && (!argv || !argf))) {
+    SetLastError(-1, kMsgArgs);
+    return 0;
+  }
   auto append = [&](const char *text) {
     const size_t used = std::strlen(statement);
     const size_t n = std::strlen(text);

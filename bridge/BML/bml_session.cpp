@@ -211,7 +211,7 @@ uint32_t AcmWorker(void *argument) {
           rec->status = 2;
           rec->error_code = 0;
         }
-        owner = rec->owner;
+        owner = rec->command_owner;
         cookie = rec->command_cookie;
         status = rec->status;
         code = rec->error_code;
@@ -223,7 +223,7 @@ uint32_t AcmWorker(void *argument) {
         rec->command_pending = 0;
       }
       if (done) {
-        if (r == -2002 || access->Aborted()) {
+        if (r == -2002) {
           {
             BmlLockHold hold(*rec->lock);
             rec->SetCommandError(r, "Command aborted.");
@@ -267,7 +267,9 @@ int CBmlSessionManager::Initialize() {
 }
 
 CBmlSession *CBmlSessionManager::find_locked(const CBmlWrapper &w) {
+  const pid_t self = ::getpid();
   for (auto &s : sessions_) {
+    if (s->process != self) continue;
     if (w.in_process == 1) {
       if (s->in_process) return s.get();
     } else if (w.session_name && s->name && std::strcmp(s->name.get(), w.session_name.get()) == 0) {
@@ -361,7 +363,9 @@ void CBmlSessionManager::ReleaseOwner(int32_t cookie) {
 
 int32_t CBmlSessionManager::OwnerOf(const char *session) {
   BmlLockHold hold(lock_);
+  const pid_t self = ::getpid();
   for (auto &s : sessions_) {
+    if (s->process != self) continue;
     if (!session || !*session) {
       if (s->in_process) return s->owner;
     } else if (s->name && std::strcmp(s->name.get(), session) == 0) {
@@ -427,6 +431,11 @@ void CBmlSessionManager::Clear() {
     BmlLockHold hold(lock_);
     gone.swap(sessions_);
   }
+  // A forked child's records of its parent are left as they are: stopping
+  // their workers would wait for threads that are not in this process.
+  static auto &inherited = *std::make_unique<std::vector<std::unique_ptr<CBmlSession>>>().release();
+  for (auto &s : gone)
+    if (s->process != ::getpid()) inherited.push_back(std::move(s));
   gone.clear();
   lock_.Destroy();
   initialised_ = 0;

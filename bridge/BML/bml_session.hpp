@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "bml_access.hpp"
@@ -89,6 +90,9 @@ class CBmlSession {
   uint32_t release_owner = 1;
   JIX_BML_CMDDONE_CB done = nullptr;
   void *done_user = nullptr;
+  // The wrapper that queued the command, which its done callback is told
+  // of even when the wrapper has gone and no longer holds the session.
+  int32_t command_owner = 0;
   std::unique_ptr<CThreadObject> worker;  // a new one for each start
   CThreadSyncObject command_signal;
   CThreadSyncObject started_signal;
@@ -101,6 +105,9 @@ class CBmlSession {
   std::vector<int32_t> caller_cookies;
   uint32_t command_pending = 0;
   std::thread::id worker_thread{};
+  // The process that made the record: a forked child neither joins nor
+  // ends its parent's records (their worker and server are the parent's).
+  const pid_t process = ::getpid();
 };
 
 uint32_t AcmWorker(void *record);

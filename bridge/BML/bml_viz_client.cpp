@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 #include <thread>
 
@@ -87,7 +88,6 @@ void CJixVizClient::ResetFields() {
   session_ = nullptr;
   state_ = 0;
   abort_pending_ = 0;
-  aborted_ = 0;
   viz_options_ = JIX_VIZ_OPTIONS{};
   host_init_ = JIX_HOST_INIT{};
   started_ = 0;
@@ -549,7 +549,7 @@ int32_t CJixVizClient::ExecuteString(const char *statement, int32_t mode, void *
     return -1;
   }
   const VizRoutines &r = viz_routines();
-  state_ = 1;
+  const uint64_t generation = BeginStatement();
   BeginCommand(0);
   session_->LockState();
   current_ = statement;
@@ -567,11 +567,10 @@ int32_t CJixVizClient::ExecuteString(const char *statement, int32_t mode, void *
     result = ReportVizError(statement);
   }
   if (out) *static_cast<const char **>(out) = time_stamp_;
-  if (aborted_) {
+  if (EndStatement(generation)) {
     fail(-2002, "Command aborted.");
     result = -2002;
   }
-  state_ = 2;
   return result;
 }
 
@@ -782,14 +781,35 @@ JIX_VARIABLE *CJixVizClient::keep_copy(const JIX_VARIABLE &value) {
   return &h.v;
 }
 
+JIX_VARIABLE *CJixVizClient::take_from_temporary(const JIX_VARIABLE &value, CBmlVizSession *record) {
+  JIX_VARIABLE *kept = nullptr;
+  try {
+    kept = keep_copy(value);
+  } catch (const std::bad_alloc &) {
+    fail(-1, kNoMemory);
+  }
+  for (auto it = temporaries_.begin(); it != temporaries_.end(); ++it) {
+    if (it->get() != record) continue;
+    record->CleanupSegmentTemporaries();
+    UnmapSegment(record, 0);
+    temporaries_.erase(it);
+    break;
+  }
+  return kept;
+}
+
 JIX_VARIABLE *CJixVizClient::ReadVariableFromSegment(const char *name, CBmlVizSession *record, uint32_t given,
                                                      uint32_t copy) {
   JIX_GMEM_STATUS st{};
   bool own = false;  // a temporary record's values are its own alone
-  JIX_VARIABLE *v =
-      record->ReadSegmentValue(static_cast<int32_t>(copy), &st, record == session_ ? holds_values_ : own);
+  // A temporary segment holds one value: it is read where it lies and copied
+  // once, and the segment goes at once, so that a value held costs its size
+  // and not that twice.
+  const int32_t mode = record->temporary ? 2 : static_cast<int32_t>(copy);
+  JIX_VARIABLE *v = record->ReadSegmentValue(mode, &st, record == session_ ? holds_values_ : own);
   switch (st.status) {
     case 0:
+      if (v && v->type != JIX_TYP_UNDEF && record->temporary) return take_from_temporary(*v, record);
       if (v && v->type != JIX_TYP_UNDEF) return copy ? keep_copy(*v) : v;
       if (v) {
         fail(-2, FormatText("Undefined variable: '%s'", name));

@@ -111,6 +111,9 @@ class CJixVizClient : public CJixAccess, public VizSessionOwner {
   bool abort_mode() const;
   int32_t run(const char *statement) { return Execute(statement); }
   JIX_VARIABLE *keep_copy(const JIX_VARIABLE &value);
+  // The value read from a temporary segment, copied; the segment is given
+  // back (in the server too).
+  JIX_VARIABLE *take_from_temporary(const JIX_VARIABLE &value, CBmlVizSession *record);
   void copy_time_stamp(char *to, const char *from);
   int32_t server_exited();
 

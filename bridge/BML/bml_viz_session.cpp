@@ -423,7 +423,8 @@ CBmlVizSession *CBmlVizSessionPool::FindOrCreate(const char *session_name) {
   if (!session_name) return nullptr;
   std::lock_guard<std::mutex> g(lock_);
   for (auto &r : live_) {
-    if (std::strcmp(r->Name(), session_name) == 0) {
+    // A forked child's new user of a name gets a server of its own.
+    if (r->process == ::getpid() && std::strcmp(r->Name(), session_name) == 0) {
       ++r->references;
       return r.get();
     }

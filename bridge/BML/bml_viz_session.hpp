@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 #include "bml_gmem.hpp"
 #include "bml_session.hpp"
@@ -112,6 +113,9 @@ class CBmlVizSession {
   std::atomic<uint32_t> output_active{0};
   std::atomic<uint32_t> started{0};
   const uint32_t temporary;
+  // The process that made the record (its readers and server are that
+  // process's).
+  const pid_t process = ::getpid();
   int32_t references = 0;
   // Set and cleared only through SetOwner and ClearOwner: the hooks are
   // called under the owner lock, so an owner that leaves waits for a hook

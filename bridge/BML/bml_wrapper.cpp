@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <unistd.h>
 
 #include "bml.hpp"
 #include "bml_inproc.hpp"
@@ -16,7 +17,12 @@
 namespace bml {
 
 namespace {
-std::atomic<int32_t> g_cookie_counter{14848};
+constexpr int32_t kFirstCookie = 14848;
+std::atomic<int32_t> g_cookie_counter{kFirstCookie};
+// The process the layer runs in, and the cookies below which were made by
+// the processes it was forked from (none in the first one).
+std::atomic<pid_t> g_layer_process{::getpid()};
+std::atomic<int32_t> g_inherited_below{kFirstCookie};
 int32_t g_variable_counter = 1;
 int32_t g_object_counter = 1;
 constexpr const char *kMsgWrapperInfo = "Could not create internal wrapper tracking information class.";
@@ -57,6 +63,22 @@ int32_t interactive_entry(const char *session, int32_t code, const void *data) {
   }
 }
 }  // namespace
+
+void CJixBml::NoteProcess() {
+  const pid_t self = ::getpid();
+  if (g_layer_process.load() == self) return;
+  // The first call of a forked child: every cookie made so far is its
+  // parent's. No cookie is made here before this is noted.
+  g_inherited_below = g_cookie_counter.load();
+  g_layer_process = self;
+}
+
+bool CJixBml::Inherited(int32_t cookie) {
+  NoteProcess();
+  if (cookie < kFirstCookie || cookie >= g_inherited_below.load()) return false;
+  SetLastError(kInherited, kMsgInherited);
+  return true;
+}
 
 int CJixBml::GenerateVariableName(char *buffer, int size, int object, CBmlWrapper *w) {
   if (!buffer || size < 0) return 0;
@@ -509,6 +531,7 @@ int32_t CJixBml::AcmExecuteString(int32_t cookie, const char *statement, int32_t
     BmlLockHold h(sessions_.Lock());
     s->done = w->done;
     s->done_user = w->done_user;
+    s->command_owner = cookie;
     s->access = w->access.get();
   }
   hold.Release();

@@ -13,8 +13,15 @@
  * Failures are results (-1, a negative error code or null) plus one
  * process-wide last-error record read with JIX_BML_GetLastError right after
  * the failing call: -2001 busy, -2002 aborted, -2003 abort by a wrapper that
- * does not hold the session, -2004 nothing to abort; other codes are the
- * core's own message codes.
+ * does not hold the session, -2004 nothing to abort, -2005 a cookie of the
+ * process this one was forked from (a cookie belongs to the process that
+ * made it: the call touches nothing of that process's session); other codes
+ * are the core's own message codes. JIX_BML_Abort interrupts the call that
+ * runs when it is asked, never a later one.
+ *
+ * A value record given to the layer must hold what it says: an array its
+ * data, one to eight positive dimensions and at least the product of their
+ * elements, a text at least its length; the layer refuses another with -1.
  *
  * Values handed out by the layer (JIX_BML_GetJIXVariable, JIX_BML_GetProperty,
  * method results, copied-back output arguments) belong to the session and
@@ -26,8 +33,10 @@
  * longer held: once all the values of a transaction are, the next read
  * frees what the session kept for them.
  *
- * A language EXIT executed by an in-process statement ends the client
- * process with the language's exit status, as it ends any host of the core.
+ * All in-process cookies of a process share one session (one core, one set
+ * of variables). After a language EXIT executed by an in-process statement,
+ * that statement and every later one of the session give -1 without
+ * running; the client process goes on.
  *
  * Environment: JIX_BML_JIXDIR, JIX_BML_JIXDIR32 and JIX_BML_JIXDIR64 name
  * the directories of the binaries (of this build, of a 32-bit and of a

@@ -75,6 +75,15 @@ class FlagWords {
   int32_t *words_ = nullptr;
 };
 
+// Whether the arrays of a call hold its count of arguments and flags. A
+// call whose arrays do not is handed to the bridge layer without them, which
+// refuses it as it refuses any call whose argument vector is missing: read
+// for the count, they would be read past their end.
+bool arrays_cover(JNIEnv *env, jint count, jobjectArray args, jintArray flags) {
+  if (count <= 0) return true;
+  return args && flags && cJBJNI::GetArrayLength(env, args) >= count && cJBJNI::GetArrayLength(env, flags) >= count;
+}
+
 // The converted arguments of a call and their signature slots.
 class Converted {
  public:
@@ -418,10 +427,12 @@ JJIX_NATIVE(jlong, nativeCreateObject)
 (JNIEnv *env, jclass, jint cookie, jint count, jobjectArray args, jintArray flags, jint window, jstring extra) {
   initialised(env);
   return guarded([&]() -> jlong {
+    Utf keywords(env, extra);
+    if (!arrays_cover(env, count, args, flags))
+      return Bml().CreateObject(cookie, count, nullptr, nullptr, 0, static_cast<uint32_t>(window), keywords.get());
     FlagWords words(env, cookie, count, flags);
     Converted values(cookie, count);
     if (!values.convert(env, words.get(), args)) return kInterrupted;
-    Utf keywords(env, extra);
     return Bml().CreateObject(cookie, count, values.values(), words.get(), 0, static_cast<uint32_t>(window),
                               keywords.get());
   });
@@ -458,6 +469,11 @@ namespace {
 // A method call; the function's result goes to *result.
 jlong call_method(JNIEnv *env, jint cookie, jstring method, jint count, jobjectArray args, jintArray flags,
                   bool function, jint result_flags, jobject *result) {
+  if (!arrays_cover(env, count, args, flags)) {
+    Utf name(env, method);
+    JIX_VARIABLE *returned = nullptr;
+    return Bml().CallMethod(cookie, name.get(), count, nullptr, nullptr, function ? &returned : nullptr);
+  }
   FlagWords words(env, cookie, count, flags);
   Converted values(cookie, count);
   if (!values.with_signatures() || !values.convert(env, words.get(), args)) return kInterrupted;

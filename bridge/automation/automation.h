@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 #ifndef __cplusplus
 #include <uchar.h>
 #endif
@@ -131,9 +132,16 @@ typedef struct SAFEARRAY {
 typedef struct JixVariant VARIANT;
 typedef VARIANT VARIANTARG;
 
+/* In C the type and the value lie in a structure that shares the record
+   with the DECIMAL of a VT_DECIMAL variant. C++ has no unnamed structures:
+   there the structure's fields are the record's own, at the same places and
+   reached the same way (v.vt, v.dblVal), and the DECIMAL over the record's
+   first 16 bytes is read and written through decVal() and setDecVal(). */
 struct JixVariant {
+#ifndef __cplusplus
   union {
     struct {
+#endif
       VARTYPE vt;
       WORD wReserved1;
       WORD wReserved2;
@@ -187,9 +195,18 @@ struct JixVariant {
           IRecordInfo *pRecInfo;
         } brecVal;
       } JIX_AUTOMATION_UNNAMED(n3);
+#ifndef __cplusplus
     } JIX_AUTOMATION_UNNAMED(n2);
     DECIMAL decVal;
   } JIX_AUTOMATION_UNNAMED(n1);
+#else
+  DECIMAL decVal() const {
+    DECIMAL d;
+    memcpy(&d, this, sizeof d);
+    return d;
+  }
+  void setDecVal(const DECIMAL &d) { memcpy(this, &d, sizeof d); }
+#endif
 };
 
 typedef struct DISPPARAMS {
@@ -463,6 +480,9 @@ void JIX_AutoDescribeHResult(HRESULT code, char *text, size_t size);
 
 #ifdef __cplusplus
 }
+static_assert(sizeof(VARIANT) == 24 && offsetof(VARIANT, wReserved3) == 6 && offsetof(VARIANT, llVal) == 8 &&
+                  offsetof(VARIANT, brecVal.pRecInfo) == 16,
+              "a VARIANT's layout in C++ is the one in C");
 #endif
 
 #endif

@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -437,6 +438,12 @@ void cJBJVMManager::registerNatives() {
 
 void cJBJVMManager::stopJVM() {
   logFine(">cJBJVMManager::stopJVM\n");
+  if (vmExiting()) {
+    // The machine ends the process itself: nothing of it is called.
+    m_jvm = nullptr;
+    m_env = nullptr;
+    return;
+  }
   if (m_env) cJBJNIUtil::cleanup(m_env);
   cJBJNI::cleanup();
   if (m_jvm && !m_borrowed && m_JVMConfig.destroyAllowed) {
@@ -474,7 +481,14 @@ jint JNICALL cJBJVMManager::jvmPrintHook(FILE * /*stream*/, const char *format, 
   return static_cast<jint>(std::strlen(text));
 }
 
+namespace {
+std::atomic<bool> g_vmExiting{false};
+}
+
+bool cJBJVMManager::vmExiting() { return g_vmExiting.load(); }
+
 void JNICALL cJBJVMManager::jvmExitHook(jint code) {
+  g_vmExiting = true;
   logSevere("JVM_EXIT code=%p\n", reinterpret_cast<void *>(static_cast<intptr_t>(code)));
 }
 

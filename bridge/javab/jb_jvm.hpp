@@ -106,6 +106,12 @@ class cJBJVMManager {
   static jint JNICALL jvmPrintHook(FILE *stream, const char *format, va_list args);
   static void JNICALL jvmExitHook(jint code);
   static void JNICALL jvmAbortHook();
+  // Whether the machine is ending the process (Java's System.exit or
+  // Runtime.halt, which call the exit hook before the C library's exit
+  // handlers run): a JNI call then waits for that end for ever, so the
+  // bridge makes none from then on and leaves its Java references to the
+  // process's end.
+  static bool vmExiting();
 
  private:
   void inferLocation(const char *subdir, const char *base);

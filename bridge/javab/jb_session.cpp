@@ -10,6 +10,7 @@
 
 #include "jb_jni.hpp"
 #include "jb_jniutil.hpp"
+#include "jb_jvm.hpp"
 #include "jb_log.hpp"
 #include "jb_properties.hpp"
 #include "jb_proxy.hpp"
@@ -22,7 +23,10 @@ constexpr const char *kSessionObjectSig = "()Lcom/quenra/javab/JIXJavaBridgeSess
 constexpr const char *kBridgeVersion = "1.0.0.0";
 constexpr const char *kPlatform = "Linux";
 
-std::unique_ptr<cJBSession> g_session;
+// Never destroyed at the process's end: its Java references go with the
+// machine (a release there would call the machine while it ends the
+// process). The exit handler releases them when the bridge ends it.
+std::unique_ptr<cJBSession> &g_session = *std::make_unique<std::unique_ptr<cJBSession>>().release();
 
 const char *orNull(const char *text) { return text ? text : "<null>"; }
 
@@ -184,7 +188,7 @@ void cJBSession::initJSession() {
 }
 
 void cJBSession::flushJavaLogging() {
-  if (!m_jSession) return;
+  if (!m_jSession || cJBJVMManager::vmExiting()) return;
   try {
     m_jSession->callVoidMethod("flushLogging");
   } catch (const cJBExcept &) {
@@ -193,7 +197,7 @@ void cJBSession::flushJavaLogging() {
 
 void cJBSession::shutdownBridge() {
   if (m_state == RUNNING) {
-    if (m_jSession) {
+    if (m_jSession && !cJBJVMManager::vmExiting()) {
       try {
         m_jSession->callVoidMethod("endSession");
       } catch (const cJBExcept &) {
@@ -208,6 +212,16 @@ void cJBSession::shutdownBridge() {
 }
 
 void cJBSession::releaseJavaResources() {
+  if (cJBJVMManager::vmExiting()) {
+    // The machine is ending the process: the references stay with it, and
+    // the objects that would give them back are left undestroyed.
+    logFine("-cJBSession::releaseJavaResources: the JVM is exiting\n");
+    m_sessionClass = nullptr;
+    (void)m_jSession.release();
+    (void)m_manager.release();
+    m_props.reset();
+    return;
+  }
   if (m_sessionClass) {
     try {
       cJBJNI::deleteGlobalReference(nullptr, &m_sessionClass, kSessionClass);
@@ -225,7 +239,7 @@ void cJBSession::resetBridge() {
 }
 
 void cJBSession::exitBridge(void (*shutdown)()) {
-  if (cJBJNI::m_isUsingExistingJVM) return;
+  if (cJBJNI::m_isUsingExistingJVM || cJBJVMManager::vmExiting()) return;
   flushJavaLogging();
   const char *strategy = exitStrategy();
   if (!strategy || !*strategy) {

@@ -72,10 +72,11 @@ void lost_session(ConsoleSession &s, const char *format) {
 }
 
 // Session 0 has gone: jixcl ends with it, after a moment for the session's
-// last words to reach the screen.
-[[noreturn]] void end_with_session_zero(std::unique_lock<std::recursive_mutex> &lock) {
+// last words to reach the screen; a notice, when given, says so first.
+[[noreturn]] void end_with_session_zero(std::unique_lock<std::recursive_mutex> &lock, const char *notice = nullptr) {
   lock.unlock();
   con::InterruptLineInput();
+  if (notice) con::PrintLineFormatted(notice, 0);
   pause_ms(1000);
   EndProcess(StatusOfLostSession());
 }
@@ -93,7 +94,10 @@ void RestoreTerminalMode() {
   if (g_mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_mode);
 }
 
-int StatusOfLostSession() { return state().exit_status.value_or(1); }
+// A session 0 that ended without its EXIT (it died, or is about to) ends
+// jixcl with status 0; one that ran EXIT while a command was under way, with
+// EXIT's status.
+int StatusOfLostSession() { return state().exit_status.value_or(0); }
 
 void EndProcess(int status) {
   // The editor's key-at-a-time mode belongs to the input thread, which is
@@ -189,7 +193,8 @@ int32_t InteractiveCallback(int32_t cookie, int32_t code, const void *data, void
       break;
     case 0xADEAD:  // the connection to the session's server is broken
       if (!s) break;
-      if (s->id == 0) end_with_session_zero(lock);
+      // A session 0 that ran EXIT has ended, not died: its server went.
+      if (s->id == 0) end_with_session_zero(lock, st.exit_status ? nullptr : "JIX session %d has died.\n");
       lost_session(*s, "JIX session %d has died.\n");
       break;
     default: break;

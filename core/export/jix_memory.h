@@ -25,6 +25,9 @@ JIX_EXPORT void JIX_MemFreeMSG_RET(void *m, const char *description);
 JIX_EXPORT void JIX_MemFreeMSG_LONGJMP(void *m, const char *description);
 JIX_EXPORT void JIX_MemFreeMSG_INFO(void *m, const char *description);
 JIX_EXPORT void JIX_MemFreeQuiet(void *m);
+/* Gives the large blocks the allocator keeps for reuse back to the system:
+   a host calls it when the work that freed them is done. */
+JIX_EXPORT void JIX_MemReleaseCache(void);
 
 JIX_EXPORT void *JIX_MemAllocPermErrstate(size_t n, const char *description, int action, JIX_ERRSTATE *errstate);
 JIX_EXPORT void *JIX_MemAllocPerm(size_t n, const char *description, int action);

@@ -216,4 +216,33 @@ TEST(JixclRealSegments, NoSegmentIsLeftWhenJixclEnds) {
   }
 }
 
+// Session 0's server dies under jixcl: jixcl says so and ends with status
+// 0, a second after the news.
+TEST(JixclRealSessionZero, ItsDeathEndsJixclWithStatusZeroAndItsNotice) {
+  Scratch scratch;
+  const auto start = std::chrono::steady_clock::now();
+  const Result r = run_piped("print, 'alive'\nspawn, 'kill -9 $PPID'\nprint, 2\n", scratch,
+                             {{"JIX_RBUF_PERSIST", "0"}}, {}, JIX_TEST_REAL_JIXCL);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(in_order(r.out, {"alive", "JIX session 0 has died."})) << r.out;
+  EXPECT_GE(seconds, 1.0) << "the notice has a second to be read";
+}
+
+// jixcl's line history starts with the history session 0 loaded from the
+// user's history file: the listing shows its lines, oldest first.
+TEST(JixclRealSessionZero, TheLineHistoryStartsWithTheSessionsHistory) {
+  Scratch scratch;
+  const fs::path home = scratch.root() / "home";
+  std::string lines;
+  for (int i = 20; i >= 1; --i) lines += "print, " + std::to_string(i) + "\n";  // newest first
+  write_file(home / ".jix" / "rbuf" / "history", lines);
+  const Result r = run_piped(":history\n", scratch, {{"HOME", home.string()}, {"JIX_RBUF_PERSIST", "1"}}, {},
+                             JIX_TEST_REAL_JIXCL);
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<std::string> listed;
+  for (int i = 1; i <= 20; ++i) listed.push_back(std::to_string(i - 1) + ": print, " + std::to_string(i) + "\n");
+  EXPECT_TRUE(in_order(r.out, listed)) << r.out;
+}
+
 }  // namespace

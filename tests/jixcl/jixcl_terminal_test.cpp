@@ -158,7 +158,7 @@ TEST_F(JixclTerminal, TheTerminalModeIsRestoredWhenJixclEnds) {
     const termios before = t->mode();
     EXPECT_FALSE(before.c_lflag & ICANON) << "a line is being read key by key";
     t->send(line + kEnter);
-    EXPECT_EQ(t->wait_exit(), line == "fake:exit 3" ? 3 : 1) << line;
+    EXPECT_EQ(t->wait_exit(), line == "fake:exit 3" ? 3 : 0) << line;
     const termios after = t->mode();
     EXPECT_TRUE(after.c_lflag & ICANON) << line;
     EXPECT_TRUE(after.c_lflag & ECHO) << line;

@@ -18,7 +18,8 @@
 // is bounded: four blocks, and 256 MB in all or room for two blocks of the
 // largest size freed lately, whichever is more; a cached block that several
 // later large requests have passed over goes back, and so does the whole
-// cache when a request is refused. The statistics describe the blocks of the
+// cache when a request is refused, and when a host says its work is done
+// (JIX_MemReleaseCache). The statistics describe the blocks of the
 // callers: a block counts as freed when it enters the cache and as allocated
 // again when it leaves it for a caller, so MEMORY and HELP report what the
 // program holds, not what the cache keeps.
@@ -354,6 +355,8 @@ void JIX_MemFreeMSG_RET(void *m, const char *) { raw_free(m); }
 void JIX_MemFreeMSG_LONGJMP(void *m, const char *) { raw_free(m); }
 void JIX_MemFreeMSG_INFO(void *m, const char *) { raw_free(m); }
 void JIX_MemFreeQuiet(void *m) { raw_free(m); }
+
+void JIX_MemReleaseCache(void) { jix::mem_cache_release(); }
 
 void *JIX_MemAllocPermErrstate(size_t n, const char *description, int action, JIX_ERRSTATE *errstate) {
   if (n > SIZE_MAX - 7) return JIX_MemAllocErrstate(n, description, action, errstate);  // cannot succeed

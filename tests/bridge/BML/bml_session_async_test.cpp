@@ -151,6 +151,7 @@ struct DoneLog {
   std::mutex m;
   std::condition_variable cv;
   std::vector<std::pair<int32_t, int32_t>> calls;  // command, status
+  std::vector<int32_t> cookies;                    // the wrapper's cookie of each
   std::thread::id thread;
   int32_t queued = 0;
   bool chain = false;
@@ -162,6 +163,7 @@ void on_done(int32_t cookie, int32_t command, int32_t status, int32_t, const cha
   {
     std::lock_guard<std::mutex> g(log->m);
     log->calls.emplace_back(command, status);
+    log->cookies.push_back(cookie);
     log->thread = std::this_thread::get_id();
     chain = log->chain;
     log->chain = false;
@@ -194,6 +196,23 @@ TEST_F(BmlAsync, DoneCallbackOnTheWorkerThread) {
   EXPECT_NE(log.thread, std::this_thread::get_id());
   EXPECT_EQ(log.queued, cmd + 1);
   EXPECT_EQ(log.calls[1], std::make_pair(cmd + 1, 2));
+}
+
+// Destroying the wrapper ends its running command; the done callback is told
+// whose command it was, though the wrapper no longer holds the session.
+TEST_F(BmlAsync, DestroyingTheWrapperEndsItsCommandAndTheCallbackGetsItsCookie) {
+  DoneLog log;
+  JIX_BML_ACM_RegisterCmdDoneCallback(cookie_, &on_done, &log);
+  int32_t cmd = 0;
+  ASSERT_EQ(JIX_BML_ACM_ExecuteString(cookie_, "while 1 do bml_spin = 1", &cmd), 0);
+  std::this_thread::sleep_for(100ms);
+  const int32_t cookie = cookie_;
+  EXPECT_EQ(JIX_BML_DestroyJIXProcess(cookie), 0);
+  cookie_ = 0;
+  std::unique_lock<std::mutex> g(log.m);
+  ASSERT_TRUE(log.cv.wait_for(g, 30s, [&] { return !log.calls.empty(); }));
+  EXPECT_EQ(log.calls[0], std::make_pair(cmd, 4));
+  EXPECT_EQ(log.cookies[0], cookie);
 }
 
 TEST_F(BmlAsync, ReleaseWhileACommandRuns) {

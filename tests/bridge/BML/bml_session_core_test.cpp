@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "bml.hpp"
 #include "bml_inproc_session.hpp"
@@ -420,19 +418,28 @@ TEST(BmlLayer, WrappersOutliveAReleaseOfTheLayerWithoutSessions) {
   JIX_BML_ReleaseWrapper(d);
 }
 
-TEST(BmlLayer, ExitInAStatementEndsTheProcessWithItsStatus) {
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int32_t c = JIX_BML_CreateJIXProcess(nullptr, nullptr);
-    if (c <= 0) ::_exit(90);
-    JIX_BML_ExecuteString(c, "exit, status=37");
-    ::_exit(91);  // not reached: EXIT ends the process
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 37);
+// EXIT in an in-process statement ends the session, not its host: that
+// statement and every later one give -1 without running, the session's
+// wrappers are told, and once the session has gone a new one starts.
+TEST(BmlLayer, ExitInAStatementEndsTheSessionNotTheHost) {
+  const int32_t c = JIX_BML_CreateJIXProcess(nullptr, nullptr);
+  ASSERT_GT(c, 0) << JIX_BML_GetLastError(nullptr);
+  static int ended = 0;
+  JIX_BML_RegisterIMSCallback(
+      c, [](int32_t, int32_t event, int32_t, JIX_VARIABLE **) { ended += event == 1; }, JIX_BML_IMS_SESSION_ENDED);
+  ASSERT_EQ(JIX_BML_ExecuteString(c, "before = 1"), 0) << JIX_BML_GetLastError(nullptr);
+  EXPECT_EQ(JIX_BML_ExecuteString(c, "exit, status=37"), -1);
+  EXPECT_EQ(ended, 1) << "the wrapper is told that its session ended";
+  EXPECT_EQ(JIX_BML_ExecuteString(c, "after = 1"), -1) << "the session has ended";
+  EXPECT_EQ(JIX_BML_ExecuteString(c, "after = 1"), -1);
+  EXPECT_EQ(JIX_BML_DestroyJIXProcess(c), 0);
+  const int32_t again = JIX_BML_CreateJIXProcess(nullptr, nullptr);
+  ASSERT_GT(again, 0) << JIX_BML_GetLastError(nullptr);
+  ASSERT_EQ(JIX_BML_ExecuteString(again, "anew = 6 * 7"), 0) << JIX_BML_GetLastError(nullptr);
+  const JIX_VARIABLE *v = JIX_BML_GetJIXVariable(again, "anew");
+  ASSERT_NE(v, nullptr) << JIX_BML_GetLastError(nullptr);
+  EXPECT_EQ(v->value.i, 42);
+  EXPECT_EQ(JIX_BML_DestroyJIXProcess(again), 0);
 }
 
 }  // namespace

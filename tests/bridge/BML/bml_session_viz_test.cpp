@@ -231,16 +231,19 @@ TEST_F(Viz, LargeValuesGrowTheSegmentOrGetOneOfTheirOwn) {
   auto segments = own_segments();
   ASSERT_EQ(segments.size(), 1u);
   EXPECT_NE(segments[0], own) << "mapped again with the new size under a new name";
-  // 541,000 doubles are 4,328,000 bytes: a temporary segment until the
+  // 541,000 doubles are 4,328,000 bytes: they come through a temporary
+  // segment, which goes once they are copied out of it (a value held costs
+  // its size, not that and the segment); the copy stays until the
   // transaction ends.
   ASSERT_EQ(JIX_BML_ExecuteString(c, "above = dindgen(541000)"), 0) << last_error();
   r = JIX_BML_GetJIXVariable(c, "above");
   ASSERT_NE(r, nullptr) << last_error();
   ASSERT_EQ(r->value.arr->n_elts, 541000);
-  EXPECT_EQ(reinterpret_cast<double *>(r->value.arr->data)[540999], 540999.0);
-  EXPECT_EQ(own_segments().size(), 2u) << "the temporary lives while the value is in use";
+  EXPECT_EQ(own_segments().size(), 1u) << "the temporary went with the read";
+  ASSERT_EQ(JIX_BML_ExecuteString(c, "above = 0"), 0) << last_error();
+  EXPECT_EQ(reinterpret_cast<double *>(r->value.arr->data)[540999], 540999.0) << "the value held stays";
   JIX_BML_EndTransaction(c);
-  EXPECT_EQ(own_segments().size(), 1u) << "and goes with the transaction";
+  EXPECT_EQ(own_segments().size(), 1u);
   // Setting a value above the threshold leaves nothing behind.
   ASSERT_EQ(JIX_BML_BeginTransaction(c), 0);
   std::vector<double> data(541000);

@@ -124,6 +124,25 @@ TEST(JavaAdapterReal, RoundTripsKeepBothProcessesFlat) {
   EXPECT_NE(r.out.find("ok   an idle session costs its server no processor"), std::string::npos) << r.out;
 }
 
+// Argument arrays missing or shorter than the count: the layer refuses the
+// creation and the calls, in and out of process (the Java machine crashed).
+TEST(JavaAdapterReal, ArgumentArraysThatDoNotHoldTheCountAreRefused) {
+  const GroupRun r = run_group("bad_arguments", {{"JIX_BML_JIXDIR", JIX_TEST_PROGRAM_DIR}}, true);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok   out of process: a function call without arguments needs no arrays"), std::string::npos)
+      << r.out;
+}
+
+// A watchdog thread aborts a runaway statement; the call after it runs, in
+// and out of process.
+TEST(JavaAdapterReal, AnAbortStopsTheRunawayCallOnly) {
+  const GroupRun r = run_group("abort 10", {{"JIX_BML_JIXDIR", JIX_TEST_PROGRAM_DIR}}, true);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok   out of process: 10 aborts"), std::string::npos) << r.out;
+}
+
 TEST(JavaAdapterAwt, WindowOfADisplayedCanvas) {
   if (!jixtest::XvfbServer::installed()) FAIL() << "no Xvfb (scripts/setup.sh installs it)";
   jixtest::XvfbServer x;

@@ -42,7 +42,9 @@ SAME_OFFSET(VARIANT, bstrVal);
 SAME_OFFSET(VARIANT, pdispVal);
 SAME_OFFSET(VARIANT, parray);
 SAME_OFFSET(VARIANT, byref);
-SAME_OFFSET(VARIANT, decVal);
+// The DECIMAL of a VT_DECIMAL variant, which C++ reads through decVal(), lies
+// over the record's first bytes.
+static_assert(offsetof(::VARIANT, decVal) == 0, "offset of VARIANT.decVal");
 SAME_OFFSET(SAFEARRAYBOUND, cElements);
 SAME_OFFSET(SAFEARRAYBOUND, lLbound);
 SAME_OFFSET(SAFEARRAY, cDims);

@@ -3,7 +3,8 @@ read from standard input and the bridge's FINE log as the witness: a proxy
 is given back once (OBJ_DESTROY, else the session reset), the machine lives
 on through reset_session and full_reset_session (with "Restart Bridge" the
 full reset shuts the session down and the next use starts it again), and the
-exit strategy decides how the process ends."""
+exit strategy decides how the process ends; Java's own exit ends it with
+Java's status."""
 import glob
 import os
 import signal
@@ -14,7 +15,15 @@ import tempfile
 jix, dlm_dir, jdk, classes, install_dir = sys.argv[1:6]
 
 
-def run(settings, commands):
+class Hung:
+    """What a run that did not end within its time shows of itself."""
+    def __init__(self, e):
+        self.returncode = "hung"
+        self.stdout = e.stdout.decode() if isinstance(e.stdout, bytes) else (e.stdout or "")
+        self.stderr = e.stderr.decode() if isinstance(e.stderr, bytes) else (e.stderr or "")
+
+
+def run(settings, commands, timeout=60):
     """Runs the commands with a private configuration; (process, log text)."""
     with tempfile.TemporaryDirectory(prefix="jbobj_resets") as d:
         cfg = os.path.join(d, "jixjavabrc")
@@ -24,8 +33,11 @@ def run(settings, commands):
         env = dict(os.environ, JIX_DLM_PATH=dlm_dir, JIXJAVAB_CONFIG=cfg, JIX_DIR=install_dir)
         for k in ("CLASSPATH", "JIXJAVAB_LIB_LOCATION", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
             env.pop(k, None)
-        p = subprocess.run([jix, "-quiet"], input="\n".join(commands) + "\n", capture_output=True, text=True,
-                           env=env, timeout=60)
+        try:
+            p = subprocess.run([jix, "-quiet"], input="\n".join(commands) + "\n", capture_output=True, text=True,
+                               env=env, timeout=timeout)
+        except subprocess.TimeoutExpired as e:
+            p = Hung(e)
         logs = glob.glob(os.path.join(d, "jb_log*.txt"))
         text = open(logs[0]).read() if logs else ""
         return p, text
@@ -81,6 +93,16 @@ p, log = run("Exit Strategy=NOSHUTDOWN\n", [sb("a", "a"), "exit"])
 check("no shutdown", p.returncode == 0 and "JIX_JBShutdown.\n" not in log and "<JIX_JBExitHandler.\n" in log, p, log)
 p, log = run("", [sb("a", "a"), "exit"])
 check("plain exit", p.returncode == 0 and "JIX_JBShutdown.\n" in log, p, log)
+
+# Java ending the process from the language (System.exit, Runtime.halt):
+# the process ends at once with Java's status, the bridge calling nothing of
+# the machine on its way out (a call then waits for the end for ever).
+p, log = run("", ["s = obj_new('JIXJAVAOBJECT$STATIC$JAVA_LANG_SYSTEM', 'java.lang.System')", "print, 'before'",
+                  "s->exit, 3", "print, 'after'"], timeout=30)
+check("System.exit", p.returncode == 3 and p.stdout.split() == ["before"] and "JVM_EXIT code=0x3\n" in log, p, log)
+p, log = run("", ["r = obj_new('JIXJAVAOBJECT$STATIC$JAVA_LANG_RUNTIME', 'java.lang.Runtime')", sb("a", "a"),
+                  "t = r->getRuntime()", "print, a->toString()", "t->halt, 4", "print, 'after'"], timeout=30)
+check("Runtime.halt", p.returncode == 4 and p.stdout.split() == ["a"], p, log)
 
 if failures:
     print("\n\n".join(failures))

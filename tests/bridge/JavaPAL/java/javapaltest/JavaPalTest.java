@@ -98,6 +98,8 @@ public class JavaPalTest {
                                      (args.length > 2 ? Double.parseDouble(args[2]) : 3.0) / 3,
                                      !(args.length > 3 && args[3].equals("any-size"))); break;
             case "jawt": jawt(); break;
+            case "bad_arguments": badArguments(); break;
+            case "abort": abortRounds(args.length > 1 ? Integer.parseInt(args[1]) : 10); break;
             default: check("known group " + args[0], false, "");
         }
         JJIXPAL.nativeShutdownJPAL();
@@ -624,6 +626,98 @@ public class JavaPalTest {
             JJIXPAL.nativeDestroyObject(k);
             JJIXPAL.nativeReleaseWrapper(k);
         }
+    }
+
+    // ---- Argument arrays that do not hold the count ----------------------------------------------
+
+    /**
+     * In process and out of process: a creation and both kinds of method
+     * call with a count of arguments and no arrays, or arrays shorter than
+     * the count, are refused by the bridge layer with its error; the Java
+     * machine goes on and so does the session.
+     */
+    static void badArguments() throws Exception {
+      for (int control : new int[] {JJIXConst.CONTROL_INPROC, JJIXConst.CONTROL_OUTPROC}) {
+        String where = control == JJIXConst.CONTROL_INPROC ? "in process" : "out of process";
+        String name = control == JJIXConst.CONTROL_INPROC ? "" : "JPALBAD" + ProcessHandle.current().pid();
+        int k = (int) JJIXPAL.nativeRegisterWrapper("LIST", control, name);
+        check(where + ": a wrapper", k > 0, k + " " + JJIXPAL.nativeGetLastBMLError(null));
+        Object[][] argumentArrays = {null, new Object[0], new Object[] {new JJIXString("a")}};
+        int[][] flagArrays = {null, new int[0], new int[] {CONST}};
+        for (int a = 0; a < 3; a++)
+          for (int f = 0; f < 3; f++) {
+            if (a == 2 && f == 2)
+              continue; // both hold one, the count is two
+            String arrays = " (arguments " + (argumentArrays[a] == null ? "null" : argumentArrays[a].length)
+                + ", flags " + (flagArrays[f] == null ? "null" : flagArrays[f].length) + ")";
+            JJIXLong code = new JJIXLong(0);
+            long made = JJIXPAL.nativeCreateObject(k, 2, argumentArrays[a], flagArrays[f], 0, null);
+            String text = JJIXPAL.nativeGetLastBMLError(code);
+            check(where + ": a creation of two arguments is refused" + arrays,
+                made == -1 && code.get() == -1 && "Arguments are invalid for this call.".equals(text),
+                made + " " + code.get() + " " + text);
+            long called = JJIXPAL.nativeCallProcedure(k, "Add", 2, argumentArrays[a], flagArrays[f]);
+            text = JJIXPAL.nativeGetLastBMLError(code);
+            check(where + ": a procedure call of two arguments is refused" + arrays,
+                called == -1 && "Arguments are invalid for this call.".equals(text), called + " " + text);
+            JJIXReturnObject r = JJIXPAL.nativeCallFunction(k, "Count", 2, argumentArrays[a], flagArrays[f], 0);
+            check(where + ": a function call of two arguments is refused" + arrays,
+                r != null && r.getStatus() == -1 && r.getValue() == null, r == null ? "null" : r.getStatus());
+          }
+        same(where + ": then its object is made", 0L, JJIXPAL.nativeCreateObject(k, 0, null, null, 0, null));
+        same(where + ": and a call with its arrays runs", 0L,
+            JJIXPAL.nativeCallProcedure(k, "Add", 1, new Object[] {new JJIXString("first")}, new int[] {CONST}));
+        JJIXReturnObject r = JJIXPAL.nativeCallFunction(k, "Count", 0, null, null, 0);
+        check(where + ": a function call without arguments needs no arrays",
+            r.getStatus() >= 0 && r.getValue() instanceof JJIXInteger && ((JJIXInteger) r.getValue()).get() == 1,
+            r.getStatus() + " " + r.getValue());
+        JJIXPAL.nativeDestroyObject(k);
+        JJIXPAL.nativeReleaseWrapper(k);
+      }
+    }
+
+    // ---- A watchdog aborts a runaway statement -----------------------------------------------------
+
+    /**
+     * In process and out of process, round after round: a second thread
+     * aborts a runaway statement, which gives -2002; the statement the
+     * main thread runs right after it runs and succeeds.
+     */
+    static void abortRounds(int rounds) throws Exception {
+      for (int control : new int[] {JJIXConst.CONTROL_INPROC, JJIXConst.CONTROL_OUTPROC}) {
+        String where = control == JJIXConst.CONTROL_INPROC ? "in process" : "out of process";
+        String name = control == JJIXConst.CONTROL_INPROC ? "" : "JPALABORT" + ProcessHandle.current().pid();
+        int k = (int) JJIXPAL.nativeRegisterWrapper("LIST", control, name);
+        check(where + ": a wrapper", k > 0, k + " " + JJIXPAL.nativeGetLastBMLError(null));
+        same(where + ": its object is made", 0L, JJIXPAL.nativeCreateObject(k, 0, null, null, 0, null));
+        String wrong = null;
+        for (int round = 1; round <= rounds && wrong == null; round++) {
+          final long delay = 10 + 5 * round;
+          Thread watchdog = new Thread(() -> {
+            try {
+              Thread.sleep(delay);
+            } catch (InterruptedException e) {
+              return;
+            }
+            JJIXPAL.nativeAbort(k);
+          });
+          watchdog.start();
+          long runaway = JJIXPAL.nativeExecuteString(k, "for i = 0LL, 3000000000LL do b = i");
+          long after = JJIXPAL.nativeExecuteString(k, "cleaned = " + round);
+          String text = JJIXPAL.nativeGetLastBMLError(null);
+          watchdog.join();
+          Object v = variable(k, "cleaned");
+          if (runaway != JJIXConst.JIX_ABORTED)
+            wrong = "round " + round + ": the runaway statement gave " + runaway;
+          else if (after != 0)
+            wrong = "round " + round + ": the clean-up gave " + after + ": " + text;
+          else if (!(v instanceof JJIXShort) || ((JJIXShort) v).get() != round)
+            wrong = "round " + round + ": the clean-up did not run: " + v;
+        }
+        check(where + ": " + rounds + " aborts, each call after the aborted one runs", wrong == null, wrong);
+        JJIXPAL.nativeDestroyObject(k);
+        JJIXPAL.nativeReleaseWrapper(k);
+      }
     }
 
     // ---- The window of a displayed canvas -------------------------------------------------------
