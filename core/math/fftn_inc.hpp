@@ -973,7 +973,13 @@ void transform_rows(const LinePlan<T> &plan, const Cx<T> *src, Cx<T> *data, JIX_
 template <class T>
 void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign,
                          int threads, T scale = 1) {
-  if (n < 2) return;
+  if (n < 2) {  // the half-length line of a real pair: nothing to transform, but the scaling holds
+    if (scale != 1)
+      kernels<T>().scale_run(src, data, scale, nt);
+    else if (src != data)
+      std::copy(src, src + nt, data);
+    return;
+  }
   if (stride == 1) {
     if (const JIX_MEMINT n1 = four_step_split(n)) {
       auto work = scratch_line<T>(n);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image/image_values.hpp"
 #include "math/fft.hpp"
 #include "math/fftn_inc.hpp"
 #include "support/call.hpp"
@@ -19,24 +20,38 @@ namespace {
 using LD = long double;
 using CLD = std::complex<LD>;
 
+constexpr LD kPi = 3.14159265358979323846264338327950288L;
+
+// exp(sign 2 pi i t / n) for t < n, in long double.
+std::vector<CLD> turns(JIX_MEMINT n, int sign) {
+  std::vector<CLD> w(static_cast<size_t>(n));
+  for (JIX_MEMINT t = 0; t < n; ++t) {
+    const LD ang = sign * 2 * kPi * static_cast<LD>(t) / static_cast<LD>(n);
+    w[static_cast<size_t>(t)] = CLD(std::cos(ang), std::sin(ang));
+  }
+  return w;
+}
+
 // The transform by definition over the dimensions in sel (0: all), with the
-// given sign, on data of dims (first fastest).
+// given sign, on data of dims (first fastest): a direct sum in long double.
 std::vector<CLD> direct(const std::vector<CLD> &x, const std::vector<JIX_MEMINT> &dims, int sign, int sel) {
   std::vector<CLD> cur = x;
   JIX_MEMINT nt = static_cast<JIX_MEMINT>(x.size()), stride = 1;
   for (size_t d = 0; d < dims.size(); ++d) {
     JIX_MEMINT n = dims[d];
     if (sel == 0 || sel == static_cast<int>(d) + 1) {
+      const std::vector<CLD> w = turns(n, sign);
       std::vector<CLD> out(cur.size());
       for (JIX_MEMINT base = 0; base < nt; ++base) {
         JIX_MEMINT j = (base / stride) % n;
         JIX_MEMINT start = base - j * stride;
-        CLD s = 0;
-        for (JIX_MEMINT q = 0; q < n; ++q) {
-          LD ang = sign * 2 * 3.14159265358979323846264338327950288L * static_cast<LD>((q * j) % n) / n;
-          s += cur[static_cast<size_t>(start + q * stride)] * CLD(std::cos(ang), std::sin(ang));
+        LD sr = 0, si = 0;
+        for (JIX_MEMINT q = 0, t = 0; q < n; ++q, t = t + j >= n ? t + j - n : t + j) {
+          const CLD a = cur[static_cast<size_t>(start + q * stride)], e = w[static_cast<size_t>(t)];
+          sr += a.real() * e.real() - a.imag() * e.imag();
+          si += a.real() * e.imag() + a.imag() * e.real();
         }
-        out[static_cast<size_t>(base)] = s;
+        out[static_cast<size_t>(base)] = CLD(sr, si);
       }
       cur = out;
     }
@@ -483,6 +498,73 @@ template <class T> void expect_same_bits_as_reference() {
 TEST(FftKernel, VectorKernelsGiveTheBitsOfTheElementLoops) {
   expect_same_bits_as_reference<double>();
   expect_same_bits_as_reference<float>();
+}
+
+// FFT against the direct sum: every length 1 to 64 and longer ones made of
+// each kind of factor (the passes of 2, 3, 4 and 5, the general pass of
+// other primes, and mixtures of them), along
+// every dimension of arrays of one to three dimensions and along all at
+// once, real and complex data of both precisions, forward (divided by N) and
+// inverse. The data are single-precision values, so that the reference is
+// exact for both precisions.
+TEST(FftRoutine, MatchesDirectSumForEveryShapeTypeAndDirection) {
+  std::vector<std::vector<JIX_MEMINT>> shapes;
+  for (JIX_MEMINT n = 1; n <= 64; ++n) shapes.push_back({n});
+  for (JIX_MEMINT n : {96, 100, 128, 243, 250, 343, 397, 401, 625, 818, 840, 1001, 1009, 1203, 1604, 2048})
+    shapes.push_back({n});
+  const std::vector<std::vector<JIX_MEMINT>> more = {
+      {2, 2},    {2, 3},    {3, 2},    {1, 2},    {1, 1, 3},  {4, 6},      {5, 4},     {7, 2},
+      {2, 9},    {16, 15},  {13, 11},  {409, 2},  {3, 401},   {2, 2, 2},   {3, 2, 5},  {2, 1, 2},
+      {4, 3, 2}, {5, 7, 3}, {6, 1, 4}, {1, 2, 3}, {8, 9, 10}, {2, 401, 2}, {3, 2, 409}};
+  shapes.insert(shapes.end(), more.begin(), more.end());
+  const int types[] = {JIX_TYP_FLOAT, JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX};
+  std::mt19937 gen(31);
+  std::uniform_real_distribution<float> u(-1, 1);
+  for (const auto &dims : shapes) {
+    size_t nt = 1;
+    for (JIX_MEMINT d : dims) nt *= static_cast<size_t>(d);
+    std::vector<CLD> x(nt);
+    for (auto &v : x) v = CLD(u(gen), u(gen));
+    std::vector<CLD> real = x;
+    for (auto &v : real) v = CLD(v.real(), 0);
+    for (int sel = 0; sel <= static_cast<int>(dims.size()); ++sel)
+      for (int type : types)
+        for (int dir : {-1, 1}) {
+          const bool cx = imagetest::is_complex(type), single = type == JIX_TYP_FLOAT || type == JIX_TYP_COMPLEX;
+          std::vector<CLD> want = direct(cx ? x : real, dims, dir, sel);
+          LD n = 1;
+          for (size_t d = 0; d < dims.size(); ++d)
+            if (sel == 0 || sel == static_cast<int>(d) + 1) n *= static_cast<LD>(dims[d]);
+          if (dir < 0)
+            for (auto &v : want) v /= n;
+          std::vector<LD> in;
+          for (const CLD &v : x) {
+            in.push_back(v.real());
+            if (cx) in.push_back(v.imag());
+          }
+          std::string shape;
+          for (JIX_MEMINT d : dims) shape += std::to_string(d) + " ";
+          SCOPED_TRACE("dims " + shape + "dimension " + std::to_string(sel) + " type " + std::to_string(type) +
+                       " direction " + std::to_string(dir));
+          jixtest::Call call;
+          call.arg(imagetest::make(call, type, dims, in)).arg(call.own(JIX_GettmpLong(dir)));
+          JIX_VPTR r = nullptr;
+          ASSERT_EQ(jixtest::raised_code(
+                        [&] { r = call.kw("DIMENSION", call.own(JIX_GettmpLong(sel))).fun(jix::fn_fft); }),
+                    0);
+          ASSERT_EQ(r->type, single ? JIX_TYP_COMPLEX : JIX_TYP_DCOMPLEX);
+          const std::vector<LD> got = imagetest::values(r);
+          ASSERT_EQ(got.size(), 2 * nt);
+          LD err = 0, mag = 0;
+          for (size_t i = 0; i < nt; ++i) {
+            err = std::max(err, std::abs(CLD(got[2 * i], got[2 * i + 1]) - want[i]));
+            mag = std::max(mag, std::abs(want[i]));
+          }
+          // A few units of rounding (of the result's precision) per pass.
+          const LD eps = single ? 6e-8L : 1.2e-16L;
+          EXPECT_LE(err, eps * (2 * std::log2(n + 1) + 4) * mag);
+        }
+  }
 }
 
 TEST(FftFactor, ListsFromTheFactoringRule) {
