@@ -878,8 +878,8 @@ inline JIX_MEMINT four_step_split(JIX_MEMINT n) {
   return d >= 32 ? d : 0;
 }
 
-// The transform of one contiguous line of n = n1 * n2 elements, from src
-// into dst, every element multiplied by scale. With j = j1 + n1 j2 and
+// The transform of contiguous lines of n = n1 * n2 elements, from src into
+// dst, every element multiplied by scale. With j = j1 + n1 j2 and
 // k = k2 + n2 k1:
 //   step 1: for each j1, y[j1 + n1 k2] = w^(j1 k2) sum over j2 of
 //           src[j1 + n1 j2] w2^(j2 k2)                 (n1 lines of n2)
@@ -890,49 +890,63 @@ inline JIX_MEMINT four_step_split(JIX_MEMINT n) {
 // lines where they lie; the second step interleaves its rows first), so that
 // every read and write of the line moves whole runs of kBatch elements; the
 // rotation of step 1 is applied as its results go out and the scaling as
-// step 2's do. y is work,
-// which may be src itself (then src is overwritten) but not dst. Each
-// rotation w^(j1 k2) is the product of two correctly rounded values, as the
-// line passes' own are.
-template <class T>
-void four_step(const Cx<T> *src, Cx<T> *dst, Cx<T> *work, JIX_MEMINT n, JIX_MEMINT n1, int sign, int threads,
-               T scale) {
-  constexpr JIX_MEMINT kBatch = 16;
-  const JIX_MEMINT n2 = n / n1;
-  const Rotations rot(n, sign);
-  const LinePlan<T> plan1(n2, sign), plan2(n1, sign);
-  // w^(b k2) for b < kBatch, the steps within a batch of step 1.
-  std::vector<Cx<double>> step(static_cast<size_t>(n2 * kBatch));
-  for (JIX_MEMINT k2 = 0; k2 < n2; ++k2)
-    for (JIX_MEMINT b = 0; b < kBatch; ++b) step[static_cast<size_t>(k2 * kBatch + b)] = rot.at(b * k2);
+// step 2's do. y is work, which may be src itself (then src is overwritten)
+// but not dst. Each rotation w^(j1 k2) is the product of two correctly
+// rounded values, as the line passes' own are. The plans and rotations are
+// made once, for every line of the length.
+template <class T> class FourStep {
+ public:
+  static constexpr JIX_MEMINT kBatch = 16;
 
-  auto run_batches = [&](JIX_MEMINT count, auto &&batch) {
-    const JIX_MEMINT batches = (count + kBatch - 1) / kBatch;
-    auto range = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
-      std::vector<Cx<T>> a(static_cast<size_t>(kBatch * std::max(n1, n2))), b(a.size());
-      for (JIX_MEMINT t = t0; t < t1 && !interrupt_pending(); ++t)
-        batch(t * kBatch, std::min(kBatch, count - t * kBatch), a.data(), b.data());
+  FourStep(JIX_MEMINT n, JIX_MEMINT n1, int sign)
+      : n_(n), n1_(n1), n2_(n / n1), rot_(n, sign), plan1_(n2_, sign), plan2_(n1_, sign) {
+    // w^(b k2) for b < kBatch, the steps within a batch of step 1.
+    step_.resize(static_cast<size_t>(n2_ * kBatch));
+    for (JIX_MEMINT k2 = 0; k2 < n2_; ++k2)
+      for (JIX_MEMINT b = 0; b < kBatch; ++b) step_[static_cast<size_t>(k2 * kBatch + b)] = rot_.at(b * k2);
+  }
+
+  // One line from src into dst through work (see above); an interrupt stops
+  // it part way, the rest left undefined.
+  void run(const Cx<T> *src, Cx<T> *dst, Cx<T> *work, int threads, T scale) const {
+    const JIX_MEMINT n1 = n1_, n2 = n2_;
+    auto run_batches = [&](JIX_MEMINT count, auto &&batch) {
+      const JIX_MEMINT batches = (count + kBatch - 1) / kBatch;
+      auto range = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
+        std::vector<Cx<T>> a(static_cast<size_t>(kBatch * std::max(n1, n2))), b(a.size());
+        for (JIX_MEMINT t = t0; t < t1 && !interrupt_pending(); ++t)
+          batch(t * kBatch, std::min(kBatch, count - t * kBatch), a.data(), b.data());
+      };
+      if (threads > 1 && batches >= 2) {
+        const int nt = static_cast<int>(std::min<JIX_MEMINT>(threads, batches));
+        tpool_for_each(nt, [&](int i) { range(batches * i / nt, batches * (i + 1) / nt); });
+      } else {
+        range(0, batches);
+      }
     };
-    if (threads > 1 && batches >= 2) {
-      const int nt = static_cast<int>(std::min<JIX_MEMINT>(threads, batches));
-      tpool_for_each(nt, [&](int i) { range(batches * i / nt, batches * (i + 1) / nt); });
-    } else {
-      range(0, batches);
-    }
-  };
 
-  const Kernels<T> &kern = kernels<T>();
-  run_batches(n1, [&](JIX_MEMINT c0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
-    const Cx<T> *r = plan1.run_to(a, b, B, 1, src + c0, n1);  // reads the runs where they lie
-    for (JIX_MEMINT k2 = 0; k2 < n2; ++k2)
-      kern.rotate_run(r + k2 * B, work + c0 + n1 * k2, &step[static_cast<size_t>(k2 * kBatch)], rot.at(c0 * k2), B);
-  });
-  run_batches(n2, [&](JIX_MEMINT g0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
-    kern.transpose(work + n1 * g0, n1, a, B, B, n1, T(1));  // B rows of n1 interleaved
-    const Cx<T> *r = plan2.run_to(a, b, B, 1);
-    for (JIX_MEMINT k1 = 0; k1 < n1; ++k1) kern.scale_run(r + k1 * B, dst + g0 + n2 * k1, scale, B);
-  });
-}
+    const Kernels<T> &kern = kernels<T>();
+    run_batches(n1, [&](JIX_MEMINT c0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
+      const Cx<T> *r = plan1_.run_to(a, b, B, 1, src + c0, n1);  // reads the runs where they lie
+      for (JIX_MEMINT k2 = 0; k2 < n2; ++k2)
+        kern.rotate_run(r + k2 * B, work + c0 + n1 * k2, &step_[static_cast<size_t>(k2 * kBatch)], rot_.at(c0 * k2),
+                        B);
+    });
+    run_batches(n2, [&](JIX_MEMINT g0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
+      kern.transpose(work + n1 * g0, n1, a, B, B, n1, T(1));  // B rows of n1 interleaved
+      const Cx<T> *r = plan2_.run_to(a, b, B, 1);
+      for (JIX_MEMINT k1 = 0; k1 < n1; ++k1) kern.scale_run(r + k1 * B, dst + g0 + n2 * k1, scale, B);
+    });
+  }
+
+  JIX_MEMINT length() const { return n_; }
+
+ private:
+  JIX_MEMINT n_, n1_, n2_;
+  Rotations rot_;
+  LinePlan<T> plan1_, plan2_;
+  std::vector<Cx<double>> step_;
+};
 
 // The scratch line of a four-step transform, not cleared.
 template <class T>
@@ -983,8 +997,9 @@ void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMIN
   if (stride == 1) {
     if (const JIX_MEMINT n1 = four_step_split(n)) {
       auto work = scratch_line<T>(n);
+      const FourStep<T> split(n, n1, sign);
       for (JIX_MEMINT o = 0; o < nt / n && !interrupt_pending(); ++o)
-        four_step<T>(src + o * n, data + o * n, work.get(), n, n1, sign, threads, scale);
+        split.run(src + o * n, data + o * n, work.get(), threads, scale);
       return;
     }
   }
