@@ -6,10 +6,11 @@
 // written where they lie; rows a few at a time, interleaved in a scratch
 // block) is transformed by a self-sorting mixed-radix sweep: one pass per
 // factor of the length (special passes for 2, 3, 4 and 5, a direct pass for
-// any other prime), ping-ponging between scratch lines, the first pass
-// reading the lines and the last writing the result in natural order without
-// a permutation step. Rotations are tabulated once per
-// call from a two-level table of exp(2 pi i j / n) whose entries come from
+// any other prime below kChirpMinPrime, a convolution through power-of-two
+// transforms for a larger one), ping-ponging between scratch lines, the
+// first pass reading the lines and the last writing the result in natural
+// order without a permutation step. Rotations are tabulated once per call
+// from a two-level table of exp(2 pi i j / n) whose entries come from
 // sin and cos of exact arguments, so every rotation is within an ulp or so.
 // Real input over all dimensions takes a half-length complex transform and
 // an unpacking step. Long contiguous lines are split in four steps (columns,
@@ -655,6 +656,16 @@ template <class T> const Kernels<T> &kernels() {
   return kElementKernels<T>;
 }
 
+template <class T> class ChirpPlan;
+
+// Primes from this one on are transformed by a convolution (ChirpPlan) in
+// place of the direct sums of the general pass, whose cost grows as r^2
+// against M log2 M. Measured on one thread: lines of a prime length side by
+// side are faster so from about 200 on (2.3 times at 401, 5 times at 1009);
+// a single line, which also pays for the convolution's plan, from about
+// 1000 on (1.6 times slower at 401, 2.5 times faster at 2003).
+constexpr JIX_MEMINT kChirpMinPrime = 400;
+
 // The plan of one line length and direction: the factors and, per pass, the
 // rotations w^(p k) for p < m, 1 <= k < r.
 template <class T> class LinePlan {
@@ -668,13 +679,17 @@ template <class T> class LinePlan {
       ps.r = r;
       ps.m = len / r;
       ps.s = stride;
-      ps.tw.resize(static_cast<size_t>(ps.m * (r - 1)));
-      for (JIX_MEMINT p = 0; p < ps.m; ++p)
+      // The rotations of a last pass (m = 1) are all 1; a convolution pass
+      // goes without them.
+      if (!(r >= kChirpMinPrime && ps.m == 1)) ps.tw.resize(static_cast<size_t>(ps.m * (r - 1)));
+      for (JIX_MEMINT p = 0; p < ps.m && !ps.tw.empty(); ++p)
         for (JIX_MEMINT k = 1; k < r; ++k) {
           Cx<double> w = rot.at(p * k * stride);
           ps.tw[static_cast<size_t>(p * (r - 1) + k - 1)] = {static_cast<T>(w.re), static_cast<T>(w.im)};
         }
-      if (r > 5) {
+      if (r >= kChirpMinPrime) {
+        ps.chirp = std::make_shared<const ChirpPlan<T>>(r, sign);
+      } else if (r > 5) {
         Rotations pr(r, sign);
         ps.cs.resize(static_cast<size_t>(2 * r));
         for (JIX_MEMINT q = 0; q < r; ++q) {
@@ -743,9 +758,11 @@ template <class T> class LinePlan {
     for (const Pass &ps : passes_) {
       JIX_MEMINT sB = ps.s * B;
       const JIX_MEMINT sx = from == x ? sB : in_stride;
-      if (threads > 1) {
-        bool by_p = ps.m >= sB;
-        JIX_MEMINT total = by_p ? ps.m : sB;
+      const bool by_p = ps.m >= sB;
+      const JIX_MEMINT total = by_p ? ps.m : sB;
+      if (threads > 1 && ps.chirp && total < threads) {
+        pass(ps, from, sx, y, sB, 0, ps.m, 0, sB, threads);  // too few groups: the pool works within each
+      } else if (threads > 1) {
         int nt = static_cast<int>(std::min<JIX_MEMINT>(threads, total));
         tpool_for_each(nt, [&](int i) {
           JIX_MEMINT lo = total * i / nt, hi = total * (i + 1) / nt;
@@ -769,13 +786,21 @@ template <class T> class LinePlan {
   struct Pass {
     JIX_MEMINT r = 0, m = 0, s = 0;
     std::vector<Cx<T>> tw;
-    std::vector<double> cs;  // cos, sin of q/r of a turn (general pass)
+    std::vector<double> cs;                     // cos, sin of q/r of a turn (general pass)
+    std::shared_ptr<const ChirpPlan<T>> chirp;  // a large prime's convolution
   };
 
   // One pass over p in [p0, p1), u in [u0, u1): the r inputs x[sx (p + j m)
-  // + u] go, transformed and rotated, to y[sB (r p + k) + u].
+  // + u] go, transformed and rotated, to y[sB (r p + k) + u]. threads > 1
+  // lets a convolution pass split each group's work over the pool.
   void pass(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1,
-            JIX_MEMINT u0, JIX_MEMINT u1) const {
+            JIX_MEMINT u0, JIX_MEMINT u1, int threads = 1) const {
+    if (ps.chirp) {
+      for (JIX_MEMINT p = p0; p < p1 && !interrupt_pending(); ++p)
+        ps.chirp->run(x + sx * p, sx * ps.m, y + sB * ps.r * p, sB,
+                      ps.tw.empty() ? nullptr : &ps.tw[static_cast<size_t>((ps.r - 1) * p)], u0, u1, threads);
+      return;
+    }
     switch (ps.r) {
       case 2: pass2(ps, x, sx, y, sB, p0, p1, u0, u1); break;
       case 3: pass3(ps, x, sx, y, sB, p0, p1, u0, u1); break;
@@ -946,6 +971,101 @@ template <class T> class FourStep {
   Rotations rot_;
   LinePlan<T> plan1_, plan2_;
   std::vector<Cx<double>> step_;
+};
+
+// A pass of a large prime r as a cyclic convolution of the power-of-two
+// length M >= 2r - 1: with the chirp c_j = exp(sign pi i j^2 / r), j k =
+// (j^2 + k^2 - (k - j)^2) / 2 gives
+//   X_k = c_k sum over j of (x_j c_j) conj(c_(k-j)),
+// the convolution of a_j = x_j c_j (0 from r on) with b_m = b_(M-m) =
+// conj(c_m) for m < r (0 between), done as conj(F(conj(F(a) F(b) / M))) with
+// F the forward transform of length M through the power-of-two passes (in
+// four steps where M is long), in double precision whatever T. The chirp's
+// angles come from j^2 mod 2r, exact, so every factor is within an ulp or
+// so; F(b) / M is made once per plan.
+template <class T> class ChirpPlan {
+ public:
+  ChirpPlan(JIX_MEMINT r, int sign) : r_(r), m_(1) {
+    while (m_ < 2 * r - 1) m_ *= 2;
+    if (const JIX_MEMINT n1 = four_step_split(m_))
+      long_ = std::make_unique<const FourStep<double>>(m_, n1, -1);
+    else
+      lines_ = std::make_unique<const LinePlan<double>>(m_, -1);
+    const Rotations rot(2 * r, sign);
+    chirp_.resize(static_cast<size_t>(r));
+    for (JIX_MEMINT j = 0, sq = 0; j < r; ++j) {  // sq = j^2 mod 2r
+      chirp_[static_cast<size_t>(j)] = rot.at(sq);
+      sq += 2 * j + 1;
+      if (sq >= 2 * r) sq -= 2 * r;
+    }
+    auto b = std::make_unique<Cx<double>[]>(static_cast<size_t>(m_));
+    auto s = std::make_unique_for_overwrite<Cx<double>[]>(static_cast<size_t>(m_));
+    b[0] = chirp_[0];
+    for (JIX_MEMINT m = 1; m < r; ++m) {
+      const Cx<double> c = chirp_[static_cast<size_t>(m)];
+      b[static_cast<size_t>(m)] = b[static_cast<size_t>(m_ - m)] = {c.re, -c.im};
+    }
+    Cx<double> *f = forward(b.get(), s.get(), 1, 1);
+    const double inv = 1.0 / static_cast<double>(m_);  // exact: M is a power of two
+    for (JIX_MEMINT k = 0; k < m_; ++k) f[k] = {f[k].re * inv, f[k].im * inv};
+    kernel_ = f == b.get() ? std::move(b) : std::move(s);
+  }
+
+  // One group: the inputs x[j xstep + u] for j < r and u in [u0, u1) go,
+  // transformed, to y[k ystep + u], output k >= 1 rotated by tw[k - 1] in T
+  // as the other passes do (tw null: no rotation). threads > 1 splits each
+  // transform over the pool. An interrupt stops it between lines and steps,
+  // the rest left undefined.
+  void run(const Cx<T> *x, JIX_MEMINT xstep, Cx<T> *y, JIX_MEMINT ystep, const Cx<T> *tw, JIX_MEMINT u0,
+           JIX_MEMINT u1, int threads) const {
+    // Short transforms take a few lines interleaved, so that the passes run
+    // over vectors of them; long ones one line at a time.
+    const JIX_MEMINT lanes = std::min<JIX_MEMINT>(long_ ? 1 : kLanes, u1 - u0), r = r_, M = m_;
+    if (lanes < 1) return;
+    auto a = std::make_unique_for_overwrite<Cx<double>[]>(static_cast<size_t>(M * lanes));
+    auto s = std::make_unique_for_overwrite<Cx<double>[]>(static_cast<size_t>(M * lanes));
+    const Cx<double> *c = chirp_.data(), *kern = kernel_.get();
+    for (JIX_MEMINT v0 = u0; v0 < u1 && !interrupt_pending(); v0 += lanes) {
+      const JIX_MEMINT B = std::min(lanes, u1 - v0);
+      for (JIX_MEMINT j = 0; j < r; ++j)
+        for (JIX_MEMINT v = 0; v < B; ++v) {
+          const Cx<T> e = x[j * xstep + v0 + v];
+          a[static_cast<size_t>(j * B + v)] = cmul(Cx<double>{e.re, e.im}, c[j]);
+        }
+      std::fill(a.get() + r * B, a.get() + M * B, Cx<double>{0, 0});
+      Cx<double> *f = forward(a.get(), s.get(), B, threads), *g = f == a.get() ? s.get() : a.get();
+      for (JIX_MEMINT k = 0; k < M; ++k)
+        for (JIX_MEMINT v = 0; v < B; ++v) {
+          const Cx<double> q = cmul(f[k * B + v], kern[k]);
+          g[k * B + v] = {q.re, -q.im};
+        }
+      if (interrupt_pending()) return;
+      const Cx<double> *h = forward(g, f, B, threads);
+      for (JIX_MEMINT k = 0; k < r; ++k)
+        for (JIX_MEMINT v = 0; v < B; ++v) {
+          const Cx<double> q = h[k * B + v], o = cmul(Cx<double>{q.re, -q.im}, c[k]);
+          const Cx<T> t = {static_cast<T>(o.re), static_cast<T>(o.im)};
+          y[k * ystep + v0 + v] = k == 0 || !tw ? t : cmul(t, tw[k - 1]);
+        }
+    }
+  }
+
+ private:
+  static constexpr JIX_MEMINT kLanes = 8;
+
+  // The forward transform of B lines interleaved in a (one line in four
+  // steps), s a scratch area as large; returns the one holding the result.
+  Cx<double> *forward(Cx<double> *a, Cx<double> *s, JIX_MEMINT B, int threads) const {
+    if (!long_) return lines_->run_to(a, s, B, threads);
+    long_->run(a, s, a, threads, 1.0);
+    return s;
+  }
+
+  JIX_MEMINT r_, m_;
+  std::unique_ptr<const FourStep<double>> long_;
+  std::unique_ptr<const LinePlan<double>> lines_;
+  std::vector<Cx<double>> chirp_;
+  std::unique_ptr<Cx<double>[]> kernel_;
 };
 
 // The scratch line of a four-step transform, not cleared.
