@@ -100,6 +100,13 @@ BENCHMARK_CAPTURE(BM_FftShapeD, dcomplex_1000x1000, std::vector<JIX_MEMINT>{1000
 BENCHMARK_CAPTURE(BM_FftShapeF, complex_1000x1000, std::vector<JIX_MEMINT>{1000, 1000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FftShapeD, dcomplex_1009, std::vector<JIX_MEMINT>{1009})->Unit(benchmark::kMicrosecond);
+// Large prime lengths, transformed by a convolution.
+BENCHMARK_CAPTURE(BM_FftShapeD, dcomplex_10007, std::vector<JIX_MEMINT>{10007})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FftShapeF, complex_10007, std::vector<JIX_MEMINT>{10007})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FftShapeD, dcomplex_100003, std::vector<JIX_MEMINT>{100003})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FftShapeF, complex_100003, std::vector<JIX_MEMINT>{100003})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FftShapeD, dcomplex_1000003, std::vector<JIX_MEMINT>{1000003})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FftShapeF, complex_1000003, std::vector<JIX_MEMINT>{1000003})->Unit(benchmark::kMillisecond);
 
 #if defined(JIX_BENCH_FFTW)
 // The wisdom file, read before the first plan and written after each.

@@ -2,18 +2,22 @@
 # FFT through the jix program beside numpy.fft and the optimised FFTW
 # library (Debian's libfftw3-dev; a small program of this script's own,
 # compiled here), all in the same run: a fresh result from an argument that
-# is kept (1000 x 1000 DCOMPLEX, 1024 x 1024 COMPLEX, 2^20 DCOMPLEX and the
-# prime length 1009, forward, on one thread; jix and numpy divide by N, FFTW
-# does not), in milliseconds per call: the wall time of a process making N
+# is kept (1000 x 1000 DCOMPLEX, 1024 x 1024 COMPLEX, 2^20 DCOMPLEX, the
+# prime length 1009, and the large primes 10,007, 100,003 and 1,000,003 in
+# DCOMPLEX and COMPLEX, forward, on one thread; jix and numpy divide by N,
+# FFTW does not), in milliseconds per call: the wall time of a process making N
 # calls less that of the same process making none, the least of ROUNDS runs
 # of each. FFTW is planned as its users plan a transform they run many
 # times: FFTW_MEASURE, out of place into an array kept from call to call,
 # with the wisdom kept in a file of this run, which a first run of each shape
 # makes so that the timed runs do not pay for the measuring. The runs of the
 # programs are interleaved, round after round; the ratios are those of the
-# least times.
+# least times. numpy transforms COMPLEX data in double precision, as it
+# does every input. JIX_FFT_BENCH_CASES, a regular expression, picks the cases
+# by name (all when unset).
 #
 #     benchmarks/fft_bench.sh [build/bin/jix ...] [ROUNDS]
+#     JIX_FFT_BENCH_CASES='_1000*[37]$' benchmarks/fft_bench.sh
 # Not run by the test suite.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -83,6 +87,12 @@ cases=(
   "dcomplex_2p20|dcomplex(randomu(seed, 1048576L), randomu(seed, 1048576L))|(r.random(1 << 20) + 1j * r.random(1 << 20))|fft|20|20|40"
   "dcomplex_1009|dcomplex(randomu(seed, 1009), randomu(seed, 1009))|(r.random(1009) + 1j * r.random(1009))|fft|4000|40000|200000"
 )
+# The large primes, in both precisions.
+for n in 10007 100003 1000003; do
+  k=$((4000000 / n))
+  cases+=("dcomplex_$n|dcomplex(randomu(seed, ${n}L), randomu(seed, ${n}L))|(r.random($n) + 1j * r.random($n))|fft|$k|$k|$((10 * k))")
+  cases+=("complex_$n|complex(randomu(seed, ${n}L), randomu(seed, ${n}L))|(r.random($n) + 1j * r.random($n)).astype(np.complex64)|fft|$k|$k|$((10 * k))")
+done
 
 # seconds COMMAND...: wall-clock seconds of one run.
 seconds() {
@@ -95,6 +105,7 @@ load0="$(uptime)"
 results=()
 for c in "${cases[@]}"; do
   IFS='|' read -r name jmake nmake fn jcalls ncalls wcalls <<< "$c"
+  [[ -z "${JIX_FFT_BENCH_CASES:-}" || "$name" =~ $JIX_FFT_BENCH_CASES ]] || continue
   for k in 0 "$jcalls"; do
     printf 'seed = 5L\na = %s\nfor i = 1L, %s do f = fft(a, /tpool_nothread)\nend\n' "$jmake" "$k" > "$work/j$k.pro"
   done

@@ -6,10 +6,11 @@
 // written where they lie; rows a few at a time, interleaved in a scratch
 // block) is transformed by a self-sorting mixed-radix sweep: one pass per
 // factor of the length (special passes for 2, 3, 4 and 5, a direct pass for
-// any other prime), ping-ponging between scratch lines, the first pass
-// reading the lines and the last writing the result in natural order without
-// a permutation step. Rotations are tabulated once per
-// call from a two-level table of exp(2 pi i j / n) whose entries come from
+// any other prime below kChirpMinPrime, a convolution through power-of-two
+// transforms for a larger one), ping-ponging between scratch lines, the
+// first pass reading the lines and the last writing the result in natural
+// order without a permutation step. Rotations are tabulated once per call
+// from a two-level table of exp(2 pi i j / n) whose entries come from
 // sin and cos of exact arguments, so every rotation is within an ulp or so.
 // Real input over all dimensions takes a half-length complex transform and
 // an unpacking step. Long contiguous lines are split in four steps (columns,
@@ -655,6 +656,16 @@ template <class T> const Kernels<T> &kernels() {
   return kElementKernels<T>;
 }
 
+template <class T> class ChirpPlan;
+
+// Primes from this one on are transformed by a convolution (ChirpPlan) in
+// place of the direct sums of the general pass, whose cost grows as r^2
+// against M log2 M. Measured on one thread: lines of a prime length side by
+// side are faster so from about 200 on (2.3 times at 401, 5 times at 1009);
+// a single line, which also pays for the convolution's plan, from about
+// 1000 on (1.6 times slower at 401, 2.5 times faster at 2003).
+constexpr JIX_MEMINT kChirpMinPrime = 400;
+
 // The plan of one line length and direction: the factors and, per pass, the
 // rotations w^(p k) for p < m, 1 <= k < r.
 template <class T> class LinePlan {
@@ -668,13 +679,17 @@ template <class T> class LinePlan {
       ps.r = r;
       ps.m = len / r;
       ps.s = stride;
-      ps.tw.resize(static_cast<size_t>(ps.m * (r - 1)));
-      for (JIX_MEMINT p = 0; p < ps.m; ++p)
+      // The rotations of a last pass (m = 1) are all 1; a convolution pass
+      // goes without them.
+      if (!(r >= kChirpMinPrime && ps.m == 1)) ps.tw.resize(static_cast<size_t>(ps.m * (r - 1)));
+      for (JIX_MEMINT p = 0; p < ps.m && !ps.tw.empty(); ++p)
         for (JIX_MEMINT k = 1; k < r; ++k) {
           Cx<double> w = rot.at(p * k * stride);
           ps.tw[static_cast<size_t>(p * (r - 1) + k - 1)] = {static_cast<T>(w.re), static_cast<T>(w.im)};
         }
-      if (r > 5) {
+      if (r >= kChirpMinPrime) {
+        ps.chirp = std::make_shared<const ChirpPlan<T>>(r, sign);
+      } else if (r > 5) {
         Rotations pr(r, sign);
         ps.cs.resize(static_cast<size_t>(2 * r));
         for (JIX_MEMINT q = 0; q < r; ++q) {
@@ -743,9 +758,11 @@ template <class T> class LinePlan {
     for (const Pass &ps : passes_) {
       JIX_MEMINT sB = ps.s * B;
       const JIX_MEMINT sx = from == x ? sB : in_stride;
-      if (threads > 1) {
-        bool by_p = ps.m >= sB;
-        JIX_MEMINT total = by_p ? ps.m : sB;
+      const bool by_p = ps.m >= sB;
+      const JIX_MEMINT total = by_p ? ps.m : sB;
+      if (threads > 1 && ps.chirp && total < threads) {
+        pass(ps, from, sx, y, sB, 0, ps.m, 0, sB, threads);  // too few groups: the pool works within each
+      } else if (threads > 1) {
         int nt = static_cast<int>(std::min<JIX_MEMINT>(threads, total));
         tpool_for_each(nt, [&](int i) {
           JIX_MEMINT lo = total * i / nt, hi = total * (i + 1) / nt;
@@ -769,13 +786,21 @@ template <class T> class LinePlan {
   struct Pass {
     JIX_MEMINT r = 0, m = 0, s = 0;
     std::vector<Cx<T>> tw;
-    std::vector<double> cs;  // cos, sin of q/r of a turn (general pass)
+    std::vector<double> cs;                     // cos, sin of q/r of a turn (general pass)
+    std::shared_ptr<const ChirpPlan<T>> chirp;  // a large prime's convolution
   };
 
   // One pass over p in [p0, p1), u in [u0, u1): the r inputs x[sx (p + j m)
-  // + u] go, transformed and rotated, to y[sB (r p + k) + u].
+  // + u] go, transformed and rotated, to y[sB (r p + k) + u]. threads > 1
+  // lets a convolution pass split each group's work over the pool.
   void pass(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1,
-            JIX_MEMINT u0, JIX_MEMINT u1) const {
+            JIX_MEMINT u0, JIX_MEMINT u1, int threads = 1) const {
+    if (ps.chirp) {
+      for (JIX_MEMINT p = p0; p < p1 && !interrupt_pending(); ++p)
+        ps.chirp->run(x + sx * p, sx * ps.m, y + sB * ps.r * p, sB,
+                      ps.tw.empty() ? nullptr : &ps.tw[static_cast<size_t>((ps.r - 1) * p)], u0, u1, threads);
+      return;
+    }
     switch (ps.r) {
       case 2: pass2(ps, x, sx, y, sB, p0, p1, u0, u1); break;
       case 3: pass3(ps, x, sx, y, sB, p0, p1, u0, u1); break;
@@ -878,8 +903,8 @@ inline JIX_MEMINT four_step_split(JIX_MEMINT n) {
   return d >= 32 ? d : 0;
 }
 
-// The transform of one contiguous line of n = n1 * n2 elements, from src
-// into dst, every element multiplied by scale. With j = j1 + n1 j2 and
+// The transform of contiguous lines of n = n1 * n2 elements, from src into
+// dst, every element multiplied by scale. With j = j1 + n1 j2 and
 // k = k2 + n2 k1:
 //   step 1: for each j1, y[j1 + n1 k2] = w^(j1 k2) sum over j2 of
 //           src[j1 + n1 j2] w2^(j2 k2)                 (n1 lines of n2)
@@ -890,49 +915,158 @@ inline JIX_MEMINT four_step_split(JIX_MEMINT n) {
 // lines where they lie; the second step interleaves its rows first), so that
 // every read and write of the line moves whole runs of kBatch elements; the
 // rotation of step 1 is applied as its results go out and the scaling as
-// step 2's do. y is work,
-// which may be src itself (then src is overwritten) but not dst. Each
-// rotation w^(j1 k2) is the product of two correctly rounded values, as the
-// line passes' own are.
-template <class T>
-void four_step(const Cx<T> *src, Cx<T> *dst, Cx<T> *work, JIX_MEMINT n, JIX_MEMINT n1, int sign, int threads,
-               T scale) {
-  constexpr JIX_MEMINT kBatch = 16;
-  const JIX_MEMINT n2 = n / n1;
-  const Rotations rot(n, sign);
-  const LinePlan<T> plan1(n2, sign), plan2(n1, sign);
-  // w^(b k2) for b < kBatch, the steps within a batch of step 1.
-  std::vector<Cx<double>> step(static_cast<size_t>(n2 * kBatch));
-  for (JIX_MEMINT k2 = 0; k2 < n2; ++k2)
-    for (JIX_MEMINT b = 0; b < kBatch; ++b) step[static_cast<size_t>(k2 * kBatch + b)] = rot.at(b * k2);
+// step 2's do. y is work, which may be src itself (then src is overwritten)
+// but not dst. Each rotation w^(j1 k2) is the product of two correctly
+// rounded values, as the line passes' own are. The plans and rotations are
+// made once, for every line of the length.
+template <class T> class FourStep {
+ public:
+  static constexpr JIX_MEMINT kBatch = 16;
 
-  auto run_batches = [&](JIX_MEMINT count, auto &&batch) {
-    const JIX_MEMINT batches = (count + kBatch - 1) / kBatch;
-    auto range = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
-      std::vector<Cx<T>> a(static_cast<size_t>(kBatch * std::max(n1, n2))), b(a.size());
-      for (JIX_MEMINT t = t0; t < t1 && !interrupt_pending(); ++t)
-        batch(t * kBatch, std::min(kBatch, count - t * kBatch), a.data(), b.data());
+  FourStep(JIX_MEMINT n, JIX_MEMINT n1, int sign)
+      : n_(n), n1_(n1), n2_(n / n1), rot_(n, sign), plan1_(n2_, sign), plan2_(n1_, sign) {
+    // w^(b k2) for b < kBatch, the steps within a batch of step 1.
+    step_.resize(static_cast<size_t>(n2_ * kBatch));
+    for (JIX_MEMINT k2 = 0; k2 < n2_; ++k2)
+      for (JIX_MEMINT b = 0; b < kBatch; ++b) step_[static_cast<size_t>(k2 * kBatch + b)] = rot_.at(b * k2);
+  }
+
+  // One line from src into dst through work (see above); an interrupt stops
+  // it part way, the rest left undefined.
+  void run(const Cx<T> *src, Cx<T> *dst, Cx<T> *work, int threads, T scale) const {
+    const JIX_MEMINT n1 = n1_, n2 = n2_;
+    auto run_batches = [&](JIX_MEMINT count, auto &&batch) {
+      const JIX_MEMINT batches = (count + kBatch - 1) / kBatch;
+      auto range = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
+        std::vector<Cx<T>> a(static_cast<size_t>(kBatch * std::max(n1, n2))), b(a.size());
+        for (JIX_MEMINT t = t0; t < t1 && !interrupt_pending(); ++t)
+          batch(t * kBatch, std::min(kBatch, count - t * kBatch), a.data(), b.data());
+      };
+      if (threads > 1 && batches >= 2) {
+        const int nt = static_cast<int>(std::min<JIX_MEMINT>(threads, batches));
+        tpool_for_each(nt, [&](int i) { range(batches * i / nt, batches * (i + 1) / nt); });
+      } else {
+        range(0, batches);
+      }
     };
-    if (threads > 1 && batches >= 2) {
-      const int nt = static_cast<int>(std::min<JIX_MEMINT>(threads, batches));
-      tpool_for_each(nt, [&](int i) { range(batches * i / nt, batches * (i + 1) / nt); });
-    } else {
-      range(0, batches);
-    }
-  };
 
-  const Kernels<T> &kern = kernels<T>();
-  run_batches(n1, [&](JIX_MEMINT c0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
-    const Cx<T> *r = plan1.run_to(a, b, B, 1, src + c0, n1);  // reads the runs where they lie
-    for (JIX_MEMINT k2 = 0; k2 < n2; ++k2)
-      kern.rotate_run(r + k2 * B, work + c0 + n1 * k2, &step[static_cast<size_t>(k2 * kBatch)], rot.at(c0 * k2), B);
-  });
-  run_batches(n2, [&](JIX_MEMINT g0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
-    kern.transpose(work + n1 * g0, n1, a, B, B, n1, T(1));  // B rows of n1 interleaved
-    const Cx<T> *r = plan2.run_to(a, b, B, 1);
-    for (JIX_MEMINT k1 = 0; k1 < n1; ++k1) kern.scale_run(r + k1 * B, dst + g0 + n2 * k1, scale, B);
-  });
-}
+    const Kernels<T> &kern = kernels<T>();
+    run_batches(n1, [&](JIX_MEMINT c0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
+      const Cx<T> *r = plan1_.run_to(a, b, B, 1, src + c0, n1);  // reads the runs where they lie
+      for (JIX_MEMINT k2 = 0; k2 < n2; ++k2)
+        kern.rotate_run(r + k2 * B, work + c0 + n1 * k2, &step_[static_cast<size_t>(k2 * kBatch)], rot_.at(c0 * k2),
+                        B);
+    });
+    run_batches(n2, [&](JIX_MEMINT g0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
+      kern.transpose(work + n1 * g0, n1, a, B, B, n1, T(1));  // B rows of n1 interleaved
+      const Cx<T> *r = plan2_.run_to(a, b, B, 1);
+      for (JIX_MEMINT k1 = 0; k1 < n1; ++k1) kern.scale_run(r + k1 * B, dst + g0 + n2 * k1, scale, B);
+    });
+  }
+
+  JIX_MEMINT length() const { return n_; }
+
+ private:
+  JIX_MEMINT n_, n1_, n2_;
+  Rotations rot_;
+  LinePlan<T> plan1_, plan2_;
+  std::vector<Cx<double>> step_;
+};
+
+// A pass of a large prime r as a cyclic convolution of the power-of-two
+// length M >= 2r - 1: with the chirp c_j = exp(sign pi i j^2 / r), j k =
+// (j^2 + k^2 - (k - j)^2) / 2 gives
+//   X_k = c_k sum over j of (x_j c_j) conj(c_(k-j)),
+// the convolution of a_j = x_j c_j (0 from r on) with b_m = b_(M-m) =
+// conj(c_m) for m < r (0 between), done as conj(F(conj(F(a) F(b) / M))) with
+// F the forward transform of length M through the power-of-two passes (in
+// four steps where M is long), in double precision whatever T. The chirp's
+// angles come from j^2 mod 2r, exact, so every factor is within an ulp or
+// so; F(b) / M is made once per plan.
+template <class T> class ChirpPlan {
+ public:
+  ChirpPlan(JIX_MEMINT r, int sign) : r_(r), m_(1) {
+    while (m_ < 2 * r - 1) m_ *= 2;
+    if (const JIX_MEMINT n1 = four_step_split(m_))
+      long_ = std::make_unique<const FourStep<double>>(m_, n1, -1);
+    else
+      lines_ = std::make_unique<const LinePlan<double>>(m_, -1);
+    const Rotations rot(2 * r, sign);
+    chirp_.resize(static_cast<size_t>(r));
+    for (JIX_MEMINT j = 0, sq = 0; j < r; ++j) {  // sq = j^2 mod 2r
+      chirp_[static_cast<size_t>(j)] = rot.at(sq);
+      sq += 2 * j + 1;
+      if (sq >= 2 * r) sq -= 2 * r;
+    }
+    auto b = std::make_unique<Cx<double>[]>(static_cast<size_t>(m_));
+    auto s = std::make_unique_for_overwrite<Cx<double>[]>(static_cast<size_t>(m_));
+    b[0] = chirp_[0];
+    for (JIX_MEMINT m = 1; m < r; ++m) {
+      const Cx<double> c = chirp_[static_cast<size_t>(m)];
+      b[static_cast<size_t>(m)] = b[static_cast<size_t>(m_ - m)] = {c.re, -c.im};
+    }
+    Cx<double> *f = forward(b.get(), s.get(), 1, 1);
+    const double inv = 1.0 / static_cast<double>(m_);  // exact: M is a power of two
+    for (JIX_MEMINT k = 0; k < m_; ++k) f[k] = {f[k].re * inv, f[k].im * inv};
+    kernel_ = f == b.get() ? std::move(b) : std::move(s);
+  }
+
+  // One group: the inputs x[j xstep + u] for j < r and u in [u0, u1) go,
+  // transformed, to y[k ystep + u], output k >= 1 rotated by tw[k - 1] in T
+  // as the other passes do (tw null: no rotation). threads > 1 splits each
+  // transform over the pool. An interrupt stops it between lines and steps,
+  // the rest left undefined.
+  void run(const Cx<T> *x, JIX_MEMINT xstep, Cx<T> *y, JIX_MEMINT ystep, const Cx<T> *tw, JIX_MEMINT u0,
+           JIX_MEMINT u1, int threads) const {
+    // Short transforms take a few lines interleaved, so that the passes run
+    // over vectors of them; long ones one line at a time.
+    const JIX_MEMINT lanes = std::min<JIX_MEMINT>(long_ ? 1 : kLanes, u1 - u0), r = r_, M = m_;
+    if (lanes < 1) return;
+    auto a = std::make_unique_for_overwrite<Cx<double>[]>(static_cast<size_t>(M * lanes));
+    auto s = std::make_unique_for_overwrite<Cx<double>[]>(static_cast<size_t>(M * lanes));
+    const Cx<double> *c = chirp_.data(), *kern = kernel_.get();
+    for (JIX_MEMINT v0 = u0; v0 < u1 && !interrupt_pending(); v0 += lanes) {
+      const JIX_MEMINT B = std::min(lanes, u1 - v0);
+      for (JIX_MEMINT j = 0; j < r; ++j)
+        for (JIX_MEMINT v = 0; v < B; ++v) {
+          const Cx<T> e = x[j * xstep + v0 + v];
+          a[static_cast<size_t>(j * B + v)] = cmul(Cx<double>{e.re, e.im}, c[j]);
+        }
+      std::fill(a.get() + r * B, a.get() + M * B, Cx<double>{0, 0});
+      Cx<double> *f = forward(a.get(), s.get(), B, threads), *g = f == a.get() ? s.get() : a.get();
+      for (JIX_MEMINT k = 0; k < M; ++k)
+        for (JIX_MEMINT v = 0; v < B; ++v) {
+          const Cx<double> q = cmul(f[k * B + v], kern[k]);
+          g[k * B + v] = {q.re, -q.im};
+        }
+      if (interrupt_pending()) return;
+      const Cx<double> *h = forward(g, f, B, threads);
+      for (JIX_MEMINT k = 0; k < r; ++k)
+        for (JIX_MEMINT v = 0; v < B; ++v) {
+          const Cx<double> q = h[k * B + v], o = cmul(Cx<double>{q.re, -q.im}, c[k]);
+          const Cx<T> t = {static_cast<T>(o.re), static_cast<T>(o.im)};
+          y[k * ystep + v0 + v] = k == 0 || !tw ? t : cmul(t, tw[k - 1]);
+        }
+    }
+  }
+
+ private:
+  static constexpr JIX_MEMINT kLanes = 8;
+
+  // The forward transform of B lines interleaved in a (one line in four
+  // steps), s a scratch area as large; returns the one holding the result.
+  Cx<double> *forward(Cx<double> *a, Cx<double> *s, JIX_MEMINT B, int threads) const {
+    if (!long_) return lines_->run_to(a, s, B, threads);
+    long_->run(a, s, a, threads, 1.0);
+    return s;
+  }
+
+  JIX_MEMINT r_, m_;
+  std::unique_ptr<const FourStep<double>> long_;
+  std::unique_ptr<const LinePlan<double>> lines_;
+  std::vector<Cx<double>> chirp_;
+  std::unique_ptr<Cx<double>[]> kernel_;
+};
 
 // The scratch line of a four-step transform, not cleared.
 template <class T>
@@ -973,12 +1107,19 @@ void transform_rows(const LinePlan<T> &plan, const Cx<T> *src, Cx<T> *data, JIX_
 template <class T>
 void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign,
                          int threads, T scale = 1) {
-  if (n < 2) return;
+  if (n < 2) {  // the half-length line of a real pair: nothing to transform, but the scaling holds
+    if (scale != 1)
+      kernels<T>().scale_run(src, data, scale, nt);
+    else if (src != data)
+      std::copy(src, src + nt, data);
+    return;
+  }
   if (stride == 1) {
     if (const JIX_MEMINT n1 = four_step_split(n)) {
       auto work = scratch_line<T>(n);
+      const FourStep<T> split(n, n1, sign);
       for (JIX_MEMINT o = 0; o < nt / n && !interrupt_pending(); ++o)
-        four_step<T>(src + o * n, data + o * n, work.get(), n, n1, sign, threads, scale);
+        split.run(src + o * n, data + o * n, work.get(), threads, scale);
       return;
     }
   }

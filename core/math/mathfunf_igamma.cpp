@@ -287,10 +287,17 @@ double JIX_VoigtElement(double a, double u) {
   return s * kOneOverPi * a * h;
 }
 
-double JIX_GaussInt1(double x) { return (JIX_ErfElement(x / 1.4142135623730951) + 1) * 0.5; }
-double JIX_GaussInt2(double x, double y) {
-  return (JIX_ErfElement(x / 1.4142135623730951) + 1) * (JIX_ErfElement(y / 1.4142135623730951) + 1) * 0.25;
+// The normal integral from minus infinity to x. Below 0, 1 + erf would cancel
+// (and reach 0 below about -8.3), so the lower tail is erfc(-x / sqrt 2) / 2,
+// 0 only where erfc's value is below the smallest normal double (x below
+// about -37.5).
+static double normal_integral(double x) {
+  const double t = x / 1.4142135623730951;
+  return x < 0 ? JIX_ErfcElement(-t) * 0.5 : (JIX_ErfElement(t) + 1) * 0.5;
 }
+
+double JIX_GaussInt1(double x) { return normal_integral(x); }
+double JIX_GaussInt2(double x, double y) { return normal_integral(x) * normal_integral(y); }
 
 // Second names of the kernels (see export/jix_mathfun.h).
 double JIX_igamma(double x, double y, double eps, int itmax, int *status)

@@ -2,13 +2,18 @@
 // argument, keyword and type rules.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "compiler/interp/executive.hpp"
+#include "image/image_values.hpp"
 #include "math/fft.hpp"
 #include "math/fftn_inc.hpp"
 #include "support/call.hpp"
@@ -19,24 +24,38 @@ namespace {
 using LD = long double;
 using CLD = std::complex<LD>;
 
+constexpr LD kPi = 3.14159265358979323846264338327950288L;
+
+// exp(sign 2 pi i t / n) for t < n, in long double.
+std::vector<CLD> turns(JIX_MEMINT n, int sign) {
+  std::vector<CLD> w(static_cast<size_t>(n));
+  for (JIX_MEMINT t = 0; t < n; ++t) {
+    const LD ang = sign * 2 * kPi * static_cast<LD>(t) / static_cast<LD>(n);
+    w[static_cast<size_t>(t)] = CLD(std::cos(ang), std::sin(ang));
+  }
+  return w;
+}
+
 // The transform by definition over the dimensions in sel (0: all), with the
-// given sign, on data of dims (first fastest).
+// given sign, on data of dims (first fastest): a direct sum in long double.
 std::vector<CLD> direct(const std::vector<CLD> &x, const std::vector<JIX_MEMINT> &dims, int sign, int sel) {
   std::vector<CLD> cur = x;
   JIX_MEMINT nt = static_cast<JIX_MEMINT>(x.size()), stride = 1;
   for (size_t d = 0; d < dims.size(); ++d) {
     JIX_MEMINT n = dims[d];
     if (sel == 0 || sel == static_cast<int>(d) + 1) {
+      const std::vector<CLD> w = turns(n, sign);
       std::vector<CLD> out(cur.size());
       for (JIX_MEMINT base = 0; base < nt; ++base) {
         JIX_MEMINT j = (base / stride) % n;
         JIX_MEMINT start = base - j * stride;
-        CLD s = 0;
-        for (JIX_MEMINT q = 0; q < n; ++q) {
-          LD ang = sign * 2 * 3.14159265358979323846264338327950288L * static_cast<LD>((q * j) % n) / n;
-          s += cur[static_cast<size_t>(start + q * stride)] * CLD(std::cos(ang), std::sin(ang));
+        LD sr = 0, si = 0;
+        for (JIX_MEMINT q = 0, t = 0; q < n; ++q, t = t + j >= n ? t + j - n : t + j) {
+          const CLD a = cur[static_cast<size_t>(start + q * stride)], e = w[static_cast<size_t>(t)];
+          sr += a.real() * e.real() - a.imag() * e.imag();
+          si += a.real() * e.imag() + a.imag() * e.real();
         }
-        out[static_cast<size_t>(base)] = s;
+        out[static_cast<size_t>(base)] = CLD(sr, si);
       }
       cur = out;
     }
@@ -192,11 +211,12 @@ TEST(FftKernel, ForwardThenInverseRestoresInput) {
   }
 }
 
-// Long lines take the four-step path (two batched steps with a rotation):
-// bins spread over the whole output against the defining sum, in both
-// directions, for one and for several lines, and for a length whose split
-// would have too few columns.
-TEST(FftKernel, LongLinesMatchDirectSumAtSampledBins) {
+// Long lines take the four-step path (two batched steps with a rotation),
+// and large prime factors a convolution: bins spread over the whole output
+// against the defining sum, in both directions and both precisions, for one
+// and for several lines, and for a length whose split would have too few
+// columns.
+template <class T> void expect_long_lines_match_sampled_bins() {
   struct Case {
     const char *what;
     std::vector<JIX_MEMINT> dims;
@@ -206,45 +226,59 @@ TEST(FftKernel, LongLinesMatchDirectSumAtSampledBins) {
       {"3^2 5 7 11 13", {45045}},
       {"two lines of 2^16", {1 << 16, 2}},
       {"17 * 1931, no worthwhile split", {32827}},
+      {"prime 100003", {100003}},
+      {"prime 1000003", {1000003}},
+      {"4 * 10007, lines of a prime side by side", {40028}},
+      {"two lines of 2 * 3 * 4001", {24006, 2}},
+      {"32 * 4001 in four steps", {128032}},
   };
   for (const Case &c : cases) {
     const JIX_MEMINT n = c.dims[0];
+    if (sizeof(T) == 4 && n > 200000) continue;  // the longest in double only, for time
     const size_t nt = static_cast<size_t>(n) * (c.dims.size() > 1 ? static_cast<size_t>(c.dims[1]) : 1);
     for (int sign : {-1, 1}) {
-      auto x = random_data(nt, false, 11);
-      auto data = flat<double>(x);
-      jix::fftn_d(data.data(), c.dims.data(), static_cast<int>(c.dims.size()), sign, 0, 0, nullptr, 0, 1);
-      std::vector<CLD> turn(static_cast<size_t>(n));  // exp(sign 2 pi i j / n)
-      for (JIX_MEMINT j = 0; j < n; ++j) {
-        LD ang = sign * 2 * 3.14159265358979323846264338327950288L * static_cast<LD>(j) / n;
-        turn[static_cast<size_t>(j)] = CLD(std::cos(ang), std::sin(ang));
-      }
+      auto data = flat<T>(random_data(nt, false, 11));
+      std::vector<CLD> x(nt);  // the inputs as T holds them
+      for (size_t i = 0; i < nt; ++i) x[i] = CLD(data[2 * i], data[2 * i + 1]);
+      if constexpr (sizeof(T) == 8)
+        jix::fftn_d(data.data(), c.dims.data(), static_cast<int>(c.dims.size()), sign, 0, 0, nullptr, 0, 1);
+      else
+        jix::fftn_f(data.data(), c.dims.data(), static_cast<int>(c.dims.size()), sign, 0, 0, nullptr, 0, 1);
+      const std::vector<CLD> turn = turns(n, sign);
       std::mt19937 gen(5);
       std::uniform_int_distribution<JIX_MEMINT> pick(0, n - 1);
       LD err = 0, mag = 0;
-      for (int t = 0; t < 24; ++t) {
+      const int bins = n > 200000 ? 6 : 24;  // a sum over the longest line takes a while
+      for (int t = 0; t < bins; ++t) {
         const JIX_MEMINT k = t == 0 ? 1 : t == 1 ? n - 1 : pick(gen);
         const size_t line = static_cast<size_t>(t % 2) * (nt / static_cast<size_t>(n) - 1) * static_cast<size_t>(n);
-        CLD sum = 0;
         LD sr = 0, si = 0;
         for (JIX_MEMINT q = 0, j = 0; q < n; ++q, j = j + k >= n ? j + k - n : j + k) {
           const CLD a = x[line + static_cast<size_t>(q)], w = turn[static_cast<size_t>(j)];
           sr += a.real() * w.real() - a.imag() * w.imag();
           si += a.real() * w.imag() + a.imag() * w.real();
         }
-        sum = CLD(sr, si);
-        CLD got(data[2 * (line + static_cast<size_t>(k))], data[2 * (line + static_cast<size_t>(k)) + 1]);
+        const CLD sum(sr, si);
+        const CLD got(data[2 * (line + static_cast<size_t>(k))], data[2 * (line + static_cast<size_t>(k)) + 1]);
         err = std::max(err, std::abs(got - sum));
         mag = std::max(mag, std::abs(sum));
       }
-      EXPECT_LT(err / mag, 4e-16L * std::log2(static_cast<LD>(n)) * 2) << c.what << " sign " << sign;
+      const LD eps = sizeof(T) == 8 ? 4e-16L : 2e-7L;
+      EXPECT_LT(err / mag, eps * std::log2(static_cast<LD>(n)) * 2)
+          << c.what << " sign " << sign << " size " << sizeof(T);
     }
   }
 }
 
+TEST(FftKernel, LongLinesMatchDirectSumAtSampledBins) {
+  expect_long_lines_match_sampled_bins<double>();
+  expect_long_lines_match_sampled_bins<float>();
+}
+
 TEST(FftKernel, SameBitsWithOneAndManyThreads) {
-  const std::vector<std::vector<JIX_MEMINT>> shapes = {{1 << 14},        {1 << 16}, {1 << 15, 2},
-                                                       {3 * 5 * 4 * 64}, {64, 96},  {30, 40, 6}};
+  const std::vector<std::vector<JIX_MEMINT>> shapes = {{1 << 14}, {1 << 16},   {1 << 15, 2}, {3 * 5 * 4 * 64},
+                                                       {64, 96},  {30, 40, 6}, {100003},     {409, 64},
+                                                       {64, 409}, {2, 4001}};
   for (const auto &dims : shapes) {
     size_t nt = 1;
     for (JIX_MEMINT d : dims) nt *= static_cast<size_t>(d);
@@ -259,6 +293,55 @@ TEST(FftKernel, SameBitsWithOneAndManyThreads) {
     EXPECT_EQ(one, many) << dims.size() << " dims";
     JIX_ThreadPoolInit(1);
   }
+}
+
+// An interrupt that arrives while a line of a large prime length is being
+// transformed stops the convolution part way, on one thread and on the
+// pool: the line's plan returns with the interrupt left to the interpreter
+// and a result that is not the whole transform (it is left undefined).
+TEST(FftKernel, InterruptStopsALargePrimeLinePartWay) {
+  using Clock = std::chrono::steady_clock;
+  using jix::fft_detail::Cx;
+  const JIX_MEMINT n = 1000003;
+  const jix::fft_detail::LinePlan<double> plan(n, -1);
+  std::vector<Cx<double>> x(static_cast<size_t>(n));
+  for (size_t i = 0; i < x.size(); ++i) x[i] = {std::sin(0.1 * static_cast<double>(i)), 0.5};
+  auto same = [](const std::vector<Cx<double>> &a, const std::vector<Cx<double>> &b) {
+    return std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0;
+  };
+  for (int threads : {1, 4}) {
+    JIX_ThreadPoolInit(threads);
+    auto whole = x;
+    std::vector<Cx<double>> scratch(x.size());
+    const auto t0 = Clock::now();
+    plan.run(whole.data(), scratch.data(), 1, threads);
+    const auto took = Clock::now() - t0;
+    // The interrupt a tenth of the way in; a try where it came late (after
+    // half the time a whole transform takes) does not count.
+    bool tried = false;
+    for (int attempt = 0; attempt < 5 && !tried; ++attempt) {
+      auto data = x;
+      std::vector<Cx<double>> zeros(x.size());
+      const auto started = Clock::now();
+      Clock::time_point raised;
+      std::thread interrupter([&] {
+        std::this_thread::sleep_for(took / 10);
+        raised = Clock::now();
+        JIX_BailOut(1);
+      });
+      plan.run(data.data(), zeros.data(), 1, threads);
+      const auto ended = Clock::now();
+      interrupter.join();
+      const bool pending = jix::interrupt_pending();
+      jix::set_interp_state(jix::kInterpRunning);
+      if (raised >= ended || raised - started > took / 2) continue;
+      tried = true;
+      EXPECT_TRUE(pending) << threads << " threads";
+      EXPECT_FALSE(same(data, whole)) << threads << " threads";
+    }
+    EXPECT_TRUE(tried) << threads << " threads";
+  }
+  JIX_ThreadPoolInit(1);
 }
 
 // The transform from one array into another has the bits of copying and
@@ -281,6 +364,9 @@ TEST(FftKernel, FromSourceGivesTheBitsOfInPlace) {
       {"64 x 96, second", {64, 96}, 0, 2, -1},
       {"64 x 96 real", {64, 96}, 1, 0, -1},
       {"1 x 1", {1, 1}, 0, 0, -1},
+      {"prime 10007", {10007}, 0, 0, -1},
+      {"real 2 * 409", {818}, 1, 0, -1},
+      {"401 x 3, first", {401, 3}, 0, 1, 4},
   };
   for (const Case &c : cases) {
     size_t nt = 1;
@@ -457,7 +543,8 @@ template <class T> void expect_same_bits_as_reference() {
       {{2 * 27 * 25}, 0}, {{64 * 9 * 5}, 0}, {{16 * 3 * 125}, 0}, {{1 << 12}, 0},    {{36, 75}, 0},
       {{1000, 40}, 0},   {{45, 1000}, 0},    {{7, 11, 13}, 0},  {{20, 9, 25}, 0},   {{45, 25, 9}, 2},
       {{30, 1, 49}, 0},  {{6, 250}, 2},      {{250, 6}, 1},     {{17, 19}, 0},      {{5, 3, 2, 7}, 0},
-      {{101}, 0},        {{3, 101}, 2},      {{11, 67}, 0},     {{2 * 1013}, 0},
+      {{101}, 0},        {{3, 101}, 2},      {{11, 67}, 0},     {{2 * 1013}, 0},    {{397}, 0},
+      {{401}, 0},        {{2 * 409}, 0},     {{5, 401}, 2},     {{401, 3}, 0},      {{3 * 401, 7}, 1},
   };
   // clang-format on
   for (const Case &c : cases) {
@@ -483,6 +570,73 @@ template <class T> void expect_same_bits_as_reference() {
 TEST(FftKernel, VectorKernelsGiveTheBitsOfTheElementLoops) {
   expect_same_bits_as_reference<double>();
   expect_same_bits_as_reference<float>();
+}
+
+// FFT against the direct sum: every length 1 to 64 and longer ones made of
+// each kind of factor (the passes of 2, 3, 4 and 5, the general pass of a
+// small prime, the convolution of a large one, and mixtures of them), along
+// every dimension of arrays of one to three dimensions and along all at
+// once, real and complex data of both precisions, forward (divided by N) and
+// inverse. The data are single-precision values, so that the reference is
+// exact for both precisions.
+TEST(FftRoutine, MatchesDirectSumForEveryShapeTypeAndDirection) {
+  std::vector<std::vector<JIX_MEMINT>> shapes;
+  for (JIX_MEMINT n = 1; n <= 64; ++n) shapes.push_back({n});
+  for (JIX_MEMINT n : {96, 100, 128, 243, 250, 343, 397, 401, 625, 818, 840, 1001, 1009, 1203, 1604, 2048})
+    shapes.push_back({n});
+  const std::vector<std::vector<JIX_MEMINT>> more = {
+      {2, 2},    {2, 3},    {3, 2},    {1, 2},    {1, 1, 3},  {4, 6},      {5, 4},     {7, 2},
+      {2, 9},    {16, 15},  {13, 11},  {409, 2},  {3, 401},   {2, 2, 2},   {3, 2, 5},  {2, 1, 2},
+      {4, 3, 2}, {5, 7, 3}, {6, 1, 4}, {1, 2, 3}, {8, 9, 10}, {2, 401, 2}, {3, 2, 409}};
+  shapes.insert(shapes.end(), more.begin(), more.end());
+  const int types[] = {JIX_TYP_FLOAT, JIX_TYP_DOUBLE, JIX_TYP_COMPLEX, JIX_TYP_DCOMPLEX};
+  std::mt19937 gen(31);
+  std::uniform_real_distribution<float> u(-1, 1);
+  for (const auto &dims : shapes) {
+    size_t nt = 1;
+    for (JIX_MEMINT d : dims) nt *= static_cast<size_t>(d);
+    std::vector<CLD> x(nt);
+    for (auto &v : x) v = CLD(u(gen), u(gen));
+    std::vector<CLD> real = x;
+    for (auto &v : real) v = CLD(v.real(), 0);
+    for (int sel = 0; sel <= static_cast<int>(dims.size()); ++sel)
+      for (int type : types)
+        for (int dir : {-1, 1}) {
+          const bool cx = imagetest::is_complex(type), single = type == JIX_TYP_FLOAT || type == JIX_TYP_COMPLEX;
+          std::vector<CLD> want = direct(cx ? x : real, dims, dir, sel);
+          LD n = 1;
+          for (size_t d = 0; d < dims.size(); ++d)
+            if (sel == 0 || sel == static_cast<int>(d) + 1) n *= static_cast<LD>(dims[d]);
+          if (dir < 0)
+            for (auto &v : want) v /= n;
+          std::vector<LD> in;
+          for (const CLD &v : x) {
+            in.push_back(v.real());
+            if (cx) in.push_back(v.imag());
+          }
+          std::string shape;
+          for (JIX_MEMINT d : dims) shape += std::to_string(d) + " ";
+          SCOPED_TRACE("dims " + shape + "dimension " + std::to_string(sel) + " type " + std::to_string(type) +
+                       " direction " + std::to_string(dir));
+          jixtest::Call call;
+          call.arg(imagetest::make(call, type, dims, in)).arg(call.own(JIX_GettmpLong(dir)));
+          JIX_VPTR r = nullptr;
+          ASSERT_EQ(jixtest::raised_code(
+                        [&] { r = call.kw("DIMENSION", call.own(JIX_GettmpLong(sel))).fun(jix::fn_fft); }),
+                    0);
+          ASSERT_EQ(r->type, single ? JIX_TYP_COMPLEX : JIX_TYP_DCOMPLEX);
+          const std::vector<LD> got = imagetest::values(r);
+          ASSERT_EQ(got.size(), 2 * nt);
+          LD err = 0, mag = 0;
+          for (size_t i = 0; i < nt; ++i) {
+            err = std::max(err, std::abs(CLD(got[2 * i], got[2 * i + 1]) - want[i]));
+            mag = std::max(mag, std::abs(want[i]));
+          }
+          // A few units of rounding (of the result's precision) per pass.
+          const LD eps = single ? 6e-8L : 1.2e-16L;
+          EXPECT_LE(err, eps * (2 * std::log2(n + 1) + 4) * mag);
+        }
+  }
 }
 
 TEST(FftFactor, ListsFromTheFactoringRule) {

@@ -18,6 +18,7 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kUlp = std::numeric_limits<double>::epsilon();
+constexpr double kMinNormal = std::numeric_limits<double>::min();
 
 struct Real1Case {
   const char *kernel;
@@ -38,17 +39,36 @@ struct Complex2Case {
 
 #include "math/special_reference_table.inc"
 
-// Relative tolerance and absolute slack of one kernel.
+// Relative tolerance and absolute slack of one kernel, and the relative
+// tolerance's growth with the square of the arguments (the normal integral
+// takes x / sqrt 2 rounded, an error that its value far in the lower tail,
+// about exp(-x^2 / 2), grows by x^2).
 struct Tolerance {
   const char *kernel;
-  double rel, abs;
+  double rel, abs, per_square = 0;
 };
 constexpr Tolerance kTolerances[] = {
-    {"erf", 2 * kUlp, 0},         {"erfc", 4 * kUlp, 0},      {"erfcx", 4 * kUlp, 0},  {"gamma", 4 * kUlp, 0},
-    {"lngamma", 4 * kUlp, 1e-16}, {"igamma", 1e-12, 0},       {"expint", 5e-11, 0},    {"beselj", 4 * kUlp, 1e-16},
-    {"besely", 4 * kUlp, 1e-16},  {"beseli", 4 * kUlp, 0},    {"beselk", 4 * kUlp, 0}, {"voigt", 2e-6, 1e-9},
-    {"cgamma", 1e-13, 0},         {"clngamma", 1e-13, 1e-15}, {"cerf", 1e-11, 0},      {"cerfc", 1e-11, 0},
-    {"cerfcx", 1e-11, 0},         {"cigamma", 1e-11, 0},
+    {"erf", 2 * kUlp, 0},
+    {"erfc", 4 * kUlp, 0},
+    {"erfcx", 4 * kUlp, 0},
+    {"gamma", 4 * kUlp, 0},
+    {"lngamma", 4 * kUlp, 1e-16},
+    {"igamma", 1e-12, 0},
+    {"expint", 5e-11, 0},
+    {"beselj", 4 * kUlp, 1e-16},
+    {"besely", 4 * kUlp, 1e-16},
+    {"beseli", 4 * kUlp, 0},
+    {"beselk", 4 * kUlp, 0},
+    {"voigt", 2e-6, 1e-9},
+    {"cgamma", 1e-13, 0},
+    {"clngamma", 1e-13, 1e-15},
+    {"cerf", 1e-11, 0},
+    {"cerfc", 1e-11, 0},
+    {"cerfcx", 1e-11, 0},
+    {"cigamma", 1e-11, 0},
+    // Values below the smallest normal double are 0, as erfc gives them.
+    {"gaussint", 6 * kUlp, kMinNormal, kUlp},
+    {"gaussint2", 8 * kUlp, kMinNormal, kUlp},
 };
 
 Tolerance tolerance(const char *kernel) {
@@ -58,14 +78,16 @@ Tolerance tolerance(const char *kernel) {
   return {kernel, 0, 0};
 }
 
-// Same infinity or NaN, else within the kernel's tolerance.
-::testing::AssertionResult close(const char *kernel, double got, double ref) {
+// Same infinity or NaN, else within the kernel's tolerance for arguments
+// whose squares sum to square.
+::testing::AssertionResult close(const char *kernel, double got, double ref, double square = 0) {
   if (std::isnan(ref) || std::isinf(ref)) {
     if ((std::isnan(ref) && std::isnan(got)) || got == ref) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got " << got << ", expected " << ref;
   }
   Tolerance t = tolerance(kernel);
-  double err = std::fabs(got - ref), allowed = t.rel * std::fabs(ref) + t.abs;
+  const double rel = t.per_square ? t.rel + t.per_square * square : t.rel;
+  double err = std::fabs(got - ref), allowed = rel * std::fabs(ref) + t.abs;
   if (err <= allowed) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << std::scientific << "got " << got << ", expected " << ref
                                        << ", relative error " << err / std::fabs(ref);
@@ -75,6 +97,7 @@ double real1(const std::string &k, double x) {
   if (k == "erf") return JIX_ErfElement(x);
   if (k == "erfc") return JIX_ErfcElement(x);
   if (k == "erfcx") return JIX_ErfcxElement(x);
+  if (k == "gaussint") return JIX_GaussInt1(x);
   if (k == "gamma") return JIX_GammaElement(x);
   return JIX_LogGammaElement(x);
 }
@@ -88,19 +111,20 @@ double real2(const std::string &k, double a, double b, int *status) {
   if (k == "besely") return JIX_BeselYCallback(a, b, eps, itmax, status);
   if (k == "beseli") return JIX_BeselICallback(a, b, eps, itmax, status);
   if (k == "beselk") return JIX_BeselKCallback(a, b, eps, itmax, status);
+  if (k == "gaussint2") return JIX_GaussInt2(a, b);
   return JIX_VoigtElement(a, b);
 }
 
 TEST(SpecialAccuracy, RealOneArgumentKernelsMatchReferences) {
   for (const Real1Case &c : kReal1Cases)
-    EXPECT_TRUE(close(c.kernel, real1(c.kernel, c.x), c.ref)) << c.kernel << "(" << c.x << ")";
+    EXPECT_TRUE(close(c.kernel, real1(c.kernel, c.x), c.ref, c.x * c.x)) << c.kernel << "(" << c.x << ")";
 }
 
 TEST(SpecialAccuracy, RealTwoArgumentKernelsMatchReferences) {
   for (const Real2Case &c : kReal2Cases) {
     int status = 0;
     double got = real2(c.kernel, c.a, c.b, &status);
-    EXPECT_TRUE(close(c.kernel, got, c.ref)) << c.kernel << "(" << c.a << ", " << c.b << ")";
+    EXPECT_TRUE(close(c.kernel, got, c.ref, c.a * c.a + c.b * c.b)) << c.kernel << "(" << c.a << ", " << c.b << ")";
     EXPECT_GE(status, 0) << c.kernel << "(" << c.a << ", " << c.b << ")";
   }
 }

@@ -14,8 +14,9 @@ transpose  TRANSPOSE of every numeric type, with and without a permutation
            of two, three and four dimensions, and an array large enough to
            go over the pool; against numpy.transpose, byte for byte.
 fft        FFT of real and complex data in both precisions, forward and
-           inverse, over all dimensions and along one, prime and long
-           lengths; against numpy.fft (forward divided by N).
+           inverse, over all dimensions and along one, prime (large ones
+           too), long and length-2 lengths; against numpy.fft (forward
+           divided by N).
 
 Usage: check_numpy_arrays.py JIX_PROGRAM {products|transpose|fft}
 """
@@ -234,7 +235,12 @@ def fft(program):
              ('realdim1', 5, (64, 48), ', dimension=1', 1), ('cinv2d', 6, (128, 96), '', 1),
              ('d1000sq', 9, (1000, 1000), '', -1), ('c1024sq', 6, (1024, 1024), '', -1),
              ('cinv1000', 6, (40, 1000), '', 1), ('dthree', 9, (45, 25, 9), '', 1), ('codd', 6, (77, 91), '', -1),
-             ('doddmid', 9, (7, 11, 13), ', dimension=2', -1), ('d2p7m3p5', 9, (3 * 128 * 125,), '', 1)]
+             ('doddmid', 9, (7, 11, 13), ', dimension=2', -1), ('d2p7m3p5', 9, (3 * 128 * 125,), '', 1),
+             ('real2', 5, (2,), '', -1), ('realf2dim2', 4, (3, 2, 5), ', dimension=2', -1),
+             ('realf2dim1', 4, (2, 7), ', dimension=1', -1), ('dprime10007', 9, (10007,), '', -1),
+             ('cprime100003', 6, (100003,), '', -1), ('dprime100003inv', 9, (100003,), '', 1),
+             ('dprime1000003', 9, (1000003,), '', -1), ('realprime2x', 5, (2 * 100003,), '', -1),
+             ('cprimedim2', 6, (3, 4001), ', dimension=2', 1), ('dprimelines', 9, (409, 64), '', -1)]
     with tempfile.TemporaryDirectory() as d:
         s = Session(d)
         for tag, code, shape, kw, direction in cases:

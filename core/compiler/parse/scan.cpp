@@ -323,10 +323,11 @@ ParseNode *Scanner::scan_number() {
         pos_ = p;
         while (pos_ < line_.size() && std::isdigit(static_cast<unsigned char>(line_[pos_]))) ++pos_;
         is_float = true;
-      } else if (is_float || !(p < line_.size() && name_char(line_[p]))) {
-        // "1.5D", "2E": the exponent letter alone gives the type.
+      } else if (const size_t q = pos_ + 1; is_float || !(q < line_.size() && name_char(line_[q]))) {
+        // "1.5D", "2E": the exponent letter alone gives the type. A sign
+        // with no digit after it is not the exponent's: "2d-x" is 2d - x.
         exp = c;
-        pos_ = p;
+        pos_ = q;
         is_float = true;
       }
     }

@@ -116,6 +116,42 @@ TEST(Scanner, FloatingLiterals) {
   }
 }
 
+// An exponent letter whose sign has no digit after it ends the number: the
+// letter gives the type and the sign is the next operator.
+TEST(Scanner, ExponentSignWithoutDigitsEndsTheNumber) {
+  struct Case {
+    const char *text, *number;
+    int type;
+    std::vector<int> rest;  // the token kinds after the number
+  };
+  const Case cases[] = {
+      {"2d-x", "2d", JIX_TYP_DOUBLE, {T_ADDOP, T_IDENT, T_SEP, 0}},
+      {"1.5d+x", "1.5d", JIX_TYP_DOUBLE, {T_ADDOP, T_IDENT, T_SEP, 0}},
+      {"2e-x", "2e", JIX_TYP_FLOAT, {T_ADDOP, T_IDENT, T_SEP, 0}},
+      {"1.e-x", "1.e", JIX_TYP_FLOAT, {T_ADDOP, T_IDENT, T_SEP, 0}},
+      {"2D-(3)", "2D", JIX_TYP_DOUBLE, {T_ADDOP, '(', T_CONST, ')', T_SEP, 0}},
+      {"2e+", "2e", JIX_TYP_FLOAT, {T_ADDOP, T_SEP, 0}},
+      {"2d-3", "2d-3", JIX_TYP_DOUBLE, {T_SEP, 0}},
+      {"2e", "2e", JIX_TYP_FLOAT, {T_SEP, 0}},
+      {"2d - x", "2d", JIX_TYP_DOUBLE, {T_ADDOP, T_IDENT, T_SEP, 0}},
+      {"2l-x", "2l", JIX_TYP_LONG, {T_ADDOP, T_IDENT, T_SEP, 0}},
+      {"2ul-x", "2ul", JIX_TYP_ULONG, {T_ADDOP, T_IDENT, T_SEP, 0}},
+      {"'7'o-x", "'7'o", JIX_TYP_INT, {T_ADDOP, T_IDENT, T_SEP, 0}},
+      {"'2e'x-x", "'2e'x", JIX_TYP_INT, {T_ADDOP, T_IDENT, T_SEP, 0}},
+  };
+  for (const Case &c : cases) {
+    auto t = scan({c.text});
+    ASSERT_FALSE(t.empty()) << c.text;
+    EXPECT_EQ(t[0].kind, T_CONST) << c.text;
+    EXPECT_EQ(t[0].text, c.number) << c.text;
+    EXPECT_EQ(t[0].type, c.type) << c.text;
+    std::vector<int> rest;
+    for (size_t i = 1; i < t.size(); ++i) rest.push_back(t[i].kind);
+    EXPECT_EQ(rest, c.rest) << c.text;
+  }
+  EXPECT_DOUBLE_EQ(token_value(constant("2d-3")).v.d, 0.002);
+}
+
 TEST(Scanner, RangeErrorsAreCompileErrors) {
   const char *cases[] = {"256b", "32768s", "65536u", "2147483648l", "4294967296ul", "99999999999999999999"};
   for (const char *c : cases) {
