@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "geometry/maps.hpp"
+#include "compiler/interp/keywords.hpp"
 #include "geometry/maps_draw.hpp"
 #include "geometry/maps_gctp.hpp"
 #include "host/tpool.hpp"
@@ -155,12 +156,7 @@ JIX_VPTR project(int argc, JIX_VPTR argv[], char *argk, bool forward) {
   ProjectKw kw{};
   JIX_VPTR plain[2] = {};
   argc = JIX_KWProcessByOffset(argc, argv, argk, kProjectKeywords, plain, forward ? 2 : 1, &kw);
-  struct KwRelease {
-    ProjectKw &kw;
-    ~KwRelease() {
-      if (kw._jix_kw_free) JIX_KWFree();
-    }
-  } release{kw};
+  KwFree release{kw._jix_kw_free};
   JIX_MAP *map = &map_sysv_record();
   if (kw.map_structure) {
     map = map_given_record(kw.map_structure);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/interp/keywords.hpp"
 #include "host/mapping_guard.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/names/rbtree.hpp"
@@ -219,14 +220,10 @@ const JIX_KW_ITEM kKeywords[] = {
 // Keyword processing for one call; JIX_KWFree when the call ends, however.
 struct KeywordScope {
   ShmKeywords kw{};
+  KwFree free{kw._jix_kw_free};  // made first: it frees also when the processing raises
   int argc;
   KeywordScope(int n, JIX_VPTR argv[], char *argk, int mask)
       : argc(JIX_KWProcessByOffset(n, argv, argk, kKeywords, argv, mask, &kw)) {}
-  ~KeywordScope() {
-    if (kw._jix_kw_free) JIX_KWFree();
-  }
-  KeywordScope(const KeywordScope &) = delete;
-  KeywordScope &operator=(const KeywordScope &) = delete;
 
   // The type the keywords ask for, or 0 when none; two of them conflict.
   // Only numeric types can live in a segment.

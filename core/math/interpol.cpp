@@ -57,12 +57,7 @@ extern "C" JIX_VPTR JIX_interpolate(int argc, JIX_VPTR argv[], char *argk) {
   using namespace jix;
   JIX_INTERP_WORK w;
   std::memset(&w, 0, sizeof w);
-  struct KwRelease {
-    JIX_INTERP_WORK &w;
-    ~KwRelease() {
-      if (w.kw_free) JIX_KWFree();
-    }
-  } release{w};
+  KwFree release{w.kw_free};
   const int n = JIX_KWProcessByOffset(argc, argv, argk, kInterpKw, nullptr, 1, &w);
   const int k = n - 1;
   if (w.cubic_set) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/strings/string_text.hpp"
+#include "compiler/interp/keywords.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/table/wid_w_cb_table.hpp"
 #include "widgets/widgets_control.hpp"
@@ -660,13 +661,6 @@ uint64_t align_bit(int value, bool base) {
 
 int pixels(double value, double factor) { return static_cast<int>(value * factor); }
 
-struct KwFree {
-  int flag = 0;
-  ~KwFree() {
-    if (flag) JIX_KWFree();
-  }
-};
-
 }  // namespace
 
 WIDGET_CREATE_ARGS &widget_create_args() { return g_args; }
@@ -691,9 +685,9 @@ JIX_VPTR widget_create(int type, int argc, JIX_VPTR argv[], char *argk) {
     default: break;
   }
   // 2. The keywords this type takes.
-  KwFree kw_free;
+  KwFreeScope kw_free;
   JIX_VPTR plain[2] = {nullptr, nullptr};
-  const int n_plain = JIX_KWProcessByAddr(argc, argv, argk, keyword_table(), plain, 1 << type, &kw_free.flag);
+  const int n_plain = JIX_KWProcessByAddr(argc, argv, argk, keyword_table(), plain, 1 << type, &kw_free.kw_free);
   g_args.flags = static_cast<uint32_t>(g_words[kWordFlags]) | static_cast<uint32_t>(g_words[kWordStyle]) << 16;
   const bool has_parent = n_plain > 0;
   Temps temps;

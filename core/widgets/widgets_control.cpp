@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/interp/keywords.hpp"
 #include "runtime/strings/string_text.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
@@ -1119,13 +1120,6 @@ bool Control::widget_part() {
   return true;
 }
 
-struct KwRelease {
-  Record &k;
-  ~KwRelease() {
-    if (k._jix_kw_free) JIX_KWFree();
-  }
-};
-
 }  // namespace
 }  // namespace jix
 
@@ -1140,7 +1134,7 @@ void JIX_widget_control(int argc, JIX_VPTR argv[], char *argk) {
   std::memset(record.get(), 0, sizeof(Record));
   JIX_VPTR plain[1] = {nullptr};
   const int n_plain = JIX_KWProcessByOffset(argc, argv, argk, keyword_table(), plain, 1, record.get());
-  KwRelease release{*record};
+  KwFree release{record->_jix_kw_free};
   Control c(*record, t);
   // 2. - 4.
   if (c.given(kw_EVENT_BREAK) && c.l(kw_EVENT_BREAK)) widget_set_event_break();

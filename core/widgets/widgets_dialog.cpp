@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/interp/keywords.hpp"
 #include "runtime/strings/string_text.hpp"
 #include "ograph/dest/printer/gprinter.hpp"
 #include "ograph/dest/srcdest.hpp"
@@ -19,13 +20,6 @@
 
 namespace jix {
 namespace {
-
-struct KwFree {
-  int *flag;
-  ~KwFree() {
-    if (*flag) JIX_KWFree();
-  }
-};
 
 
 // The record of a nonzero widget ID (-655 for an unknown one), else null.
@@ -92,7 +86,7 @@ JIX_VPTR dialog_message(int argc, JIX_VPTR argv[], char *argk) {
   Keywords kw{};
   JIX_VPTR plain[1] = {nullptr};
   JIX_KWProcessByOffset(argc, argv, argk, kTable, plain, 1, &kw);
-  KwFree kw_free{&kw._jix_kw_free};
+  KwFree kw_free{kw._jix_kw_free};
   DIALOG_MESSAGE_ARGS a{};
   a.kind = kw.kind_given && kw.kind <= DIALOG_MESSAGE_INFORMATION ? kw.kind : DIALOG_MESSAGE_WARNING;
   a.buttons = kw.buttons;
@@ -144,7 +138,7 @@ JIX_VPTR printer_dialog(int argc, JIX_VPTR argv[], char *argk, bool setup) {
   Keywords kw{};
   JIX_VPTR plain[1] = {nullptr};
   const int n = JIX_KWProcessByOffset(argc, argv, argk, kTable, plain, 1, &kw);
-  KwFree kw_free{&kw._jix_kw_free};
+  KwFree kw_free{kw._jix_kw_free};
   JIX_HEAPVAR *object = nullptr;
   void *context = nullptr;
   if (n > 0 && plain[0]) {
@@ -270,7 +264,7 @@ JIX_VPTR dialog_pickfile(int argc, JIX_VPTR argv[], char *argk) {
       {nullptr, 0, 0, 0, nullptr, nullptr}};
   Keywords kw{};
   JIX_KWProcessByOffset(argc, argv, argk, kTable, nullptr, 1, &kw);
-  KwFree kw_free{&kw._jix_kw_free};
+  KwFree kw_free{kw._jix_kw_free};
   DIALOG_PICKFILE_ARGS a{};
   a.flags = kw.flags;
   if ((a.flags & DIALOG_PICK_MULTIPLE_FILES) && (a.flags & DIALOG_PICK_DIRECTORY)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compiler/interp/executive.hpp"
+#include "compiler/interp/keywords.hpp"
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
 #include "ograph/roi/itevent.hpp"
@@ -356,12 +357,7 @@ JIX_VPTR JIX_widget_event(int argc, JIX_VPTR argv[], char *argk) {
   Keywords kw{};
   JIX_VPTR plain[1] = {nullptr};
   const int n = JIX_KWProcessByOffset(argc, argv, argk, kTable, plain, 1, &kw);
-  struct KwFree {
-    int *flag;
-    ~KwFree() {
-      if (*flag) JIX_KWFree();
-    }
-  } kw_free{&kw._jix_kw_free};
+  KwFree kw_free{kw._jix_kw_free};
   Run r;
   r.nowait = kw.nowait != 0;
   r.break_on_expose = kw.break_on_expose != 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/strings/string_text.hpp"
+#include "compiler/interp/keywords.hpp"
 #include "widgets/wid_propsheet.hpp"
 #include "windows/tree/w_dragdrop.hpp"
 #include "widgets/wid_tbl.hpp"
@@ -360,13 +361,6 @@ const JIX_KW_ITEM *keyword_table() {
   made = true;
   return table;
 }
-
-struct KwRelease {
-  Record &k;
-  ~KwRelease() {
-    if (k._jix_kw_free) JIX_KWFree();
-  }
-};
 
 JIX_STRING make_string(const std::string &text) {
   JIX_STRING s{};
@@ -854,7 +848,7 @@ JIX_VPTR widget_info(int argc, JIX_VPTR argv[], char *argk) {
   std::memset(record.get(), 0, sizeof(Record));
   JIX_VPTR plain[1] = {nullptr};
   const int n_plain = JIX_KWProcessByOffset(argc, argv, argk, keyword_table(), plain, 1, record.get());
-  KwRelease release{*record};
+  KwFree release{record->_jix_kw_free};
   Info info(*record, t);
   return info.run(n_plain, plain[0]);
 }

@@ -14,6 +14,7 @@
 #include "compiler/interp/frame.hpp"
 #include "compiler/devtools/help.hpp"
 #include "compiler/interp/interp.hpp"
+#include "compiler/interp/keywords.hpp"
 #include "compiler/interp/problk.hpp"
 #include "files/streams/stdunits.hpp"
 #include "host/uicb.hpp"
@@ -316,7 +317,7 @@ void breakpoint_routine(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR args[2] = {nullptr, nullptr};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1);
   int n = JIX_KWProcessByOffset(argc, argv, argk, table, plain.data(), 1, &kw);
-  KwRelease<Kw> release{kw};
+  KwFree release{kw._jix_kw_free};
   for (int i = 0; i < n && i < 2; ++i) args[i] = plain[static_cast<size_t>(i)];
   std::string condition = kw.condition_given && kw.condition.slen ? std::string(kw.condition.s) : std::string();
   bool enabled = !kw.disable;

@@ -20,16 +20,6 @@ struct HelpOptions {
   bool undocumented = false;      // UNDOCUMENTED
 };
 
-// Releases at scope end what keyword processing kept for the record kw
-// (its first field says whether JIX_KWFree is due), also when an error
-// unwinds.
-template <class Kw> struct KwRelease {
-  Kw &kw;
-  ~KwRelease() {
-    if (kw._jix_kw_free) JIX_KWFree();
-  }
-};
-
 // Output flags of the HELP lines.
 constexpr int kHelpMore = JIX_TOUT_F_MORE;                      // pageable
 constexpr int kHelpLine = JIX_TOUT_F_MORE | JIX_TOUT_F_NLPOST;  // pageable, line ended

@@ -360,7 +360,7 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk) {
   HelpKeywords kw{};
   std::vector<JIX_VPTR> args(static_cast<size_t>(argc) + 1);
   int n = JIX_KWProcessByOffset(argc, argv, argk, kHelpTable, args.data(), 1, &kw);
-  KwRelease<HelpKeywords> release{kw};
+  KwFree release{kw._jix_kw_free};
   HelpOptions options;
   std::string pattern;
   if (kw.names_given) {

@@ -155,7 +155,7 @@ JIX_VPTR routine_query(int argc, JIX_VPTR argv[], char *argk, int mask) {
   InfoKeywords kw{};
   std::vector<JIX_VPTR> args(static_cast<size_t>(argc) + 1);
   int n = JIX_KWProcessByOffset(argc, argv, argk, kInfoTable, args.data(), mask, &kw);
-  KwRelease<InfoKeywords> release{kw};
+  KwFree release{kw._jix_kw_free};
   bool names_fn = mask == kNames;
   if (names_fn && (kw.fetch_given || kw.store_given)) {
     if (n < (kw.store_given ? 2 : 1)) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "compiler/devtools/rline.hpp"
+#include "compiler/interp/keywords.hpp"
 
 namespace jix {
 namespace {
@@ -245,12 +246,7 @@ void define_key(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[2] = {};
   JIX_RlineSetStdinOptions(2);
   int n = JIX_KWProcessByOffset(argc, argv, argk, kw_pars, plain, 1, &kw);
-  struct Free {
-    int &flag;
-    ~Free() {
-      if (flag) JIX_KWFree();
-    }
-  } free_kw{kw._jix_kw_free};
+  KwFree free_kw{kw._jix_kw_free};
   if (kw.control && kw.escape_given) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
   if (n < 1) return;
   std::string name = JIX_VarGetString(plain[0]);

@@ -288,7 +288,7 @@ void profiler_routine(int argc, JIX_VPTR argv[], char *argk) {
       {nullptr, 0, 0, 0, nullptr, nullptr}};
   JIX_VPTR plain[1] = {nullptr};
   int n = JIX_KWProcessByOffset(argc, argv, argk, table, plain, 1, &kw);
-  KwRelease<Kw> release{kw};
+  KwFree release{kw._jix_kw_free};
   if (kw.reset) {
     JIX_prf_reset_profiler();
     return;
@@ -344,7 +344,7 @@ JIX_VPTR fn_code_coverage(int argc, JIX_VPTR argv[], char *argk) {
       {nullptr, 0, 0, 0, nullptr, nullptr}};
   JIX_VPTR plain[1] = {nullptr};
   JIX_KWProcessByOffset(argc, argv, argk, table, plain, 1, &kw);
-  KwRelease<Kw> release{kw};
+  KwFree release{kw._jix_kw_free};
   JIX_VPTR arg = plain[0];
   if (arg->type != JIX_TYP_STRING || (arg->flags & JIX_VAR_NOSCALAR_MASK)) JIX_MessageVE_REQSTR(arg, MSG_LONGJMP);
   if (kw.executed) JIX_VarCopy(JIX_GettmpLong(-1), kw.executed);

@@ -209,10 +209,6 @@ const JIX_KW_ITEM kPclKeywords[] = {
     {nullptr, 0, 0, 0, nullptr, nullptr},
 };
 
-struct KwFree {
-  JIX_KW_RESULT_FIRST_FIELD;
-};
-
 JIX_LONG snap_resolution(JIX_LONG v, JIX_LONG &dash_scale) {
   static constexpr JIX_LONG kSteps[] = {75, 100, 150};
   for (int i = 0; i < 3; ++i)
@@ -487,9 +483,9 @@ void JIX_PCLEmpty(void) {
 void JIX_PCLLoadColors(int, int) {}
 
 void JIX_PCLDevice(int argc, JIX_VPTR *argv, char *argk) {
-  jix::KwScope<jix::KwFree> scope;
+  jix::KwFreeScope scope;
   g_kw = jix::PclKeywords{};
-  JIX_KWProcessByAddr(argc, argv, argk, jix::kPclKeywords, nullptr, 1, &scope.kw._jix_kw_free);
+  JIX_KWProcessByAddr(argc, argv, argk, jix::kPclKeywords, nullptr, 1, &scope.kw_free);
   JIX_DEVICE &d = jix::pcl_device();
   if (g_kw.n_char_size == 2) {
     d.x_ch_size = g_kw.char_size[0];

@@ -153,10 +153,6 @@ const JIX_KW_ITEM kPrinterKeywords[] = {
     {nullptr, 0, 0, 0, nullptr, nullptr},
 };
 
-struct KwFree {
-  JIX_KW_RESULT_FIRST_FIELD;
-};
-
 JIX_TT_FONT_CONTEXT *font_context() {
   if (!g_state.tt_context) g_state.tt_context = JIX_ttFontContextGet(&printer_device());
   return static_cast<JIX_TT_FONT_CONTEXT *>(g_state.tt_context);
@@ -411,9 +407,9 @@ void JIX_PrinterApplyDevMode(JIX_PRINTER_SETTINGS *settings, JIX_PRINTER_NAMES *
 
 void JIX_PRINTERDevice(int argc, JIX_VPTR *argv, char *argk) {
   jix::need_context();
-  jix::KwScope<jix::KwFree> scope;
+  jix::KwFreeScope scope;
   g_kw = jix::PrinterKeywords{};
-  JIX_KWProcessByAddr(argc, argv, argk, jix::kPrinterKeywords, nullptr, 1, &scope.kw._jix_kw_free);
+  JIX_KWProcessByAddr(argc, argv, argk, jix::kPrinterKeywords, nullptr, 1, &scope.kw_free);
   JIX_DEVICE &d = jix::printer_device();
   if (g_kw.n_char_size == 2) {
     d.x_ch_size = g_kw.char_size[0];

@@ -216,10 +216,6 @@ const JIX_KW_ITEM kPsKeywords[] = {
     {nullptr, 0, 0, 0, nullptr, nullptr},
 };
 
-struct KwFree {
-  JIX_KW_RESULT_FIRST_FIELD;
-};
-
 JIX_TT_FONT_CONTEXT *font_context() {
   if (!g_ps.tt_context) g_ps.tt_context = JIX_ttFontContextGet(&ps_device());
   return static_cast<JIX_TT_FONT_CONTEXT *>(g_ps.tt_context);
@@ -500,9 +496,9 @@ void JIX_PSEmpty(void) {
 void JIX_PSLoadColors(int, int) { g_ps.cur_color = -1; }
 
 void JIX_PSDevice(int argc, JIX_VPTR *argv, char *argk) {
-  jix::KwScope<jix::KwFree> scope;
+  jix::KwFreeScope scope;
   g_kw.filename = g_kw.output = g_kw.set_font = JIX_STRING{};
-  JIX_KWProcessByAddr(argc, argv, argk, jix::kPsKeywords, nullptr, 1, &scope.kw._jix_kw_free);
+  JIX_KWProcessByAddr(argc, argv, argk, jix::kPsKeywords, nullptr, 1, &scope.kw_free);
   JIX_DEVICE &d = jix::ps_device();
   const int family = jix::requested_family();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dgraphics/coord/coord.hpp"
+#include "compiler/interp/keywords.hpp"
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/plots/plots.hpp"
 #include "math/nr_driv.hpp"
@@ -92,12 +93,7 @@ void pro_usersym(int argc, JIX_VPTR argv[], char *argk) {
   g_next.thick = 1.0f;
   int kw_free = 0;
   JIX_VPTR plain[2] = {};
-  struct Free {
-    int &flag;
-    ~Free() {
-      if (flag) JIX_KWFree();
-    }
-  } free_kw{kw_free};
+  KwFree free_kw{kw_free};
   const int n_args = JIX_KWProcessByAddr(argc, argv, argk, kUserSymKeywords, plain, 1, &kw_free);
   for (int i = 0; i < n_args; ++i)
     if (!(plain[i]->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(plain[i], MSG_LONGJMP);

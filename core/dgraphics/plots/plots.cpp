@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "compiler/interp/keywords.hpp"
 #include "dgraphics/raster/clip_pol.hpp"
 #include "dgraphics/coord/coord.hpp"
 #include "dgraphics/raster/fill_span.hpp"
@@ -159,8 +160,8 @@ int coord_code(JIX_LONG bits) { return (bits & JIX_COORD_NORMAL) ? JIX_COORD_NOR
 // routine leaves, however it leaves.
 struct CallScope {
   int kw_free = 0;
+  KwFree free{kw_free};
   ~CallScope() {
-    if (kw_free) JIX_KWFree();
     if (g_color_copy) JIX_Deltmp(g_color_copy);
     g_color_copy = nullptr;
     g_colors = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/interp/keywords.hpp"
 #include "dgraphics/graphics.hpp"
 #include "files/formats/format.hpp"
 #include "files/formats/freeformat.hpp"
@@ -279,11 +280,9 @@ const JIX_KW_ITEM kIOKw[] = {
 // The keyword results of one statement, released when it leaves.
 struct IOKwScope {
   IOKw kw{};
+  KwFree free{kw._jix_kw_free};
   std::vector<JIX_VPTR> values;
   std::string format;
-  ~IOKwScope() {
-    if (kw._jix_kw_free) JIX_KWFree();
-  }
   void process(int argc, JIX_VPTR argv[], char *argk, int mask) {
     values.resize(static_cast<size_t>(argc));
     int n = JIX_KWProcessByOffset(argc, argv, argk, kIOKw, values.data(), mask, &kw);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/fileop.hpp"
+#include "compiler/interp/keywords.hpp"
 #include "files/paths/path.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/strings/string.hpp"
@@ -226,12 +227,7 @@ JIX_VPTR JIX_FilePathSearch(int argc, JIX_VPTR *argv, char *argk) {
   Kw kw{};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1);
   int n = JIX_KWProcessByOffset(argc, argv, argk, kTable, plain.data(), 1, &kw);
-  struct Release {
-    int f;
-    ~Release() {
-      if (f) JIX_KWFree();
-    }
-  } release{kw._jix_kw_free};
+  KwFree release{kw._jix_kw_free};
   int flags = JIX_GLOB_BRACE | kw.glob | (kw.fold ? JIX_GLOB_FOLD_CASE : 0);
   Collector c;
   c.kind = kw.kind;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/fileop.hpp"
+#include "compiler/interp/keywords.hpp"
 #include "files/paths/path.hpp"
 #include "host/dlm.hpp"
 #include "runtime/strings/string_text.hpp"
@@ -257,12 +258,7 @@ JIX_VPTR fillpath_expand_path(int argc, JIX_VPTR argv[], char *argk) {
   Kw kw{};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1);
   JIX_KWProcessByOffset(argc, argv, argk, kTable, plain.data(), 1, &kw);
-  struct Release {
-    int f;
-    ~Release() {
-      if (f) JIX_KWFree();
-    }
-  } release{kw._jix_kw_free};
+  KwFree release{kw._jix_kw_free};
   JIX_VPTR tmp = nullptr;
   JIX_STRING *desc = JIX_VarGet1EltStringDesc(plain[0], &tmp, 0);
   std::string spec = desc ? string_text(*desc) : "";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/interp/keywords.hpp"
 #include "files/fileop.hpp"
 #include "files/streams/lun.hpp"
 #include "files/streams/stdunits.hpp"
@@ -65,6 +66,7 @@ bool wants_stdio(const std::string &name) {
 // Runs a routine's keyword processing and releases what it kept on return.
 template <class Kw> struct Keywords {
   Kw kw{};
+  KwFree free{kw._jix_kw_free};
   std::vector<JIX_VPTR> plain;
   int n = 0;
   Keywords(int argc, JIX_VPTR argv[], char *argk, const JIX_KW_ITEM *table) : plain(static_cast<size_t>(argc) + 1) {
@@ -74,11 +76,6 @@ template <class Kw> struct Keywords {
       : kw(preset), plain(static_cast<size_t>(argc) + 1) {
     n = JIX_KWProcessByOffset(argc, argv, argk, table, plain.data(), 1, &kw);
   }
-  ~Keywords() {
-    if (kw._jix_kw_free) JIX_KWFree();
-  }
-  Keywords(const Keywords &) = delete;
-  Keywords &operator=(const Keywords &) = delete;
 };
 
 // The LONG unit numbers of an argument (scalar or array).

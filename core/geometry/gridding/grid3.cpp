@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "compiler/interp/executive.hpp"
@@ -417,8 +418,7 @@ struct CallScope {
     if (scratch) JIX_Deltmp(scratch);
     if (result) JIX_Deltmp(result);
     if (ez) JIX_EzCallCleanup(argc, argv, ez);
-    if (g_kw._jix_kw_free) JIX_KWFree();
-    g_kw._jix_kw_free = 0;
+    KwFree::release(std::exchange(g_kw._jix_kw_free, 0));
   }
 };
 

@@ -160,15 +160,9 @@ void gr_container_refresh(JIX_HEAPVAR *obj) {
 }
 
 JIX_VPTR gr_container_init(int argc, JIX_VPTR argv[], char *argk) {
-  struct Release {
-    GrSetKw &kw;
-    ~Release() {
-      if (kw.it._jix_kw_free) JIX_KWFree();
-    }
-  };
   static const std::vector<JIX_KW_ITEM> table = it_keyword_table(gr_component_set_entries(), {});
   GrSetKw kw{};
-  Release release{kw};
+  KwFree release{kw.it._jix_kw_free};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
   const int n = JIX_KWProcessByOffset(argc, argv, argk, table.data(), plain.data(), kItMaskInit, &kw);
   JIX_igContainerInit(self_of(argv[0]), n, plain.data(), &kw, MSG_LONGJMP, nullptr);

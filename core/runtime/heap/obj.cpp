@@ -703,12 +703,7 @@ JIX_VPTR JIX_ObjClass(int argc, JIX_VPTR argv[], char *argk) {
       {nullptr, 0, 0, 0, nullptr, nullptr}};
   JIX_VPTR plain[1] = {nullptr};
   argc = JIX_KWProcessByOffset(argc, argv, argk, kw_pars, plain, 1, &kw);
-  struct Release {
-    int free;
-    ~Release() {
-      if (free) JIX_KWFree();
-    }
-  } release{kw._jix_kw_free};
+  KwFree release{kw._jix_kw_free};
   JIX_LONG zero = 0;
   if (kw.count) JIX_StoreScalar(kw.count, JIX_TYP_LONG, &zero);
   std::vector<const char *> names;

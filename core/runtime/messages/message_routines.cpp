@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "compiler/interp/keywords.hpp"
 #include "files/streams/lun.hpp"
 #include "files/formats/printf_translate.hpp"
 #include "runtime/messages/message.hpp"
@@ -21,21 +22,6 @@ constexpr int kTextMax = 1948;   // a MESSAGE text is cut to this length
 constexpr int kNameMax = 64;     // longest message name STRMESSAGE searches
 constexpr int kFileArgsMax = 8;  // "%Fs" conversions looked at in values mode
 constexpr int kValuesTextMax = JIX_MSG_TEXT_LEN - 1;
-
-// Releases a keyword processing's kept values when the routine ends, also
-// when a message unwinds it.
-class KwRelease {
- public:
-  explicit KwRelease(const int &needed) : needed_(needed) {}
-  ~KwRelease() {
-    if (needed_) JIX_KWFree();
-  }
-  KwRelease(const KwRelease &) = delete;
-  KwRelease &operator=(const KwRelease &) = delete;
-
- private:
-  const int &needed_;
-};
 
 // A temporary made while reading an argument, deleted when done.
 class TmpHolder {
@@ -289,7 +275,7 @@ void pro_message(int argc, JIX_VPTR argv[], char *argk) {
   MessageKeywords kw;
   std::vector<JIX_VPTR> plain(static_cast<size_t>(std::max(argc, 0)) + 1);
   int n = JIX_KWProcessByOffset(argc, argv, argk, kMessageKeywords, plain.data(), 1, &kw);
-  KwRelease release(kw._jix_kw_free);
+  KwFree release(kw._jix_kw_free);
   plain.resize(static_cast<size_t>(n));
 
   if (kw.reissue) {
@@ -327,7 +313,7 @@ JIX_VPTR fn_strmessage(int argc, JIX_VPTR argv[], char *argk) {
   StrMessageKeywords kw;
   JIX_VPTR plain[1] = {nullptr};
   JIX_KWProcessByOffset(argc, argv, argk, kStrMessageKeywords, plain, 1, &kw);
-  KwRelease release(kw._jix_kw_free);
+  KwFree release(kw._jix_kw_free);
   if (kw.select == kStrSelCode) {
     TmpHolder tmps;
     return code_of_name(one_string(plain[0], tmps));

@@ -14,6 +14,7 @@
 #include "compiler/interp/frame.hpp"
 #include "compiler/devtools/help.hpp"
 #include "compiler/codegen/symbols.hpp"
+#include "compiler/interp/keywords.hpp"
 #include "host/uicb.hpp"
 #include "runtime/heap/heap.hpp"
 #include "runtime/values/copy.hpp"
@@ -197,7 +198,7 @@ JIX_VPTR fn_scope_varfetch(int argc, JIX_VPTR argv[], char *argk) {
       {nullptr, 0, 0, 0, nullptr, nullptr}};
   JIX_VPTR plain[1] = {nullptr};
   JIX_KWProcessByOffset(argc, argv, argk, kw_pars, plain, 1, &kw);
-  KwRelease<Kw> release{kw};
+  KwFree release{kw._jix_kw_free};
   if ((kw.common_given && (kw.enter || kw.level_given || kw.ref_extra)) || (kw.enter && kw.ref_extra))
     JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
   JIX_VPTR arg = plain[0];
@@ -242,7 +243,7 @@ JIX_VPTR fn_scope_varname(int argc, JIX_VPTR argv[], char *argk) {
       {nullptr, 0, 0, 0, nullptr, nullptr}};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1);
   const int n = JIX_KWProcessByOffset(argc, argv, argk, kw_pars, plain.data(), 1, &kw);
-  KwRelease<Kw> release{kw};
+  KwFree release{kw._jix_kw_free};
   if (kw.common_given && kw.level_given) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
   JIX_FRAME *f = JIX_InterpFrameAtLevel(static_cast<int>(kw.level));
 

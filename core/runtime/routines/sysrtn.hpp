@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/interp/keywords.hpp"
 #include "jix_export.h"
 
 namespace jix {
@@ -94,26 +95,6 @@ template <class R> inline JIX_SYSRTN_GENERIC rtn_code(R routine) {
 }
 constexpr uint32_t kRtnKeywords = JIX_SYSFUN_DEF_F_KEYWORDS;
 
-// A routine's keyword result record that frees the keyword processing's
-// texts when the routine leaves, however it leaves.
-template <class Record> struct KwScope {
-  Record kw{};
-  ~KwScope() {
-    if (kw._jix_kw_free) JIX_KWFree();
-  }
-};
-// The same for routines that read their keywords into variables of their
-// own (JIX_KWProcessByAddr): kw_free is the flag the processing sets.
-struct KwFreeScope {
-  int kw_free = 0;
-  KwFreeScope() = default;
-  KwFreeScope(const KwFreeScope &) = delete;
-  KwFreeScope &operator=(const KwFreeScope &) = delete;
-  ~KwFreeScope() {
-    if (kw_free) JIX_KWFree();
-  }
-};
-
 // A method's keywords processed by offset into a record of type Record
 // (whose first field is the free word, JIX_KW_RESULT_FIRST_FIELD), with the
 // plain arguments (at least min_plain slots) and their count beside it.
@@ -121,6 +102,9 @@ struct KwFreeScope {
 //   auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, table, mask);
 // The processing's texts are freed when the method leaves, however it leaves,
 // and when the processing itself raises.
+// (Its three members are all it holds, for the binding: it frees as KwFree
+// does, in its destructor and when the processing raises. The record's first
+// word is the free word, whatever the record names it.)
 template <class Record> struct KwArgs {
   Record kw{};
   std::vector<JIX_VPTR> plain;
@@ -130,19 +114,19 @@ template <class Record> struct KwArgs {
     try {
       count = JIX_KWProcessByOffset(argc, argv, argk, table, plain.data(), mask, &kw);
     } catch (...) {
-      release();
+      KwFree::release(free_word());
       throw;
     }
   }
   KwArgs(const KwArgs &) = delete;
   KwArgs &operator=(const KwArgs &) = delete;
-  ~KwArgs() { release(); }
+  ~KwArgs() { KwFree::release(free_word()); }
 
  private:
-  void release() {
-    int free_word;
-    std::memcpy(&free_word, &kw, sizeof free_word);
-    if (free_word) JIX_KWFree();
+  int free_word() const {
+    int word;
+    std::memcpy(&word, &kw, sizeof word);
+    return word;
   }
 };
 

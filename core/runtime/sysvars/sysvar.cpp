@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/interp/keywords.hpp"
 #include "jix_export.h"
 #include "export/jix_struct.h"
 #include "runtime/values/copy.hpp"
@@ -154,12 +155,7 @@ void pro_defsysv(int argc, JIX_VPTR argv[], char *argk) {
       {"TEST", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(decltype(kw), test)},
       {nullptr, 0, 0, 0, nullptr, nullptr}};
   argc = JIX_KWProcessByOffset(argc, argv, argk, kw_pars, nullptr, 1, &kw);
-  struct KwFree {
-    int free;
-    ~KwFree() {
-      if (free) JIX_KWFree();
-    }
-  } kw_free{kw._jix_kw_free};
+  jix::KwFree kw_free{kw._jix_kw_free};
 
   std::string name = JIX_VarGetString(argv[0]);
   for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "compiler/interp/keywords.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/messages/unwind.hpp"
@@ -151,13 +152,6 @@ const JIX_KW_ITEM kStringKw[] = {
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 // Frees the keyword processing's texts when the routine leaves.
-template <class Record> struct KwScope {
-  Record kw{};
-  ~KwScope() {
-    if (kw._jix_kw_free) JIX_KWFree();
-  }
-};
-
 // A routine with only the thread-pool keywords, converting to type t.
 JIX_VPTR tpool_routine(int argc, JIX_VPTR argv[], char *argk, int t) {
   JIX_TPOOL_KW tp{};
