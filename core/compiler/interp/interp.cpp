@@ -47,6 +47,7 @@
 #include "viz/binary.hpp"
 #include "viz/convert.hpp"
 #include "viz/gather.hpp"
+#include "viz/oper_overload.hpp"
 #include "viz/static_methods.hpp"
 #include "viz/subscript.hpp"
 #include "widgets/widgets.hpp"
@@ -563,6 +564,17 @@ JIX_VPTR element_as_scalar(JIX_VPTR v, JIX_MEMINT e) {
   return s;
 }
 
+// Whether the subscripts of v go to its class's bracket methods (the read
+// one, or with store the one that stores): a list, a hash, or one object
+// whose class defines that method. (The elements of an array of objects are
+// selected as those of any other array.)
+bool brackets_overloaded(JIX_VPTR v, int n, bool store) {
+  if (n <= 0 || v->type != JIX_TYP_OBJREF) return false;
+  if (JIX_MEMINT count = 0; list_foreach_count(v, count) || hash_foreach_count(v, count)) return true;
+  return !(v->flags & JIX_VAR_ARRAY) &&
+         overload_defines(v, store ? "_OVERLOADBRACKETSLEFTSIDE" : "_OVERLOADBRACKETSRIGHTSIDE", !store);
+}
+
 // The selected elements of v as a new temporary; v, when it is a temporary,
 // is freed (the extraction and the gather free it themselves).
 JIX_VPTR subscript_fetch(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds, bool pop) {
@@ -575,8 +587,9 @@ JIX_VPTR subscript_fetch(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds, bool 
     if (n == 1) return record;
     return subscript_fetch(record, top - 1, n - 1, kinds >> 3, pop);
   }
-  // A list answers its subscripts through its bracket method.
-  if (JIX_MEMINT count = 0; n > 0 && (list_foreach_count(v, count) || hash_foreach_count(v, count))) {
+  // A list, a hash or an object of such a class answers its subscripts
+  // through its bracket method.
+  if (brackets_overloaded(v, n, false)) {
     JIX_VPTR r =
         JIX_SubscriptOverloadBrackets(v, n, static_cast<int>(kinds), top, pop ? &consumed : nullptr, nullptr);
     free_temp(v);
@@ -916,6 +929,63 @@ bool with_element_indices(JIX_VPTR target, JIX_VPTR *&sp, int n, uint32_t kinds,
   }
   JIX_Deltmp(index);
   return true;
+}
+
+// Stores value (freed when a temporary) into the elements of target that the
+// n subscripts at top select (the last one at top); with pop the
+// subscripts are used up, their temporaries freed, and the caller pops them.
+void subscript_store(JIX_VPTR target, JIX_VPTR value, JIX_VPTR *top, int n, uint32_t kinds, bool pop) {
+  int consumed = 0;
+  if ((target->flags & JIX_VAR_FILE) && n == 1 && kinds == 0) {
+    JIX_AssocWrite(target, JIX_FILEINTScalar(top[0]), value);
+    free_temp(value);
+    return;
+  }
+  if (brackets_overloaded(target, n, true)) {
+    // A list, a hash or an object of such a class stores through its
+    // bracket method.
+    JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), top, pop ? &consumed : nullptr, value);
+    return;
+  }
+  if (all_scalar_subscripts(top, n, kinds)) {
+    // One element named: a scalar is stored there, an array as a block
+    // starting there.
+    try {
+      subscript_assign_scalars(target, value, top, n, pop ? &consumed : nullptr);
+    } catch (...) {
+      free_temp(value);
+      throw;
+    }
+    free_temp(value);
+    return;
+  }
+  JIX_VPTR *sp = top + 1;
+  if (!with_element_indices(target, sp, n, kinds, pop,
+                            [&](JIX_VPTR index) { JIX_SubscriptAssign(target, index, value, 0); }))
+    free_temp(value);
+}
+
+// Steps the elements of target that the subscripts at top select by one, up
+// or down (an index named twice is stepped twice); pop as subscript_store.
+void subscript_step(JIX_VPTR target, JIX_VPTR *top, int n, uint32_t kinds, bool pop, bool up) {
+  if (brackets_overloaded(target, n, false)) {
+    // An element of a list, a hash or an object of such a class is read
+    // through its bracket method, stepped, and stored back through the
+    // other one.
+    JIX_VPTR element = JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), top, nullptr, nullptr);
+    try {
+      increment_value(element, up);
+    } catch (...) {
+      JIX_Deltmp(element);
+      throw;
+    }
+    int consumed = 0;
+    JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), top, pop ? &consumed : nullptr, element);
+    return;
+  }
+  JIX_VPTR *sp = top + 1;
+  with_element_indices(target, sp, n, kinds, pop,
+                       [&](JIX_VPTR index) { JIX_VarIncrementSubscript(target, index, 0, up); });
 }
 
 // The text of a routine or method name given as an argument.
@@ -1991,43 +2061,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           free_temp(value);
           JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, target, MSG_LONGJMP);
         }
-        if ((target->flags & JIX_VAR_FILE) && n == 1 && kinds == 0) {
-          JIX_VPTR record = sp[-1];
-          if (pop) sp -= 1;
-          JIX_AssocWrite(target, JIX_FILEINTScalar(record), value);
-          free_temp(value);
-          pc += kLength<OP_INDEXSTORE>;
-          JIX_NEXT_INSTRUCTION;
-        }
-        if (JIX_MEMINT count = 0;
-            n > 0 && (list_foreach_count(target, count) || hash_foreach_count(target, count))) {
-          // A list or hash stores through its bracket method.
-          int consumed = 0;
-          JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, pop ? &consumed : nullptr,
-                                        value);
-          if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
-          pc += kLength<OP_INDEXSTORE>;
-          JIX_NEXT_INSTRUCTION;
-        }
-        if (all_scalar_subscripts(sp - 1, n, kinds)) {
-          // One element named: a scalar is stored there, an array as a block
-          // starting there.
-          int consumed = 0;
-          try {
-            subscript_assign_scalars(target, value, sp - 1, n, pop ? &consumed : nullptr);
-          } catch (...) {
-            free_temp(value);
-            throw;
-          }
-          if (pop) sp -= n;
-          free_temp(value);
-        } else {
-          JIX_VPTR *top = sp;  // sp itself never has its address taken
-          if (!with_element_indices(target, top, n, kinds, pop,
-                                    [&](JIX_VPTR index) { JIX_SubscriptAssign(target, index, value, 0); }))
-            free_temp(value);
-          sp = top;
-        }
+        subscript_store(target, value, sp - 1, n, kinds, pop);
+        if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
         pc += kLength<OP_INDEXSTORE>;
         JIX_NEXT_INSTRUCTION;
       }
@@ -2043,30 +2078,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_VPTR target = *--sp;
         if (target->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))
           JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, target, MSG_LONGJMP);
-        int up = *pc == OP_INDEXINC;
-        if (JIX_MEMINT count = 0;
-            n > 0 && (list_foreach_count(target, count) || hash_foreach_count(target, count))) {
-          // A list or hash element is read through its bracket method,
-          // stepped, and stored back through it.
-          JIX_VPTR element =
-              JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, nullptr, nullptr);
-          try {
-            increment_value(element, up);
-          } catch (...) {
-            JIX_Deltmp(element);
-            throw;
-          }
-          int consumed = 0;
-          JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, pop ? &consumed : nullptr,
-                                        element);
-          if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
-          pc += kLength<OP_INDEXINC, OP_INDEXDEC>;
-          JIX_NEXT_INSTRUCTION;
-        }
-        JIX_VPTR *top = sp;
-        with_element_indices(target, top, n, kinds, pop,
-                             [&](JIX_VPTR index) { JIX_VarIncrementSubscript(target, index, 0, up); });
-        sp = top;
+        subscript_step(target, sp - 1, n, kinds, pop, *pc == OP_INDEXINC);
+        if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
         pc += kLength<OP_INDEXINC, OP_INDEXDEC>;
         JIX_NEXT_INSTRUCTION;
       }

@@ -112,6 +112,17 @@ void pop_level(JIX_STRUCT_REF_LEVEL &L, bool free_base) {
   --g_count;
 }
 
+// Keeps the n subscripts (their values at top, `values` of them) in step s
+// for a later call that selects with them; the level frees them.
+void save_subscripts(Step &s, int n, uint32_t kinds, JIX_VPTR *top, int values) {
+  if (values > kStructRefSavedSubscripts)
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "too many subscripts for an overloaded structure reference");
+  s.n_saved = n;
+  s.kinds = kinds;
+  s.total = values;
+  for (int k = 0; k < values; ++k) s.saved[k] = top[k - values + 1];
+}
+
 // The step's selection from its subscripts (the top n subscripts, kinds).
 void make_selection(Step &s, int n, uint32_t kinds, JIX_VPTR *top, int *used) {
   s.array_sub = JIX_SubscriptAnyArray(n, static_cast<int>(kinds), top) != 0;
@@ -323,14 +334,19 @@ bool any_empty(const JIX_STRUCT_REF_LEVEL &L) {
   return false;
 }
 
+// The object's bracket method on the subscripts saved in step s: the read
+// (value null) or the store of value. The saved subscripts stay the level's
+// until it is given back (a compound assignment reads, then stores, through
+// them).
+JIX_VPTR saved_brackets(Step &s, JIX_VPTR value) {
+  return JIX_SubscriptOverloadBrackets(s.tmpl, s.n_saved, static_cast<int>(s.kinds), &s.saved[s.total - 1], nullptr,
+                                       value);
+}
+
 JIX_VPTR fetch_value(JIX_STRUCT_REF_LEVEL &L) {
   if (L.property_base) return get_property(L);
   Step &cur = L.steps[L.step];
-  if (cur.n_saved) {
-    int consumed = 0;
-    return JIX_SubscriptOverloadBrackets(cur.tmpl, cur.n_saved, static_cast<int>(cur.kinds),
-                                         &cur.saved[cur.total - 1], &consumed, nullptr);
-  }
+  if (cur.n_saved) return saved_brackets(cur, nullptr);
   if (any_empty(L)) return JIX_GettmpNULL();
   JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
   int nd = JIX_StructRefDims(L, 0, dims);
@@ -736,18 +752,12 @@ void JIX_StructRefTag(JIX_IDENT *tag, int n, uint32_t kinds, JIX_VPTR *top, int 
       JIX_VPTR val = fetch_value(L);
       if (JIX_OperIsOverloadObject(val)) {
         // The object's own subscripting runs when the value is taken.
-        if (values > kStructRefSavedSubscripts)
-          JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "too many subscripts for an overloaded structure reference");
         restart_from(L, val, nullptr);
         // The object is the whole reference now: its subscripts wait in the
         // first step, which fetch and store read.
         L.property_base = false;
         L.step = 0;
-        Step &s0 = L.steps[0];
-        s0.n_saved = n;
-        s0.kinds = kinds;
-        s0.total = values;
-        for (int k = 0; k < values; ++k) s0.saved[k] = top[k - values + 1];
+        save_subscripts(L.steps[0], n, kinds, top, values);
         *used = values + (tag ? 0 : 1);
         return;
       }
@@ -771,10 +781,7 @@ void JIX_StructRefStore(JIX_VPTR value, int pop) {
   if (L.property_base) {
     store_property(L, value);
   } else if (L.steps[L.step].n_saved) {
-    Step &cur = L.steps[L.step];
-    int consumed = 0;
-    JIX_SubscriptOverloadBrackets(cur.tmpl, cur.n_saved, static_cast<int>(cur.kinds), &cur.saved[cur.total - 1],
-                                  &consumed, value);
+    saved_brackets(L.steps[L.step], value);
   } else {
     store_value(L, value);
     free_temp(value);
@@ -789,6 +796,19 @@ void JIX_StructRefIncrement(int pop, int up) {
     JIX_VPTR v = get_property(L);
     try {
       JIX_VarIncrementData(v->type, data_of(v), var_count(v), up);
+    } catch (...) {
+      JIX_Deltmp(v);
+      throw;
+    }
+    JIX_StructRefStore(v, pop);
+    return;
+  }
+  if (Step &cur = L.steps[L.step]; cur.n_saved) {
+    // Read through the object's bracket method, stepped, and stored back
+    // through the other one.
+    JIX_VPTR v = saved_brackets(cur, nullptr);
+    try {
+      JIX_VarIncrement(v, nullptr, up);
     } catch (...) {
       JIX_Deltmp(v);
       throw;
