@@ -904,6 +904,23 @@ void increment_value(JIX_VPTR v, bool up) {
   }
 }
 
+// The value of v before a postfix ++ or -- steps it, as a new temporary: an
+// object whose class defines _OVERLOADPOSTINCREMENTCOPY gives what that
+// method returns, anything else a copy.
+JIX_VPTR value_before_step(JIX_VPTR v) {
+  JIX_VPTR copy = JIX_Gettmp();
+  try {
+    if (v->type == JIX_TYP_OBJREF && overload_defines(v, "_OVERLOADPOSTINCREMENTCOPY"))
+      JIX_OperCallOverloadMethod("_OVERLOADPOSTINCREMENTCOPY", v, copy, 0, nullptr);
+    else
+      JIX_VarCopy_strip(v, copy, 0);
+  } catch (...) {
+    JIX_Deltmp(copy);
+    throw;
+  }
+  return copy;
+}
+
 // Turns the n subscripts under sp into element indices of target (popping
 // them when pop is set) and hands the index array to fn; false when a
 // subscript is the null value, which selects nothing.
@@ -1708,9 +1725,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       case OP_POSTCOPY:
       at_OP_POSTCOPY : {
         int n = op_u16(pc, 2);
-        JIX_VPTR copy = JIX_Gettmp();
-        JIX_VarCopy_strip(sp[-1], copy, 0);
-        sp = place(sp, copy, pc[1] != 0, n);
+        sp = place(sp, value_before_step(sp[-1]), pc[1] != 0, n);
         pc += kLength<OP_POSTCOPY>;
         JIX_NEXT_INSTRUCTION;
       }
