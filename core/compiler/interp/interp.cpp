@@ -1310,6 +1310,15 @@ void interp_load_method_file(JIX_HEAPVAR *hv, JIX_IDENT *method, bool function) 
     (obj_set_method_file_loader(interp_load_method_file), true);
 int32_t interp_call_depth() { return g_call_depth; }
 void interp_set_fast_paths(bool on) { g_fast_paths = on; }
+JIX_VPTR interp_subscript_read(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds) {
+  return subscript_fetch(v, top, n, kinds, false);
+}
+void interp_subscript_store(JIX_VPTR target, JIX_VPTR value, JIX_VPTR *top, int n, uint32_t kinds) {
+  subscript_store(target, value, top, n, kinds, false);
+}
+void interp_subscript_step(JIX_VPTR target, JIX_VPTR *top, int n, uint32_t kinds, bool up) {
+  subscript_step(target, top, n, kinds, false, up);
+}
 
 static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first);
 

@@ -14,6 +14,7 @@
 #include <deque>
 #include <string>
 
+#include "compiler/interp/interp.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/values/types.hpp"
@@ -343,8 +344,18 @@ JIX_VPTR saved_brackets(Step &s, JIX_VPTR value) {
                                        value);
 }
 
+// The property's value, or with subscripts the elements they select in it.
+JIX_VPTR get_property_selection(JIX_STRUCT_REF_LEVEL &L) {
+  JIX_VPTR v = get_property(L);
+  Step &ps = L.steps[L.step];
+  if (!ps.n_saved) return v;
+  JIX_VPTR r = interp_subscript_read(v, &ps.saved[ps.total - 1], ps.n_saved, ps.kinds);
+  L.data = data_of(r);
+  return r;
+}
+
 JIX_VPTR fetch_value(JIX_STRUCT_REF_LEVEL &L) {
-  if (L.property_base) return get_property(L);
+  if (L.property_base) return get_property_selection(L);
   Step &cur = L.steps[L.step];
   if (cur.n_saved) return saved_brackets(cur, nullptr);
   if (any_empty(L)) return JIX_GettmpNULL();
@@ -563,9 +574,29 @@ void refuse_attribute_change(const JIX_STRUCT_REF_LEVEL &L) {
   if (L.attribute) JIX_Message(JIX_M_VAR_ATTRNOMODIFY, MSG_LONGJMP, L.attribute->name);
 }
 
-void store_property(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR value) {
+// Sets the property to value (freed when a temporary).
+void set_property(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR value) {
   call_property_routine("JIXITCOMPONENT::SETPROPERTYBYIDENTIFIER", L.steps[0].tmpl, L.property, value);
   free_temp(value);
+}
+
+// Stores value (freed when a temporary) as the property, or with subscripts
+// into the elements they select in the property's value, which is then set
+// as a whole.
+void store_property(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR value) {
+  Step &ps = L.steps[L.step];
+  if (!ps.n_saved) {
+    set_property(L, value);
+    return;
+  }
+  JIX_VPTR whole = get_property(L);
+  try {
+    interp_subscript_store(whole, value, &ps.saved[ps.total - 1], ps.n_saved, ps.kinds);
+  } catch (...) {
+    JIX_Deltmp(whole);
+    throw;
+  }
+  set_property(L, whole);
 }
 
 // The first tag step on a value that has no tags (a plain-value level): a
@@ -715,8 +746,15 @@ void JIX_StructRefTag(JIX_IDENT *tag, int n, uint32_t kinds, JIX_VPTR *top, int 
   } else if (on_object) {
     if (L.step == 0 && L.property_base && !cur->sel && !cur->empty && !cur->n_saved) {
       L.property = tag;
-      L.steps[++L.step] = Step{};
-      L.steps[L.step].tmpl = L.steps[0].tmpl;
+      Step &ps = L.steps[++L.step];
+      ps = Step{};
+      ps.tmpl = L.steps[0].tmpl;
+      // Subscripts of the property select in its value: they wait in this
+      // step for the fetch, the store or the step.
+      if (n) {
+        save_subscripts(ps, n, kinds, top, values);
+        *used = values;
+      }
       return;
     }
     if (L.step > 1) JIX_Message(JIX_M_OBJ_OVL_NOSTRUCTNEST, MSG_LONGJMP);
@@ -794,13 +832,18 @@ void JIX_StructRefIncrement(int pop, int up) {
   refuse_attribute_change(L);
   if (L.property_base) {
     JIX_VPTR v = get_property(L);
+    Step &ps = L.steps[L.step];
     try {
-      JIX_VarIncrementData(v->type, data_of(v), var_count(v), up);
+      if (ps.n_saved)
+        interp_subscript_step(v, &ps.saved[ps.total - 1], ps.n_saved, ps.kinds, up);
+      else
+        JIX_VarIncrementData(v->type, data_of(v), var_count(v), up);
     } catch (...) {
       JIX_Deltmp(v);
       throw;
     }
-    JIX_StructRefStore(v, pop);
+    set_property(L, v);
+    if (pop) pop_level(L, true);
     return;
   }
   if (Step &cur = L.steps[L.step]; cur.n_saved) {
