@@ -2350,11 +2350,13 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             uint64_t later = 0;
             JIX_FRAME *callee = frame_push_bound(r, args, n, [args, &later](int32_t j, JIX_VPTR slot) {
               JIX_VPTR a = args[j];
-              if (!(a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) return a;
-              if (plain_scalar(a)) [[likely]]
+              if (plain_scalar(a) && (a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) [[likely]] {
                 copy_plain_into_slot(a, slot);
-              else
-                later |= uint64_t{1} << j;
+                return slot;
+              }
+              frame_store::clear_slot(slot);
+              if (!(a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) return a;
+              later |= uint64_t{1} << j;
               return slot;
             });
             if (callee) [[likely]] {
@@ -2363,17 +2365,26 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
                   if (later & (uint64_t{1} << j)) JIX_VarCopy(args[j], &callee->vars[j]);
               callee->return_depth = static_cast<int32_t>(args - f->stack_base);
               callee->return_pc = pc + kCallHead;  // no keyword map
-              callee->result_wanted = (op_u32(pc, 4) & kCallFunction) ? 1 : 0;
+              // 2: a function's value for the usual return.
+              callee->result_wanted = (op_u32(pc, 4) & kCallFunction) ? ((r->flags & JIX_PROBLK_F_FUNCTION) ? 2 : 1)
+                                                                      : 0;
               f->resume = pc;
               f = callee;
               sp = args;
               pc = r->code;
               // A routine's code opens with the marker of its header line and
               // then its first statement's: with no duty pending, the first
-              // would do nothing the second does not redo.
+              // would do nothing the second does not redo, and the second
+              // only marks its statement (a called frame is not the main
+              // level's).
               if (pc[0] == OP_SRCLINE && pc[kLength<OP_SRCLINE>] == OP_LINE && !JIX_ATTENTION()) {
                 pc[1] |= 1;
                 pc += kLength<OP_SRCLINE>;
+                if (*g_except_level != 2) [[likely]] {
+                  pc[1] |= 1;
+                  f->stmt_start = pc;
+                  pc += kLength<OP_LINE>;
+                }
               }
               JIX_NEXT_INSTRUCTION;
             }
@@ -2405,10 +2416,11 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         // but its slots and temporaries. The value goes into a temporary of
         // the caller's level (or is the temporary already), or straight into
         // the caller's local variable when the caller stores it there (tested
-        // once the frame is gone, as the general path tests it).
-        if (*pc == OP_RETURN && f != first && (f->routine->flags & JIX_PROBLK_F_FUNCTION) && f->result_wanted &&
-            !f->return_request && f->caller && g_dispatch_fast && g_held.empty() && frame_pops_plain(f) &&
-            plain_scalar(sp[-1])) [[likely]] {
+        // once the frame is gone, as the general path tests it). Only the
+        // usual call makes such a frame (its result wanted as 2: a function
+        // called for its value, so never from the main level).
+        if (*pc == OP_RETURN && f->result_wanted == 2 && f != first && !f->return_request && g_dispatch_fast &&
+            g_held.empty() && frame_pops_plain(f) && plain_scalar(sp[-1])) [[likely]] {
           JIX_VPTR v = *--sp;
           JIX_FRAME *const caller = f->caller;
           UCHAR *const back = f->return_pc;
