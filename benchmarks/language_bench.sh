@@ -6,7 +6,8 @@
 #   s = s + i over 10^7 iterations (LONG64 sum, LONG counter) at the main
 #           level and inside a procedure, and t = t + (i mod 7) & s = s +
 #           i*0.5d, beside Lua 5.4's loops over local variables
-#   fib(30L) recursive, beside CPython 3 and Lua 5.4 (local function)
+#   fib(27L) and fib(30L) recursive, beside CPython 3 and Lua 5.4 (local
+#           function)
 # (ROUNDS sets their number of rounds, 9 by default; with --side-by-side
 # only these rows run.) Then:
 #   scalar  a scalar loop of 10^7 iterations (s = s + i), also beside Lua 5.4

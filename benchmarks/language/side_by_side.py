@@ -47,7 +47,8 @@ ROWS = [
     ("s = s + i, 10^7 (LONG64, LONG counter)", "loop_main", ["lua"], {"lua": 1.5}),
     ("the same inside a procedure", "loop_routine", ["lua"], {"lua": 1.5}),
     ("t = t + (i mod 7) & s = s + i*0.5d, 10^7", "loop_mod", ["lua"], {"lua": 1.5}),
-    ("recursive fib(30L)", "fib30", ["python3", "lua"], {"python3": 1.0, "lua": 2.0}),
+    ("recursive fib(27L)", "fib27", ["python3", "lua"], {"python3": 1.0, "lua": 1.5}),
+    ("recursive fib(30L)", "fib30", ["python3", "lua"], {"python3": 1.0, "lua": 1.5}),
 ]
 EXT = {"jix": ".pro", "before": ".pro", "lua": ".lua", "python3": ".py"}
 

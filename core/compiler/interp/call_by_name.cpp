@@ -109,15 +109,16 @@ int JIX_CallRoutineByStringEx(const char *name, JIX_VPTR result, int argc, JIX_V
   return trapped_native_call([&] {
     bool as_null = false;
     JIX_VPTR value = call_by_name(name, function, try_procedure != 0, argc, argv, argk, as_null);
+    // A built-in function may hand back one of the arguments, which stay
+    // the caller's.
     if (as_null) {
-      if (value && (value->flags & JIX_VAR_TEMP)) JIX_Deltmp(value);
+      sysrtn_result_free(value, argc, argv);
       value = JIX_GettmpNULL();
     }
-    if (function && value) {
-      JIX_VarCopy(value, result);
-    } else if (value && (value->flags & JIX_VAR_TEMP)) {
-      JIX_Deltmp(value);
-    }
+    if (function && value)
+      sysrtn_result_into(value, result, argc, argv);
+    else
+      sysrtn_result_free(value, argc, argv);
     return 1;
   });
 }

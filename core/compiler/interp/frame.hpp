@@ -97,14 +97,15 @@ template <size_t... I> [[gnu::always_inline]] inline void clear_header(UCHAR *p,
 // A frame of n_vars slots carved from the newest block, which has room.
 // n_args pointers of the parameter bindings follow the slots; each from
 // n_bound on starts bound to its parameter's own slot (the caller binds the
-// first n_bound). Header and slots are cleared, the bindings only set.
+// first n_bound and fills or clears their slots). The header and the other
+// slots are cleared, the bindings only set.
 [[gnu::always_inline]] inline JIX_FRAME *frame_carve(int32_t n_vars, int32_t n_args, size_t room,
                                                      int32_t n_bound = 0) {
   auto *f = reinterpret_cast<JIX_FRAME *>(g_blocks->top);
   clear_header(reinterpret_cast<UCHAR *>(f), std::make_index_sequence<kHeader / 16>());
   f->vars = reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
   // The slots: few in the usual routine, not worth a call of memset.
-  for (int32_t i = 0; i < n_vars; ++i) clear_slot(&f->vars[i]);
+  for (int32_t i = n_bound; i < n_vars; ++i) clear_slot(&f->vars[i]);
   f->block = g_blocks;
   f->n_vars = n_vars;
   f->args = reinterpret_cast<JIX_VPTR *>(f->vars + n_vars);
@@ -158,8 +159,9 @@ void frame_forget_loops(PROBLK *routine);
 
 // frame_push for the interpreter's usual call: the frame carved from the
 // newest block and made current as frame_push makes it, its first n
-// parameters bound by bind(j, slot), which may fill parameter j's own
-// (cleared) slot and returns the variable the parameter is bound to. Null,
+// parameters bound by bind(j, slot), which fills or clears parameter j's
+// own slot (not cleared yet) and returns the variable the parameter is
+// bound to. Null,
 // having done nothing, when the usual call does not apply (no room in the
 // newest block, a profiled routine). n is at most the routine's parameter
 // count.

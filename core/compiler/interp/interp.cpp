@@ -47,6 +47,7 @@
 #include "viz/binary.hpp"
 #include "viz/convert.hpp"
 #include "viz/gather.hpp"
+#include "viz/oper_overload.hpp"
 #include "viz/static_methods.hpp"
 #include "viz/subscript.hpp"
 #include "widgets/widgets.hpp"
@@ -563,6 +564,17 @@ JIX_VPTR element_as_scalar(JIX_VPTR v, JIX_MEMINT e) {
   return s;
 }
 
+// Whether the subscripts of v go to its class's bracket methods (the read
+// one, or with store the one that stores): a list, a hash, or one object
+// whose class defines that method. (The elements of an array of objects are
+// selected as those of any other array.)
+bool brackets_overloaded(JIX_VPTR v, int n, bool store) {
+  if (n <= 0 || v->type != JIX_TYP_OBJREF) return false;
+  if (JIX_MEMINT count = 0; list_foreach_count(v, count) || hash_foreach_count(v, count)) return true;
+  return !(v->flags & JIX_VAR_ARRAY) &&
+         overload_defines(v, store ? "_OVERLOADBRACKETSLEFTSIDE" : "_OVERLOADBRACKETSRIGHTSIDE", !store);
+}
+
 // The selected elements of v as a new temporary; v, when it is a temporary,
 // is freed (the extraction and the gather free it themselves).
 JIX_VPTR subscript_fetch(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds, bool pop) {
@@ -575,8 +587,9 @@ JIX_VPTR subscript_fetch(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds, bool 
     if (n == 1) return record;
     return subscript_fetch(record, top - 1, n - 1, kinds >> 3, pop);
   }
-  // A list answers its subscripts through its bracket method.
-  if (JIX_MEMINT count = 0; n > 0 && (list_foreach_count(v, count) || hash_foreach_count(v, count))) {
+  // A list, a hash or an object of such a class answers its subscripts
+  // through its bracket method.
+  if (brackets_overloaded(v, n, false)) {
     JIX_VPTR r =
         JIX_SubscriptOverloadBrackets(v, n, static_cast<int>(kinds), top, pop ? &consumed : nullptr, nullptr);
     free_temp(v);
@@ -891,6 +904,23 @@ void increment_value(JIX_VPTR v, bool up) {
   }
 }
 
+// The value of v before a postfix ++ or -- steps it, as a new temporary: an
+// object whose class defines _OVERLOADPOSTINCREMENTCOPY gives what that
+// method returns, anything else a copy.
+JIX_VPTR value_before_step(JIX_VPTR v) {
+  JIX_VPTR copy = JIX_Gettmp();
+  try {
+    if (v->type == JIX_TYP_OBJREF && overload_defines(v, "_OVERLOADPOSTINCREMENTCOPY"))
+      JIX_OperCallOverloadMethod("_OVERLOADPOSTINCREMENTCOPY", v, copy, 0, nullptr);
+    else
+      JIX_VarCopy_strip(v, copy, 0);
+  } catch (...) {
+    JIX_Deltmp(copy);
+    throw;
+  }
+  return copy;
+}
+
 // Turns the n subscripts under sp into element indices of target (popping
 // them when pop is set) and hands the index array to fn; false when a
 // subscript is the null value, which selects nothing.
@@ -916,6 +946,63 @@ bool with_element_indices(JIX_VPTR target, JIX_VPTR *&sp, int n, uint32_t kinds,
   }
   JIX_Deltmp(index);
   return true;
+}
+
+// Stores value (freed when a temporary) into the elements of target that the
+// n subscripts at top select (the last one at top); with pop the
+// subscripts are used up, their temporaries freed, and the caller pops them.
+void subscript_store(JIX_VPTR target, JIX_VPTR value, JIX_VPTR *top, int n, uint32_t kinds, bool pop) {
+  int consumed = 0;
+  if ((target->flags & JIX_VAR_FILE) && n == 1 && kinds == 0) {
+    JIX_AssocWrite(target, JIX_FILEINTScalar(top[0]), value);
+    free_temp(value);
+    return;
+  }
+  if (brackets_overloaded(target, n, true)) {
+    // A list, a hash or an object of such a class stores through its
+    // bracket method.
+    JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), top, pop ? &consumed : nullptr, value);
+    return;
+  }
+  if (all_scalar_subscripts(top, n, kinds)) {
+    // One element named: a scalar is stored there, an array as a block
+    // starting there.
+    try {
+      subscript_assign_scalars(target, value, top, n, pop ? &consumed : nullptr);
+    } catch (...) {
+      free_temp(value);
+      throw;
+    }
+    free_temp(value);
+    return;
+  }
+  JIX_VPTR *sp = top + 1;
+  if (!with_element_indices(target, sp, n, kinds, pop,
+                            [&](JIX_VPTR index) { JIX_SubscriptAssign(target, index, value, 0); }))
+    free_temp(value);
+}
+
+// Steps the elements of target that the subscripts at top select by one, up
+// or down (an index named twice is stepped twice); pop as subscript_store.
+void subscript_step(JIX_VPTR target, JIX_VPTR *top, int n, uint32_t kinds, bool pop, bool up) {
+  if (brackets_overloaded(target, n, false)) {
+    // An element of a list, a hash or an object of such a class is read
+    // through its bracket method, stepped, and stored back through the
+    // other one.
+    JIX_VPTR element = JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), top, nullptr, nullptr);
+    try {
+      increment_value(element, up);
+    } catch (...) {
+      JIX_Deltmp(element);
+      throw;
+    }
+    int consumed = 0;
+    JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), top, pop ? &consumed : nullptr, element);
+    return;
+  }
+  JIX_VPTR *sp = top + 1;
+  with_element_indices(target, sp, n, kinds, pop,
+                       [&](JIX_VPTR index) { JIX_VarIncrementSubscript(target, index, 0, up); });
 }
 
 // The text of a routine or method name given as an argument.
@@ -1223,6 +1310,15 @@ void interp_load_method_file(JIX_HEAPVAR *hv, JIX_IDENT *method, bool function) 
     (obj_set_method_file_loader(interp_load_method_file), true);
 int32_t interp_call_depth() { return g_call_depth; }
 void interp_set_fast_paths(bool on) { g_fast_paths = on; }
+JIX_VPTR interp_subscript_read(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds) {
+  return subscript_fetch(v, top, n, kinds, false);
+}
+void interp_subscript_store(JIX_VPTR target, JIX_VPTR value, JIX_VPTR *top, int n, uint32_t kinds) {
+  subscript_store(target, value, top, n, kinds, false);
+}
+void interp_subscript_step(JIX_VPTR target, JIX_VPTR *top, int n, uint32_t kinds, bool up) {
+  subscript_step(target, top, n, kinds, false, up);
+}
 
 static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first);
 
@@ -1638,9 +1734,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       case OP_POSTCOPY:
       at_OP_POSTCOPY : {
         int n = op_u16(pc, 2);
-        JIX_VPTR copy = JIX_Gettmp();
-        JIX_VarCopy_strip(sp[-1], copy, 0);
-        sp = place(sp, copy, pc[1] != 0, n);
+        sp = place(sp, value_before_step(sp[-1]), pc[1] != 0, n);
         pc += kLength<OP_POSTCOPY>;
         JIX_NEXT_INSTRUCTION;
       }
@@ -1991,43 +2085,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           free_temp(value);
           JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, target, MSG_LONGJMP);
         }
-        if ((target->flags & JIX_VAR_FILE) && n == 1 && kinds == 0) {
-          JIX_VPTR record = sp[-1];
-          if (pop) sp -= 1;
-          JIX_AssocWrite(target, JIX_FILEINTScalar(record), value);
-          free_temp(value);
-          pc += kLength<OP_INDEXSTORE>;
-          JIX_NEXT_INSTRUCTION;
-        }
-        if (JIX_MEMINT count = 0;
-            n > 0 && (list_foreach_count(target, count) || hash_foreach_count(target, count))) {
-          // A list or hash stores through its bracket method.
-          int consumed = 0;
-          JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, pop ? &consumed : nullptr,
-                                        value);
-          if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
-          pc += kLength<OP_INDEXSTORE>;
-          JIX_NEXT_INSTRUCTION;
-        }
-        if (all_scalar_subscripts(sp - 1, n, kinds)) {
-          // One element named: a scalar is stored there, an array as a block
-          // starting there.
-          int consumed = 0;
-          try {
-            subscript_assign_scalars(target, value, sp - 1, n, pop ? &consumed : nullptr);
-          } catch (...) {
-            free_temp(value);
-            throw;
-          }
-          if (pop) sp -= n;
-          free_temp(value);
-        } else {
-          JIX_VPTR *top = sp;  // sp itself never has its address taken
-          if (!with_element_indices(target, top, n, kinds, pop,
-                                    [&](JIX_VPTR index) { JIX_SubscriptAssign(target, index, value, 0); }))
-            free_temp(value);
-          sp = top;
-        }
+        subscript_store(target, value, sp - 1, n, kinds, pop);
+        if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
         pc += kLength<OP_INDEXSTORE>;
         JIX_NEXT_INSTRUCTION;
       }
@@ -2043,30 +2102,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_VPTR target = *--sp;
         if (target->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))
           JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, target, MSG_LONGJMP);
-        int up = *pc == OP_INDEXINC;
-        if (JIX_MEMINT count = 0;
-            n > 0 && (list_foreach_count(target, count) || hash_foreach_count(target, count))) {
-          // A list or hash element is read through its bracket method,
-          // stepped, and stored back through it.
-          JIX_VPTR element =
-              JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, nullptr, nullptr);
-          try {
-            increment_value(element, up);
-          } catch (...) {
-            JIX_Deltmp(element);
-            throw;
-          }
-          int consumed = 0;
-          JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, pop ? &consumed : nullptr,
-                                        element);
-          if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
-          pc += kLength<OP_INDEXINC, OP_INDEXDEC>;
-          JIX_NEXT_INSTRUCTION;
-        }
-        JIX_VPTR *top = sp;
-        with_element_indices(target, top, n, kinds, pop,
-                             [&](JIX_VPTR index) { JIX_VarIncrementSubscript(target, index, 0, up); });
-        sp = top;
+        subscript_step(target, sp - 1, n, kinds, pop, *pc == OP_INDEXINC);
+        if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
         pc += kLength<OP_INDEXINC, OP_INDEXDEC>;
         JIX_NEXT_INSTRUCTION;
       }
@@ -2313,11 +2350,13 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             uint64_t later = 0;
             JIX_FRAME *callee = frame_push_bound(r, args, n, [args, &later](int32_t j, JIX_VPTR slot) {
               JIX_VPTR a = args[j];
-              if (!(a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) return a;
-              if (plain_scalar(a)) [[likely]]
+              if (plain_scalar(a) && (a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) [[likely]] {
                 copy_plain_into_slot(a, slot);
-              else
-                later |= uint64_t{1} << j;
+                return slot;
+              }
+              frame_store::clear_slot(slot);
+              if (!(a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) return a;
+              later |= uint64_t{1} << j;
               return slot;
             });
             if (callee) [[likely]] {
@@ -2326,17 +2365,26 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
                   if (later & (uint64_t{1} << j)) JIX_VarCopy(args[j], &callee->vars[j]);
               callee->return_depth = static_cast<int32_t>(args - f->stack_base);
               callee->return_pc = pc + kCallHead;  // no keyword map
-              callee->result_wanted = (op_u32(pc, 4) & kCallFunction) ? 1 : 0;
+              // 2: a function's value for the usual return.
+              callee->result_wanted = (op_u32(pc, 4) & kCallFunction) ? ((r->flags & JIX_PROBLK_F_FUNCTION) ? 2 : 1)
+                                                                      : 0;
               f->resume = pc;
               f = callee;
               sp = args;
               pc = r->code;
               // A routine's code opens with the marker of its header line and
               // then its first statement's: with no duty pending, the first
-              // would do nothing the second does not redo.
+              // would do nothing the second does not redo, and the second
+              // only marks its statement (a called frame is not the main
+              // level's).
               if (pc[0] == OP_SRCLINE && pc[kLength<OP_SRCLINE>] == OP_LINE && !JIX_ATTENTION()) {
                 pc[1] |= 1;
                 pc += kLength<OP_SRCLINE>;
+                if (*g_except_level != 2) [[likely]] {
+                  pc[1] |= 1;
+                  f->stmt_start = pc;
+                  pc += kLength<OP_LINE>;
+                }
               }
               JIX_NEXT_INSTRUCTION;
             }
@@ -2368,10 +2416,11 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         // but its slots and temporaries. The value goes into a temporary of
         // the caller's level (or is the temporary already), or straight into
         // the caller's local variable when the caller stores it there (tested
-        // once the frame is gone, as the general path tests it).
-        if (*pc == OP_RETURN && f != first && (f->routine->flags & JIX_PROBLK_F_FUNCTION) && f->result_wanted &&
-            !f->return_request && f->caller && g_dispatch_fast && g_held.empty() && frame_pops_plain(f) &&
-            plain_scalar(sp[-1])) [[likely]] {
+        // once the frame is gone, as the general path tests it). Only the
+        // usual call makes such a frame (its result wanted as 2: a function
+        // called for its value, so never from the main level).
+        if (*pc == OP_RETURN && f->result_wanted == 2 && f != first && !f->return_request && g_dispatch_fast &&
+            g_held.empty() && frame_pops_plain(f) && plain_scalar(sp[-1])) [[likely]] {
           JIX_VPTR v = *--sp;
           JIX_FRAME *const caller = f->caller;
           UCHAR *const back = f->return_pc;

@@ -37,6 +37,15 @@ int32_t interp_call_depth();
 // next activation on; on from the start. Off, every instruction takes its
 // general path: the tests compare the two.
 void interp_set_fast_paths(bool on);
+// The read, the store and the step (++ or --) of the elements of a value
+// that n subscripts select, as the subscript instructions do them (the
+// values of the subscripts at top, the last one on top, which stay the
+// caller's): a list, a hash or an object of a class with bracket methods
+// answers through them. The read frees v and the store value when they are
+// temporaries.
+JIX_VPTR interp_subscript_read(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds);
+void interp_subscript_store(JIX_VPTR target, JIX_VPTR value, JIX_VPTR *top, int n, uint32_t kinds);
+void interp_subscript_step(JIX_VPTR target, JIX_VPTR *top, int n, uint32_t kinds, bool up);
 // Compiles CLASS__METHOD.pro from the path for the first class in the
 // object's method search order that has such a file, unless one of them
 // already has the method compiled.

@@ -369,8 +369,10 @@ template <UCHAR Op, int Code> [[gnu::always_inline]] inline bool plan_binary(con
 }
 
 // Runs the plan's steps from the top of the body until the loop ends, a
-// step gives up, or a duty is pending at the end of an iteration.
-LoopPlanExit run_plan(Plan &p, JIX_FRAME *f, UCHAR *rec, UCHAR *next) {
+// step gives up, or a duty is pending at the end of an iteration. (Starting
+// on a cache line, its steps keep their alignment whatever code the library
+// puts before it, and with it their speed.)
+[[gnu::aligned(64)]] LoopPlanExit run_plan(Plan &p, JIX_FRAME *f, UCHAR *rec, UCHAR *next) {
   const std::atomic<int16_t> *const state_word = &interp_state_word();
   const std::atomic<int> *const timer_word = &timers_pending_count();
   const bool with_step = *next == OP_FORSTEPNEXT;

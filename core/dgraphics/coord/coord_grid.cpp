@@ -149,7 +149,8 @@ template <class T> void z_min_max(const T *z, JIX_MEMINT n, void **min, void **m
   const JIX_PLOT_STATE &s = plot_state();
   JIX_MEMINT k = next_valid(z, 0, n, s);
   if (k == n) {
-    if (n == 0 || !std::isfinite(z[0])) JIX_Message(JIX_M_POLYFILL_BADN, MSG_LONGJMP);
+    // No valid element: both ends are the first element (NaN ends for a
+    // grid of NaN).
     *min = *max = const_cast<T *>(z);
     return;
   }
@@ -198,8 +199,9 @@ void axis_data_range(const JIX_GR_GRID &g, int a, JIX_AXIS &axis) {
     axis.crange[1] = (s.surface_flags & JIX_SURFACE_LEGO) ? n : n - 1;
   }
   if (a == 2 && s.skirt_given) {
-    axis.crange[0] = std::min(axis.crange[0], s.skirt);
-    axis.crange[1] = std::max(axis.crange[1], s.skirt);
+    // (Quietly past the NaN ends of a Z without valid values.)
+    axis.crange[0] = std::fmin(axis.crange[0], s.skirt);
+    axis.crange[1] = std::fmax(axis.crange[1], s.skirt);
   }
 }
 

@@ -163,13 +163,14 @@ class Mesh {
     if (shades_) current_[0] = current_[1] = shades_[k];
   }
   bool skipped_lego(JIX_LONG ix, JIX_LONG iy) const { return g_.data[1] && (ix == nx_ - 1 || iy == ny_ - 1); }
-  void point_pass(bool depth);
+  bool point_pass(bool depth);
   void front_skirts(int outer_start);
   void lego_bars(int outer_start);
   void mesh_rows(int outer_start);
 };
 
-void Mesh::point_pass(bool depth) {
+// Converts the valid points; false when none is valid.
+bool Mesh::point_pass(bool depth) {
   const bool lego_floor = (s_.surface_flags & JIX_SURFACE_LEGO) && !s_.skirt_given;
   bool any = false;
   points_.assign(static_cast<size_t>(nx_ * ny_), Device{0, 0, 0, false});
@@ -185,6 +186,7 @@ void Mesh::point_pass(bool depth) {
       points_[k] = Device{static_cast<float>(p.d.x), static_cast<float>(p.d.y),
                           depth ? static_cast<float>(p.d.z) : 0.0f, true};
     }
+  return any;
 }
 
 void Mesh::front_skirts(int outer_start) {
@@ -326,9 +328,10 @@ void Mesh::draw() {
   current_[1] = fixed_[1];
   if (!s_.skirt_given) s_.skirt = DBL_MAX;
 
-  point_pass(depth);
+  const bool any = point_pass(depth);
   const bool lego = (s_.surface_flags & JIX_SURFACE_LEGO) != 0;
-  if (s_.skirt_given || lego) front_skirts(outer_start);
+  // Without a valid value lego bars have no floor.
+  if (s_.skirt_given || (lego && any)) front_skirts(outer_start);
   if (lego)
     lego_bars(outer_start);
   else

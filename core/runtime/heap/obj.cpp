@@ -482,15 +482,17 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
         if (counted) counted = false, JIX_HeapDecrRefCount(&self.value.hvid, 1);
       }
       if (as_procedure) value = JIX_GettmpNULL();
+      // A built-in method may hand back one of its arguments, which stay
+      // the caller's.
       if (kind == JIX_OBJ_CALL_INIT) {
         status = value ? (JIX_VarIsTrue(value, JIX_VAR_ISTRUE_ARR_FALSE | JIX_VAR_ISTRUE_UNDEF_ERR) ? 1 : 0) : 0;
-        if (value && (value->flags & JIX_VAR_TEMP)) JIX_Deltmp(value);
+        sysrtn_result_free(value, argc + 1, args.data());
       } else if (result && value) {
-        JIX_VarCopy(value, result);
+        sysrtn_result_into(value, result, argc + 1, args.data());
       }
     } catch (...) {
       if (counted && JIX_HeapVarHashFind(id)) JIX_HeapDecrRefCount(&self.value.hvid, 1);
-      if (value && (value->flags & JIX_VAR_TEMP)) JIX_Deltmp(value);
+      sysrtn_result_free(value, argc + 1, args.data());
       status = 0;
       error = std::current_exception();
     }

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,6 +13,7 @@
 #include "host/dlm.hpp"
 #include "host/uicb.hpp"
 #include "runtime/names/rbtree.hpp"
+#include "runtime/values/copy.hpp"
 #include "runtime/strings/string_text.hpp"
 
 namespace jix {
@@ -155,6 +157,25 @@ JIX_VPTR sysrtn_invoke(const JIX_SYSFUN_DEF2 *d, bool function, int argc, JIX_VP
   } catch (const std::length_error &) {
     out_of_working_storage(d);
   }
+}
+
+namespace {
+
+bool is_argument(JIX_VPTR v, int argc, JIX_VPTR *argv) {
+  return argv && std::find(argv, argv + argc, v) != argv + argc;
+}
+
+}  // namespace
+
+void sysrtn_result_into(JIX_VPTR value, JIX_VPTR result, int argc, JIX_VPTR *argv) {
+  if (is_argument(value, argc, argv))
+    copy_keeping_source(value, result);
+  else
+    JIX_VarCopy(value, result);
+}
+
+void sysrtn_result_free(JIX_VPTR value, int argc, JIX_VPTR *argv) {
+  if (value && (value->flags & JIX_VAR_TEMP) && !is_argument(value, argc, argv)) JIX_Deltmp(value);
 }
 
 void sysrtn_init() {

@@ -26,6 +26,14 @@ JIX_SYSFUN_DEF2 *current_sysrtn();
 // ending the process.
 JIX_VPTR sysrtn_invoke(const JIX_SYSFUN_DEF2 *d, bool function, int argc, JIX_VPTR *argv, char *argk);
 
+// The value a built-in function returned, put into result: a temporary of
+// its own is moved there; anything else, such as one of its arguments at
+// argv handed back (which stay the caller's), is copied.
+void sysrtn_result_into(JIX_VPTR value, JIX_VPTR result, int argc, JIX_VPTR *argv);
+// Frees the value a built-in function returned when it is a temporary of
+// its own (not one of its arguments).
+void sysrtn_result_free(JIX_VPTR value, int argc, JIX_VPTR *argv);
+
 // One area's built-in routines: its function rows and its procedure rows.
 struct RoutineTable {
   std::span<JIX_SYSFUN_DEF2> functions;

@@ -14,6 +14,7 @@
 #include <deque>
 #include <string>
 
+#include "compiler/interp/interp.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/values/types.hpp"
@@ -110,6 +111,17 @@ void pop_level(JIX_STRUCT_REF_LEVEL &L, bool free_base) {
   if (free_base) free_temp(L.given_base);
   L.given_base = nullptr;
   --g_count;
+}
+
+// Keeps the n subscripts (their values at top, `values` of them) in step s
+// for a later call that selects with them; the level frees them.
+void save_subscripts(Step &s, int n, uint32_t kinds, JIX_VPTR *top, int values) {
+  if (values > kStructRefSavedSubscripts)
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "too many subscripts for an overloaded structure reference");
+  s.n_saved = n;
+  s.kinds = kinds;
+  s.total = values;
+  for (int k = 0; k < values; ++k) s.saved[k] = top[k - values + 1];
 }
 
 // The step's selection from its subscripts (the top n subscripts, kinds).
@@ -323,14 +335,29 @@ bool any_empty(const JIX_STRUCT_REF_LEVEL &L) {
   return false;
 }
 
+// The object's bracket method on the subscripts saved in step s: the read
+// (value null) or the store of value. The saved subscripts stay the level's
+// until it is given back (a compound assignment reads, then stores, through
+// them).
+JIX_VPTR saved_brackets(Step &s, JIX_VPTR value) {
+  return JIX_SubscriptOverloadBrackets(s.tmpl, s.n_saved, static_cast<int>(s.kinds), &s.saved[s.total - 1], nullptr,
+                                       value);
+}
+
+// The property's value, or with subscripts the elements they select in it.
+JIX_VPTR get_property_selection(JIX_STRUCT_REF_LEVEL &L) {
+  JIX_VPTR v = get_property(L);
+  Step &ps = L.steps[L.step];
+  if (!ps.n_saved) return v;
+  JIX_VPTR r = interp_subscript_read(v, &ps.saved[ps.total - 1], ps.n_saved, ps.kinds);
+  L.data = data_of(r);
+  return r;
+}
+
 JIX_VPTR fetch_value(JIX_STRUCT_REF_LEVEL &L) {
-  if (L.property_base) return get_property(L);
+  if (L.property_base) return get_property_selection(L);
   Step &cur = L.steps[L.step];
-  if (cur.n_saved) {
-    int consumed = 0;
-    return JIX_SubscriptOverloadBrackets(cur.tmpl, cur.n_saved, static_cast<int>(cur.kinds),
-                                         &cur.saved[cur.total - 1], &consumed, nullptr);
-  }
+  if (cur.n_saved) return saved_brackets(cur, nullptr);
   if (any_empty(L)) return JIX_GettmpNULL();
   JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
   int nd = JIX_StructRefDims(L, 0, dims);
@@ -547,9 +574,29 @@ void refuse_attribute_change(const JIX_STRUCT_REF_LEVEL &L) {
   if (L.attribute) JIX_Message(JIX_M_VAR_ATTRNOMODIFY, MSG_LONGJMP, L.attribute->name);
 }
 
-void store_property(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR value) {
+// Sets the property to value (freed when a temporary).
+void set_property(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR value) {
   call_property_routine("JIXITCOMPONENT::SETPROPERTYBYIDENTIFIER", L.steps[0].tmpl, L.property, value);
   free_temp(value);
+}
+
+// Stores value (freed when a temporary) as the property, or with subscripts
+// into the elements they select in the property's value, which is then set
+// as a whole.
+void store_property(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR value) {
+  Step &ps = L.steps[L.step];
+  if (!ps.n_saved) {
+    set_property(L, value);
+    return;
+  }
+  JIX_VPTR whole = get_property(L);
+  try {
+    interp_subscript_store(whole, value, &ps.saved[ps.total - 1], ps.n_saved, ps.kinds);
+  } catch (...) {
+    JIX_Deltmp(whole);
+    throw;
+  }
+  set_property(L, whole);
 }
 
 // The first tag step on a value that has no tags (a plain-value level): a
@@ -699,8 +746,15 @@ void JIX_StructRefTag(JIX_IDENT *tag, int n, uint32_t kinds, JIX_VPTR *top, int 
   } else if (on_object) {
     if (L.step == 0 && L.property_base && !cur->sel && !cur->empty && !cur->n_saved) {
       L.property = tag;
-      L.steps[++L.step] = Step{};
-      L.steps[L.step].tmpl = L.steps[0].tmpl;
+      Step &ps = L.steps[++L.step];
+      ps = Step{};
+      ps.tmpl = L.steps[0].tmpl;
+      // Subscripts of the property select in its value: they wait in this
+      // step for the fetch, the store or the step.
+      if (n) {
+        save_subscripts(ps, n, kinds, top, values);
+        *used = values;
+      }
       return;
     }
     if (L.step > 1) JIX_Message(JIX_M_OBJ_OVL_NOSTRUCTNEST, MSG_LONGJMP);
@@ -736,18 +790,12 @@ void JIX_StructRefTag(JIX_IDENT *tag, int n, uint32_t kinds, JIX_VPTR *top, int 
       JIX_VPTR val = fetch_value(L);
       if (JIX_OperIsOverloadObject(val)) {
         // The object's own subscripting runs when the value is taken.
-        if (values > kStructRefSavedSubscripts)
-          JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "too many subscripts for an overloaded structure reference");
         restart_from(L, val, nullptr);
         // The object is the whole reference now: its subscripts wait in the
         // first step, which fetch and store read.
         L.property_base = false;
         L.step = 0;
-        Step &s0 = L.steps[0];
-        s0.n_saved = n;
-        s0.kinds = kinds;
-        s0.total = values;
-        for (int k = 0; k < values; ++k) s0.saved[k] = top[k - values + 1];
+        save_subscripts(L.steps[0], n, kinds, top, values);
         *used = values + (tag ? 0 : 1);
         return;
       }
@@ -771,10 +819,7 @@ void JIX_StructRefStore(JIX_VPTR value, int pop) {
   if (L.property_base) {
     store_property(L, value);
   } else if (L.steps[L.step].n_saved) {
-    Step &cur = L.steps[L.step];
-    int consumed = 0;
-    JIX_SubscriptOverloadBrackets(cur.tmpl, cur.n_saved, static_cast<int>(cur.kinds), &cur.saved[cur.total - 1],
-                                  &consumed, value);
+    saved_brackets(L.steps[L.step], value);
   } else {
     store_value(L, value);
     free_temp(value);
@@ -787,8 +832,26 @@ void JIX_StructRefIncrement(int pop, int up) {
   refuse_attribute_change(L);
   if (L.property_base) {
     JIX_VPTR v = get_property(L);
+    Step &ps = L.steps[L.step];
     try {
-      JIX_VarIncrementData(v->type, data_of(v), var_count(v), up);
+      if (ps.n_saved)
+        interp_subscript_step(v, &ps.saved[ps.total - 1], ps.n_saved, ps.kinds, up);
+      else
+        JIX_VarIncrementData(v->type, data_of(v), var_count(v), up);
+    } catch (...) {
+      JIX_Deltmp(v);
+      throw;
+    }
+    set_property(L, v);
+    if (pop) pop_level(L, true);
+    return;
+  }
+  if (Step &cur = L.steps[L.step]; cur.n_saved) {
+    // Read through the object's bracket method, stepped, and stored back
+    // through the other one.
+    JIX_VPTR v = saved_brackets(cur, nullptr);
+    try {
+      JIX_VarIncrement(v, nullptr, up);
     } catch (...) {
       JIX_Deltmp(v);
       throw;

@@ -205,20 +205,16 @@ void increment_subscript(JIX_VPTR v, JIX_VPTR index, int clip, int up, bool stri
   if (error) JIX_MessageVarError(JIX_M_ILLGL_ARRSUBS, v, MSG_LONGJMP);
 }
 
-}  // namespace jix
-
-using namespace jix;
-
-extern "C" {
-
-JIX_EXPORT void JIX_VarCopy(JIX_VPTR src, JIX_VPTR dst) {
+// JIX_VarCopy, which with move_temp unset copies a temporary source too,
+// leaving it as it was.
+void var_copy(JIX_VPTR src, JIX_VPTR dst, bool move_temp) {
   if (src == dst) return;
   if (src->type == JIX_TYP_UNDEF && !(src->flags & JIX_VAR_NULL))
     JIX_MessageVarError(JIX_M_UNDEFVAR, src, MSG_LONGJMP);
   // Refuse before anything changes, so that no reference is taken for a copy
   // that does not happen.
   check_writable(dst);
-  const bool src_temp = (src->flags & JIX_VAR_TEMP) != 0;
+  const bool src_temp = move_temp && (src->flags & JIX_VAR_TEMP) != 0;
   JIX_VARIABLE value = *src;
   value.flags2 = 0;
   value.flags = static_cast<UCHAR>((src->flags & ~kNotCopied) | (dst->flags & JIX_VAR_TEMP));
@@ -234,6 +230,16 @@ JIX_EXPORT void JIX_VarCopy(JIX_VPTR src, JIX_VPTR dst) {
   if (src_temp) JIX_Freetmp(src);  // a move: the value now belongs to dst
   release_set_aside(old);
 }
+
+void copy_keeping_source(JIX_VPTR src, JIX_VPTR dst) { var_copy(src, dst, false); }
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+JIX_EXPORT void JIX_VarCopy(JIX_VPTR src, JIX_VPTR dst) { var_copy(src, dst, true); }
 
 JIX_EXPORT void JIX_VarCopy_strip(JIX_VPTR src, JIX_VPTR dst, int steal) {
   if (src == dst) return;

@@ -19,6 +19,7 @@
 #include "compiler/interp/problk.hpp"
 #include "jix_export.h"
 #include "runtime/routines/scope.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "support/call.hpp"
 #include "support/statements.hpp"
 
@@ -131,6 +132,30 @@ TEST_F(RoutineServices, RoutineOfTheMainLevel) {
 TEST_F(RoutineServices, PoppingAnEmptyInputStackIsAnInternalError) {
   ASSERT_FALSE(jix::batch_open());
   EXPECT_EQ(jixtest::raised_code([] { jix::JIX_CompInputPop(); }), JIX_M_INTERR);
+}
+
+// A built-in function called by name that hands back its argument (as
+// TEMPORARY does with a temporary) gives a copy: the argument stays the
+// caller's, to use and to free.
+TEST_F(RoutineServices, CalledByNameAnArgumentHandedBackStaysTheCallers) {
+  for (JIX_VPTR arg : {JIX_GettmpLong(7), JIX_StrToSTRING("some text")}) {
+    const int type = arg->type;
+    JIX_VARIABLE result{};
+    EXPECT_EQ(JIX_CallRoutineByStringEx("TEMPORARY", &result, 1, &arg, nullptr, 0, 0), 1);
+    ASSERT_EQ(arg->type, type) << "the argument was moved into the result";
+    ASSERT_TRUE(arg->flags & JIX_VAR_TEMP);
+    ASSERT_EQ(result.type, type);
+    if (type == JIX_TYP_LONG) {
+      EXPECT_EQ(result.value.l, 7);
+      EXPECT_EQ(arg->value.l, 7);
+    } else {
+      EXPECT_EQ(jix::string_text(&result.value.str), "some text");
+      EXPECT_EQ(jix::string_text(&arg->value.str), "some text");
+      EXPECT_NE(result.value.str.s, arg->value.str.s) << "each has its own text";
+    }
+    JIX_Deltmp(arg);
+    JIX_Delvar(&result);
+  }
 }
 
 }  // namespace

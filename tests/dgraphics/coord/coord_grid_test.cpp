@@ -332,8 +332,9 @@ TEST_F(GridTest, ZRangeOfTheValidValues) {
   EXPECT_EQ(static_cast<float *>(hi) - reinterpret_cast<float *>(z->value.arr->data), 3);
 }
 
-// No finite value gives no range: the same error as PLOT of such data.
-TEST_F(GridTest, ZWithoutFiniteValuesRaises) {
+// No valid value, not even a finite first one: both ends are the first
+// element all the same (NaN or infinite ends, which the axis scaling takes).
+TEST_F(GridTest, ZWithoutFiniteValuesGivesTheFirstElement) {
   JIX_PLOT_STATE &s = jix::plot_state();
   for (const char *statement : {"z = replicate(!values.f_nan, 3, 2)", "z = replicate(!values.d_infinity, 3, 2)",
                                 "z = [[!values.f_nan, 5], [6, 7]]"}) {
@@ -341,8 +342,11 @@ TEST_F(GridTest, ZWithoutFiniteValuesRaises) {
     s.max_value = 1;
     JIX_VPTR z = var(statement, "Z");
     void *lo = nullptr, *hi = nullptr;
-    EXPECT_EQ(raised_code([&] { JIX_GrGridZMinMax(z, &lo, &hi); }), JIX_M_POLYFILL_BADN) << statement;
+    JIX_GrGridZMinMax(z, &lo, &hi);
+    EXPECT_EQ(lo, z->value.arr->data) << statement;
+    EXPECT_EQ(hi, z->value.arr->data) << statement;
   }
+  s.max_value_given = 0;
 }
 
 // ---- Axis set-up ----

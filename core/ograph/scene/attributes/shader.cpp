@@ -13,6 +13,7 @@
 #include "runtime/strings/string_text.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/copy.hpp"
 
 namespace jix {
 namespace {
@@ -312,12 +313,11 @@ void gr_shader_getuniformvariable(int, JIX_VPTR argv[], char *) {
 
 JIX_VPTR gr_shader_filter(int, JIX_VPTR argv[], char *) {
   gr_shader_self(argv[0]);
-  JIX_VPTR data = argv[1];
-  // A temporary argument already is a value of its own.
-  if (data->flags & JIX_VAR_TEMP) return data;
+  // A copy of the data, which stays the caller's also when it is a
+  // temporary.
   JIX_VPTR out = JIX_Gettmp();
   try {
-    JIX_VarCopy(data, out);
+    copy_keeping_source(argv[1], out);
   } catch (...) {
     JIX_Deltmp(out);
     throw;
