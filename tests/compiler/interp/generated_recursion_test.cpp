@@ -37,8 +37,8 @@ struct Shape {
 };
 
 constexpr long long kWeight = 3;
-constexpr long long kTop = 5;  // the outermost call's argument
-constexpr int kChangeAt = 2;   // the iteration that changes the bound or the counter
+constexpr long long kTop = 5;   // the outermost call's argument
+constexpr int kChangeAt = 2;    // the iteration that changes the bound or the counter
 constexpr int kTruncateAt = 4;  // with Change::Type, the iteration that makes the variable an INT
 
 const char *loop_name(Loop l) {
