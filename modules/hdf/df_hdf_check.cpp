@@ -174,8 +174,9 @@ class Check {
     std::vector<uint8_t> b;
     std::vector<std::pair<uint16_t, uint16_t>> members;
     for (const Descriptor &d : dds_) {
+      // An empty element of a tag checked below is damaged too: the
+      // library reads its counts from whatever its buffers held.
       const bool special = (d.tag & 0xC000) == 0x4000;
-      if (d.length <= 0) continue;
       if (special) {
         if (!file_.read(d.offset, d.length, b) || !special_whole(b)) return false;
         continue;
