@@ -79,6 +79,23 @@ bool value_sound(std::string_view key, std::string_view value) {
   return n <= list_limit(key);
 }
 
+// The keys the library looks up in every object of a group (and in a
+// point level's own group), named by the group that holds them.
+const std::vector<std::string_view> &keys_inside(std::string_view group) {
+  static const std::vector<std::string_view> none, dimension{"DimensionName", "Size"},
+      map{"GeoDimension", "DataDimension", "Offset", "Increment"}, index_map{"GeoDimension", "DataDimension"},
+      geo{"GeoFieldName", "DataType", "DimList"}, data{"DataFieldName", "DataType", "DimList"},
+      link{"Parent", "Child", "LinkField"}, point_field{"PointFieldName", "DataType", "Order"}, level{"LevelName"};
+  if (group == "Dimension") return dimension;
+  if (group == "DimensionMap") return map;
+  if (group == "IndexDimensionMap") return index_map;
+  if (group == "GeoField") return geo;
+  if (group == "DataField") return data;
+  if (group == "LevelLink") return link;
+  if (starts(group, "Level_")) return point_field;
+  return none;
+}
+
 struct Structure {
   std::string name;
   std::vector<std::string> groups;
@@ -91,6 +108,7 @@ bool eos_metadata_text_sound(std::string_view text, int kind, const std::string 
   struct Open {
     bool group;
     std::string_view name;
+    std::vector<std::string_view> missing;  // keys the library will look up here
   };
   std::vector<Open> stack;
   std::vector<Structure> structures;
@@ -115,7 +133,8 @@ bool eos_metadata_text_sound(std::string_view text, int kind, const std::string 
     if (end_group || end_object) {
       // The end of what is open, one level out, under its name.
       std::string_view closed = body.substr(end_group ? 10 : 11);
-      if (depth == 0 || tabs != depth - 1 || stack.back().group != end_group || stack.back().name != closed)
+      if (depth == 0 || tabs != depth - 1 || stack.back().group != end_group || stack.back().name != closed ||
+          !stack.back().missing.empty())
         return false;
       stack.pop_back();
       continue;
@@ -141,7 +160,10 @@ bool eos_metadata_text_sound(std::string_view text, int kind, const std::string 
       } else if (depth == 2 && stack[0].name == k.root && group) {
         structures.back().groups.emplace_back(opened);
       }
-      stack.push_back({group, opened});
+      std::vector<std::string_view> missing;
+      if (object && depth >= 1) missing = keys_inside(stack.back().name);
+      if (group && starts(opened, "Level_")) missing = {"LevelName"};
+      stack.push_back({group, opened, missing});
       continue;
     }
     // A key and its value, inside a group.
@@ -149,6 +171,12 @@ bool eos_metadata_text_sound(std::string_view text, int kind, const std::string 
     if (depth == 0 || eq == std::string_view::npos || eq == 0) return false;
     std::string_view key = body.substr(0, eq), value = body.substr(eq + 1);
     if (!value_sound(key, value)) return false;
+    auto &missing = stack.back().missing;
+    for (auto it = missing.begin(); it != missing.end(); ++it)
+      if (*it == key) {
+        missing.erase(it);
+        break;
+      }
     if (depth == 2 && stack[0].name == k.root && key == k.name_key) structures.back().name = unquoted(value);
   }
   if (!ended || !stack.empty() || roots_seen[0] != 1 || roots_seen[1] != 1 || roots_seen[2] != 1) return false;

@@ -28,6 +28,7 @@ const std::string kGridText =
     "\t\tGROUP=DataField\n"
     "\t\t\tOBJECT=DataField_1\n"
     "\t\t\t\tDataFieldName=\"Temp\"\n"
+    "\t\t\t\tDataType=DFNT_FLOAT32\n"
     "\t\t\t\tDimList=(\"YDim\",\"XDim\")\n"
     "\t\t\tEND_OBJECT=DataField_1\n"
     "\t\tEND_GROUP=DataField\n"
@@ -77,6 +78,8 @@ TEST_F(EosMetadata, DamagedTextsAreRefused) {
       {"GROUP=PointStructure\nEND_GROUP=PointStructure\n", ""},
       {"END_GROUP=SwathStructure\n", "END_GROUP=SwathStructure\nGROUP=SwathStructure\nEND_GROUP=SwathStructure\n"},
       {"END\n", ""},
+      {"\t\t\t\tSize=3\n", ""},
+      {"DimensionName", "DimensionNamf"},
       {"END\n", "END\nmore\n"},
       {"\t\tXDim=8", "\t\tXDim=" + std::string(600, '8')},
   };
