@@ -34,9 +34,10 @@ constexpr int64_t kVersionLength = 92;
 // Limits of the Vset interface (the library's own).
 constexpr uint32_t kVsetNameMax = 64, kVdataFieldsMax = 256, kMaxRank = 32;
 constexpr uint16_t kSpecialLinked = 1, kSpecialExternal = 2, kSpecialCompressed = 3, kSpecialChunked = 5;
-constexpr uint16_t kRunLength = 11;
-constexpr uint16_t kTagLastRaster =
-    311;  // the raster tags run from 300 (dimensions) to 311 (colour format)  // the compression tag of run-length images
+// The compression tag of run-length images; the last of the raster tags,
+// which run from 300 (dimensions) to 311 (colour format); the last of the
+// scientific data tags, which run from 700 (a data group).
+constexpr uint16_t kRunLength = 11, kTagLastRaster = 311, kTagLastData = 799;
 
 struct Descriptor {
   uint16_t tag, ref;
@@ -322,6 +323,12 @@ class Check {
   // coordinate system up to its NUL.
   bool data_group_whole(const std::vector<uint8_t> &b) {
     if (b.size() % 4 != 0) return false;
+    // Members of the scientific data tags and number types only: the SD
+    // interface's start frees twice what it made of a group of others.
+    for (size_t at = 0; at < b.size(); at += 4) {
+      const uint16_t tag = be16(&b[at]);
+      if (tag != kTagNumberType && (tag < kTagDataGroup || tag > kTagLastData)) return false;
+    }
     uint32_t rank = 0;
     std::vector<uint8_t> e;
     for (size_t at = 0; at < b.size(); at += 4) {
