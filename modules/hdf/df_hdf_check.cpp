@@ -390,7 +390,11 @@ class Check {
   bool record_bytes(const Descriptor &dims, int64_t &bytes, uint16_t &compression) const {
     std::vector<uint8_t> r;
     if (!file_.read(dims.offset, 20, r)) return false;
-    bytes = static_cast<int64_t>(be32(&r[0])) * be32(&r[4]) * be16(&r[12]) * value_size(&r[8]);
+    // (saturated: a damaged record's sizes multiply past 64 bits)
+    bytes = 1;
+    for (int64_t f : {static_cast<int64_t>(be32(&r[0])), static_cast<int64_t>(be32(&r[4])),
+                      static_cast<int64_t>(be16(&r[12])), value_size(&r[8])})
+      if (__builtin_mul_overflow(bytes, f, &bytes)) bytes = INT64_MAX;
     compression = be16(&r[16]);
     return true;
   }
