@@ -217,9 +217,10 @@ struct Scanner {
     }
     const bool sq = kind == DCM_SQ;
     // A group length is the library's own four-byte value whatever VR the
-    // file gives it, yet one called SQ is freed as a list of items when the
-    // object is closed.
-    if (element == 0x0000 && (sq || len == kUndefined)) return false;
+    // file gives it: it stores four bytes into room for the value's length
+    // (and one called SQ is freed as a list of items when the object is
+    // closed).
+    if (element == 0x0000 && (sq || len != 4)) return false;
     if (big && len != kUndefined) {
       // The file's VR or, where the library holds the tag, the
       // dictionary's may decide how the value is swapped.
