@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -71,13 +72,46 @@ bool long_form(const uint8_t *v) {
          (v[0] == 'U' && (v[1] == 'T' || v[1] == 'N'));
 }
 
-// Whether the library's dictionary holds tag as a sequence (implicit VR).
-bool dictionary_sequence(uint16_t group, uint16_t element) {
+// The VR the library's dictionary gives tag (implicit VR); DCM_UN for a
+// tag it does not hold.
+DCM_VALUEREPRESENTATION dictionary_vr(uint16_t group, uint16_t element) {
   DCM_ELEMENT e{};
   e.tag = DCM_MAKETAG(group, element);
-  bool sq = DCM_LookupElement(&e) == DCM_NORMAL && e.representation == DCM_SQ;
+  DCM_VALUEREPRESENTATION vr = DCM_LookupElement(&e) == DCM_NORMAL ? e.representation : DCM_UN;
   COND_PopCondition(TRUE);
-  return sq;
+  return vr;
+}
+
+DCM_VALUEREPRESENTATION file_vr(const uint8_t *v) {
+  static const struct {
+    char name[3];
+    DCM_VALUEREPRESENTATION vr;
+  } kBinary[] = {{"AT", DCM_AT}, {"FD", DCM_FD}, {"FL", DCM_FL}, {"OF", DCM_OF}, {"OW", DCM_OW},
+                 {"SL", DCM_SL}, {"SQ", DCM_SQ}, {"SS", DCM_SS}, {"UL", DCM_UL}, {"US", DCM_US}};
+  for (const auto &k : kBinary)
+    if (v[0] == static_cast<uint8_t>(k.name[0]) && v[1] == static_cast<uint8_t>(k.name[1])) return k.vr;
+  return DCM_UN;  // a text or byte VR: nothing to swap
+}
+
+// The size of the numbers a value of the VR holds, which the library swaps
+// in place when the file's byte order is not the machine's: it steps
+// through the value in such units and runs past the end of one whose
+// length is not a multiple. 1 for values it leaves alone. A context VR
+// is one of the 16-bit kinds.
+uint32_t swap_unit(DCM_VALUEREPRESENTATION vr) {
+  switch (vr) {
+    case DCM_US:
+    case DCM_SS:
+    case DCM_OW:
+    case DCM_CTX: return 2;
+    case DCM_AT:
+    case DCM_UL:
+    case DCM_SL:
+    case DCM_FL:
+    case DCM_OF: return 4;
+    case DCM_FD: return 8;
+    default: return 1;
+  }
 }
 
 struct Scanner {
@@ -166,25 +200,34 @@ struct Scanner {
     const uint8_t *vr = p + off + 4;
     bool explicit_vr = !implicit_only && known_vr(vr);
     uint32_t len;
-    bool sq;
+    DCM_VALUEREPRESENTATION kind;
     if (explicit_vr && long_form(vr)) {
       if (end - off < 12) return false;
       len = u32(off + 8);
       off += 12;
-      sq = vr[0] == 'S' && vr[1] == 'Q';
+      kind = file_vr(vr);
     } else if (explicit_vr) {
       len = u16(off + 6);
       off += 8;
-      sq = false;
+      kind = file_vr(vr);
     } else {
       len = u32(off + 4);
       off += 8;
-      sq = dictionary_sequence(group, element);
+      kind = dictionary_vr(group, element);
     }
+    const bool sq = kind == DCM_SQ;
     // A group length is the library's own four-byte value whatever VR the
-    // file gives it, yet one called SQ is freed as a list of items when the
-    // object is closed.
-    if (element == 0x0000 && (sq || len == kUndefined)) return false;
+    // file gives it: it stores four bytes into room for the value's length
+    // (and one called SQ is freed as a list of items when the object is
+    // closed).
+    if (element == 0x0000 && (sq || len != 4)) return false;
+    if (big && len != kUndefined) {
+      // The file's VR or, where the library holds the tag, the
+      // dictionary's may decide how the value is swapped.
+      uint32_t unit = swap_unit(element == 0x0000 ? DCM_UL : kind);
+      if (explicit_vr) unit = std::max(unit, swap_unit(dictionary_vr(group, element)));
+      if (len % unit != 0) return false;
+    }
     bool pixels = group == 0x7FE0 && element == 0x0010;
     if (len == kUndefined) {
       if (pixels && !sq) return fragments(off, end);

@@ -20,13 +20,24 @@ namespace {
 // Tags whose elements the library reads with lengths it takes from the
 // element or from its descriptor.
 constexpr uint16_t kTagNull = 1, kTagLinked = 20, kTagVersion = 30, kTagNumberType = 106, kTagImageDims8 = 200,
-                   kTagPalette8 = 201, kTagImageDims = 300, kTagPaletteDims = 307, kTagDims = 701, kTagVgroup = 1965,
-                   kTagVdataHeader = 1962;
+                   kTagPalette8 = 201, kTagImage8 = 202, kTagRle8 = 203, kTagImageDims = 300, kTagPalette = 301,
+                   kTagImage = 302, kTagCompressedImage = 303, kTagImageGroup = 306, kTagPaletteDims = 307,
+                   kTagMatteDims = 308, kTagDataGroup = 700, kTagDims = 701, kTagLabels = 704, kTagUnits = 705,
+                   kTagFormats = 706, kTagMaxMin = 707, kTagCoordSys = 708, kTagNumericGroup = 720,
+                   kTagCalibration = 731, kTagFill = 732, kTagVgroup = 1965, kTagVdataHeader = 1962;
+// The fixed room the library reads a data set's range (two numbers of its
+// type), its calibration (four doubles and a number type) and its fill
+// value into.
+constexpr int64_t kMaxMinLength = 16, kCalibrationLength = 36, kFillLength = 8;
 // The version element: three 32-bit numbers and 80 characters.
 constexpr int64_t kVersionLength = 92;
 // Limits of the Vset interface (the library's own).
 constexpr uint32_t kVsetNameMax = 64, kVdataFieldsMax = 256, kMaxRank = 32;
-constexpr uint16_t kSpecialLinked = 1;
+constexpr uint16_t kSpecialLinked = 1, kSpecialExternal = 2, kSpecialCompressed = 3, kSpecialChunked = 5;
+// The compression tag of run-length images; the last of the raster tags,
+// which run from 300 (dimensions) to 311 (colour format); the last of the
+// scientific data tags, which run from 700 (a data group).
+constexpr uint16_t kRunLength = 11, kTagLastRaster = 311, kTagLastData = 799;
 
 struct Descriptor {
   uint16_t tag, ref;
@@ -80,10 +91,16 @@ class Reader {
     at_ += n;
     return true;
   }
-  // A text of a 16-bit length; false when its length passes max.
+  // A text of a 16-bit length; false when its length passes max or it
+  // holds a NUL (the library takes names up to it, and an empty name is
+  // one it does not look for).
   bool text(uint32_t max) {
     uint32_t n = 0;
-    return u16(n) && n <= max && skip(n);
+    if (!u16(n) || n > max || !room(n)) return false;
+    for (uint32_t i = 0; i < n; i++)
+      if (b_[at_ + i] == 0) return false;
+    at_ += n;
+    return true;
   }
 
  private:
@@ -159,6 +176,29 @@ bool vdata_header_whole(const std::vector<uint8_t> &b) {
   return true;
 }
 
+// Whether run-length data (a count byte: with its high bit a run of the
+// next byte, else that many bytes as they stand) give at least n bytes
+// within its end: the library decodes the image it is told of and reads on
+// past data that end too soon.
+bool run_length_yields(const std::vector<uint8_t> &b, uint64_t n) {
+  uint64_t out = 0;
+  size_t at = 0;
+  while (out < n) {
+    if (at >= b.size()) return false;
+    const uint8_t c = b[at++];
+    const uint64_t count = c & 0x7F;
+    if (c & 0x80) {
+      if (at >= b.size()) return false;
+      at++;
+    } else {
+      if (count > b.size() - at) return false;
+      at += count;
+    }
+    out += count;
+  }
+  return true;
+}
+
 bool dims_whole(const std::vector<uint8_t> &b) {
   if (b.size() < 2) return false;
   uint32_t rank = be16(b.data());
@@ -174,8 +214,9 @@ class Check {
     std::vector<uint8_t> b;
     std::vector<std::pair<uint16_t, uint16_t>> members;
     for (const Descriptor &d : dds_) {
+      // An empty element of a tag checked below is damaged too: the
+      // library reads its counts from whatever its buffers held.
       const bool special = (d.tag & 0xC000) == 0x4000;
-      if (d.length <= 0) continue;
       if (special) {
         if (!file_.read(d.offset, d.length, b) || !special_whole(b)) return false;
         continue;
@@ -185,6 +226,12 @@ class Check {
           if (d.length > kVersionLength) return false;
           break;
         case kTagNumberType:
+          // A version, a type, its width in bits and a class: the SD
+          // interface's start fails on a type it does not know and keeps
+          // what it freed, to free it again at the next file.
+          if (d.length != 4 || !file_.read(d.offset, 4, b) || DFKNTsize(b[1]) <= 0 || b[2] != 8 * DFKNTsize(b[1]))
+            return false;
+          break;
         case kTagImageDims8:
           if (d.length != 4) return false;
           break;
@@ -192,13 +239,36 @@ class Check {
         // type, the components, the interlace and a compression.
         case kTagImageDims:
         case kTagPaletteDims:
+        case kTagMatteDims:
           if (d.length != 20) return false;
+          break;
+        case kTagMaxMin:
+          if (d.length > kMaxMinLength) return false;
+          break;
+        case kTagCalibration:
+          if (d.length > kCalibrationLength) return false;
+          break;
+        case kTagFill:
+          if (d.length > kFillLength) return false;
+          break;
+        case kTagDataGroup:
+        case kTagNumericGroup:
+          if (!file_.read(d.offset, d.length, b) || !data_group_whole(b)) return false;
           break;
         case kTagPalette8:
           if (d.length > 768) return false;
           break;
         case kTagDims:
-          if (!file_.read(d.offset, d.length, b) || !dims_whole(b)) return false;
+          if (!file_.read(d.offset, d.length, b) || !dims_whole(b) || !dims_types_whole(b)) return false;
+          break;
+        case kTagImageGroup:
+          if (!file_.read(d.offset, d.length, b) || !image_group_whole(b)) return false;
+          break;
+        case kTagRle8:
+          if (!rle8_whole(d)) return false;
+          break;
+        case kTagImage8:
+          if (!within_dims8(d)) return false;
           break;
         case kTagVgroup:
           // The library follows every member, a special element by its
@@ -247,11 +317,173 @@ class Check {
     return true;
   }
 
+  // A scientific data group: its members' tags and references. The library
+  // takes one text of the labels, units and formats for the data and each
+  // dimension of the group's dimension record, each up to its NUL, and the
+  // coordinate system up to its NUL.
+  bool data_group_whole(const std::vector<uint8_t> &b) {
+    if (b.size() % 4 != 0) return false;
+    // Members of the scientific data tags and number types only: the SD
+    // interface's start frees twice what it made of a group of others.
+    for (size_t at = 0; at < b.size(); at += 4) {
+      const uint16_t tag = be16(&b[at]);
+      if (tag != kTagNumberType && (tag < kTagDataGroup || tag > kTagLastData)) return false;
+    }
+    uint32_t rank = 0;
+    std::vector<uint8_t> e;
+    for (size_t at = 0; at < b.size(); at += 4) {
+      auto it = refs_.find({be16(&b[at]), be16(&b[at + 2])});
+      if (it != refs_.end() && it->first.first == kTagDims && it->second.length >= 2) {
+        if (!file_.read(it->second.offset, 2, e)) return false;
+        rank = be16(e.data());
+      }
+    }
+    for (size_t at = 0; at < b.size(); at += 4) {
+      const uint16_t tag = be16(&b[at]);
+      const bool texts = tag == kTagLabels || tag == kTagUnits || tag == kTagFormats;
+      if (!texts && tag != kTagCoordSys) continue;
+      auto it = refs_.find({tag, be16(&b[at + 2])});
+      if (it == refs_.end() || it->second.length <= 0) continue;  // the library reports a missing one itself
+      if (!file_.read(it->second.offset, it->second.length, e)) return false;
+      size_t nuls = 0;
+      for (uint8_t c : e) nuls += c == 0;
+      if (e.back() != 0 || (texts && nuls < rank + 1)) return false;
+    }
+    return true;
+  }
+
+  // The element of a group's member, plain or special; null when the file
+  // has none.
+  const Descriptor *member(const uint8_t *p) const {
+    const uint16_t tag = be16(p), ref = be16(p + 2);
+    auto it = refs_.find({tag, ref});
+    if (it == refs_.end()) it = refs_.find({static_cast<uint16_t>(tag | 0x4000), ref});
+    return it == refs_.end() ? nullptr : &it->second;
+  }
+
+  // The number types a dimension record names, for the data and for each
+  // dimension's scale, which the library reads into room of their size.
+  bool dims_types_whole(const std::vector<uint8_t> &b) const {
+    const size_t rank = be16(b.data());
+    for (size_t k = 0; k <= rank; k++) {
+      const size_t at = 2 + 4 * rank + 4 * k;
+      auto it = refs_.find({be16(&b[at]), be16(&b[at + 2])});
+      if (it == refs_.end() || it->first.first != kTagNumberType || it->second.length != 4) return false;
+    }
+    return true;
+  }
+
+  // The bytes of one value of the number type an element (tag 106) names;
+  // 0 when there is none.
+  int64_t value_size(const uint8_t *tag_ref) const {
+    auto it = refs_.find({be16(tag_ref), be16(tag_ref + 2)});
+    std::vector<uint8_t> t;
+    if (it == refs_.end() || it->first.first != kTagNumberType || it->second.length != 4 ||
+        !file_.read(it->second.offset, 4, t))
+      return 0;
+    const int32 size = DFKNTsize(t[1]);
+    return size > 0 ? size : 0;
+  }
+
+  // The bytes a dimension record (an image's or a palette's) says its data
+  // fill: two sizes, components and values of its number type.
+  bool record_bytes(const Descriptor &dims, int64_t &bytes, uint16_t &compression) const {
+    std::vector<uint8_t> r;
+    if (!file_.read(dims.offset, 20, r)) return false;
+    // (saturated: a damaged record's sizes multiply past 64 bits)
+    bytes = 1;
+    for (int64_t f : {static_cast<int64_t>(be32(&r[0])), static_cast<int64_t>(be32(&r[4])),
+                      static_cast<int64_t>(be16(&r[12])), value_size(&r[8])})
+      if (__builtin_mul_overflow(bytes, f, &bytes)) bytes = INT64_MAX;
+    compression = be16(&r[16]);
+    return true;
+  }
+
+  // A raster image group: members of the raster tags only, one
+  // dimension record and one image (or the reference 0 of one not written
+  // yet), and at most one palette, all in the file (the library reads them by what it found of the group). The
+  // library reads a plain image or palette whole into room for what its
+  // record says, and decodes as much of a run-length image.
+  bool image_group_whole(const std::vector<uint8_t> &b) {
+    if (b.size() % 4 != 0) return false;
+    const Descriptor *dims = nullptr, *image = nullptr, *palette = nullptr, *palette_dims = nullptr;
+    bool image_named = false;
+    for (size_t at = 0; at < b.size(); at += 4) {
+      const uint16_t tag = be16(&b[at]);
+      const Descriptor *e = member(&b[at]);
+      if (tag < kTagImageDims || tag > kTagLastRaster) return false;
+      image_named = image_named || tag == kTagImage || tag == kTagCompressedImage;
+      // (reference 0: an image not written yet)
+      const Descriptor **slot = tag == kTagImageDims                                                   ? &dims
+                                : (tag == kTagImage || tag == kTagCompressedImage) && be16(&b[at + 2]) ? &image
+                                : tag == kTagPalette                                                   ? &palette
+                                : tag == kTagPaletteDims ? &palette_dims
+                                                         : nullptr;
+      if (!slot) continue;
+      if (*slot || !e) return false;
+      *slot = e;
+    }
+    if (!dims || !image_named) return false;
+    int64_t bytes = 0;
+    uint16_t compression = 0;
+    // A palette without a record is the 8-bit interfaces' 256 colours.
+    if (palette && (palette->tag & 0xC000) != 0x4000) {
+      if (!palette_dims)
+        bytes = 768;
+      else if (!record_bytes(*palette_dims, bytes, compression))
+        return false;
+      if (palette->length > bytes) return false;
+    }
+    if (!image || (image->tag & 0xC000) == 0x4000) return true;
+    if (!record_bytes(*dims, bytes, compression)) return false;
+    if (compression == 0) return image->length <= bytes;
+    if (compression != kRunLength) return true;
+    // The library codes an image of several components as one plane's
+    // worth of bytes.
+    std::vector<uint8_t> r, data;
+    if (!file_.read(dims->offset, 20, r)) return false;
+    const uint64_t n = static_cast<uint64_t>(be32(&r[0])) * be32(&r[4]);
+    return file_.read(image->offset, image->length, data) && run_length_yields(data, n);
+  }
+
+  // An 8-bit image fits what its dimensions (tag 200 of the same
+  // reference) say: the library reads it whole into room for them.
+  bool within_dims8(const Descriptor &d) {
+    auto it = refs_.find({kTagImageDims8, d.ref});
+    std::vector<uint8_t> r;
+    if (it == refs_.end() || it->second.length != 4) return true;  // the library finds no image to read
+    if (!file_.read(it->second.offset, 4, r)) return false;
+    return d.length <= static_cast<int64_t>(be16(&r[0])) * be16(&r[2]);
+  }
+
+  // An 8-bit run-length image holds what its dimensions (tag 200 of the
+  // same reference) say.
+  bool rle8_whole(const Descriptor &d) {
+    auto it = refs_.find({kTagImageDims8, d.ref});
+    if (it == refs_.end() || it->second.length != 4) return true;  // the library finds no image to decode
+    std::vector<uint8_t> r, data;
+    if (!file_.read(it->second.offset, 4, r) || !file_.read(d.offset, d.length, data)) return false;
+    return run_length_yields(data, static_cast<uint64_t>(be16(&r[0])) * be16(&r[2]));
+  }
+
   // The header of a special element; of linked blocks also the link
   // tables, which the library reads into room for the header's count.
   bool special_whole(const std::vector<uint8_t> &b) {
     if (b.size() < 2) return false;
-    if (be16(b.data()) != kSpecialLinked) return true;
+    // The kinds a file holds, each with the header the library reads: an
+    // external file's name within it, a chunked element's dimensions.
+    switch (be16(b.data())) {
+      case kSpecialLinked: break;
+      case kSpecialExternal: return b.size() >= 14 && be32(&b[10]) <= b.size() - 14;
+      case kSpecialCompressed: return b.size() >= 14;
+      case kSpecialChunked: {
+        constexpr size_t kHead = 35;  // up to and with the dimension count
+        if (b.size() < kHead) return false;
+        const uint32_t n = be32(&b[31]);
+        return n >= 1 && n <= kMaxRank && b.size() >= kHead + 12 * static_cast<size_t>(n);
+      }
+      default: return false;
+    }
     if (b.size() < 16) return false;
     const int64_t length = static_cast<int32_t>(be32(&b[2]));
     const int64_t block = static_cast<int32_t>(be32(&b[6]));

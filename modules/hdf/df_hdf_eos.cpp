@@ -31,6 +31,8 @@ int32 eos_id(JIX_VPTR v) {
   return JIX_LongScalar(v);
 }
 
+int32 eos_structure_id(JIX_VPTR v) { return eos_sound_id(eos_id(v)); }
+
 std::string eos_name(JIX_VPTR v) {
   if (var_is_array(v)) raise_notscalar(v);
   if (v->type != JIX_TYP_STRING) raise_reqstr(v);
@@ -198,11 +200,14 @@ JIX_VPTR eos_open(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api
   return JIX_GettmpLong(fid);
 }
 
-JIX_VPTR eos_attach(JIX_VPTR argv[], int32 (*call)(int32, char *), int kind) {
+// A structure is created in, or attached from, a file whose metadata holds
+// together (and holds it, when attached).
+JIX_VPTR eos_attach(JIX_VPTR argv[], int32 (*call)(int32, char *), int kind, bool create) {
   int32 fid = JIX_LongScalar(argv[0]);
   std::string name = eos_name(argv[1]);
-  int32 id = call(fid, name.data());
+  int32 id = eos_metadata_sound(fid, kind, create ? nullptr : &name) ? call(fid, name.data()) : FAIL;
   hdf_note_open(id, fid, kind);
+  eos_note_structure(id, name);
   return JIX_GettmpLong(id);
 }
 
@@ -213,10 +218,14 @@ JIX_VPTR eos_close(JIX_VPTR arg, const EosInterface &api) {
   if (status != FAIL) hdf_eos_remove_file(fid);
   return JIX_GettmpLong(status);
 }
+// A structure whose metadata no longer holds together is not detached
+// (the library would parse it) and is let go: the program's end does not
+// detach it either.
 JIX_VPTR eos_detach(JIX_VPTR arg, const EosInterface &api) {
   int32 id = eos_id(arg);
-  intn status = api.detach(id);
-  if (status != FAIL) hdf_attach_remove(id, api.object_kind);
+  const bool sound = eos_sound_id(id) != FAIL;
+  intn status = sound ? api.detach(id) : FAIL;
+  if (status != FAIL || !sound) hdf_attach_remove(id, api.object_kind);
   return JIX_GettmpLong(status);
 }
 
@@ -258,13 +267,13 @@ JIX_VPTR eos_inq(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api,
 JIX_VPTR eos_inqattrs(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api, bool raise_on_fail) {
   JIX_VPTR plain[2];
   JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain);
-  int32 id = eos_id(plain[0]);
+  int32 id = eos_structure_id(plain[0]);
   return eos_list(plain[1], length, raise_on_fail, "attribute",
                   [&](char *list, int32 *len) { return api.inqattrs(id, list, len); });
 }
 
 JIX_VPTR eos_attrinfo(JIX_VPTR argv[], const EosInterface &api) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string name = eos_name(argv[1]);
   eos_preset(argv[2], JIX_TYP_LONG);
   eos_preset(argv[3], JIX_TYP_LONG);
@@ -290,7 +299,7 @@ int element_size(int jix_type) {
 }
 
 JIX_VPTR eos_readattr(JIX_VPTR argv[], const EosInterface &api) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string name = eos_name(argv[1]);
   eos_preset(argv[2], api.read_preset);
   int32 nt = 0, bytes = 0;
@@ -327,7 +336,7 @@ JIX_VPTR eos_writeattr(int argc, JIX_VPTR argv[], char *argk, const EosInterface
   JIX_VPTR plain[3];
   process_keywords(argc, argv, argk, table, plain, kw);
   free_keywords(kw);
-  int32 id = eos_id(plain[0]);
+  int32 id = eos_structure_id(plain[0]);
   std::string name = eos_name(plain[1]);
   JIX_VPTR data = plain[2];
   int32 nt;
@@ -372,11 +381,11 @@ JIX_VPTR eos_sw_close(int, JIX_VPTR argv[], char *) { return eos_close(argv[0], 
 JIX_VPTR eos_gd_close(int, JIX_VPTR argv[], char *) { return eos_close(argv[0], kGrid); }
 JIX_VPTR eos_pt_close(int, JIX_VPTR argv[], char *) { return eos_close(argv[0], kPoint); }
 
-JIX_VPTR eos_sw_create(int, JIX_VPTR argv[], char *) { return eos_attach(argv, sw_create, kOpenSwath); }
-JIX_VPTR eos_pt_create(int, JIX_VPTR argv[], char *) { return eos_attach(argv, PTcreate, kOpenPoint); }
-JIX_VPTR eos_sw_attach(int, JIX_VPTR argv[], char *) { return eos_attach(argv, sw_attach, kOpenSwath); }
-JIX_VPTR eos_gd_attach(int, JIX_VPTR argv[], char *) { return eos_attach(argv, GDattach, kOpenGrid); }
-JIX_VPTR eos_pt_attach(int, JIX_VPTR argv[], char *) { return eos_attach(argv, PTattach, kOpenPoint); }
+JIX_VPTR eos_sw_create(int, JIX_VPTR argv[], char *) { return eos_attach(argv, sw_create, kOpenSwath, true); }
+JIX_VPTR eos_pt_create(int, JIX_VPTR argv[], char *) { return eos_attach(argv, PTcreate, kOpenPoint, true); }
+JIX_VPTR eos_sw_attach(int, JIX_VPTR argv[], char *) { return eos_attach(argv, sw_attach, kOpenSwath, false); }
+JIX_VPTR eos_gd_attach(int, JIX_VPTR argv[], char *) { return eos_attach(argv, GDattach, kOpenGrid, false); }
+JIX_VPTR eos_pt_attach(int, JIX_VPTR argv[], char *) { return eos_attach(argv, PTattach, kOpenPoint, false); }
 
 // A corner point of a grid: an array of at least two values, as DOUBLE;
 // false when it is shorter.
@@ -398,13 +407,15 @@ JIX_VPTR eos_gd_create(int, JIX_VPTR argv[], char *) {
   int32 ydim = JIX_LongScalar(argv[3]);
   float64 upleft[2], lowright[2];
   if (!eos_corner(argv[4], upleft) || !eos_corner(argv[5], lowright)) return JIX_GettmpLong(-1);
-  int32 id = GDcreate(fid, name.data(), xdim, ydim, upleft, lowright);
+  int32 id = eos_metadata_sound(fid, kOpenGrid, nullptr) ? GDcreate(fid, name.data(), xdim, ydim, upleft, lowright)
+                                                         : FAIL;
   hdf_note_open(id, fid, kOpenGrid);
+  eos_note_structure(id, name);
   return JIX_GettmpLong(id);
 }
 
 JIX_VPTR eos_gd_defproj(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 proj = JIX_LongScalar(argv[1]);
   int32 zone = JIX_LongScalar(argv[2]);
   int32 sphere = JIX_LongScalar(argv[3]);
@@ -464,22 +475,22 @@ JIX_VPTR eos_pt_writeattr(int argc, JIX_VPTR argv[], char *argk) { return eos_wr
 // ---- Dimensions ----------------------------------------------------------------
 
 JIX_VPTR eos_sw_defdim(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string name = eos_name(argv[1]);
   return JIX_GettmpLong(SWdefdim(id, name.data(), JIX_LongScalar(argv[2])));
 }
 JIX_VPTR eos_gd_defdim(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string name = eos_name(argv[1]);
   return JIX_GettmpLong(GDdefdim(id, name.data(), JIX_LongScalar(argv[2])));
 }
 JIX_VPTR eos_sw_diminfo(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string name = eos_name(argv[1]);
   return JIX_GettmpLong(SWdiminfo(id, name.data()));
 }
 JIX_VPTR eos_gd_diminfo(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string name = eos_name(argv[1]);
   return JIX_GettmpLong(GDdiminfo(id, name.data()));
 }
@@ -501,7 +512,7 @@ JIX_VPTR eos_deffield(int argc, JIX_VPTR argv[], char *argk, DefField call) {
   JIX_VPTR plain[4];
   process_keywords(argc, argv, argk, table, plain, kw);
   free_keywords(kw);
-  int32 id = eos_id(plain[0]);
+  int32 id = eos_structure_id(plain[0]);
   std::string field = eos_name(plain[1]);
   std::string dims = eos_name(plain[2]);
   int32 nt = JIX_LongScalar(plain[3]);
@@ -515,7 +526,7 @@ intn gd_writefieldmeta(int32 id, const char *field, const char *dims, int32 nt) 
 }
 
 JIX_VPTR eos_writemeta(JIX_VPTR argv[], intn (*call)(int32, const char *, const char *, int32)) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string field = eos_name(argv[1]);
   std::string dims = eos_name(argv[2]);
   int32 nt = JIX_LongScalar(argv[3]);
@@ -526,7 +537,7 @@ JIX_VPTR eos_writemeta(JIX_VPTR argv[], intn (*call)(int32, const char *, const 
 using FieldInfo = intn (*)(int32, const char *, int32 *, int32[], int32 *, char *);
 
 JIX_VPTR eos_fieldinfo(JIX_VPTR argv[], FieldInfo call) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string field = eos_name(argv[1]);
   eos_preset(argv[2], JIX_TYP_LONG);
   eos_preset(argv[3], JIX_TYP_LONG);
@@ -624,7 +635,7 @@ struct FieldCall {
 bool open_field(int argc, JIX_VPTR argv[], char *argk, FieldInfo info, FieldCall &c) {
   process_keywords(argc, argv, argk, slab_table(), c.plain, c.kw);
   free_keywords(c.kw);
-  c.id = eos_id(c.plain[0]);
+  c.id = eos_structure_id(c.plain[0]);
   c.field = eos_name(c.plain[1]);
   char list[kEosMaxDimList + 1] = {};
   if (info(c.id, c.field.c_str(), &c.rank, c.dims, &c.nt, list) < 0) return false;
@@ -728,7 +739,7 @@ bool field_type(int32 id, const std::string &field, FieldInfo info, int32 *nt) {
 // The value is converted to the field's type first: the library reads as
 // many bytes as that type needs.
 JIX_VPTR eos_setfillvalue(JIX_VPTR argv[], FieldInfo info, FillCall set) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string field = eos_name(argv[1]);
   JIX_VPTR value = argv[2];
   if (var_is_array(value)) raise_notscalar(value);
@@ -747,7 +758,7 @@ JIX_VPTR eos_setfillvalue(JIX_VPTR argv[], FieldInfo info, FillCall set) {
 }
 
 JIX_VPTR eos_getfillvalue(JIX_VPTR argv[], FieldInfo info, FillCall get) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string field = eos_name(argv[1]);
   eos_preset(argv[2], JIX_TYP_LONG);
   int32 nt = 0;
@@ -789,7 +800,7 @@ namespace {
 constexpr int kCompParms = 5;
 
 JIX_VPTR eos_defcomp(int argc, JIX_VPTR argv[], intn (*call)(int32, int32, intn[])) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 code = JIX_LongScalar(argv[1]);
   intn parms[kCompParms] = {};
   if (argc > 2) {
@@ -806,7 +817,7 @@ JIX_VPTR eos_defcomp(int argc, JIX_VPTR argv[], intn (*call)(int32, int32, intn[
 }
 
 JIX_VPTR eos_compinfo(JIX_VPTR argv[], intn (*call)(int32, const char *, int32 *, intn[])) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string field = eos_name(argv[1]);
   eos_preset(argv[2], JIX_TYP_LONG);
   eos_preset(argv[3], JIX_TYP_LONG);
@@ -835,7 +846,7 @@ namespace {
 JIX_VPTR eos_nentries(int argc, JIX_VPTR argv[], char *argk, bool grid) {
   JIX_VPTR plain[2];
   JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain);
-  int32 id = eos_id(plain[0]);
+  int32 id = eos_structure_id(plain[0]);
   int32 code = JIX_LongScalar(plain[1]);
   if (length) require_named(length);
   // The library leaves the length unset when it fails: 0 is stored then.
@@ -870,7 +881,7 @@ void store_doubles(JIX_VPTR out, int n, const float64 *values) {
 void store_minus_one(JIX_VPTR out) { store_long(out, -1); }
 
 JIX_VPTR eos_inqdims(JIX_VPTR argv[], bool grid) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   eos_preset(argv[1], JIX_TYP_BYTE);
   eos_preset(argv[2], JIX_TYP_LONG);
   int32 len = 0;
@@ -893,7 +904,7 @@ JIX_VPTR eos_inqdims(JIX_VPTR argv[], bool grid) {
 using InqFields = int32 (*)(int32, char *, int32[], int32[]);
 
 JIX_VPTR eos_inqfields(JIX_VPTR argv[], bool grid, int32 code, InqFields call) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   eos_preset(argv[1], JIX_TYP_BYTE);
   eos_preset(argv[2], JIX_TYP_LONG);
   eos_preset(argv[3], JIX_TYP_LONG);
@@ -956,7 +967,7 @@ std::vector<float64> range_values(JIX_VPTR v, int *n_dim) {
 using BoxCall = int32 (*)(int32, float64[], float64[]);
 
 JIX_VPTR eos_defbox(JIX_VPTR argv[], BoxCall call) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   float64 lon[2], lat[2];
   if (!eos_corner(argv[1], lon) || !eos_corner(argv[2], lat)) return JIX_GettmpLong(-1);
   return JIX_GettmpLong(call(id, lon, lat));
@@ -986,7 +997,7 @@ void store_selection(JIX_VPTR argv[], const Selection &s) {
 using SwInfoCall = intn (*)(int32, int32, const char *, int32 *, int32 *, int32[], int32 *);
 
 JIX_VPTR eos_sw_selinfo(JIX_VPTR argv[], SwInfoCall call) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 sel = eos_id(argv[1]);
   std::string field = eos_name(argv[2]);
   for (int i = 3; i < 7; i++) eos_preset(argv[i], JIX_TYP_LONG);
@@ -1041,7 +1052,7 @@ class SelectionBuffer {
 using SwExtractCall = intn (*)(int32, int32, const char *, int32, VOIDP);
 
 JIX_VPTR eos_sw_extract(JIX_VPTR argv[], SwInfoCall info, SwExtractCall extract, bool period) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 sel = eos_id(argv[1]);
   std::string field = eos_name(argv[2]);
   int32 external = JIX_LongScalar(argv[3]);
@@ -1069,7 +1080,7 @@ intn gd_regioninfo(int32 id, int32 region, const std::string &field, Selection &
 }  // namespace
 
 JIX_VPTR eos_sw_defboxregion(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   float64 lon[2], lat[2];
   if (!eos_corner(argv[1], lon) || !eos_corner(argv[2], lat)) return JIX_GettmpLong(-1);
   int32 mode = JIX_LongScalar(argv[3]);
@@ -1088,7 +1099,10 @@ struct VerticalRange {
   int n_dim = 0;
   std::vector<float64> range;
   explicit VerticalRange(JIX_VPTR argv[])
-      : id(eos_id(argv[0])), region(eos_id(argv[1])), obj(eos_name(argv[2])), range(range_values(argv[3], &n_dim)) {}
+      : id(eos_structure_id(argv[0])),
+        region(eos_id(argv[1])),
+        obj(eos_name(argv[2])),
+        range(range_values(argv[3], &n_dim)) {}
 };
 
 }  // namespace
@@ -1112,28 +1126,28 @@ JIX_VPTR eos_pt_defvrtregion(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR eos_sw_deftimeperiod(int argc, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   float64 start = JIX_DoubleScalar(argv[1]);
   float64 stop = JIX_DoubleScalar(argv[2]);
   int32 mode = argc > 3 ? JIX_LongScalar(argv[3]) : HDFE_MIDPOINT;
   return JIX_GettmpLong(SWdeftimeperiod(id, start, stop, mode));
 }
 JIX_VPTR eos_gd_deftimeperiod(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 period = eos_id(argv[1]);
   return JIX_GettmpLong(GDdeftimeperiod(id, period, JIX_DoubleScalar(argv[2]), JIX_DoubleScalar(argv[3])));
 }
 JIX_VPTR eos_pt_deftimeperiod(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   return JIX_GettmpLong(PTdeftimeperiod(id, JIX_DoubleScalar(argv[1]), JIX_DoubleScalar(argv[2])));
 }
 
 JIX_VPTR eos_sw_dupregion(int, JIX_VPTR argv[], char *) {
-  int32 region = eos_id(argv[0]);
+  int32 region = eos_structure_id(argv[0]);
   return JIX_GettmpLong(region_id_ok(region) ? SWdupregion(region) : -1);
 }
 JIX_VPTR eos_gd_dupregion(int, JIX_VPTR argv[], char *) {
-  int32 region = eos_id(argv[0]);
+  int32 region = eos_structure_id(argv[0]);
   return JIX_GettmpLong(region_id_ok(region) ? GDdupregion(region) : -1);
 }
 
@@ -1141,7 +1155,7 @@ JIX_VPTR eos_sw_regioninfo(int, JIX_VPTR argv[], char *) { return eos_sw_selinfo
 JIX_VPTR eos_sw_periodinfo(int, JIX_VPTR argv[], char *) { return eos_sw_selinfo(argv, SWperiodinfo); }
 
 JIX_VPTR eos_gd_regioninfo(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 region = eos_id(argv[1]);
   std::string field = eos_name(argv[2]);
   for (int i = 3; i < 7; i++) eos_preset(argv[i], JIX_TYP_LONG);
@@ -1170,7 +1184,7 @@ JIX_VPTR eos_sw_extractperiod(int, JIX_VPTR argv[], char *) {
   return eos_sw_extract(argv, SWperiodinfo, SWextractperiod, true);
 }
 JIX_VPTR eos_gd_extractregion(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 region = eos_id(argv[1]);
   std::string field = eos_name(argv[2]);
   eos_preset(argv[3], JIX_TYP_LONG);
@@ -1196,7 +1210,8 @@ namespace {
 struct DimMapArgs {
   int32 id;
   std::string geo, data;
-  explicit DimMapArgs(JIX_VPTR argv[]) : id(eos_id(argv[0])), geo(eos_name(argv[1])), data(eos_name(argv[2])) {}
+  explicit DimMapArgs(JIX_VPTR argv[])
+      : id(eos_structure_id(argv[0])), geo(eos_name(argv[1])), data(eos_name(argv[2])) {}
 };
 
 }  // namespace
@@ -1249,7 +1264,7 @@ JIX_VPTR eos_sw_idxmapinfo(int, JIX_VPTR argv[], char *) {
 size_t map_list_room(int32 len) { return static_cast<size_t>(len) + 1; }
 
 JIX_VPTR eos_sw_inqmaps(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   eos_preset(argv[1], JIX_TYP_BYTE);
   eos_preset(argv[2], JIX_TYP_LONG);
   eos_preset(argv[3], JIX_TYP_LONG);
@@ -1272,7 +1287,7 @@ JIX_VPTR eos_sw_inqmaps(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR eos_sw_inqidxmaps(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   eos_preset(argv[1], JIX_TYP_BYTE);
   eos_preset(argv[2], JIX_TYP_LONG);
   int32 len = 0;
@@ -1294,7 +1309,7 @@ JIX_VPTR eos_sw_inqidxmaps(int, JIX_VPTR argv[], char *) {
 // ---- Grid extent, projection, origin and registration -------------------------------
 
 JIX_VPTR eos_gd_gridinfo(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   eos_preset(argv[1], JIX_TYP_LONG);
   eos_preset(argv[2], JIX_TYP_LONG);
   eos_preset(argv[3], JIX_TYP_DOUBLE);
@@ -1310,7 +1325,7 @@ JIX_VPTR eos_gd_gridinfo(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR eos_gd_projinfo(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   for (int i = 1; i < 4; i++) eos_preset(argv[i], JIX_TYP_LONG);
   eos_preset(argv[4], JIX_TYP_DOUBLE);
   int32 proj = 0, zone = 0, sphere = 0;
@@ -1324,18 +1339,18 @@ JIX_VPTR eos_gd_projinfo(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR eos_gd_deforigin(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   return JIX_GettmpLong(GDdeforigin(id, JIX_LongScalar(argv[1])));
 }
 JIX_VPTR eos_gd_defpixreg(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   return JIX_GettmpLong(GDdefpixreg(id, JIX_LongScalar(argv[1])));
 }
 
 namespace {
 
 JIX_VPTR eos_code_info(JIX_VPTR argv[], intn (*call)(int32, int32 *)) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   JIX_StoreScalarZero(argv[1], JIX_TYP_LONG);
   int32 code = 0;
   intn status = call(id, &code);
@@ -1389,7 +1404,7 @@ struct TileCall {
 }  // namespace
 
 JIX_VPTR eos_gd_deftile(int argc, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 code = JIX_LongScalar(argv[1]);
   int32 rank = argc > 2 ? std::min<int32>(JIX_LongScalar(argv[2]), kEosMaxRank) : 0;
   int32 jdims[kEosMaxRank] = {};
@@ -1404,7 +1419,7 @@ JIX_VPTR eos_gd_deftile(int argc, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR eos_gd_tileinfo(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string field = eos_name(argv[1]);
   for (int i = 2; i < 5; i++) eos_preset(argv[i], JIX_TYP_LONG);
   Tiling t;
@@ -1420,7 +1435,7 @@ JIX_VPTR eos_gd_tileinfo(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR eos_gd_settilecache(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string field = eos_name(argv[1]);
   return JIX_GettmpLong(GDsettilecache(id, field.data(), JIX_LongScalar(argv[2]), 0));
 }
@@ -1430,7 +1445,7 @@ namespace {
 // Fills c for a tile transfer; false (with the not-tiled message when
 // reading) when there is nothing to transfer.
 bool open_tile(JIX_VPTR argv[], bool reading, TileCall &c) {
-  c.id = eos_id(argv[0]);
+  c.id = eos_structure_id(argv[0]);
   c.field = eos_name(argv[1]);
   int32 jcoords[kEosMaxRank] = {};
   int n = long_list(argv[2], jcoords);
@@ -1538,7 +1553,7 @@ bool pixel_field(int32 id, const std::string &field, int32 *nt, size_t *per_pixe
 }  // namespace
 
 JIX_VPTR eos_gd_getpixels(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 nlonlat = JIX_LongScalar(argv[1]);
   std::vector<float64> lon = double_values(argv[2]);
   std::vector<float64> lat = double_values(argv[3]);
@@ -1555,7 +1570,7 @@ JIX_VPTR eos_gd_getpixels(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR eos_gd_getpixvalues(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 npixels = JIX_LongScalar(argv[1]);
   std::vector<int32> row = long_values(argv[2]);
   std::vector<int32> col = long_values(argv[3]);
@@ -1575,7 +1590,7 @@ JIX_VPTR eos_gd_getpixvalues(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR eos_gd_interpolate(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 ninterp = JIX_LongScalar(argv[1]);
   std::vector<float64> lon = double_values(argv[2]);
   std::vector<float64> lat = double_values(argv[3]);
@@ -1620,7 +1635,7 @@ int32 som_offset_count(int32 id) {
 }  // namespace
 
 JIX_VPTR eos_gd_blksomoffset(int, JIX_VPTR argv[], char *) {
-  int32 id = JIX_LongScalar(argv[0]);
+  int32 id = eos_sound_id(JIX_LongScalar(argv[0]));
   JIX_VPTR offset = argv[1];
   std::string code = hdf_get_string(argv[2], "Supplied code must be a STRING");
   bool writing = !code.empty() && code[0] == 'w';

@@ -82,7 +82,7 @@ void *record_data(JIX_VPTR data, int fields, int32 nrec, int32 size) {
 using LinkInfo = intn (*)(int32, int32, char *);
 
 JIX_VPTR link_info(JIX_VPTR argv[], LinkInfo call) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 level = eos_id(argv[1]);
   eos_preset(argv[2], JIX_TYP_BYTE);
   char name[512] = {};
@@ -95,7 +95,7 @@ JIX_VPTR link_info(JIX_VPTR argv[], LinkInfo call) {
 using RecsCall = intn (*)(int32, int32, int32, int32 *, int32[]);
 
 JIX_VPTR selection_recs(JIX_VPTR argv[], RecsCall call, const char *what) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 sel = eos_id(argv[1]);
   int32 level = eos_id(argv[2]);
   eos_preset(argv[3], JIX_TYP_LONG);
@@ -112,7 +112,7 @@ JIX_VPTR selection_recs(JIX_VPTR argv[], RecsCall call, const char *what) {
 using InfoCall = intn (*)(int32, int32, int32, char *, int32 *);
 
 JIX_VPTR selection_info(JIX_VPTR argv[], InfoCall call) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 sel = eos_id(argv[1]);
   int32 level = eos_id(argv[2]);
   std::string fields = eos_name(argv[3]);
@@ -126,7 +126,7 @@ JIX_VPTR selection_info(JIX_VPTR argv[], InfoCall call) {
 using ExtractCall = intn (*)(int32, int32, int32, char *, VOIDP);
 
 JIX_VPTR extract(JIX_VPTR argv[], bool region, RecsCall recs, ExtractCall call) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 sel = eos_id(argv[1]);
   int32 level = region ? JIX_LongScalar(argv[2]) : eos_id(argv[2]);
   std::string fields = eos_name(argv[3]);
@@ -183,7 +183,7 @@ int32 eos_pt_record_size(int n, const int32 *types, const int32 *orders) {
 // Each field takes one type and one order: the lists are as long as the
 // field list.
 JIX_VPTR eos_pt_deflevel(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string name = eos_name(argv[1]);
   std::string fields = eos_name(argv[2]);
   std::vector<int32> t = long_values(argv[3]);
@@ -197,7 +197,7 @@ JIX_VPTR eos_pt_deflevel(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR eos_pt_deflinkage(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string parent = eos_name(argv[1]);
   std::string child = eos_name(argv[2]);
   std::string link = eos_name(argv[3]);
@@ -207,10 +207,12 @@ JIX_VPTR eos_pt_deflinkage(int, JIX_VPTR argv[], char *) {
 JIX_VPTR eos_pt_bcklinkinfo(int, JIX_VPTR argv[], char *) { return link_info(argv, PTbcklinkinfo); }
 JIX_VPTR eos_pt_fwdlinkinfo(int, JIX_VPTR argv[], char *) { return link_info(argv, PTfwdlinkinfo); }
 
-JIX_VPTR eos_pt_nlevels(int, JIX_VPTR argv[], char *) { return JIX_GettmpLong(PTnlevels(eos_id(argv[0]))); }
+JIX_VPTR eos_pt_nlevels(int, JIX_VPTR argv[], char *) {
+  return JIX_GettmpLong(PTnlevels(eos_structure_id(argv[0])));
+}
 
 JIX_VPTR eos_pt_levelindx(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string name = eos_name(argv[1]);
   return JIX_GettmpLong(PTlevelindx(id, name.data()));
 }
@@ -218,7 +220,7 @@ JIX_VPTR eos_pt_levelindx(int, JIX_VPTR argv[], char *) {
 JIX_VPTR eos_pt_getlevelname(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[3];
   JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain);
-  int32 id = eos_id(plain[0]);
+  int32 id = eos_structure_id(plain[0]);
   int32 level = eos_id(plain[1]);
   eos_preset(plain[2], JIX_TYP_BYTE);
   if (length) require_named(length);
@@ -240,7 +242,7 @@ JIX_VPTR eos_pt_getlevelname(int argc, JIX_VPTR argv[], char *argk) {
 JIX_VPTR eos_pt_nfields(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[2];
   JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain);
-  int32 id = eos_id(plain[0]);
+  int32 id = eos_structure_id(plain[0]);
   int32 level = eos_id(plain[1]);
   if (length) require_named(length);
   int32 len = 0;
@@ -250,7 +252,7 @@ JIX_VPTR eos_pt_nfields(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 JIX_VPTR eos_pt_levelinfo(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 level = eos_id(argv[1]);
   eos_preset(argv[2], JIX_TYP_BYTE);
   eos_preset(argv[3], JIX_TYP_LONG);
@@ -269,12 +271,12 @@ JIX_VPTR eos_pt_levelinfo(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR eos_pt_nrecs(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   return JIX_GettmpLong(PTnrecs(id, eos_id(argv[1])));
 }
 
 JIX_VPTR eos_pt_sizeof(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   std::string fields = eos_name(argv[1]);
   eos_preset(argv[2], JIX_TYP_LONG);
   size_t n = split_names(fields).size();
@@ -287,7 +289,7 @@ JIX_VPTR eos_pt_sizeof(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR eos_pt_getrecnums(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 in_level = eos_id(argv[1]);
   int32 out_level = JIX_LongScalar(argv[2]);
   int32 in_n = JIX_LongScalar(argv[3]);
@@ -306,7 +308,7 @@ JIX_VPTR eos_pt_getrecnums(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR eos_pt_writelevel(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 level = eos_id(argv[1]);
   int32 nrec = eos_id(argv[2]);
   Level l;
@@ -319,7 +321,7 @@ JIX_VPTR eos_pt_writelevel(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR eos_pt_readlevel(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 level = eos_id(argv[1]);
   std::string fields = eos_name(argv[2]);
   int32 nrec = JIX_LongScalar(argv[3]);
@@ -337,7 +339,7 @@ JIX_VPTR eos_pt_readlevel(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR eos_pt_updatelevel(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
+  int32 id = eos_structure_id(argv[0]);
   int32 level = eos_id(argv[1]);
   std::string fields = eos_name(argv[2]);
   int32 nrec = JIX_LongScalar(argv[3]);

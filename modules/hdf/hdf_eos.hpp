@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hdf_common.hpp"
@@ -17,6 +18,10 @@ constexpr int kEosMaxLevelFields = 256;
 
 // An id argument: a scalar that is not a STRING, as a LONG.
 int32 eos_id(JIX_VPTR v);
+// The id argument of a structure's routine: as eos_id, and FAIL (which the
+// library refuses) for a structure whose file's metadata does not hold
+// together.
+int32 eos_structure_id(JIX_VPTR v);
 // A name argument: a scalar STRING.
 std::string eos_name(JIX_VPTR v);
 // An output argument: must be named; receives a zero scalar of type.
@@ -27,6 +32,22 @@ JIX_VPTR eos_length_keyword(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plai
 // The JIX type of field or attribute data of an HDF number type; character
 // types are BYTE. An unknown type raises JIX_M_HDF_UNSUPPORTED_HDF_DATATYPE.
 int eos_data_type(int32 nt);
+
+// The structural metadata of a file the library has open (file: its
+// HDF-EOS file id): whether the text holds together as the library writes
+// it (pieces within its room, nothing after a NUL, groups and objects
+// closed in order under their names, the three roots, every structure of
+// the kind with its name and the groups the library looks for, lists
+// within the library's arrays) and names the structure (any, when name is
+// null). kind is kOpenSwath, kOpenGrid or kOpenPoint. An id that is no
+// open file of the library counts as sound: the library refuses it.
+bool eos_metadata_sound(int32 file, int kind, const std::string *name);
+bool eos_metadata_text_sound(std::string_view text, int kind, const std::string *name);
+// Notes the name of a structure the library attached or created.
+void eos_note_structure(int32 id, const std::string &name);
+// id itself, or FAIL for an attached structure whose metadata does not
+// hold together.
+int32 eos_sound_id(int32 id);
 
 // dst[i] = src[n-1-i].
 void eos_reverse_ints(int n, const int32 *src, int32 *dst);

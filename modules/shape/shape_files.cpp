@@ -1,6 +1,8 @@
 // The file and error hooks the module gives shapelib: new files written
 // beside their names and put in place together, write failures and the
-// library's complaints about writes raised as the routine's error.
+// library's complaints about writes raised as the routine's error, in the
+// module's words with the file and the system's reason (the library's own
+// texts name its internals).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,11 +34,13 @@ struct OpenFile {
 };
 std::map<FILE *, OpenFile> g_open;
 
-// While a routine writes: the owner of the files a creation makes, and the
-// first failure seen.
+// While a routine writes: the owner of the files a creation makes, the
+// first failure seen (its file and reason), and the file the library last
+// worked on with the system's error at its complaint.
 int g_writing = 0;
 const void *g_creator = nullptr;
-std::string g_failure, g_reason;
+std::string g_reason, g_last_file;
+int g_complaint_errno = 0;
 bool g_failed = false;
 
 NewFile *new_file_named(const char *name) {
@@ -51,10 +55,20 @@ void note_failure(const OpenFile &f, int err) {
   g_failed = true;
 }
 
-void note_failure(FILE *fp, int err) {
+const OpenFile &open_file(FILE *fp) {
+  static const OpenFile unknown{"a shapefile", nullptr};
   auto it = g_open.find(fp);
-  note_failure(it != g_open.end() ? it->second : OpenFile{"a shapefile", nullptr}, err);
+  return it != g_open.end() ? it->second : unknown;
 }
+
+void note_failure(FILE *fp, int err) { note_failure(open_file(fp), err); }
+
+// The file the library works on, for a complaint that comes without a
+// failure of the hooks.
+void note_file(const std::string &name) {
+  if (g_writing) g_last_file = name;
+}
+void note_file(FILE *fp) { note_file(open_file(fp).name); }
 
 SAFile hook_open(const char *name, const char *access) {
   FILE *fp = nullptr;
@@ -82,6 +96,7 @@ SAFile hook_open(const char *name, const char *access) {
   } else {
     fp = std::fopen(name, access);
   }
+  note_file(name);
   if (fp) g_open[fp] = {name, made};
   return reinterpret_cast<SAFile>(fp);
 }
@@ -89,13 +104,24 @@ SAFile hook_open(const char *name, const char *access) {
 SAOffset hook_write(void *p, SAOffset size, SAOffset n, SAFile file) {
   FILE *fp = reinterpret_cast<FILE *>(file);
   if (size == 0 || n == 0) return n;  // the library may pass no buffer for nothing to write
+  note_file(fp);
   const size_t done = std::fwrite(p, static_cast<size_t>(size), static_cast<size_t>(n), fp);
   if (done < static_cast<size_t>(n)) note_failure(fp, errno ? errno : EIO);
   return static_cast<SAOffset>(done);
 }
 
+// A seek writes out what the stream holds: it fails as a write does.
+SAOffset hook_seek(SAFile file, SAOffset offset, int whence) {
+  FILE *fp = reinterpret_cast<FILE *>(file);
+  note_file(fp);
+  const int r = std::fseek(fp, static_cast<long>(offset), whence);
+  if (r != 0) note_failure(fp, errno);
+  return r;
+}
+
 int hook_flush(SAFile file) {
   FILE *fp = reinterpret_cast<FILE *>(file);
+  note_file(fp);
   const int r = std::fflush(fp);
   if (r != 0) note_failure(fp, errno);
   return r;
@@ -103,23 +129,23 @@ int hook_flush(SAFile file) {
 
 int hook_close(SAFile file) {
   FILE *fp = reinterpret_cast<FILE *>(file);
-  auto it = g_open.find(fp);
-  const OpenFile f = it != g_open.end() ? it->second : OpenFile{"a shapefile", nullptr};
-  if (it != g_open.end()) g_open.erase(it);
+  const OpenFile f = open_file(fp);
+  note_file(f.name);
+  g_open.erase(fp);
   const int r = std::fclose(fp);
   if (r != 0) note_failure(f, errno);
   return r;
 }
 
-// The library's complaint: while a routine writes, its error (with the
-// system's reason of a write that failed); otherwise on standard error, as
-// the library's own hook writes it.
+// The library's complaint: while a routine writes, its error (told by
+// finish); otherwise on standard error, as the library's own hook writes
+// it.
 void hook_error(const char *message) {
   if (!g_writing) {
     std::fprintf(stderr, "%s\n", message);
     return;
   }
-  if (g_failure.empty()) g_failure = message;
+  if (!g_failed) g_complaint_errno = errno;
   g_failed = true;
 }
 
@@ -131,6 +157,7 @@ SAHooks *shape_hooks() {
     SASetupDefaultHooks(&h);
     h.FOpen = hook_open;
     h.FWrite = hook_write;
+    h.FSeek = hook_seek;
     h.FFlush = hook_flush;
     h.FClose = hook_close;
     h.Error = hook_error;
@@ -141,8 +168,9 @@ SAHooks *shape_hooks() {
 
 Writing::Writing(const void *creator) : creating_(creator != nullptr) {
   if (g_writing++ == 0) {
-    g_failure.clear();
     g_reason.clear();
+    g_last_file.clear();
+    g_complaint_errno = 0;
     g_failed = false;
   }
   if (creator) g_creator = creator;
@@ -156,22 +184,15 @@ bool Writing::failed() const { return g_failed; }
 
 void Writing::finish() const {
   if (!g_failed) return;
-  // A creation's files that could not be written are told as such (the
-  // library would call them unreadable); otherwise the library's complaint,
-  // with the file and the system's reason when it lacks them.
-  std::string text;
-  if (!g_reason.empty() && (creating_ || g_failure.empty())) {
-    text = std::string(creating_ ? "Unable to create " : "Failure writing ") + g_reason;
-  } else {
-    text = g_failure;
-    if (!g_reason.empty()) {
-      const std::string file = g_reason.substr(0, g_reason.find(": "));
-      const std::string why = g_reason.substr(file.size());
-      text += " (" + (text.find(why.substr(2)) != std::string::npos ? file : g_reason) + ")";
-    }
+  // The file that failed and the system's reason; for a complaint of the
+  // library alone, the file it worked on and the error the system gave.
+  std::string what = g_reason;
+  if (what.empty()) {
+    what = g_last_file.empty() ? "a shapefile" : g_last_file;
+    if (g_complaint_errno) what += std::string(": ") + std::strerror(g_complaint_errno);
   }
+  const std::string text = (creating_ ? "Unable to create " : "Failure writing ") + what;
   g_failed = false;
-  g_failure.clear();
   g_reason.clear();
   g_block.fail(M_FATAL, text.c_str());
 }

@@ -6,6 +6,7 @@
 #include <xercesc/framework/LocalFileFormatTarget.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -13,6 +14,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <memory>
+#include <string>
 
 #include "xml_limits.hpp"
 #include "xml_module.hpp"
@@ -58,6 +60,61 @@ class FFDOMParserErrorReporter : public xc::ErrorHandler {
 };
 
 const XMLCh kLS[] = {'L', 'S', 0};
+
+// The cost of a load is bounded: the library builds an element's attribute
+// map and a deep tree in time that grows with the square of their sizes,
+// and cannot be interrupted from outside. A document whose element has
+// more attributes, or whose elements nest deeper, than any ordinary one
+// stops the load with a fatal error naming the limit; the interrupt key
+// stops it between elements and texts.
+constexpr XMLSize_t kMaxAttributes = 10000;
+constexpr unsigned kMaxDepth = 10000;
+
+// Unwinds the library's scan: the load refused (its fatal error reported)
+// or interrupted.
+struct LoadStopped {
+  bool interrupted;
+};
+
+class BoundedDOMParser : public xc::XercesDOMParser {
+ public:
+  using xc::XercesDOMParser::XercesDOMParser;
+
+  void startElement(const xc::XMLElementDecl &decl, const unsigned int url, const XMLCh *const prefix,
+                    const xc::RefVectorOf<xc::XMLAttr> &attrs, const XMLSize_t n_attrs, const bool empty,
+                    const bool root) override {
+    poll();
+    if (n_attrs > kMaxAttributes)
+      refuse("Element " + to_utf8(decl.getFullName()) + " has more than " + std::to_string(kMaxAttributes) +
+             " attributes, the most a document's element may have");
+    if (!empty && ++depth_ > kMaxDepth)
+      refuse("Elements are nested more than " + std::to_string(kMaxDepth) +
+             " deep, the deepest a document's elements may nest");
+    xc::XercesDOMParser::startElement(decl, url, prefix, attrs, n_attrs, empty, root);
+  }
+  void endElement(const xc::XMLElementDecl &decl, const unsigned int url, const bool root,
+                  const XMLCh *const prefix) override {
+    if (depth_ > 0) depth_--;
+    xc::XercesDOMParser::endElement(decl, url, root, prefix);
+  }
+  void docCharacters(const XMLCh *const chars, const XMLSize_t length, const bool cdata) override {
+    poll();
+    xc::XercesDOMParser::docCharacters(chars, length, cdata);
+  }
+
+ private:
+  void poll() {
+    if (JIX_BailOut(0)) throw LoadStopped{true};
+  }
+  [[noreturn]] void refuse(const std::string &text) {
+    std::u16string wide = to_xml(text);
+    const xc::Locator *at = getScanner()->getLocator();
+    xc::SAXParseException e(xp(wide), *at, getMemoryManager());
+    if (xc::ErrorHandler *handler = getErrorHandler()) handler->fatalError(e);
+    throw LoadStopped{false};
+  }
+  unsigned depth_ = 0;
+};
 
 // Frees what a document object holds natively: the parser (which owns the
 // document it made) or the empty document, the reporter and the memory
@@ -151,7 +208,7 @@ void load_document(JIX_HVID self, const LoadKw &kw) {
 
   // 4-6. A parser of this load.
   auto manager = std::make_unique<FFDOMMemoryManager>();
-  auto parser = std::make_unique<xc::XercesDOMParser>(nullptr, manager.get(), nullptr);
+  auto parser = std::make_unique<BoundedDOMParser>(nullptr, manager.get(), nullptr);
   auto reporter = std::make_unique<FFDOMParserErrorReporter>();
   parser->setErrorHandler(reporter.get());
   jixmod::limit_entity_expansion(*parser);
@@ -177,7 +234,7 @@ void load_document(JIX_HVID self, const LoadKw &kw) {
   d.set_ptr(g_layout.parser, p);
 
   // 7. The parse. The core's unwind (from a message procedure) passes.
-  bool failed = false;
+  bool failed = false, interrupted = false;
   try {
     if (!filename.empty() || kw.filename) {
       std::u16string name = to_xml(filename);
@@ -195,6 +252,11 @@ void load_document(JIX_HVID self, const LoadKw &kw) {
     throw;
   } catch (const xc::OutOfMemoryException &) {
     throw;
+  } catch (const LoadStopped &stop) {
+    // An interrupted load leaves the document empty, without a message:
+    // the interpreter stops at the interrupt.
+    interrupted = stop.interrupted;
+    failed = true;
   } catch (const xc::XMLException &e) {
     g_block.raise(M_XML_PARSEREXCEPTION, MSG_RET, to_utf8(e.getMessage()).c_str());
     failed = true;
@@ -218,7 +280,7 @@ void load_document(JIX_HVID self, const LoadKw &kw) {
   std::unique_ptr<xc::XercesDOMParser>{p};
   d.set_ptr<void>(g_layout.parser, nullptr);
   d.set_node(empty_document(d));
-  g_block.raise(M_XML_BADPARSE, MSG_LONGJMP);
+  if (!interrupted) g_block.raise(M_XML_BADPARSE, MSG_LONGJMP);
 }
 
 JIX_VPTR document_init(int argc, JIX_VPTR argv[], char *argk) {

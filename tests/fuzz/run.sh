@@ -8,7 +8,7 @@
 # seconds: the time for each target (default 60; 0 runs every input of the
 # corpus once and fuzzes nothing, a check that the target runs on its seeds); targets: pro, format,
 # restore, keys, text, ttfont, viz, jbconfig, qax, url, dicom, ogc, xml,
-# shape, shape_write, hdf, hdf_read, ograph, dgraphics, gmem, menu, console, names, images (default
+# shape, shape_write, hdf, hdf_read, hdf_eos, hdf_df, ograph, dgraphics, gmem, menu, console, names, images (default
 # all); only the programs of the targets named are built.
 # JIX_FUZZ_BUILD_DIR picks the build folder (default build-fuzz-clang),
 # JIX_JOBS the parallel compile jobs (default 8), JIX_FUZZ_FORK a number of
@@ -24,7 +24,7 @@ root="$(cd "$here/../.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(pro format restore keys text ttfont viz jbconfig qax url dicom ogc xml shape shape_write hdf hdf_read ograph dgraphics gmem menu console names images)
+[ ${#targets[@]} -eq 0 ] && targets=(pro format restore keys text ttfont viz jbconfig qax url dicom ogc xml shape shape_write hdf hdf_read hdf_eos hdf_df ograph dgraphics gmem menu console names images)
 build="${JIX_FUZZ_BUILD_DIR:-$root/build-fuzz-clang}"
 
 if [ ! -f "$build/build.ninja" ]; then
@@ -57,10 +57,12 @@ for t in "${targets[@]}"; do
   # A variable-information record carries a 256-byte value, so the record
   # trees at the nesting limit need longer inputs than the other targets;
   # a WMS layer table grows past its first 2000 layers only in a document
-  # of more than 16 KB.
+  # of more than 16 KB; an HDF-EOS file carries 32000 bytes of metadata
+  # text.
   maxlen=8192
   [ "$t" = qax ] && maxlen=65536
   [ "$t" = ogc ] && maxlen=32768
+  [ "$t" = hdf_eos ] && maxlen=65536
   # A document at the XML parser's entity-expansion limit takes seconds under
   # the sanitizers (about a second without them): neither a hang nor a
   # finding.

@@ -1,7 +1,7 @@
 """Shapefiles on a full disk: jix runs in a mount namespace of its own over a
 200 KB tmpfs mounted for the run. A small shapefile is written; the same name
 is then written again with more entities than the disk holds: PUTENTITY or
-CLOSE raises the write failure with the system's reason, and the small
+CLOSE raises the write failure with the file and the system's reason, and the small
 shapefile stays whole (ogrinfo reads its three entities) with nothing left
 beside it. With the disk filled, a new JIXffShape raises that it cannot
 create its file and leaves nothing behind.
@@ -110,10 +110,13 @@ try:
     ]
     failed = [e for k, e in expect if got.get(k) != e]
     # The rewrite's failure is raised by PUTENTITY or, when the entities all
-    # went to the buffers, by CLOSE; the reason is the system's.
+    # went to the buffers, by CLOSE, in the module's words: the file that
+    # failed and the system's reason (none of the library's own texts).
     raised = [l for l in lines if l.startswith(("putentity raised", "close raised"))]
-    if not raised or not all("Nospaceleftondevice" in l.replace(" ", "") for l in raised):
-        failed.append("PUTENTITY or CLOSE raises the full disk")
+    told = re.compile(r"(putentity|close)raised:JIXFFSHAPE::(PUTENTITY|CLOSE):Shapefatalerror:Failurewriting"
+                      r"\S*/keep\.(shp|shx|dbf):Nospaceleftondevice$")
+    if not raised or not all(told.match(l.replace(" ", "")) for l in raised):
+        failed.append("PUTENTITY or CLOSE raises the full disk with the file and the system's reason")
     create = next((l for l in lines if l.startswith("create raised")), "").replace(" ", "")
     if not (create.startswith("createraised:JIXFFSHAPE::INIT:Shapefatalerror:Unabletocreate")
             and create.endswith("new.shp:Nospaceleftondevice")):
