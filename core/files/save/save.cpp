@@ -22,6 +22,7 @@
 #include "files/formats/xdr.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"
+#include "runtime/names/ident.hpp"
 #include "runtime/strings/string_text.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/heap/obj.hpp"
@@ -138,11 +139,23 @@ std::string get_text(int limit) {
 
 void put_ident(const JIX_IDENT *id) { put_text(id ? id->name : ""); }
 
-JIX_IDENT *get_ident(bool upcase = false) {
+[[noreturn]] void bad_item();
+
+// The names a record holds: a COMMON block's is upper-cased; a system
+// variable's is "!" and a name; a structure's may be (the definitions of
+// the system variables' structures).
+enum class Ident { kName, kCommonBlock, kSystemVariable, kStructure };
+
+// A name read, null for the empty text. Any other text that is not a name
+// of the language is a damaged record.
+JIX_IDENT *get_ident(Ident kind = Ident::kName) {
   char text[kIdentLimit + 1];
   get_text_into(text, kIdentLimit);
   if (!text[0]) return nullptr;
-  return JIX_IdentHash(text, 0, upcase ? JIX_IDENT_F_UPCASE : 0, MSG_LONGJMP, nullptr);
+  const bool sysvar = kind == Ident::kSystemVariable;
+  const bool bang = text[0] == '!' && (sysvar || kind == Ident::kStructure);
+  if ((sysvar && !bang) || !ident_is_name(text + (bang ? 1 : 0))) bad_item();
+  return JIX_IdentHash(text, 0, kind == Ident::kCommonBlock ? JIX_IDENT_F_UPCASE : 0, MSG_LONGJMP, nullptr);
 }
 
 void put_string(JIX_STRING *str) {
@@ -561,7 +574,7 @@ JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert, bool define) {
   auto &relaxed_defs = e.op == JIX_SR_RESTORE_RECORD ? e.sf->relaxed_defs : e.relaxed_defs;
   *convert = nullptr;
   if (get_long() != 9) bad_item();
-  JIX_IDENT *name = get_ident();
+  JIX_IDENT *name = get_ident(Ident::kStructure);
   UCHAR flags = get_byte();
   int32_t ntags = get_long();
   get_long();
@@ -1068,7 +1081,7 @@ void save_body(JIX_SR_REQUEST *req) {
 
 void restore_common() {
   int16_t n = get_short();
-  JIX_IDENT *name = get_ident(true);
+  JIX_IDENT *name = get_ident(Ident::kCommonBlock);
   if (!name || n < 0) bad_item();
   std::vector<JIX_IDENT *> names(static_cast<size_t>(n));
   for (auto &id : names) id = get_ident();
@@ -1130,8 +1143,8 @@ void restore_variable() {
 }
 
 void restore_sysvar() {
-  JIX_IDENT *name = get_ident();
-  if (!name || name->name[0] != '!') bad_item();
+  JIX_IDENT *name = get_ident(Ident::kSystemVariable);
+  if (!name) bad_item();
   get_byte();
   UCHAR tflags = get_byte();
   JIX_VPTR v = read_var_body();
@@ -1294,7 +1307,7 @@ bool read_header(int32_t &type, JIX_FILEINT at) {
 void scan_struct_desc(std::vector<std::string> &needs) {
   Engine &e = E();
   if (get_long() != 9) bad_item();
-  JIX_IDENT *name = get_ident();
+  JIX_IDENT *name = get_ident(Ident::kStructure);
   UCHAR flags = get_byte();
   int32_t ntags = get_long();
   get_long();
@@ -1373,7 +1386,7 @@ void index_record(int32_t type) {
   switch (type) {
     case kRecCommon: {
       int16_t n = get_short();
-      JIX_IDENT *name = get_ident(true);
+      JIX_IDENT *name = get_ident(Ident::kCommonBlock);
       if (!name || n < 0) bad_item();
       for (int i = 0; i < n; ++i) {
         JIX_IDENT *v = get_ident();
@@ -1390,7 +1403,7 @@ void index_record(int32_t type) {
       break;
     }
     case kRecSysvar: {
-      JIX_IDENT *name = get_ident();
+      JIX_IDENT *name = get_ident(Ident::kSystemVariable);
       if (!name) bad_item();
       get_byte();
       get_byte();

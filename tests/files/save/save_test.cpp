@@ -219,6 +219,51 @@ TEST_F(SaveTest, UndefinedVariableRecordIsRefused) {
   EXPECT_EQ(statement("print, x"), "       5\n");
 }
 
+// A name that the language cannot spell is damage: the record that holds it
+// is refused with a message and the records around it are restored.
+TEST_F(SaveTest, ANameThatIsNoIdentifierIsADamagedRecord) {
+  in_child({"a = 1 & b = 7b & c = {nm_pt, t: 2} & defsysv, '!NM_SYS', 4 & save, a, b, c, filename='" + file_ +
+            "' & save, /system_variables, filename='" + file_ + ".sys'"});
+  const Bytes good = contents();
+  std::ifstream sys_in(file_ + ".sys", std::ios::binary);
+  const Bytes sys(std::istreambuf_iterator<char>(sys_in), {});
+  std::remove((file_ + ".sys").c_str());
+  // The name's counted text, the character changed, and what the session
+  // then holds (a structure's name may begin with "!", as those of system
+  // variables do).
+  struct Case {
+    const Bytes *file;
+    std::string name;
+    size_t at;
+    const char *check, *expected;
+  } cases[] = {
+      {&good, "B", 0, "print, a, b, c.t", "       1b before       2\n"},
+      {&good, "T", 0, "print, a, b, c", "       1   7       0\n"},
+      {&good, "NM_PT", 0, "print, a, b, c", "       1   7       0\n"},
+      {&good, "NM_PT", 1, "print, a, b, c", "       1   7       0\n"},
+      {&sys, "!NM_SYS", 0, "defsysv, '!NM_SYS', exists=a & print, a", "           0\n"},
+      {&sys, "!NM_SYS", 1, "defsysv, '!NM_SYS', exists=a & print, a", "           0\n"},
+  };
+  for (const Case &c : cases) {
+    Bytes named = text(c.name);
+    const auto found = std::search(c.file->begin(), c.file->end(), named.begin(), named.end());
+    ASSERT_NE(found, c.file->end()) << c.name;
+    for (const char bad : {'\x02', ' ', '1', '$', '!', '.'}) {
+      if (bad == c.name[c.at] || (c.at > 0 && (bad == '1' || bad == '$'))) continue;
+      if (c.name == "NM_PT" && c.at == 0 && bad == '!') continue;
+      Bytes damaged = *c.file;
+      damaged[static_cast<size_t>(found - c.file->begin()) + 4 + c.at] = static_cast<unsigned char>(bad);
+      write_file(damaged);
+      SCOPED_TRACE(c.name + " with character " + std::to_string(bad) + " at " + std::to_string(c.at));
+      statement("a = 'a before' & b = 'b before' & c = 0");
+      const std::string out = statement("restore, '" + file_ + "'");
+      EXPECT_NE(out.find("Unexpected item code found in save file."), std::string::npos) << out;
+      EXPECT_EQ(statement(c.check), c.expected);
+      EXPECT_EQ(statement("print, n_elements(scope_varname())"), "           3\n") << "a variable of the name made";
+    }
+  }
+}
+
 TEST_F(SaveTest, WritesTheHandWrittenLayout) {
   // The writer's bytes after the timestamp date match the fixture's version
   // and variable records exactly (the notice and description are not written
