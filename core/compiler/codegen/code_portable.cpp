@@ -814,6 +814,7 @@ PROBLK *routine_read(const RoutineHeader &h, PortableStream &io, const RoutineRe
   r->n_loops = static_cast<int16_t>(loops);
   codegen() = b.saved;
 
+  io.whole();
   PROBLK *installed = JIX_RoutineSave(r);
   return installed;
 }

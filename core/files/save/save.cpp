@@ -179,6 +179,31 @@ JIX_STRING get_string() {
   std::abort();
 }
 
+// Called once a record's data has been read and before anything made of it
+// is kept: in a compressed file the record's zlib stream must end there, and
+// zlib's check value at its end must match. A damaged record unwinds, also
+// one whose stream holds more than its items (a record read as one of
+// another type).
+void check_record_whole() {
+  Engine &e = E();
+  if (!e.compressed || e.op == JIX_SR_INDEX_FILE) return;
+  unsigned char more;
+  LocalErrstate ended(nullptr);
+  if (JIX_SFileZlibRead(&more, 1, 1, e.s, MSG_SUPPRESS, ended.get()) == 1) bad_item();
+  LocalErrstate es(nullptr);
+  if (!JIX_SFileZlibRecordEnd(e.s, 1, MSG_SUPPRESS, es.get())) raise(es.get());
+}
+
+// The same for a value read from the record, which a damaged record frees.
+void check_record_whole(JIX_VPTR v) {
+  try {
+    check_record_whole();
+  } catch (const MessageUnwind &) {
+    JIX_Deltmp(v);
+    throw;
+  }
+}
+
 // The elements of a routine record, over the engine's stream.
 class RecordStream final : public PortableStream {
  public:
@@ -201,6 +226,7 @@ class RecordStream final : public PortableStream {
   JIX_LONG64 get_hyper() override { return jix::get_hyper(); }
   std::string get_text(int limit) override { return jix::get_text(limit); }
   [[noreturn]] void bad() override { bad_item(); }
+  void whole() override { check_record_whole(); }
 };
 
 // ---- Record headers ----------------------------------------------------------------
@@ -1085,6 +1111,7 @@ void restore_common() {
   if (!name || n < 0) bad_item();
   std::vector<JIX_IDENT *> names(static_cast<size_t>(n));
   for (auto &id : names) id = get_ident();
+  check_record_whole();
   JIX_COMMON_BLOCK *b = JIX_CommonBlockGet(name, n, 1);
   if (!b) JIX_Message(JIX_M_SR_RABORT, MSG_LONGJMP);
   PROBLK *main = JIX_MainProgram();
@@ -1118,6 +1145,7 @@ void restore_variable() {
   JIX_VPTR v = read_var_body();
   if (!v) return;
   refuse_undefined(v);
+  check_record_whole(v);
   JIX_FRAME *frame = JIX_CurrentFrame();
   PROBLK *r = frame->routine;
   auto &last = E().last_symbol;
@@ -1150,6 +1178,7 @@ void restore_sysvar() {
   JIX_VPTR v = read_var_body();
   if (!v) return;
   refuse_undefined(v);
+  check_record_whole(v);
   JIX_SYSVAR *existing = JIX_SysvarLookup(name);
   if (existing && !sysvar_saved(existing)) {
     if (E().verbose) JIX_Message(JIX_M_SR_SYSVCON, MSG_INFO, name->name);
@@ -1190,6 +1219,7 @@ void restore_heap_header() {
   if (n > static_cast<uint64_t>(e.file_size) / 4 + 1) bad_item();
   std::vector<JIX_HVID> ids(n);
   for (auto &id : ids) id = get_ulong();
+  check_record_whole();
   JIX_HeapVarPreAlloc(n, MSG_LONGJMP);
   for (JIX_HVID id : ids) {
     if (e.hvid_map.count(id)) continue;
@@ -1210,6 +1240,7 @@ void savefile_heap_data(JIX_HVID id, uint32_t flags) {
   if (item.restored && item.new_id && JIX_HeapVarHashFind(item.new_id)) return;
   JIX_VPTR v = read_var_body();
   if (!v) return;
+  check_record_whole(v);
   JIX_HVID new_id = savefile_heap_id(id);
   JIX_HEAPVAR *hv = JIX_HeapVarHashFind(new_id);
   if (!hv) {
@@ -1238,6 +1269,7 @@ void restore_heap_data() {
   JIX_HEAPVAR *hv = it->second;
   JIX_VPTR v = read_var_body();
   if (!v) return;
+  check_record_whole(v);
   if (v->type != JIX_TYP_UNDEF || (v->flags & JIX_VAR_NULL))
     JIX_VarCopy(v, &hv->var);
   else
@@ -1277,7 +1309,12 @@ bool read_header(int32_t &type, JIX_FILEINT at) {
   const uint64_t next_bits = e.promote64 ? (uint64_t{w[1]} << 32) | w[2] : (uint64_t{w[2]} << 32) | w[1];
   const auto next = static_cast<JIX_FILEINT>(next_bits);
   e.next = next;
-  if (type == kRecEnd) return false;
+  // The END record leads nowhere: one that does is a record whose type was
+  // damaged, and the records after it are read.
+  if (type == kRecEnd) {
+    if (next != 0) unexpected_record();
+    return false;
+  }
   if (type == kRecUnfinished) {
     JIX_Message(JIX_M_SR_TRUNC, MSG_INFO, e.s->name);
     return false;
@@ -1296,6 +1333,10 @@ bool read_header(int32_t &type, JIX_FILEINT at) {
     LocalErrstate es(nullptr);
     if (!JIX_SFileZlibRecordStart(e.s, mode, next - e.rec_start - header_len, MSG_SUPPRESS, es.get()))
       raise(es.get());
+    // A record is known whole before any of it is used, where its bytes fit
+    // in the buffer: the definitions of its structures are made as they are
+    // read, and an index keeps what the start of each record says.
+    if (!zlib_record_check(e.s, MSG_SUPPRESS, es.get())) raise(es.get());
   }
   return true;
 }
@@ -1469,6 +1510,7 @@ void restore_record(int32_t type, JIX_SR_REQUEST *req) {
     case kRecTimestamp: {
       for (int i = 0; i < 256; ++i) get_long();
       std::string date = get_text(kInfoLimit), user = get_text(kInfoLimit), host = get_text(kInfoLimit);
+      check_record_whole();
       sr_seeds(date.c_str(), user.c_str(), host.c_str(), &e.seed1, &e.seed2);
       if (e.verbose) JIX_Message(JIX_M_SR_READINFO, MSG_INFO, user.c_str(), host.c_str(), date.c_str());
       break;
@@ -1476,8 +1518,10 @@ void restore_record(int32_t type, JIX_SR_REQUEST *req) {
     case kRecOldRoutine: JIX_Message(JIX_M_SR_PRO_BADVER, MSG_LONGJMP); break;
     case kRecRoutine: restore_routine(); break;
     case kRecVersion: {
-      e.version = get_long();
+      const int32_t version = get_long();
       std::string arch = get_text(kInfoLimit), os = get_text(kInfoLimit), release = get_text(kInfoLimit);
+      check_record_whole();
+      e.version = version;
       if (e.verbose) JIX_Message(JIX_M_SR_READJIXINFO, MSG_INFO, "JIX", release.c_str(), os.c_str(), arch.c_str());
       break;
     }
@@ -1487,6 +1531,12 @@ void restore_record(int32_t type, JIX_SR_REQUEST *req) {
     case kRecNotice: get_text(kInfoLimit); break;
     case kRecDescription: {
       JIX_STRING text = get_string();
+      try {
+        check_record_whole();
+      } catch (const MessageUnwind &) {
+        JIX_StrDelete(&text, 1);
+        throw;
+      }
       if (e.verbose) JIX_Message(JIX_M_SR_USERDESC, MSG_INFO, text.slen ? text.s : "");
       if (req->description_out) {
         JIX_VPTR d = JIX_Gettmp();
@@ -1503,13 +1553,16 @@ void restore_record(int32_t type, JIX_SR_REQUEST *req) {
   }
 }
 
+// Ends the reading of a record: with drain its zlib stream is read to its
+// end (a damaged record unwinds), without it the stream is left where it
+// stands (a record given up, or one only indexed).
 void end_record_read(bool drain) {
   Engine &e = E();
-  if (e.compressed) {
-    LocalErrstate es(nullptr);
-    JIX_SFileZlibRecordEnd(e.s, drain ? 1 : 0, MSG_SUPPRESS, es.get());
-  }
+  bool whole = true;
+  LocalErrstate es(nullptr);
+  if (e.compressed) whole = JIX_SFileZlibRecordEnd(e.s, drain ? 1 : 0, MSG_SUPPRESS, es.get()) != 0;
   JIX_SFileSetScramble(e.s, 0, 0, 0);
+  if (drain && !whole) raise(es.get());
 }
 
 // ---- Opening -------------------------------------------------------------------------
@@ -1523,8 +1576,9 @@ int open_unit(const char *name, int access, int flags, int action) {
   args.expand_type = 1;
   args.get_lun = 1;
   // Records are read and written in few system calls, their headers
-  // filled in while they wait in the buffer.
-  if (!(flags & JIX_FILE_F_COMPRESS)) args.bufsize = kStreamBuffer;
+  // filled in while they wait in the buffer (a compressed stream's buffer
+  // also holds a record whole for its check).
+  args.bufsize = kStreamBuffer;
   LocalErrstate es(nullptr);
   const uint32_t options = (access & JIX_FILE_ACCESS_NEW) ? kSFileOptReplace : 0;
   int unit = unit_open(name, &args, options, MSG_SUPPRESS, es.get());
@@ -1756,6 +1810,7 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
             end_record_read(false);
           } else {
             restore_record(type, req);
+            check_record_whole();
             end_record_read(true);
           }
           seek(e.next);
