@@ -197,16 +197,19 @@ int counted_body(JIX_SFILE *s, UCHAR *data, JIX_LONG64 length, JIX_LONG64 maximu
 
 }  // namespace
 
-int xdr_write_bytes_in_pieces(JIX_SFILE *s, const UCHAR *data, JIX_LONG64 length, JIX_MEMINT piece, bool (*stop)(),
-                              int action, JIX_ERRSTATE *es) {
+int xdr_bytes_in_pieces(JIX_SFILE *s, UCHAR *data, JIX_LONG64 length, JIX_MEMINT piece, bool (*stop)(), int action,
+                        JIX_ERRSTATE *es) {
   if (!counted_length(s, length, action, es)) return 0;
+  const bool reading = xdr_decoding(s);
   for (JIX_LONG64 done = 0; done < length;) {
     if (done > 0 && stop()) return -1;
     const JIX_MEMINT k = static_cast<JIX_MEMINT>(std::min<JIX_LONG64>(piece, length - done));
-    if (!write_bytes(s, data + done, k, action, es)) return 0;
+    if (!(reading ? read_bytes(s, data + done, k, action, es) : write_bytes(s, data + done, k, action, es)))
+      return 0;
     done += k;
   }
-  return write_bytes(s, kZeros, padding(length), action, es);
+  return reading ? read_bytes(s, nullptr, padding(length), action, es)
+                 : write_bytes(s, kZeros, padding(length), action, es);
 }
 
 int xdr_width(int type) {

@@ -68,11 +68,12 @@ inline bool xdr_decoding(const JIX_SFILE *s) { return (s->mode & JIX_FILE_ACCESS
 // The element width of a type on an XDR stream (0 for STRING and STRUCT).
 int xdr_width(int type);
 
-// Writes length bytes as JIX_SFileXdrBytes does, in pieces of at most
-// piece bytes with stop() asked between them: 1 when all was written, 0
-// when a write failed, -1 when stop() ended the write part way (the value
-// then stands incomplete in the stream).
-int xdr_write_bytes_in_pieces(JIX_SFILE *s, const UCHAR *data, JIX_LONG64 length, JIX_MEMINT piece, bool (*stop)(),
-                              int action, JIX_ERRSTATE *es);
+// Writes or reads (as the stream codes) a counted byte string of length
+// bytes as JIX_SFileXdrBytes does, in pieces of at most piece bytes with
+// stop() asked between them: 1 when all was moved, 0 when a transfer
+// failed, -1 when stop() ended it part way (a value written then stands
+// incomplete in the stream; one read holds only its first pieces).
+int xdr_bytes_in_pieces(JIX_SFILE *s, UCHAR *data, JIX_LONG64 length, JIX_MEMINT piece, bool (*stop)(), int action,
+                        JIX_ERRSTATE *es);
 
 }  // namespace jix

@@ -282,6 +282,9 @@ void scramble_on(bool on) { JIX_SFileSetScramble(E().s, on ? 1 : 0, E().seed1, E
 // An interrupt asked for while SAVE writes: the file being written is given
 // up (the old one stays) and the interpreter stops at the next statement.
 struct SaveInterrupted {};
+// One asked for while RESTORE reads a value: the record is given up, what
+// the records before it restored stays, and the rest is not read.
+struct RestoreInterrupted {};
 
 template <class Body> void write_record(int32_t type, Body body) {
   Engine &e = E();
@@ -847,6 +850,16 @@ JIX_VPTR read_var_body() {
   try {
     if (get_long() != kTagVarData) bad_item();
     transfer(v, true);
+  } catch (const MessageUnwind &) {
+    JIX_Deltmp(v);
+    throw;
+  }
+  // A large value's read stops part way at an interrupt.
+  if (interrupt_pending()) {
+    JIX_Deltmp(v);
+    throw RestoreInterrupted{};
+  }
+  try {
     if (holds_refs(v)) JIX_HeapVarSearch(JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ, v, nullptr, JIX_SR_update_heap_ptrs);
   } catch (const MessageUnwind &) {
     JIX_Deltmp(v);
@@ -1648,6 +1661,9 @@ void restore_one(JIX_SR_REQUEST *req) {
   } catch (const MessageUnwind &) {
     end_record_read(false);
     throw;
+  } catch (const RestoreInterrupted &) {
+    // Nothing of the record is kept; the interpreter stops at the next
+    // statement.
   }
   end_record_read(false);
 }
@@ -1818,6 +1834,8 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
       } catch (const MessageUnwind &u) {
         failed = true;
         caught = u;
+      } catch (const RestoreInterrupted &) {
+        at_end = true;
       }
       if (at_end) {
         failed = false;

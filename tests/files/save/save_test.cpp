@@ -387,6 +387,55 @@ TEST_F(SaveTest, AnInterruptStopsTheWriteOfALargeValuePartWay) {
   }
 }
 
+// The bytes this process has read so far (read calls of all its threads).
+long long bytes_read_so_far() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+// An interrupt that comes while RESTORE reads a large value stops the read
+// part way: the record is given up, the variable keeps what it held, the
+// records after it are not read, and those before it are restored. No
+// error is reported: the interpreter stops at the next statement.
+TEST_F(SaveTest, AnInterruptStopsTheReadOfALargeValuePartWay) {
+  ASSERT_GE(bytes_read_so_far(), 0);
+  for (const char *make : {"big = randomu(7L, 8000000)", "big = byte(randomu(7L, 32000000) * 256)"}) {
+    SCOPED_TRACE(make);
+    in_child(
+        {std::string("aa = 1 & ") + make + " & zz = 2 & save, aa, big, zz, filename='" + file_ + "', /compress"});
+    statement("aa = 'aa before' & big = 'big before' & zz = 'zz before'");
+    std::atomic<bool> done{false};
+    const long long start = bytes_read_so_far();
+    std::thread watcher([&] {
+      while (!done.load()) {
+        if (bytes_read_so_far() - start >= (1 << 20)) {
+          jix::request_interrupt();
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    JIX_SR_REQUEST restore{};
+    restore.operation = 1;
+    restore.file_name = file_.c_str();
+    JIX_MessageResetSysvErrorState();
+    JIX_SRExec(&restore);
+    const long long read = bytes_read_so_far() - start;
+    done = true;
+    watcher.join();
+    EXPECT_TRUE(jix::interrupt_pending());
+    jix::set_interp_state(jix::kInterpRunning);
+    EXPECT_EQ(jix::error_state_code(), 0);
+    EXPECT_LT(read, 12 << 20) << "the whole value was read first";
+    EXPECT_EQ(statement("print, aa, ' ', size(big, /type) eq 7 ? big : 'big restored', ' ', zz"),
+              "       1 big before zz before\n");
+  }
+}
+
 TEST_F(SaveTest, RefusedSignaturesAndTruncation) {
   struct Case {
     Bytes bytes;
