@@ -12,6 +12,7 @@
 #include "compiler/interp/executive.hpp"
 #include "files/streams/lun.hpp"
 #include "files/formats/xdr.hpp"
+#include "host/shm.hpp"
 #include "host/tpool.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/routines/sysrtn.hpp"
@@ -47,6 +48,13 @@ struct F77Record {
   JIX_MEMINT length = 0;
 };
 F77Record g_f77;
+
+// A transfer that failed on a variable over a shared memory segment whose
+// object another process cut short names the segment.
+void name_cut_segment(const IOState &st) {
+  if ((st.value->flags & JIX_VAR_ARRAY) && (st.value->value.arr->flags & JIX_ARR_SHM))
+    shm_raise_if_cut_under(st.data);
+}
 
 [[noreturn]] void raise_errstate(JIX_ERRSTATE *es) {
   JIX_MessageThrowErrstate(MSG_IO_LONGJMP, es);
@@ -584,7 +592,10 @@ void io_write_unf(void) {
     written = JIX_SFileWrite(st.data, st.elt_size, st.elts, st.stream, MSG_SUPPRESS, es.get());
   }
   set_count(st, written);
-  if (written < st.elts) raise_errstate(es.get());
+  if (written < st.elts) {
+    name_cut_segment(st);
+    raise_errstate(es.get());
+  }
 }
 
 void io_read_unf(void) {
@@ -608,6 +619,7 @@ void io_read_unf(void) {
     io_unf_data_conv(1, st.value->type, st.data, got, flags);
   set_count(st, got);
   if (got < want) {
+    name_cut_segment(st);
     if (!(flags & JIX_FILE_F_RAWIO)) JIX_IOClearRest(got);
     if (!((flags & JIX_FILE_F_RAWIO) && eof_error(es.get()))) raise_errstate(es.get());
     return;
@@ -640,6 +652,7 @@ void JIX_IOXdrWrite(void) {
   }
   if (!ok) {
     int err = errno;
+    name_cut_segment(st);
     unit_message(st, JIX_M_FILE_WRITERR, JIX_MSG_SYSCODE_ERRNO, err);
   }
 }
@@ -678,6 +691,7 @@ void JIX_IOXdrRead(void) {
     JIX_IOClearRest(got);
     // A read stopped by an interrupt raises nothing.
     if (!es.has_error() && stop()) return;
+    name_cut_segment(st);
     raise_errstate(es.get());
   }
 }
