@@ -17,6 +17,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/signal_slots.hpp"
+
 namespace jix {
 namespace {
 
@@ -37,21 +39,19 @@ constexpr size_t kTagLength = sizeof kTag - 1, kSuffixLength = 6;
 // interpreter takes SIGINT as its interrupt only when it reads a terminal:
 // otherwise Ctrl+C ends a program's run.)
 
-constexpr int kSlots = 64;
-enum SlotState : int { kFree, kBusy, kLive };
-struct Slot {
-  std::atomic<int> state{kFree};
+struct NewFile {
   int lock_fd = -1;
-  char path[kReplaceNameRoom];
+  char path[kReplaceNameRoom] = {};
 };
-Slot g_slots[kSlots];
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads it");
+SignalSlots<NewFile> g_new_files;
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 extern "C" void remove_new_files_and_end(int number) {
-  for (Slot &slot : g_slots)
-    if (slot.state.load(std::memory_order_acquire) == kLive) unlink(slot.path);
+  g_new_files.visit_live([](NewFile &f) {
+    unlink(f.path);
+    return false;
+  });
   // The default action ends the process once the handler returns (the
   // signal is blocked until then).
   struct sigaction act {};
@@ -63,44 +63,36 @@ extern "C" void remove_new_files_and_end(int number) {
 
 // Takes over the signals whose action is still the default one.
 void watch_ending_signals() {
-  for (int number : kEndingSignals) {
+  const auto watch = [](int number) {
     struct sigaction now {};
-    if (sigaction(number, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) continue;
+    if (sigaction(number, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) return;
     struct sigaction act {};
     act.sa_handler = remove_new_files_and_end;
     sigemptyset(&act.sa_mask);
     act.sa_flags = SA_RESTART;
     sigaction(number, &act, nullptr);
-  }
+  };
+  for (int number : kEndingSignals) watch(number);
 }
 
-// Locks the new file (where the file system can) and notes it.
+// Locks the new file (where the file system can) and notes it. In a full
+// table the file is locked while fd is open, and not removed by the
+// signals.
 void note_new_file(int fd, const char *path) {
   (void)flock(fd, LOCK_EX | LOCK_NB);
   watch_ending_signals();
-  for (Slot &slot : g_slots) {
-    int expected = kFree;
-    if (!slot.state.compare_exchange_strong(expected, kBusy)) continue;
-    slot.lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    std::strcpy(slot.path, path);
-    slot.state.store(kLive, std::memory_order_release);
-    return;
-  }
-  // A full table: the file is locked while fd is open, and not removed by
-  // the signals.
+  g_new_files.add([&](NewFile &f) {
+    f.lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::strcpy(f.path, path);
+  });
 }
 
 void forget_new_file(const char *path) {
-  for (Slot &slot : g_slots) {
-    int expected = kLive;
-    if (slot.state.load(std::memory_order_acquire) != kLive || std::strcmp(slot.path, path) != 0 ||
-        !slot.state.compare_exchange_strong(expected, kBusy))
-      continue;
-    if (slot.lock_fd >= 0) ::close(slot.lock_fd);
-    slot.lock_fd = -1;
-    slot.state.store(kFree, std::memory_order_release);
-    return;
-  }
+  g_new_files.remove_first([&](const NewFile &f) { return std::strcmp(f.path, path) == 0; },
+                           [](NewFile &f) {
+                             if (f.lock_fd >= 0) ::close(f.lock_fd);
+                             f.lock_fd = -1;
+                           });
 }
 
 bool is_new_file_name(const char *name) {
