@@ -34,10 +34,10 @@ constexpr size_t kTagLength = sizeof kTag - 1, kSuffixLength = 6;
 // Each new file is locked (flock) while its writer lives, through a
 // descriptor of its own that the table below keeps, so that a later writer
 // in the folder tells a file being written from one whose writer is gone.
-// SIGTERM, SIGHUP and SIGINT, when nothing else handles them, first remove
-// the files of the table, then end the process as they would have. (The
-// interpreter takes SIGINT as its interrupt only when it reads a terminal:
-// otherwise Ctrl+C ends a program's run.)
+// Every signal whose default action ends the process, when nothing else
+// handles it, first removes the files of the table, then ends the process
+// as it would have. (The interpreter takes SIGINT as its interrupt only when
+// it reads a terminal: otherwise Ctrl+C ends a program's run.)
 
 struct NewFile {
   int lock_fd = -1;
@@ -45,7 +45,11 @@ struct NewFile {
 };
 SignalSlots<NewFile> g_new_files;
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// The signals whose default action ends the process (SIGKILL cannot be
+// handled), the real-time ones beside them.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                                  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                                  SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
 extern "C" void remove_new_files_and_end(int number) {
   g_new_files.visit_live([](NewFile &f) {
@@ -73,6 +77,7 @@ void watch_ending_signals() {
     sigaction(number, &act, nullptr);
   };
   for (int number : kEndingSignals) watch(number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) watch(number);
 }
 
 // Locks the new file (where the file system can) and notes it. In a full

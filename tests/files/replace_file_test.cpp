@@ -52,9 +52,14 @@ class ReplaceFileTest : public ::testing::Test {
 };
 
 // A child starts writing the new file and is ended by the signal: it ends
-// by that signal, the new file is gone, the old one is as it was.
+// by that signal, the new file is gone, the old one is as it was. Every
+// signal whose default action ends the process, those sent by other
+// processes and those of faults alike.
 TEST_F(ReplaceFileTest, EndingSignalRemovesTheFileBeingWritten) {
-  for (int number : {SIGTERM, SIGHUP, SIGINT}) {
+  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                              SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                              SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGRTMIN,  SIGRTMAX};
+  for (int number : signals) {
     SCOPED_TRACE(strsignal(number));
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
