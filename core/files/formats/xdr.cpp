@@ -265,9 +265,6 @@ int JIX_SFileXdrWords(JIX_SFILE *s, uint32_t *words, JIX_MEMINT n, int action, J
 int JIX_SFileXdrLongRaw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
   return JIX_SFileXdrElement(s, value, 4, x_int, jix_sfile_raw_pair, action, es);
 }
-int JIX_SFileXdrLong64Raw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
-  return JIX_SFileXdrElement(s, value, 8, x_hyper, jix_sfile_raw_pair, action, es);
-}
 
 size_t JIX_SFileXdrStateSize(void) { return sizeof(XdrState); }
 

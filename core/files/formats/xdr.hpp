@@ -38,9 +38,8 @@ extern const JIX_SFILE_XDR_CODER jix_sfile_xdr_zlib[16];
 // n 4-byte words of the plain pair at once, into host order (as n LONG
 // elements are read).
 int JIX_SFileXdrWords(JIX_SFILE *s, uint32_t *words, JIX_MEMINT n, int action, JIX_ERRSTATE *es);
-// LONG and LONG64 over the raw-record pair (SAVE record headers).
+// A LONG over the raw-record pair (SAVE record headers).
 int JIX_SFileXdrLongRaw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es);
-int JIX_SFileXdrLong64Raw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es);
 
 // Bytes of the block an XDR stream keeps for its coder, and its set-up
 // (the direction follows the open mode: decoding when it has read access).
