@@ -16,6 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "host/signal_slots.hpp"
 
@@ -117,8 +120,19 @@ bool is_new_file_name(const char *name) {
 constexpr time_t kLeftAfterSeconds = 60;
 
 // Removes the new files in the folder that their writers left: the user's
-// own, unlocked, and not written to for a while.
+// own, unlocked, and not written to for a while. A folder is read once in a
+// process, at its first new file: reading a folder of many files costs far
+// more than writing one (files a writer leaves are rare, and another
+// process, or the next run, removes those left later).
 void remove_left_files(const char *folder) {
+  struct stat where {};
+  if (stat(folder, &where) != 0) return;
+  {
+    static std::mutex lock;
+    static std::set<std::pair<dev_t, ino_t>> swept;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!swept.insert({where.st_dev, where.st_ino}).second) return;
+  }
   DIR *dir = opendir(folder);
   if (!dir) return;
   const int dir_fd = dirfd(dir);

@@ -6,8 +6,8 @@
 // old content. Every signal whose default action ends the process (SIGTERM,
 // SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM and the others) removes the new
 // files of the process before it ends it, unless the program handles the
-// signal itself; and making a new file removes those in its folder that a
-// writer left behind.
+// signal itself; and the first new file a process makes in a folder
+// removes those in it that a writer left behind.
 #pragma once
 
 #include <cstddef>

@@ -129,4 +129,36 @@ TEST_F(ReplaceFileTest, NextWriterRemovesFilesLeftBehind) {
   jix::replace_abandon(writing.temp);
 }
 
+// The folder is read once in a process, at its first new file: a file
+// left there later stays until another process writes in the folder, and
+// a folder not written in before is read at its first write.
+TEST_F(ReplaceFileTest, AFolderIsSweptOnceAProcess) {
+  const fs::path other = dir_ / "other";
+  fs::create_directories(other);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const auto write_one = [](const std::string &target) {
+      jix::ReplacingFile f;
+      return f.open(target.c_str()) >= 0 && f.write("new", 3) && f.commit();
+    };
+    if (!write_one(target_)) _exit(2);
+    make_left(".t.sav.jix-Ab3xYz");
+    if (!write_one(target_)) _exit(3);
+    if (access((dir_ / ".t.sav.jix-Ab3xYz").c_str(), F_OK) != 0) _exit(4);  // not read again
+    make_left("other/.o.sav.jix-Cd4xYz");
+    if (!write_one((other / "o.sav").string())) _exit(5);
+    _exit(access((other / ".o.sav.jix-Cd4xYz").c_str(), F_OK) == 0 ? 6 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Another process writing in the folder removes what was left.
+  jix::ReplacingFile f;
+  ASSERT_GE(f.open(target_.c_str()), 0);
+  ASSERT_TRUE(f.commit());
+  EXPECT_FALSE(fs::exists(dir_ / ".t.sav.jix-Ab3xYz"));
+}
+
 }  // namespace
