@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +19,8 @@
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "host/signal_slots.hpp"
@@ -44,6 +47,7 @@ constexpr size_t kTagLength = sizeof kTag - 1, kSuffixLength = 6;
 
 struct NewFile {
   int lock_fd = -1;
+  int old_fd = -1;  // a large file to be replaced, held (see let_go)
   char path[kReplaceNameRoom] = {};
 };
 SignalSlots<NewFile> g_new_files;
@@ -83,23 +87,79 @@ void watch_ending_signals() {
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) watch(number);
 }
 
-// Locks the new file (where the file system can) and notes it. In a full
-// table the file is locked while fd is open, and not removed by the
-// signals.
-void note_new_file(int fd, const char *path) {
-  (void)flock(fd, LOCK_EX | LOCK_NB);
-  watch_ending_signals();
-  g_new_files.add([&](NewFile &f) {
-    f.lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    std::strcpy(f.path, path);
-  });
+// ---- A large file replaced ---------------------------------------------
+//
+// The pages of the file a new one replaces go back to the system when its
+// last reference goes: for a file of many pages that takes a while, which
+// the rename would spend. A large old file is held by a descriptor of its
+// own from the start of the write, and let go by a thread of its own once
+// the new file is in its place. And when none of its cached pages waits to
+// be written, they are dropped before the new file is written (the file
+// stays whole on the disk): the new file's pages then take their place, as
+// they would after a truncation, instead of pages the system must find.
+
+constexpr off_t kLargeOldFile = off_t{64} << 20;
+
+// The counts of a file's pages in the page cache (cachestat, Linux 6.5 on).
+struct CacheStat {
+  uint64_t cached, dirty, writeback, evicted, recently_evicted;
+};
+bool cache_stat(int fd, CacheStat &out) {
+#ifndef SYS_cachestat
+  constexpr long SYS_cachestat = 451;
+#endif
+  const uint64_t range[2] = {0, 0};  // the whole file
+  return syscall(SYS_cachestat, fd, range, &out, 0) == 0;
 }
 
-void forget_new_file(const char *path) {
+// A descriptor of the old file at path, its clean cached pages dropped;
+// -1 for a small file or one the process may not read.
+int hold_old_file(const char *path, off_t size) {
+  if (size < kLargeOldFile) return -1;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  CacheStat st{};
+  if (cache_stat(fd, st) && st.cached > 0 && st.dirty == 0 && st.writeback == 0)
+    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  return fd;
+}
+
+// Closes the old file's descriptor off the writer's path.
+void let_go(int fd) {
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (const std::system_error &) {
+    ::close(fd);
+  }
+}
+
+// Locks the new file (where the file system can) and notes it, with the
+// held old file. In a full table the file is locked while fd is open, and
+// not removed by the signals.
+void note_new_file(int fd, const char *path, int old_fd) {
+  (void)flock(fd, LOCK_EX | LOCK_NB);
+  watch_ending_signals();
+  const int slot = g_new_files.add([&](NewFile &f) {
+    f.lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    f.old_fd = old_fd;
+    std::strcpy(f.path, path);
+  });
+  if (slot < 0 && old_fd >= 0) ::close(old_fd);
+}
+
+// The new file's end: put in place (the old file let go) or given up.
+void forget_new_file(const char *path, bool replaced = false) {
   g_new_files.remove_first([&](const NewFile &f) { return std::strcmp(f.path, path) == 0; },
-                           [](NewFile &f) {
+                           [&](NewFile &f) {
                              if (f.lock_fd >= 0) ::close(f.lock_fd);
                              f.lock_fd = -1;
+                             if (f.old_fd >= 0) {
+                               if (replaced)
+                                 let_go(f.old_fd);
+                               else
+                                 ::close(f.old_fd);
+                             }
+                             f.old_fd = -1;
                            });
 }
 
@@ -219,7 +279,7 @@ int replace_open(const char *path, bool inherit, ReplaceNames &names) {
       if (errno == EACCES || errno == EPERM || errno == EROFS) return kReplaceInPlace;
       return -1;
     }
-    note_new_file(fd, names.temp);
+    note_new_file(fd, names.temp, exists ? hold_old_file(names.target, st.st_size) : -1);
     if (exists) {
       // The old file's owner where the process may give it (a change of
       // owner may clear set-id bits: the mode is set after it).
@@ -243,7 +303,7 @@ bool replace_commit(const char *temp, const char *target) {
   const bool done = rename(temp, target) == 0;
   int err = errno;
   if (!done) unlink(temp);
-  forget_new_file(temp);
+  forget_new_file(temp, done);
   errno = err;
   return done;
 }

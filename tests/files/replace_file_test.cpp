@@ -129,6 +129,50 @@ TEST_F(ReplaceFileTest, NextWriterRemovesFilesLeftBehind) {
   jix::replace_abandon(writing.temp);
 }
 
+// The open descriptors of this process.
+int open_descriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto &e : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// A large file replaced is held from the start of the write and let go
+// once the new file is in place; its pages, when the system has written
+// them, leave the cache first. The new file replaces it whole; a write
+// given up leaves it whole; no descriptor stays open either way.
+TEST_F(ReplaceFileTest, ALargeOldFileIsReplacedOrKeptWhole) {
+  const std::string old_content(65 << 20, 'o');
+  for (const bool commit : {true, false}) {
+    for (const bool written : {true, false}) {
+      SCOPED_TRACE(std::string(commit ? "replaced" : "given up") + (written ? ", old file written" : ""));
+      {
+        std::ofstream out(target_, std::ios::binary | std::ios::trunc);
+        out.write(old_content.data(), static_cast<std::streamsize>(old_content.size()));
+      }
+      if (written) {
+        const int fd = ::open(target_.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(fsync(fd), 0);
+        close(fd);
+      }
+      const int before = open_descriptors();
+      {
+        jix::ReplacingFile f;
+        ASSERT_GE(f.open(target_.c_str()), 0);
+        ASSERT_TRUE(f.write("new", 3));
+        if (commit) {
+          ASSERT_TRUE(f.commit());
+        }
+      }
+      EXPECT_EQ(jixtest::read_file(target_), commit ? "new" : old_content);
+      EXPECT_EQ(names(), std::vector<std::string>{"t.sav"});
+      // The old file is let go by a thread of its own.
+      for (int wait = 0; wait < 200 && open_descriptors() != before; ++wait) usleep(10000);
+      EXPECT_EQ(open_descriptors(), before);
+    }
+  }
+}
+
 // The folder is read once in a process, at its first new file: a file
 // left there later stays until another process writes in the folder, and
 // a folder not written in before is read at its first write.
