@@ -181,6 +181,34 @@ TEST_F(SaveDamageTest, EveryByteOfTheCompressedFuzzSeedChanged) {
   flip_each_byte(good, names, "restore, '" + file_ + "'");
 }
 
+// A record too long to be checked before it is read is checked at its end,
+// before its value is stored: a change anywhere in its bytes leaves the
+// variable as it was, with a message, and the records around it restored.
+TEST_F(SaveDamageTest, ALongRecordChangedAnywhereIsNotStored) {
+  in_child("aa = 1 & big = randomu(3L, 300000) & zz = 2 & save, aa, big, zz, filename='" + file_ + "', /compress");
+  const Bytes good = read_bytes(file_);
+  const std::vector<size_t> headers = record_headers(good);
+  // The record of BIG: the longest.
+  size_t start = 0, length = 0;
+  for (size_t k = 0; k + 1 < headers.size(); ++k)
+    if (headers[k + 1] - headers[k] > length) {
+      start = headers[k];
+      length = headers[k + 1] - headers[k];
+    }
+  ASSERT_GT(length, size_t{256} << 10) << "longer than the stream's buffer";
+  for (const size_t at : {start + 16 + 40, start + length / 2, start + length - 3}) {
+    Bytes damaged = good;
+    damaged[at] ^= 0x10;
+    write_bytes(damaged);
+    SCOPED_TRACE("byte " + std::to_string(at - start) + " of " + std::to_string(length));
+    run("aa = 'before' & big = 'before' & zz = 'before'");
+    const std::string out = run(("restore, '" + file_ + "'").c_str());
+    EXPECT_NE(out.find("% RESTORE: "), std::string::npos) << out;
+    EXPECT_EQ(run("print, aa, ' ', size(big, /type) eq 7 ? big : 'restored', ' ', zz"),
+              "       1 before        2\n");
+  }
+}
+
 // A record header is not compressed: the type of each record changed to
 // every other type.
 TEST_F(SaveDamageTest, EveryRecordTypeChanged) {
