@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "host/signal_slots.hpp"
 
 namespace jix {
 namespace {
@@ -32,26 +40,29 @@ constexpr size_t kTagLength = sizeof kTag - 1, kSuffixLength = 6;
 // Each new file is locked (flock) while its writer lives, through a
 // descriptor of its own that the table below keeps, so that a later writer
 // in the folder tells a file being written from one whose writer is gone.
-// SIGTERM, SIGHUP and SIGINT, when nothing else handles them, first remove
-// the files of the table, then end the process as they would have. (The
-// interpreter takes SIGINT as its interrupt only when it reads a terminal:
-// otherwise Ctrl+C ends a program's run.)
+// Every signal whose default action ends the process, when nothing else
+// handles it, first removes the files of the table, then ends the process
+// as it would have. (The interpreter takes SIGINT as its interrupt only when
+// it reads a terminal: otherwise Ctrl+C ends a program's run.)
 
-constexpr int kSlots = 64;
-enum SlotState : int { kFree, kBusy, kLive };
-struct Slot {
-  std::atomic<int> state{kFree};
+struct NewFile {
   int lock_fd = -1;
-  char path[kReplaceNameRoom];
+  int old_fd = -1;  // a large file to be replaced, held (see let_go)
+  char path[kReplaceNameRoom] = {};
 };
-Slot g_slots[kSlots];
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads it");
+SignalSlots<NewFile> g_new_files;
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// The signals whose default action ends the process (SIGKILL cannot be
+// handled), the real-time ones beside them.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                                  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                                  SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
 extern "C" void remove_new_files_and_end(int number) {
-  for (Slot &slot : g_slots)
-    if (slot.state.load(std::memory_order_acquire) == kLive) unlink(slot.path);
+  g_new_files.visit_live([](NewFile &f) {
+    unlink(f.path);
+    return false;
+  });
   // The default action ends the process once the handler returns (the
   // signal is blocked until then).
   struct sigaction act {};
@@ -63,44 +74,93 @@ extern "C" void remove_new_files_and_end(int number) {
 
 // Takes over the signals whose action is still the default one.
 void watch_ending_signals() {
-  for (int number : kEndingSignals) {
+  const auto watch = [](int number) {
     struct sigaction now {};
-    if (sigaction(number, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) continue;
+    if (sigaction(number, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) return;
     struct sigaction act {};
     act.sa_handler = remove_new_files_and_end;
     sigemptyset(&act.sa_mask);
     act.sa_flags = SA_RESTART;
     sigaction(number, &act, nullptr);
+  };
+  for (int number : kEndingSignals) watch(number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) watch(number);
+}
+
+// ---- A large file replaced ---------------------------------------------
+//
+// The pages of the file a new one replaces go back to the system when its
+// last reference goes: for a file of many pages that takes a while, which
+// the rename would spend. A large old file is held by a descriptor of its
+// own from the start of the write, and let go by a thread of its own once
+// the new file is in its place. And when none of its cached pages waits to
+// be written, they are dropped before the new file is written (the file
+// stays whole on the disk): the new file's pages then take their place, as
+// they would after a truncation, instead of pages the system must find.
+
+constexpr off_t kLargeOldFile = off_t{64} << 20;
+
+// The counts of a file's pages in the page cache (cachestat, Linux 6.5 on).
+struct CacheStat {
+  uint64_t cached, dirty, writeback, evicted, recently_evicted;
+};
+bool cache_stat(int fd, CacheStat &out) {
+#ifndef SYS_cachestat
+  constexpr long SYS_cachestat = 451;
+#endif
+  const uint64_t range[2] = {0, 0};  // the whole file
+  return syscall(SYS_cachestat, fd, range, &out, 0) == 0;
+}
+
+// A descriptor of the old file at path, its clean cached pages dropped;
+// -1 for a small file or one the process may not read.
+int hold_old_file(const char *path, off_t size) {
+  if (size < kLargeOldFile) return -1;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  CacheStat st{};
+  if (cache_stat(fd, st) && st.cached > 0 && st.dirty == 0 && st.writeback == 0)
+    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  return fd;
+}
+
+// Closes the old file's descriptor off the writer's path.
+void let_go(int fd) {
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (const std::system_error &) {
+    ::close(fd);
   }
 }
 
-// Locks the new file (where the file system can) and notes it.
-void note_new_file(int fd, const char *path) {
+// Locks the new file (where the file system can) and notes it, with the
+// held old file. In a full table the file is locked while fd is open, and
+// not removed by the signals.
+void note_new_file(int fd, const char *path, int old_fd) {
   (void)flock(fd, LOCK_EX | LOCK_NB);
   watch_ending_signals();
-  for (Slot &slot : g_slots) {
-    int expected = kFree;
-    if (!slot.state.compare_exchange_strong(expected, kBusy)) continue;
-    slot.lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    std::strcpy(slot.path, path);
-    slot.state.store(kLive, std::memory_order_release);
-    return;
-  }
-  // A full table: the file is locked while fd is open, and not removed by
-  // the signals.
+  const int slot = g_new_files.add([&](NewFile &f) {
+    f.lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    f.old_fd = old_fd;
+    std::strcpy(f.path, path);
+  });
+  if (slot < 0 && old_fd >= 0) ::close(old_fd);
 }
 
-void forget_new_file(const char *path) {
-  for (Slot &slot : g_slots) {
-    int expected = kLive;
-    if (slot.state.load(std::memory_order_acquire) != kLive || std::strcmp(slot.path, path) != 0 ||
-        !slot.state.compare_exchange_strong(expected, kBusy))
-      continue;
-    if (slot.lock_fd >= 0) ::close(slot.lock_fd);
-    slot.lock_fd = -1;
-    slot.state.store(kFree, std::memory_order_release);
-    return;
-  }
+// The new file's end: put in place (the old file let go) or given up.
+void forget_new_file(const char *path, bool replaced = false) {
+  g_new_files.remove_first([&](const NewFile &f) { return std::strcmp(f.path, path) == 0; },
+                           [&](NewFile &f) {
+                             if (f.lock_fd >= 0) ::close(f.lock_fd);
+                             f.lock_fd = -1;
+                             if (f.old_fd >= 0) {
+                               if (replaced)
+                                 let_go(f.old_fd);
+                               else
+                                 ::close(f.old_fd);
+                             }
+                             f.old_fd = -1;
+                           });
 }
 
 bool is_new_file_name(const char *name) {
@@ -120,8 +180,19 @@ bool is_new_file_name(const char *name) {
 constexpr time_t kLeftAfterSeconds = 60;
 
 // Removes the new files in the folder that their writers left: the user's
-// own, unlocked, and not written to for a while.
+// own, unlocked, and not written to for a while. A folder is read once in a
+// process, at its first new file: reading a folder of many files costs far
+// more than writing one (files a writer leaves are rare, and another
+// process, or the next run, removes those left later).
 void remove_left_files(const char *folder) {
+  struct stat where {};
+  if (stat(folder, &where) != 0) return;
+  {
+    static std::mutex lock;
+    static std::set<std::pair<dev_t, ino_t>> swept;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!swept.insert({where.st_dev, where.st_ino}).second) return;
+  }
   DIR *dir = opendir(folder);
   if (!dir) return;
   const int dir_fd = dirfd(dir);
@@ -208,7 +279,7 @@ int replace_open(const char *path, bool inherit, ReplaceNames &names) {
       if (errno == EACCES || errno == EPERM || errno == EROFS) return kReplaceInPlace;
       return -1;
     }
-    note_new_file(fd, names.temp);
+    note_new_file(fd, names.temp, exists ? hold_old_file(names.target, st.st_size) : -1);
     if (exists) {
       // The old file's owner where the process may give it (a change of
       // owner may clear set-id bits: the mode is set after it).
@@ -232,7 +303,7 @@ bool replace_commit(const char *temp, const char *target) {
   const bool done = rename(temp, target) == 0;
   int err = errno;
   if (!done) unlink(temp);
-  forget_new_file(temp);
+  forget_new_file(temp, done);
   errno = err;
   return done;
 }

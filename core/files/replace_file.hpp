@@ -1,10 +1,13 @@
 // Whole files written beside the file they replace: the new file is made in
 // the target's folder under a hidden name and renamed over the target only
 // once it is complete, so that a write that fails (a full disk, a file-size
-// limit, an error of the writer) leaves the old file as it was. SIGTERM and
-// SIGHUP remove the new files of the process before they end it (unless
-// the program handles them itself), and making a new file removes those in
-// its folder that a writer left behind.
+// limit, an error of the writer) leaves the old file as it was. The target
+// is thereby replaced, not rewritten: a hard link to the old file keeps the
+// old content. Every signal whose default action ends the process (SIGTERM,
+// SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM and the others) removes the new
+// files of the process before it ends it, unless the program handles the
+// signal itself; and the first new file a process makes in a folder
+// removes those in it that a writer left behind.
 #pragma once
 
 #include <cstddef>

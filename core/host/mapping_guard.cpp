@@ -10,20 +10,19 @@
 #include <cstdint>
 #include <mutex>
 
+#include "host/signal_slots.hpp"
+
 namespace jix {
 namespace {
 
-constexpr int kSlots = 64;
-enum SlotState : int { kFree, kBusy, kLive };
-struct Slot {
-  std::atomic<int> state{kFree};
+struct Guarded {
   uintptr_t base = 0;
   uintptr_t end = 0;
   // The first page mapped over (0: none), and whether that is unreported.
   std::atomic<uintptr_t> cut_from{0};
   std::atomic<int> cut{0};
 };
-Slot g_slots[kSlots];
+SignalSlots<Guarded> g_slots;
 static_assert(std::atomic<uintptr_t>::is_always_lock_free, "the signal handler reads it");
 
 uintptr_t g_page = 4096;
@@ -52,12 +51,13 @@ void pass_on(int number, siginfo_t *info, void *context) {
 extern "C" void on_mapping_fault(int number, siginfo_t *info, void *context) {
   const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
   // A fault the kernel raised (a signal sent by a process has no address).
+  bool taken = false;
   if (info->si_code > 0) {
-    for (Slot &s : g_slots) {
-      if (s.state.load(std::memory_order_acquire) != kLive || address < s.base || address >= s.end) continue;
+    // The first live mapping that holds the address decides.
+    g_slots.visit_live([&](Guarded &s) {
+      if (address < s.base || address >= s.end) return false;
       const uintptr_t page = address & ~(g_page - 1);
       const uintptr_t from = s.cut_from.load(std::memory_order_relaxed);
-      bool taken = false;
       if (number == SIGBUS) {
         // Past the object's end: zero pages of our own from here on.
         taken = mmap(reinterpret_cast<void *>(page), s.end - page, PROT_READ | PROT_WRITE,
@@ -67,11 +67,13 @@ extern "C" void on_mapping_fault(int number, siginfo_t *info, void *context) {
         // A page made inaccessible after the report: touched again.
         taken = mprotect(reinterpret_cast<void *>(from), s.end - from, PROT_READ | PROT_WRITE) == 0;
       }
-      if (!taken) break;
-      s.cut.store(1, std::memory_order_release);
-      timers_raise_signal_news();
-      return;
-    }
+      if (taken) s.cut.store(1, std::memory_order_release);
+      return true;
+    });
+  }
+  if (taken) {
+    timers_raise_signal_news();
+    return;
   }
   pass_on(number, info, context);
 }
@@ -95,28 +97,19 @@ void install_handlers() {
 int mapping_guard_add(void *base, size_t length) {
   static std::once_flag installed;
   std::call_once(installed, install_handlers);
-  for (int i = 0; i < kSlots; ++i) {
-    Slot &s = g_slots[i];
-    int expected = kFree;
-    if (!s.state.compare_exchange_strong(expected, kBusy)) continue;
+  return g_slots.add([&](Guarded &s) {
     s.base = reinterpret_cast<uintptr_t>(base);
     s.end = s.base + length;
     s.cut_from.store(0, std::memory_order_relaxed);
     s.cut.store(0, std::memory_order_relaxed);
-    s.state.store(kLive, std::memory_order_release);
-    return i;
-  }
-  return -1;
+  });
 }
 
-void mapping_guard_remove(int slot) {
-  if (slot < 0 || slot >= kSlots) return;
-  g_slots[slot].state.store(kFree, std::memory_order_release);
-}
+void mapping_guard_remove(int slot) { g_slots.remove(slot); }
 
 bool mapping_guard_take_cut(int slot) {
-  if (slot < 0 || slot >= kSlots) return false;
-  Slot &s = g_slots[slot];
+  if (slot < 0 || slot >= g_slots.kSize) return false;
+  Guarded &s = g_slots[slot];
   if (!s.cut.exchange(0, std::memory_order_acq_rel)) return false;
   const uintptr_t from = s.cut_from.load(std::memory_order_relaxed);
   if (from) (void)mprotect(reinterpret_cast<void *>(from), s.end - from, PROT_NONE);

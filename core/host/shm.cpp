@@ -392,6 +392,18 @@ void shm_raise_if_cut() {
               static_cast<JIX_LONG64>(cut->offset + cut->length));
 }
 
+void shm_raise_if_cut_under(const void *data) {
+  const Segment *s = segment_holding(data);
+  if (!s) return;
+  const JIX_FILEINT have = posix_segment_length(s->fd);
+  const JIX_FILEINT need = s->offset + s->length;
+  if (have < 0 || have >= need) return;
+  // The guard's own note of the cut, if a touch made one, is this report.
+  mapping_guard_take_cut(s->guard);
+  JIX_Message(JIX_M_SHM_SEGTOOSHORT, MSG_LONGJMP, s->name->name, static_cast<JIX_LONG64>(have),
+              static_cast<JIX_LONG64>(need));
+}
+
 void shm_unmap(int, JIX_VPTR argv[], char *) {
   std::string name = name_argument(argv[0]);
   Segment *s = find_segment_named(name, true);

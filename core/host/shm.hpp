@@ -66,4 +66,10 @@ void shm_unmap(int argc, JIX_VPTR argv[], char *argk);
 // end of a statement or of a built-in routine when mapping_guard_news_pending().
 void shm_raise_if_cut();
 
+// Raises the same error when data lies in a segment whose object is now
+// shorter than its mapping: a transfer of such data by the system (a read
+// or write of a file) fails with "Bad address" where the lost pages begin,
+// and its caller names the segment instead.
+void shm_raise_if_cut_under(const void *data);
+
 }  // namespace jix

@@ -52,9 +52,14 @@ class ReplaceFileTest : public ::testing::Test {
 };
 
 // A child starts writing the new file and is ended by the signal: it ends
-// by that signal, the new file is gone, the old one is as it was.
+// by that signal, the new file is gone, the old one is as it was. Every
+// signal whose default action ends the process, those sent by other
+// processes and those of faults alike.
 TEST_F(ReplaceFileTest, EndingSignalRemovesTheFileBeingWritten) {
-  for (int number : {SIGTERM, SIGHUP, SIGINT}) {
+  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                              SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                              SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGRTMIN,  SIGRTMAX};
+  for (int number : signals) {
     SCOPED_TRACE(strsignal(number));
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -122,6 +127,82 @@ TEST_F(ReplaceFileTest, NextWriterRemovesFilesLeftBehind) {
   EXPECT_EQ(jixtest::read_file(target_), "new");
   close(live);
   jix::replace_abandon(writing.temp);
+}
+
+// The open descriptors of this process.
+int open_descriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto &e : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// A large file replaced is held from the start of the write and let go
+// once the new file is in place; its pages, when the system has written
+// them, leave the cache first. The new file replaces it whole; a write
+// given up leaves it whole; no descriptor stays open either way.
+TEST_F(ReplaceFileTest, ALargeOldFileIsReplacedOrKeptWhole) {
+  const std::string old_content(65 << 20, 'o');
+  for (const bool commit : {true, false}) {
+    for (const bool written : {true, false}) {
+      SCOPED_TRACE(std::string(commit ? "replaced" : "given up") + (written ? ", old file written" : ""));
+      {
+        std::ofstream out(target_, std::ios::binary | std::ios::trunc);
+        out.write(old_content.data(), static_cast<std::streamsize>(old_content.size()));
+      }
+      if (written) {
+        const int fd = ::open(target_.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(fsync(fd), 0);
+        close(fd);
+      }
+      const int before = open_descriptors();
+      {
+        jix::ReplacingFile f;
+        ASSERT_GE(f.open(target_.c_str()), 0);
+        ASSERT_TRUE(f.write("new", 3));
+        if (commit) {
+          ASSERT_TRUE(f.commit());
+        }
+      }
+      EXPECT_EQ(jixtest::read_file(target_), commit ? "new" : old_content);
+      EXPECT_EQ(names(), std::vector<std::string>{"t.sav"});
+      // The old file is let go by a thread of its own.
+      for (int wait = 0; wait < 200 && open_descriptors() != before; ++wait) usleep(10000);
+      EXPECT_EQ(open_descriptors(), before);
+    }
+  }
+}
+
+// The folder is read once in a process, at its first new file: a file
+// left there later stays until another process writes in the folder, and
+// a folder not written in before is read at its first write.
+TEST_F(ReplaceFileTest, AFolderIsSweptOnceAProcess) {
+  const fs::path other = dir_ / "other";
+  fs::create_directories(other);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const auto write_one = [](const std::string &target) {
+      jix::ReplacingFile f;
+      return f.open(target.c_str()) >= 0 && f.write("new", 3) && f.commit();
+    };
+    if (!write_one(target_)) _exit(2);
+    make_left(".t.sav.jix-Ab3xYz");
+    if (!write_one(target_)) _exit(3);
+    if (access((dir_ / ".t.sav.jix-Ab3xYz").c_str(), F_OK) != 0) _exit(4);  // not read again
+    make_left("other/.o.sav.jix-Cd4xYz");
+    if (!write_one((other / "o.sav").string())) _exit(5);
+    _exit(access((other / ".o.sav.jix-Cd4xYz").c_str(), F_OK) == 0 ? 6 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Another process writing in the folder removes what was left.
+  jix::ReplacingFile f;
+  ASSERT_GE(f.open(target_.c_str()), 0);
+  ASSERT_TRUE(f.commit());
+  EXPECT_FALSE(fs::exists(dir_ / ".t.sav.jix-Ab3xYz"));
 }
 
 }  // namespace

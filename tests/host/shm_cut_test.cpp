@@ -106,6 +106,35 @@ TEST_F(ShmCut, ObjectCutByAnotherProcessEndsTheStatementNotTheSession) {
   EXPECT_LT(s.output.find(message), s.output.find("went on")) << s.output;
 }
 
+// A file transfer of such a variable: the system's read or write of the
+// lost pages fails with "Bad address"; WRITEU and READU name the segment
+// instead, and the session goes on.
+TEST_F(ShmCut, FileTransfersOfACutVariableNameTheSegment) {
+  const fs::path file = fs::temp_directory_path() / ("jix_shmcut_" + name_ + ".bin");
+  std::string statements = named(
+      "shmmap, 'NAME', 1000000, /byte & v = shmvar('NAME') & v[*] = 7b\n"
+      "spawn, 'truncate -s 0 /dev/shm/NAME'\n"
+      "openw, u, 'FILE', /get_lun\n"
+      "writeu, u, v\n"
+      "writeu, u, bytarr(2000000)\n"
+      "free_lun, u\n"
+      "openr, u, 'FILE', /get_lun\n"
+      "readu, u, v\n"
+      "free_lun, u\n"
+      "print, 'went' + ' on'\n"
+      "exit\n");
+  for (size_t at = statements.find("FILE"); at != std::string::npos; at = statements.find("FILE", at))
+    statements.replace(at, 4, file.string());
+  const Session s = run_session(statements, name_);
+  fs::remove(file);
+  ASSERT_TRUE(WIFEXITED(s.status)) << "ended by a signal: " << s.output;
+  const std::string message = "Shared memory segment " + name_ + " has 0 bytes; 1000000 are needed.";
+  EXPECT_EQ(count_of(s.output, "% WRITEU: " + message), 1u) << s.output;
+  EXPECT_EQ(count_of(s.output, "% READU: " + message), 1u) << s.output;
+  EXPECT_EQ(s.output.find("Bad address"), std::string::npos) << s.output;
+  EXPECT_NE(s.output.find("went on"), std::string::npos) << s.output;
+}
+
 // Faults the guard does not own keep their default action, with the guard
 // installed: a SIGBUS sent by a process, and a touch past the end of a cut
 // object whose mapping is not registered (or no longer is).

@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include "compiler/codegen/code.hpp"
 #include "compiler/interp/problk.hpp"
 #include "compiler/codegen/symbols.hpp"
 #include "runtime/heap/obj.hpp"
+#include "runtime/names/ident.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/messages/unwind.hpp"
 
@@ -670,6 +672,13 @@ void routine_write(PROBLK *r, PortableStream &io) {
 RoutineHeader routine_read_header(PortableStream &io) {
   RoutineHeader h;
   h.name = get_named(io);
+  // A routine's name, or a method's: CLASS::NAME.
+  const std::string_view name = h.name->name;
+  const size_t colons = name.find("::");
+  if (colons == std::string_view::npos
+          ? !ident_is_name(name)
+          : !ident_is_name(name.substr(0, colons)) || !ident_is_name(name.substr(colons + 2)))
+    io.bad();
   h.code_len = io.get_long();
   h.n_vars = io.get_long();
   h.n_keywords = io.get_long();
@@ -805,6 +814,7 @@ PROBLK *routine_read(const RoutineHeader &h, PortableStream &io, const RoutineRe
   r->n_loops = static_cast<int16_t>(loops);
   codegen() = b.saved;
 
+  io.whole();
   PROBLK *installed = JIX_RoutineSave(r);
   return installed;
 }

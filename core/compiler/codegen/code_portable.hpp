@@ -35,6 +35,10 @@ class PortableStream {
   virtual std::string get_text(int limit) = 0;
   // Refuses the record ("Unexpected item code found in save file."); unwinds.
   [[noreturn]] virtual void bad() = 0;
+  // The record's data has been read, before anything made of it is kept: a
+  // stream that checks its data (a compressed record's check value) unwinds
+  // here when the data is damaged.
+  virtual void whole() {}
 };
 
 // The routine header of a record (its first seven items).
@@ -68,8 +72,9 @@ void routine_write(PROBLK *routine, PortableStream &io);
 RoutineHeader routine_read_header(PortableStream &io);
 
 // Reads the rest of the record after the header, rebuilds the routine and
-// installs it (replacing one of the same name and kind). Version errors and a
-// routine active on the call stack unwind before anything is installed.
+// installs it (replacing one of the same name and kind). Version errors, a
+// routine active on the call stack and damaged data (io.whole()) unwind
+// before anything is installed.
 PROBLK *routine_read(const RoutineHeader &header, PortableStream &io, const RoutineReadOptions &options);
 
 // True while the routine has a frame on the call stack.

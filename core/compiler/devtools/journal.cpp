@@ -35,12 +35,22 @@ bool writable() {
 
 JIX_POUT_CNTL control() { return JIX_POUT_CNTL{g_unit, 0, INT_MAX, nullptr, 0, 0}; }
 
+// Each line goes to the file as it is written: a journal is what is left
+// to rebuild a session that died.
+void write_through() {
+  const JIX_FILE_UNIT *rec = unit_record(g_unit);
+  if (!rec || !rec->stream) return;
+  JIX_ERRSTATE ignored{};
+  JIX_SFileFlush(rec->stream, MSG_SUPPRESS, &ignored);
+}
+
 // One journal line: prefix then text (of any length), then the line end.
 void put_line(const char *prefix, const char *text) {
   JIX_POUT_CNTL c = control();
   constexpr int kRun = JIX_POUT_F_NOSP | JIX_POUT_F_NOBREAK;
   if (*prefix) JIX_Pout(&c, kRun, nullptr, prefix);
   JIX_Pout(&c, kRun | JIX_POUT_F_ALWAYS_EL, nullptr, text);
+  write_through();
 }
 
 void close_journal() {
@@ -64,6 +74,7 @@ void write_pieces(const char *text, const char *format) {
     JIX_Pout(&c, JIX_POUT_F_ALWAYS_EL, format, piece.c_str());
     done += piece.size();
   } while (done < n);
+  write_through();
 }
 
 void open_journal(const char *name) {
@@ -90,6 +101,7 @@ void open_journal(const char *name) {
   }
   JIX_Pout(&c, JIX_POUT_F_ALWAYS_EL, "; Date: %s", info.date);
   JIX_Pout(&c, JIX_POUT_F_ALWAYS_EL, " ");
+  write_through();
 }
 
 }  // namespace
@@ -111,6 +123,7 @@ void journal_routine(int argc, JIX_VPTR argv[], char *) {
     std::vector<JIX_VPTR> args{&unit};
     args.insert(args.end(), argv, argv + argc);
     JIX_PrintF(static_cast<int>(args.size()), args.data(), nullptr);
+    write_through();
     return;
   }
   open_journal(argc > 0 ? JIX_VarGetString(argv[0]) : nullptr);

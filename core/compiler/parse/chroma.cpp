@@ -11,6 +11,7 @@
 #include "compiler/interp/problk.hpp"
 #include "compiler/parse/scan.hpp"
 #include "files/paths/path.hpp"
+#include "runtime/names/ident.hpp"
 #include "jix_export.h"
 #include "runtime/routines/sysrtn.hpp"
 
@@ -18,13 +19,6 @@ namespace jix {
 namespace {
 
 constexpr size_t kLongestWord = 1000;
-
-bool is_routine_name(const std::string &name) {
-  if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
-  for (char c : name)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$')) return false;
-  return true;
-}
 
 // Built-in routines that a word can name (the static methods of the types,
 // written CLASS::METHOD, are reached only through a method call).
@@ -45,7 +39,7 @@ std::vector<std::string> path_names() {
     std::string name = base ? base + 1 : path;
     if (const size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
     for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (is_routine_name(name)) g_found->insert(name);
+    if (ident_is_name(name)) g_found->insert(name);
   });
   g_found = nullptr;
   return {found.begin(), found.end()};

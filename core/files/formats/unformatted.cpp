@@ -12,6 +12,7 @@
 #include "compiler/interp/executive.hpp"
 #include "files/streams/lun.hpp"
 #include "files/formats/xdr.hpp"
+#include "host/shm.hpp"
 #include "host/tpool.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/routines/sysrtn.hpp"
@@ -47,6 +48,13 @@ struct F77Record {
   JIX_MEMINT length = 0;
 };
 F77Record g_f77;
+
+// A transfer that failed on a variable over a shared memory segment whose
+// object another process cut short names the segment.
+void name_cut_segment(const IOState &st) {
+  if ((st.value->flags & JIX_VAR_ARRAY) && (st.value->value.arr->flags & JIX_ARR_SHM))
+    shm_raise_if_cut_under(st.data);
+}
 
 [[noreturn]] void raise_errstate(JIX_ERRSTATE *es) {
   JIX_MessageThrowErrstate(MSG_IO_LONGJMP, es);
@@ -285,12 +293,15 @@ void xdr_words(int type, int &width, int &per) {
 }
 
 // INT and UINT values stored as 4-byte XDR words: n words read in chunks,
-// each keeping its low 16 bits. The number of values read.
-JIX_MEMINT JIX_IOXdrReadShorts(IOState &st, JIX_MEMINT n, JIX_ERRSTATE *es) {
+// each keeping its low 16 bits, stop() asked every kStopEvery chunks. The
+// number of values read.
+JIX_MEMINT JIX_IOXdrReadShorts(IOState &st, JIX_MEMINT n, bool (*stop)(), JIX_ERRSTATE *es) {
   uint32_t chunk[kChunk];
   auto *out = reinterpret_cast<uint16_t *>(st.data);
   JIX_MEMINT done = 0;
-  while (done < n) {
+  constexpr JIX_MEMINT kStopEvery = 256;
+  for (JIX_MEMINT chunks = 0; done < n; ++chunks) {
+    if (chunks > 0 && chunks % kStopEvery == 0 && stop()) break;
     JIX_MEMINT k = std::min(kChunk, n - done);
     JIX_MEMINT got = JIX_SFileRead(chunk, 4, k, st.stream, MSG_SUPPRESS, es);
     JIX_ByteSwapBuffer(chunk, got, 4);
@@ -314,22 +325,38 @@ constexpr JIX_MEMINT kBulkReadBytes = JIX_MEMINT(1) << 20;
 constexpr JIX_MEMINT kSharedReadMinBytes = JIX_MEMINT(8) << 20;
 constexpr JIX_MEMINT kSharedReadRangeBytes = JIX_MEMINT(4) << 20;
 
+// What a read stopped by an interrupt asks between its pieces: a SAVE
+// file's values stop part way (RESTORE gives the record up); other reads
+// are read whole.
+bool (*read_stop(const IOState &st))() {
+  if (!(unit_flags(st) & JIX_FILE_F_SR)) return [] { return false; };
+  return [] { return interrupt_pending(); };
+}
+
+enum class SharedRead { kNot, kDone, kStopped };
+
 // Reads the words of a bulk read on the pool and moves the stream past them.
-// False, with the stream where it was, when the body is small, the stream
+// kNot, with the stream where it was, when the body is small, the stream
 // is not a disk file (compressed, a pipe) or any range fails to read: the
 // serial read then reads them and reports what fails as it always has.
-bool shared_bulk_read(IOState &st, JIX_MEMINT words, int width) {
+// kStopped when stop() ended the read part way.
+SharedRead shared_bulk_read(IOState &st, JIX_MEMINT words, int width, bool (*stop)()) {
   const JIX_MEMINT bytes = words * width;
   if (bytes < kSharedReadMinBytes || tpool_nthreads() < 2 || tpool_slice_for(words, width, nullptr) <= 0)
-    return false;
+    return SharedRead::kNot;
   const JIX_FILEINT start = sfile_read_at_start(st.stream, bytes);
-  if (start < 0) return false;
+  if (start < 0) return SharedRead::kNot;
   const JIX_MEMINT range = kSharedReadRangeBytes / width, piece = kBulkReadBytes / width;
   const int ranges = static_cast<int>((words + range - 1) / range);
-  std::atomic<bool> failed{false};
+  std::atomic<bool> failed{false}, stopped{false};
   tpool_for_chunks(ranges, tpool_memory_takers(), [&](int i) {
     const JIX_MEMINT end = std::min(words, (i + JIX_MEMINT{1}) * range);
     for (JIX_MEMINT w = i * range; w < end && !failed.load(std::memory_order_relaxed); w += piece) {
+      if (stop()) {
+        stopped.store(true, std::memory_order_relaxed);
+        failed.store(true, std::memory_order_relaxed);
+        return;
+      }
       const JIX_MEMINT k = std::min(piece, end - w);
       UCHAR *at = st.data + w * width;
       if (!sfile_read_at(st.stream, at, k * width, start + w * width)) {
@@ -339,20 +366,30 @@ bool shared_bulk_read(IOState &st, JIX_MEMINT words, int width) {
       JIX_ByteSwapBuffer(at, k, width);
     }
   });
+  if (stopped.load()) return SharedRead::kStopped;
   JIX_ERRSTATE ignored{};
-  return !failed.load() && JIX_SFileSeek(st.stream, start + bytes, 0, MSG_SUPPRESS, &ignored) == start + bytes;
+  return !failed.load() && JIX_SFileSeek(st.stream, start + bytes, 0, MSG_SUPPRESS, &ignored) == start + bytes
+             ? SharedRead::kDone
+             : SharedRead::kNot;
 }
 
-JIX_MEMINT xdr_bulk_read(IOState &st, JIX_ERRSTATE *es) {
+// Reads the elements of a bulk type in pieces, stop() asked between them;
+// the number of elements read.
+JIX_MEMINT xdr_bulk_read(IOState &st, bool (*stop)(), JIX_ERRSTATE *es) {
   const int type = st.value->type;
   int width, per;
   xdr_words(type, width, per);
   JIX_MEMINT words = st.elts * per;
-  if (type == JIX_TYP_INT || type == JIX_TYP_UINT) return JIX_IOXdrReadShorts(st, words, es);
-  if (shared_bulk_read(st, words, width)) return st.elts;
+  if (type == JIX_TYP_INT || type == JIX_TYP_UINT) return JIX_IOXdrReadShorts(st, words, stop, es);
+  switch (shared_bulk_read(st, words, width, stop)) {
+    case SharedRead::kDone: return st.elts;
+    case SharedRead::kStopped: return 0;
+    case SharedRead::kNot: break;
+  }
   const JIX_MEMINT piece = kBulkReadBytes / width;
   JIX_MEMINT got = 0;
   while (got < words) {
+    if (got > 0 && stop()) break;
     const JIX_MEMINT k = std::min(piece, words - got);
     UCHAR *at = st.data + got * width;
     const JIX_MEMINT read = JIX_SFileRead(at, width, k, st.stream, MSG_SUPPRESS, es);
@@ -555,7 +592,10 @@ void io_write_unf(void) {
     written = JIX_SFileWrite(st.data, st.elt_size, st.elts, st.stream, MSG_SUPPRESS, es.get());
   }
   set_count(st, written);
-  if (written < st.elts) raise_errstate(es.get());
+  if (written < st.elts) {
+    name_cut_segment(st);
+    raise_errstate(es.get());
+  }
 }
 
 void io_read_unf(void) {
@@ -579,6 +619,7 @@ void io_read_unf(void) {
     io_unf_data_conv(1, st.value->type, st.data, got, flags);
   set_count(st, got);
   if (got < want) {
+    name_cut_segment(st);
     if (!(flags & JIX_FILE_F_RAWIO)) JIX_IOClearRest(got);
     if (!((flags & JIX_FILE_F_RAWIO) && eof_error(es.get()))) raise_errstate(es.get());
     return;
@@ -597,7 +638,7 @@ void JIX_IOXdrWrite(void) {
   bool ok = true;
   if (type == JIX_TYP_BYTE) {
     // Stopped part way by an interrupt, as a bulk write is.
-    ok = xdr_write_bytes_in_pieces(
+    ok = xdr_bytes_in_pieces(
              st.stream, st.data, st.elts, static_cast<JIX_MEMINT>(kBulkWriteBytes),
              [] { return interrupt_pending(); }, MSG_SUPPRESS, es.get()) != 0;
   } else if (bulk_type(type) && !st.stream->scramble_on) {
@@ -611,6 +652,7 @@ void JIX_IOXdrWrite(void) {
   }
   if (!ok) {
     int err = errno;
+    name_cut_segment(st);
     unit_message(st, JIX_M_FILE_WRITERR, JIX_MSG_SYSCODE_ERRNO, err);
   }
 }
@@ -619,12 +661,16 @@ void JIX_IOXdrRead(void) {
   IOState &st = io_state();
   undefined_to_float(st);
   const int type = st.value->type;
+  bool (*const stop)() = read_stop(st);
   LocalErrstate es(nullptr);
   if (type == JIX_TYP_BYTE) {
-    UCHAR *data = st.data;
-    if (!JIX_SFileXdrBytes(st.stream, &data, st.elts, st.elts, MSG_SUPPRESS, es.get())) {
+    // Stopped part way by an interrupt, as a bulk read is: the value is
+    // then cleared and no error raised.
+    const int read = xdr_bytes_in_pieces(st.stream, st.data, st.elts, static_cast<JIX_MEMINT>(kBulkReadBytes), stop,
+                                         MSG_SUPPRESS, es.get());
+    if (read != 1) {
       JIX_IOClearRest(0);
-      raise_errstate(es.get());
+      if (read == 0) raise_errstate(es.get());
     }
     return;
   }
@@ -632,14 +678,20 @@ void JIX_IOXdrRead(void) {
     std::memset(st.data, 0, sizeof(JIX_STRING) * static_cast<size_t>(st.elts));
   JIX_MEMINT got = 0;
   if (bulk_type(type) && st.elts > 1 && !st.stream->scramble_on) {
-    got = xdr_bulk_read(st, es.get());
+    got = xdr_bulk_read(st, stop, es.get());
   } else {
     JIX_SFILE_XDR_CODER code = coders(st)[type];
-    while (got < st.elts && code(st.stream, st.data + got * st.elt_size, MSG_SUPPRESS, es.get())) ++got;
+    constexpr JIX_MEMINT kStopEvery = 4096;
+    while (got < st.elts && !(got % kStopEvery == kStopEvery - 1 && stop()) &&
+           code(st.stream, st.data + got * st.elt_size, MSG_SUPPRESS, es.get()))
+      ++got;
   }
   set_count(st, got);
   if (got < st.elts) {
     JIX_IOClearRest(got);
+    // A read stopped by an interrupt raises nothing.
+    if (!es.has_error() && stop()) return;
+    name_cut_segment(st);
     raise_errstate(es.get());
   }
 }

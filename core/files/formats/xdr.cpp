@@ -197,16 +197,19 @@ int counted_body(JIX_SFILE *s, UCHAR *data, JIX_LONG64 length, JIX_LONG64 maximu
 
 }  // namespace
 
-int xdr_write_bytes_in_pieces(JIX_SFILE *s, const UCHAR *data, JIX_LONG64 length, JIX_MEMINT piece, bool (*stop)(),
-                              int action, JIX_ERRSTATE *es) {
+int xdr_bytes_in_pieces(JIX_SFILE *s, UCHAR *data, JIX_LONG64 length, JIX_MEMINT piece, bool (*stop)(), int action,
+                        JIX_ERRSTATE *es) {
   if (!counted_length(s, length, action, es)) return 0;
+  const bool reading = xdr_decoding(s);
   for (JIX_LONG64 done = 0; done < length;) {
     if (done > 0 && stop()) return -1;
     const JIX_MEMINT k = static_cast<JIX_MEMINT>(std::min<JIX_LONG64>(piece, length - done));
-    if (!write_bytes(s, data + done, k, action, es)) return 0;
+    if (!(reading ? read_bytes(s, data + done, k, action, es) : write_bytes(s, data + done, k, action, es)))
+      return 0;
     done += k;
   }
-  return write_bytes(s, kZeros, padding(length), action, es);
+  return reading ? read_bytes(s, nullptr, padding(length), action, es)
+                 : write_bytes(s, kZeros, padding(length), action, es);
 }
 
 int xdr_width(int type) {
@@ -261,9 +264,6 @@ int JIX_SFileXdrWords(JIX_SFILE *s, uint32_t *words, JIX_MEMINT n, int action, J
 
 int JIX_SFileXdrLongRaw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
   return JIX_SFileXdrElement(s, value, 4, x_int, jix_sfile_raw_pair, action, es);
-}
-int JIX_SFileXdrLong64Raw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
-  return JIX_SFileXdrElement(s, value, 8, x_hyper, jix_sfile_raw_pair, action, es);
 }
 
 size_t JIX_SFileXdrStateSize(void) { return sizeof(XdrState); }

@@ -38,9 +38,8 @@ extern const JIX_SFILE_XDR_CODER jix_sfile_xdr_zlib[16];
 // n 4-byte words of the plain pair at once, into host order (as n LONG
 // elements are read).
 int JIX_SFileXdrWords(JIX_SFILE *s, uint32_t *words, JIX_MEMINT n, int action, JIX_ERRSTATE *es);
-// LONG and LONG64 over the raw-record pair (SAVE record headers).
+// A LONG over the raw-record pair (SAVE record headers).
 int JIX_SFileXdrLongRaw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es);
-int JIX_SFileXdrLong64Raw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es);
 
 // Bytes of the block an XDR stream keeps for its coder, and its set-up
 // (the direction follows the open mode: decoding when it has read access).
@@ -68,11 +67,12 @@ inline bool xdr_decoding(const JIX_SFILE *s) { return (s->mode & JIX_FILE_ACCESS
 // The element width of a type on an XDR stream (0 for STRING and STRUCT).
 int xdr_width(int type);
 
-// Writes length bytes as JIX_SFileXdrBytes does, in pieces of at most
-// piece bytes with stop() asked between them: 1 when all was written, 0
-// when a write failed, -1 when stop() ended the write part way (the value
-// then stands incomplete in the stream).
-int xdr_write_bytes_in_pieces(JIX_SFILE *s, const UCHAR *data, JIX_LONG64 length, JIX_MEMINT piece, bool (*stop)(),
-                              int action, JIX_ERRSTATE *es);
+// Writes or reads (as the stream codes) a counted byte string of length
+// bytes as JIX_SFileXdrBytes does, in pieces of at most piece bytes with
+// stop() asked between them: 1 when all was moved, 0 when a transfer
+// failed, -1 when stop() ended it part way (a value written then stands
+// incomplete in the stream; one read holds only its first pieces).
+int xdr_bytes_in_pieces(JIX_SFILE *s, UCHAR *data, JIX_LONG64 length, JIX_MEMINT piece, bool (*stop)(), int action,
+                        JIX_ERRSTATE *es);
 
 }  // namespace jix

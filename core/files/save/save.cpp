@@ -22,6 +22,7 @@
 #include "files/formats/xdr.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"
+#include "runtime/names/ident.hpp"
 #include "runtime/strings/string_text.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/heap/obj.hpp"
@@ -138,11 +139,23 @@ std::string get_text(int limit) {
 
 void put_ident(const JIX_IDENT *id) { put_text(id ? id->name : ""); }
 
-JIX_IDENT *get_ident(bool upcase = false) {
+[[noreturn]] void bad_item();
+
+// The names a record holds: a COMMON block's is upper-cased; a system
+// variable's is "!" and a name; a structure's may be (the definitions of
+// the system variables' structures).
+enum class Ident { kName, kCommonBlock, kSystemVariable, kStructure };
+
+// A name read, null for the empty text. Any other text that is not a name
+// of the language is a damaged record.
+JIX_IDENT *get_ident(Ident kind = Ident::kName) {
   char text[kIdentLimit + 1];
   get_text_into(text, kIdentLimit);
   if (!text[0]) return nullptr;
-  return JIX_IdentHash(text, 0, upcase ? JIX_IDENT_F_UPCASE : 0, MSG_LONGJMP, nullptr);
+  const bool sysvar = kind == Ident::kSystemVariable;
+  const bool bang = text[0] == '!' && (sysvar || kind == Ident::kStructure);
+  if ((sysvar && !bang) || !ident_is_name(text + (bang ? 1 : 0))) bad_item();
+  return JIX_IdentHash(text, 0, kind == Ident::kCommonBlock ? JIX_IDENT_F_UPCASE : 0, MSG_LONGJMP, nullptr);
 }
 
 void put_string(JIX_STRING *str) {
@@ -164,6 +177,31 @@ JIX_STRING get_string() {
 [[noreturn]] void bad_item() {
   JIX_Message(JIX_M_SR_BADMAGIC, MSG_LONGJMP);
   std::abort();
+}
+
+// Called once a record's data has been read and before anything made of it
+// is kept: in a compressed file the record's zlib stream must end there, and
+// zlib's check value at its end must match. A damaged record unwinds, also
+// one whose stream holds more than its items (a record read as one of
+// another type).
+void check_record_whole() {
+  Engine &e = E();
+  if (!e.compressed || e.op == JIX_SR_INDEX_FILE) return;
+  unsigned char more;
+  LocalErrstate ended(nullptr);
+  if (JIX_SFileZlibRead(&more, 1, 1, e.s, MSG_SUPPRESS, ended.get()) == 1) bad_item();
+  LocalErrstate es(nullptr);
+  if (!JIX_SFileZlibRecordEnd(e.s, 1, MSG_SUPPRESS, es.get())) raise(es.get());
+}
+
+// The same for a value read from the record, which a damaged record frees.
+void check_record_whole(JIX_VPTR v) {
+  try {
+    check_record_whole();
+  } catch (const MessageUnwind &) {
+    JIX_Deltmp(v);
+    throw;
+  }
 }
 
 // The elements of a routine record, over the engine's stream.
@@ -188,6 +226,7 @@ class RecordStream final : public PortableStream {
   JIX_LONG64 get_hyper() override { return jix::get_hyper(); }
   std::string get_text(int limit) override { return jix::get_text(limit); }
   [[noreturn]] void bad() override { bad_item(); }
+  void whole() override { check_record_whole(); }
 };
 
 // ---- Record headers ----------------------------------------------------------------
@@ -243,6 +282,9 @@ void scramble_on(bool on) { JIX_SFileSetScramble(E().s, on ? 1 : 0, E().seed1, E
 // An interrupt asked for while SAVE writes: the file being written is given
 // up (the old one stays) and the interpreter stops at the next statement.
 struct SaveInterrupted {};
+// One asked for while RESTORE reads a value: the record is given up, what
+// the records before it restored stays, and the rest is not read.
+struct RestoreInterrupted {};
 
 template <class Body> void write_record(int32_t type, Body body) {
   Engine &e = E();
@@ -561,7 +603,7 @@ JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert, bool define) {
   auto &relaxed_defs = e.op == JIX_SR_RESTORE_RECORD ? e.sf->relaxed_defs : e.relaxed_defs;
   *convert = nullptr;
   if (get_long() != 9) bad_item();
-  JIX_IDENT *name = get_ident();
+  JIX_IDENT *name = get_ident(Ident::kStructure);
   UCHAR flags = get_byte();
   int32_t ntags = get_long();
   get_long();
@@ -808,6 +850,16 @@ JIX_VPTR read_var_body() {
   try {
     if (get_long() != kTagVarData) bad_item();
     transfer(v, true);
+  } catch (const MessageUnwind &) {
+    JIX_Deltmp(v);
+    throw;
+  }
+  // A large value's read stops part way at an interrupt.
+  if (interrupt_pending()) {
+    JIX_Deltmp(v);
+    throw RestoreInterrupted{};
+  }
+  try {
     if (holds_refs(v)) JIX_HeapVarSearch(JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ, v, nullptr, JIX_SR_update_heap_ptrs);
   } catch (const MessageUnwind &) {
     JIX_Deltmp(v);
@@ -1068,10 +1120,11 @@ void save_body(JIX_SR_REQUEST *req) {
 
 void restore_common() {
   int16_t n = get_short();
-  JIX_IDENT *name = get_ident(true);
+  JIX_IDENT *name = get_ident(Ident::kCommonBlock);
   if (!name || n < 0) bad_item();
   std::vector<JIX_IDENT *> names(static_cast<size_t>(n));
   for (auto &id : names) id = get_ident();
+  check_record_whole();
   JIX_COMMON_BLOCK *b = JIX_CommonBlockGet(name, n, 1);
   if (!b) JIX_Message(JIX_M_SR_RABORT, MSG_LONGJMP);
   PROBLK *main = JIX_MainProgram();
@@ -1105,6 +1158,7 @@ void restore_variable() {
   JIX_VPTR v = read_var_body();
   if (!v) return;
   refuse_undefined(v);
+  check_record_whole(v);
   JIX_FRAME *frame = JIX_CurrentFrame();
   PROBLK *r = frame->routine;
   auto &last = E().last_symbol;
@@ -1130,13 +1184,14 @@ void restore_variable() {
 }
 
 void restore_sysvar() {
-  JIX_IDENT *name = get_ident();
-  if (!name || name->name[0] != '!') bad_item();
+  JIX_IDENT *name = get_ident(Ident::kSystemVariable);
+  if (!name) bad_item();
   get_byte();
   UCHAR tflags = get_byte();
   JIX_VPTR v = read_var_body();
   if (!v) return;
   refuse_undefined(v);
+  check_record_whole(v);
   JIX_SYSVAR *existing = JIX_SysvarLookup(name);
   if (existing && !sysvar_saved(existing)) {
     if (E().verbose) JIX_Message(JIX_M_SR_SYSVCON, MSG_INFO, name->name);
@@ -1177,6 +1232,7 @@ void restore_heap_header() {
   if (n > static_cast<uint64_t>(e.file_size) / 4 + 1) bad_item();
   std::vector<JIX_HVID> ids(n);
   for (auto &id : ids) id = get_ulong();
+  check_record_whole();
   JIX_HeapVarPreAlloc(n, MSG_LONGJMP);
   for (JIX_HVID id : ids) {
     if (e.hvid_map.count(id)) continue;
@@ -1197,6 +1253,7 @@ void savefile_heap_data(JIX_HVID id, uint32_t flags) {
   if (item.restored && item.new_id && JIX_HeapVarHashFind(item.new_id)) return;
   JIX_VPTR v = read_var_body();
   if (!v) return;
+  check_record_whole(v);
   JIX_HVID new_id = savefile_heap_id(id);
   JIX_HEAPVAR *hv = JIX_HeapVarHashFind(new_id);
   if (!hv) {
@@ -1225,6 +1282,7 @@ void restore_heap_data() {
   JIX_HEAPVAR *hv = it->second;
   JIX_VPTR v = read_var_body();
   if (!v) return;
+  check_record_whole(v);
   if (v->type != JIX_TYP_UNDEF || (v->flags & JIX_VAR_NULL))
     JIX_VarCopy(v, &hv->var);
   else
@@ -1264,7 +1322,12 @@ bool read_header(int32_t &type, JIX_FILEINT at) {
   const uint64_t next_bits = e.promote64 ? (uint64_t{w[1]} << 32) | w[2] : (uint64_t{w[2]} << 32) | w[1];
   const auto next = static_cast<JIX_FILEINT>(next_bits);
   e.next = next;
-  if (type == kRecEnd) return false;
+  // The END record leads nowhere: one that does is a record whose type was
+  // damaged, and the records after it are read.
+  if (type == kRecEnd) {
+    if (next != 0) unexpected_record();
+    return false;
+  }
   if (type == kRecUnfinished) {
     JIX_Message(JIX_M_SR_TRUNC, MSG_INFO, e.s->name);
     return false;
@@ -1283,6 +1346,10 @@ bool read_header(int32_t &type, JIX_FILEINT at) {
     LocalErrstate es(nullptr);
     if (!JIX_SFileZlibRecordStart(e.s, mode, next - e.rec_start - header_len, MSG_SUPPRESS, es.get()))
       raise(es.get());
+    // A record is known whole before any of it is used, where its bytes fit
+    // in the buffer: the definitions of its structures are made as they are
+    // read, and an index keeps what the start of each record says.
+    if (!zlib_record_check(e.s, MSG_SUPPRESS, es.get())) raise(es.get());
   }
   return true;
 }
@@ -1294,7 +1361,7 @@ bool read_header(int32_t &type, JIX_FILEINT at) {
 void scan_struct_desc(std::vector<std::string> &needs) {
   Engine &e = E();
   if (get_long() != 9) bad_item();
-  JIX_IDENT *name = get_ident();
+  JIX_IDENT *name = get_ident(Ident::kStructure);
   UCHAR flags = get_byte();
   int32_t ntags = get_long();
   get_long();
@@ -1373,7 +1440,7 @@ void index_record(int32_t type) {
   switch (type) {
     case kRecCommon: {
       int16_t n = get_short();
-      JIX_IDENT *name = get_ident(true);
+      JIX_IDENT *name = get_ident(Ident::kCommonBlock);
       if (!name || n < 0) bad_item();
       for (int i = 0; i < n; ++i) {
         JIX_IDENT *v = get_ident();
@@ -1390,7 +1457,7 @@ void index_record(int32_t type) {
       break;
     }
     case kRecSysvar: {
-      JIX_IDENT *name = get_ident();
+      JIX_IDENT *name = get_ident(Ident::kSystemVariable);
       if (!name) bad_item();
       get_byte();
       get_byte();
@@ -1456,6 +1523,7 @@ void restore_record(int32_t type, JIX_SR_REQUEST *req) {
     case kRecTimestamp: {
       for (int i = 0; i < 256; ++i) get_long();
       std::string date = get_text(kInfoLimit), user = get_text(kInfoLimit), host = get_text(kInfoLimit);
+      check_record_whole();
       sr_seeds(date.c_str(), user.c_str(), host.c_str(), &e.seed1, &e.seed2);
       if (e.verbose) JIX_Message(JIX_M_SR_READINFO, MSG_INFO, user.c_str(), host.c_str(), date.c_str());
       break;
@@ -1463,8 +1531,10 @@ void restore_record(int32_t type, JIX_SR_REQUEST *req) {
     case kRecOldRoutine: JIX_Message(JIX_M_SR_PRO_BADVER, MSG_LONGJMP); break;
     case kRecRoutine: restore_routine(); break;
     case kRecVersion: {
-      e.version = get_long();
+      const int32_t version = get_long();
       std::string arch = get_text(kInfoLimit), os = get_text(kInfoLimit), release = get_text(kInfoLimit);
+      check_record_whole();
+      e.version = version;
       if (e.verbose) JIX_Message(JIX_M_SR_READJIXINFO, MSG_INFO, "JIX", release.c_str(), os.c_str(), arch.c_str());
       break;
     }
@@ -1474,6 +1544,12 @@ void restore_record(int32_t type, JIX_SR_REQUEST *req) {
     case kRecNotice: get_text(kInfoLimit); break;
     case kRecDescription: {
       JIX_STRING text = get_string();
+      try {
+        check_record_whole();
+      } catch (const MessageUnwind &) {
+        JIX_StrDelete(&text, 1);
+        throw;
+      }
       if (e.verbose) JIX_Message(JIX_M_SR_USERDESC, MSG_INFO, text.slen ? text.s : "");
       if (req->description_out) {
         JIX_VPTR d = JIX_Gettmp();
@@ -1490,13 +1566,16 @@ void restore_record(int32_t type, JIX_SR_REQUEST *req) {
   }
 }
 
+// Ends the reading of a record: with drain its zlib stream is read to its
+// end (a damaged record unwinds), without it the stream is left where it
+// stands (a record given up, or one only indexed).
 void end_record_read(bool drain) {
   Engine &e = E();
-  if (e.compressed) {
-    LocalErrstate es(nullptr);
-    JIX_SFileZlibRecordEnd(e.s, drain ? 1 : 0, MSG_SUPPRESS, es.get());
-  }
+  bool whole = true;
+  LocalErrstate es(nullptr);
+  if (e.compressed) whole = JIX_SFileZlibRecordEnd(e.s, drain ? 1 : 0, MSG_SUPPRESS, es.get()) != 0;
   JIX_SFileSetScramble(e.s, 0, 0, 0);
+  if (drain && !whole) raise(es.get());
 }
 
 // ---- Opening -------------------------------------------------------------------------
@@ -1510,8 +1589,9 @@ int open_unit(const char *name, int access, int flags, int action) {
   args.expand_type = 1;
   args.get_lun = 1;
   // Records are read and written in few system calls, their headers
-  // filled in while they wait in the buffer.
-  if (!(flags & JIX_FILE_F_COMPRESS)) args.bufsize = kStreamBuffer;
+  // filled in while they wait in the buffer (a compressed stream's buffer
+  // also holds a record whole for its check).
+  args.bufsize = kStreamBuffer;
   LocalErrstate es(nullptr);
   const uint32_t options = (access & JIX_FILE_ACCESS_NEW) ? kSFileOptReplace : 0;
   int unit = unit_open(name, &args, options, MSG_SUPPRESS, es.get());
@@ -1581,6 +1661,9 @@ void restore_one(JIX_SR_REQUEST *req) {
   } catch (const MessageUnwind &) {
     end_record_read(false);
     throw;
+  } catch (const RestoreInterrupted &) {
+    // Nothing of the record is kept; the interpreter stops at the next
+    // statement.
   }
   end_record_read(false);
 }
@@ -1743,6 +1826,7 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
             end_record_read(false);
           } else {
             restore_record(type, req);
+            check_record_whole();
             end_record_read(true);
           }
           seek(e.next);
@@ -1750,6 +1834,8 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
       } catch (const MessageUnwind &u) {
         failed = true;
         caught = u;
+      } catch (const RestoreInterrupted &) {
+        at_end = true;
       }
       if (at_end) {
         failed = false;

@@ -55,6 +55,15 @@ JIX_VPTR JIX_ZlibUncompress(int argc, JIX_VPTR argv[], char *argk);
 
 namespace jix {
 
+// Reading a record whose compressed bytes fit in the stream's buffer:
+// inflates them once to the end of the record's zlib stream, keeping
+// nothing, so that damage zlib finds (its check value above all) is known
+// before any of the record is used; the record is then read from its start
+// as before. False, with the failure reported, for a damaged record; true
+// for a whole one and for one too long to check here (its end is checked
+// when it is read to it).
+bool zlib_record_check(JIX_SFILE *s, int action, JIX_ERRSTATE *es);
+
 // The text of a zlib result code.
 const char *zlib_result_text(int code);
 

@@ -177,6 +177,7 @@ JIX_VPTR JIX_ZlibUncompress(int argc, JIX_VPTR argv[], char *argk) {
   const Bytef *in = v->value.arr->data;
   JIX_MEMINT n_in = v->value.arr->arr_len;
   JIX_MEMINT guess = 0;
+  const Bytef *trailer = nullptr;  // the gzip form's CRC-32 and length
   if (gzip && n_in >= 18) {
     JIX_MEMINT header = 10;
     int flags = in[3];
@@ -191,6 +192,7 @@ JIX_VPTR JIX_ZlibUncompress(int argc, JIX_VPTR argv[], char *argk) {
     if (body < 0) fail("Unable to uncompress: GZIP header is corrupted.");
     if (body == 0) return JIX_GettmpNULL();
     guess = static_cast<JIX_MEMINT>(get_le32(in + n_in - 4));
+    trailer = in + n_in - 8;
     in += header;
     n_in = body;
   }
@@ -220,6 +222,11 @@ JIX_VPTR JIX_ZlibUncompress(int argc, JIX_VPTR argv[], char *argk) {
   }
   f.live = false;
   if (inflateEnd(&f.z) != Z_OK) fail("Error in inflateEnd(), unable to uncompress.");
+  // The gzip form's trailer holds the check of its data (the zlib form's
+  // check value is zlib's own).
+  if (trailer && (get_le32(trailer) != crc32(crc32(0L, Z_NULL, 0), out.data(), static_cast<uInt>(used)) ||
+                  get_le32(trailer + 4) != (used & 0xFFFFFFFFu)))
+    fail("Unable to uncompress: Data or header is corrupted.");
   if (used == 0) return JIX_GettmpNULL();
   if (used % static_cast<size_t>(elt) != 0) fail("Uncompressed data is not an even multiple of the data type.");
   auto n = static_cast<JIX_MEMINT>(used) / elt;

@@ -30,6 +30,15 @@ void report(JIX_SFILE *s, int zcode, int action, JIX_ERRSTATE *es) {
   JIX_SFileZlibError(s, JIX_M_FILE_ZLIB_ERR, zcode, action, es);
 }
 
+// A record's zlib stream that needs more input than there is: the file
+// ends inside the record, or the record's bytes end inside its stream.
+void ended_early(JIX_SFILE *s, const JIX_SFILE_ZLIB_STATE *z, int action, JIX_ERRSTATE *es) {
+  if (z->left > 0)
+    sfile_report(JIX_M_FILE_EOF, 0, 0, action, es, s);
+  else
+    report(s, Z_DATA_ERROR, action, es);
+}
+
 // Makes input available to the inflater from the buffer (refilled with one
 // base read when empty), at most the bytes left in the record.
 bool JIX_SFileZlibFill(JIX_SFILE *s, JIX_SFILE_ZLIB_STATE *z, int action, JIX_ERRSTATE *es) {
@@ -321,6 +330,8 @@ int JIX_SFileZlibRecordEnd(JIX_SFILE *s, int drain, int action, JIX_ERRSTATE *es
     Bytef scratch;
     for (;;) {
       if (z->z.avail_in == 0 && !JIX_SFileZlibFill(s, z, action, es)) {
+        // The record's stream goes on past its bytes, or past the file's.
+        ended_early(s, z, action, es);
         ok = 0;
         break;
       }
@@ -341,3 +352,57 @@ int JIX_SFileZlibRecordEnd(JIX_SFILE *s, int drain, int action, JIX_ERRSTATE *es
 }
 
 }  // extern "C"
+
+namespace jix {
+
+bool zlib_record_check(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
+  JIX_SFILE_ZLIB_STATE *z = zl(s);
+  if (z->writing || z->end_of_record) return true;
+  const JIX_FILEINT total = z->z.avail_in + z->left;
+  if (total > z->buf_size) return true;
+  // The record's bytes to the front of the buffer, and the rest of them
+  // after them.
+  JIX_MEMINT have = z->buf_end - z->z.next_in;
+  if (have < total) {
+    std::memmove(z->buf_start, z->z.next_in, static_cast<size_t>(have));
+    z->z.next_in = z->buf_start;
+    z->buf_end = z->buf_start + have;
+    while (have < total) {
+      JIX_ERRSTATE local{};
+      JIX_MEMINT got = s->base_methods->read(z->buf_end, 1, z->buf_size - have, s, 1, MSG_SUPPRESS, &local);
+      if (got <= 0) {
+        if (local.global_code != 0 && local.global_code != JIX_M_FILE_EOF) JIX_MessageThrowErrstate(action, &local);
+        // The file ends inside the record: reading it reports that.
+        return true;
+      }
+      z->buf_end += got;
+      have += got;
+    }
+  }
+  // All of them handed to the inflater, plain.
+  if (z->scramble && z->left > 0) JIX_SFileScramble(s, z->z.next_in + z->z.avail_in, z->left);
+  z->scramble = 0;
+  z->z.avail_in = static_cast<uInt>(total);
+  z->left = 0;
+  Bytef *const from = z->z.next_in;
+  Bytef scratch[4096];
+  int r;
+  do {
+    z->z.next_out = scratch;
+    z->z.avail_out = sizeof scratch;
+    r = inflate(&z->z, Z_NO_FLUSH);
+  } while (r == Z_OK);
+  inflateReset(&z->z);
+  z->z.next_in = from;
+  z->z.avail_in = static_cast<uInt>(total);
+  if (r == Z_STREAM_END) return true;
+  // Out of input before the stream's end (zlib can make no progress), or
+  // zlib's own finding (a bad check value, a bad block).
+  if (r == Z_BUF_ERROR)
+    ended_early(s, z, action, es);
+  else
+    report(s, r == Z_NEED_DICT ? Z_DATA_ERROR : r, action, es);
+  return false;
+}
+
+}  // namespace jix

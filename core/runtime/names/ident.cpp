@@ -140,6 +140,13 @@ JIX_IDENT *ident_predef(PredefIdent which) {
   return JIX_IdentPredef[which];
 }
 
+bool ident_is_name(std::string_view text) {
+  if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
+  for (char c : text)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$')) return false;
+  return true;
+}
+
 HashTableStats ident_table_stats() { return g_idents.stats(); }
 HashTableStats strconst_table_stats() { return g_strconsts.stats(); }
 JIX_STRING *strconst_empty() { return &g_empty_string; }

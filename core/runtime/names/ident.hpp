@@ -2,6 +2,8 @@
 // positions of the predefined identifiers in JIX_IdentPredef.
 #pragma once
 
+#include <string_view>
+
 #include "jix_export.h"
 #include "runtime/names/ident_table.hpp"
 
@@ -48,6 +50,10 @@ static_assert(kPredefCount == JIX_IDENT_PREDEF_COUNT, "70 predefined identifiers
 
 // The predefined identifier at a position (the tables are made on first use).
 JIX_IDENT *ident_predef(PredefIdent which);
+
+// True when text is a name the language's words can spell: a letter or '_'
+// first, then letters, digits, '_' and '$'.
+bool ident_is_name(std::string_view text);
 
 // Table sizes; zero before the table exists.
 HashTableStats ident_table_stats();

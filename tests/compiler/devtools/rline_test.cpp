@@ -1,8 +1,10 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -234,6 +236,47 @@ TEST_F(Journal, ClosedUnitDropsTheJournalSilently) {
   JIX_FileCloseUnit(unit, 0, nullptr, MSG_LONGJMP, nullptr);
   JIX_Logit("lost");
   EXPECT_EQ(JIX_JournalUnit(), 0);
+}
+
+// A session ended by SIGKILL (as by a crash) leaves a journal that holds
+// every line it took: each goes to the file as it is written.
+TEST_F(Journal, ASessionKilledLeavesItsLinesInTheJournal) {
+  const std::string path = dir_ + "/killed.pro";
+  int to_session[2], from_session[2];
+  ASSERT_EQ(pipe(to_session), 0);
+  ASSERT_EQ(pipe(from_session), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(to_session[0], 0);
+    dup2(from_session[1], 1);
+    dup2(from_session[1], 2);
+    for (int fd : {to_session[0], to_session[1], from_session[0], from_session[1]}) close(fd);
+    execl(JIX_TEST_PROGRAM, "jix", "-quiet", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(to_session[0]);
+  close(from_session[1]);
+  const std::string typed = "journal, '" + path + "'\nx = 41\nprint, 'answer', x + 1\n";
+  ASSERT_EQ(write(to_session[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  // The answer printed: every line has been taken.
+  std::string out;
+  char buf[256];
+  while (out.find("answer") == std::string::npos) {
+    const ssize_t n = ::read(from_session[0], buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(to_session[1]);
+  close(from_session[0]);
+  ASSERT_NE(out.find("answer"), std::string::npos) << out;
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::string journal_text = file_text(path);
+  EXPECT_NE(journal_text.find("; Journal File"), std::string::npos) << journal_text;
+  EXPECT_NE(journal_text.find("\nx = 41\nprint, 'answer', x + 1\n"), std::string::npos) << journal_text;
 }
 
 // ---- Key definitions ----

@@ -219,6 +219,51 @@ TEST_F(SaveTest, UndefinedVariableRecordIsRefused) {
   EXPECT_EQ(statement("print, x"), "       5\n");
 }
 
+// A name that the language cannot spell is damage: the record that holds it
+// is refused with a message and the records around it are restored.
+TEST_F(SaveTest, ANameThatIsNoIdentifierIsADamagedRecord) {
+  in_child({"a = 1 & b = 7b & c = {nm_pt, t: 2} & defsysv, '!NM_SYS', 4 & save, a, b, c, filename='" + file_ +
+            "' & save, /system_variables, filename='" + file_ + ".sys'"});
+  const Bytes good = contents();
+  std::ifstream sys_in(file_ + ".sys", std::ios::binary);
+  const Bytes sys(std::istreambuf_iterator<char>(sys_in), {});
+  std::remove((file_ + ".sys").c_str());
+  // The name's counted text, the character changed, and what the session
+  // then holds (a structure's name may begin with "!", as those of system
+  // variables do).
+  struct Case {
+    const Bytes *file;
+    std::string name;
+    size_t at;
+    const char *check, *expected;
+  } cases[] = {
+      {&good, "B", 0, "print, a, b, c.t", "       1b before       2\n"},
+      {&good, "T", 0, "print, a, b, c", "       1   7       0\n"},
+      {&good, "NM_PT", 0, "print, a, b, c", "       1   7       0\n"},
+      {&good, "NM_PT", 1, "print, a, b, c", "       1   7       0\n"},
+      {&sys, "!NM_SYS", 0, "defsysv, '!NM_SYS', exists=a & print, a", "           0\n"},
+      {&sys, "!NM_SYS", 1, "defsysv, '!NM_SYS', exists=a & print, a", "           0\n"},
+  };
+  for (const Case &c : cases) {
+    Bytes named = text(c.name);
+    const auto found = std::search(c.file->begin(), c.file->end(), named.begin(), named.end());
+    ASSERT_NE(found, c.file->end()) << c.name;
+    for (const char bad : {'\x02', ' ', '1', '$', '!', '.'}) {
+      if (bad == c.name[c.at] || (c.at > 0 && (bad == '1' || bad == '$'))) continue;
+      if (c.name == "NM_PT" && c.at == 0 && bad == '!') continue;
+      Bytes damaged = *c.file;
+      damaged[static_cast<size_t>(found - c.file->begin()) + 4 + c.at] = static_cast<unsigned char>(bad);
+      write_file(damaged);
+      SCOPED_TRACE(c.name + " with character " + std::to_string(bad) + " at " + std::to_string(c.at));
+      statement("a = 'a before' & b = 'b before' & c = 0");
+      const std::string out = statement("restore, '" + file_ + "'");
+      EXPECT_NE(out.find("Unexpected item code found in save file."), std::string::npos) << out;
+      EXPECT_EQ(statement(c.check), c.expected);
+      EXPECT_EQ(statement("print, n_elements(scope_varname())"), "           3\n") << "a variable of the name made";
+    }
+  }
+}
+
 TEST_F(SaveTest, WritesTheHandWrittenLayout) {
   // The writer's bytes after the timestamp date match the fixture's version
   // and variable records exactly (the notice and description are not written
@@ -339,6 +384,55 @@ TEST_F(SaveTest, AnInterruptStopsTheWriteOfALargeValuePartWay) {
     EXPECT_EQ(contents(), before);
     EXPECT_GE(largest, 1u << 20);
     EXPECT_LT(largest, 8u << 20) << "the whole value was written first";
+  }
+}
+
+// The bytes this process has read so far (read calls of all its threads).
+long long bytes_read_so_far() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+// An interrupt that comes while RESTORE reads a large value stops the read
+// part way: the record is given up, the variable keeps what it held, the
+// records after it are not read, and those before it are restored. No
+// error is reported: the interpreter stops at the next statement.
+TEST_F(SaveTest, AnInterruptStopsTheReadOfALargeValuePartWay) {
+  ASSERT_GE(bytes_read_so_far(), 0);
+  for (const char *make : {"big = randomu(7L, 8000000)", "big = byte(randomu(7L, 32000000) * 256)"}) {
+    SCOPED_TRACE(make);
+    in_child(
+        {std::string("aa = 1 & ") + make + " & zz = 2 & save, aa, big, zz, filename='" + file_ + "', /compress"});
+    statement("aa = 'aa before' & big = 'big before' & zz = 'zz before'");
+    std::atomic<bool> done{false};
+    const long long start = bytes_read_so_far();
+    std::thread watcher([&] {
+      while (!done.load()) {
+        if (bytes_read_so_far() - start >= (1 << 20)) {
+          jix::request_interrupt();
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    JIX_SR_REQUEST restore{};
+    restore.operation = 1;
+    restore.file_name = file_.c_str();
+    JIX_MessageResetSysvErrorState();
+    JIX_SRExec(&restore);
+    const long long read = bytes_read_so_far() - start;
+    done = true;
+    watcher.join();
+    EXPECT_TRUE(jix::interrupt_pending());
+    jix::set_interp_state(jix::kInterpRunning);
+    EXPECT_EQ(jix::error_state_code(), 0);
+    EXPECT_LT(read, 12 << 20) << "the whole value was read first";
+    EXPECT_EQ(statement("print, aa, ' ', size(big, /type) eq 7 ? big : 'big restored', ' ', zz"),
+              "       1 big before zz before\n");
   }
 }
 

@@ -200,4 +200,54 @@ TEST_F(GzipStream, EndOfInputIsSeenOnceTheCompressedDataIsUsedUp) {
   JIX_SFileClose(s, 1, nullptr, MSG_SUPPRESS, nullptr);
 }
 
+// Each byte of a gzip file changed (one bit of it, then all of them): the
+// data read is the data written, or the read ends with an error. The two
+// bytes of the magic are left alone: without them the file is plain data,
+// read unchanged.
+TEST_F(GzipStream, EveryByteChangedGivesTheDataOrAnError) {
+  const std::string text = sample().substr(0, 4000);
+  write_gz(text);
+  const Bytes good = bytes();
+  int silent = 0;
+  std::string shown;
+  for (size_t at = 2; at < good.size(); ++at)
+    for (const unsigned mask : {1u << (at % 8), 0xFFu}) {
+      Bytes b = good;
+      b[at] ^= static_cast<unsigned char>(mask);
+      std::ofstream(file_, std::ios::binary)
+          .write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+      int error = 0;
+      const std::string got = read_all(&error);
+      if (got == text || error != 0) continue;
+      if (++silent <= 5) shown += " byte " + std::to_string(at) + " ^ " + std::to_string(mask);
+    }
+  EXPECT_EQ(silent, 0) << "read wrong without an error:" << shown;
+}
+
+// ZLIB_UNCOMPRESS of each byte of ZLIB_COMPRESS's result changed, in the
+// zlib form and in the gzip form (whose trailer holds the data's CRC-32 and
+// length): the bytes that come back are those compressed, or a message.
+TEST_F(GzipStream, UncompressOfEveryByteChangedGivesTheDataOrAMessage) {
+  run("zx = byte((lindgen(3000) * 7) mod 251)");
+  for (const char *form : {"", ", /gzip_header"}) {
+    SCOPED_TRACE(form);
+    run((std::string("zc = zlib_compress(zx") + form + ")").c_str());
+    const long n = number("print, n_elements(zc)");
+    ASSERT_GT(n, 20);
+    int silent = 0;
+    std::string shown;
+    for (long at = 0; at < n; ++at)
+      for (const unsigned mask : {1u << (at % 8), 0xFFu}) {
+        run(("zb = zc & zb[" + std::to_string(at) + "] = zb[" + std::to_string(at) + "] xor " +
+             std::to_string(mask) + "b & zy = 0")
+                .c_str());
+        const std::string out = run((std::string("zy = zlib_uncompress(zb") + form + ")").c_str());
+        if (out.find('%') != std::string::npos) continue;
+        if (run("print, n_elements(zy) eq n_elements(zx) && total(zy ne zx) eq 0") == "   1\n") continue;
+        if (++silent <= 5) shown += " byte " + std::to_string(at) + " ^ " + std::to_string(mask);
+      }
+    EXPECT_EQ(silent, 0) << "uncompressed wrong without a message:" << shown;
+  }
+}
+
 }  // namespace
