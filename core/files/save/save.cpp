@@ -1580,6 +1580,8 @@ void end_record_read(bool drain) {
 
 // ---- Opening -------------------------------------------------------------------------
 
+constexpr size_t kPathRoom = 1025;  // a path the streams take, and its end
+
 // A file written (access with New) is written beside the file it replaces,
 // which stays as it was until the whole new file is written.
 int open_unit(const char *name, int access, int flags, int action) {
@@ -1596,6 +1598,17 @@ int open_unit(const char *name, int access, int flags, int action) {
   const uint32_t options = (access & JIX_FILE_ACCESS_NEW) ? kSFileOptReplace : 0;
   int unit = unit_open(name, &args, options, MSG_SUPPRESS, es.get());
   if (unit < 0 || unit == JIX_FILE_UNIT_NONE) {
+    // The unit is the engine's, none the user opened: a file that cannot be
+    // opened is named alone.
+    if (const JIX_ERRSTATE *e = es.get(); e->global_code == JIX_M_CNTOPNFIL) {
+      char path[kPathRoom];
+      JIX_StrBase_strbcopy(path, name, sizeof path);
+      JIX_FilePathExpand(path, MSG_SUPPRESS);
+      char file[JIX_MSG_FILENAME_LEN];
+      JIX_MessageFileName(JIX_M_CNTOPNFIL, JIX_MSG_FILE_NOUNIT, path, file);
+      JIX_MessageSyscode2(JIX_M_CNTOPNFIL, e->sys_code_type, e->sys_code, action, nullptr, file);
+      return -1;
+    }
     JIX_MessageThrowErrstate(action, es.get());
     return -1;
   }
