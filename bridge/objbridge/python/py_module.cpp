@@ -637,7 +637,8 @@ PyObject *object_to_py(JIX_VPTR v) {
       } else {
         pk.reset(to_py(k, copy));
       }
-      Ref pv(to_py(value.get(), copy));
+      // An entry holding !NULL leaves the value variable undefined.
+      Ref pv(value.get()->type == JIX_TYP_UNDEF ? Py_NewRef(Py_None) : to_py(value.get(), copy));
       PyDict_SetItem(dict.get(), pk.get(), pv.get());
       check_error();
     }
