@@ -872,6 +872,8 @@ JIX_VPTR python_import(int, JIX_VPTR argv[]) {
 JIX_VPTR python_run(int, JIX_VPTR argv[]) {
   return guarded([&] {
     std::string code = text_arg(argv[0]);
+    // The single-statement mode ends a compound statement at a line end.
+    if (!code.empty() && code.back() != '\n') code += '\n';
     start();
     Ref m = import("__main__");
     PyObject *dict = PyModule_GetDict(m.get());
