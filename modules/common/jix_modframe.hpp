@@ -103,6 +103,10 @@ auto guard(Body &&body, Translate &&translate, Unknown &&unknown) -> decltype(bo
   std::terminate();  // every path above raises
 }
 
+// Whether the user's interrupt key (or another thread) asked the running
+// program to stop: for a wait of a module that the core cannot break into.
+inline bool interrupt_requested() { return JIX_BailOut(0) != 0; }
+
 // ---- RAII holders ----------------------------------------------------------
 
 // A keyword record filled by JIX_KWProcessByOffset; JIX_KWFree runs on

@@ -5,12 +5,18 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/URLInputSource.hpp>
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/LexicalHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLURL.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <cstdio>
@@ -35,6 +41,55 @@ std::string Cut(std::string s, size_t max) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsSeparator(char c) { return IsBlank(c) || c == ','; }
+
+// What a server's answer may make the parser open: the DTD its document
+// type names when DTD validation is asked for, and the schemas it names when
+// schema validation is. The parser's own resolution is off, so nothing else
+// is opened: a reference to any other external entity (a local file, another
+// host) ends the parse with the parser's fatal error, "unable to open
+// external entity".
+class AnswerResources : public xc::XMLEntityResolver, public xc::LexicalHandler {
+ public:
+  AnswerResources(bool dtd, bool schemas) : dtd_(dtd), schemas_(schemas) {}
+
+  xc::InputSource *resolveEntity(xc::XMLResourceIdentifier *id) override {
+    const XMLCh *system = id->getSystemId();
+    if (!system) return nullptr;
+    switch (id->getResourceIdentifierType()) {
+      case xc::XMLResourceIdentifier::SchemaGrammar:
+      case xc::XMLResourceIdentifier::SchemaImport:
+      case xc::XMLResourceIdentifier::SchemaInclude:
+      case xc::XMLResourceIdentifier::SchemaRedefine:
+        if (!schemas_) return nullptr;
+        break;
+      case xc::XMLResourceIdentifier::ExternalEntity:
+        if (!dtd_ || doctype_.empty() || doctype_ != system) return nullptr;
+        break;
+      default: return nullptr;
+    }
+    // As the parser opens a resource itself: an absolute URL by its
+    // scheme, anything else as a file beside the document.
+    const XMLCh *base = id->getBaseURI();
+    xc::XMLURL url;
+    if (url.setURL(base, system, url) && !url.isRelative()) return new xc::URLInputSource(url);
+    return new xc::LocalFileInputSource(base, system);
+  }
+
+  // The document type's system identifier, before its DTD is asked for.
+  void startDTD(const XMLCh *const, const XMLCh *const, const XMLCh *const systemId) override {
+    doctype_ = systemId ? systemId : u"";
+  }
+  void comment(const XMLCh *const, const XMLSize_t) override {}
+  void endCDATA() override {}
+  void endDTD() override {}
+  void endEntity(const XMLCh *const) override {}
+  void startCDATA() override {}
+  void startEntity(const XMLCh *const) override {}
+
+ private:
+  bool dtd_, schemas_;
+  std::u16string doctype_;
+};
 
 }  // namespace
 
@@ -166,11 +221,15 @@ void COgcBase::ParseXmlFile(xc::DefaultHandler *handler, const char *path, int s
       xc::XMLPlatformUtils::Initialize();
       jixogc::g_xmlPlatformReady = true;
     }
-    std::unique_ptr<xc::SAX2XMLReader> reader(
-        xc::XMLReaderFactory::createXMLReader(xc::XMLPlatformUtils::fgMemoryManager));
+    auto impl = std::make_unique<xc::SAX2XMLReaderImpl>(xc::XMLPlatformUtils::fgMemoryManager);
+    xc::SAX2XMLReader *reader = impl.get();
     jixmod::limit_entity_expansion(*reader);
     reader->setContentHandler(handler);
     reader->setErrorHandler(handler);
+    AnswerResources resources(validationMode == 1 || validationMode == 2, schemaChecking != 0);
+    reader->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    impl->setXMLEntityResolver(&resources);
+    reader->setLexicalHandler(&resources);
     switch (validationMode) {
       case 1:
         reader->setFeature(xc::XMLUni::fgXercesLoadExternalDTD, true);
@@ -205,7 +264,7 @@ void COgcBase::ParseXmlFile(xc::DefaultHandler *handler, const char *path, int s
       ReportStatus("XML Full Schema validation is on. ");
     }
     reader->parse(path ? path : "");
-    reader.reset();
+    impl.reset();
     CheckServerException();
   } catch (const jix::MessageUnwind &) {
     throw;  // an error of the user's callback function arrives as itself

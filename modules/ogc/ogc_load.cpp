@@ -86,8 +86,9 @@ int Load() {
   JIX_ObjSetSessionResetFunc(g_wmsDef, WmsSessionReset);
   // 2. The XML platform is initialised again at the first parse.
   g_xmlPlatformReady = false;
-  // 3. The module's libcurl handle.
+  // 3. The module's libcurl handle; the interrupt key cancels a transfer.
   if (!CurlModuleHandle() && !CurlGlobalInit()) return 0;
+  CurlSetInterruptTest(jixmod::interrupt_requested);
   // 4. The message block.
   if (!DefineMessageBlock()) return 0;
   // 5. The routines.

@@ -46,6 +46,10 @@ void CurlCloseConnections();
 CURL *CurlModuleHandle();
 // True while a transfer of this module runs (callbacks may not start another).
 bool CurlTransferRunning();
+// The module's test for the user's interrupt key, asked during every
+// transfer (about once a second while nothing arrives): true cancels the
+// transfer as a status function's 0 does. None by default.
+void CurlSetInterruptTest(bool (*interrupted)());
 
 class CCurl {
  public:

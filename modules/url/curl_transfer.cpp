@@ -16,6 +16,7 @@
 namespace {
 
 bool g_transferRunning = false;
+bool (*g_interrupted)() = nullptr;
 
 struct RunningMark {
   RunningMark() { g_transferRunning = true; }
@@ -46,6 +47,8 @@ std::string ValueAfter(const char *header, const char *key) {
 }  // namespace
 
 bool CurlTransferRunning() { return g_transferRunning; }
+
+void CurlSetInterruptTest(bool (*interrupted)()) { g_interrupted = interrupted; }
 
 void CCurl::KeepPending(std::exception_ptr e) {
   if (!m_pending) m_pending = e;
@@ -320,6 +323,9 @@ size_t CCurl::CurlHeaderCallback(char *data, size_t size, size_t count, void *ob
 
 int CCurl::CurlHttpProgressCallback(void *object, int64_t dltotal, int64_t dlnow, int64_t ultotal, int64_t ulnow) {
   auto *c = static_cast<CCurl *>(object);
+  if (g_interrupted && g_interrupted()) c->m_cancel = 1;
+  // A DELETE reports no progress: it is only asked about the interrupt.
+  if (c->m_operation == kHttpDelete) return c->m_cancel ? 1 : 0;
   try {
     double dt = static_cast<double>(dltotal), dn = static_cast<double>(dlnow);
     double ut = static_cast<double>(ultotal), un = static_cast<double>(ulnow);
@@ -441,11 +447,9 @@ void CCurl::CurlPerform(const char *url, uint32_t operation) {
   if (!m_sslCertificateFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, m_sslCertificateFile.c_str());
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CurlHeaderCallback);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
-  if (operation != kHttpDelete) {
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CurlHttpProgressCallback);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  }
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CurlHttpProgressCallback);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(m_timeout));
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_connectTimeout));

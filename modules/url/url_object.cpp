@@ -571,6 +571,7 @@ int load() {
                        off("URL_QUERY"),  off("URL_USERNAME"), off("URL_PASSWORD")};
   JIX_ObjSetSessionResetFunc(sdef, url_session_reset);
   if (!CurlModuleHandle() && !CurlGlobalInit()) return 0;
+  CurlSetInterruptTest(jixmod::interrupt_requested);
   if (!g_block.define("JIX_MBLK_URL", g_entries, static_cast<int>(sizeof g_entries / sizeof g_entries[0]))) return 0;
   using jixmod::kKeywords;
   using jixmod::routine;

@@ -5,8 +5,10 @@
 // The command line is parsed by the core's own option parser. The SAVE file
 // is, in this order, the one named by -rt (the parser supplies "runtime.sav"
 // when no name follows it), the one argument left on the command line, or the
-// preference JIX_WINRT_FILE when it expands to exactly one path. Names are
-// compared case-sensitively, as file names are here.
+// preference JIX_WINRT_FILE when it expands to exactly one path. A name
+// from -rt and an argument left over must name the same file: file names
+// are case-sensitive here, so two names agree when they are equal or lead
+// to one file (app.sav and ./app.sav, a link, a folder that ignores case).
 //
 // On this platform the launcher has no window of its own: the application's
 // own windows and widgets are made by the core's window layer when first
@@ -19,6 +21,7 @@
 // and ends the program with status 1; afterwards the core ends the process
 // with the application's exit status.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdint>
@@ -68,6 +71,15 @@ int RuntimeFail(const char *text) {
   return kFailureStatus;
 }
 
+// Whether two names of SAVE files name one file: equal, or leading to the
+// same file of the same device.
+bool SameSaveFile(const char *a, const char *b) {
+  if (std::strcmp(a, b) == 0) return true;
+  struct stat sa {};
+  struct stat sb {};
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 // Makes the application closable: SIGTERM and SIGHUP ask for the close. A
 // second signal of the same kind, while the first waits for a yield, ends
 // the process at once (the handler is reset when it runs). The icon file
@@ -107,7 +119,7 @@ int main(int argc, char **argv) {
     options |= JIX_INIT_RUNTIME;
     if (argc > 2) return RuntimeFail("Too many arguments specified.");
     if (argc == 2) {
-      if (save_file != nullptr && std::strcmp(save_file, argv[1]) != 0)
+      if (save_file != nullptr && !SameSaveFile(save_file, argv[1]))
         return RuntimeFail("Only one savefile can be specified.");
       save_file = argv[1];
       argc = 1;

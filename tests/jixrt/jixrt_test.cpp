@@ -158,9 +158,13 @@ const CommandCase kCommandCases[] = {
     {"RtWithName", {"-quiet", "-rt=app.sav"}, 3, "app ran\n", ""},
     {"RtAloneRunsRuntimeSav", {"-quiet", "-rt"}, 3, "runtime ran\n", ""},
     {"RtThenSeparateName", {"-rt", "app.sav"}, 1, "", "Only one savefile can be specified.\n"},
-    // File names here are case-sensitive.
+    // File names here are case-sensitive: APP.SAV is another file (there
+    // is none), unless a case below makes it a name of app.sav.
     {"RtAndNameDifferingInCase", {"-rt=app.sav", "APP.SAV"}, 1, "", "Only one savefile can be specified.\n"},
     {"RtAndTheSameName", {"-quiet", "-rt=app.sav", "app.sav"}, 3, "app ran\n", ""},
+    // Two spellings of one file.
+    {"RtAndAnotherNameOfTheFile", {"-quiet", "-rt=app.sav", "./app.sav"}, 3, "app ran\n", ""},
+    {"RtAndAnotherFile", {"-rt=app.sav", "b.sav"}, 1, "", "Only one savefile can be specified.\n"},
     {"TwoArguments", {"app.sav", "b.sav"}, 1, "", "Too many arguments specified.\n"},
     {"UnknownOption", {"-xyz", "app.sav"}, 1, "", "-xyz option not recognized.\n"},
     {"Statement", {"-quiet", "-e", "print, 6*7"}, 0, "      42\n", ""},
@@ -178,6 +182,27 @@ const CommandCase kCommandCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, LauncherCommand, ::testing::ValuesIn(kCommandCases),
                          [](const ::testing::TestParamInfo<CommandCase> &info) { return info.param.name; });
+
+// Names that differ in case agree when they lead to one file, as on a
+// folder that ignores case; two files whose names differ only in case
+// are two SAVE files.
+TEST_F(Launcher, NamesDifferingInCaseAgreeOnlyForOneFile) {
+  fs::create_hard_link(m_dir / "app.sav", m_dir / "APP.SAV");
+  Outcome o = run(m_dir, kBin + "/jixrt", {"-quiet", "-rt=app.sav", "APP.SAV"}, kCleanEnv);
+  EXPECT_EQ(o.status, 3) << o.err;
+  EXPECT_EQ(o.out, "app ran\n");
+  fs::remove(m_dir / "APP.SAV");
+  fs::create_symlink("app.sav", m_dir / "APP.SAV");
+  o = run(m_dir, kBin + "/jixrt", {"-quiet", "-rt=APP.SAV", "app.sav"}, kCleanEnv);
+  EXPECT_EQ(o.status, 3) << o.err;
+  EXPECT_EQ(o.out, "app ran\n");
+  fs::remove(m_dir / "APP.SAV");
+  fs::copy_file(m_dir / "b.sav", m_dir / "APP.SAV");
+  o = run(m_dir, kBin + "/jixrt", {"-rt=app.sav", "APP.SAV"}, kCleanEnv);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "Only one savefile can be specified.\n");
+  EXPECT_EQ(o.out, "");
+}
 
 TEST_F(Launcher, WinrtFileFromTheEnvironment) {
   const Outcome o = run(m_dir, kBin + "/jixrt", {"-quiet"}, {{"JIX_WINRT_FILE", "app.sav"}});

@@ -49,6 +49,19 @@ class PtyMaster {
       return false;
     });
   }
+  // Reads until text appears after what earlier waits consumed, with each
+  // run of blanks and line ends in the output taken as one blank: a message
+  // wraps where its length puts it. It consumes nothing itself.
+  bool wait_for_joined(const std::string &text) {
+    return wait_until([&] {
+      std::string joined;
+      for (char ch : out_.substr(seen_)) {
+        const bool blank = ch == ' ' || ch == '\r' || ch == '\n';
+        if (!blank || joined.empty() || joined.back() != ' ') joined += blank ? ' ' : ch;
+      }
+      return joined.find(text) != std::string::npos;
+    });
+  }
   // Reads until the screen's row holding the cursor reads text (trailing
   // blanks dropped), or the hang limit passes.
   bool wait_for_cursor_row(const std::string &text) {

@@ -48,8 +48,13 @@ void *JIX_ComCallMemAlloc(JIX_MEMINT bytes);
 void JIX_ComCallMemFree();
 
 int JIX_ComMarkSupplied(int given, uint32_t *words, int required, int optional, int n_skip, const JIX_LONG *skip);
+// What JIX_ComVariantFromValue and JIX_ComBuildArguments give for an array
+// where the parameter takes one value (besides 1 for done, 0 for failed).
+inline constexpr int kArgumentMismatch = -1;
+// Builds the arguments; on kArgumentMismatch arg_error (when given) holds
+// the index of the argument's slot, as IDispatch::Invoke reports one.
 int JIX_ComBuildArguments(JIX_COM_HANDLE handle, int given, JIX_VPTR *argv, DISPPARAMS *params, uint32_t *words,
-                          int entries, const char *name, int invoke_kind);
+                          int entries, const char *name, int invoke_kind, int32_t *arg_error = nullptr);
 int JIX_ComVariantFromValue(JIX_COM_HANDLE handle, JIX_VPTR v, VARIANT *dest, uint32_t word, uint32_t *marks);
 int JIX_ComSafeArrayFromArray(JIX_COM_HANDLE handle, JIX_VPTR v, VARIANT *dest, VARTYPE vt);
 void JIX_ComCopyBack(int given, JIX_VPTR *argv, DISPPARAMS *params, uint32_t *words, int entries);

@@ -299,13 +299,17 @@ bool JIX_ComInvokeMethod(JIX_COM_HANDLE handle, const char *name, int argc, JIX_
     }
   }
   DISPPARAMS params{nullptr, nullptr, 0, 0};
-  if (!JIX_ComBuildArguments(handle, given, args, &params, words.data(), entries, name, INVOKE_FUNC)) {
+  int32_t arg_error = 0;
+  const int built =
+      JIX_ComBuildArguments(handle, given, args, &params, words.data(), entries, name, INVOKE_FUNC, &arg_error);
+  if (built != 1) {
     JIX_ComCallMemFree();
+    if (built == kArgumentMismatch)
+      FailHr(JIX_M_OBJ_BRIDGE_CNTCALLARGERR, DISP_E_TYPEMISMATCH, name, int(given - arg_error));
     return false;
   }
   automation::Variant value;
   JIX_COMClearErrorInfo(handle);
-  int32_t arg_error = 0;
   hr = JIX_COMCallMethod(handle, name, value.get(), &params, &arg_error);
   JIX_ComCopyBack(given, args, &params, words.data(), entries);
   if (FAILED(hr)) {
@@ -379,8 +383,12 @@ void JIX_ComGetPropertyValue(JIX_COM_HANDLE handle, const char *name, JIX_VPTR v
       for (int i = 0; i < n && i < entries; ++i)
         words[static_cast<size_t>(i)] = (words[static_cast<size_t>(i)] & 0xFFFF) |
                                         uint32_t(JIX_ComVarTypeOfType(index[i]->type)) << 16;
-    if (!JIX_ComBuildArguments(handle, n, index, &params, words.data(), entries, name, INVOKE_PROPERTYGET)) {
+    int32_t arg_error = 0;
+    const int built = JIX_ComBuildArguments(handle, n, index, &params, words.data(), entries, name,
+                                            INVOKE_PROPERTYGET, &arg_error);
+    if (built != 1) {
       JIX_ComCallMemFree();
+      if (built == kArgumentMismatch) RaisePropertyFailure(handle, name, DISP_E_TYPEMISMATCH, n, arg_error);
       return;
     }
   }
@@ -403,12 +411,15 @@ void JIX_ComSetPropertyValue(JIX_COM_HANDLE handle, const char *name, int k, JIX
     for (int i = 0; i < k; ++i) words[static_cast<size_t>(i)] = uint32_t(JIX_ComVarTypeOfType(args[i]->type)) << 16;
   for (int i = 0; i < k; ++i) words[static_cast<size_t>(i)] |= kMarkSupplied;
   DISPPARAMS params{nullptr, nullptr, 0, 0};
-  if (!JIX_ComBuildArguments(handle, k, args, &params, words.data(), k, name, INVOKE_PROPERTYPUT)) {
+  int32_t arg_error = 0;
+  const int built =
+      JIX_ComBuildArguments(handle, k, args, &params, words.data(), k, name, INVOKE_PROPERTYPUT, &arg_error);
+  if (built != 1) {
     JIX_ComCallMemFree();
+    if (built == kArgumentMismatch) RaisePropertyFailure(handle, name, DISP_E_TYPEMISMATCH, k, arg_error);
     return;
   }
   JIX_COMClearErrorInfo(handle);
-  int32_t arg_error = 0;
   hr = JIX_COMSetProperty(handle, name, &params, &arg_error);
   JIX_ComCopyBack(k, args, &params, words.data(), k);
   if (FAILED(hr)) RaisePropertyFailure(handle, name, hr, k, arg_error);

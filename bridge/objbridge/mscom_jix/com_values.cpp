@@ -249,7 +249,7 @@ int JIX_ComSafeArrayFromArray(JIX_COM_HANDLE handle, JIX_VPTR v, VARIANT *dest, 
           JIX_VARIABLE scalar{};
           JIX_StoreScalar(&scalar, src->type, const_cast<unsigned char *>(element));
           bool ok = JIX_ComVariantFromValue(handle, &scalar, reinterpret_cast<VARIANT *>(out + i * 24),
-                                            uint32_t(VT_VARIANT) << 16, nullptr) != 0;
+                                            uint32_t(VT_VARIANT) << 16, nullptr) == 1;
           JIX_StoreScalarZero(&scalar, JIX_TYP_BYTE);
           if (!ok) return 0;
         } else if (!StoreElement(handle, vt, element, src->type, out + i * sa->cbElements) &&
@@ -305,12 +305,15 @@ int JIX_ComVariantFromValue(JIX_COM_HANDLE handle, JIX_VPTR v, VARIANT *dest, ui
     VariantInit(storage);
     if (marks) *marks |= kMarkByRefStorage;
     if ((word & kFlagIn) && t == VT_VARIANT)
-      if (!JIX_ComVariantFromValue(handle, v, storage, uint32_t(VT_VARIANT) << 16, nullptr)) return 0;
+      if (int r = JIX_ComVariantFromValue(handle, v, storage, uint32_t(VT_VARIANT) << 16, nullptr); r != 1) return r;
     dest->vt = VARTYPE(t | VT_BYREF);
     dest->byref = storage;
     if (t == VT_VARIANT || OutOnly(word)) return 1;
     value_field = storage;
   }
+  // The parameter takes one value: the single-value field of an array
+  // variable holds its data's address, not a value.
+  if (IsArray(v)) return kArgumentMismatch;
   int lang = JIX_ComTypeOfVarType(t);
   if (lang == JIX_TYP_UNDEF || lang == JIX_TYP_PTR) t = VT_EMPTY;
   JIX_VPTR src = v;
@@ -354,7 +357,7 @@ int JIX_ComVariantFromValue(JIX_COM_HANDLE handle, JIX_VPTR v, VARIANT *dest, ui
 }
 
 int JIX_ComBuildArguments(JIX_COM_HANDLE handle, int given, JIX_VPTR *argv, DISPPARAMS *params, uint32_t *words,
-                          int entries, const char *name, int invoke_kind) {
+                          int entries, const char *name, int invoke_kind, int32_t *arg_error) {
   *params = {nullptr, nullptr, 0, 0};
   if (entries <= 0) return 1;
   auto *slots = static_cast<VARIANT *>(JIX_ComCallMemAlloc(JIX_MEMINT(entries) * 24));
@@ -376,9 +379,12 @@ int JIX_ComBuildArguments(JIX_COM_HANDLE handle, int given, JIX_VPTR *argv, DISP
       VARIANT *dest = &slots[slot];
       if ((w & kMarkSupplied) || !(w & kFlagOpt)) {
         uint32_t marks = 0;
-        if (next < 0 || !JIX_ComVariantFromValue(handle, argv[next], dest, w, &marks)) {
+        const int made = next < 0 ? 0 : JIX_ComVariantFromValue(handle, argv[next], dest, w, &marks);
+        if (made != 1) {
           release();
-          return 0;
+          // The slot of the argument next counted from the last given one.
+          if (made == kArgumentMismatch && arg_error) *arg_error = given - 1 - next;
+          return made;
         }
         w |= marks;
         --next;

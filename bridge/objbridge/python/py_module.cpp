@@ -7,10 +7,14 @@
 #include <numpy/arrayobject.h>
 
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -115,10 +119,99 @@ void check_error() {
       PyErr_Clear();
     }
   }
+  // An exception without a text of its own (KeyboardInterrupt, a bare
+  // raise ValueError) is named by its type.
+  if (!text[0] && t && PyType_Check(t.get())) {
+    Ref name(PyType_GetName(reinterpret_cast<PyTypeObject *>(t.get())));
+    const char *n = name ? PyUnicode_AsUTF8(name.get()) : nullptr;
+    std::snprintf(text, sizeof text, "%s", n ? n : "Unknown error.");
+    PyErr_Clear();
+  }
   g_block.fail(M_GENERIC2, "Exception", text);
 }
 
 int numpy_import() { return _import_array(); }
+
+// ---- The interrupt key -------------------------------------------------------
+
+// While a routine of the module runs, the interrupt key (SIGINT, when the
+// core catches it at a terminal) also raises KeyboardInterrupt in the
+// Python code that runs: the core's own handler runs first, as at any other
+// time, and then Python is told. The running code (a loop, a sleep, a read)
+// ends with the exception, which the routine reports as a Python error; the
+// program then stops at its next statement for the interrupt. Outside the
+// module's routines the core's handler is alone in force.
+bool g_interrupt_ready = false;  // Python's SIGINT handler raises KeyboardInterrupt
+pthread_t g_python_thread;       // the interpreter's thread, which runs Python
+int g_routine_depth = 0;         // routines of the module under way
+bool g_bridge_installed = false;
+struct sigaction g_core_interrupt {};  // the core's handler, called first
+
+void interrupt_in_python(int sig, siginfo_t *info, void *context) {
+  const int saved = errno;
+  if (g_core_interrupt.sa_flags & SA_SIGINFO)
+    g_core_interrupt.sa_sigaction(sig, info, context);
+  else
+    g_core_interrupt.sa_handler(sig);
+  PyErr_SetInterrupt();
+  // A sleep or a read of the Python thread ends only when the signal comes
+  // to that thread: one that came to another thread is passed on.
+  if (!pthread_equal(pthread_self(), g_python_thread)) pthread_kill(g_python_thread, SIGINT);
+  errno = saved;
+}
+
+// Makes Python's own handler of SIGINT its KeyboardInterrupt one, while the
+// process keeps the core's (only when the core has one: without it the key
+// ends the process, as it did).
+void prepare_interrupt() {
+  struct sigaction core {};
+  if (sigaction(SIGINT, nullptr, &core) != 0) return;
+  if (!(core.sa_flags & SA_SIGINFO) && (core.sa_handler == SIG_DFL || core.sa_handler == SIG_IGN)) return;
+  g_python_thread = pthread_self();
+  Ref signal_module(PyImport_ImportModule("signal"));
+  Ref set(signal_module ? PyObject_GetAttrString(signal_module.get(), "signal") : nullptr);
+  Ref handler(signal_module ? PyObject_GetAttrString(signal_module.get(), "default_int_handler") : nullptr);
+  Ref done(set && handler ? PyObject_CallFunction(set.get(), "iO", SIGINT, handler.get()) : nullptr);
+  sigaction(SIGINT, &core, nullptr);
+  g_interrupt_ready = static_cast<bool>(done);
+  PyErr_Clear();
+}
+
+void arm_interrupt() {
+  if (g_bridge_installed || g_routine_depth == 0 || !g_interrupt_ready) return;
+  struct sigaction now {};
+  if (sigaction(SIGINT, nullptr, &now) != 0) return;
+  if (!(now.sa_flags & SA_SIGINFO) && (now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN)) return;
+  g_core_interrupt = now;
+  struct sigaction bridge = now;
+  bridge.sa_sigaction = interrupt_in_python;
+  // Without SA_RESTART a blocking read returns to Python, which then
+  // raises the exception (or reads again when there is none).
+  bridge.sa_flags = (now.sa_flags | SA_SIGINFO) & ~SA_RESTART;
+  g_bridge_installed = sigaction(SIGINT, &bridge, nullptr) == 0;
+}
+
+void disarm_interrupt() {
+  if (!g_bridge_installed) return;
+  sigaction(SIGINT, &g_core_interrupt, nullptr);
+  g_bridge_installed = false;
+  // A key Python has not acted on yet would raise in the next routine: it
+  // is taken here, and the core's pending interrupt stops the program.
+  if (!PyErr_Occurred() && PyErr_CheckSignals() < 0) PyErr_Clear();
+}
+
+// The span of one routine of the module.
+struct InterruptBridge {
+  InterruptBridge() {
+    ++g_routine_depth;
+    arm_interrupt();
+  }
+  ~InterruptBridge() {
+    if (--g_routine_depth == 0) disarm_interrupt();
+  }
+  InterruptBridge(const InterruptBridge &) = delete;
+  InterruptBridge &operator=(const InterruptBridge &) = delete;
+};
 
 void start() {
   if (!g_started) {
@@ -138,6 +231,8 @@ void start() {
     if (!PyStatus_Exception(st)) st = Py_InitializeFromConfig(&config);
     PyConfig_Clear(&config);
     if (PyStatus_Exception(st)) g_block.fail(M_GENERIC2, "Exception", st.err_msg ? st.err_msg : "Unknown error.");
+    prepare_interrupt();
+    arm_interrupt();
     if (numpy_import() < 0) {
       PyErr_Print();
       PyErr_SetString(PyExc_ImportError, kNumpyFailure);
@@ -637,7 +732,8 @@ PyObject *object_to_py(JIX_VPTR v) {
       } else {
         pk.reset(to_py(k, copy));
       }
-      Ref pv(to_py(value.get(), copy));
+      // An entry holding !NULL leaves the value variable undefined.
+      Ref pv(value.get()->type == JIX_TYP_UNDEF ? Py_NewRef(Py_None) : to_py(value.get(), copy));
       PyDict_SetItem(dict.get(), pk.get(), pv.get());
       check_error();
     }
@@ -749,6 +845,7 @@ PyObject *started_target(JIX_MEMINT id, const std::string &name, Ref &holder) {
 }
 
 template <class Body> auto guarded(Body &&body) -> decltype(body()) {
+  InterruptBridge interrupt;
   return jixmod::guard(
       std::forward<Body>(body), [](std::exception_ptr) {}, [] { g_block.fail(M_GENERIC, "Unknown error"); });
 }
@@ -871,6 +968,8 @@ JIX_VPTR python_import(int, JIX_VPTR argv[]) {
 JIX_VPTR python_run(int, JIX_VPTR argv[]) {
   return guarded([&] {
     std::string code = text_arg(argv[0]);
+    // The single-statement mode ends a compound statement at a line end.
+    if (!code.empty() && code.back() != '\n') code += '\n';
     start();
     Ref m = import("__main__");
     PyObject *dict = PyModule_GetDict(m.get());

@@ -436,16 +436,17 @@ bool JIX_ExecutiveCompileFiles(const std::string &args, bool compile_only) {
   return main_program;
 }
 
-// The count of .step and .stepover: a positive integer.
+// The count of .step and .stepover: an integer, one statement when it is
+// below 1.
 bool parse_count(const std::string &text, int &n) {
   char *end = nullptr;
   long v = std::strtol(text.c_str(), &end, 10);
   while (end && (*end == ' ' || *end == '\t')) ++end;
-  if (!end || *end || v < 1 || v > INT32_MAX) {
+  if (!end || end == text.c_str() || *end || v > INT32_MAX) {
     JIX_Message(JIX_M_BADARGVAL, MSG_RET, "step count");
     return false;
   }
-  n = static_cast<int>(v);
+  n = v < 1 ? 1 : static_cast<int>(v);
   return true;
 }
 

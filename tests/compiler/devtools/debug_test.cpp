@@ -107,6 +107,25 @@ TEST_F(Debugger, StepOverRunsACallAsOneStatement) {
   EXPECT_NE(out.find("back in top"), std::string::npos) << out;
 }
 
+// A count below 1 steps one statement, as no count does; a count that is
+// no number is refused and the program stays stopped.
+TEST_F(Debugger, StepCountsBelowOneStepOneStatement) {
+  for (const char *command : {".step 0", ".step -2", ".stepover 0", ".stepover -7", ".step 1"}) {
+    SCOPED_TRACE(command);
+    run("breakpoint, 'dbg_session_test.pro', 4");
+    run("dbg_top");
+    run("breakpoint, /clear, 'dbg_session_test.pro', 4");
+    std::string out = run(command);
+    EXPECT_NE(out.find("% Stepped to: DBG_SUB             4 "), std::string::npos) << out;
+    EXPECT_EQ(run("print, i, total"), "       2       1\n");
+    run("retall");
+  }
+  run("breakpoint, 'dbg_session_test.pro', 4");
+  run("dbg_top");
+  EXPECT_NE(run(".step two").find("Value of step count is out of allowed range."), std::string::npos);
+  EXPECT_EQ(run("print, i, total"), "       1       0\n");
+}
+
 TEST_F(Debugger, CountsConditionsAndOnce) {
   struct Case {
     const char *keywords;

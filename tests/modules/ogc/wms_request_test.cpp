@@ -97,6 +97,28 @@ TEST_F(WmsRequest, GetCapabilitiesFailures) {
       "1.1.0, 1.1.1, and 1.3.0..");
 }
 
+// Capabilities naming external entities on another host (here the fixture
+// server): in no validation mode does the client send a request for one;
+// the document is refused with the parser's message.
+TEST_F(WmsRequest, EntitiesOfAnAnswerReachNoOtherHost) {
+  const std::string general = s_dir->file("entity_general.xml"), parameter = s_dir->file("entity_parameter.xml");
+  std::ofstream(general) << "<?xml version=\"1.0\"?>\n<!DOCTYPE WMT_MS_Capabilities [\n  <!ENTITY far SYSTEM \""
+                         << Url("leak/general") << "\">\n]>\n<WMT_MS_Capabilities version=\"1.1.1\"><Service>"
+                         << "<Name>OGC:WMS</Name><Title>Roads &far;</Title></Service></WMT_MS_Capabilities>\n";
+  std::ofstream(parameter) << "<?xml version=\"1.0\"?>\n<!DOCTYPE WMT_MS_Capabilities [\n  <!ENTITY % far SYSTEM \""
+                           << Url("leak/parameter")
+                           << "\">\n  %far;\n]>\n<WMT_MS_Capabilities version=\"1.1.1\"/>\n";
+  for (const std::string &file : {general, parameter})
+    for (int validation = 0; validation <= 2; ++validation)
+      for (int schema = 0; schema <= 2; ++schema) {
+        SCOPED_TRACE(file + " " + std::to_string(validation) + "/" + std::to_string(schema));
+        const std::string text =
+            ThrownText([&] { wms.WmsGetCapabilities(file.c_str(), nullptr, schema, validation, 0); });
+        EXPECT_NE(text.find("unable to open external entity '" + Url("leak/")), std::string::npos) << text;
+      }
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+}
+
 TEST_F(WmsRequest, FromUrlOnlyDownloadsAndWithAFileSkipsInheritance) {
   wms.WmsGetCapabilities(nullptr, Url("ok/wms_capabilities_111.xml?Request=GetCapabilities").c_str(), 0, 0, 0);
   EXPECT_EQ(wms.WmsGetLayerCount(), 0);
