@@ -44,6 +44,9 @@ std::vector<std::string> g_loaded_drivers;
 // (an X server DISPLAY names): until the first use confirms it, the fields
 // of !P it set, to tell them from what the program set since.
 bool g_start_unconfirmed = false;
+// The current device is the one start-up took because no display was
+// reachable; a device the program chooses clears it.
+bool g_start_fallback = false;
 struct StartPlot {
   JIX_LONG color, background, clip[6];
 } g_start_plot{};
@@ -96,6 +99,7 @@ void plot_defaults() {
 
 void make_current(JIX_DEVICE *dev) {
   g_start_unconfirmed = false;
+  g_start_fallback = false;
   gr_device_chosen(dev);
   g_current = dev;
   sysvar_view_record("!D", dev);
@@ -144,6 +148,7 @@ void confirm_start_device() {
   if (g_current != gr_device_lookup("WIN") || winsys::display_available()) return;
   const JIX_PLOT_COM was = g_plot;
   select_preferred(JIX_PrefValueJIX_DEVICE());
+  g_start_fallback = true;
   if (was.color != g_start_plot.color) g_plot.color = was.color;
   if (was.background != g_start_plot.background) g_plot.background = was.background;
   for (int i = 0; i < 6; ++i)
@@ -155,12 +160,23 @@ inline void settle_device() {
     confirm_start_device();
 }
 
+// -538, with a line naming the device and, when start-up took it for want of
+// a display, why no display was reachable.
+[[noreturn]] void no_device_routine() {
+  if (!g_current) JIX_Message(JIX_M_NOROUTINE, MSG_LONGJMP);
+  std::string note = "The graphics device is " + std::string(g_current->name.s, g_current->name.slen);
+  if (g_start_fallback) note += ", as no display is reachable (" + winsys::no_display_reason() + ")";
+  note += ".";
+  message_with_note(note.c_str(), JIX_M_NOROUTINE, MSG_LONGJMP);
+  std::abort();  // an unwinding message does not return
+}
+
 // A routine that only forwards to one slot of the current device: the slot,
 // or -538 when the device has none.
 template <class Slot> Slot device_slot(Slot JIX_DEVICE::*slot) {
   settle_device();
   Slot s = g_current ? g_current->*slot : nullptr;
-  if (!s) JIX_Message(JIX_M_NOROUTINE, MSG_LONGJMP);
+  if (!s) no_device_routine();
   JIX_GrArmLeaveGraphics();
   return s;
 }
@@ -290,11 +306,16 @@ void JIX_GraphicsInit(int clear) {
   // display is not asked now: a session that draws nothing never connects,
   // and the first use of the device confirms the choice.
   bool unconfirmed = false;
+  bool fallback = false;
   if (const JIX_PREF *pref = pref_find("JIX_DEVICE"); pref && pref->current == 0 && gr_device_lookup("WIN")) {
     unconfirmed = winsys::display_test_pending();
-    if (unconfirmed || winsys::display_available()) preferred = "WIN";
+    if (unconfirmed || winsys::display_available())
+      preferred = "WIN";
+    else
+      fallback = true;
   }
   select_preferred(preferred);
+  g_start_fallback = fallback;
   plot_defaults();
   g_start_unconfirmed = unconfirmed;
   g_start_plot = StartPlot{g_plot.color, g_plot.background, {}};

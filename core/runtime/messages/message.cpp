@@ -32,6 +32,8 @@ constexpr const char kNonMainNotice[] =
     "Call to JIX_Message() from non-main thread with MSG_LONGJMP or MSG_IO_LONGJMP. Actual message follows "
     "with MSG_RET.";
 constexpr const char *kSysKindNames[] = {"none", "errno", "win32", "winsock"};
+// The kind of a note that says why (message_with_note).
+constexpr int kSysKindNote = -1;
 
 MessageHooks g_hooks;
 using LeaveGraphics = void (*)();
@@ -338,6 +340,20 @@ void issue(JIX_MBLK *block, int code, int sys_kind, int sys_value, int action, J
   if ((action & 0xffff) != MSG_SUPPRESS && thread_is_main() && g_leave_graphics) g_leave_graphics();
   format_message(block, code, sys_kind, sys_value, action, es, args);
   throw_errstate(action, es);
+}
+
+void message_with_note(const char *note, int code, int action, ...) {
+  JIX_ERRSTATE es;
+  if ((action & 0xffff) != MSG_SUPPRESS && thread_is_main() && g_leave_graphics) g_leave_graphics();
+  va_list args;
+  va_start(args, action);
+  format_message(nullptr, code, JIX_MSG_SYSCODE_NONE, 0, action, &es, args);
+  va_end(args);
+  // A kind of its own: printed as a system text, never recorded as one.
+  es.sys_code_type = kSysKindNote;
+  es.sys_code = 1;
+  std::snprintf(es.sys_msg, sizeof(es.sys_msg), "%s", note);
+  throw_errstate(action, &es);
 }
 
 }  // namespace jix

@@ -97,6 +97,9 @@ void message_set_leave_graphics(void (*hook)());
 void issue(JIX_MBLK *block, int code, int sys_kind, int sys_value, int action, JIX_ERRSTATE *errstate, va_list args);
 // Performs an error-state record: prints, records and acts on it.
 void throw_errstate(int action, JIX_ERRSTATE *errstate);
+// Issues a core message with a second line saying why, printed under it as a
+// system text is; the error state records the message alone.
+void message_with_note(const char *note, int code, int action, ...);
 
 // The block code of a message name in block (null: the core block); 0 when
 // unknown, reported as -423 with the action unless it is MSG_SUPPRESS.

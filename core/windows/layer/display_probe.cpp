@@ -160,6 +160,18 @@ bool qt_display_test() {
 
 bool qt_display_test_pending() { return !g_display_tested && named_platforms().x; }
 
+std::string qt_no_display_reason() {
+  if (qt_display_test()) return {};
+  const char *platform = std::getenv("QT_QPA_PLATFORM");
+  const char *display = std::getenv("DISPLAY");
+  const std::string shown = display && *display ? display : "";
+  if (platform && *platform && !named_platforms().x)
+    return "QT_QPA_PLATFORM=\"" + std::string(platform) + "\" names no installed platform";
+  if (shown.empty()) return "DISPLAY is not set";
+  if (!platform_plugin_present("xcb")) return "the toolkit's X platform plugin is not installed";
+  return "the X display \"" + shown + "\" did not answer";
+}
+
 bool probe_screen_facts(ScreenFacts *f) {
   *f = ScreenFacts{};
   if (!qt_display_test()) return false;

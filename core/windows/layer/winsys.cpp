@@ -102,6 +102,8 @@ System active_system() {
 
 bool display_available() { return active_system() != System::kNone; }
 
+std::string no_display_reason() { return display_available() ? std::string() : qt_no_display_reason(); }
+
 bool display_test_pending() { return chosen_headless() == System::kNone && qt_display_test_pending(); }
 
 bool application_exists() { return qt_application_made(); }

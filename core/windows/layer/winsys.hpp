@@ -46,6 +46,9 @@ bool display_available();
 // connection to an X server (DISPLAY names one): the environment names a
 // display, which may yet not answer. Connects to nothing.
 bool display_test_pending();
+// Why display_available() is false, as a clause for a message ("DISPLAY is
+// not set"); empty while a display is available.
+std::string no_display_reason();
 // True once the toolkit's application object exists (test hook: a program
 // that makes no window must never make it).
 bool application_exists();

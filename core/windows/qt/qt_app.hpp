@@ -14,6 +14,9 @@ bool qt_display_test();
 // True while qt_display_test has not run and would connect to an X server:
 // its answer is not known without that connection.
 bool qt_display_test_pending();
+// Why qt_display_test() is false, as a clause for a message ("DISPLAY is
+// not set"); empty when it is true.
+std::string qt_no_display_reason();
 // True once the QApplication has been made.
 bool qt_application_made();
 // True on the thread that made it.
