@@ -8,8 +8,10 @@
 //
 // Each routine frame embeds a node of the temporary pool: pushing the frame
 // pushes a level of temporaries, popping it pops the level (a function's
-// result is first moved into the caller's level). The main level uses the
-// pool's base level.
+// result is first moved into the caller's level). The interpreter's usual
+// call defers the level instead (runtime/memory/tmpvar.hpp), which then
+// costs nothing unless the callee leaves a temporary behind. The main level
+// uses the pool's base level.
 //
 // The interpreter stack is a chain of blocks of variable pointers: the base
 // block (1648 entries and a reserve of 400 at start-up) and blocks made for
@@ -135,14 +137,19 @@ void frame_keep_loops(JIX_FRAME *f, PROBLK *routine);
 void frame_forget_loops(PROBLK *routine);
 
 // A carved frame for routine becomes the current one: linked to the
-// current frame, its keyword depth noted, its level of temporaries pushed.
+// current frame, its keyword depth noted, its level of temporaries pushed
+// (or deferred).
+template <bool Deferred = false>
 [[gnu::always_inline]] inline void frame_enter(JIX_FRAME *f, PROBLK *routine, JIX_VPTR *stack_base) {
   f->routine = routine;
   f->caller = g_current;
   f->stack_base = stack_base;
   f->kw_depth = kw_pending_levels();
   if (routine->n_loops > 0) frame_keep_loops(f, routine);
-  tmpvar_push_level(&f->tmp_node);
+  if constexpr (Deferred)
+    tmpvar_defer_level(&f->tmp_node);
+  else
+    tmpvar_push_level(&f->tmp_node);
   g_current = f;
 }
 
@@ -158,14 +165,15 @@ void frame_forget_loops(PROBLK *routine);
 }  // namespace frame_store
 
 // frame_push for the interpreter's usual call: the frame carved from the
-// newest block and made current as frame_push makes it, its first n
+// newest block and made current as frame_push makes it (its level of
+// temporaries deferred when Deferred is set), its first n
 // parameters bound by bind(j, slot), which fills or clears parameter j's
 // own slot (not cleared yet) and returns the variable the parameter is
 // bound to. Null,
 // having done nothing, when the usual call does not apply (no room in the
 // newest block, a profiled routine). n is at most the routine's parameter
 // count.
-template <class Bind>
+template <bool Deferred = false, class Bind>
 [[gnu::always_inline]] inline JIX_FRAME *frame_push_bound(PROBLK *routine, JIX_VPTR *stack_base, int32_t n,
                                                           Bind bind) {
   using namespace frame_store;
@@ -174,7 +182,7 @@ template <class Bind>
     return nullptr;
   JIX_FRAME *f = frame_carve(routine->n_vars, routine->n_params, room, n);
   for (int32_t i = 0; i < n; ++i) f->args[i] = bind(i, &f->vars[i]);
-  frame_enter(f, routine, stack_base);
+  frame_enter<Deferred>(f, routine, stack_base);
   return f;
 }
 
@@ -188,16 +196,28 @@ template <class Bind>
          !f->alt_locals && !f->stack_block && !g_loops_saved;
 }
 
+// Ends the current frame f's level of temporaries beyond the usual case:
+// its level pushed, or deferred with temporaries left in it. keep (null, or
+// a temporary of the level) goes to the caller's level, and the rest is
+// released. (A level deferred when the pool was reset is no level any more:
+// what it held stays with the current one.)
+void frame_end_level(JIX_FRAME *f, JIX_TMPVAR_NODE *keep);
+
 // frame_pop of the current frame f for which frame_pops_plain holds; its
 // caller becomes current. A temporary result is first given to the caller's
 // level.
 [[gnu::always_inline]] inline void frame_pop_plain(JIX_FRAME *f, JIX_VPTR temp_result) {
   using namespace frame_store;
-  if (temp_result) tmpvar_relink(tmpvar_node(temp_result), &f->tmp_node);
-  frame_release_slots(f);
-  if (!tmpvar_pop_level_plain(&f->tmp_node)) [[unlikely]] {
-    if (!tmpvar_level_empty()) JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
-    JIX_TmpvarPopLevel(&f->tmp_node);
+  JIX_TMPVAR_NODE *const keep = temp_result ? tmpvar_node(temp_result) : nullptr;
+  if (g_tmpvar_levels.deferred == &f->tmp_node) [[likely]] {
+    frame_release_slots(f);
+    if (!tmpvar_end_deferred(&f->tmp_node, keep)) [[unlikely]]
+      frame_end_level(f, keep);
+  } else {
+    if (keep && f->tmp_node.next) tmpvar_relink(keep, &f->tmp_node);
+    frame_release_slots(f);
+    if (!tmpvar_pop_level_plain(&f->tmp_node)) [[unlikely]]
+      frame_end_level(f, nullptr);
   }
   g_current = f->caller;
   frame_uncarve(f);

@@ -2348,7 +2348,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             // any other value is copied once every parameter is bound, so
             // that a copy that fails leaves none unbound.
             uint64_t later = 0;
-            JIX_FRAME *callee = frame_push_bound(r, args, n, [args, &later](int32_t j, JIX_VPTR slot) {
+            JIX_FRAME *callee = frame_push_bound<true>(r, args, n, [args, &later](int32_t j, JIX_VPTR slot) {
               JIX_VPTR a = args[j];
               if (plain_scalar(a) && (a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) [[likely]] {
                 copy_plain_into_slot(a, slot);
@@ -2360,9 +2360,13 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
               return slot;
             });
             if (callee) [[likely]] {
-              if (later) [[unlikely]]
+              if (later) [[unlikely]] {
+                // A copy can free the caller's temporaries: the level is
+                // pushed first.
+                tmpvar_push_deferred();
                 for (int j = 0; j < n; ++j)
                   if (later & (uint64_t{1} << j)) JIX_VarCopy(args[j], &callee->vars[j]);
+              }
               callee->return_depth = static_cast<int32_t>(args - f->stack_base);
               callee->return_pc = pc + kCallHead;  // no keyword map
               // 2: a function's value for the usual return.
