@@ -101,19 +101,27 @@ template <size_t... I> [[gnu::always_inline]] inline void clear_header(UCHAR *p,
 // n_bound on starts bound to its parameter's own slot (the caller binds the
 // first n_bound and fills or clears their slots). The header and the other
 // slots are cleared, the bindings only set.
+[[gnu::always_inline]] inline JIX_VARIABLE *frame_slots_of(JIX_FRAME *f) {
+  return reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
+}
 [[gnu::always_inline]] inline JIX_FRAME *frame_carve(int32_t n_vars, int32_t n_args, size_t room,
                                                      int32_t n_bound = 0) {
-  auto *f = reinterpret_cast<JIX_FRAME *>(g_blocks->top);
+  FrameBlock *const b = g_blocks;
+  auto *f = reinterpret_cast<JIX_FRAME *>(b->top);
+  // (Locals, not the header's fields, are read below: the stores into the
+  // slots could otherwise be taken to change the header.)
+  JIX_VARIABLE *const vars = frame_slots_of(f);
+  auto *const args = reinterpret_cast<JIX_VPTR *>(vars + n_vars);
   clear_header(reinterpret_cast<UCHAR *>(f), std::make_index_sequence<kHeader / 16>());
-  f->vars = reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
-  // The slots: few in the usual routine, not worth a call of memset.
-  for (int32_t i = n_bound; i < n_vars; ++i) clear_slot(&f->vars[i]);
-  f->block = g_blocks;
+  f->vars = vars;
+  f->block = b;
   f->n_vars = n_vars;
-  f->args = reinterpret_cast<JIX_VPTR *>(f->vars + n_vars);
+  f->args = args;
   f->n_args = n_args;
-  for (int32_t i = n_bound; i < n_args; ++i) f->args[i] = &f->vars[i];
-  g_blocks->top += room;
+  // The slots: few in the usual routine, not worth a call of memset.
+  for (int32_t i = n_bound; i < n_vars; ++i) clear_slot(&vars[i]);
+  for (int32_t i = n_bound; i < n_args; ++i) args[i] = &vars[i];
+  b->top += room;
   return f;
 }
 
@@ -164,28 +172,6 @@ template <bool Deferred = false>
 
 }  // namespace frame_store
 
-// frame_push for the interpreter's usual call: the frame carved from the
-// newest block and made current as frame_push makes it (its level of
-// temporaries deferred when Deferred is set), its first n
-// parameters bound by bind(j, slot), which fills or clears parameter j's
-// own slot (not cleared yet) and returns the variable the parameter is
-// bound to. Null,
-// having done nothing, when the usual call does not apply (no room in the
-// newest block, a profiled routine). n is at most the routine's parameter
-// count.
-template <bool Deferred = false, class Bind>
-[[gnu::always_inline]] inline JIX_FRAME *frame_push_bound(PROBLK *routine, JIX_VPTR *stack_base, int32_t n,
-                                                          Bind bind) {
-  using namespace frame_store;
-  const size_t room = frame_room(routine->n_vars, routine->n_params);
-  if (!frame_carve_fits(room) || (routine->flags & JIX_PROBLK_F_PROFILE)) [[unlikely]]
-    return nullptr;
-  JIX_FRAME *f = frame_carve(routine->n_vars, routine->n_params, room, n);
-  for (int32_t i = 0; i < n; ++i) f->args[i] = bind(i, &f->vars[i]);
-  frame_enter<Deferred>(f, routine, stack_base);
-  return f;
-}
-
 // Whether the current frame f returns by frame_pop_plain: nothing but its
 // slots and its level of temporaries to give back (no profiling, no keyword
 // level left, no alternate store, no stack block of its own, no loop state
@@ -232,8 +218,13 @@ void frame_pop_full(JIX_VPTR result);
 // temporaries pushed, its stack at stack_base; it becomes the current frame.
 // The usual call (room in the newest block, no profiling) stays in line.
 [[gnu::always_inline]] inline JIX_FRAME *frame_push(PROBLK *routine, JIX_VPTR *stack_base) {
-  JIX_FRAME *f = frame_push_bound(routine, stack_base, 0, [](int32_t, JIX_VPTR slot) { return slot; });
-  return f ? f : frame_push_full(routine, stack_base);
+  using namespace frame_store;
+  const size_t room = frame_room(routine->n_vars, routine->n_params);
+  if (!frame_carve_fits(room) || (routine->flags & JIX_PROBLK_F_PROFILE)) [[unlikely]]
+    return frame_push_full(routine, stack_base);
+  JIX_FRAME *f = frame_carve(routine->n_vars, routine->n_params, room);
+  frame_enter(f, routine, stack_base);
+  return f;
 }
 
 // Pops the current frame: releases its variables and the values bound to its

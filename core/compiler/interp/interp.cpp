@@ -864,6 +864,21 @@ void bind(JIX_FRAME *f, int i, JIX_VPTR a) {
   }
 }
 
+// The word at a call's offset 4 (its flags, its argument count, its keyword
+// map's length) has none of these bits in a call the usual call may take: a
+// user routine's, with fewer than 64 arguments and no keyword map.
+constexpr uint64_t kCallNotUsual = kCallMethod | kCallDynamic | kCallBuiltin | (uint64_t{0xFFC0} << 32) |
+                                   (uint64_t{0xFFFF} << 48);
+
+// Whether the interpreter stack has room for `entries` more from sp: the
+// current frame's stack is in the newest block, and this is the test of
+// stack_limit_for there.
+[[gnu::always_inline]] inline bool stack_fits(JIX_VPTR *sp, int32_t entries) {
+  frame_store::StackBlock *const b = frame_store::g_stacks;
+  JIX_VPTR *const base = b->base();
+  return sp >= base && sp + entries <= base + b->entries;
+}
+
 // Whether a call with n positional arguments fits the routine: its first n
 // parameters are positional ones (all of them in a routine without keyword
 // parameters, whose table of keyword names is not read).
@@ -1130,6 +1145,68 @@ struct Step {
   UCHAR *pc;
   JIX_VPTR *sp;
 };
+
+// The usual call of OP_CALL at pc in frame f, whose word at offset 4 is
+// site (it has none of kCallNotUsual's bits): the callee's frame, made
+// current, with its stack at the arguments below sp; null, having done
+// nothing, when the routine is not compiled or profiled, has a keyword
+// parameter among the first n, or its stack or frame does not fit where the
+// usual call puts them. Named variables are bound by reference, plain values
+// copied into the parameter's slot (their temporaries handed back); any
+// other value is copied once every parameter is bound, so that a copy that
+// fails leaves none unbound. The callee's level of temporaries is deferred.
+// (Its values are few, and named once each: in the interpreter's loop, where
+// it is put in line, more of them would go to memory.)
+[[gnu::always_inline]] inline JIX_FRAME *usual_call(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *f, uint64_t site) {
+  using namespace frame_store;
+  auto *const r = static_cast<PROBLK *>(op_ptr(pc, 16));
+  const int n = static_cast<int>(site >> 32);
+  JIX_VPTR *const args = sp - n;
+  if (r->code_len == 0 || n > r->n_params || (r->flags & JIX_PROBLK_F_PROFILE)) [[unlikely]]
+    return nullptr;
+  if ((r->flags & JIX_PROBLK_F_KEYWORDS) && !positional_fits(r, n)) [[unlikely]]
+    return nullptr;
+  if (!stack_fits(args, r->stack_depth + kStackReserve)) [[unlikely]]
+    return nullptr;
+  const int32_t n_vars = r->n_vars, n_params = r->n_params;
+  const size_t room = frame_room(n_vars, n_params);
+  if (!frame_carve_fits(room)) [[unlikely]]
+    return nullptr;
+  JIX_FRAME *const callee = frame_carve(n_vars, n_params, room, n);
+  JIX_VARIABLE *const vars = frame_slots_of(callee);
+  JIX_VPTR *const bound = reinterpret_cast<JIX_VPTR *>(vars + n_vars);
+  uint64_t later = 0;
+  for (int j = 0; j < n; ++j) {
+    JIX_VPTR a = args[j];
+    JIX_VPTR slot = &vars[j];
+    if (plain_scalar(a) && (a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) [[likely]] {
+      copy_plain_into_slot(a, slot);
+      bound[j] = slot;
+      continue;
+    }
+    clear_slot(slot);
+    if (!(a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) {
+      bound[j] = a;
+    } else {
+      bound[j] = slot;
+      later |= uint64_t{1} << j;
+    }
+  }
+  frame_enter<true>(callee, r, args);
+  if (later) [[unlikely]] {
+    // A copy can free the caller's temporaries: the level is pushed first.
+    tmpvar_push_deferred();
+    for (int j = 0; j < n; ++j)
+      if (later & (uint64_t{1} << j)) JIX_VarCopy(args[j], &vars[j]);
+  }
+  callee->return_depth = static_cast<int32_t>(args - f->stack_base);
+  callee->return_pc = pc + kCallHead;  // no keyword map
+  // 2: a function's value for the usual return.
+  static_assert(JIX_PROBLK_F_FUNCTION == 1);
+  callee->result_wanted = (site & kCallFunction) ? static_cast<UCHAR>(1 + (r->flags & JIX_PROBLK_F_FUNCTION)) : 0;
+  f->resume = pc;
+  return callee;
+}
 
 // OP_CALL at pc in frame f beyond the usual call: built-in routines,
 // methods, CALL_FUNCTION and its kin, keywords, routines not compiled yet,
@@ -2336,62 +2413,31 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       case OP_CALL:
       at_OP_CALL : {
         // The usual call: a compiled user routine with positional arguments
-        // only (at most 64 of them), each bound straight into the new frame.
-        if (!(op_u32(pc, 4) & (kCallMethod | kCallDynamic | kCallBuiltin)) && op_u16(pc, 10) == 0) {
-          auto *r = static_cast<PROBLK *>(op_ptr(pc, 16));
-          const int n = op_u16(pc, 8);
-          JIX_VPTR *args = sp - n;
-          if (r->code_len != 0 && n <= 64 && positional_fits(r, n) &&
-              args + r->stack_depth + kStackReserve <= stack_limit_for(args)) [[likely]] {
-            // Named variables are bound by reference, plain values copied
-            // into the parameter's slot (their temporaries handed back);
-            // any other value is copied once every parameter is bound, so
-            // that a copy that fails leaves none unbound.
-            uint64_t later = 0;
-            JIX_FRAME *callee = frame_push_bound<true>(r, args, n, [args, &later](int32_t j, JIX_VPTR slot) {
-              JIX_VPTR a = args[j];
-              if (plain_scalar(a) && (a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) [[likely]] {
-                copy_plain_into_slot(a, slot);
-                return slot;
-              }
-              frame_store::clear_slot(slot);
-              if (!(a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) return a;
-              later |= uint64_t{1} << j;
-              return slot;
-            });
-            if (callee) [[likely]] {
-              if (later) [[unlikely]] {
-                // A copy can free the caller's temporaries: the level is
-                // pushed first.
-                tmpvar_push_deferred();
-                for (int j = 0; j < n; ++j)
-                  if (later & (uint64_t{1} << j)) JIX_VarCopy(args[j], &callee->vars[j]);
-              }
-              callee->return_depth = static_cast<int32_t>(args - f->stack_base);
-              callee->return_pc = pc + kCallHead;  // no keyword map
-              // 2: a function's value for the usual return.
-              callee->result_wanted = (op_u32(pc, 4) & kCallFunction) ? ((r->flags & JIX_PROBLK_F_FUNCTION) ? 2 : 1)
-                                                                      : 0;
-              f->resume = pc;
-              f = callee;
-              sp = args;
-              pc = r->code;
-              // A routine's code opens with the marker of its header line and
-              // then its first statement's: with no duty pending, the first
-              // would do nothing the second does not redo, and the second
-              // only marks its statement (a called frame is not the main
-              // level's).
-              if (pc[0] == OP_SRCLINE && pc[kLength<OP_SRCLINE>] == OP_LINE && !JIX_ATTENTION()) {
+        // only (fewer than 64 of them), each bound straight into the new
+        // frame. The flags, the argument count and the keyword map's length
+        // are tested as one word.
+        uint64_t site;
+        std::memcpy(&site, pc + 4, sizeof site);
+        if (!(site & kCallNotUsual)) [[likely]] {
+          if (JIX_FRAME *callee = usual_call(pc, sp, f, site)) [[likely]] {
+            f = callee;
+            sp = callee->stack_base;
+            pc = callee->routine->code;
+            // A routine's code opens with the marker of its header line and
+            // then its first statement's: with no duty pending, the first
+            // would do nothing the second does not redo, and the second
+            // only marks its statement (a called frame is not the main
+            // level's).
+            if (pc[0] == OP_SRCLINE && pc[kLength<OP_SRCLINE>] == OP_LINE && !JIX_ATTENTION()) {
+              pc[1] |= 1;
+              pc += kLength<OP_SRCLINE>;
+              if (*g_except_level != 2) [[likely]] {
                 pc[1] |= 1;
-                pc += kLength<OP_SRCLINE>;
-                if (*g_except_level != 2) [[likely]] {
-                  pc[1] |= 1;
-                  f->stmt_start = pc;
-                  pc += kLength<OP_LINE>;
-                }
+                f->stmt_start = pc;
+                pc += kLength<OP_LINE>;
               }
-              JIX_NEXT_INSTRUCTION;
             }
+            JIX_NEXT_INSTRUCTION;
           }
         }
         goto call_general;
