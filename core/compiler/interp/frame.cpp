@@ -269,6 +269,8 @@ void frame_end_level(JIX_FRAME *f, JIX_TMPVAR_NODE *keep) {
   tmpvar_pop_level(&f->tmp_node);
 }
 
+void frame_pop_usual_rest(JIX_FRAME *f, JIX_TMPVAR_NODE *keep) { frame_pop_plain(f, keep ? &keep->var : nullptr); }
+
 void frame_pop_full(JIX_VPTR result) {
   JIX_FRAME *f = g_current;
   if (f->routine && (f->routine->flags & JIX_PROBLK_F_PROFILE)) JIX_ProfilerHook(f->routine->name, 0, 0);

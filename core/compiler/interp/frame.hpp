@@ -209,6 +209,42 @@ void frame_end_level(JIX_FRAME *f, JIX_TMPVAR_NODE *keep);
   frame_uncarve(f);
 }
 
+// frame_pops_plain for a frame of the usual call (which has a routine and
+// no stack block of its own: the frames given one are the general path's).
+[[gnu::always_inline]] inline bool frame_returns_usual(const JIX_FRAME *f) {
+  using namespace frame_store;
+  return !(f->routine->flags & JIX_PROBLK_F_PROFILE) && kw_pending_levels() <= f->kw_depth &&
+         !(reinterpret_cast<uintptr_t>(f->alt_locals) | reinterpret_cast<uintptr_t>(f->stack_block)) &&
+         !g_loops_saved;
+}
+
+// Whether none of frame f's slots holds anything to release.
+[[gnu::always_inline]] inline bool frame_slots_hold_nothing(const JIX_FRAME *f) {
+  bool hold = false;
+  for (int32_t i = 0; i < f->n_vars; ++i) {
+    const JIX_VARIABLE &v = f->vars[i];
+    hold |= (v.flags & JIX_VAR_DYNAMIC) || v.type == JIX_TYP_PTR || v.type == JIX_TYP_OBJREF;
+  }
+  return !hold;
+}
+
+// frame_pop_plain for the interpreter's usual return, which calls nothing
+// in the usual case (slots that hold nothing, a deferred level that ends,
+// a block that keeps frames): keep, a temporary result or null, stays in
+// front of the caller's level. The caller becomes current.
+void frame_pop_usual_rest(JIX_FRAME *f, JIX_TMPVAR_NODE *keep);
+[[gnu::always_inline]] inline void frame_pop_usual(JIX_FRAME *f, JIX_TMPVAR_NODE *keep) {
+  using namespace frame_store;
+  auto *const b = static_cast<FrameBlock *>(f->block);
+  if (frame_slots_hold_nothing(f) && g_tmpvar_levels.deferred == &f->tmp_node &&
+      reinterpret_cast<UCHAR *>(f) != block_start(b) && tmpvar_end_deferred(&f->tmp_node, keep)) [[likely]] {
+    g_current = f->caller;
+    b->top = reinterpret_cast<UCHAR *>(f);
+    return;
+  }
+  frame_pop_usual_rest(f, keep);
+}
+
 // frame_push and frame_pop for every case.
 JIX_FRAME *frame_push_full(PROBLK *routine, JIX_VPTR *stack_base);
 void frame_pop_full(JIX_VPTR result);

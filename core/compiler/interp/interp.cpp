@@ -1521,6 +1521,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       dispatch[OP_INDEX] = &&index_general;
       dispatch[OP_INDEXSTORE] = &&indexstore_general;
       dispatch[OP_CALL] = &&call_general;
+      dispatch[OP_RETURN] = &&return_general;
+      dispatch[OP_RETEND] = &&return_general;
     }
     g_dispatch_fast = g_fast_paths;
     dispatch_made = true;
@@ -2469,28 +2471,32 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         // once the frame is gone, as the general path tests it). Only the
         // usual call makes such a frame (its result wanted as 2: a function
         // called for its value, so never from the main level).
-        if (*pc == OP_RETURN && f->result_wanted == 2 && f != first && !f->return_request && g_dispatch_fast &&
-            g_held.empty() && frame_pops_plain(f) && plain_scalar(sp[-1])) [[likely]] {
+        // (With the fast paths off, the dispatch goes to the general path.)
+        if (*pc == OP_RETURN && f->result_wanted == 2 && f != first && !f->return_request && g_held.empty() &&
+            frame_returns_usual(f) && plain_scalar(sp[-1])) [[likely]] {
           JIX_VPTR v = *--sp;
           JIX_FRAME *const caller = f->caller;
           UCHAR *const back = f->return_pc;
           JIX_VPTR *const base = caller->stack_base + f->return_depth;
-          const UCHAR type = v->type;
-          const UCHAR flags = v->flags;
+          // The value's record is read before the frame goes (it can be a
+          // slot of the frame): its type and flags as one word.
+          static_assert(offsetof(JIX_VARIABLE, flags) == 1 && offsetof(JIX_VARIABLE, value) == 8);
+          uint16_t type_flags;
+          std::memcpy(&type_flags, v, sizeof type_flags);
           const JIX_ALLTYPES value = v->value;
-          const bool temp = flags & JIX_VAR_TEMP;
-          frame_pop_plain(f, temp ? v : nullptr);
-          if (g_ref_extra_held) [[unlikely]]
-            ref_extra_release_gone_held();
+          const bool temp = type_flags & (JIX_VAR_TEMP << 8);
+          frame_pop_usual(f, temp ? tmpvar_node(v) : nullptr);
+          ref_extra_release_gone();
           f = caller;
           sp = base;
           if (back[0] == OP_LVAR16 && back[kLength<OP_LVAR16>] == OP_STORE) {
             JIX_VPTR target = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(back, 2));
             if (plain_target(target)) {
               if (temp) tmpvar_give_back(v);
-              target->type = type;
-              target->flags = static_cast<UCHAR>(flags & ~(JIX_VAR_READONLY | JIX_VAR_TEMP));
-              target->flags2 = 0;
+              // The type, the flags without the read-only and temporary
+              // marks, the second flag byte and the padding zero.
+              const uint64_t head = type_flags & ~(uint64_t{JIX_VAR_READONLY | JIX_VAR_TEMP} << 8);
+              std::memcpy(target, &head, sizeof head);
               target->value = value;
               pc = back + kLength<OP_LVAR16> + kLength<OP_STORE>;
               JIX_SKIP_PADDING();
@@ -2500,14 +2506,17 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_VPTR result = v;
           if (!temp) {
             result = tmpvar_take();
-            result->type = type;
-            result->flags = static_cast<UCHAR>((flags & ~JIX_VAR_READONLY) | JIX_VAR_TEMP);
+            result->type = static_cast<UCHAR>(type_flags);
+            result->flags = static_cast<UCHAR>(((type_flags >> 8) & ~JIX_VAR_READONLY) | JIX_VAR_TEMP);
             result->value = value;
           }
           *sp++ = result;
           pc = back;
           JIX_NEXT_INSTRUCTION;
         }
+        goto return_general;
+      }
+      return_general : {
         const Step to = return_general_path(pc, sp, f, first);
         if (!to.sp) return to.pc;
         f = current_frame();
