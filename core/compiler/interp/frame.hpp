@@ -20,6 +20,7 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -96,14 +97,44 @@ template <size_t... I> [[gnu::always_inline]] inline void clear_header(UCHAR *p,
   _mm_storel_epi64(reinterpret_cast<__m128i *>(at + 16), zero);
 }
 
+// The header of a frame carved for the interpreter's usual call, which
+// sets the header's fields of the call itself (the routine, the caller, the
+// stack's base, the keyword depth, the level of temporaries, the return's
+// place and kind) and frame_carve's: only the others are cleared (the stack
+// block, the typed-statement offset, the positions, the traps and flags, the
+// built-in routine, the alternate store and the structure level).
+[[gnu::always_inline]] inline void clear_header_usual(UCHAR *p) {
+  static_assert(offsetof(JIX_FRAME, stack_block) == 32 && offsetof(JIX_FRAME, block) == 40 &&
+                offsetof(JIX_FRAME, n_vars) == 48 && offsetof(JIX_FRAME, code_offset) == 52 &&
+                offsetof(JIX_FRAME, resume) == 56 && offsetof(JIX_FRAME, stmt_start) == 64 &&
+                offsetof(JIX_FRAME, return_pc) == 72 && offsetof(JIX_FRAME, ioerror_target) == 80 &&
+                offsetof(JIX_FRAME, sysrtn) == 120 && offsetof(JIX_FRAME, args) == 128 &&
+                offsetof(JIX_FRAME, n_args) == 136 && offsetof(JIX_FRAME, n_alt) == 140 &&
+                offsetof(JIX_FRAME, alt_locals) == 144 && offsetof(JIX_FRAME, kw_depth) == 152 &&
+                offsetof(JIX_FRAME, struct_level) == 160 && offsetof(JIX_FRAME, return_depth) == 164);
+  const __m128i zero = _mm_setzero_si128();
+  auto clear8 = [&](size_t at) { _mm_storel_epi64(reinterpret_cast<__m128i *>(p + at), zero); };
+  auto clear16 = [&](size_t at) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p + at), zero); };
+  clear8(32);   // stack_block
+  clear16(48);  // n_vars .. resume
+  clear16(64);  // stmt_start, return_pc
+  clear16(80);  // ioerror_target .. sysrtn
+  clear16(96);
+  clear16(112);
+  clear16(136);  // n_args .. alt_locals
+  clear8(160);   // struct_level, return_depth
+}
+
 // A frame of n_vars slots carved from the newest block, which has room.
 // n_args pointers of the parameter bindings follow the slots; each from
 // n_bound on starts bound to its parameter's own slot (the caller binds the
-// first n_bound and fills or clears their slots). The header and the other
-// slots are cleared, the bindings only set.
+// first n_bound and fills or clears their slots). The header (for the usual
+// call, as clear_header_usual says) and the other slots are cleared, the
+// bindings only set.
 [[gnu::always_inline]] inline JIX_VARIABLE *frame_slots_of(JIX_FRAME *f) {
   return reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
 }
+template <bool Usual = false>
 [[gnu::always_inline]] inline JIX_FRAME *frame_carve(int32_t n_vars, int32_t n_args, size_t room,
                                                      int32_t n_bound = 0) {
   FrameBlock *const b = g_blocks;
@@ -112,7 +143,10 @@ template <size_t... I> [[gnu::always_inline]] inline void clear_header(UCHAR *p,
   // slots could otherwise be taken to change the header.)
   JIX_VARIABLE *const vars = frame_slots_of(f);
   auto *const args = reinterpret_cast<JIX_VPTR *>(vars + n_vars);
-  clear_header(reinterpret_cast<UCHAR *>(f), std::make_index_sequence<kHeader / 16>());
+  if constexpr (Usual)
+    clear_header_usual(reinterpret_cast<UCHAR *>(f));
+  else
+    clear_header(reinterpret_cast<UCHAR *>(f), std::make_index_sequence<kHeader / 16>());
   f->vars = vars;
   f->block = b;
   f->n_vars = n_vars;

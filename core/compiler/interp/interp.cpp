@@ -1172,7 +1172,7 @@ struct Step {
   const size_t room = frame_room(n_vars, n_params);
   if (!frame_carve_fits(room)) [[unlikely]]
     return nullptr;
-  JIX_FRAME *const callee = frame_carve(n_vars, n_params, room, n);
+  JIX_FRAME *const callee = frame_carve<true>(n_vars, n_params, room, n);
   JIX_VARIABLE *const vars = frame_slots_of(callee);
   JIX_VPTR *const bound = reinterpret_cast<JIX_VPTR *>(vars + n_vars);
   uint64_t later = 0;
