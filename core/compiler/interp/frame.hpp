@@ -113,16 +113,14 @@ template <size_t... I> [[gnu::always_inline]] inline void clear_header(UCHAR *p,
                 offsetof(JIX_FRAME, alt_locals) == 144 && offsetof(JIX_FRAME, kw_depth) == 152 &&
                 offsetof(JIX_FRAME, struct_level) == 160 && offsetof(JIX_FRAME, return_depth) == 164);
   const __m128i zero = _mm_setzero_si128();
-  auto clear8 = [&](size_t at) { _mm_storel_epi64(reinterpret_cast<__m128i *>(p + at), zero); };
-  auto clear16 = [&](size_t at) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p + at), zero); };
-  clear8(32);   // stack_block
-  clear16(48);  // n_vars .. resume
-  clear16(64);  // stmt_start, return_pc
-  clear16(80);  // ioerror_target .. sysrtn
-  clear16(96);
-  clear16(112);
-  clear16(136);  // n_args .. alt_locals
-  clear8(160);   // struct_level, return_depth
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(p + 32), zero);  // stack_block
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 48), zero);  // n_vars .. resume
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 64), zero);  // stmt_start, return_pc
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 80), zero);  // ioerror_target .. sysrtn
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 96), zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 112), zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 136), zero);  // n_args .. alt_locals
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(p + 160), zero);  // struct_level, return_depth
 }
 
 // A frame of n_vars slots carved from the newest block, which has room.

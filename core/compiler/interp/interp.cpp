@@ -1157,7 +1157,13 @@ struct Step {
 // fails leaves none unbound. The callee's level of temporaries is deferred.
 // (Its values are few, and named once each: in the interpreter's loop, where
 // it is put in line, more of them would go to memory.)
-[[gnu::always_inline]] inline JIX_FRAME *usual_call(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *f, uint64_t site) {
+//
+// With computed given the last argument is not on the stack (sp counts it
+// all the same) but that plain scalar, which an operator has just computed
+// (its flags clear), and which goes straight into the last parameter's slot.
+template <bool Computed = false>
+[[gnu::always_inline]] inline JIX_FRAME *usual_call(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *f, uint64_t site,
+                                                    const JIX_VARIABLE *computed = nullptr) {
   using namespace frame_store;
   auto *const r = static_cast<PROBLK *>(op_ptr(pc, 16));
   const int n = static_cast<int>(site >> 32);
@@ -1176,7 +1182,7 @@ struct Step {
   JIX_VARIABLE *const vars = frame_slots_of(callee);
   JIX_VPTR *const bound = reinterpret_cast<JIX_VPTR *>(vars + n_vars);
   uint64_t later = 0;
-  for (int j = 0; j < n; ++j) {
+  for (int j = 0; j < (Computed ? n - 1 : n); ++j) {
     JIX_VPTR a = args[j];
     JIX_VPTR slot = &vars[j];
     if (plain_scalar(a) && (a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) [[likely]] {
@@ -1191,6 +1197,14 @@ struct Step {
       bound[j] = slot;
       later |= uint64_t{1} << j;
     }
+  }
+  if constexpr (Computed) {
+    // As copy_plain_into_slot copies such a value: every byte written.
+    JIX_VPTR slot = &vars[n - 1];
+    const uint64_t head = computed->type;
+    std::memcpy(slot, &head, sizeof head);
+    slot->value = computed->value;
+    bound[n - 1] = slot;
   }
   frame_enter<true>(callee, r, args);
   if (later) [[unlikely]] {
@@ -1659,17 +1673,16 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_NEXT_INSTRUCTION; \
         } \
       } \
-      /* The last argument of a call (fib(n - 1)) goes to the call in the */ \
+      /* The last argument of a call (fib(n - 1)) goes straight into the */ \
+      /* parameter's slot by the usual call, else to the call in the */ \
       /* argument scratch, bound by value as a constant is. */ \
       if (UCHAR *call = skip_padding(pc + kLength<OP>); *call == OP_CALL && op_u16(call, 8) != 0) { \
         give_back_if_temp(l); \
         give_back_if_temp(r); \
         fast_assign(&arg_scratch, v, type); \
-        arg_scratch.flags = JIX_VAR_READONLY; \
-        sp[-2] = &arg_scratch; \
         --sp; \
         pc = call; \
-        goto at_OP_CALL; \
+        goto call_computed; \
       } \
       sp[-2] = fast_result(l, r, v, type); \
       --sp; \
@@ -2423,26 +2436,44 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         if (!(site & kCallNotUsual)) [[likely]] {
           if (JIX_FRAME *callee = usual_call(pc, sp, f, site)) [[likely]] {
             f = callee;
-            sp = callee->stack_base;
-            pc = callee->routine->code;
-            // A routine's code opens with the marker of its header line and
-            // then its first statement's: with no duty pending, the first
-            // would do nothing the second does not redo, and the second
-            // only marks its statement (a called frame is not the main
-            // level's).
-            if (pc[0] == OP_SRCLINE && pc[kLength<OP_SRCLINE>] == OP_LINE && !JIX_ATTENTION()) {
-              pc[1] |= 1;
-              pc += kLength<OP_SRCLINE>;
-              if (*g_except_level != 2) [[likely]] {
-                pc[1] |= 1;
-                f->stmt_start = pc;
-                pc += kLength<OP_LINE>;
-              }
-            }
-            JIX_NEXT_INSTRUCTION;
+            goto call_entered;
           }
         }
         goto call_general;
+      }
+      call_computed : {
+        // A call whose last argument an operator has just computed into the
+        // argument scratch (not on the stack yet).
+        uint64_t site;
+        std::memcpy(&site, pc + 4, sizeof site);
+        if (!(site & kCallNotUsual)) [[likely]] {
+          if (JIX_FRAME *callee = usual_call<true>(pc, sp, f, site, &arg_scratch)) [[likely]] {
+            f = callee;
+            goto call_entered;
+          }
+        }
+        arg_scratch.flags = JIX_VAR_READONLY;
+        sp[-1] = &arg_scratch;
+        goto call_general;
+      }
+      call_entered : {
+        // The usual call has made f current.
+        sp = f->stack_base;
+        pc = f->routine->code;
+        // A routine's code opens with the marker of its header line and then
+        // its first statement's: with no duty pending, the first would do
+        // nothing the second does not redo, and the second only marks its
+        // statement (a called frame is not the main level's).
+        if (pc[0] == OP_SRCLINE && pc[kLength<OP_SRCLINE>] == OP_LINE && !JIX_ATTENTION()) {
+          pc[1] |= 1;
+          pc += kLength<OP_SRCLINE>;
+          if (*g_except_level != 2) [[likely]] {
+            pc[1] |= 1;
+            f->stmt_start = pc;
+            pc += kLength<OP_LINE>;
+          }
+        }
+        JIX_NEXT_INSTRUCTION;
       }
       call_general : {
         // The general path sees the argument scratch as a temporary of its own.
