@@ -1646,6 +1646,22 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     uint64_t v; \
     UCHAR type; \
     if (fast_binary<OP>(l, r, v, type)) [[likely]] { \
+      /* The next instruction past its padding (a comparison's jump, a */ \
+      /* call; a store follows without padding). */ \
+      UCHAR *const next = skip_padding(pc + kLength<OP>); \
+      if constexpr (OP >= OP_EQ && OP <= OP_GT) { \
+        if (*next == OP_JUMPF || *next == OP_JUMPFL) { \
+          give_back_if_temp(l); \
+          give_back_if_temp(r); \
+          sp -= 2; \
+          const int32_t rel = v ? kLength<OP_JUMPF, OP_JUMPFL> : op_i32(next, 4); \
+          pc = next + rel; \
+          if (rel < 0) JIX_LOOP_POLL(); \
+          /* A target can be padded (the part after THEN's statement). */ \
+          if (*pc >= OP_NOP1 && *pc <= OP_NOP7 && pc != tag_end) pc += *pc - (OP_NOP1 - 1); \
+          JIX_NEXT_INSTRUCTION; \
+        } \
+      } \
       if (pc[kLength<OP>] == OP_LVAR16 && pc[kLength<OP> + kLength<OP_LVAR16>] == OP_STORE) { \
         JIX_VPTR target = \
             reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc + kLength<OP>, 2)); \
@@ -1659,35 +1675,20 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_NEXT_INSTRUCTION; \
         } \
       } \
-      if constexpr (OP >= OP_EQ && OP <= OP_GT) { \
-        UCHAR *jump = skip_padding(pc + kLength<OP>); \
-        if (*jump == OP_JUMPF || *jump == OP_JUMPFL) { \
-          give_back_if_temp(l); \
-          give_back_if_temp(r); \
-          sp -= 2; \
-          const int32_t rel = v ? kLength<OP_JUMPF, OP_JUMPFL> : op_i32(jump, 4); \
-          pc = jump + rel; \
-          if (rel < 0) JIX_LOOP_POLL(); \
-          /* A target can be padded (the part after THEN's statement). */ \
-          if (*pc >= OP_NOP1 && *pc <= OP_NOP7 && pc != tag_end) pc += *pc - (OP_NOP1 - 1); \
-          JIX_NEXT_INSTRUCTION; \
-        } \
-      } \
       /* The last argument of a call (fib(n - 1)) goes straight into the */ \
       /* parameter's slot by the usual call, else to the call in the */ \
       /* argument scratch, bound by value as a constant is. */ \
-      if (UCHAR *call = skip_padding(pc + kLength<OP>); *call == OP_CALL && op_u16(call, 8) != 0) { \
+      if (*next == OP_CALL && op_u16(next, 8) != 0) { \
         give_back_if_temp(l); \
         give_back_if_temp(r); \
         fast_assign(&arg_scratch, v, type); \
         --sp; \
-        pc = call; \
+        pc = next; \
         goto call_computed; \
       } \
       sp[-2] = fast_result(l, r, v, type); \
       --sp; \
-      pc += kLength<OP>; \
-      JIX_SKIP_PADDING(); \
+      pc = next; \
       JIX_NEXT_INSTRUCTION; \
     } \
     goto binary_general; \
