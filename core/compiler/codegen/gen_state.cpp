@@ -265,11 +265,14 @@ void JIX_CompileVarRef(const Value &ref, int mode, bool pop) {
 
 void retract(Value &ref) {
   if (ref.range_start < 0) return;
-  if (ref.saved_open || ref.saved_nsubs) {
+  // Subscripts given after the value was loaded follow the reference's own
+  // only when it has none: (a)[i] is a[i], but (a[1:2])[0] is an element of
+  // the value a[1:2], and (s.t)[0] one of the value s.t (a[1:2, 0] and s.t[0]
+  // would be other elements): those stay values, subscripted as loaded.
+  if ((ref.saved_open || ref.saved_nsubs) && !ref.nsubs) {
     code_nop_fill(routine(), ref.range_start, ref.range_end);
-    // Subscripts given after the value was loaded follow the saved ones.
-    ref.kinds = (ref.saved_kinds << (3 * ref.nsubs)) | ref.kinds;
-    ref.nsubs = static_cast<uint8_t>(ref.nsubs + ref.saved_nsubs);
+    ref.kinds = ref.saved_kinds;
+    ref.nsubs = ref.saved_nsubs;
     ref.name = ref.saved_name;
     ref.open = ref.saved_open;
   }

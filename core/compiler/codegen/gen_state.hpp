@@ -167,7 +167,8 @@ enum RefMode {
 // Emits ref in mode; pop lets the instruction consume the subscript values.
 void JIX_CompileVarRef(const Value &ref, int mode, bool pop);
 // Undoes the value load that a reference turned back from a value carries
-// (when it loaded subscripts or an open reference) and restores that reference.
+// (when it loaded subscripts or an open reference) and restores that
+// reference; a reference subscripted after it was loaded stays that value.
 void retract(Value &ref);
 // A value record that carries nothing.
 Value empty_value();

@@ -261,15 +261,27 @@ JIX_FRAME *frame_push_full(PROBLK *routine, JIX_VPTR *stack_base) {
   return f;
 }
 
+void frame_end_level(JIX_FRAME *f, JIX_TMPVAR_NODE *keep) {
+  tmpvar_push_deferred();
+  if (!f->tmp_node.next) return;  // deferred before a reset of the pool
+  if (keep) tmpvar_relink(keep, &f->tmp_node);
+  if (!tmpvar_level_empty()) JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
+  tmpvar_pop_level(&f->tmp_node);
+}
+
+void frame_pop_usual_rest(JIX_FRAME *f, JIX_TMPVAR_NODE *keep) { frame_pop_plain(f, keep ? &keep->var : nullptr); }
+
 void frame_pop_full(JIX_VPTR result) {
   JIX_FRAME *f = g_current;
   if (f->routine && (f->routine->flags & JIX_PROBLK_F_PROFILE)) JIX_ProfilerHook(f->routine->name, 0, 0);
-  if (result && (result->flags & JIX_VAR_TEMP)) tmpvar_relink(tmpvar_node(result), &f->tmp_node);
+  JIX_TMPVAR_NODE *const keep = result && (result->flags & JIX_VAR_TEMP) ? tmpvar_node(result) : nullptr;
+  // A deferred level keeps the result in front of its mark until it ends.
+  const bool deferred = g_tmpvar_levels.deferred == &f->tmp_node;
+  if (keep && !deferred && f->tmp_node.next) tmpvar_relink(keep, &f->tmp_node);
   if (kw_pending_levels() > f->kw_depth) kw_release_to(f->kw_depth);
   frame_release_slots(f);
   if (f->alt_locals) release_alt(f);
-  if (!tmpvar_level_empty()) JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
-  tmpvar_pop_level(&f->tmp_node);
+  if (!deferred || !tmpvar_end_deferred(&f->tmp_node, keep)) frame_end_level(f, deferred ? keep : nullptr);
   if (f->stack_block) {
     auto *sb = static_cast<StackBlock *>(f->stack_block);
     // Blocks go newest first; this one and any left above it.

@@ -8,8 +8,10 @@
 //
 // Each routine frame embeds a node of the temporary pool: pushing the frame
 // pushes a level of temporaries, popping it pops the level (a function's
-// result is first moved into the caller's level). The main level uses the
-// pool's base level.
+// result is first moved into the caller's level). The interpreter's usual
+// call defers the level instead (runtime/memory/tmpvar.hpp), which then
+// costs nothing unless the callee leaves a temporary behind. The main level
+// uses the pool's base level.
 //
 // The interpreter stack is a chain of blocks of variable pointers: the base
 // block (1648 entries and a reserve of 400 at start-up) and blocks made for
@@ -18,6 +20,7 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -94,24 +97,63 @@ template <size_t... I> [[gnu::always_inline]] inline void clear_header(UCHAR *p,
   _mm_storel_epi64(reinterpret_cast<__m128i *>(at + 16), zero);
 }
 
+// The header of a frame carved for the interpreter's usual call, which
+// sets the header's fields of the call itself (the routine, the caller, the
+// stack's base, the keyword depth, the level of temporaries, the return's
+// place and kind) and frame_carve's: only the others are cleared (the stack
+// block, the typed-statement offset, the positions, the traps and flags, the
+// built-in routine, the alternate store and the structure level).
+[[gnu::always_inline]] inline void clear_header_usual(UCHAR *p) {
+  static_assert(offsetof(JIX_FRAME, stack_block) == 32 && offsetof(JIX_FRAME, block) == 40 &&
+                offsetof(JIX_FRAME, n_vars) == 48 && offsetof(JIX_FRAME, code_offset) == 52 &&
+                offsetof(JIX_FRAME, resume) == 56 && offsetof(JIX_FRAME, stmt_start) == 64 &&
+                offsetof(JIX_FRAME, return_pc) == 72 && offsetof(JIX_FRAME, ioerror_target) == 80 &&
+                offsetof(JIX_FRAME, sysrtn) == 120 && offsetof(JIX_FRAME, args) == 128 &&
+                offsetof(JIX_FRAME, n_args) == 136 && offsetof(JIX_FRAME, n_alt) == 140 &&
+                offsetof(JIX_FRAME, alt_locals) == 144 && offsetof(JIX_FRAME, kw_depth) == 152 &&
+                offsetof(JIX_FRAME, struct_level) == 160 && offsetof(JIX_FRAME, return_depth) == 164);
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(p + 32), zero);  // stack_block
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 48), zero);  // n_vars .. resume
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 64), zero);  // stmt_start, return_pc
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 80), zero);  // ioerror_target .. sysrtn
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 96), zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 112), zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 136), zero);  // n_args .. alt_locals
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(p + 160), zero);  // struct_level, return_depth
+}
+
 // A frame of n_vars slots carved from the newest block, which has room.
 // n_args pointers of the parameter bindings follow the slots; each from
 // n_bound on starts bound to its parameter's own slot (the caller binds the
-// first n_bound and fills or clears their slots). The header and the other
-// slots are cleared, the bindings only set.
+// first n_bound and fills or clears their slots). The header (for the usual
+// call, as clear_header_usual says) and the other slots are cleared, the
+// bindings only set.
+[[gnu::always_inline]] inline JIX_VARIABLE *frame_slots_of(JIX_FRAME *f) {
+  return reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
+}
+template <bool Usual = false>
 [[gnu::always_inline]] inline JIX_FRAME *frame_carve(int32_t n_vars, int32_t n_args, size_t room,
                                                      int32_t n_bound = 0) {
-  auto *f = reinterpret_cast<JIX_FRAME *>(g_blocks->top);
-  clear_header(reinterpret_cast<UCHAR *>(f), std::make_index_sequence<kHeader / 16>());
-  f->vars = reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
-  // The slots: few in the usual routine, not worth a call of memset.
-  for (int32_t i = n_bound; i < n_vars; ++i) clear_slot(&f->vars[i]);
-  f->block = g_blocks;
+  FrameBlock *const b = g_blocks;
+  auto *f = reinterpret_cast<JIX_FRAME *>(b->top);
+  // (Locals, not the header's fields, are read below: the stores into the
+  // slots could otherwise be taken to change the header.)
+  JIX_VARIABLE *const vars = frame_slots_of(f);
+  auto *const args = reinterpret_cast<JIX_VPTR *>(vars + n_vars);
+  if constexpr (Usual)
+    clear_header_usual(reinterpret_cast<UCHAR *>(f));
+  else
+    clear_header(reinterpret_cast<UCHAR *>(f), std::make_index_sequence<kHeader / 16>());
+  f->vars = vars;
+  f->block = b;
   f->n_vars = n_vars;
-  f->args = reinterpret_cast<JIX_VPTR *>(f->vars + n_vars);
+  f->args = args;
   f->n_args = n_args;
-  for (int32_t i = n_bound; i < n_args; ++i) f->args[i] = &f->vars[i];
-  g_blocks->top += room;
+  // The slots: few in the usual routine, not worth a call of memset.
+  for (int32_t i = n_bound; i < n_vars; ++i) clear_slot(&vars[i]);
+  for (int32_t i = n_bound; i < n_args; ++i) args[i] = &vars[i];
+  b->top += room;
   return f;
 }
 
@@ -135,14 +177,19 @@ void frame_keep_loops(JIX_FRAME *f, PROBLK *routine);
 void frame_forget_loops(PROBLK *routine);
 
 // A carved frame for routine becomes the current one: linked to the
-// current frame, its keyword depth noted, its level of temporaries pushed.
+// current frame, its keyword depth noted, its level of temporaries pushed
+// (or deferred).
+template <bool Deferred = false>
 [[gnu::always_inline]] inline void frame_enter(JIX_FRAME *f, PROBLK *routine, JIX_VPTR *stack_base) {
   f->routine = routine;
   f->caller = g_current;
   f->stack_base = stack_base;
   f->kw_depth = kw_pending_levels();
   if (routine->n_loops > 0) frame_keep_loops(f, routine);
-  tmpvar_push_level(&f->tmp_node);
+  if constexpr (Deferred)
+    tmpvar_defer_level(&f->tmp_node);
+  else
+    tmpvar_push_level(&f->tmp_node);
   g_current = f;
 }
 
@@ -157,27 +204,6 @@ void frame_forget_loops(PROBLK *routine);
 
 }  // namespace frame_store
 
-// frame_push for the interpreter's usual call: the frame carved from the
-// newest block and made current as frame_push makes it, its first n
-// parameters bound by bind(j, slot), which fills or clears parameter j's
-// own slot (not cleared yet) and returns the variable the parameter is
-// bound to. Null,
-// having done nothing, when the usual call does not apply (no room in the
-// newest block, a profiled routine). n is at most the routine's parameter
-// count.
-template <class Bind>
-[[gnu::always_inline]] inline JIX_FRAME *frame_push_bound(PROBLK *routine, JIX_VPTR *stack_base, int32_t n,
-                                                          Bind bind) {
-  using namespace frame_store;
-  const size_t room = frame_room(routine->n_vars, routine->n_params);
-  if (!frame_carve_fits(room) || (routine->flags & JIX_PROBLK_F_PROFILE)) [[unlikely]]
-    return nullptr;
-  JIX_FRAME *f = frame_carve(routine->n_vars, routine->n_params, room, n);
-  for (int32_t i = 0; i < n; ++i) f->args[i] = bind(i, &f->vars[i]);
-  frame_enter(f, routine, stack_base);
-  return f;
-}
-
 // Whether the current frame f returns by frame_pop_plain: nothing but its
 // slots and its level of temporaries to give back (no profiling, no keyword
 // level left, no alternate store, no stack block of its own, no loop state
@@ -188,19 +214,67 @@ template <class Bind>
          !f->alt_locals && !f->stack_block && !g_loops_saved;
 }
 
+// Ends the current frame f's level of temporaries beyond the usual case:
+// its level pushed, or deferred with temporaries left in it. keep (null, or
+// a temporary of the level) goes to the caller's level, and the rest is
+// released. (A level deferred when the pool was reset is no level any more:
+// what it held stays with the current one.)
+void frame_end_level(JIX_FRAME *f, JIX_TMPVAR_NODE *keep);
+
 // frame_pop of the current frame f for which frame_pops_plain holds; its
 // caller becomes current. A temporary result is first given to the caller's
 // level.
 [[gnu::always_inline]] inline void frame_pop_plain(JIX_FRAME *f, JIX_VPTR temp_result) {
   using namespace frame_store;
-  if (temp_result) tmpvar_relink(tmpvar_node(temp_result), &f->tmp_node);
-  frame_release_slots(f);
-  if (!tmpvar_pop_level_plain(&f->tmp_node)) [[unlikely]] {
-    if (!tmpvar_level_empty()) JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
-    JIX_TmpvarPopLevel(&f->tmp_node);
+  JIX_TMPVAR_NODE *const keep = temp_result ? tmpvar_node(temp_result) : nullptr;
+  if (g_tmpvar_levels.deferred == &f->tmp_node) [[likely]] {
+    frame_release_slots(f);
+    if (!tmpvar_end_deferred(&f->tmp_node, keep)) [[unlikely]]
+      frame_end_level(f, keep);
+  } else {
+    if (keep && f->tmp_node.next) tmpvar_relink(keep, &f->tmp_node);
+    frame_release_slots(f);
+    if (!tmpvar_pop_level_plain(&f->tmp_node)) [[unlikely]]
+      frame_end_level(f, nullptr);
   }
   g_current = f->caller;
   frame_uncarve(f);
+}
+
+// frame_pops_plain for a frame of the usual call (which has a routine and
+// no stack block of its own: the frames given one are the general path's).
+[[gnu::always_inline]] inline bool frame_returns_usual(const JIX_FRAME *f) {
+  using namespace frame_store;
+  return !(f->routine->flags & JIX_PROBLK_F_PROFILE) && kw_pending_levels() <= f->kw_depth &&
+         !(reinterpret_cast<uintptr_t>(f->alt_locals) | reinterpret_cast<uintptr_t>(f->stack_block)) &&
+         !g_loops_saved;
+}
+
+// Whether none of frame f's slots holds anything to release.
+[[gnu::always_inline]] inline bool frame_slots_hold_nothing(const JIX_FRAME *f) {
+  bool hold = false;
+  for (int32_t i = 0; i < f->n_vars; ++i) {
+    const JIX_VARIABLE &v = f->vars[i];
+    hold |= (v.flags & JIX_VAR_DYNAMIC) || v.type == JIX_TYP_PTR || v.type == JIX_TYP_OBJREF;
+  }
+  return !hold;
+}
+
+// frame_pop_plain for the interpreter's usual return, which calls nothing
+// in the usual case (slots that hold nothing, a deferred level that ends,
+// a block that keeps frames): keep, a temporary result or null, stays in
+// front of the caller's level. The caller becomes current.
+void frame_pop_usual_rest(JIX_FRAME *f, JIX_TMPVAR_NODE *keep);
+[[gnu::always_inline]] inline void frame_pop_usual(JIX_FRAME *f, JIX_TMPVAR_NODE *keep) {
+  using namespace frame_store;
+  auto *const b = static_cast<FrameBlock *>(f->block);
+  if (frame_slots_hold_nothing(f) && g_tmpvar_levels.deferred == &f->tmp_node &&
+      reinterpret_cast<UCHAR *>(f) != block_start(b) && tmpvar_end_deferred(&f->tmp_node, keep)) [[likely]] {
+    g_current = f->caller;
+    b->top = reinterpret_cast<UCHAR *>(f);
+    return;
+  }
+  frame_pop_usual_rest(f, keep);
 }
 
 // frame_push and frame_pop for every case.
@@ -212,8 +286,13 @@ void frame_pop_full(JIX_VPTR result);
 // temporaries pushed, its stack at stack_base; it becomes the current frame.
 // The usual call (room in the newest block, no profiling) stays in line.
 [[gnu::always_inline]] inline JIX_FRAME *frame_push(PROBLK *routine, JIX_VPTR *stack_base) {
-  JIX_FRAME *f = frame_push_bound(routine, stack_base, 0, [](int32_t, JIX_VPTR slot) { return slot; });
-  return f ? f : frame_push_full(routine, stack_base);
+  using namespace frame_store;
+  const size_t room = frame_room(routine->n_vars, routine->n_params);
+  if (!frame_carve_fits(room) || (routine->flags & JIX_PROBLK_F_PROFILE)) [[unlikely]]
+    return frame_push_full(routine, stack_base);
+  JIX_FRAME *f = frame_carve(routine->n_vars, routine->n_params, room);
+  frame_enter(f, routine, stack_base);
+  return f;
 }
 
 // Pops the current frame: releases its variables and the values bound to its

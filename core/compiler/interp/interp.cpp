@@ -864,6 +864,21 @@ void bind(JIX_FRAME *f, int i, JIX_VPTR a) {
   }
 }
 
+// The word at a call's offset 4 (its flags, its argument count, its keyword
+// map's length) has none of these bits in a call the usual call may take: a
+// user routine's, with fewer than 64 arguments and no keyword map.
+constexpr uint64_t kCallNotUsual = kCallMethod | kCallDynamic | kCallBuiltin | (uint64_t{0xFFC0} << 32) |
+                                   (uint64_t{0xFFFF} << 48);
+
+// Whether the interpreter stack has room for `entries` more from sp: the
+// current frame's stack is in the newest block, and this is the test of
+// stack_limit_for there.
+[[gnu::always_inline]] inline bool stack_fits(JIX_VPTR *sp, int32_t entries) {
+  frame_store::StackBlock *const b = frame_store::g_stacks;
+  JIX_VPTR *const base = b->base();
+  return sp >= base && sp + entries <= base + b->entries;
+}
+
 // Whether a call with n positional arguments fits the routine: its first n
 // parameters are positional ones (all of them in a routine without keyword
 // parameters, whose table of keyword names is not read).
@@ -1130,6 +1145,82 @@ struct Step {
   UCHAR *pc;
   JIX_VPTR *sp;
 };
+
+// The usual call of OP_CALL at pc in frame f, whose word at offset 4 is
+// site (it has none of kCallNotUsual's bits): the callee's frame, made
+// current, with its stack at the arguments below sp; null, having done
+// nothing, when the routine is not compiled or profiled, has a keyword
+// parameter among the first n, or its stack or frame does not fit where the
+// usual call puts them. Named variables are bound by reference, plain values
+// copied into the parameter's slot (their temporaries handed back); any
+// other value is copied once every parameter is bound, so that a copy that
+// fails leaves none unbound. The callee's level of temporaries is deferred.
+// (Its values are few, and named once each: in the interpreter's loop, where
+// it is put in line, more of them would go to memory.)
+//
+// With computed given the last argument is not on the stack (sp counts it
+// all the same) but that plain scalar, which an operator has just computed
+// (its flags clear), and which goes straight into the last parameter's slot.
+template <bool Computed = false>
+[[gnu::always_inline]] inline JIX_FRAME *usual_call(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *f, uint64_t site,
+                                                    const JIX_VARIABLE *computed = nullptr) {
+  using namespace frame_store;
+  auto *const r = static_cast<PROBLK *>(op_ptr(pc, 16));
+  const int n = static_cast<int>(site >> 32);
+  JIX_VPTR *const args = sp - n;
+  if (r->code_len == 0 || n > r->n_params || (r->flags & JIX_PROBLK_F_PROFILE)) [[unlikely]]
+    return nullptr;
+  if ((r->flags & JIX_PROBLK_F_KEYWORDS) && !positional_fits(r, n)) [[unlikely]]
+    return nullptr;
+  if (!stack_fits(args, r->stack_depth + kStackReserve)) [[unlikely]]
+    return nullptr;
+  const int32_t n_vars = r->n_vars, n_params = r->n_params;
+  const size_t room = frame_room(n_vars, n_params);
+  if (!frame_carve_fits(room)) [[unlikely]]
+    return nullptr;
+  JIX_FRAME *const callee = frame_carve<true>(n_vars, n_params, room, n);
+  JIX_VARIABLE *const vars = frame_slots_of(callee);
+  JIX_VPTR *const bound = reinterpret_cast<JIX_VPTR *>(vars + n_vars);
+  uint64_t later = 0;
+  for (int j = 0; j < (Computed ? n - 1 : n); ++j) {
+    JIX_VPTR a = args[j];
+    JIX_VPTR slot = &vars[j];
+    if (plain_scalar(a) && (a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) [[likely]] {
+      copy_plain_into_slot(a, slot);
+      bound[j] = slot;
+      continue;
+    }
+    clear_slot(slot);
+    if (!(a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) {
+      bound[j] = a;
+    } else {
+      bound[j] = slot;
+      later |= uint64_t{1} << j;
+    }
+  }
+  if constexpr (Computed) {
+    // As copy_plain_into_slot copies such a value: every byte written.
+    JIX_VPTR slot = &vars[n - 1];
+    const uint64_t head = computed->type;
+    std::memcpy(slot, &head, sizeof head);
+    slot->value = computed->value;
+    bound[n - 1] = slot;
+  }
+  frame_enter<true>(callee, r, args);
+  if (later) [[unlikely]] {
+    // A copy can free the caller's temporaries: the level is pushed first.
+    tmpvar_push_deferred();
+    for (int j = 0; j < n; ++j)
+      if (later & (uint64_t{1} << j)) JIX_VarCopy(args[j], &vars[j]);
+  }
+  callee->return_depth = static_cast<int32_t>(args - f->stack_base);
+  callee->return_pc = pc + kCallHead;  // no keyword map
+  // 2: a function's value for the usual return.
+  static_assert(JIX_PROBLK_F_FUNCTION == 1);
+  callee->result_wanted = (site & kCallFunction) ? static_cast<UCHAR>(1 + (r->flags & JIX_PROBLK_F_FUNCTION)) : 0;
+  f->resume = pc;
+  return callee;
+}
 
 // OP_CALL at pc in frame f beyond the usual call: built-in routines,
 // methods, CALL_FUNCTION and its kin, keywords, routines not compiled yet,
@@ -1444,6 +1535,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       dispatch[OP_INDEX] = &&index_general;
       dispatch[OP_INDEXSTORE] = &&indexstore_general;
       dispatch[OP_CALL] = &&call_general;
+      dispatch[OP_RETURN] = &&return_general;
+      dispatch[OP_RETEND] = &&return_general;
     }
     g_dispatch_fast = g_fast_paths;
     dispatch_made = true;
@@ -1553,6 +1646,22 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     uint64_t v; \
     UCHAR type; \
     if (fast_binary<OP>(l, r, v, type)) [[likely]] { \
+      /* The next instruction past its padding (a comparison's jump, a */ \
+      /* call; a store follows without padding). */ \
+      UCHAR *const next = skip_padding(pc + kLength<OP>); \
+      if constexpr (OP >= OP_EQ && OP <= OP_GT) { \
+        if (*next == OP_JUMPF || *next == OP_JUMPFL) { \
+          give_back_if_temp(l); \
+          give_back_if_temp(r); \
+          sp -= 2; \
+          const int32_t rel = v ? kLength<OP_JUMPF, OP_JUMPFL> : op_i32(next, 4); \
+          pc = next + rel; \
+          if (rel < 0) JIX_LOOP_POLL(); \
+          /* A target can be padded (the part after THEN's statement). */ \
+          if (*pc >= OP_NOP1 && *pc <= OP_NOP7 && pc != tag_end) pc += *pc - (OP_NOP1 - 1); \
+          JIX_NEXT_INSTRUCTION; \
+        } \
+      } \
       if (pc[kLength<OP>] == OP_LVAR16 && pc[kLength<OP> + kLength<OP_LVAR16>] == OP_STORE) { \
         JIX_VPTR target = \
             reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc + kLength<OP>, 2)); \
@@ -1566,36 +1675,20 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_NEXT_INSTRUCTION; \
         } \
       } \
-      if constexpr (OP >= OP_EQ && OP <= OP_GT) { \
-        UCHAR *jump = skip_padding(pc + kLength<OP>); \
-        if (*jump == OP_JUMPF || *jump == OP_JUMPFL) { \
-          give_back_if_temp(l); \
-          give_back_if_temp(r); \
-          sp -= 2; \
-          const int32_t rel = v ? kLength<OP_JUMPF, OP_JUMPFL> : op_i32(jump, 4); \
-          pc = jump + rel; \
-          if (rel < 0) JIX_LOOP_POLL(); \
-          /* A target can be padded (the part after THEN's statement). */ \
-          if (*pc >= OP_NOP1 && *pc <= OP_NOP7 && pc != tag_end) pc += *pc - (OP_NOP1 - 1); \
-          JIX_NEXT_INSTRUCTION; \
-        } \
-      } \
-      /* The last argument of a call (fib(n - 1)) goes to the call in the */ \
+      /* The last argument of a call (fib(n - 1)) goes straight into the */ \
+      /* parameter's slot by the usual call, else to the call in the */ \
       /* argument scratch, bound by value as a constant is. */ \
-      if (UCHAR *call = skip_padding(pc + kLength<OP>); *call == OP_CALL && op_u16(call, 8) != 0) { \
+      if (*next == OP_CALL && op_u16(next, 8) != 0) { \
         give_back_if_temp(l); \
         give_back_if_temp(r); \
         fast_assign(&arg_scratch, v, type); \
-        arg_scratch.flags = JIX_VAR_READONLY; \
-        sp[-2] = &arg_scratch; \
         --sp; \
-        pc = call; \
-        goto at_OP_CALL; \
+        pc = next; \
+        goto call_computed; \
       } \
       sp[-2] = fast_result(l, r, v, type); \
       --sp; \
-      pc += kLength<OP>; \
-      JIX_SKIP_PADDING(); \
+      pc = next; \
       JIX_NEXT_INSTRUCTION; \
     } \
     goto binary_general; \
@@ -2336,61 +2429,52 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       case OP_CALL:
       at_OP_CALL : {
         // The usual call: a compiled user routine with positional arguments
-        // only (at most 64 of them), each bound straight into the new frame.
-        if (!(op_u32(pc, 4) & (kCallMethod | kCallDynamic | kCallBuiltin)) && op_u16(pc, 10) == 0) {
-          auto *r = static_cast<PROBLK *>(op_ptr(pc, 16));
-          const int n = op_u16(pc, 8);
-          JIX_VPTR *args = sp - n;
-          if (r->code_len != 0 && n <= 64 && positional_fits(r, n) &&
-              args + r->stack_depth + kStackReserve <= stack_limit_for(args)) [[likely]] {
-            // Named variables are bound by reference, plain values copied
-            // into the parameter's slot (their temporaries handed back);
-            // any other value is copied once every parameter is bound, so
-            // that a copy that fails leaves none unbound.
-            uint64_t later = 0;
-            JIX_FRAME *callee = frame_push_bound(r, args, n, [args, &later](int32_t j, JIX_VPTR slot) {
-              JIX_VPTR a = args[j];
-              if (plain_scalar(a) && (a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) [[likely]] {
-                copy_plain_into_slot(a, slot);
-                return slot;
-              }
-              frame_store::clear_slot(slot);
-              if (!(a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) return a;
-              later |= uint64_t{1} << j;
-              return slot;
-            });
-            if (callee) [[likely]] {
-              if (later) [[unlikely]]
-                for (int j = 0; j < n; ++j)
-                  if (later & (uint64_t{1} << j)) JIX_VarCopy(args[j], &callee->vars[j]);
-              callee->return_depth = static_cast<int32_t>(args - f->stack_base);
-              callee->return_pc = pc + kCallHead;  // no keyword map
-              // 2: a function's value for the usual return.
-              callee->result_wanted = (op_u32(pc, 4) & kCallFunction) ? ((r->flags & JIX_PROBLK_F_FUNCTION) ? 2 : 1)
-                                                                      : 0;
-              f->resume = pc;
-              f = callee;
-              sp = args;
-              pc = r->code;
-              // A routine's code opens with the marker of its header line and
-              // then its first statement's: with no duty pending, the first
-              // would do nothing the second does not redo, and the second
-              // only marks its statement (a called frame is not the main
-              // level's).
-              if (pc[0] == OP_SRCLINE && pc[kLength<OP_SRCLINE>] == OP_LINE && !JIX_ATTENTION()) {
-                pc[1] |= 1;
-                pc += kLength<OP_SRCLINE>;
-                if (*g_except_level != 2) [[likely]] {
-                  pc[1] |= 1;
-                  f->stmt_start = pc;
-                  pc += kLength<OP_LINE>;
-                }
-              }
-              JIX_NEXT_INSTRUCTION;
-            }
+        // only (fewer than 64 of them), each bound straight into the new
+        // frame. The flags, the argument count and the keyword map's length
+        // are tested as one word.
+        uint64_t site;
+        std::memcpy(&site, pc + 4, sizeof site);
+        if (!(site & kCallNotUsual)) [[likely]] {
+          if (JIX_FRAME *callee = usual_call(pc, sp, f, site)) [[likely]] {
+            f = callee;
+            goto call_entered;
           }
         }
         goto call_general;
+      }
+      call_computed : {
+        // A call whose last argument an operator has just computed into the
+        // argument scratch (not on the stack yet).
+        uint64_t site;
+        std::memcpy(&site, pc + 4, sizeof site);
+        if (!(site & kCallNotUsual)) [[likely]] {
+          if (JIX_FRAME *callee = usual_call<true>(pc, sp, f, site, &arg_scratch)) [[likely]] {
+            f = callee;
+            goto call_entered;
+          }
+        }
+        arg_scratch.flags = JIX_VAR_READONLY;
+        sp[-1] = &arg_scratch;
+        goto call_general;
+      }
+      call_entered : {
+        // The usual call has made f current.
+        sp = f->stack_base;
+        pc = f->routine->code;
+        // A routine's code opens with the marker of its header line and then
+        // its first statement's: with no duty pending, the first would do
+        // nothing the second does not redo, and the second only marks its
+        // statement (a called frame is not the main level's).
+        if (pc[0] == OP_SRCLINE && pc[kLength<OP_SRCLINE>] == OP_LINE && !JIX_ATTENTION()) {
+          pc[1] |= 1;
+          pc += kLength<OP_SRCLINE>;
+          if (*g_except_level != 2) [[likely]] {
+            pc[1] |= 1;
+            f->stmt_start = pc;
+            pc += kLength<OP_LINE>;
+          }
+        }
+        JIX_NEXT_INSTRUCTION;
       }
       call_general : {
         // The general path sees the argument scratch as a temporary of its own.
@@ -2419,28 +2503,32 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         // once the frame is gone, as the general path tests it). Only the
         // usual call makes such a frame (its result wanted as 2: a function
         // called for its value, so never from the main level).
-        if (*pc == OP_RETURN && f->result_wanted == 2 && f != first && !f->return_request && g_dispatch_fast &&
-            g_held.empty() && frame_pops_plain(f) && plain_scalar(sp[-1])) [[likely]] {
+        // (With the fast paths off, the dispatch goes to the general path.)
+        if (*pc == OP_RETURN && f->result_wanted == 2 && f != first && !f->return_request && g_held.empty() &&
+            frame_returns_usual(f) && plain_scalar(sp[-1])) [[likely]] {
           JIX_VPTR v = *--sp;
           JIX_FRAME *const caller = f->caller;
           UCHAR *const back = f->return_pc;
           JIX_VPTR *const base = caller->stack_base + f->return_depth;
-          const UCHAR type = v->type;
-          const UCHAR flags = v->flags;
+          // The value's record is read before the frame goes (it can be a
+          // slot of the frame): its type and flags as one word.
+          static_assert(offsetof(JIX_VARIABLE, flags) == 1 && offsetof(JIX_VARIABLE, value) == 8);
+          uint16_t type_flags;
+          std::memcpy(&type_flags, v, sizeof type_flags);
           const JIX_ALLTYPES value = v->value;
-          const bool temp = flags & JIX_VAR_TEMP;
-          frame_pop_plain(f, temp ? v : nullptr);
-          if (g_ref_extra_held) [[unlikely]]
-            ref_extra_release_gone_held();
+          const bool temp = type_flags & (JIX_VAR_TEMP << 8);
+          frame_pop_usual(f, temp ? tmpvar_node(v) : nullptr);
+          ref_extra_release_gone();
           f = caller;
           sp = base;
           if (back[0] == OP_LVAR16 && back[kLength<OP_LVAR16>] == OP_STORE) {
             JIX_VPTR target = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(back, 2));
             if (plain_target(target)) {
               if (temp) tmpvar_give_back(v);
-              target->type = type;
-              target->flags = static_cast<UCHAR>(flags & ~(JIX_VAR_READONLY | JIX_VAR_TEMP));
-              target->flags2 = 0;
+              // The type, the flags without the read-only and temporary
+              // marks, the second flag byte and the padding zero.
+              const uint64_t head = type_flags & ~(uint64_t{JIX_VAR_READONLY | JIX_VAR_TEMP} << 8);
+              std::memcpy(target, &head, sizeof head);
               target->value = value;
               pc = back + kLength<OP_LVAR16> + kLength<OP_STORE>;
               JIX_SKIP_PADDING();
@@ -2450,14 +2538,17 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_VPTR result = v;
           if (!temp) {
             result = tmpvar_take();
-            result->type = type;
-            result->flags = static_cast<UCHAR>((flags & ~JIX_VAR_READONLY) | JIX_VAR_TEMP);
+            result->type = static_cast<UCHAR>(type_flags);
+            result->flags = static_cast<UCHAR>(((type_flags >> 8) & ~JIX_VAR_READONLY) | JIX_VAR_TEMP);
             result->value = value;
           }
           *sp++ = result;
           pc = back;
           JIX_NEXT_INSTRUCTION;
         }
+        goto return_general;
+      }
+      return_general : {
         const Step to = return_general_path(pc, sp, f, first);
         if (!to.sp) return to.pc;
         f = current_frame();

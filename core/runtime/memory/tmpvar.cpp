@@ -32,7 +32,9 @@ void thread_block(TmpBlock *b) {
   for (int i = kTmpvarBlockNodes - 1; i >= 0; --i) make_free(&b->nodes[i]);
 }
 
-void pool_reset() {
+// Makes the pool anew: every node free, no level pushed. The first making
+// of it keeps the deferred levels, which hold nothing yet.
+void pool_reset(bool first) {
   g_tmpvar_levels.free_list = nullptr;
   if (!g_pool.blocks) {
     g_first_block.next = nullptr;
@@ -43,13 +45,14 @@ void pool_reset() {
   tmpvar_list_make_empty(&g_tmpvar_levels.head);
   g_tmpvar_levels.pushed = nullptr;
   g_tmpvar_levels.n_pushed = 0;
+  if (!first) g_tmpvar_levels.deferred = nullptr;
 }
 
 // Makes sure the free list has a node; false after reporting a failed growth.
 bool ensure_free(int action, JIX_ERRSTATE *errstate) {
   if (g_tmpvar_levels.free_list) return true;
   if (!g_pool.blocks) {
-    pool_reset();
+    pool_reset(true);
     return true;
   }
   auto *b = static_cast<TmpBlock *>(JIX_MemAllocPermErrstate(sizeof(TmpBlock), kPurpose, action, errstate));
@@ -64,7 +67,7 @@ bool ensure_free(int action, JIX_ERRSTATE *errstate) {
 // The level operations need the current level's list head, which the first
 // pool reset makes.
 void ensure_pool() {
-  if (!g_pool.blocks) pool_reset();
+  if (!g_pool.blocks) pool_reset(true);
 }
 
 JIX_VPTR take(int action, JIX_ERRSTATE *errstate) {
@@ -130,8 +133,48 @@ int release_current(bool help) {
 
 TmpvarLevels g_tmpvar_levels;
 
+void tmpvar_push_deferred() {
+  TmpvarLevels &t = g_tmpvar_levels;
+  if (!t.deferred) return;
+  ensure_pool();
+  // Oldest first: the chain is turned round through the same links.
+  JIX_TMPVAR_NODE *oldest = nullptr;
+  for (JIX_TMPVAR_NODE *n = t.deferred; n;) {
+    JIX_TMPVAR_NODE *older = tmpvar_older_level(n);
+    tmpvar_set_older_level(n, oldest);
+    oldest = n;
+    n = older;
+  }
+  t.deferred = nullptr;
+  // A mark met again (a level deferred while the one below held nothing
+  // of its own) has already gone with the level below: nothing lies behind.
+  JIX_TMPVAR_NODE *taken = &t.head;
+  for (JIX_TMPVAR_NODE *n = oldest; n;) {
+    JIX_TMPVAR_NODE *const newer = tmpvar_older_level(n);
+    JIX_TMPVAR_NODE *const mark = n->prev ? n->prev : &t.head;
+    if (mark == &t.head || mark == taken) {
+      tmpvar_list_make_empty(n);
+    } else {
+      // mark .. the list's last node move into n.
+      JIX_TMPVAR_NODE *const before = mark->prev, *const last = t.head.prev;
+      n->next = mark;
+      n->prev = last;
+      mark->prev = n;
+      last->next = n;
+      before->next = &t.head;
+      t.head.prev = before;
+      taken = mark;
+    }
+    tmpvar_set_older_level(n, t.pushed);
+    t.pushed = n;
+    t.n_pushed++;
+    n = newer;
+  }
+}
+
 void tmpvar_join_and_pop(JIX_TMPVAR_NODE *node) {
   ensure_pool();
+  tmpvar_push_deferred();
   while (!tmpvar_list_is_empty(&g_tmpvar_levels.head)) {
     JIX_TMPVAR_NODE *n = g_tmpvar_levels.head.next;
     tmpvar_list_unlink(n);
@@ -141,7 +184,10 @@ void tmpvar_join_and_pop(JIX_TMPVAR_NODE *node) {
 }
 
 int tmpvar_block_count() { return g_pool.n_blocks; }
-int tmpvar_pushed_levels() { return g_tmpvar_levels.n_pushed; }
+int tmpvar_pushed_levels() {
+  tmpvar_push_deferred();
+  return g_tmpvar_levels.n_pushed;
+}
 
 }  // namespace jix
 
@@ -220,10 +266,12 @@ void JIX_Freetmp(JIX_VPTR v) { give_back(v); }
 
 void JIX_TmpvarPushLevel(JIX_TMPVAR_NODE *node) {
   ensure_pool();
+  tmpvar_push_deferred();
   tmpvar_push_level(node);
 }
 
 void JIX_TmpvarPopLevel(JIX_TMPVAR_NODE *target) {
+  tmpvar_push_deferred();
   if (tmpvar_pop_level_plain(target)) return;  // (a pushed level implies a made pool)
   ensure_pool();
   bool reported = false;
@@ -246,6 +294,7 @@ int JIX_TmpvarControl(int op) {
   // unmade pool has no links yet and takes the full path.
   if (op == JIX_TMPVAR_CTL_RELEASE && tmpvar_list_is_empty(&g_tmpvar_levels.head)) return 0;
   ensure_pool();
+  tmpvar_push_deferred();  // the current level is the newest one's
   int count = 0;
   switch (op) {
     case JIX_TMPVAR_CTL_NFREE:
@@ -263,7 +312,7 @@ int JIX_TmpvarControl(int op) {
   }
 }
 
-void JIX_TmpvarPoolReset(void) { pool_reset(); }
+void JIX_TmpvarPoolReset(void) { pool_reset(false); }
 
 void JIX_TmpvarForEach(JIX_TMPVAR_FOREACH_FN fn, void *data) {
   if (!g_pool.blocks) return;
@@ -275,6 +324,7 @@ void JIX_TmpvarForEach(JIX_TMPVAR_FOREACH_FN fn, void *data) {
 
 void JIX_TmpvarHelp(void) {
   ensure_pool();
+  tmpvar_push_deferred();
   constexpr int kLine = JIX_TOUT_F_MORE | JIX_TOUT_F_NLPOST;
   auto level = [&](const char *which, JIX_TMPVAR_NODE *h) {
     // The text prints the level's address as a 32-bit ULONG: its low half.

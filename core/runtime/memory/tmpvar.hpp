@@ -88,6 +88,7 @@ struct TmpvarLevels {
   JIX_TMPVAR_NODE *pushed = nullptr;  // newest pushed level
   int n_pushed = 0;
   JIX_TMPVAR_NODE *free_list = nullptr;  // singly linked through next
+  JIX_TMPVAR_NODE *deferred = nullptr;   // newest deferred level (see tmpvar_defer_level)
 };
 extern TmpvarLevels g_tmpvar_levels;
 
@@ -125,11 +126,49 @@ extern TmpvarLevels g_tmpvar_levels;
   tmpvar_make_free(n);
 }
 
+// ---- Deferred levels ------------------------------------------------------------
+//
+// A call that may well make no temporary of its own defers its level: the
+// level is not pushed, and what the callee makes joins the current list in
+// front of the newest temporary the levels below held at the call (the
+// node's mark). Nothing but the frame's own code reaches the temporaries
+// below, so they stay where they were, behind the mark, until the level
+// ends. A level ends deferred when nothing but the callee's result is left
+// in front of the mark. Whatever needs the levels as levels (pushing or
+// popping one the usual way, releasing or counting the current level's
+// temporaries, HELP) first pushes the deferred ones, oldest first, each
+// holding what lies behind its mark. A deferred node has no next link; its
+// previous link is the mark and its older-level link the next older
+// deferred node.
+
+// Pushes every deferred level (nothing when there is none).
+void tmpvar_push_deferred();
+
+[[gnu::always_inline]] inline void tmpvar_defer_level(JIX_TMPVAR_NODE *node) {
+  TmpvarLevels &t = g_tmpvar_levels;
+  node->next = nullptr;
+  node->prev = t.head.next;  // null before the pool is made: nothing lies behind
+  tmpvar_set_older_level(node, t.deferred);
+  t.deferred = node;
+}
+
+// Ends the newest deferred level, node, when it holds nothing but `keep`
+// (a temporary, or null); false, having done nothing, otherwise (node is
+// not the newest deferred level, or other temporaries are left in it).
+[[gnu::always_inline]] inline bool tmpvar_end_deferred(JIX_TMPVAR_NODE *node, JIX_TMPVAR_NODE *keep) {
+  TmpvarLevels &t = g_tmpvar_levels;
+  if (t.deferred != node) return false;
+  JIX_TMPVAR_NODE *const first = t.head.next, *const mark = node->prev;
+  if (first != mark && (first != keep || keep->next != mark)) return false;
+  t.deferred = tmpvar_older_level(node);
+  return true;
+}
+
 // JIX_TmpvarPushLevel, JIX_TmpvarPopLevel and JIX_TmpvarRelink for callers
 // on the interpreter's call path: the usual cases without a call.
 [[gnu::always_inline]] inline void tmpvar_push_level(JIX_TMPVAR_NODE *node) {
   TmpvarLevels &t = g_tmpvar_levels;
-  if (!t.head.next) [[unlikely]] {
+  if (!t.head.next || t.deferred) [[unlikely]] {
     JIX_TmpvarPushLevel(node);
     return;
   }

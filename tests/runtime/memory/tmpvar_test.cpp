@@ -2,7 +2,10 @@
 // levels with their cleanup, and the typed scalar temporaries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,20 @@ constexpr const char *kCleanup = "Temporary variables are still checked out - cl
 
 int checked_out() { return JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP); }
 int free_count() { return JIX_TmpvarControl(JIX_TMPVAR_CTL_NFREE); }
+
+// The temporaries checked out in every level, sorted.
+std::vector<JIX_VPTR> all_checked_out() {
+  std::vector<JIX_VPTR> seen;
+  JIX_TmpvarForEach(
+      [](JIX_VPTR v, void *data) {
+        static_cast<std::vector<JIX_VPTR> *>(data)->push_back(v);
+        return 1;
+      },
+      &seen);
+  std::sort(seen.begin(), seen.end());
+  return seen;
+}
+
 
 TEST(Tmpvar, TemporaryIsHandedOutClean) {
   JIX_TmpvarPoolReset();
@@ -160,14 +177,7 @@ TEST(Tmpvar, PoppingAnOlderLevelPastEmptyNewerOnesRestoresItsContents) {
   JIX_TmpvarPopLevel(&outer);
   EXPECT_EQ(jix::tmpvar_pushed_levels(), 0);
   EXPECT_EQ(OutputCapture::count(kCleanup), 0);
-  std::vector<JIX_VPTR> seen;
-  JIX_TmpvarForEach(
-      [](JIX_VPTR v, void *data) {
-        static_cast<std::vector<JIX_VPTR> *>(data)->push_back(v);
-        return 1;
-      },
-      &seen);
-  EXPECT_EQ(seen, std::vector<JIX_VPTR>{kept});
+  EXPECT_EQ(all_checked_out(), std::vector<JIX_VPTR>{kept});
   JIX_Deltmp(kept);
 }
 
@@ -252,6 +262,114 @@ TEST(Tmpvar, ForEachVisitsInnerLevelFirstAndStopsOnZero) {
   };
   JIX_TmpvarForEach(first_only, &seen);
   EXPECT_EQ(seen.size(), 1u);
+}
+
+// ---- Deferred levels ----------------------------------------------------------
+
+// Calls with their levels deferred and pushed, mixed at random, each making
+// and freeing temporaries of its own while its caller's wait: whatever
+// the levels are asked in between (the current level's count, HELP, a level
+// pushed the usual way), every level ends holding what the model says it
+// made, a deferred one pushed only when it leaves something behind.
+TEST(Tmpvar, DeferredLevelsHoldWhatTheirCallsMade) {
+  JIX_TmpvarPoolReset();
+  struct Level {
+    JIX_TMPVAR_NODE node{};
+    bool deferred = false;
+    std::vector<JIX_VPTR> made;  // the model: the call's own temporaries
+  };
+  std::deque<Level> levels(1);  // the base level first (never popped)
+  std::mt19937 random(20270101);
+  auto roll = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  long deferred_ends = 0, pushed_ends = 0;
+  OutputCapture capture;
+  OutputCapture::text().clear();
+  for (int step = 0; step < 20000; ++step) {
+    Level &cur = levels.back();
+    const int what = roll(100);
+    if (what < 22 && levels.size() < 60) {
+      levels.emplace_back();
+      Level &callee = levels.back();
+      callee.deferred = roll(4) != 0;
+      if (callee.deferred)
+        jix::tmpvar_defer_level(&callee.node);
+      else
+        JIX_TmpvarPushLevel(&callee.node);
+    } else if (what < 45 && levels.size() > 1) {
+      // The call returns: keeps one of its temporaries as its result (or
+      // none), releases the rest, and the result joins the caller's.
+      JIX_TMPVAR_NODE *keep = nullptr;
+      if (!cur.made.empty() && roll(2)) {
+        const size_t at = static_cast<size_t>(roll(static_cast<int>(cur.made.size())));
+        keep = jix::tmpvar_node(cur.made[at]);
+        cur.made.erase(cur.made.begin() + static_cast<long>(at));
+      }
+      const int leftovers = static_cast<int>(cur.made.size());
+      if (cur.deferred && jix::tmpvar_end_deferred(&cur.node, keep)) {
+        ASSERT_EQ(leftovers, 0) << step;
+        ++deferred_ends;
+      } else {
+        jix::tmpvar_push_deferred();
+        if (keep) JIX_TmpvarRelink(keep, &cur.node);
+        ASSERT_EQ(JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE), leftovers) << step;
+        JIX_TmpvarPopLevel(&cur.node);
+        ++pushed_ends;
+      }
+      levels.pop_back();
+      if (keep) levels.back().made.push_back(&keep->var);
+    } else if (what < 75) {
+      cur.made.push_back(JIX_GettmpLong(step));
+    } else if (what < 95) {
+      if (!cur.made.empty()) {
+        const size_t at = static_cast<size_t>(roll(static_cast<int>(cur.made.size())));
+        JIX_Deltmp(cur.made[at]);
+        cur.made.erase(cur.made.begin() + static_cast<long>(at));
+      }
+    } else if (what < 98) {
+      ASSERT_EQ(checked_out(), static_cast<int>(cur.made.size())) << step;
+    } else {
+      ASSERT_EQ(jix::tmpvar_pushed_levels(), static_cast<int>(levels.size()) - 1) << step;
+    }
+    std::vector<JIX_VPTR> model;
+    for (const Level &l : levels) model.insert(model.end(), l.made.begin(), l.made.end());
+    std::sort(model.begin(), model.end());
+    ASSERT_EQ(all_checked_out(), model) << step;
+  }
+  EXPECT_GT(deferred_ends, 1000);
+  EXPECT_GT(pushed_ends, 1000);
+  while (levels.size() > 1) {
+    for (JIX_VPTR v : levels.back().made) JIX_Deltmp(v);
+    jix::tmpvar_push_deferred();
+    JIX_TmpvarPopLevel(&levels.back().node);
+    levels.pop_back();
+  }
+  EXPECT_EQ(JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE), static_cast<int>(levels.back().made.size()));
+  EXPECT_EQ(OutputCapture::count(kCleanup), 0);
+}
+
+// Levels deferred one above the other while none holds a temporary of its
+// own share one mark: pushed, the lower ones are empty and the newest holds
+// what was made since.
+TEST(Tmpvar, DeferredLevelsWithNothingOfTheirOwnPushEmpty) {
+  JIX_TmpvarPoolReset();
+  JIX_VPTR below = JIX_GettmpLong(1);
+  JIX_TMPVAR_NODE a{}, b{}, c{};
+  jix::tmpvar_defer_level(&a);
+  jix::tmpvar_defer_level(&b);
+  jix::tmpvar_defer_level(&c);
+  JIX_VPTR made = JIX_GettmpLong(2);
+  EXPECT_EQ(checked_out(), 1);  // c's own: the levels are pushed for the count
+  EXPECT_EQ(jix::tmpvar_pushed_levels(), 3);
+  EXPECT_FALSE(jix::tmpvar_end_deferred(&c, nullptr));  // pushed now
+  JIX_Deltmp(made);
+  JIX_TmpvarPopLevel(&c);
+  EXPECT_EQ(checked_out(), 0);
+  JIX_TmpvarPopLevel(&b);
+  EXPECT_EQ(checked_out(), 0);
+  JIX_TmpvarPopLevel(&a);
+  EXPECT_EQ(checked_out(), 1);
+  EXPECT_EQ(jix::tmpvar_pushed_levels(), 0);
+  JIX_Deltmp(below);
 }
 
 TEST(Tmpvar, MEMINTTemporariesAreLongBelowTwoTo31) {
