@@ -860,6 +860,8 @@ void JIX_StructRefIncrement(int pop, int up) {
     return;
   }
   if (L.store_error) JIX_Message(L.store_error, MSG_LONGJMP, kRefText);
+  // A step of an expression's value would change nothing a program keeps.
+  if (L.steps[0].tmpl->flags & JIX_VAR_TEMP) JIX_Message(JIX_M_WRITE_TO_TEMP, MSG_LONGJMP, kRefText);
   if (!any_empty(L)) JIX_StructRefIncrementLevel(L, 0, L.data, up);
   if (pop) pop_level(L, true);
 }
