@@ -565,6 +565,26 @@ TEST_F(PsTest, SessionResetFinishesTheOpenFile) {
   EXPECT_EQ(st.name, nullptr);
 }
 
+// .reset_session puts the page and the device record back together: the
+// size, character size and colour count a program gave with DEVICE go with
+// the rest of its settings, so the next document's box and what is drawn on
+// it agree.
+TEST_F(PsTest, SessionResetPutsTheDeviceRecordBackWithThePage) {
+  run("device, xsize=2, ysize=1, /inches, set_character_size=[100, 200], /decomposed");
+  ASSERT_EQ(run("print, !d.x_size, !d.y_size, !d.x_ch_size, !d.y_ch_size, !d.n_colors"),
+            "        5080        2540         100         200    16777216\n");
+  JIX_ExecuteStr(".reset_session");
+  run("set_plot, 'ps'");
+  EXPECT_EQ(run("print, !d.x_size, !d.y_size, !d.x_ch_size, !d.y_ch_size, !d.n_colors"),
+            "       17780       12700         222         352         256\n");
+  EXPECT_NE(run("help, /device").find("Size (X,Y): (17.78,12.7) cm., (7,5) in.\n"), std::string::npos);
+  open("after_reset.ps");
+  run("plots, [0, 1, 1, 0, 0], [0, 0, 1, 1, 0], /normal");
+  close();
+  EXPECT_NE(read_file(path("after_reset.ps")).find("%%BoundingBox: 54 360 558 720\n"), std::string::npos);
+  expect_drawn_box(path("after_reset.ps"), {54, 360, 558, 720});
+}
+
 // The keywords' effects on the device record and the state.
 TEST_F(PsTest, KeywordEffects) {
   run("device, font_size=24");
