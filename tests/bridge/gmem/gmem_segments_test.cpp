@@ -245,6 +245,10 @@ TEST(GmemInitialize, LoadAndEntryPointFailures) {
   EXPECT_STREQ(JIX_GMEM_GetLastError(), "Get routine address failed on: JIX_IPCClientGetSyserrorString");
   EXPECT_FALSE(gmem::State().Initialized());
   EXPECT_EQ(JIX_GMEM_MapSegment("early", 8, 0, 0), -1) << "nothing is mapped before a successful initialisation";
+  // The library that lacked an entry is let go: the real one loads next.
+  EXPECT_EQ(initialize(JIX_TEST_LIBRARY_DIR), 0) << JIX_GMEM_GetLastError();
+  EXPECT_TRUE(gmem::State().Initialized());
+  JIX_GMEM_Release();
 }
 
 TEST_F(GmemReal, LongNamesAndNamesTheSystemRefuses) {
