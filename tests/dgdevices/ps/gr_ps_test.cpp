@@ -20,6 +20,7 @@
 #include "runtime/messages/error_state.hpp"
 #include "support/device.hpp"
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "support/z_device.hpp"
 
@@ -385,15 +386,17 @@ TEST_F(PsTest, DrawingWithoutAFileOpensJixPs) {
 
 // With user comments asked for, the header names the user, the host and
 // the working folder; a long folder runs on in lines led by "%%      ".
+// The preference is read at start-up: the test runs in a process of its own.
 class PsCommentsTest : public PsTest {
  protected:
   void SetUp() override {
-    setenv("JIX_DATAFILE_USER_COMMENTS", "1", 1);
+    if (jixtest::running_alone()) setenv("JIX_DATAFILE_USER_COMMENTS", "1", 1);
     PsTest::SetUp();
   }
 };
 
 TEST_F(PsCommentsTest, ForLineWrapsTheWorkingFolder) {
+  JIX_TEST_IN_OWN_PROCESS();
   const fs::path deep = dir_ / std::string(200, 'd') / std::string(100, 'e');
   fs::create_directories(deep);
   const fs::path here = fs::current_path();
@@ -1214,16 +1217,20 @@ TEST_F(PsTest, PatternFills) {
 }
 
 // A prolog of another version is refused before any of it reaches the file.
+// The distribution folder is read at start-up: the test runs in a process
+// of its own.
 class PsPrologTest : public ::testing::Test {
  protected:
   fs::path dist_ = fs::temp_directory_path() / ("gr_ps_prolog_" + std::to_string(getpid()));
   void TearDown() override {
+    if (!jixtest::running_alone()) return;
     JIX_PSResetSession();
     fs::remove_all(dist_);
   }
 };
 
 TEST_F(PsPrologTest, VersionIsCheckedBeforeCopying) {
+  JIX_TEST_IN_OWN_PROCESS();
   fs::create_directories(dist_ / "resource" / "fonts" / "ps");
   std::ofstream(dist_ / "resource" / "fonts" / "ps" / "prolog.ps") << "/ONE { } def\n%v 4\n/TWO { } def\n";
   setenv("JIX_DIR", dist_.c_str(), 1);
