@@ -19,6 +19,7 @@
 #include "gmem_segment.hpp"
 #include "gmem_values.hpp"
 #include "jix_gmem.h"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -467,6 +468,9 @@ void make_unmarked(const std::string &segment) {
 // without a maker's mark, unless a bridge name gives the id of a process
 // that is gone.
 TEST_F(GmemReal, ALaterProcessRemovesTheSegmentsOfAKilledMaker) {
+  // A process looks for orphans once: the later one is forked from a test
+  // process that has not looked yet.
+  JIX_TEST_IN_OWN_PROCESS();
   const std::string orphan = name("orphan"), living = name("living");
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
