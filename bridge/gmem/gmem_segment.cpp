@@ -256,7 +256,12 @@ int GmemState::Initialize(const JIX_GMEM_INIT_OPTIONS *options) {
                            {"JIX_IPCClientGetErrorString", &client_.error_string},
                            {"JIX_IPCClientGetSyserrorString", &client_.syserror_string},
                        });
-  if (missing) return fail(("Get routine address failed on: " + std::string(missing)).c_str());
+  if (missing) {
+    // A library without an entry is let go: a later call may name another.
+    client_.library.Reset(true);
+    client_.forget();
+    return fail(("Get routine address failed on: " + std::string(missing)).c_str());
+  }
   initialised_ = true;
   return 0;
 }

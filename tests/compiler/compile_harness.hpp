@@ -14,6 +14,7 @@
 #include "host/thread.hpp"
 #include "jix_export.h"
 #include "runtime/messages/message.hpp"
+#include "runtime/messages/output.hpp"
 #include "runtime/messages/unwind.hpp"
 
 namespace jixtest {
@@ -60,14 +61,12 @@ enum class Mode { Statement, File };
 class Compilation {
  public:
   Compilation(std::vector<std::string> lines, Mode mode = Mode::Statement) {
-    static bool pushed = [] {
-      jix::thread_assert_main();
-      jix::stdunits_open();
-      jix::unit_attach(jix::kUnitStderr, "<stderr>", stderr, 0, 200);
-      JIX_ToutPush(capture_output);
-      return true;
-    }();
-    (void)pushed;
+    // Each compilation: a test before it may have popped the capture or
+    // put the standard error unit back.
+    jix::thread_assert_main();
+    jix::stdunits_open();
+    jix::unit_attach(jix::kUnitStderr, "<stderr>", stderr, 0, 200);
+    if (jix::tout_top() != capture_output) JIX_ToutPush(capture_output);
     jix::main_program_init();
     compile_output().clear();
     size_t i = 0;

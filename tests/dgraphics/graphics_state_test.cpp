@@ -12,6 +12,7 @@
 #include "geometry/maps.hpp"
 #include "runtime/sysvars/sysvar.hpp"
 #include "support/device.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -147,6 +148,9 @@ TEST_F(GraphicsState, InterpolateStretchesTheColourMapFromTheOldTableSize) {
 }
 
 TEST_F(GraphicsState, TrueTypeDevicesMakeTheirFontContextCurrent) {
+  // A device keeps the context it made for the process: none may be made
+  // before this test.
+  JIX_TEST_IN_OWN_PROCESS();
   // SET_PLOT makes a device's context current only once the device has one.
   run("set_plot, 'ps'");
   EXPECT_EQ(jix::tt_current_context(), nullptr);
@@ -240,6 +244,8 @@ TEST_F(GraphicsState, EnsureWindowOpensTheDefaultWindowOnce) {
 }
 
 TEST_F(GraphicsState, HelpListsTheDevicesAndTheCurrentOnesReport) {
+  // The devices other tests add stay in the table: none may be added before.
+  JIX_TEST_IN_OWN_PROCESS();
   // Other tests of this process may have registered devices of their own.
   const std::string help = run("help, /device");
   EXPECT_EQ(help.rfind("Available Graphics Devices: CGM ", 0), 0u) << help;

@@ -53,6 +53,7 @@ class FileOps : public ::testing::Test {
   void TearDown() override {
     JIX_ERRSTATE es{};
     JIX_FileOpDelete(JIX_FILEOP_RM_RECURSIVE, root_.c_str(), MSG_SUPPRESS, &es);
+    JIX_ToutPop();
   }
   std::string p(const std::string &leaf) const { return root_ + "/" + leaf; }
   // The code a failing operation reports with MSG_LONGJMP (0 when it passes).

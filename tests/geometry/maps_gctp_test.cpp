@@ -9,6 +9,7 @@
 #include "geometry/maps_gctp.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -28,9 +29,12 @@ JIX_MAP gctp_map(int code) {
   return m;
 }
 
+// What GCTP has set up, in each direction, stays for the process: each test
+// runs in a process of its own.
 class MapGctp : public jixtest::StatementTest {};
 
 TEST_F(MapGctp, IndexTwentyUsesTheCodeInSimple) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("s = vorn_gctp_for_init(16, 0, [0d], 0) + vorn_gctp_rev_init(16, 0, [0d], 0)");
   JIX_MAP m = gctp_map(16);
   const double in[2] = {30, 60};
@@ -48,6 +52,7 @@ TEST_F(MapGctp, IndexTwentyUsesTheCodeInSimple) {
 }
 
 TEST_F(MapGctp, CodeZeroTakesTheLastCodeOfTheDirection) {
+  JIX_TEST_IN_OWN_PROCESS();
   double x = 0, y = 0;
   // Nothing set up: the point is copied.
   ASSERT_EQ(jix::map_gctp_trans(0.25, 0.5, &x, &y, 0, true), 1);
@@ -69,6 +74,7 @@ TEST_F(MapGctp, CodeZeroTakesTheLastCodeOfTheDirection) {
 }
 
 TEST_F(MapGctp, ADirectionNotSetUpIsAnError) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("s = vorn_gctp_for_init(16, 0, [0d], 0)");
   double x = 0, y = 0;
   EXPECT_EQ(raised_code([&] { jix::map_gctp_trans(0, 0, &x, &y, 16, true); }), JIX_M_GCTP_BADINIT);

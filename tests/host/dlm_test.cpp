@@ -57,9 +57,21 @@ JIX_LONG call_long(JIX_SYSFUN_DEF2 *def, JIX_VPTR arg = nullptr) {
 class DlmModule : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_path_ = jix::dlm_path();
     jix::dlm_set_path(std::string("/nonexistent/dir:") + JIX_TEST_MODULE_DIR);
     JIX_DlmInit();
   }
+  // The loader as a full session reset leaves it, along the path it had:
+  // the next test finds the module described and not loaded.
+  void TearDown() override {
+    unsetenv("TESTMOD_FAIL");
+    JIX_SysRtnResetSession();
+    JIX_StructResetSession(0);
+    JIX_DLinkUnloadAll();
+    jix::dlm_set_path(saved_path_);
+    JIX_DlmReloadAll();
+  }
+  std::string saved_path_;
 };
 
 TEST_F(DlmModule, StubsComeFromTheDescriptionAlongThePath) {

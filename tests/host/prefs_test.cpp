@@ -15,6 +15,7 @@
 #include "jix_export.h"
 #include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -22,10 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // A private HOME and distribution directory, so no real preference file is
-// read.
+// read. The preferences are read at start-up and kept for the process: each
+// test runs in a process of its own.
 class Prefs : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!jixtest::running_alone()) return;  // the test runs again alone
     root_ = fs::path(::testing::TempDir()) / ("prefs_" + std::to_string(::getpid()));
     fs::create_directories(root_ / "home/.jix");
     fs::create_directories(root_ / "dist");
@@ -34,7 +37,9 @@ class Prefs : public ::testing::Test {
     unsetenv("JIX_RBUF_SIZE");
     unsetenv("JIX_PROMPT");
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
   void write(const fs::path &file, const std::string &text) { std::ofstream(file) << text; }
   fs::path dist() { return root_ / "dist/jix.pref"; }
   fs::path user() { return root_ / "home/.jix/jix.pref"; }
@@ -43,6 +48,7 @@ class Prefs : public ::testing::Test {
 };
 
 TEST_F(Prefs, DefaultsBeforeAnySource) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_PrefInit();
   EXPECT_EQ(JIX_PrefValueJIX_RBUF_SIZE(), 20);
   EXPECT_STREQ(JIX_PrefValueJIX_PROMPT(), "JIX> ");
@@ -52,6 +58,7 @@ TEST_F(Prefs, DefaultsBeforeAnySource) {
 }
 
 TEST_F(Prefs, EachSourceOverridesTheOneBefore) {
+  JIX_TEST_IN_OWN_PROCESS();
   // Each step adds the next source and expects its value and source name.
   struct Step {
     const char *value;
@@ -83,6 +90,7 @@ void count_commit() { g_commits++; }
 void other_commit() {}
 
 TEST_F(Prefs, CommitCallbackRunsWhenTheValueChanges) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_PrefInit();
   EXPECT_EQ(JIX_PrefRegCommitCBJIX_RBUF_SIZE(count_commit), nullptr);
   EXPECT_EQ(JIX_PrefRegCommitCBJIX_RBUF_SIZE(count_commit), count_commit) << "second registration returns the first";
@@ -102,6 +110,7 @@ TEST_F(Prefs, CommitCallbackRunsWhenTheValueChanges) {
 }
 
 TEST_F(Prefs, ValuesByNameAndAlias) {
+  JIX_TEST_IN_OWN_PROCESS();
   struct Case {
     const char *name;
     const char *text;
@@ -127,6 +136,7 @@ TEST_F(Prefs, ValuesByNameAndAlias) {
 }
 
 TEST_F(Prefs, BadValuesAreRefusedAndChangeNothing) {
+  JIX_TEST_IN_OWN_PROCESS();
   struct Case {
     const char *name;
     const char *text;
@@ -151,6 +161,7 @@ TEST_F(Prefs, BadValuesAreRefusedAndChangeNothing) {
 }
 
 TEST_F(Prefs, FileProblemsAreReportedAndTheRestIsRead) {
+  JIX_TEST_IN_OWN_PROCESS();
   write(user(), "JIX_NO_SUCH_PREF : 1\nnot a setting\nJIX_PROMPT : my> \n");
   JIX_PrefInit();
   EXPECT_STREQ(JIX_PrefValueJIX_PROMPT(), "my>");
@@ -158,18 +169,21 @@ TEST_F(Prefs, FileProblemsAreReportedAndTheRestIsRead) {
 }
 
 TEST_F(Prefs, UnknownCommandLinePreferenceIsReported) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_PrefInit();
   JIX_PrefAddCmdLineOption("JIX_NO_SUCH_PREF", "1");
   EXPECT_EQ(jix::error_state_code(), JIX_M_PREF_UNKNOWN);
 }
 
 TEST_F(Prefs, MissingAlternateFileIsReported) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_PrefSetCmdLineFile((root_ / "absent.pref").c_str());
   JIX_PrefInit();
   EXPECT_EQ(jix::error_state_code(), JIX_M_CNTOPNFIL);
 }
 
 TEST_F(Prefs, ObsoleteSettingMigratesIntoItsReplacement) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_PrefInit();
   const JIX_PREF_OBSOLETE_INT *edit_input = jix::pref_obsolete_find("!edit_input");
   ASSERT_NE(edit_input, nullptr);
@@ -188,6 +202,7 @@ TEST_F(Prefs, ObsoleteSettingMigratesIntoItsReplacement) {
 }
 
 TEST_F(Prefs, ObsoleteSettingWithMigrationOff) {
+  JIX_TEST_IN_OWN_PROCESS();
   setenv("JIX_PREF_OBSOLETE_MIGRATE", "False", 1);
   JIX_PrefInit();
   unsetenv("JIX_PREF_OBSOLETE_MIGRATE");
@@ -199,6 +214,7 @@ TEST_F(Prefs, ObsoleteSettingWithMigrationOff) {
 // source is read; JIX_DIR's is the folder the core lies in (none for these
 // tests, whose program holds the core).
 TEST(PrefTable, RegisteredWithTheirDefaultsBeforeAnySource) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::JIX_PrefRegisterAll();
   const JIX_PREF *dir = jix::pref_find("JIX_DIR");
   ASSERT_NE(dir, nullptr);
@@ -296,6 +312,8 @@ class PrefHelp : public jixtest::StatementTest {
 };
 
 TEST_F(PrefHelp, ListsMatchingPreferencesByCategory) {
+  // The preferences are read from the environment at start-up.
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_VARIABLE pattern = jixtest::string_scalar("jix_rbuf*");
   JIX_VARIABLE other = jixtest::string_scalar("JIX_GR_WIN_LAYOUT");
   JIX_VPTR args[] = {&pattern, &other};

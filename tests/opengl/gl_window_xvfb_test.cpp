@@ -30,6 +30,7 @@
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 #include "windows/qt/qt_backend.hpp"
@@ -39,11 +40,15 @@ namespace ws = jix::winsys;
 
 namespace {
 
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(XvfbGlWindow);
+
 class XvfbGlWindow : public jixtest::XvfbGlTest {
  protected:
   void SetUp() override {
     XvfbGlTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+    if (!jixtest::running_alone() || IsSkipped() || HasFatalFailure()) return;
     // The window destination's driver, as its loader makes it from the
     // plug-in (whose code this program holds).
     ASSERT_EQ(JIX_DSTableFind("WINDOW"), nullptr);
@@ -119,6 +124,7 @@ int white(const QImage &image) {
 }
 
 TEST_F(XvfbGlWindow, RendererZeroTakesTheOpenGLDriver) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("w0 = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[60, 40])");
   run("w1 = OBJ_NEW('JIXgrWindow', RENDERER=1, DIMENSIONS=[60, 40])");
   run("w2 = OBJ_NEW('JIXgrWindow', RENDERER=0, COLOR_MODEL=1, DIMENSIONS=[60, 40])");
@@ -128,6 +134,7 @@ TEST_F(XvfbGlWindow, RendererZeroTakesTheOpenGLDriver) {
 }
 
 TEST_F(XvfbGlWindow, AWideLineAndTextAreDrawnInTheWindow) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[60, 40], RETAIN=2)");
   ASSERT_EQ(driver_of("w"), "WINDOW");
   run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 60, 40], COLOR=[0, 0, 0])");
@@ -148,6 +155,7 @@ TEST_F(XvfbGlWindow, AWideLineAndTextAreDrawnInTheWindow) {
 }
 
 TEST_F(XvfbGlWindow, PickingReturnsTheGraphicsUnderAPointNearestFirst) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[60, 40])");
   ASSERT_EQ(driver_of("w"), "WINDOW");
   run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 60, 40], ZCLIP=[1, -1])");
@@ -163,6 +171,7 @@ TEST_F(XvfbGlWindow, PickingReturnsTheGraphicsUnderAPointNearestFirst) {
 }
 
 TEST_F(XvfbGlWindow, ReadGivesTheDrawnPicture) {
+  JIX_TEST_IN_OWN_PROCESS();
   for (const char *retain : {"0", "2"}) {
     SCOPED_TRACE(retain);
     run((std::string("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[60, 40], RETAIN=") + retain + ")").c_str());
@@ -183,6 +192,7 @@ TEST_F(XvfbGlWindow, ReadGivesTheDrawnPicture) {
 // the software renderer: the same pictures and the same READFILTEREDDATA,
 // by the FILTER method on the processor and by a program on the card.
 TEST_F(XvfbGlWindow, ImageFiltersGiveTheSoftwareRenderersPictures) {
+  JIX_TEST_IN_OWN_PROCESS();
   jixtest::compile_text_once(R"(
 function jxwinvert::filter, img
   out = img
@@ -226,6 +236,7 @@ end
 // Ctrl+C in the window copies its picture (read back through the driver)
 // to the clipboard, where another client finds it as a bitmap.
 TEST_F(XvfbGlWindow, TheCopiedPictureIsOnTheClipboard) {
+  JIX_TEST_IN_OWN_PROCESS();
   if (!jixtest::tool_present("/usr/bin/xclip")) FAIL() << "xclip is not installed (scripts/setup.sh installs it)";
   for (const char *retain : {"0", "2"}) {
     SCOPED_TRACE(retain);
@@ -255,6 +266,7 @@ TEST_F(XvfbGlWindow, TheCopiedPictureIsOnTheClipboard) {
 // for are supplied at the level it chose, the picture shows that level's
 // data, and the textures stay within the tile-cache budget.
 TEST_F(XvfbGlWindow, ATiledImageIsPannedAndZoomedWithinItsBudget) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::image_set_tile_cache_size_for_test(16);
   run("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[200, 120], RETAIN=2)");
   ASSERT_EQ(driver_of("w"), "WINDOW");
@@ -301,6 +313,7 @@ TEST_F(XvfbGlWindow, ATiledImageIsPannedAndZoomedWithinItsBudget) {
 // after a pass of the event loop). The resized window shows what a fresh
 // window of its size shows, and nearly what a buffer of its size holds.
 TEST_F(XvfbGlWindow, AResizedWindowShowsWhatAWindowOfItsNewSizeShows) {
+  JIX_TEST_IN_OWN_PROCESS();
   struct Case {
     const char *other;
     const char *renderer;
@@ -356,6 +369,7 @@ TEST_F(XvfbGlWindow, AResizedWindowShowsWhatAWindowOfItsNewSizeShows) {
 // old size, lost (all black) when a later bind in the frame found the new
 // one. The resized window shows what a fresh window of its size shows.
 TEST_F(XvfbGlWindow, AWindowBoundBeforeItsResizeDrawsItsFirstFrameAtTheNewSize) {
+  JIX_TEST_IN_OWN_PROCESS();
   const char *others[] = {
       "o = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[200, 100]) & o->Draw, v",
       "o = OBJ_NEW('JIXgrPDF') & o->AddPage & o->Draw, v",
@@ -407,6 +421,7 @@ TEST_F(XvfbGlWindow, AWindowBoundBeforeItsResizeDrawsItsFirstFrameAtTheNewSize) 
 // other diagonal: with its first vertex at NaN the window drew a triangle
 // the buffer and every file leave out, with its last none at all).
 TEST_F(XvfbGlWindow, PolygonsWithANonFiniteVertexAreDrawnAsInABuffer) {
+  JIX_TEST_IN_OWN_PROCESS();
   const char *polygons[] = {
       "[0.1, 0.9, 0.9, 0.1], [nan, 0.1, 0.9, 0.9]",
       "[0.1, 0.9, 0.9, 0.1], [0.1, 0.1, 0.9, nan]",
@@ -437,6 +452,7 @@ TEST_F(XvfbGlWindow, PolygonsWithANonFiniteVertexAreDrawnAsInABuffer) {
 // text's record of the first while that one's context was bound: the
 // first binds its own again, and the square is found.
 TEST_F(XvfbGlWindow, ASelectionAfterAnotherWindowsResizeFindsTheSquare) {
+  JIX_TEST_IN_OWN_PROCESS();
   for (const char *renderers : {"10", "01", "00", "11"}) {
     SCOPED_TRACE(renderers);
     const std::string first(1, renderers[0]), second(1, renderers[1]);
@@ -458,6 +474,7 @@ TEST_F(XvfbGlWindow, ASelectionAfterAnotherWindowsResizeFindsTheSquare) {
 // toolkit deletes after it, goes with the window, so the process does not
 // grow with every window (it grew by about 9 KiB a window).
 TEST_F(XvfbGlWindow, WindowsMadeDrawnAndDestroyedLeaveNothingGrowing) {
+  JIX_TEST_IN_OWN_PROCESS();
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
 #endif
@@ -484,6 +501,7 @@ TEST_F(XvfbGlWindow, WindowsMadeDrawnAndDestroyedLeaveNothingGrowing) {
 // the process does not grow with every picking window (it grew by 25 MB
 // every 50).
 TEST_F(XvfbGlWindow, PickingWindowsMadeAndDestroyedLeaveNothingGrowing) {
+  JIX_TEST_IN_OWN_PROCESS();
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
 #endif

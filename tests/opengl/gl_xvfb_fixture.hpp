@@ -16,12 +16,14 @@
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 #include "windows/layer/winsys.hpp"
+#include "support/own_process.hpp"
 
 namespace jixtest {
 
 class XvfbGlTest : public StatementTest {
  protected:
   void SetUp() override {
+    if (!jixtest::running_alone()) return;  // each test runs again alone, on a server of its own
     for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/import"})
       if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
     display_ = server_.start();

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 #include "windows/layer/winsys.hpp"
@@ -24,11 +25,15 @@ using jix::gl::gl;
 
 namespace {
 
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(XvfbGlContext);
+
 class XvfbGlContext : public jixtest::XvfbGlTest {
  protected:
   void SetUp() override {
     XvfbGlTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+    if (!jixtest::running_alone() || IsSkipped() || HasFatalFailure()) return;
     auto *base = static_cast<JIX_DS_TABLE *>(JIX_MemAlloc(sizeof(JIX_DS_TABLE), "device table", MSG_EXIT));
     std::memset(static_cast<void *>(base), 0, sizeof *base);
     JIX_DSMakeDefaultTable(base);
@@ -95,6 +100,7 @@ class XvfbGlContext : public jixtest::XvfbGlTest {
 };
 
 TEST_F(XvfbGlContext, TheDrawingWindowGetsTheFormatAndShowsTheFrame) {
+  JIX_TEST_IN_OWN_PROCESS();
   make_window(64, 32);
   // The search finds a multisampled format on Xvfb's llvmpipe (which of 8
   // and 4 depends on the GLX configurations the server offers).
@@ -157,6 +163,7 @@ TEST_F(XvfbGlContext, TheDrawingWindowGetsTheFormatAndShowsTheFrame) {
 }
 
 TEST_F(XvfbGlContext, TheLibrarysFloatingPointExceptionsAreDiscardedAndTheProgramsKept) {
+  JIX_TEST_IN_OWN_PROCESS();
   // The GL library raises "invalid" of its own while it makes contexts;
   // the program must not hear of it, neither after a frame nor after the
   // context has gone.

@@ -13,6 +13,7 @@
 #include "jix_qax_int.hpp"
 #include "jix_qax_pipe.h"
 #include "qax_wb_jvm.hpp"
+#include "support/own_process.hpp"
 
 QAX_TEST_NATIVE(void, Start, jobjectArray);
 QAX_TEST_NATIVE(void, Stop);
@@ -45,7 +46,9 @@ void run(JNIEnv *e, const char *statement) {
   e->DeleteLocalRef(s);
 }
 
-// The session of the test, started with the given argument array.
+// The session of the test, started with the given argument array. A process
+// holds one LOCAL session, whose core starts once: each test that starts one
+// runs in a process of its own.
 struct Session {
   std::thread interp;
   std::string seen;
@@ -70,6 +73,7 @@ struct Session {
 };
 
 TEST(QaxWbStart, OnlyNonEmptyArgumentsReachTheSessionAndEveryHandlerIsRegistered) {
+  JIX_TEST_IN_OWN_PROCESS();
   JNIEnv *e = env();
   ASSERT_NE(e, nullptr);
   Session s(e, {"", nullptr, "", "-quiet"});
@@ -97,6 +101,7 @@ TEST(QaxWbStart, OnlyNonEmptyArgumentsReachTheSessionAndEveryHandlerIsRegistered
 }
 
 TEST(QaxWbStart, ANullArrayGivesAnEmptyArgumentList) {
+  JIX_TEST_IN_OWN_PROCESS();
   JNIEnv *e = env();
   Session s(e, {}, true);
   QAX_SESSION *session = QAX_SessionFind(qaxJava.key);
@@ -105,6 +110,7 @@ TEST(QaxWbStart, ANullArrayGivesAnEmptyArgumentList) {
 }
 
 TEST(QaxWbStart, OnlyEmptyStringsGiveAnEmptyArgumentList) {
+  JIX_TEST_IN_OWN_PROCESS();
   JNIEnv *e = env();
   Session s(e, {"", "", nullptr});
   QAX_SESSION *session = QAX_SessionFind(qaxJava.key);
@@ -113,6 +119,7 @@ TEST(QaxWbStart, OnlyEmptyStringsGiveAnEmptyArgumentList) {
 }
 
 TEST(QaxWbSession, GetVarReleasesTheLockForOtherThreads) {
+  JIX_TEST_IN_OWN_PROCESS();
   JNIEnv *e = env();
   Session s(e, {});
   run(e, "wb_a = 5L & wb_s = 'text'");
@@ -133,6 +140,7 @@ TEST(QaxWbSession, GetVarReleasesTheLockForOtherThreads) {
 }
 
 TEST(QaxWbSession, PreferencesReachTheSink) {
+  JIX_TEST_IN_OWN_PROCESS();
   JNIEnv *e = env();
   Session s(e, {});
   jclass sc = qaxtest::cls(e, "java/lang/String");

@@ -15,6 +15,7 @@
 #include "compiler/codegen/compile_driver.hpp"
 #include "jix_export.h"
 #include "runtime/messages/error_state.hpp"
+#include "fresh_session.hpp"
 
 namespace jixtest {
 
@@ -42,10 +43,15 @@ inline int compile_text(const std::string &source) {
   return rc;
 }
 
-// compile_text, once in this process for each text: a fixture's functions
-// stay compiled from one test to the next.
+// compile_text, once in this session for each text: a fixture's functions
+// stay compiled from one test to the next until fresh_session() resets it.
 inline void compile_text_once(const char *source) {
   static std::vector<const char *> done;
+  static int resets = 0;
+  if (resets != session_resets()) {
+    done.clear();
+    resets = session_resets();
+  }
   for (const char *d : done)
     if (d == source) return;
   compile_text(source);
@@ -57,6 +63,7 @@ class StatementTest : public ::testing::Test {
   void SetUp() override {
     JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
     ASSERT_TRUE(JIX_Initialize(&init));
+    fresh_session();
     JIX_ToutPush(capture);
     captured().clear();
   }

@@ -19,6 +19,7 @@
 #include "runtime/values/types.hpp"
 #include "oper_fixture.hpp"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 #include "viz/binary.hpp"
 #include "viz/convert.hpp"
 #include "viz/unary.hpp"
@@ -315,6 +316,8 @@ TEST(AlignedSlices, BoundariesStartCacheLinesAndCoverEveryElement) {
 // A least output per slice limits the slices, down to a run on the calling
 // thread alone.
 TEST(AlignedSlices, LeastSliceOutputLimitsTheSlices) {
+  // A started core sets the pool from the preferences; the slices are those of the pool alone.
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_ThreadPoolInit(4);
   alignas(64) static float out[10000];
   struct Case {

@@ -31,6 +31,7 @@
 
 #include "dgdevices/printer/gr_wp.hpp"
 #include "dgdevices/print_server.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "widget_fixture.hpp"
 #include "windows/qt/qt_backend.hpp"
@@ -40,6 +41,15 @@
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(ContextMenuCall);
+JIX_TEST_SUITE_IN_OWN_PROCESS(NoDisplayDialogs);
+JIX_TEST_SUITE_IN_OWN_PROCESS(PrintJobCopies);
+JIX_TEST_SUITE_IN_OWN_PROCESS(PrinterSettingsForm);
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtDialogs);
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtPrinterDialogs);
 
 class ContextMenuCall : public jixtest::WidgetTest {
  protected:
@@ -319,6 +329,7 @@ class QtPrinterDialogs : public QtDialogs {
 };
 
 TEST_F(QtPrinterDialogs, TheSecondDestinationWithTwoCopiesPrintsTheNextPlotThere) {
+  JIX_TEST_IN_OWN_PROCESS();
   when_open(choose("jixtest2", 2));
   EXPECT_EQ(run("print, dialog_printersetup()"), "           1\n");
   ASSERT_NE(JIX_PrinterGetDevNames(), nullptr);
@@ -334,6 +345,7 @@ TEST_F(QtPrinterDialogs, TheSecondDestinationWithTwoCopiesPrintsTheNextPlotThere
 }
 
 TEST_F(QtPrinterDialogs, CancelChangesNothing) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_PRINTER_SETTINGS *settings = JIX_PrinterGetDevMode();
   JIX_PRINTER_NAMES *names = JIX_PrinterGetDevNames();
   when_open([](QWidget *w) {
@@ -351,6 +363,7 @@ TEST_F(QtPrinterDialogs, CancelChangesNothing) {
 // device keeps its own, and the object's next document goes to the chosen
 // destination with the copies chosen.
 TEST_F(QtPrinterDialogs, APrinterObjectTakesTheChoiceAndTheDeviceKeepsItsOwn) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("p = obj_new('JIXgrPrinter')");
   ASSERT_EQ(run("p->getproperty, printer_name=n & print, n"), "jixtest\n");
   when_open(choose("jixtest2", 2));
@@ -371,6 +384,7 @@ TEST_F(QtPrinterDialogs, APrinterObjectTakesTheChoiceAndTheDeviceKeepsItsOwn) {
 }
 
 TEST_F(QtPrinterDialogs, NewPrintJobStaysOpenOnBadCopiesAndTakesTwo) {
+  JIX_TEST_IN_OWN_PROCESS();
   std::vector<std::string> warnings;
   std::string shown;
   // Types text and presses OK; a warning that opens is noted, closed, and

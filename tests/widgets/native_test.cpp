@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "support/win_fixture.hpp"
 #include "widgets/widgets.hpp"
@@ -22,6 +23,13 @@ namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(HeadlessChildWindows);
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtChildWindows);
+JIX_TEST_SUITE_IN_OWN_PROCESS(HeadlessWidgets);
+JIX_TEST_SUITE_IN_OWN_PROCESS(NoDisplayWidgets);
 
 using jixtest::received;
 

@@ -11,8 +11,13 @@
 #include "runtime/messages/unwind.hpp"
 #include "widgets/wid_propsheet.hpp"
 #include "windows/widget_window_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(PropSheet);
 
 using jixtest::WidgetWindowTest;
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/widget_window_fixture.hpp"
 #include "widgets/widgets.hpp"
@@ -33,6 +34,10 @@
 #include "windows/layer/winsys.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtTable);
 
 namespace ws = jix::winsys;
 

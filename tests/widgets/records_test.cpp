@@ -254,15 +254,29 @@ TEST_F(Records, LookupsReportUnknownIdsOrStoreThemInBadId) {
 TEST_F(Records, HelpPrintsThePoolsKillGroupsAndTheHash) {
   run("l = widget_base() & m = widget_base(group_leader=l) & b = widget_button(l)");
   const std::string out = run("help, /widgets, /undocumented");
+  // The pools keep the nodes earlier widgets of the process used (none in
+  // a process of its own: 3 of the first 20 records, one of 20 kill
+  // associations, no events or callbacks).
+  const auto counts = [](jix::WidgetPoolCounts c) { return std::to_string(c.free) + "/" + std::to_string(c.total); };
+  const jix::WidgetPoolCounts records = jix::widget_record_pool_counts();
+  const jix::WidgetPoolCounts groups = jix::widget_group_pool_counts();
+  EXPECT_EQ(records.total - records.free, 3);
+  EXPECT_EQ(groups.total - groups.free, 1);
   EXPECT_NE(out.find("Default Widget Font: <none>\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Unused Widget Record Structs:  17/20\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Unused Widget Event Structs:  0/0\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Unused Widget Callback Structs:  0/0\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Widget Kill Group Association module:\n    # of kill associations:  1\n        1 -> 2\n"
-                     "    # of free kill association structs:  19/20\n"),
+  EXPECT_NE(out.find("Unused Widget Record Structs:  " + counts(records) + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Unused Widget Event Structs:  " + counts(jix::widget_event_pool_counts()) + "\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("Widget ID hash table:\n    Maintained # widget records: 3\n    Resize threshold: 842\n"),
+  EXPECT_NE(out.find("Unused Widget Callback Structs:  " + counts(jix::widget_callback_pool_counts()) + "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Widget Kill Group Association module:\n    # of kill associations:  1\n        1 -> 2\n"
+                     "    # of free kill association structs:  " +
+                     counts(groups) + "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Widget ID hash table:\n    Maintained # widget records: 3\n    Resize threshold: " +
+                     std::to_string(jix::widget_hash_stats().threshold) + "\n"),
             std::string::npos)
       << out;
 }

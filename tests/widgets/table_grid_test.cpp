@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
@@ -18,6 +19,10 @@
 #include "windows/layer/winsys.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(TableGrid);
 
 namespace ws = jix::winsys;
 using jix::GridCode;

@@ -138,6 +138,9 @@ class WidgetTest : public StatementTest {
     wsi_recording() = WidgetRecording{};
     jix::widget_install_table(recording_table());
     StatementTest::SetUp();
+    // What resetting an earlier test's session did to its widgets is no
+    // call of this test.
+    wsi_recording() = WidgetRecording{};
     run("help, /enable_test_sysrtns, /undocumented");
   }
   void TearDown() override { EXPECT_EQ(wsi_recording().lock_depth, 0) << "the widget lock is held after the test"; }

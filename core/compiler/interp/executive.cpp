@@ -621,6 +621,10 @@ void process_line(std::string line, bool typed, const LineSource &more) {
     case '.':
       if (line.size() < 2 || !std::isdigit(static_cast<unsigned char>(line[1]))) {
         executive_command(line);
+        // What the command left in the floating-point status (a literal of
+        // a file it compiled, out of range) is reported with it, as with a
+        // statement, and not after the next statement.
+        if (except_level() >= 1) JIX_ExceptCheckFPE(1, 0, 1, 0xFFFF);
         return;
       }
       break;

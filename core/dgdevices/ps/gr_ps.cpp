@@ -487,6 +487,16 @@ void JIX_PSResetSession(void) {
   // finished: it is closed as at exit before the state starts afresh.
   if (g_ps.file_open) JIX_PSCloseFile(1);
   JIX_PSInit();
+  // The fields of the device record that DEVICE sets go back with the state:
+  // a size, character size or colour count of the old session would
+  // otherwise be drawn on the new session's default page.
+  JIX_DEVICE &d = jix::ps_device();
+  d.x_size = d.x_vsize = g_ps.x_size;
+  d.y_size = d.y_vsize = g_ps.y_size;
+  d.x_ch_size = static_cast<JIX_LONG>(222.25 * g_ps.font_size / 12);
+  d.y_ch_size = static_cast<JIX_LONG>(352.77777777777777 * g_ps.font_size / 12);
+  d.n_colors = g_ps.decomposed ? 16777216 : 256;
+  d.aspect = static_cast<float>(d.x_vsize) / static_cast<float>(d.y_vsize);
 }
 
 void JIX_PSEmpty(void) {

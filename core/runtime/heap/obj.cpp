@@ -135,6 +135,16 @@ const bool g_hooks_installed = [] {
   StructClassHooks hooks;
   hooks.insert = insert_hook;
   hooks.mark_removed = [](JIX_OBJ_DEF *cls) { cls->flags |= JIX_OBJ_DEF_F_DROP; };
+  // A class without a structure was made by compiling its definition (with
+  // its superclasses) and never defined: it goes with the session, or a
+  // later definition of the name would inherit those superclasses.
+  hooks.mark_orphans = [] {
+    JIX_RBtreeTraverse_ID(builtin_tree(BuiltinTree::Objects), nullptr, [](JIX_IDENT *name, void *value, void *) {
+      if (!JIX_RBtreeSearch_ID(builtin_tree(BuiltinTree::GlobalStruct), name))
+        static_cast<JIX_OBJ_DEF *>(value)->flags |= JIX_OBJ_DEF_F_DROP;
+      return 1;
+    });
+  };
   set_struct_class_hooks(hooks);
   return true;
 }();

@@ -159,6 +159,10 @@ void tout_pop_on_error() {
   while (g_tout.depth > 1 && top().pop_on_error) g_tout.depth--;
 }
 
+int tout_depth() { return g_tout.depth; }
+
+JIX_TOUT_OUTF tout_top() { return top().outf; }
+
 int16_t &tout_sysv_more() { return g_sysv_more; }
 
 int tout_more_prompt(JIX_TOUT_OUTF outf, int flags) {

@@ -14,6 +14,11 @@ namespace jix {
 // it is on top. Messages call it when an error unwinds.
 void tout_pop_on_error();
 
+// How many output functions are stacked (1: the base alone), and the one on
+// top.
+int tout_depth();
+JIX_TOUT_OUTF tout_top();
+
 // The storage of !MORE: pageable output is paged only while it is non-zero.
 int16_t &tout_sysv_more();
 

@@ -9,6 +9,7 @@
 #include "bml.hpp"
 #include "bml_inproc_session.hpp"
 #include "jix_bml.h"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -41,6 +42,7 @@ class BmlSession : public InProcessSession {
 // holds no core: with the variable naming a folder without it either, the
 // failure names every place looked in.
 TEST(BmlLayer, CoreNotFoundNamesEveryPlaceTried) {
+  JIX_TEST_IN_OWN_PROCESS();
   ::setenv("JIX_BML_JIXDIR", "/nonexistent/bml", 1);
   ::unsetenv("JIX_DIR");
   EXPECT_EQ(JIX_BML_CreateJIXProcess(nullptr, nullptr), -1);
@@ -54,6 +56,7 @@ TEST(BmlLayer, CoreNotFoundNamesEveryPlaceTried) {
 }
 
 TEST(BmlLayer, LastErrorBeforeAnythingAndFirstCookies) {
+  JIX_TEST_IN_OWN_PROCESS();
   int32_t code = 99;
   EXPECT_STREQ(JIX_BML_GetLastError(&code), "BML in initialized state.");
   EXPECT_EQ(code, 0);
@@ -72,6 +75,7 @@ TEST(BmlLayer, LastErrorBeforeAnythingAndFirstCookies) {
 }
 
 TEST(BmlLayer, InteractiveInitialisationHandsOutTheInterface) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_BML_OPTIONS o{};
   o.flags = JIX_BML_OPT_CONTROL;
   o.control = 4;
@@ -97,6 +101,7 @@ TEST(BmlLayer, InteractiveInitialisationHandsOutTheInterface) {
 }
 
 TEST(BmlLayer, StatementTraceAtLevelTwo) {
+  JIX_TEST_IN_OWN_PROCESS();
   ::setenv("JIX_BRIDGE_DEBUG", "2", 1);  // read by the first initialisation
   const int32_t c = JIX_BML_CreateJIXProcess(nullptr, nullptr);
   ASSERT_GT(c, 0);
@@ -111,6 +116,7 @@ TEST(BmlLayer, StatementTraceAtLevelTwo) {
 }
 
 TEST(BmlLayer, ConfigurationErrorOfTheFirstInitialisation) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_BML_OPTIONS o{};
   o.flags = JIX_BML_OPT_CONTROL;
   o.control = 3;
@@ -357,6 +363,7 @@ TEST_F(BmlSession, GeneratedNamesAndTransactions) {
 }
 
 TEST(BmlLayer, ObjRefCookieAcrossSessions) {
+  JIX_TEST_IN_OWN_PROCESS();
   const int32_t in1 = JIX_BML_RegisterWrapper("C", 0, nullptr);
   const int32_t in2 = JIX_BML_RegisterWrapper("C", 0, nullptr);
   const int32_t upper = JIX_BML_RegisterWrapper("C", 1, "A");
@@ -382,6 +389,7 @@ TEST(BmlLayer, ObjRefCookieAcrossSessions) {
 }
 
 TEST(BmlLayer, SessionsShareOneCoreUntilTheLastIsReleased) {
+  JIX_TEST_IN_OWN_PROCESS();
   const int32_t a = JIX_BML_CreateJIXProcess(nullptr, nullptr);
   const int32_t b = JIX_BML_CreateJIXProcess(nullptr, nullptr);
   ASSERT_TRUE(a > 0 && b > 0) << JIX_BML_GetLastError(nullptr);
@@ -402,6 +410,7 @@ TEST(BmlLayer, SessionsShareOneCoreUntilTheLastIsReleased) {
 }
 
 TEST(BmlLayer, WrappersOutliveAReleaseOfTheLayerWithoutSessions) {
+  JIX_TEST_IN_OWN_PROCESS();
   const int32_t c = JIX_BML_CreateJIXProcess(nullptr, nullptr);
   ASSERT_GT(c, 0) << JIX_BML_GetLastError(nullptr);
   JIX_BML_Release();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bml_viz_interactive.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -205,6 +206,7 @@ class InteractiveProbe : public ::testing::Test {
 // ---- Responses ------------------------------------------------------------
 
 TEST_F(InteractiveProbe, WithoutACallbackTheQuestionsGetTheirFixedAnswers) {
+  JIX_TEST_IN_OWN_PROCESS();
   struct Case {
     uint32_t code;
     const char *answer;
@@ -222,6 +224,7 @@ TEST_F(InteractiveProbe, WithoutACallbackTheQuestionsGetTheirFixedAnswers) {
 }
 
 TEST_F(InteractiveProbe, WithACallbackTheQuestionsAreNotifiedAndNotAnswered) {
+  JIX_TEST_IN_OWN_PROCESS();
   with_callback();
   for (uint32_t code : {22u, 23u, 25u, 28u, 30u, 32u}) EXPECT_EQ(session_->Respond(code), 1);
   EXPECT_TRUE(g_sent.get().empty()) << "the client answers";
@@ -236,6 +239,7 @@ TEST_F(InteractiveProbe, WithACallbackTheQuestionsAreNotifiedAndNotAnswered) {
 }
 
 TEST_F(InteractiveProbe, PositionsAndCompileErrorsAroundTheReadyResponse) {
+  JIX_TEST_IN_OWN_PROCESS();
   with_callback();
   auto position = [&](const char *file, int32_t line, const char *routine, int32_t error) {
     std::memset(&body().debug_send, 0, sizeof body().debug_send);
@@ -283,6 +287,7 @@ TEST_F(InteractiveProbe, PositionsAndCompileErrorsAroundTheReadyResponse) {
 }
 
 TEST_F(InteractiveProbe, EndsOfTheServerAreNotified) {
+  JIX_TEST_IN_OWN_PROCESS();
   with_callback();
   std::memset(&body().ready, 0, sizeof body().ready);
   body().ready.exited = 1;
@@ -308,6 +313,7 @@ TEST_F(InteractiveProbe, EndsOfTheServerAreNotified) {
 // The wait after a phase-1 compile error ends when the printed message has
 // been delivered, when the session dies, or when the output reader ends.
 TEST_F(InteractiveProbe, TheWaitAfterAnEarlyCompileErrorEnds) {
+  JIX_TEST_IN_OWN_PROCESS();
   with_callback();
   enum class End { Delivered, Died, ReaderEnded };
   for (End how : {End::Delivered, End::Died, End::ReaderEnded}) {
@@ -337,6 +343,7 @@ TEST_F(InteractiveProbe, TheWaitAfterAnEarlyCompileErrorEnds) {
 // ---- Text lists -------------------------------------------------------------
 
 TEST_F(InteractiveProbe, IdentifierNamesAreCutAndTheNextResponseStaysInStep) {
+  JIX_TEST_IN_OWN_PROCESS();
   const std::string huge(10000, 'n');
   texts({"alpha", huge, ""});
   g_sent.getids_count = 3;
@@ -354,6 +361,7 @@ TEST_F(InteractiveProbe, IdentifierNamesAreCutAndTheNextResponseStaysInStep) {
 }
 
 TEST_F(InteractiveProbe, NamesThatStopHalfWayFailTheRequest) {
+  JIX_TEST_IN_OWN_PROCESS();
   texts({"one", "two"}, true);
   g_sent.getids_count = 5;
   int32_t count = 0;
@@ -378,6 +386,7 @@ JIX_VIZ_VARINFO var(const char *name, uint8_t dims, int64_t *pos, uint8_t flags 
 }
 
 TEST_F(InteractiveProbe, DisplayPositionsAreBoundedTexts) {
+  JIX_TEST_IN_OWN_PROCESS();
   int64_t at[8] = {3, 4};
   int64_t huge[8];
   std::fill(std::begin(huge), std::end(huge), int64_t{-1234567890123456789});
@@ -405,6 +414,7 @@ TEST_F(InteractiveProbe, DisplayPositionsAreBoundedTexts) {
 }
 
 TEST_F(InteractiveProbe, ChildrenFollowTheAllFlagAndARecordWithoutChildrenIsRefused) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_VIZ_VARINFO kids[3] = {var("K0", 0, nullptr, 1), var("K1", 0, nullptr, 0), var("K2", 0, nullptr, 2)};
   kids[0].next = &kids[1];
   kids[1].next = &kids[2];
@@ -426,6 +436,7 @@ TEST_F(InteractiveProbe, ChildrenFollowTheAllFlagAndARecordWithoutChildrenIsRefu
 }
 
 TEST_F(InteractiveProbe, StackDepthAndClipping) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_VIZ_STACK_LEVEL levels[5]{};
   for (int i = 0; i < 5; ++i) {
     levels[i].level = i + 1;
@@ -456,6 +467,7 @@ TEST_F(InteractiveProbe, StackDepthAndClipping) {
 }
 
 TEST_F(InteractiveProbe, DumpLinesAreBounded) {
+  JIX_TEST_IN_OWN_PROCESS();
   const std::string line = bml::DbgDumpLine(2, "A", nullptr, 0, 0, 2);
   EXPECT_EQ(line.rfind(">>A", 0), 0u);
   ASSERT_GT(line.size(), 36u);

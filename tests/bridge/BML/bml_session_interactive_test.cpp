@@ -17,6 +17,7 @@
 #include "bml_viz_interactive.hpp"
 #include "bml_viz_processes.hpp"
 #include "jix_bml.h"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -172,6 +173,7 @@ class Interactive : public ::testing::Test {
 // ---- Start ------------------------------------------------------------------
 
 TEST_F(Interactive, TheDefaultFoldersFindTheServerAndItsModule) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_BML_OPTIONS o{};
   o.flags = JIX_BML_OPT_CONTROL;
   o.control = 4;
@@ -191,6 +193,7 @@ TEST_F(Interactive, TheDefaultFoldersFindTheServerAndItsModule) {
 // ---- Questions without a callback -----------------------------------------
 
 TEST_F(Interactive, WithoutACallbackTheQuestionsGetTheirFixedAnswers) {
+  JIX_TEST_IN_OWN_PROCESS();
   const int32_t c = start();
   ASSERT_GT(c, 0);
   struct Case {
@@ -224,6 +227,7 @@ TEST_F(Interactive, WithoutACallbackTheQuestionsGetTheirFixedAnswers) {
 }
 
 TEST_F(Interactive, DefaultAnswersCoverTheSixQuestionsOnly) {
+  JIX_TEST_IN_OWN_PROCESS();
   CJixInteractiveAccess *iface = nullptr;
   bml::CJixVizInteractive session(&iface);
   ASSERT_EQ(iface, static_cast<CJixInteractiveAccess *>(&session));
@@ -234,6 +238,7 @@ TEST_F(Interactive, DefaultAnswersCoverTheSixQuestionsOnly) {
 // ---- Questions with a callback -----------------------------------------
 
 TEST_F(Interactive, TheCallbackAnswersTheQuestions) {
+  JIX_TEST_IN_OWN_PROCESS();
   const int32_t c = start_with_callback();
   ASSERT_GT(c, 0);
   ASSERT_EQ(run(c, "line = '' & read, line & print, '[' + line + ']'"), 0) << last_error();
@@ -253,6 +258,7 @@ TEST_F(Interactive, TheCallbackAnswersTheQuestions) {
 // ---- Commands ---------------------------------------------------------------
 
 TEST_F(Interactive, IdentifierListsThroughTheCategoryTable) {
+  JIX_TEST_IN_OWN_PROCESS();
   const int32_t c = start();
   ASSERT_GT(c, 0);
   for (int32_t bad : {6, -1}) {
@@ -288,6 +294,7 @@ TEST_F(Interactive, IdentifierListsThroughTheCategoryTable) {
 }
 
 TEST_F(Interactive, HistoryAndRecallLines) {
+  JIX_TEST_IN_OWN_PROCESS();
   const int32_t c = start();
   ASSERT_GT(c, 0);
   int32_t count = 0;
@@ -322,6 +329,7 @@ TEST_F(Interactive, HistoryAndRecallLines) {
 }
 
 TEST_F(Interactive, BreakpointRequestsAreCheckedBeforeAnythingIsSent) {
+  JIX_TEST_IN_OWN_PROCESS();
   const int32_t c = start_with_callback();
   ASSERT_GT(c, 0);
   BmlDbgBreakpoint bad_kind{"/tmp/ia_file.pro", 3, 3, 0, 0, nullptr, 0};
@@ -343,6 +351,7 @@ TEST_F(Interactive, BreakpointRequestsAreCheckedBeforeAnythingIsSent) {
 // ---- Debug objects --------------------------------------------------------
 
 TEST_F(Interactive, StackLevelsAndTheirVariables) {
+  JIX_TEST_IN_OWN_PROCESS();
   const int32_t c = start();
   ASSERT_GT(c, 0);
   void *out = nullptr;
@@ -399,6 +408,7 @@ TEST_F(Interactive, StackLevelsAndTheirVariables) {
 }
 
 TEST_F(Interactive, DepthAndClippingOfTheStack) {
+  JIX_TEST_IN_OWN_PROCESS();
   const int32_t c = start_with_callback();
   ASSERT_GT(c, 0);
   // A routine that stops at depth 5 and reports the stack from there.
@@ -421,6 +431,7 @@ TEST_F(Interactive, DepthAndClippingOfTheStack) {
 }
 
 TEST_F(Interactive, SystemAndHeapVariables) {
+  JIX_TEST_IN_OWN_PROCESS();
   const int32_t c = start();
   ASSERT_GT(c, 0);
   EXPECT_EQ(bridge().DbgGetVarInfoSysv(c, nullptr, 1), -1);
@@ -447,6 +458,7 @@ TEST_F(Interactive, SystemAndHeapVariables) {
 }
 
 TEST_F(Interactive, ValuesReadBackAreScalarsOnly) {
+  JIX_TEST_IN_OWN_PROCESS();
   const int32_t c = start();
   ASSERT_GT(c, 0);
   ASSERT_EQ(run(c, "s = 5L & a = [1, 2, 3]"), 0);
@@ -459,6 +471,7 @@ TEST_F(Interactive, ValuesReadBackAreScalarsOnly) {
 }
 
 TEST_F(Interactive, InProcessAndPlainSessionsRefuseTheInteractiveOperations) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_BML_OPTIONS o{};
   o.flags = JIX_BML_OPT_CONTROL | JIX_BML_OPT_CLIENT_DIR;
   o.control = 1;
@@ -483,6 +496,7 @@ TEST_F(Interactive, InProcessAndPlainSessionsRefuseTheInteractiveOperations) {
 namespace {
 
 TEST_F(Interactive, ExitInTheServerIsPassedToTheClient) {
+  JIX_TEST_IN_OWN_PROCESS();
   const int32_t c = start_with_callback();
   ASSERT_GT(c, 0);
   EXPECT_NE(run(c, "exit, status=3"), 0) << "the server went away under the statement";

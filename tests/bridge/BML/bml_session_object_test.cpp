@@ -7,6 +7,7 @@
 
 #include "bml.hpp"
 #include "jix_bml.h"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -46,6 +47,8 @@ class BmlObject : public ::testing::Test {
 };
 
 TEST_F(BmlObject, CreateCallAndDestroy) {
+  // The layer numbers the objects' variables from 1 in a process.
+  JIX_TEST_IN_OWN_PROCESS();
   create();
   EXPECT_STREQ(JIX_BML_GetObjVariableName(cookie_), "BML$OBJ$1");
   EXPECT_EQ(log(), "init a=3") << "the extra keywords are used only with a window";
@@ -97,6 +100,8 @@ TEST_F(BmlObject, CreateCallAndDestroy) {
 }
 
 TEST_F(BmlObject, WindowHandleAndExtraKeywords) {
+  // The layer numbers the objects' variables from 1 in a process.
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_VARIABLE a = long_value(1);
   JIX_VARIABLE *argv[] = {&a};
   int32_t argf[] = {JIX_BML_ARG_INPUT};

@@ -8,28 +8,35 @@
 
 #include "mscompal_support.hpp"
 #include "support/process_usage.hpp"
+#include "support/own_process.hpp"
 
 using namespace jix::automation;
 using namespace mscompaltest;
 
 namespace {
 
+// The layer binds the real bridge layer and starts the core once in a
+// process: each test runs in a process of its own.
 class RealLayer : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!jixtest::running_alone()) return;  // the test runs again alone
     UseBridgeLayer(JIX_TEST_LIBRARY_DIR);
     setenv("JIX_PATH", JIX_TEST_PRO_DIR, 1);
     ASSERT_EQ(JIX_MSCOMPAL_Initialize(), S_OK) << LastError(0);
     ASSERT_EQ(JIX_MSCOMPAL_RegisterWrapper(u"jixpaltest", 0, u"", &cookie_), S_OK) << LastError(0);
     ASSERT_EQ(JIX_MSCOMPAL_CreateObject(cookie_, 0, nullptr, nullptr, 0, ""), S_OK) << LastError(cookie_);
   }
-  void TearDown() override { JIX_MSCOMPAL_ReleaseWrapper(cookie_); }
+  void TearDown() override {
+    if (cookie_) JIX_MSCOMPAL_ReleaseWrapper(cookie_);
+  }
   int32_t cookie_ = 0;
 };
 
 }  // namespace
 
 TEST_F(RealLayer, StatementsAndVariablesOfTheSession) {
+  JIX_TEST_IN_OWN_PROCESS();
   VARIANT five;
   VariantInit(&five);
   five.vt = VT_I4;
@@ -51,6 +58,7 @@ TEST_F(RealLayer, StatementsAndVariablesOfTheSession) {
 
 // A failure reports its own text, never the one an earlier failure left.
 TEST_F(RealLayer, EachFailureLeavesItsOwnText) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_EQ(JIX_MSCOMPAL_ExecuteString(cookie_, u"s_of_it = {a: 1}"), S_OK) << LastError(cookie_);
   VARIANT empty, null;
   VariantInit(&empty);
@@ -97,6 +105,7 @@ TEST_F(RealLayer, EachFailureLeavesItsOwnText) {
 }
 
 TEST_F(RealLayer, AFailedCreationLeavesOneTextInTheRecordAndTheAdapter) {
+  JIX_TEST_IN_OWN_PROCESS();
   int32_t other = 0;
   ASSERT_EQ(JIX_MSCOMPAL_RegisterWrapper(u"jixpaltest_nosuchclass", 0, u"", &other), S_OK) << LastError(0);
   EXPECT_TRUE(FAILED(JIX_MSCOMPAL_CreateObject(other, 0, nullptr, nullptr, 0, "")));
@@ -109,6 +118,7 @@ TEST_F(RealLayer, AFailedCreationLeavesOneTextInTheRecordAndTheAdapter) {
 }
 
 TEST_F(RealLayer, MethodsOfTheObject) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_EQ(JIX_MSCOMPAL_CallMethod(cookie_, u"ping", 0, nullptr, nullptr, nullptr), S_OK) << LastError(cookie_);
   EXPECT_EQ(JIX_MSCOMPAL_CallMethod(cookie_, u"nosuchmethod", 0, nullptr, nullptr, nullptr), E_FAIL);
   EXPECT_NE(LastError(cookie_), "");
@@ -122,6 +132,7 @@ TEST_F(RealLayer, MethodsOfTheObject) {
 }
 
 TEST_F(RealLayer, AFailedEventSetsTheThreadsErrorInformation) {
+  JIX_TEST_IN_OWN_PROCESS();
   // The object has no OnMouseUp method.
   int32_t event[9] = {2, 10, 20, 1};
   EXPECT_EQ(JIX_MSCOMPAL_OnEvent(cookie_, event), E_UNEXPECTED);
@@ -166,6 +177,7 @@ void WhileTheCallRuns(BSTR, uint64_t) {
 }  // namespace
 
 TEST_F(RealLayer, ASecondThreadIsRefusedWhileTheFirstHoldsTheTransaction) {
+  JIX_TEST_IN_OWN_PROCESS();
   g_during.cookie = cookie_;
   ASSERT_EQ(JIX_MSCOMPAL_RegisterOutputCallback(cookie_, WhileTheCallRuns, 0), S_OK);
   ASSERT_EQ(JIX_MSCOMPAL_ExecuteString(cookie_, u"print, 'first'"), S_OK) << LastError(cookie_);
@@ -177,6 +189,7 @@ TEST_F(RealLayer, ASecondThreadIsRefusedWhileTheFirstHoldsTheTransaction) {
 }
 
 TEST_F(RealLayer, AbortFromASecondThreadEndsTheRunningCall) {
+  JIX_TEST_IN_OWN_PROCESS();
   g_during.cookie = cookie_;
   g_during.abort_now = true;
   ASSERT_EQ(JIX_MSCOMPAL_RegisterOutputCallback(cookie_, WhileTheCallRuns, 0), S_OK);
@@ -195,6 +208,7 @@ TEST_F(RealLayer, AbortFromASecondThreadEndsTheRunningCall) {
 // the result read back: the adapter's process stays flat (each write used
 // to keep the array it replaced, 8 MB a time).
 TEST_F(RealLayer, MillionDoubleSafeArraysInAndOutKeepTheMemoryFlat) {
+  JIX_TEST_IN_OWN_PROCESS();
   constexpr ULONG kCount = 1000000;
   SAFEARRAYBOUND bound{kCount, 0};
   VARIANT x;

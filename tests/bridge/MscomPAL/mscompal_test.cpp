@@ -13,6 +13,7 @@
 
 #include "mscom_pal.hpp"
 #include "mscompal_support.hpp"
+#include "support/own_process.hpp"
 
 using namespace jix::automation;
 using namespace jix::mscompal;
@@ -20,6 +21,8 @@ using namespace mscompaltest;
 
 namespace {
 
+// The adapter binds the bridge layer and counts its users once for the
+// process: each test of binding and release runs in a process of its own.
 class Adapter : public ::testing::Test {
  protected:
   void SetUp() override { log_ = UseBridgeLayer(JIX_TEST_FAKE_BML_DIR); }
@@ -73,6 +76,7 @@ class WrapperObject final : public IDispatch {
 // ---- binding and the library ------------------------------------------------------------
 
 TEST_F(Adapter, InitializeBindsAndInitialisesOnceLeavingTheWorkingDirectory) {
+  JIX_TEST_IN_OWN_PROCESS();
   char before[4096], after[4096];
   ASSERT_TRUE(getcwd(before, sizeof before));
   EXPECT_EQ(JIX_MSCOMPAL_Initialize(), S_OK);
@@ -85,6 +89,7 @@ TEST_F(Adapter, InitializeBindsAndInitialisesOnceLeavingTheWorkingDirectory) {
 }
 
 TEST_F(Adapter, ReleaseUnloadsOnceAndALaterBindingLoadsAgain) {
+  JIX_TEST_IN_OWN_PROCESS();
   // Before any binding: only the count goes down.
   EXPECT_EQ(JIX_MSCOMPAL_Release(), S_OK);
   EXPECT_EQ(Count(Log(), "Release"), 0);
@@ -96,6 +101,7 @@ TEST_F(Adapter, ReleaseUnloadsOnceAndALaterBindingLoadsAgain) {
 }
 
 TEST_F(Adapter, ASecondReleaseAfterABindingDoesNothing) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_EQ(JIX_MSCOMPAL_Initialize(), S_OK);
   EXPECT_EQ(JIX_MSCOMPAL_Release(), S_OK);
   EXPECT_EQ(Count(Log(), "Release"), 1);
@@ -106,6 +112,7 @@ TEST_F(Adapter, ASecondReleaseAfterABindingDoesNothing) {
 }
 
 TEST(AdapterBinding, ALayerWithoutOneEntryIsNotBound) {
+  JIX_TEST_IN_OWN_PROCESS();
   UseBridgeLayer(JIX_TEST_NOBIND_DIR);
   EXPECT_EQ(JIX_MSCOMPAL_Initialize(), E_FAIL);
   EXPECT_EQ(LastError(0), "GetProcAddress(libjix_bml.so) failed for: JIX_BML_AttachObject");
@@ -203,6 +210,8 @@ TEST_F(Adapter, RegistrationTracksTheNamesAndARefusalGivesTheLayersText) {
 }
 
 TEST_F(Adapter, AFailedMethodKeepsTheLayersTextOnTheWrapperAndEndsItsTransaction) {
+  // The adapter's last text is the process's: none before this test.
+  JIX_TEST_IN_OWN_PROCESS();
   const int32_t cookie = Register();
   EXPECT_EQ(JIX_MSCOMPAL_CallMethod(cookie, u"fail", 0, nullptr, nullptr, nullptr), E_FAIL);
   EXPECT_EQ(LastError(cookie), "The method failed.");
@@ -466,6 +475,8 @@ void ReleaseFromAnotherThread(BSTR, uint64_t cookie) {
 }  // namespace
 
 TEST_F(Adapter, AWrapperReleasedDuringItsOwnCallOutlivesTheCall) {
+  // The adapter's last text is the process's: none before this test.
+  JIX_TEST_IN_OWN_PROCESS();
   const int32_t cookie = Register();
   ASSERT_EQ(JIX_MSCOMPAL_CallMethod(cookie, u"fail", 0, nullptr, nullptr, nullptr), E_FAIL);
   ASSERT_EQ(JIX_MSCOMPAL_RegisterOutputCallback(cookie, ReleaseFromAnotherThread, uint64_t(cookie)), S_OK);

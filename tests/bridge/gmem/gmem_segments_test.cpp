@@ -19,6 +19,7 @@
 #include "gmem_segment.hpp"
 #include "gmem_values.hpp"
 #include "jix_gmem.h"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -245,6 +246,10 @@ TEST(GmemInitialize, LoadAndEntryPointFailures) {
   EXPECT_STREQ(JIX_GMEM_GetLastError(), "Get routine address failed on: JIX_IPCClientGetSyserrorString");
   EXPECT_FALSE(gmem::State().Initialized());
   EXPECT_EQ(JIX_GMEM_MapSegment("early", 8, 0, 0), -1) << "nothing is mapped before a successful initialisation";
+  // The library that lacked an entry is let go: the real one loads next.
+  EXPECT_EQ(initialize(JIX_TEST_LIBRARY_DIR), 0) << JIX_GMEM_GetLastError();
+  EXPECT_TRUE(gmem::State().Initialized());
+  JIX_GMEM_Release();
 }
 
 TEST_F(GmemReal, LongNamesAndNamesTheSystemRefuses) {
@@ -463,6 +468,9 @@ void make_unmarked(const std::string &segment) {
 // without a maker's mark, unless a bridge name gives the id of a process
 // that is gone.
 TEST_F(GmemReal, ALaterProcessRemovesTheSegmentsOfAKilledMaker) {
+  // A process looks for orphans once: the later one is forked from a test
+  // process that has not looked yet.
+  JIX_TEST_IN_OWN_PROCESS();
   const std::string orphan = name("orphan"), living = name("living");
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);

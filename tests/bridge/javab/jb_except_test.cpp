@@ -13,6 +13,7 @@
 #include "jb_jni.hpp"
 #include "jb_log.hpp"
 #include "jb_tempdir.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -35,6 +36,7 @@ class ExceptLog : public ::testing::Test {
 };
 
 TEST_F(ExceptLog, EachKindNamesItselfInTextAndLog) {
+  JIX_TEST_IN_OWN_PROCESS();
   struct Case {
     const char *type;
     void (*raise)();
@@ -62,6 +64,7 @@ TEST_F(ExceptLog, EachKindNamesItselfInTextAndLog) {
 }
 
 TEST_F(ExceptLog, KindsAreCaughtSeparately) {
+  JIX_TEST_IN_OWN_PROCESS();
   int jni = 0, java = 0, other = 0;
   auto classify = [&](void (*raise)()) {
     try {
@@ -83,6 +86,7 @@ TEST_F(ExceptLog, KindsAreCaughtSeparately) {
 }
 
 TEST_F(ExceptLog, FormatsItsArguments) {
+  JIX_TEST_IN_OWN_PROCESS();
   const cJBExceptJNIFailure e("%s objectID=s NULL", "getFieldID");
   EXPECT_STREQ(e.getErrorMessage(), "getFieldID objectID=s NULL");
   // An argument's own '%' is not formatted again on its way to the log.
@@ -94,6 +98,7 @@ TEST_F(ExceptLog, FormatsItsArguments) {
 }
 
 TEST_F(ExceptLog, PrintExceptionOfAnEmptyOne) {
+  JIX_TEST_IN_OWN_PROCESS();
   const cJBExcept empty;
   EXPECT_EQ(empty.getErrorMessage(), nullptr);
   empty.printException();
@@ -101,6 +106,7 @@ TEST_F(ExceptLog, PrintExceptionOfAnEmptyOne) {
 }
 
 TEST_F(ExceptLog, LongTextIsCutAt1023) {
+  JIX_TEST_IN_OWN_PROCESS();
   // 5000 characters as the format itself and as an argument: both are cut,
   // and nothing is written past the buffer (checked by the sanitizer build).
   const std::string longText(5000, 'x');

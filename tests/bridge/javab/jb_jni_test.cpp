@@ -15,6 +15,7 @@
 #include "jb_log.hpp"
 #include "jb_tempdir.hpp"
 #include "jb_testvm.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -132,6 +133,7 @@ template <class E> std::string raisedText(const std::function<void()> &f) {
 // ---- refusals that must not reach the virtual machine ----------------------
 
 TEST(JbJniRefusals, NullTargetAndMissingEnvironmentMakeNoJNICall) {
+  JIX_TEST_IN_OWN_PROCESS();
   // An environment whose every entry is empty: any JNI call would crash.
   JNINativeInterface_ empty{};
   JNIEnv_ dead{};

@@ -21,6 +21,7 @@
 #include "jb_refl.hpp"
 #include "jb_tempdir.hpp"
 #include "jb_testvm.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -112,6 +113,7 @@ std::unique_ptr<cJBProperties> config(TempTree &tree, Env &env, const std::strin
 // ---- discovery ---------------------------------------------------------------
 
 TEST(JbJvmDiscovery, SourcesInOrder) {
+  JIX_TEST_IN_OWN_PROCESS();
   TempTree t;
   std::string cfgLib = t.dir("cfg-lib");
   std::string envLib = t.file("envlib/libjvm.so");
@@ -179,6 +181,7 @@ TEST(JbJvmDiscovery, SourcesInOrder) {
 }
 
 TEST(JbJvmDiscovery, VersionAndProbe) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_STREQ(vmTypeForVersion("/opt/jdk1.3.1"), "hotspot");
   EXPECT_STREQ(vmTypeForVersion("/opt/j2sdk1.4.2"), "client");
   EXPECT_EQ(vmTypeForVersion("/usr/lib/jvm/java-17-openjdk-amd64"), nullptr);
@@ -189,6 +192,7 @@ TEST(JbJvmDiscovery, VersionAndProbe) {
 // ---- class path and options ----------------------------------------------------
 
 TEST(JbJvmClassPath, BridgeJarsThenUserPath) {
+  JIX_TEST_IN_OWN_PROCESS();
   openTestLog();
   TempTree t;
   const std::string bridge = "/inst/resource/bridges/import/java";
@@ -249,6 +253,7 @@ int countPrefix(const std::vector<std::string> &opts, const std::string &prefix)
 }
 
 TEST(JbJvmOptions, MergingAndOrder) {
+  JIX_TEST_IN_OWN_PROCESS();
   TempTree t;
   const std::string cp = "-Djava.class.path=/inst/resource/bridges/import/java/jixjavab.jar:";
 
@@ -294,6 +299,7 @@ TEST(JbJvmOptions, MergingAndOrder) {
 }
 
 TEST(JbJvmConfig, SettersKeepCopies) {
+  JIX_TEST_IN_OWN_PROCESS();
   cJBJVMConfig c(nullptr);
   EXPECT_EQ(c.libLocation(), nullptr);
   std::string text = "/a";
@@ -317,6 +323,7 @@ jint print(const char *format, ...) {
 }
 
 TEST(JbJvmHooks, OutputFilterSwallowsLineAndOneNewline) {
+  JIX_TEST_IN_OWN_PROCESS();
   openTestLog();
   TempTree t;
   Env env;
@@ -354,6 +361,7 @@ bool sameDisposition(const struct sigaction &a, const struct sigaction &b) {
 void onSigint(int) {}
 
 TEST(JbJvmStart, StartKeepsSigintAndRestartReattaches) {
+  JIX_TEST_IN_OWN_PROCESS();
   openTestLog();
   struct sigaction mine {};
   mine.sa_handler = onSigint;
@@ -390,6 +398,7 @@ TEST(JbJvmStart, StartKeepsSigintAndRestartReattaches) {
 }
 
 TEST(JbJvmStart, DestroyedMachineCannotRestart) {
+  JIX_TEST_IN_OWN_PROCESS();
   if (::testing::UnitTest::GetInstance()->test_to_run_count() != 1)
     GTEST_SKIP() << "destroys the process's virtual machine: run it on its own (as ctest does)";
   openTestLog();
@@ -416,6 +425,7 @@ TEST(JbJvmStart, DestroyedMachineCannotRestart) {
 }
 
 TEST(JbJvmStart, ChecksReportMissingFiles) {
+  JIX_TEST_IN_OWN_PROCESS();
   openTestLog();
   TempTree t;
   std::string lib = t.dir("lib");
@@ -447,6 +457,7 @@ TEST(JbJvmStart, ChecksReportMissingFiles) {
 // ---- borrowing -------------------------------------------------------------------
 
 TEST(JbJvmBorrow, DevelopmentEnvironmentMachine) {
+  JIX_TEST_IN_OWN_PROCESS();
   openTestLog();
   TempTree t;
   Env env;

@@ -11,6 +11,7 @@
 
 #include "jb_log.hpp"
 #include "jb_tempdir.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -46,6 +47,7 @@ void PrintTo(const ThresholdCase &c, std::ostream *os) { *os << "threshold " << 
 class LogThreshold : public ::testing::TestWithParam<ThresholdCase> {};
 
 TEST_P(LogThreshold, AdmitsLevelsAtOrAboveTheThreshold) {
+  JIX_TEST_IN_OWN_PROCESS();
   const jbtest::TempDir tmp("jb_log_");
   const std::string &dir = tmp.path();
   const std::string path = dir + "/log.txt";
@@ -69,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, LogThreshold,
                                            ThresholdCase{11, ""}));
 
 TEST(LogWrite, DropsMessagesBeforeOpen) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_EQ(cJBLog::instance(), nullptr);
   logSevere("before %d\n", 1);  // must be a harmless no-op
   const jbtest::TempDir tmp("jb_log_");
@@ -80,6 +83,7 @@ TEST(LogWrite, DropsMessagesBeforeOpen) {
 }
 
 TEST(LogWrite, UnopenableFileLeavesTheLogSilent) {
+  JIX_TEST_IN_OWN_PROCESS();
   const jbtest::TempDir tmp("jb_log_");
   const std::string &dir = tmp.path();
   const std::string path = dir + "/missing/log.txt";
@@ -92,6 +96,7 @@ TEST(LogWrite, UnopenableFileLeavesTheLogSilent) {
 }
 
 TEST(LogWrite, CutsLongMessagesAt1024) {
+  JIX_TEST_IN_OWN_PROCESS();
   const jbtest::TempDir tmp("jb_log_");
   const std::string &dir = tmp.path();
   const std::string path = dir + "/log.txt";
@@ -103,6 +108,7 @@ TEST(LogWrite, CutsLongMessagesAt1024) {
 }
 
 TEST(LogWrite, FormatCharactersInsideArgumentsReachTheFile) {
+  JIX_TEST_IN_OWN_PROCESS();
   const jbtest::TempDir tmp("jb_log_");
   const std::string &dir = tmp.path();
   const std::string path = dir + "/log.txt";
@@ -112,6 +118,7 @@ TEST(LogWrite, FormatCharactersInsideArgumentsReachTheFile) {
 }
 
 TEST(LogWrite, SwitchOffSuppressesLines) {
+  JIX_TEST_IN_OWN_PROCESS();
   const jbtest::TempDir tmp("jb_log_");
   const std::string &dir = tmp.path();
   const std::string path = dir + "/log.txt";
@@ -124,6 +131,7 @@ TEST(LogWrite, SwitchOffSuppressesLines) {
 }
 
 TEST(LogOpen, SecondOpenReturnsTheFirstLogAndMakesNoFile) {
+  JIX_TEST_IN_OWN_PROCESS();
   const jbtest::TempDir tmp("jb_log_");
   const std::string &dir = tmp.path();
   const std::string first = dir + "/first.txt";
@@ -140,6 +148,7 @@ TEST(LogOpen, SecondOpenReturnsTheFirstLogAndMakesNoFile) {
 // The log's name is predictable and its directory shared: a planted link
 // must not redirect the bridge's lines into another file.
 TEST(LogOpen, DoesNotFollowAPlantedSymbolicLink) {
+  JIX_TEST_IN_OWN_PROCESS();
   const jbtest::TempDir tmp("jb_log_");
   const std::string &dir = tmp.path();
   const std::string victim = dir + "/victim.txt";
@@ -153,6 +162,7 @@ TEST(LogOpen, DoesNotFollowAPlantedSymbolicLink) {
 }
 
 TEST(LogOpen, FileIsPrivateAndTruncated) {
+  JIX_TEST_IN_OWN_PROCESS();
   const jbtest::TempDir tmp("jb_log_");
   const std::string &dir = tmp.path();
   const std::string path = dir + "/log.txt";
@@ -167,6 +177,7 @@ TEST(LogOpen, FileIsPrivateAndTruncated) {
 }
 
 TEST(LogOpen, NewFileHasMode0600) {
+  JIX_TEST_IN_OWN_PROCESS();
   const jbtest::TempDir tmp("jb_log_");
   const std::string &dir = tmp.path();
   const std::string path = dir + "/log.txt";
@@ -179,6 +190,7 @@ TEST(LogOpen, NewFileHasMode0600) {
 }
 
 TEST(LogLevels, NamesAndValues) {
+  JIX_TEST_IN_OWN_PROCESS();
   struct Case {
     int level;
     const char *name;

@@ -14,6 +14,7 @@
 #include "jb_log.hpp"
 #include "jb_properties.hpp"
 #include "jb_tempdir.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -103,12 +104,14 @@ INSTANTIATE_TEST_SUITE_P(Lines, ConfigLookup, ::testing::ValuesIn(kLookupCases),
 // Any key is a prefix of its line; the value starts after blanks, tabs and
 // '=' only.
 TEST_F(NamedConfig, UnknownKeyIsMatchedAsAPrefix) {
+  JIX_TEST_IN_OWN_PROCESS();
   writeFile(m_path, "Something else\n");
   cJBProperties props(nullptr);
   EXPECT_EQ(value(props, "Something"), std::optional<std::string>("else"));
 }
 
 TEST_F(NamedConfig, NullKeyAndLogLocationWithoutTmpdir) {
+  JIX_TEST_IN_OWN_PROCESS();
   ::unsetenv("TMPDIR");
   writeFile(m_path, "");
   cJBProperties props(nullptr);
@@ -117,6 +120,7 @@ TEST_F(NamedConfig, NullKeyAndLogLocationWithoutTmpdir) {
 }
 
 TEST_F(NamedConfig, OnlyTheFirst200LinesAreKept) {
+  JIX_TEST_IN_OWN_PROCESS();
   std::string text;
   for (int i = 1; i <= 199; i++) text += "Filler" + std::to_string(i) + " x\n";
   text += "# comments do not count\n\n";
@@ -130,6 +134,7 @@ TEST_F(NamedConfig, OnlyTheFirst200LinesAreKept) {
 }
 
 TEST_F(NamedConfig, MissingFileIsCreatedEmptyWithoutWarning) {
+  JIX_TEST_IN_OWN_PROCESS();
   const std::string logPath = m_tmp.path() + "/log.txt";
   cJBLog::open(logPath.c_str(), cJBLog::FINER);
   cJBProperties props(nullptr);
@@ -143,6 +148,7 @@ TEST_F(NamedConfig, MissingFileIsCreatedEmptyWithoutWarning) {
 }
 
 TEST_F(NamedConfig, MissingDirectoryIsWarnedWithThePath) {
+  JIX_TEST_IN_OWN_PROCESS();
   const std::string logPath = m_tmp.path() + "/log.txt";
   cJBLog::open(logPath.c_str(), cJBLog::FINER);
   const std::string missing = m_tmp.path() + "/no/such/dir/jixjavabrc";
@@ -155,6 +161,7 @@ TEST_F(NamedConfig, MissingDirectoryIsWarnedWithThePath) {
 }
 
 TEST_F(NamedConfig, LoadFileAppendsSoTheFirstOccurrenceWins) {
+  JIX_TEST_IN_OWN_PROCESS();
   writeFile(m_path, "Bridge Logging FINE\n");
   cJBProperties props(nullptr);
   writeFile(m_path, "Bridge Logging SEVERE\nJava Logging ALL\n");
@@ -186,6 +193,7 @@ class SearchedConfig : public ::testing::Test {
 };
 
 TEST_F(SearchedConfig, HomeBeatsInstallationBeatsCurrentDirectory) {
+  JIX_TEST_IN_OWN_PROCESS();
   writeFile(m_home + "/jixjavabrc", "Bridge Logging FINE\n");
   writeFile(m_bridgeFile, "Bridge Logging SEVERE\n");
   writeFile(m_cwd + "/jixjavabrc", "Bridge Logging CONFIG\n");
@@ -208,6 +216,7 @@ TEST_F(SearchedConfig, HomeBeatsInstallationBeatsCurrentDirectory) {
 }
 
 TEST_F(SearchedConfig, NothingFoundIsWarnedWithTheSearchPath) {
+  JIX_TEST_IN_OWN_PROCESS();
   const std::string logPath = m_cwd + "/log.txt";
   cJBLog::open(logPath.c_str(), cJBLog::WARNING);
   cJBProperties props(m_install.c_str());

@@ -18,6 +18,7 @@
 #include "jb_jni.hpp"
 #include "jb_session.hpp"
 #include "jb_tempdir.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -78,6 +79,7 @@ class ExportsTest : public ::testing::Test {
 // ---- states and the last error -------------------------------------------------
 
 TEST_F(ExportsTest, StatesOfARunningSession) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_EQ(JIX_JBIsBridgeRunning(), JIX_JB_STATE_STOPPED);  // no session yet
   EXPECT_STREQ(JIX_JBgetLastSessionError(), "");
   ASSERT_NO_FATAL_FAILURE(start());
@@ -91,6 +93,7 @@ TEST_F(ExportsTest, StatesOfARunningSession) {
 }
 
 TEST_F(ExportsTest, FailedStartIsFinal) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(configure("", false));
   // a machine library that cannot be loaded
   ASSERT_EQ(mkdir((dir.path() + "/nowhere").c_str(), 0700), 0);
@@ -117,6 +120,7 @@ TEST_F(ExportsTest, FailedStartIsFinal) {
 // ---- calls --------------------------------------------------------------------
 
 TEST_F(ExportsTest, ThrowingMethodSetsTheSessionThrowable) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(start());
   JIX_JB_HANDLE obj = newCalls();
   ASSERT_NE(obj, nullptr);
@@ -134,6 +138,7 @@ TEST_F(ExportsTest, ThrowingMethodSetsTheSessionThrowable) {
 }
 
 TEST_F(ExportsTest, UnknownMethodMakesNoJavaCall) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(start());
   JIX_JB_HANDLE obj = newCalls();
   ASSERT_NE(obj, nullptr);
@@ -151,6 +156,7 @@ TEST_F(ExportsTest, UnknownMethodMakesNoJavaCall) {
 }
 
 TEST_F(ExportsTest, MissingConstructorGivesJavaExceptionAndNoProxy) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(start());
   JIX_JB_HANDLE h = reinterpret_cast<JIX_JB_HANDLE>(1);
   jvalue arg{};
@@ -163,6 +169,7 @@ TEST_F(ExportsTest, MissingConstructorGivesJavaExceptionAndNoProxy) {
 // ---- texts and signatures --------------------------------------------------------
 
 TEST_F(ExportsTest, ClassNamesAndSignatures) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(start());
   jstring s = JIX_JBCreateJNIString("abc");
   ASSERT_NE(s, nullptr);
@@ -191,6 +198,7 @@ TEST_F(ExportsTest, ClassNamesAndSignatures) {
 }
 
 TEST_F(ExportsTest, FieldQueriesBoundTheirBuffers) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(start());
   JIX_JB_HANDLE cls = nullptr;
   ASSERT_EQ(JIX_JBCreateJavaStatic("jbproxy/Calls", &cls), 0);
@@ -206,6 +214,7 @@ TEST_F(ExportsTest, FieldQueriesBoundTheirBuffers) {
 // ---- boolean arrays ------------------------------------------------------------------
 
 TEST_F(ExportsTest, BooleanArraysFollowTheLanguageTruthRule) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(start());
   JNIEnv *env = cJBJNI::m_hJNI;
   ASSERT_NE(env, nullptr);
@@ -241,6 +250,7 @@ TEST_F(ExportsTest, BooleanArraysFollowTheLanguageTruthRule) {
 // ---- arrays through the interface ---------------------------------------------------
 
 TEST_F(ExportsTest, IntArrayRoundTripAndRankLimit) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(start());
   const int32_t data[6] = {1, 2, 3, 4, 5, 6};
   const int64_t dims[2] = {2, 3};
@@ -266,6 +276,7 @@ TEST_F(ExportsTest, IntArrayRoundTripAndRankLimit) {
 // ---- null arguments ----------------------------------------------------------------------
 
 TEST_F(ExportsTest, NullHandlesAndTexts) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(start());
   JIX_JBDestroyJavaObject(nullptr);
   JIX_JBDeleteCharBuffer(nullptr);
@@ -295,6 +306,7 @@ TEST_F(ExportsTest, NullHandlesAndTexts) {
 // ---- the calling thread and the trace --------------------------------------------------
 
 TEST_F(ExportsTest, OtherThreadsAreRefused) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(start());
   JIX_JB_HANDLE obj = newCalls();
   ASSERT_NE(obj, nullptr);
@@ -315,6 +327,7 @@ TEST_F(ExportsTest, OtherThreadsAreRefused) {
 }
 
 TEST_F(ExportsTest, FineLogHasEntryAndExitLines) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(start());
   JIX_JB_HANDLE obj = newCalls();
   jvalue r{};

@@ -18,6 +18,7 @@
 #include "jb_log.hpp"
 #include "jb_proxy.hpp"
 #include "jb_tempdir.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -63,6 +64,7 @@ struct LogCase {
 class SessionLog : public SessionTest, public ::testing::WithParamInterface<LogCase> {};
 
 TEST_P(SessionLog, LevelDecidesWhatIsWritten) {
+  JIX_TEST_IN_OWN_PROCESS();
   const LogCase &c = GetParam();
   ASSERT_NO_FATAL_FAILURE(configure(c.line));
   cJBSession *s = cJBSession::create(nullptr, collect);
@@ -89,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, SessionLog,
                          [](const ::testing::TestParamInfo<LogCase> &i) { return std::string(i.param.name); });
 
 TEST(JbSessionDate, BuildDateHasSingleBlanks) {
+  JIX_TEST_IN_OWN_PROCESS();
   std::string d = cJBSession::buildDate();
   EXPECT_EQ(d.find("  "), std::string::npos) << d;
   ASSERT_GE(d.size(), 10u);
@@ -99,6 +102,7 @@ TEST(JbSessionDate, BuildDateHasSingleBlanks) {
 // ---- states ------------------------------------------------------------------------
 
 TEST_F(SessionTest, StartShutdownAndRestart) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(configure("Restart Bridge=True\nBridge Logging=FINE\n"));
   cJBSession *s = cJBSession::create(JB_TEST_BUILD_DIR, collect);
   EXPECT_TRUE(s->restartFlag());
@@ -126,6 +130,7 @@ TEST_F(SessionTest, StartShutdownAndRestart) {
 }
 
 TEST_F(SessionTest, JavaLogRecordsTheVersion) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(configure("Java Logging=on\n"));
   cJBSession *s = cJBSession::create(JB_TEST_BUILD_DIR, collect);
   ASSERT_EQ(s->startBridge(), cJBSession::RUNNING);
@@ -139,6 +144,7 @@ TEST_F(SessionTest, JavaLogRecordsTheVersion) {
 }
 
 TEST_F(SessionTest, WithoutRestartTheResetKeepsTheBridge) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(configure("Restart Bridge=yes\n"));
   cJBSession *s = cJBSession::create(JB_TEST_BUILD_DIR, collect);
   EXPECT_FALSE(s->restartFlag());
@@ -148,6 +154,7 @@ TEST_F(SessionTest, WithoutRestartTheResetKeepsTheBridge) {
 }
 
 TEST_F(SessionTest, FailedStartIsNotRetried) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(configure(""));
   // a configuration whose machine library does not exist
   std::string cfg = dir.path() + "/jixjavabrc";
@@ -159,6 +166,7 @@ TEST_F(SessionTest, FailedStartIsNotRetried) {
 }
 
 TEST_F(SessionTest, JavaExceptionReachesTheSessionObject) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(configure(""));
   cJBSession *s = cJBSession::create(JB_TEST_BUILD_DIR, collect);
   ASSERT_EQ(s->startBridge(), cJBSession::RUNNING);
@@ -187,6 +195,7 @@ TEST_F(SessionTest, JavaExceptionReachesTheSessionObject) {
 }
 
 TEST_F(SessionTest, LastErrorIsACopy) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(configure(""));
   cJBSession *s = cJBSession::create(nullptr, nullptr);
   EXPECT_EQ(s->getLastError(), nullptr);
@@ -199,6 +208,7 @@ TEST_F(SessionTest, LastErrorIsACopy) {
 // ---- output ------------------------------------------------------------------------
 
 TEST_F(SessionTest, NativePrintDropsLoneLineEnds) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(configure(""));
   cJBSession *s = cJBSession::create(JB_TEST_BUILD_DIR, collect);
   ASSERT_EQ(s->startBridge(), cJBSession::RUNNING);
@@ -216,6 +226,7 @@ TEST_F(SessionTest, NativePrintDropsLoneLineEnds) {
 // ---- exit --------------------------------------------------------------------------
 
 TEST_F(SessionTest, HardExitStrategyAborts) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(configure("Exit Strategy=hArD\n"));
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -228,6 +239,7 @@ TEST_F(SessionTest, HardExitStrategyAborts) {
 }
 
 TEST_F(SessionTest, NoShutdownLeavesTheMachineRunning) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(configure("Exit Strategy=NOSHUTDOWN\n"));
   cJBSession *s = cJBSession::create(JB_TEST_BUILD_DIR, collect);
   ASSERT_EQ(s->startBridge(), cJBSession::RUNNING);
@@ -238,6 +250,7 @@ TEST_F(SessionTest, NoShutdownLeavesTheMachineRunning) {
 }
 
 TEST_F(SessionTest, DefaultExitShutsDownAndDestroys) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_NO_FATAL_FAILURE(configure(""));
   cJBSession *s = cJBSession::create(JB_TEST_BUILD_DIR, collect);
   ASSERT_EQ(s->startBridge(), cJBSession::RUNNING);

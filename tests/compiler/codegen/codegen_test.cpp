@@ -8,8 +8,14 @@
 #include <vector>
 
 #include "compiler/compile_harness.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+// The compilations put a standard error unit of their own behind unit -2
+// (compile_harness.hpp): the suite runs in a process of its own when the
+// program runs whole, and the others keep the unit start-up made.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Codegen);
+
 using jixtest::Compilation;
 using jixtest::Mode;
 
@@ -130,6 +136,9 @@ TEST(Codegen, ConstantsAndOperators) {
 }
 
 TEST(Codegen, ReferencesAndSubscripts) {
+  // The listings are the bare compiler's: a system variable of the started
+  // core (!X) would be compiled resolved.
+  JIX_TEST_IN_OWN_PROCESS();
   const Case cases[] = {
       {"a[i] = v",
        "0 LINE line 0\n"
@@ -206,6 +215,9 @@ TEST(Codegen, ReferencesAndSubscripts) {
 }
 
 TEST(Codegen, Increments) {
+  // The listings are the bare compiler's: a system variable of the started
+  // core (!X) would be compiled resolved.
+  JIX_TEST_IN_OWN_PROCESS();
   const Case cases[] = {
       {"x++",
        "0 LINE line 0\n"
@@ -681,6 +693,9 @@ TEST(Codegen, ParametersPositionalFirstThenKeywordsByName) {
 }
 
 TEST(Codegen, CompileErrorsWithTheirCaret) {
+  // The listings are the bare compiler's: a system variable of the started
+  // core (!X) would be compiled resolved.
+  JIX_TEST_IN_OWN_PROCESS();
   struct Err {
     const char *source;
     Mode mode;

@@ -88,9 +88,12 @@ TEST(Symbols, SeparateDataSegmentDoubles) {
   PROBLK *m = JIX_MainProgram();
   JIX_RoutineReset(m);
   int32_t before = m->data_size;
+  // The code segment keeps the size an earlier main program grew it to.
+  const int32_t code_before = m->code_size;
+  EXPECT_GE(code_before, kMainSegment);
   for (int i = 0; i <= before / 24; ++i) JIX_RoutineLookupVariable(ident("MV" + std::to_string(i)), m, 1, 1);
   EXPECT_EQ(m->data_size, 2 * before);
-  EXPECT_EQ(m->code_size, kMainSegment);
+  EXPECT_EQ(m->code_size, code_before);
   EXPECT_NE(JIX_RoutineLookupVariable(ident("MV0"), m, 0, 1), 0u);
   JIX_RoutineReset(m);
 }

@@ -13,17 +13,20 @@
 #include "compiler/devtools/rbuf.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
 std::vector<std::string> g_out;
 void capture(int, char *buf, int n) { g_out.emplace_back(buf, static_cast<size_t>(n)); }
 
-// Each test runs in its own process: the buffer is made afresh with the size
-// given through the environment, and the history lives under a private home.
+// Each test runs in a process of its own: the buffer is made afresh with the
+// size given through the environment, and the history lives under a private
+// home.
 class RecallBuffer : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!jixtest::running_alone()) return;  // the test runs again alone
     // A new folder every time: a folder left by an earlier run could hold a
     // history that the buffer would load.
     std::string pattern = ::testing::TempDir() + "jix_rbuf_home_XXXXXX";
@@ -33,7 +36,9 @@ class RecallBuffer : public ::testing::Test {
     setenv("JIX_RBUF_SIZE", "3", 1);
     JIX_ToutPush(capture);
   }
-  void TearDown() override { std::filesystem::remove_all(home_); }
+  void TearDown() override {
+    if (!home_.empty()) std::filesystem::remove_all(home_);
+  }
   std::string history() const { return home_ + "/.jix/rbuf/history"; }
   static std::string text(const JIX_STRING *s) { return s ? std::string(s->s) : std::string("<null>"); }
   static void add(std::initializer_list<const char *> cmds) {
@@ -43,6 +48,7 @@ class RecallBuffer : public ::testing::Test {
 };
 
 TEST_F(RecallBuffer, StoresCommandsOnceAndWithoutPrompt) {
+  JIX_TEST_IN_OWN_PROCESS();
   struct Case {
     const char *command;
     int stored;
@@ -62,6 +68,7 @@ TEST_F(RecallBuffer, StoresCommandsOnceAndWithoutPrompt) {
 }
 
 TEST_F(RecallBuffer, SteppingWalksTheRingAndStopsAtTheOldest) {
+  JIX_TEST_IN_OWN_PROCESS();
   add({"a", "b", "c", "d"});
   JIX_RbufReset();
   EXPECT_EQ(text(JIX_RbufRecall(-1)), "d");
@@ -79,6 +86,7 @@ TEST_F(RecallBuffer, SteppingWalksTheRingAndStopsAtTheOldest) {
 }
 
 TEST_F(RecallBuffer, SteppingStopsAtAnEmptySlot) {
+  JIX_TEST_IN_OWN_PROCESS();
   add({"only"});
   JIX_RbufReset();
   EXPECT_EQ(text(JIX_RbufRecall(-1)), "only");
@@ -87,6 +95,7 @@ TEST_F(RecallBuffer, SteppingStopsAtAnEmptySlot) {
 }
 
 TEST_F(RecallBuffer, TimeStampIsStoredHidden) {
+  JIX_TEST_IN_OWN_PROCESS();
   add({"x = 1"});
   JIX_STRING *s = JIX_RbufFind(0, "1");
   ASSERT_NE(s, nullptr);
@@ -102,6 +111,7 @@ TEST_F(RecallBuffer, TimeStampIsStoredHidden) {
 }
 
 TEST_F(RecallBuffer, FindByTextAndByNumber) {
+  JIX_TEST_IN_OWN_PROCESS();
   add({"alpha = 1", "beta = 2", "gamma = 3"});
   EXPECT_EQ(text(JIX_RbufFind(1, "a = ")), "gamma = 3");
   EXPECT_EQ(text(JIX_RbufFind(1, "alp")), "alpha = 1");
@@ -121,6 +131,7 @@ TEST_F(RecallBuffer, FindByTextAndByNumber) {
 }
 
 TEST_F(RecallBuffer, ResizeKeepsTheNewestCommands) {
+  JIX_TEST_IN_OWN_PROCESS();
   add({"a", "b", "c"});
   ASSERT_TRUE(jix::rbuf_resize(2));
   EXPECT_EQ(JIX_RbufGetState()->size, 2);
@@ -135,6 +146,7 @@ TEST_F(RecallBuffer, ResizeKeepsTheNewestCommands) {
 }
 
 TEST_F(RecallBuffer, RecallCommandsListsNewestFirstPaddedWithEmptyStrings) {
+  JIX_TEST_IN_OWN_PROCESS();
   auto run = [](bool timestamp) {
     jixtest::Call call("RECALL_COMMANDS");
     if (timestamp) call.kw("TIMESTAMP", call.own(JIX_GettmpInt(1)));
@@ -154,6 +166,7 @@ TEST_F(RecallBuffer, RecallCommandsListsNewestFirstPaddedWithEmptyStrings) {
 }
 
 TEST_F(RecallBuffer, HelpListing) {
+  JIX_TEST_IN_OWN_PROCESS();
   add({"a", "b"});
   g_out.clear();
   JIX_RbufList(0);
@@ -161,6 +174,7 @@ TEST_F(RecallBuffer, HelpListing) {
 }
 
 TEST_F(RecallBuffer, HistoryIsWrittenAtExitNewestFirst) {
+  JIX_TEST_IN_OWN_PROCESS();
   add({"first", "second"});
   JIX_ExitRunHandlers();
   std::ifstream in(history());
@@ -176,6 +190,7 @@ TEST_F(RecallBuffer, HistoryIsWrittenAtExitNewestFirst) {
 }
 
 TEST_F(RecallBuffer, HistoryIsLoadedOnFirstUse) {
+  JIX_TEST_IN_OWN_PROCESS();
   ::mkdir((home_ + "/.jix").c_str(), 0755);
   ::mkdir((home_ + "/.jix/rbuf").c_str(), 0755);
   std::ofstream(history()) << "newest <!-- 01-Jan-2024 10:00:00.00 -->\nolder\noldest\ndropped\n";
@@ -188,6 +203,7 @@ TEST_F(RecallBuffer, HistoryIsLoadedOnFirstUse) {
 }
 
 TEST_F(RecallBuffer, ClearedBufferDeletesTheHistoryAtExit) {
+  JIX_TEST_IN_OWN_PROCESS();
   add({"a"});
   jix::rbuf_save_history();
   ASSERT_EQ(::access(history().c_str(), F_OK), 0);
@@ -198,6 +214,7 @@ TEST_F(RecallBuffer, ClearedBufferDeletesTheHistoryAtExit) {
 }
 
 TEST_F(RecallBuffer, CommandAfterClearingWritesTheHistoryAgain) {
+  JIX_TEST_IN_OWN_PROCESS();
   add({"a"});
   JIX_RbufClear();
   add({"b"});

@@ -18,6 +18,7 @@
 #include "files/streams/lun.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -44,9 +45,14 @@ int fake_host(int continuation, int flags) {
   return r.answer;
 }
 
+// The line tests run in a process of their own: the recall buffer is made at
+// the first line a test finishes.
 class LineInput : public ::testing::Test {
  protected:
   void SetUp() override {
+    g_calls.clear();
+    g_reads.clear();
+    g_out.clear();
     dir_ = ::testing::TempDir() + "jix_rline_" + std::to_string(getpid());
     ::mkdir(dir_.c_str(), 0755);
     setenv("HOME", dir_.c_str(), 1);
@@ -55,6 +61,7 @@ class LineInput : public ::testing::Test {
     JIX_FileInitStdUnits();
     JIX_SysvarInitAll();
   }
+  void TearDown() override { JIX_ToutPop(); }
   static std::string read(char *buf, int size, const char *prompt = "JIX> ", int flags = 0) {
     char *r = JIX_RlineInternal(buf, size, nullptr, prompt, flags);
     return r ? std::string(r) : std::string("<null>");
@@ -75,6 +82,7 @@ class LineInput : public ::testing::Test {
 };
 
 TEST_F(LineInput, HostLineIsReturnedAndFinishedByTheNextRead) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_UicbRegRlineFromKbrd(fake_host);
   g_reads = {{1, "a = 1"}, {1, "b = 2"}};
   char buf[64];
@@ -92,6 +100,7 @@ TEST_F(LineInput, HostLineIsReturnedAndFinishedByTheNextRead) {
 }
 
 TEST_F(LineInput, EventRequestContinuesTheSameLine) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_UicbRegRlineFromKbrd(fake_host);
   g_reads = {{2, "par"}, {1, "tial"}};
   char buf[64];
@@ -105,6 +114,7 @@ TEST_F(LineInput, EventRequestContinuesTheSameLine) {
 }
 
 TEST_F(LineInput, LinesKeptOutOfTheRecallBuffer) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_UicbRegRlineFromKbrd(fake_host);
   struct Case {
     const char *text;
@@ -122,6 +132,7 @@ TEST_F(LineInput, LinesKeptOutOfTheRecallBuffer) {
 }
 
 TEST_F(LineInput, LineIsCutToTheCallersCapacity) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_UicbRegRlineFromKbrd(fake_host);
   g_reads = {{1, "abcdefgh"}};
   char buf[5];
@@ -136,6 +147,7 @@ TEST_F(LineInput, LineIsCutToTheCallersCapacity) {
 }
 
 TEST_F(LineInput, WithoutAHostLinesComeFromStandardInput) {
+  JIX_TEST_IN_OWN_PROCESS();
   std::string in = dir_ + "/stdin.txt";
   std::ofstream(in) << "x = 1\r\n" << std::string(40, 'y') << "\nlast";
   ASSERT_NE(std::freopen(in.c_str(), "r", stdin), nullptr);
@@ -149,6 +161,7 @@ TEST_F(LineInput, WithoutAHostLinesComeFromStandardInput) {
 }
 
 TEST_F(LineInput, RlineReadsFromALogicalUnit) {
+  JIX_TEST_IN_OWN_PROCESS();
   std::string path = dir_ + "/lines.txt";
   std::ofstream(path) << "one\ntwo\n";
   int unit = JIX_FileOpenUnitBasic(JIX_FILE_UNIT_NONE, path.c_str(), JIX_FILE_ACCESS_R, 0, MSG_LONGJMP, nullptr);
@@ -159,7 +172,10 @@ TEST_F(LineInput, RlineReadsFromALogicalUnit) {
   EXPECT_NE(jixtest::raised_code([&] { JIX_Rline(buf, sizeof buf, JIX_FILE_UNIT_NONE, buf, 0, nullptr, 0); }), 0);
 }
 
-TEST_F(LineInput, StdinOptionsNeedAPendingTypedLine) { EXPECT_EQ(JIX_RlineSetStdinOptions(1), 0); }
+TEST_F(LineInput, StdinOptionsNeedAPendingTypedLine) {
+  JIX_TEST_IN_OWN_PROCESS();
+  EXPECT_EQ(JIX_RlineSetStdinOptions(1), 0);
+}
 
 // ---- Journal ----
 

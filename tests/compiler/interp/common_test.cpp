@@ -43,7 +43,11 @@ struct Fixture : ::testing::Test {
   void TearDown() override {
     codegen_end();
     program_def_free(compiling);
+    // As a session reset does: the blocks, then the routines that bound
+    // them (a routine kept would name a freed block, which a later block
+    // can take the place of).
     JIX_CommonBlockFreeAll();
+    JIX_UserRoutinesFreeAll();
   }
 };
 

@@ -62,6 +62,19 @@ TEST_F(Executive, CommandLines) {
   EXPECT_EQ(run("print, .5 * 2"), "      1.00000\n");
 }
 
+// What compiling a file left in the floating-point status (a literal below
+// the smallest double) is reported after the command that compiled it, and
+// the next statement reports nothing of it.
+TEST_F(Executive, ACompiledFilesMathErrorIsReportedWithTheCommand) {
+  const std::string path = ::testing::TempDir() + "exec_fpe_" + std::to_string(getpid()) + ".pro";
+  std::ofstream(path) << "pro exec_fpe_tiny\n  x = 1d-320\nend\n";
+  const std::string compiled = run((".compile " + path).c_str());
+  EXPECT_NE(compiled.find("Compiled module: EXEC_FPE_TINY."), std::string::npos) << compiled;
+  EXPECT_NE(compiled.find("Program caused arithmetic error: Floating underflow"), std::string::npos) << compiled;
+  EXPECT_EQ(run("print, 1"), "       1\n");
+  std::remove(path.c_str());
+}
+
 // The '?' line keeps the user's text one string constant, quotes and all:
 // the help routine is reached (whatever it answers), no syntax error.
 TEST_F(Executive, HelpLineQuotesItsText) {

@@ -19,10 +19,22 @@
 #include "runtime/structs/structref.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/messages/unwind.hpp"
+#include "support/own_process.hpp"
 
 using namespace jix;
 
 namespace {
+
+// The compilations put a standard error unit of their own behind unit -2
+// (compile_harness.hpp): the suites run in processes of their own when the
+// program runs whole, and the others keep the unit start-up made.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Interp);
+JIX_TEST_SUITE_IN_OWN_PROCESS(InterpDeref);
+JIX_TEST_SUITE_IN_OWN_PROCESS(InterpIndexRef);
+JIX_TEST_SUITE_IN_OWN_PROCESS(InterpRange);
+JIX_TEST_SUITE_IN_OWN_PROCESS(InterpSource);
+JIX_TEST_SUITE_IN_OWN_PROCESS(InterpStruct);
+JIX_TEST_SUITE_IN_OWN_PROCESS(InterpSysvar);
 
 JIX_IDENT *ident(const char *name) { return JIX_IdentHash(name, 0, 0, MSG_LONGJMP, nullptr); }
 
@@ -585,6 +597,7 @@ class InterpSource : public ::testing::Test {
     ASSERT_TRUE(JIX_Initialize(&init));
     JIX_ToutPush(jixtest::capture_output);
   }
+  void TearDown() override { JIX_ToutPop(); }
   // Runs the statements one after the other; the text printed.
   static std::string run(std::initializer_list<const char *> statements) {
     jixtest::compile_output().clear();

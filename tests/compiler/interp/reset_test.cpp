@@ -140,6 +140,20 @@ TEST_F(SessionReset, NestedNamedStructures) {
             "new       4.5000000\n           1       7\n");
 }
 
+// A class whose definition was compiled but never run (its superclasses
+// are known from compiling it) goes with the session: a class of the same
+// name defined afterwards has only its own superclasses.
+TEST_F(SessionReset, AClassOnlyCompiledIsForgotten) {
+  write("rst_cls__define.pro", "pro rst_cls__define\n  s = {rst_cls, inherits JIXgrModel}\nend\n");
+  EXPECT_NE(session({".compile %D/rst_cls__define.pro"}).find("Compiled module: RST_CLS__DEFINE."),
+            std::string::npos);
+  std::remove((dir_ + "/rst_cls__define.pro").c_str());
+  EXPECT_EQ(session({".reset_session"}), "");
+  ASSERT_EQ(jixtest::compile_text("pro rst_cls__define\n  s = {rst_cls, n: 0L}\nend\n"), 0);
+  EXPECT_EQ(session({"o = obj_new('rst_cls') & print, obj_isa(o, 'JIXgrModel'), n_tags({rst_cls})"}),
+            "   0           1\n");
+}
+
 // The reset commands take no arguments.
 TEST_F(SessionReset, TakesNoArguments) {
   session({"a = 1"});

@@ -17,8 +17,14 @@
 #include "compiler/parse/parser_tables.hpp"
 #include "jix_export.h"
 #include "runtime/messages/message.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+// The compilations put a standard error unit of their own behind unit -2
+// (compile_harness.hpp): the suite runs in a process of its own when the
+// program runs whole, and the others keep the unit start-up made.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Parser);
+
 using namespace jix;
 
 struct Result {

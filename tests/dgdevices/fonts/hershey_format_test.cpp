@@ -308,6 +308,9 @@ class HersheyText : public jixtest::StatementTest {
     ASSERT_TRUE(JIX_SetPlotSelect("TEXTREC", MSG_RET));
     lines().clear();
   }
+  // The font a text ends in is where the next one starts, in any session:
+  // the next test's text starts in font 3 again.
+  void TearDown() override { draw("!3"); }
   static Log draw(const char *text, float size = 1, float alignment = 0, double *width = nullptr, float x = 0.1f) {
     lines().clear();
     JIX_GR_POINT at{};

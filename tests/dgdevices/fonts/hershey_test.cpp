@@ -17,6 +17,7 @@
 
 #include "dgdevices/fonts/hershey.hpp"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -191,6 +192,8 @@ Font small_font(int number, int a_advance = 12) {
   return f;
 }
 
+// The font file is read from the distribution folder (JIX_DIR) once in a
+// process: each test runs in a process of its own.
 class HersheySmallFile : public jixtest::StatementTest {
  protected:
   fs::path dist_ = fs::temp_directory_path() / ("hershey_test_" + std::to_string(getpid()));
@@ -210,6 +213,7 @@ class HersheySmallFile : public jixtest::StatementTest {
 };
 
 TEST_F(HersheySmallFile, GlyphHeadersCodesAndStrokeWords) {
+  JIX_TEST_IN_OWN_PROCESS();
   install(build_file({small_font(3)}));
   ASSERT_EQ(JIX_hersh_LoadFont(3), 3);
   int a = 0, b = -7;
@@ -238,6 +242,7 @@ TEST_F(HersheySmallFile, GlyphHeadersCodesAndStrokeWords) {
 }
 
 TEST_F(HersheySmallFile, OutOfRangeAndAbsentFontsGiveFontThreeAbsentOnesSaidOnce) {
+  JIX_TEST_IN_OWN_PROCESS();
   install(build_file({small_font(3, 12), small_font(4, 30)}));
   for (int n : {0, 2, 40, -1}) EXPECT_EQ(JIX_hersh_LoadFont(n), 3) << n;
   EXPECT_EQ(JIX_hersh_LoadFont(4), 4);
@@ -254,6 +259,7 @@ TEST_F(HersheySmallFile, OutOfRangeAndAbsentFontsGiveFontThreeAbsentOnesSaidOnce
 }
 
 TEST_F(HersheySmallFile, WithoutFontThreeAbsentFontsDrawNothing) {
+  JIX_TEST_IN_OWN_PROCESS();
   install(build_file({small_font(4)}));
   captured().clear();
   EXPECT_EQ(JIX_hersh_LoadFont(6), 3);
@@ -270,6 +276,7 @@ TEST_F(HersheySmallFile, WithoutFontThreeAbsentFontsDrawNothing) {
 }
 
 TEST_F(HersheySmallFile, GlyphsBeyondTheStrokesReadAreBlank) {
+  JIX_TEST_IN_OWN_PROCESS();
   Font f = small_font(3);
   // "B" claims words far past the stroke area; "C" runs past its end.
   f.glyphs['B' - 32] = Glyph{9, {}, 4, 4000};
@@ -286,6 +293,7 @@ TEST_F(HersheySmallFile, GlyphsBeyondTheStrokesReadAreBlank) {
 }
 
 TEST_F(HersheySmallFile, AShortFileLoadsWhatItHolds) {
+  JIX_TEST_IN_OWN_PROCESS();
   Font f = small_font(3);
   std::string bytes = build_file({f});
   // Cut the file inside "W", the last glyph with strokes: "A" stays whole.
@@ -299,6 +307,7 @@ TEST_F(HersheySmallFile, AShortFileLoadsWhatItHolds) {
 }
 
 TEST_F(HersheySmallFile, AnOversizedStrokeAreaIsCutToTheBuffer) {
+  JIX_TEST_IN_OWN_PROCESS();
   Font f = small_font(3);
   f.stroke_bytes = 9000;
   install(build_file({f}));
@@ -311,6 +320,7 @@ TEST_F(HersheySmallFile, AnOversizedStrokeAreaIsCutToTheBuffer) {
 }
 
 TEST_F(HersheySmallFile, AMissingFileRaisesAndIsTriedAgain) {
+  JIX_TEST_IN_OWN_PROCESS();
   install(build_file({small_font(3)}));
   fs::rename(dist_ / "resource" / "fonts" / "hersh1.chr", dist_ / "resource" / "fonts" / "away");
   EXPECT_NE(jixtest::raised_code([] { JIX_hersh_LoadFont(3); }), 0);
@@ -319,6 +329,7 @@ TEST_F(HersheySmallFile, AMissingFileRaisesAndIsTriedAgain) {
 }
 
 TEST_F(HersheySmallFile, ExtentsInUnitsOfTheMSize) {
+  JIX_TEST_IN_OWN_PROCESS();
   install(build_file({small_font(3)}));
   JIX_HERSH_EXTENT e;
   // "A": x -3..18 after the origin, y -2..18; advance 12.
@@ -363,6 +374,9 @@ std::vector<int> walk(const std::string &text) {
 }
 
 TEST(HersheyWalker, CodePages) {
+  // The code page is taken from the locale when the fonts load, once in a
+  // process; the test sets the process's locale.
+  JIX_TEST_IN_OWN_PROCESS();
   // At load: single bytes.
   EXPECT_EQ(walk("a\xc3\xa9"), (std::vector<int>{'a', 0xC3, 0xA9}));
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);

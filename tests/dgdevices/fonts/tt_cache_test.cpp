@@ -16,6 +16,7 @@
 #include "dgdevices/fonts/tt_cache.hpp"
 #include "dgdevices/fonts/tt_lookup.hpp"
 #include "runtime/messages/error_state.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 
 namespace fs = std::filesystem;
@@ -32,6 +33,11 @@ class TtCache : public jixtest::StatementTest {
     ASSERT_NE(ctx, nullptr);
     ASSERT_EQ(JIX_ttSetFont(ctx, "Helvetica"), 1);
     JIX_tt_SetFontSize(ctx, 24.0f);
+  }
+  // The cache limit is the process's: back to what start-up set.
+  void TearDown() override {
+    JIX_ttFontContextFree(ctx);
+    JIX_ttSetCacheSize(nullptr, static_cast<int>(JIX_PrefValueJIX_GR_TTCACHESIZE()));
   }
   JIX_TT_GLYPH *glyph(uint32_t code) { return JIX_tt_GetGlyph(ctx->font, code, 1, MSG_RET, nullptr); }
   JIX_TT_CHAR *char_node(uint32_t code) {
@@ -134,6 +140,7 @@ TEST_F(TtCache, SizeGroupsAreKeptInAscendingOrder) {
   JIX_tt_SetFontSize(c2, 10.0f);
   EXPECT_EQ(c2->font, font);
   EXPECT_EQ(c2->font->current->size, 10.0f);
+  JIX_ttFontContextFree(c2);  // keyed by an address a later test's variable may take
 }
 
 TEST_F(TtCache, FontsLoadOncePerName) {
@@ -157,6 +164,7 @@ TEST_F(TtCache, FontsLoadOncePerName) {
   JIX_ttFontContextFree(c2);
   JIX_TT_FONT_CONTEXT *c3 = JIX_ttFontContextGet(&other);
   EXPECT_EQ(c3->font, nullptr);
+  JIX_ttFontContextFree(c3);
 }
 
 TEST_F(TtCache, CacheLimitAndItsPreference) {
@@ -169,6 +177,7 @@ TEST_F(TtCache, CacheLimitAndItsPreference) {
   EXPECT_EQ(jix::tt_glyph_cache_limit(), 40);
   run("pref_set, 'JIX_GR_TTCACHESIZE', 77, /commit");
   EXPECT_EQ(jix::tt_glyph_cache_limit(), 77);
+  run("pref_set, 'JIX_GR_TTCACHESIZE', 256, /commit");  // the preference outlives the session
 }
 
 TEST_F(TtCache, CodePagesSplitStrings) {
@@ -264,6 +273,8 @@ class TtNoFonts : public jixtest::StatementTest {};
 
 // A device whose default font cannot be had gets no current context.
 TEST_F(TtNoFonts, ADeviceWithoutItsDefaultFontStaysUnselected) {
+  // A font is read once in a process: none may be read before this test.
+  JIX_TEST_IN_OWN_PROCESS();
   jix::tt_set_font_map_path("/nonexistent/ttfont.map");
   jix::tt_set_installed_values({{"Nothing (TrueType)", "/nonexistent/nothing.ttf"}}, "");
   JIX_DEVICE dev{};
@@ -273,6 +284,7 @@ TEST_F(TtNoFonts, ADeviceWithoutItsDefaultFontStaysUnselected) {
   JIX_TT_FONT_CONTEXT *c = JIX_ttFontContextGet(&dev);  // made anew
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->font, nullptr);
+  JIX_ttFontContextFree(c);
   jix::tt_set_font_map_path("");
   jix::tt_set_installed_values({}, "");
 }
@@ -293,6 +305,7 @@ TEST_F(TtCache, DevicesSelectTheirContextSizedToTheirCharacters) {
   dev.x_ch_size = 50;
   JIX_ttSelectDeviceFont(&dev, 1);
   EXPECT_EQ(c->font->current->size, 120.0f);
+  JIX_ttFontContextFree(c);
 }
 
 }  // namespace

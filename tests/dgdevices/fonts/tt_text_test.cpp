@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cmath>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "dgdevices/fonts/tt_cache.hpp"
@@ -18,6 +19,7 @@
 #include "dgdevices/fonts/tt_lookup.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "runtime/memory/memory.hpp"
+#include "support/own_process.hpp"
 #include "support/recording_device.hpp"
 #include "support/statements.hpp"
 
@@ -213,7 +215,9 @@ TEST_F(TtText, AFontCommandInTheMiddleChangesTheFont) {
 // Text stops at the first of them with -576 and 0, and the formatter's copy
 // of the string is released on that way out too.
 TEST_F(TtText, AGlyphThatCannotBeHadEndsTheTextAndFreesItsCopy) {
-  const std::string map = std::string(JIX_TEST_TT_FIXTURES) + "/ttcache_fmt2.map";
+  // A font is read once in a process, the bold one here from the map below.
+  JIX_TEST_IN_OWN_PROCESS();
+  const std::string map = ::testing::TempDir() + "ttcache_fmt2_" + std::to_string(getpid()) + ".map";
   {
     std::FILE *f = std::fopen(map.c_str(), "w");
     ASSERT_NE(f, nullptr);

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "dgdevices/fonts/tt_cache.hpp"
 #include "dgdevices/printer/gr_wp.hpp"
 #include "dgdevices/print_server.hpp"
 #include "dgdevices/printer_recording.hpp"
@@ -28,6 +29,7 @@
 #include "dgraphics/graphics.hpp"
 #include "support/call.hpp"
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 
 namespace fs = std::filesystem;
@@ -65,6 +67,10 @@ class PrinterFakeTest : public jixtest::StatementTest {
     printer().dc.reset();
     printer().flags = 0;
     printer().points.clear();
+    // The device's state is the process's: its TrueType font goes too.
+    if (printer().tt_context) JIX_ttFontContextFree(static_cast<JIX_TT_FONT_CONTEXT *>(printer().tt_context));
+    printer().tt_context = nullptr;
+    printer().tt_font_name.clear();
   }
   // The printer pixel of device point (x, y).
   static JIX_PRINTER_POINT px(int x, int y) {
@@ -569,11 +575,14 @@ void expect_same_as_z(const Grey &page, int left = 100, int top = 50) {
   EXPECT_GT(covered(z, printed, w, h), 0.97);
 }
 
+// Each test starts a print server of its own, and the device keeps the
+// context it made on the first: each test runs in a process of its own.
 class PrinterServerTest : public jixtest::StatementTest {
  protected:
   std::unique_ptr<PrintServer> server_;
   virtual const char *paper() const { return "Letter"; }
   void SetUp() override {
+    if (!jixtest::running_alone()) return;  // the test runs again alone
     server_ = std::make_unique<PrintServer>(paper());
     if (server_->status() == 77) FAIL() << "cupsd is not installed (scripts/setup.sh installs it)";
     ASSERT_EQ(server_->status(), 0) << "the private print server did not start";
@@ -582,6 +591,7 @@ class PrinterServerTest : public jixtest::StatementTest {
 };
 
 TEST_F(PrinterServerTest, APlotPrintsAsOneJobThatShowsTheZPicture) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("set_plot, 'printer'");
   ASSERT_TRUE(printer().flags & JIX_PRINTER_F_CONTEXT);
   EXPECT_EQ(JIX_PrinterGetDevNames()->name, "jixtest");
@@ -602,6 +612,7 @@ TEST_F(PrinterServerTest, APlotPrintsAsOneJobThatShowsTheZPicture) {
 }
 
 TEST_F(PrinterServerTest, TheDocumentGoesToAFileWithOnePagePerErase) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("set_plot, 'printer'");
   ASSERT_TRUE(printer().flags & JIX_PRINTER_F_CONTEXT);
   std::unique_ptr<JIX_PRINTER_SETTINGS> settings;
@@ -629,6 +640,7 @@ TEST_F(PrinterServerTest, TheDocumentGoesToAFileWithOnePagePerErase) {
 }
 
 TEST_F(PrinterServerTest, ExitEndsTheOpenDocumentSoTheJobPrints) {
+  JIX_TEST_IN_OWN_PROCESS();
   const fs::path script = server_->dir() / "exit_test.pro";
   {
     std::ofstream f(script);
@@ -642,6 +654,7 @@ TEST_F(PrinterServerTest, ExitEndsTheOpenDocumentSoTheJobPrints) {
 }
 
 TEST_F(PrinterServerTest, ASecondSettingsPaperChangesTheGeometry) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("set_plot, 'printer'");
   ASSERT_TRUE(printer().flags & JIX_PRINTER_F_CONTEXT);
   auto a4 = std::make_unique<JIX_PRINTER_SETTINGS>();
@@ -678,6 +691,7 @@ class PrinterRawQueueTest : public PrinterServerTest {
 };
 
 TEST_F(PrinterRawQueueTest, PrintsOnLetterWithoutMargins) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("set_plot, 'printer'");
   ASSERT_TRUE(printer().flags & JIX_PRINTER_F_CONTEXT);
   EXPECT_EQ(run("device, get_page_size=p & print, p"), "        5100        6600\n");

@@ -20,6 +20,7 @@
 #include "runtime/messages/error_state.hpp"
 #include "support/device.hpp"
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "support/z_device.hpp"
 
@@ -385,15 +386,17 @@ TEST_F(PsTest, DrawingWithoutAFileOpensJixPs) {
 
 // With user comments asked for, the header names the user, the host and
 // the working folder; a long folder runs on in lines led by "%%      ".
+// The preference is read at start-up: the test runs in a process of its own.
 class PsCommentsTest : public PsTest {
  protected:
   void SetUp() override {
-    setenv("JIX_DATAFILE_USER_COMMENTS", "1", 1);
+    if (jixtest::running_alone()) setenv("JIX_DATAFILE_USER_COMMENTS", "1", 1);
     PsTest::SetUp();
   }
 };
 
 TEST_F(PsCommentsTest, ForLineWrapsTheWorkingFolder) {
+  JIX_TEST_IN_OWN_PROCESS();
   const fs::path deep = dir_ / std::string(200, 'd') / std::string(100, 'e');
   fs::create_directories(deep);
   const fs::path here = fs::current_path();
@@ -563,6 +566,26 @@ TEST_F(PsTest, SessionResetFinishesTheOpenFile) {
   JIX_FILE_STAT st{};
   JIX_FileStat(unit, &st);
   EXPECT_EQ(st.name, nullptr);
+}
+
+// .reset_session puts the page and the device record back together: the
+// size, character size and colour count a program gave with DEVICE go with
+// the rest of its settings, so the next document's box and what is drawn on
+// it agree.
+TEST_F(PsTest, SessionResetPutsTheDeviceRecordBackWithThePage) {
+  run("device, xsize=2, ysize=1, /inches, set_character_size=[100, 200], /decomposed");
+  ASSERT_EQ(run("print, !d.x_size, !d.y_size, !d.x_ch_size, !d.y_ch_size, !d.n_colors"),
+            "        5080        2540         100         200    16777216\n");
+  JIX_ExecuteStr(".reset_session");
+  run("set_plot, 'ps'");
+  EXPECT_EQ(run("print, !d.x_size, !d.y_size, !d.x_ch_size, !d.y_ch_size, !d.n_colors"),
+            "       17780       12700         222         352         256\n");
+  EXPECT_NE(run("help, /device").find("Size (X,Y): (17.78,12.7) cm., (7,5) in.\n"), std::string::npos);
+  open("after_reset.ps");
+  run("plots, [0, 1, 1, 0, 0], [0, 0, 1, 1, 0], /normal");
+  close();
+  EXPECT_NE(read_file(path("after_reset.ps")).find("%%BoundingBox: 54 360 558 720\n"), std::string::npos);
+  expect_drawn_box(path("after_reset.ps"), {54, 360, 558, 720});
 }
 
 // The keywords' effects on the device record and the state.
@@ -1194,16 +1217,20 @@ TEST_F(PsTest, PatternFills) {
 }
 
 // A prolog of another version is refused before any of it reaches the file.
+// The distribution folder is read at start-up: the test runs in a process
+// of its own.
 class PsPrologTest : public ::testing::Test {
  protected:
   fs::path dist_ = fs::temp_directory_path() / ("gr_ps_prolog_" + std::to_string(getpid()));
   void TearDown() override {
+    if (!jixtest::running_alone()) return;
     JIX_PSResetSession();
     fs::remove_all(dist_);
   }
 };
 
 TEST_F(PsPrologTest, VersionIsCheckedBeforeCopying) {
+  JIX_TEST_IN_OWN_PROCESS();
   fs::create_directories(dist_ / "resource" / "fonts" / "ps");
   std::ofstream(dist_ / "resource" / "fonts" / "ps" / "prolog.ps") << "/ONE { } def\n%v 4\n/TWO { } def\n";
   setenv("JIX_DIR", dist_.c_str(), 1);

@@ -12,12 +12,18 @@
 #include <vector>
 
 #include "dgdevices/window/gr_win.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
 
 using namespace jix;
 
 namespace {
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinColorTest);
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinPalette8Test);
+
 #include "win_raster_reference.inc"
 
 constexpr int kPixels = kRefWidth * kRefHeight;
@@ -30,15 +36,20 @@ int count_of(const std::string &s, const std::string &text) {
   return n;
 }
 
+// The tests set the WIN device's state straight (display kind, mask and its
+// brush, palette): each runs in a process of its own.
 class WinColorTest : public jixtest::StatementTest {
  protected:
   void SetUp() override {
+    if (!jixtest::running_alone()) return;  // the test runs again alone
     StatementTest::SetUp();
     win_state().function = 3;
     write_mask(0xFFFFFF);
     true_colour(true);
   }
-  void TearDown() override { JIX_WINResetSession(); }
+  void TearDown() override {
+    if (jixtest::running_alone()) JIX_WINResetSession();
+  }
 
   // A true-colour display (decomposed or not), with a fresh pixmap current.
   static void true_colour(bool decomposed) {
@@ -116,6 +127,7 @@ const char *const kNames[16] = {"clear",        "and",        "andReverse", "cop
                                 "copyInverted", "orInverted", "nand",       "set"};
 
 TEST_F(WinColorTest, FunctionTableNamesAndCodes) {
+  JIX_TEST_IN_OWN_PROCESS();
   for (int k = 0; k < 16; ++k) {
     EXPECT_STREQ(JIX_WINFunctions[k].name, kNames[k]);
     EXPECT_EQ(JIX_WINFunctions[k].rop3, kRefTernary[k]) << k;
@@ -129,6 +141,7 @@ TEST_F(WinColorTest, FunctionTableNamesAndCodes) {
 }
 
 TEST_F(WinColorTest, ColourReferencesOnTrueColour) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_EQ(JIX_WINColorRef(0x12345678), 0x345678u);
   true_colour(false);
   UCHAR *map = JIX_ColorMapAddr();
@@ -142,6 +155,7 @@ TEST_F(WinColorTest, ColourReferencesOnTrueColour) {
 }
 
 TEST_F(WinColorTest, ColourReferencesOnPaletteDisplay) {
+  JIX_TEST_IN_OWN_PROCESS();
   palette_display();
   EXPECT_EQ(JIX_WINColorRef(300), win_palette_index(235));
   EXPECT_EQ(JIX_WINColorRef(17), win_palette_index(17));
@@ -158,6 +172,7 @@ TEST_F(WinColorTest, ColourReferencesOnPaletteDisplay) {
 }
 
 TEST_F(WinColorTest, EveryFunctionThroughEveryMaskAgainstNumpy) {
+  JIX_TEST_IN_OWN_PROCESS();
   // Mask sets: none, kRefMask, channel 1, 2, 3 (the fill's own channel).
   for (int set = 0; set < 5; ++set) {
     for (int k = 0; k < 16; ++k) {
@@ -179,6 +194,7 @@ TEST_F(WinColorTest, EveryFunctionThroughEveryMaskAgainstNumpy) {
 }
 
 TEST_F(WinColorTest, MaskedPrimitivesOfEveryKind) {
+  JIX_TEST_IN_OWN_PROCESS();
   // Pixel, line and rectangle through mask 0x00FF00 with copy: only green
   // changes, to 0x34.
   write_mask(0x00FF00);
@@ -206,6 +222,7 @@ TEST_F(WinColorTest, MaskedPrimitivesOfEveryKind) {
 }
 
 TEST_F(WinColorTest, BlockTransferCodesThroughEveryMask) {
+  JIX_TEST_IN_OWN_PROCESS();
   RasterImage src_img(kRefWidth, kRefHeight, RasterFormat::kRgb32);
   for (int i = 0; i < kPixels; ++i) src_img.store(i % kRefWidth, i / kRefWidth, kRefSrc[i]);
   RasterContext src;
@@ -233,6 +250,7 @@ TEST_F(WinColorTest, BlockTransferCodesThroughEveryMask) {
 }
 
 TEST_F(WinColorTest, EraseThroughChannelTwoKeepsTheMask) {
+  JIX_TEST_IN_OWN_PROCESS();
   load(kRefDst);
   win_state().function = 6;  // erase does not follow the function
   JIX_GR_ATTR attr{};
@@ -251,6 +269,7 @@ TEST_F(WinColorTest, EraseThroughChannelTwoKeepsTheMask) {
 }
 
 TEST_F(WinColorTest, MaskedEraseOfAWriteMask) {
+  JIX_TEST_IN_OWN_PROCESS();
   load(kRefDst);
   write_mask(win_pixel_to_ref(kRefMask));
   JIX_WINErase(nullptr);  // !P.BACKGROUND, 0
@@ -260,6 +279,7 @@ TEST_F(WinColorTest, MaskedEraseOfAWriteMask) {
 }
 
 TEST_F(WinColorTest, LoadColoursFillsWhatTheTableHolds) {
+  JIX_TEST_IN_OWN_PROCESS();
   palette_display();
   UCHAR *map = JIX_ColorMapAddr();
   for (int i = 0; i < 256; ++i) {
@@ -286,6 +306,7 @@ TEST_F(WinColorTest, LoadColoursFillsWhatTheTableHolds) {
 }
 
 TEST_F(WinColorTest, ChannelBrushMasks) {
+  JIX_TEST_IN_OWN_PROCESS();
   uint32_t m = 0;
   EXPECT_EQ(JIX_WINChannelBrush(1, &m).color, 0xFFu);
   EXPECT_EQ(m, 0xFFu);
@@ -302,15 +323,20 @@ TEST_F(WinColorTest, ChannelBrushMasks) {
 }
 
 // The 8-bit palette display of the headless window system.
+// The window system is chosen once in a process, here the 8-bit headless
+// one: each test runs in a process of its own.
 class WinPalette8Test : public jixtest::StatementTest {
  protected:
   void SetUp() override {
+    if (!jixtest::running_alone()) return;  // the test runs again alone
     setenv("JIX_WINDOW_SYSTEM", "headless8", 1);
     StatementTest::SetUp();
     JIX_WINWindow(0, nullptr, nullptr);
     ASSERT_EQ(win_device().window, 0);
   }
-  void TearDown() override { JIX_WINResetSession(); }
+  void TearDown() override {
+    if (jixtest::running_alone()) JIX_WINResetSession();
+  }
   static uint32_t shown_index(int x, int y) {
     std::vector<uint8_t> px;
     int w = 0, h = 0;
@@ -326,6 +352,7 @@ class WinPalette8Test : public jixtest::StatementTest {
 };
 
 TEST_F(WinPalette8Test, ColourBeyondTheTableAndLoadingColours) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_EQ(win_device().table_size, 236);
   EXPECT_EQ(win_device().n_colors, 236);
   EXPECT_EQ(win_state().true_color, 0);

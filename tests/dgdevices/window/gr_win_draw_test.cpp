@@ -11,12 +11,19 @@
 #include <vector>
 
 #include "dgdevices/window/gr_win.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
 
 using namespace jix;
 
 namespace {
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinDrawTest);
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinTextTest);
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinPresentTest);
+
 #include "win_raster_reference.inc"
 
 constexpr int kPixmap = 9;

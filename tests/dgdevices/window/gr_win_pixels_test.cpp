@@ -13,10 +13,17 @@
 #include <vector>
 
 #include "dgdevices/window/gr_win.hpp"
+#include "support/own_process.hpp"
 #include "support/win_fixture.hpp"
 #include "windows/headless/headless.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinPixels);
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinCopyTrueColorPixels);
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinPixels8);
 
 namespace hl = jix::winsys::headless;
 

@@ -10,10 +10,17 @@
 #include <vector>
 
 #include "dgdevices/window/gr_win.hpp"
+#include "support/own_process.hpp"
 #include "support/win_fixture.hpp"
 #include "windows/headless/headless.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinTest);
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinNoDisplayTest);
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinPaletteTest);
 
 namespace hl = jix::winsys::headless;
 

@@ -70,6 +70,10 @@ class ContourTest : public jixtest::StatementTest {
     segments().clear();
     JIX_PLOT_STATE &ps = jix::plot_state();
     ps.max_value_given = ps.min_value_given = ps.zvalue_given = 0;
+    // The path outputs a CONTOUR call of an earlier test asked for would
+    // take the lines instead of the device.
+    ps.path_info = ps.path_xy = nullptr;
+    ps.path_filename = JIX_STRING{};
     jix::contour_state_reset();
   }
   void TearDown() override {

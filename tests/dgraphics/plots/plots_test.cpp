@@ -20,6 +20,7 @@
 #include "geometry/maps_clip.hpp"
 #include "geometry/maps_draw.hpp"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 #include "support/recording_device.hpp"
 #include "support/statements.hpp"
 
@@ -546,6 +547,8 @@ TEST_F(PlotsTest, OutOfRangeSymbols) {
 }
 
 TEST_F(PlotsTest, UserSymbol) {
+  // The user symbol stays for the process: none may be defined before.
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_EQ(error_of("usersym, findgen(50), findgen(50)"), JIX_M_PLOT_NUMPNTS);
   EXPECT_EQ(error_of("plots, 0.5, 0.5, /normal, psym=8"), JIX_M_PLOT_NOUSERSYM);
   run("usersym, [[-1, 0], [1, 1]]");

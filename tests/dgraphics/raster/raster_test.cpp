@@ -3,8 +3,8 @@
 // the polygons they hand to a fill function (dashes, caps, depth) and as
 // pixels, solid and pattern fills in byte and 1-bit rasters, image
 // resampling, the four dithering methods, the landscape turn and the method
-// names. The dash state is shared and never reset: each test is a process
-// of its own, so each starts from the initial state.
+// names. The dash state is shared and never reset: a test of dashes runs in
+// a process of its own, so it starts from the initial state.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,9 +22,15 @@
 #include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 #include "support/device.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 
 namespace {
+
+// Thick lines carry depths when the current device has them: these tests
+// take the process's device before start-up (none), and run in a process of
+// their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(RasterThick);
 
 #include "dgraphics/raster/raster_reference_table.inc"
 
@@ -85,6 +91,7 @@ void draw(TestRaster &t, int x0, int y0, int x1, int y1, const JIX_GR_ATTR &attr
 // ---- Thin lines --------------------------------------------------------------
 
 TEST(RasterLine, DottedFromTheInitialStateAndOnAcrossLines) {
+  JIX_TEST_IN_OWN_PROCESS();
   TestRaster t(20, 2, true);
   draw(t, 0, 0, 11, 0, attr_of(1, 0, 1));
   EXPECT_EQ(t.row(0), "#....#....#.........");
@@ -112,6 +119,7 @@ TEST(RasterLine, EndPointsArePulledOntoTheBorder) {
 }
 
 TEST(RasterLine, AgainstReferenceWithDashes) {
+  JIX_TEST_IN_OWN_PROCESS();
   TestRaster t(kLineWidth, kLineHeight, true, kLineDashScale);
   int dashed = 0;
   for (const LineCase &c : kLineCases) {
@@ -232,6 +240,7 @@ TEST(RasterThick, CapsAboveSixWithANegativeScale) {
 }
 
 TEST(RasterThick, DashesGoOnAcrossLinesAndScale) {
+  JIX_TEST_IN_OWN_PROCESS();
   // Dashed: 7 on, 7 off, starting unscaled.
   EXPECT_EQ(x_ranges(thick(point(0, 0), point(20, 0), attr_of(1, 3.0f, 2), 1)),
             (std::vector<std::pair<int, int>>{{0, 7}, {14, 20}}));
@@ -244,12 +253,14 @@ TEST(RasterThick, DashesGoOnAcrossLinesAndScale) {
 }
 
 TEST(RasterThick, DashScaleZeroCountsAsOne) {
+  JIX_TEST_IN_OWN_PROCESS();
   // A zero scale would load lengths of 0 and never get along the line.
   EXPECT_EQ(x_ranges(thick(point(0, 0), point(30, 0), attr_of(1, 3.0f, 2), 0)),
             (std::vector<std::pair<int, int>>{{0, 7}, {14, 21}, {28, 30}}));
 }
 
 TEST(RasterLine, DashScaleZeroOrNegativeCountsByItsMagnitude) {
+  JIX_TEST_IN_OWN_PROCESS();
   // Dotted: the first dot unscaled, then gaps of 4 x |scale| (1 for 0).
   TestRaster t(20, 3, true, 0);
   draw(t, 0, 0, 11, 0, attr_of(1, 0, 1));
@@ -261,6 +272,7 @@ TEST(RasterLine, DashScaleZeroOrNegativeCountsByItsMagnitude) {
 }
 
 TEST(RasterThick, CapsOnDashesAtTheFirstDrawnPieceAndTheLineEnd) {
+  JIX_TEST_IN_OWN_PROCESS();
   // Dotted, 1 on (unscaled), 4 x 3 off, 1 x 3 on: pieces 0 to 1 and 13 to
   // 16, the second cut at the end of the line.
   auto sizes = [](const std::vector<Polygon> &ps) {
@@ -293,6 +305,7 @@ JIX_DEVICE &depth_device() {
 class RasterThickDepth : public jixtest::StatementTest {};
 
 TEST_F(RasterThickDepth, ZAlongTheLineOnADepthDevice) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_TRUE(jixtest::add_device_once(depth_device()));
   ASSERT_TRUE(JIX_SetPlotSelect("RASTERZ", MSG_RET));
   auto ps = thick(point(0, 0, 0.0f), point(20, 0, 1.0f), attr_of(1, 3.0f, 2), 1);

@@ -11,8 +11,15 @@
 #include "runtime/messages/error_state.hpp"
 #include "runtime/messages/unwind.hpp"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The tests drive the core's parts without starting it, and what they
+// find (no message prefix, units and tables not yet made) is a process's
+// before start-up: the suite runs in a process of its own when the
+// program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(FormatCompile);
 
 using jixtest::ArrayValue;
 using jixtest::scalar;

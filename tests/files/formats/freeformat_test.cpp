@@ -13,6 +13,7 @@
 #include "jix_export.h"
 #include "runtime/values/copy.hpp"
 #include "support/call.hpp"
+#include "support/fresh_session.hpp"
 
 namespace {
 
@@ -26,6 +27,7 @@ using jixtest::scalar;
 
 class FreeFormat : public ::testing::Test {
  protected:
+  jixtest::KeepTerminalSize terminal_size_;
   void SetUp() override {
     g_shown.clear();
     JIX_ToutPush(capture);

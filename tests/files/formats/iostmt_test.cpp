@@ -18,6 +18,7 @@
 #include "runtime/values/convert.hpp"
 #include "runtime/values/copy.hpp"
 #include "support/call.hpp"
+#include "support/fresh_session.hpp"
 
 namespace {
 
@@ -33,6 +34,7 @@ using jixtest::scalar;
 
 class IOStatements : public ::testing::Test {
  protected:
+  jixtest::KeepTerminalSize terminal_size_;
   void SetUp() override {
     g_shown.clear();
     g_flags.clear();

@@ -13,6 +13,7 @@
 #include "files/paths/app_user_dir.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -21,9 +22,12 @@ std::string read_file(const std::string &p) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// The root of the directories is taken from the home directory at first
+// use and kept for the process: each test runs in a process of its own.
 class AppUserDir : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!jixtest::running_alone()) return;  // the test runs again alone
     char tmpl[] = "/tmp/jix_appdir_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     home_ = tmpl;
@@ -31,6 +35,7 @@ class AppUserDir : public ::testing::Test {
     setenv("HOME", (home_ + "/").c_str(), 1);
   }
   void TearDown() override {
+    if (home_.empty()) return;
     JIX_ERRSTATE es{};
     JIX_FileOpDelete(JIX_FILEOP_RM_RECURSIVE, home_.c_str(), MSG_SUPPRESS, &es);
   }
@@ -50,6 +55,7 @@ class AppUserDir : public ::testing::Test {
 };
 
 TEST_F(AppUserDir, NamesAreFilteredAndEveryLevelHasAReadme) {
+  JIX_TEST_IN_OWN_PROCESS();
   std::string path = make("My Co.", "App (beta)", 1);
   EXPECT_EQ(path, home_ + "/.jix/my_co_/app__beta_");
   for (const std::string &dir : {home_ + "/.jix", home_ + "/.jix/my_co_", path}) {
@@ -65,6 +71,7 @@ TEST_F(AppUserDir, NamesAreFilteredAndEveryLevelHasAReadme) {
 }
 
 TEST_F(AppUserDir, RestrictionsNameTheSystemAndTheFamilyGivesWayToTheOs) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_VARIABLE one = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 1), ver = jixtest::string_scalar("1.0");
   std::string path =
       make("jix", "tool", 1, {{"RESTRICT_APPVERSION", &ver}, {"RESTRICT_FAMILY", &one}, {"RESTRICT_OS", &one}});
@@ -79,6 +86,7 @@ TEST_F(AppUserDir, RestrictionsNameTheSystemAndTheFamilyGivesWayToTheOs) {
 // The root's README: its header, then the 95 lines of text that explain the
 // directory, with the four sections under their underlined headings.
 TEST_F(AppUserDir, RootReadmeExplainsTheDirectory) {
+  JIX_TEST_IN_OWN_PROCESS();
   make("me", "app", 1);
   std::string readme = read_file(home_ + "/.jix/Readme.txt");
   EXPECT_NE(readme.find("Purpose:   JIX Application User Directory\n"), std::string::npos);
@@ -100,6 +108,7 @@ TEST_F(AppUserDir, RootReadmeExplainsTheDirectory) {
 }
 
 TEST_F(AppUserDir, ReadmeIsRewrittenOnlyForANewerVersion) {
+  JIX_TEST_IN_OWN_PROCESS();
   std::string path = make("someone", "app", 3);
   std::string readme = path + "/Readme.txt";
   std::ofstream(readme, std::ios::app) << "marker\n";
@@ -111,6 +120,7 @@ TEST_F(AppUserDir, ReadmeIsRewrittenOnlyForANewerVersion) {
 }
 
 TEST_F(AppUserDir, EmptyNamesAndNonStringsAreRefused) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_EQ(jixtest::raised_code([&] { make("", "app", 1); }), JIX_M_NULLSTR);
   JIX_VARIABLE a = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 5), s = jixtest::string_scalar("x");
   jixtest::Call c("APP_USER_DIR");
@@ -121,6 +131,7 @@ TEST_F(AppUserDir, EmptyNamesAndNonStringsAreRefused) {
 // The services the core's own users call: the name filter's budget, README
 // currency, and the whole chain for a path the caller already holds.
 TEST_F(AppUserDir, CoreServicesFilterNamesAndEnsureTheChain) {
+  JIX_TEST_IN_OWN_PROCESS();
   std::string out;
   size_t left = 8;
   EXPECT_TRUE(jix::JIX_AppUserDirAppendPart(out, "A.b", false, left));

@@ -10,6 +10,7 @@
 #include "files/streams/stdunits.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
+#include "support/fresh_session.hpp"
 
 namespace {
 
@@ -24,10 +25,16 @@ void capture(int flags, char *buf, int n) { g_shown.push_back({flags, std::strin
 
 class Units : public ::testing::Test {
  protected:
+  jixtest::KeepTerminalSize terminal_size_;
   void SetUp() override {
     JIX_ToutPush(capture);
     JIX_FileInitStdUnits();
     jix::term_set_size(24, 132);
+  }
+  // The next test finds every unit free, as the units a session reset frees.
+  void TearDown() override {
+    JIX_FileCloseAllUnits(1, 0);
+    JIX_ToutPop();
   }
   static std::string path(const char *leaf) {
     return ::testing::TempDir() + "jix_lun_" + std::to_string(getpid()) + "_" + leaf;

@@ -6,8 +6,15 @@
 #include "files/streams/stdunits.hpp"
 #include "jix_export.h"
 #include "runtime/messages/unwind.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The tests drive the core's parts without starting it, and what they
+// find (no message prefix, units and tables not yet made) is a process's
+// before start-up: the suite runs in a process of its own when the
+// program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(StdUnits);
 
 TEST(StdUnits, OpenAtStartUpWithTheirNames) {
   EXPECT_FALSE(jix::stdunits_are_open());

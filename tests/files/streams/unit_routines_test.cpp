@@ -13,6 +13,7 @@
 #include "files/streams/unit_routines.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
+#include "support/fresh_session.hpp"
 
 namespace {
 
@@ -22,12 +23,17 @@ JIX_VARIABLE long_var(JIX_LONG v) { return jixtest::scalar<JIX_LONG>(JIX_TYP_LON
 
 class UnitRoutines : public ::testing::Test {
  protected:
+  jixtest::KeepTerminalSize terminal_size_;  // TERMINAL_SIZE sets the process's
   void SetUp() override {
     JIX_ToutPush(discard);
     JIX_FileInitStdUnits();
   }
   void TearDown() override {
     JIX_FileCloseAllUnits(1, 0);
+    JIX_ToutPop();
+    // The conversions the tests call leave floating-point flags that no
+    // statement of theirs reported: a later statement would.
+    JIX_ExceptClearFPE(0);
     jix::set_vax_float_default(false);
   }
   static std::string path(const char *leaf) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "module_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -47,8 +48,14 @@ void full_reset_case(bool resident, long loads_after_reset) {
   EXPECT_EQ(CoreAdditions::number("print, testmod_twice(21)"), 42);
 }
 
-TEST_F(CoreAdditions, ResidentLibrarySurvivesFullReset) { full_reset_case(true, 2); }
-TEST_F(CoreAdditions, OtherLibrariesAreUnloadedByFullReset) { full_reset_case(false, 1); }
+TEST_F(CoreAdditions, ResidentLibrarySurvivesFullReset) {
+  JIX_TEST_IN_OWN_PROCESS();
+  full_reset_case(true, 2);
+}
+TEST_F(CoreAdditions, OtherLibrariesAreUnloadedByFullReset) {
+  JIX_TEST_IN_OWN_PROCESS();
+  full_reset_case(false, 1);
+}
 
 TEST_F(CoreAdditions, ResidentTakesNoArgument) {
   TempDir dir;

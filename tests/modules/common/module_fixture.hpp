@@ -86,11 +86,19 @@ inline void check_description(const std::string &dlm, RegisteredRoutine routine,
 
 class SessionTest : public ::testing::Test {
  public:
-  // The module search path must be set before the core starts.
+  // The module search path must be set before the core starts. A test after
+  // the first of the process (the program run whole) starts from a reset
+  // session, with the capture the test before it pushed gone.
   static void start(const std::string &dlm_path) {
     setenv("JIX_DLM_PATH", dlm_path.c_str(), 1);
     JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
     ASSERT_TRUE(JIX_Initialize(&init));
+    static bool started = false;
+    if (started) {
+      JIX_ToutPop();
+      JIX_ExecuteStr(".reset_session");
+    }
+    started = true;
     JIX_ToutPush(capture);
     JIX_ExecuteStr("!quiet = 1");  // no "Loaded DLM" notes among the results
     captured().clear();

@@ -18,7 +18,10 @@ class HdfUnitSession : public jixmodtest::SessionTest {
   static void SetUpTestSuite() {
     static const jixmodtest::TempDir no_modules;
     start(no_modules.path());
-    ASSERT_EQ(JIX_Load(), 1);
+    // The module is loaded once in a process: the suites after the first
+    // of a run find it there.
+    static const int loaded = JIX_Load();
+    ASSERT_EQ(loaded, 1);
   }
   // What the call printed as it unwound, or "returned" when it did not.
   template <class F> static std::string raised(F f) {

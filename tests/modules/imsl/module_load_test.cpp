@@ -11,6 +11,7 @@
 
 #include "jix_export.h"
 #include "module_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -50,6 +51,7 @@ class ModuleLoad : public jixmodtest::SessionTest {
 const char *const kTcdf = "s = 7LL & r = 0d & MATHSTAT_263, 5L, s, 1d, 3LL, 0d, u, r";
 
 TEST_F(ModuleLoad, FirstCallLoadsTheModuleThenRuns) {
+  JIX_TEST_IN_OWN_PROCESS();
   start();
   const std::string out = run(kTcdf);
   EXPECT_NE(out.find("Loaded DLM: JIX_IMSL."), std::string::npos) << out;
@@ -61,6 +63,7 @@ TEST_F(ModuleLoad, FirstCallLoadsTheModuleThenRuns) {
 }
 
 TEST_F(ModuleLoad, MissingStatisticsLibraryFailsEveryTime) {
+  JIX_TEST_IN_OWN_PROCESS();
   fs::remove(fs::path(dir_) / "libjixnum_stat.so");
   start();
   // Message -408 at every call.
@@ -72,6 +75,7 @@ TEST_F(ModuleLoad, MissingStatisticsLibraryFailsEveryTime) {
 }
 
 TEST_F(ModuleLoad, DescriptionCountThatDiffersFailsTheLoad) {
+  JIX_TEST_IN_OWN_PROCESS();
   replace_in_description("PROCEDURE MATHSTAT_263 7 7", "PROCEDURE MATHSTAT_263 7 8");
   start();
   const std::string out = run(kTcdf);
@@ -81,6 +85,7 @@ TEST_F(ModuleLoad, DescriptionCountThatDiffersFailsTheLoad) {
 }
 
 TEST_F(ModuleLoad, FullResetReloadsTheModule) {
+  JIX_TEST_IN_OWN_PROCESS();
   start();
   run(kTcdf);
   run(".full_reset_session");

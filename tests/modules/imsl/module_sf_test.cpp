@@ -12,6 +12,7 @@
 
 #include "jix_export.h"
 #include "module_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -75,6 +76,7 @@ class ModuleFunctions : public jixmodtest::SessionTest {
 };
 
 TEST_F(ModuleFunctions, DispatcherRowsInBothPrecisions) {
+  JIX_TEST_IN_OWN_PROCESS();
   for (const FunctionRow &r : kFunctions) {
     for (bool single : {false, true}) {
       const double in[3] = {r.x, r.y, r.z};
@@ -91,6 +93,7 @@ TEST_F(ModuleFunctions, DispatcherRowsInBothPrecisions) {
 }
 
 TEST_F(ModuleFunctions, ScalarProceduresInBothPrecisions) {
+  JIX_TEST_IN_OWN_PROCESS();
   for (const StatementRow &r : kScalars) {
     const std::string out = run(std::string("s = 7LL & ") + r.statement);
     const std::string label = std::string(r.statement) + "\n" + out;
@@ -100,12 +103,14 @@ TEST_F(ModuleFunctions, ScalarProceduresInBothPrecisions) {
 }
 
 TEST_F(ModuleFunctions, OverflowOfAnEarlyElementIsAFatalError) {
+  JIX_TEST_IN_OWN_PROCESS();
   const std::string out = run("s = 7LL & rf = fltarr(2) & MATHSTAT_135, 4L, s, [100.0, 1.0], 2LL, 0, 'GAMMA', rf");
   EXPECT_NE(out.find("IMSL Error: IMSL_GAMMA: Fatal error: "), std::string::npos) << out;
   EXPECT_EQ(run("print, s"), run("print, 0LL"));
 }
 
 TEST_F(ModuleFunctions, PoissonOverAnArray) {
+  JIX_TEST_IN_OWN_PROCESS();
   // scipy.stats.poisson.cdf([0, 1, 2, 10], [1, 1, 2.5, 3])
   const double want[4] = {0.36787944117144233, 0.7357588823428847, 0.5438131158833297, 0.9997076630493527};
   run("s = 7LL & r = dblarr(4) & MATHSTAT_172, 5L, s, [0LL, 1LL, 2LL, 10LL], [1d, 1d, 2.5d, 3d], 4LL, r");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "module_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -217,6 +218,8 @@ TEST_F(MpegModule, InterlacedMovies) {
 }
 
 TEST_F(MpegModule, StatisticsNameAndFramesOfTheSet) {
+  // The frame files are numbered by the movies of the process.
+  JIX_TEST_IN_OWN_PROCESS();
   TempDir dir;
   run(movie(dir, ", filename='" + dir.file("movie.mpg") + "'") + " & m->put, bytarr(32, 16), 5 & m->save");
   EXPECT_EQ(param("stat_name"), dir.file("movie.stat"));

@@ -80,6 +80,17 @@ show, 'create', dir
 end
 """
 
+# A mount namespace needs unprivileged user namespaces (or root outside a
+# chroot); where none can be made, the test cannot run here.
+try:
+    probe = subprocess.run(["unshare", "-rm", "true"], capture_output=True, text=True, timeout=30)
+    refused = probe.returncode != 0 and (probe.stderr.strip().splitlines() or ["exit status %d" % probe.returncode])[-1]
+except OSError as e:
+    refused = str(e)
+if refused:
+    print("skipped: no mount namespace can be made here (unshare -rm: %s)" % refused)
+    sys.exit(77)
+
 work = tempfile.mkdtemp(prefix="jix_shape_full_%d_" % os.getpid())
 mnt = os.path.join(work, "disk")
 os.mkdir(mnt)
@@ -95,7 +106,7 @@ try:
               % (mnt, jix, os.path.join(work, "full.pro"), mnt))
     r = subprocess.run(["unshare", "-rm", "sh", "-c", script], capture_output=True, text=True, env=env, timeout=100)
     if r.returncode == 77:
-        print("no tmpfs can be mounted here")
+        print("skipped: no tmpfs can be mounted here")
         sys.exit(77)
     # A long message starts on a line of its own and goes on indented
     # lines, broken anywhere: it is compared without its blanks.

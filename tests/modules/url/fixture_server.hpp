@@ -23,7 +23,8 @@ struct FixtureServer {
   void Start(const char *script, const std::vector<std::string> &args) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    std::vector<std::string> words = {"python3", script};
+    // The program named as it is run: Python finds its library from argv[0].
+    std::vector<std::string> words = {"/usr/bin/python3", script};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &w : words) argv.push_back(w.data());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "module_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -93,6 +94,8 @@ TEST_F(XmlModule, LoadsOnceWhateverIsCalled) {
 }
 
 TEST_F(XmlModule, ResetsFreeEachNativeObjectOnceAndTheModuleGoesOn) {
+  // The module's counters are the process's.
+  JIX_TEST_IN_OWN_PROCESS();
   run("d1 = obj_new('JIXffXMLDOMDocument', filename='" + kFixtures + "/good.xml')");
   run("d2 = obj_new('JIXffXMLDOMDocument') & r = d1->getdocumentelement() & l = r->getchildnodes()");
   run("it = d1->createnodeiterator(obj_new(), filter_name='no_such_filter')");

@@ -13,9 +13,14 @@
 #include <string>
 
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(OffscreenTextures);
 
 class OffscreenTextures : public jixtest::StatementTest {
  protected:
@@ -99,6 +104,8 @@ TEST_F(OffscreenTextures, DestinationsOfEverNewSizesLeaveNothingGrowing) {
 // Under an address-space limit the renderer's frame buffer that cannot be
 // had is reported, as any array is, where the renderer crashed.
 TEST_F(OffscreenTextures, ABufferTooLargeForTheAddressSpaceIsReported) {
+  // The address-space limit ends with the process.
+  JIX_TEST_IN_OWN_PROCESS();
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
 #else

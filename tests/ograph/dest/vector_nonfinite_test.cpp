@@ -13,10 +13,15 @@
 #include <string>
 
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/layer/winsys.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(NonFiniteVector);
 
 namespace fs = std::filesystem;
 namespace ws = jix::winsys;

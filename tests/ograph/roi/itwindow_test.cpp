@@ -19,12 +19,17 @@
 #include "ograph/roi/itevent.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "support/it_queue.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
 #include "windows/gui/win_msgloop.hpp"
 #include "windows/layer/winsys.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(ItWindow);
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

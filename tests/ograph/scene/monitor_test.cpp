@@ -15,10 +15,18 @@
 #include <vector>
 
 #include "ograph/scene/monitor.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Monitor);
+JIX_TEST_SUITE_IN_OWN_PROCESS(MonitorHeadless);
+JIX_TEST_SUITE_IN_OWN_PROCESS(MonitorOffscreen);
+JIX_TEST_SUITE_IN_OWN_PROCESS(MonitorXvfb);
 
 using jix::JIX_MONITOR_INFO;
 using jix::MonitorDevice;

@@ -8,6 +8,7 @@
 #include "runtime/values/copy.hpp"
 #include "runtime/heap/heap.hpp"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -33,7 +34,29 @@ void drop(JIX_HVID id) { JIX_HeapDecrRefCount(&id, 1); }
 // Stores a pointer to `to` into the value of heap variable `from`.
 void link_ptr(JIX_HVID from, JIX_HVID to) { JIX_VarCopy(JIX_GettmpPtr(to), &JIX_HeapVarHashFind(from)->var); }
 
-TEST(HeapPointers, LifeCycleFromPtrNewToLastReference) {
+// Each test finds the heap empty, as a session reset leaves it: its
+// identifiers start again from 1.
+class EmptyHeap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    JIX_HeapRefCountSuspend(0, 0);
+    JIX_HeapVarFreeAll();
+    JIX_HeapRefCountSuspend(1, 0);
+  }
+};
+using HashTableHelp = EmptyHeap;
+using HeapFree = EmptyHeap;
+using HeapGC = EmptyHeap;
+using HeapHelp = EmptyHeap;
+using HeapNames = EmptyHeap;
+using HeapPointers = EmptyHeap;
+using HeapRoutines = EmptyHeap;
+using HeapSearch = EmptyHeap;
+using HeapStatus = EmptyHeap;
+using HeapTable = EmptyHeap;
+using HeapVarScalar = EmptyHeap;
+
+TEST_F(HeapPointers, LifeCycleFromPtrNewToLastReference) {
   JIX_VARIABLE x = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 7);
   JIX_VPTR p;
   {
@@ -50,7 +73,7 @@ TEST(HeapPointers, LifeCycleFromPtrNewToLastReference) {
   EXPECT_EQ(JIX_HeapVarNum(), 0);
 }
 
-TEST(HeapPointers, PtrNewForms) {
+TEST_F(HeapPointers, PtrNewForms) {
   {
     Call call("PTR_NEW");
     JIX_VPTR p = call.fun(JIX_PtrNew);
@@ -78,7 +101,7 @@ TEST(HeapPointers, PtrNewForms) {
   EXPECT_EQ(JIX_HeapVarNum(), 0);
 }
 
-TEST(HeapPointers, DanglingReferencesReportAndNeverCrash) {
+TEST_F(HeapPointers, DanglingReferencesReportAndNeverCrash) {
   JIX_HVID id = new_long_ptr(1);
   JIX_VARIABLE p = jixtest::scalar<JIX_HVID>(JIX_TYP_PTR, id);
   {
@@ -103,13 +126,13 @@ TEST(HeapPointers, DanglingReferencesReportAndNeverCrash) {
   EXPECT_EQ(raised_code([&] { bad.pro(JIX_PtrFree); }), JIX_M_REQPTR);
 }
 
-TEST(HeapPointers, NegativeCountIsReportedAndNotDestroyed) {
+TEST_F(HeapPointers, NegativeCountIsReportedAndNotDestroyed) {
   JIX_HVID id = JIX_HeapVarNew(JIX_TYP_PTR, nullptr, JIX_HEAPVAR_NEW_COUNT0, MSG_LONGJMP)->hvid;
   EXPECT_EQ(raised_code([&] { drop(id); }), JIX_M_HEAPVAR_NEGREFCOUNT);
   EXPECT_NE(JIX_HeapVarHashFind(id), nullptr);
 }
 
-TEST(HeapPointers, OverwritingTheOnlyPointerFreesItsTarget) {
+TEST_F(HeapPointers, OverwritingTheOnlyPointerFreesItsTarget) {
   JIX_HVID target = new_long_ptr(1);
   JIX_HVID holder = new_long_ptr(0);
   link_ptr(holder, target);
@@ -119,7 +142,7 @@ TEST(HeapPointers, OverwritingTheOnlyPointerFreesItsTarget) {
   EXPECT_EQ(JIX_HeapVarHashFind(target), nullptr);
 }
 
-TEST(HeapPointers, DisabledCountSurvivesAndCollectionKeepsWhatItReaches) {
+TEST_F(HeapPointers, DisabledCountSurvivesAndCollectionKeepsWhatItReaches) {
   JIX_HVID kept = new_long_ptr(1);
   JIX_HVID reached = new_long_ptr(2);
   link_ptr(kept, reached);
@@ -138,7 +161,7 @@ TEST(HeapPointers, DisabledCountSurvivesAndCollectionKeepsWhatItReaches) {
   EXPECT_NE(JIX_HeapVarHashFind(reached), nullptr);
 }
 
-TEST(HeapGC, CollectsCyclesAndKeepsRoots) {
+TEST_F(HeapGC, CollectsCyclesAndKeepsRoots) {
   // a <-> b is a cycle no one else holds; c is held by a checked-out
   // temporary; d is held by a registered root source.
   JIX_HVID a = new_long_ptr(0), b = new_long_ptr(0), c = new_long_ptr(3), d = new_long_ptr(4);
@@ -160,9 +183,10 @@ TEST(HeapGC, CollectsCyclesAndKeepsRoots) {
   EXPECT_NE(JIX_HeapVarHashFind(d), nullptr);
   JIX_Deltmp(temp);
   EXPECT_EQ(JIX_HeapVarHashFind(c), nullptr);
+  root = JIX_VARIABLE{};  // the source stays registered: it holds nothing for later tests
 }
 
-TEST(HeapGC, LongPointerChainIsSearchedWithoutRecursion) {
+TEST_F(HeapGC, LongPointerChainIsSearchedWithoutRecursion) {
   constexpr int kLength = 20000;
   JIX_HVID head = new_long_ptr(0), prev = head;
   for (int i = 1; i < kLength; i++) {
@@ -183,7 +207,7 @@ TEST(HeapGC, LongPointerChainIsSearchedWithoutRecursion) {
   EXPECT_EQ(JIX_HeapVarNum(), 0);
 }
 
-TEST(HeapFree, FreesWhatAnArgumentReachesAndEndsOnCycles) {
+TEST_F(HeapFree, FreesWhatAnArgumentReachesAndEndsOnCycles) {
   JIX_HVID a = new_long_ptr(0), b = new_long_ptr(0), other = new_long_ptr(9);
   link_ptr(a, b);
   link_ptr(b, a);  // a cycle through a
@@ -205,7 +229,9 @@ TEST(HeapFree, FreesWhatAnArgumentReachesAndEndsOnCycles) {
   EXPECT_FALSE(JIX_HeapVarHashFind(other)->flags & JIX_HV_FREEMARK);
 }
 
-TEST(HeapTable, GrowsPastTwiceItsBucketsAndEmptiesAgain) {
+TEST_F(HeapTable, GrowsPastTwiceItsBucketsAndEmptiesAgain) {
+  // The table keeps the size it grew to for the process.
+  JIX_TEST_IN_OWN_PROCESS();
   constexpr int kCount = 2 * 1051 + 1;
   std::vector<JIX_HVID> ids;
   for (int i = 0; i < kCount - 1; i++) ids.push_back(new_long_ptr(i));
@@ -230,7 +256,7 @@ TEST(HeapTable, GrowsPastTwiceItsBucketsAndEmptiesAgain) {
   EXPECT_EQ(new_long_ptr(1), 1u);
 }
 
-TEST(HeapTable, ChainsStayDescendingSoLookupsStopEarly) {
+TEST_F(HeapTable, ChainsStayDescendingSoLookupsStopEarly) {
   for (int i = 0; i < 3000; i++) new_long_ptr(i);
   jix::HeapTableStats s = jix::heap_table_stats();
   for (int i = 0; i < 100; i++) {
@@ -241,7 +267,7 @@ TEST(HeapTable, ChainsStayDescendingSoLookupsStopEarly) {
   EXPECT_EQ(JIX_HeapVarHashFind(2999)->hvid, 2999u);
 }
 
-TEST(HeapRoutines, ValidSaveAndRefcountByIdentifier) {
+TEST_F(HeapRoutines, ValidSaveAndRefcountByIdentifier) {
   {
     Call none("PTR_VALID");
     JIX_VARIABLE count{};
@@ -295,7 +321,7 @@ TEST(HeapRoutines, ValidSaveAndRefcountByIdentifier) {
   EXPECT_EQ(raised_code([&] { bad.fun(JIX_HeapSave); }), JIX_M_REQHEAPVAR);
 }
 
-TEST(HeapRoutines, RefcountSwitchesAutomaticCounting) {
+TEST_F(HeapRoutines, RefcountSwitchesAutomaticCounting) {
   JIX_VARIABLE on{};
   Call off("HEAP_REFCOUNT");
   off.kw("DISABLE", off.own(JIX_GettmpInt(1))).kw("IS_ENABLED", &on);
@@ -311,7 +337,7 @@ TEST(HeapRoutines, RefcountSwitchesAutomaticCounting) {
   EXPECT_EQ(JIX_HeapRefCount_IsEnabled(), 1);
 }
 
-TEST(HeapNames, Forms) {
+TEST_F(HeapNames, Forms) {
   JIX_HVID p = new_long_ptr(1);
   struct Case {
     JIX_HVID id;
@@ -326,7 +352,7 @@ TEST(HeapNames, Forms) {
 
 // Heap names and variable names take their buffers from one rotation of
 // three: a name stays valid until three more have been formatted.
-TEST(HeapNames, ShareTheVariableNameBuffers) {
+TEST_F(HeapNames, ShareTheVariableNameBuffers) {
   char *first = JIX_VarNameBuffer();
   char *heap = JIX_HeapVarName(0, 1, 0);
   char *third = JIX_VarNameBuffer();
@@ -342,7 +368,7 @@ void collect(int, JIX_MEMINT count, JIX_HVID *ids, JIX_VPTR *) {
   for (JIX_MEMINT i = 0; i < count; ++i) g_found.push_back(ids[i]);
 }
 
-TEST(HeapSearch, SystemVariableValues) {
+TEST_F(HeapSearch, SystemVariableValues) {
   jix::builtin_structs_init();
   JIX_SysvarInitAll();
   JIX_HVID p = new_long_ptr(3);
@@ -368,7 +394,7 @@ TEST(HeapSearch, SystemVariableValues) {
   }
 }
 
-TEST(HeapVarScalar, Errors) {
+TEST_F(HeapVarScalar, Errors) {
   JIX_HVID two[2] = {1, 2};
   jixtest::ArrayValue arr(JIX_TYP_PTR, two, 2, sizeof(JIX_HVID));
   JIX_VARIABLE obj = jixtest::scalar<JIX_HVID>(JIX_TYP_OBJREF, 5);
@@ -380,7 +406,7 @@ TEST(HeapVarScalar, Errors) {
   EXPECT_EQ(raised_code([&] { JIX_HeapVarScalar(JIX_TYP_LONG, &ptr); }), JIX_M_INTERR);
 }
 
-TEST(HeapHelp, BriefByteTotalDoesNotWrapAt32Bits) {
+TEST_F(HeapHelp, BriefByteTotalDoesNotWrapAt32Bits) {
   static UCHAR storage[16];
   for (int i = 0; i < 2; i++) {
     JIX_MEMINT dim[1] = {1500000000};
@@ -396,7 +422,7 @@ TEST(HeapHelp, BriefByteTotalDoesNotWrapAt32Bits) {
   EXPECT_NE(g_out.find("    # Bytes Heap Memory:  3000000000\n"), std::string::npos) << g_out;
 }
 
-TEST(HashTableHelp, ListsRunsIncludingTheLastBucket) {
+TEST_F(HashTableHelp, ListsRunsIncludingTheLastBucket) {
   // Chains of lengths 0, 0, 1, 1, 2: records begin with their link.
   void *recs[4][1] = {{nullptr}, {nullptr}, {nullptr}, {nullptr}};
   recs[2][0] = recs[3];
@@ -413,7 +439,9 @@ TEST(HashTableHelp, ListsRunsIncludingTheLastBucket) {
   EXPECT_NE(g_out.find("        [0 - 1] 0\n        [2 - 3] 1\n        [4] 2\n"), std::string::npos) << g_out;
 }
 
-TEST(HeapStatus, CountsAgreeWithTheTable) {
+TEST_F(HeapStatus, CountsAgreeWithTheTable) {
+  // The table keeps the size it grew to for the process.
+  JIX_TEST_IN_OWN_PROCESS();
   new_long_ptr(1);
   g_out.clear();
   JIX_ToutPush(capture);

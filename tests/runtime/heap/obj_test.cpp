@@ -8,6 +8,7 @@
 #include "runtime/values/copy.hpp"
 #include "export/jix_struct.h"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -88,12 +89,18 @@ void destroy(JIX_HVID id) {
   call.pro(JIX_ObjDestroy);
 }
 
+// The classes a test defines, with the methods it adds and the missing
+// ones the system learns, stay for the process: each test runs in a
+// process of its own.
 class Objects : public ::testing::Test {
  protected:
-  void SetUp() override { make_classes(); }
+  void SetUp() override {
+    if (jixtest::running_alone()) make_classes();
+  }
 };
 
 TEST_F(Objects, InheritedInitAndCleanupRunOnceOverTheLifeCycle) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_VARIABLE arg = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 42);
   JIX_HVID o = obj_new("tderived", &arg);
   ASSERT_NE(o, 0u);
@@ -110,6 +117,7 @@ TEST_F(Objects, InheritedInitAndCleanupRunOnceOverTheLifeCycle) {
 }
 
 TEST_F(Objects, FalseInitLeavesNoObject) {
+  JIX_TEST_IN_OWN_PROCESS();
   g_init_result = 0;
   EXPECT_EQ(obj_new("TBASE"), 0u);
   EXPECT_EQ(g_inits, 1);
@@ -120,6 +128,7 @@ TEST_F(Objects, FalseInitLeavesNoObject) {
 }
 
 TEST_F(Objects, DestroyCallsCleanupOnceEvenWhenCleanupDestroysAgain) {
+  JIX_TEST_IN_OWN_PROCESS();
   g_destroy_in_cleanup = true;
   JIX_HVID o = obj_new("TBASE");
   destroy(o);
@@ -130,6 +139,7 @@ TEST_F(Objects, DestroyCallsCleanupOnceEvenWhenCleanupDestroysAgain) {
 }
 
 TEST_F(Objects, DestroyInsideInitIsRefusedAndTheObjectGoes) {
+  JIX_TEST_IN_OWN_PROCESS();
   g_destroy_in_init = true;
   JIX_VARIABLE name = jixtest::string_scalar("TBASE");
   Call call("OBJ_NEW");
@@ -139,6 +149,7 @@ TEST_F(Objects, DestroyInsideInitIsRefusedAndTheObjectGoes) {
 }
 
 TEST_F(Objects, DisabledCountKeepsTheObject) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_HVID o = obj_new("TBASE");
   JIX_HeapVarHashFind(o)->flags |= JIX_HV_NOAUTO;
   drop(o);
@@ -147,6 +158,7 @@ TEST_F(Objects, DisabledCountKeepsTheObject) {
 }
 
 TEST_F(Objects, MissingInitIsLearnedButForgottenWhenAnInitIsAdded) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_NE(obj_new("TPLAIN"), 0u);
   EXPECT_EQ(g_inits, 0);
   EXPECT_NE(obj_new("TPLAIN"), 0u);  // remembered: no INIT
@@ -157,6 +169,7 @@ TEST_F(Objects, MissingInitIsLearnedButForgottenWhenAnInitIsAdded) {
 }
 
 TEST_F(Objects, GarbageCollectionDestroysObjectCycles) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_HVID a = obj_new("TDERIVED"), b = obj_new("TDERIVED");
   auto set_extra = [](JIX_HVID from, JIX_HVID to) {
     // EXTRA holds a pointer whose value refers to the other object.
@@ -179,6 +192,7 @@ TEST_F(Objects, GarbageCollectionDestroysObjectCycles) {
 }
 
 TEST_F(Objects, IsAFollowsInheritanceIgnoringCase) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_HVID d = obj_new("TDERIVED");
   JIX_HVID ids[3] = {d, 0, 12345};
   jixtest::ArrayValue arr(JIX_TYP_OBJREF, ids, 3, sizeof(JIX_HVID));
@@ -201,6 +215,7 @@ TEST_F(Objects, IsAFollowsInheritanceIgnoringCase) {
 }
 
 TEST_F(Objects, CallByNameLeavesTheCallersTextAloneAndNoStaticObject) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_HVID o = obj_new("TBASE");
   JIX_VARIABLE result{};
   // Read-only texts: the call must not write into them.
@@ -223,6 +238,7 @@ TEST_F(Objects, CallByNameLeavesTheCallersTextAloneAndNoStaticObject) {
 }
 
 TEST_F(Objects, ObjValidAndReference) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_HVID o = obj_new("TBASE");
   JIX_VARIABLE ref = jixtest::scalar<JIX_HVID>(JIX_TYP_OBJREF, o);
   Call call("OBJ_VALID");
@@ -238,6 +254,7 @@ TEST_F(Objects, ObjValidAndReference) {
 }
 
 TEST_F(Objects, SessionResetDropsObjectsWithoutCleanup) {
+  JIX_TEST_IN_OWN_PROCESS();
   obj_new("TBASE");
   obj_new("TDERIVED");
   JIX_HeapRefCountSuspend(0, 1);
@@ -273,6 +290,7 @@ void make_native_classes() {
 }
 
 TEST_F(Objects, InstanceDataIsTheClassTopTagWhicheverWayTheObjectIsNamed) {
+  JIX_TEST_IN_OWN_PROCESS();
   make_native_classes();
   JIX_HVID o = obj_new("TNATIVESUB");
   JIX_HEAPVAR *hv = JIX_HeapVarHashFind(o);
@@ -287,6 +305,7 @@ TEST_F(Objects, InstanceDataIsTheClassTopTagWhicheverWayTheObjectIsNamed) {
 }
 
 TEST_F(Objects, InstanceDataRefusals) {
+  JIX_TEST_IN_OWN_PROCESS();
   make_native_classes();
   JIX_HVID o = obj_new("TNATIVESUB");
   JIX_HVID plain = obj_new("TPLAIN");
@@ -313,6 +332,7 @@ TEST_F(Objects, InstanceDataRefusals) {
 }
 
 TEST_F(Objects, SessionResetFunctionsRunForTheClassThenItsSuperclasses) {
+  JIX_TEST_IN_OWN_PROCESS();
   make_native_classes();
   g_resets.clear();
   JIX_HVID o = obj_new("TNATIVESUB");

@@ -1,5 +1,7 @@
 // The pool of temporaries: taking and returning, growth by blocks, nesting
-// levels with their cleanup, and the typed scalar temporaries.
+// levels with their cleanup, and the typed scalar temporaries. A reset of
+// the pool frees every temporary of the process and keeps its blocks: each
+// test runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "runtime/memory/memory.hpp"
 #include "runtime/memory/tmpvar.hpp"
 #include "runtime/messages/unwind.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -63,6 +66,7 @@ std::vector<JIX_VPTR> all_checked_out() {
 
 
 TEST(Tmpvar, TemporaryIsHandedOutClean) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_TmpvarPoolReset();
   JIX_VPTR v = JIX_Gettmp();
   v->type = JIX_TYP_LONG;
@@ -80,6 +84,7 @@ TEST(Tmpvar, TemporaryIsHandedOutClean) {
 }
 
 TEST(Tmpvar, The141stTemporaryGrowsASecondBlock) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_TmpvarPoolReset();
   ASSERT_EQ(jix::tmpvar_block_count(), 1);
   EXPECT_EQ(free_count(), jix::kTmpvarBlockNodes);
@@ -101,6 +106,7 @@ TEST(Tmpvar, The141stTemporaryGrowsASecondBlock) {
 }
 
 TEST(Tmpvar, PoppingNestedLevelsCleansUpAndReportsOnce) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_TmpvarPoolReset();
   JIX_VPTR a = JIX_GettmpLong(1);
   JIX_VPTR b = JIX_GettmpLong(2);
@@ -131,6 +137,7 @@ TEST(Tmpvar, PoppingNestedLevelsCleansUpAndReportsOnce) {
 }
 
 TEST(Tmpvar, AResultRelinkedIntoTheCallersLevelSurvivesThePop) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_TmpvarPoolReset();
   JIX_VPTR arg = JIX_GettmpInt(7);
   JIX_TMPVAR_NODE frame{};
@@ -149,6 +156,7 @@ TEST(Tmpvar, AResultRelinkedIntoTheCallersLevelSurvivesThePop) {
 }
 
 TEST(Tmpvar, EmptyLevelsPopSilently) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_TmpvarPoolReset();
   JIX_TMPVAR_NODE a{}, b{};
   JIX_TmpvarPushLevel(&a);
@@ -164,6 +172,7 @@ TEST(Tmpvar, EmptyLevelsPopSilently) {
 }
 
 TEST(Tmpvar, PoppingAnOlderLevelPastEmptyNewerOnesRestoresItsContents) {
+  JIX_TEST_IN_OWN_PROCESS();
   // The newer levels hold nothing, yet the pop must go past them to the
   // target, not stop at the newest.
   JIX_TmpvarPoolReset();
@@ -182,6 +191,7 @@ TEST(Tmpvar, PoppingAnOlderLevelPastEmptyNewerOnesRestoresItsContents) {
 }
 
 TEST(Tmpvar, DeepCallChainsKeepEachLevelsTemporaries) {
+  JIX_TEST_IN_OWN_PROCESS();
   // One level per call, each caller holding temporaries of its own while
   // its callee runs; each callee's result is relinked into its caller's
   // level. Unwinding returns every caller's temporaries, in order, and
@@ -215,6 +225,7 @@ TEST(Tmpvar, DeepCallChainsKeepEachLevelsTemporaries) {
 }
 
 TEST(Tmpvar, ReleaseFreesTheCurrentLevelsTemporariesAndThenNothing) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_TmpvarPoolReset();
   JIX_GettmpLong(1);
   JIX_GettmpLong(2);
@@ -224,6 +235,7 @@ TEST(Tmpvar, ReleaseFreesTheCurrentLevelsTemporariesAndThenNothing) {
 }
 
 TEST(Tmpvar, CleanupReleasesWhatTheTemporariesOwn) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_TmpvarPoolReset();
   OutputCapture capture;
   auto pop_one_leftover_array = [] {
@@ -243,6 +255,7 @@ TEST(Tmpvar, CleanupReleasesWhatTheTemporariesOwn) {
 }
 
 TEST(Tmpvar, ForEachVisitsInnerLevelFirstAndStopsOnZero) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_TmpvarPoolReset();
   JIX_VPTR old_level = JIX_GettmpLong(1);
   JIX_TMPVAR_NODE frame{};
@@ -373,6 +386,7 @@ TEST(Tmpvar, DeferredLevelsWithNothingOfTheirOwnPushEmpty) {
 }
 
 TEST(Tmpvar, MEMINTTemporariesAreLongBelowTwoTo31) {
+  JIX_TEST_IN_OWN_PROCESS();
   struct Case {
     JIX_MEMINT value;
     int type;
@@ -389,6 +403,7 @@ TEST(Tmpvar, MEMINTTemporariesAreLongBelowTwoTo31) {
 }
 
 TEST(Tmpvar, TypedScalarTemporaries) {
+  JIX_TEST_IN_OWN_PROCESS();
   struct Case {
     JIX_VPTR v;
     int type;
@@ -427,6 +442,7 @@ TEST(Tmpvar, TypedScalarTemporaries) {
 }
 
 TEST(Tmpvar, StringTemporaryOwnsItsCopy) {
+  JIX_TEST_IN_OWN_PROCESS();
   const JIX_MEMINT before = jix::mem_stats().current;
   JIX_STRING src{};
   JIX_StrStore(&src, "hello");
@@ -442,6 +458,7 @@ TEST(Tmpvar, StringTemporaryOwnsItsCopy) {
 }
 
 TEST(Tmpvar, ScratchUsesTheCallersBufferUpToItsSize) {
+  JIX_TEST_IN_OWN_PROCESS();
   char buf[64];
   JIX_VPTR v = reinterpret_cast<JIX_VPTR>(1);
   EXPECT_EQ(JIX_GetScratchOnThreshold(buf, 64, 64, 1, &v), buf);

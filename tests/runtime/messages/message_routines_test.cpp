@@ -19,8 +19,16 @@
 #include "runtime/messages/message_routines.hpp"
 #include "runtime/startup/motd.hpp"
 #include "support/call.hpp"
+#include "support/fresh_session.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The tests drive the core's parts without starting it, and what they
+// find (no message prefix, units and tables not yet made) is a process's
+// before start-up: the suite runs in a process of its own when the
+// program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(MessageRoutinesTest);
 
 using jixtest::Call;
 using jixtest::string_scalar;
@@ -54,6 +62,7 @@ class MessageRoutinesTest : public ::testing::Test {
       jix::program_def_free(routine_);
     }
     jix::message_hooks() = jix::MessageHooks{};
+    jixtest::pop_outputs();
   }
   // Runs the rest of the test inside a frame of a routine named name.
   void enter_routine(const char *name) {
@@ -93,6 +102,7 @@ class MessageRoutinesTest : public ::testing::Test {
 };
 
 TEST_F(MessageRoutinesTest, TextIsIssuedInTheNameOfTheCurrentRoutine) {
+  JIX_TEST_IN_OWN_PROCESS();
   enter_routine("MYPRO");
   JIX_VARIABLE t = string_scalar("Something went wrong");
   Call call("MESSAGE");
@@ -105,6 +115,7 @@ TEST_F(MessageRoutinesTest, TextIsIssuedInTheNameOfTheCurrentRoutine) {
 }
 
 TEST_F(MessageRoutinesTest, AtTheMainLevelTheMainProgramNamesTheText) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_VARIABLE t = string_scalar("top");
   Call call("MESSAGE");
   call.arg(&t);
@@ -113,6 +124,7 @@ TEST_F(MessageRoutinesTest, AtTheMainLevelTheMainProgramNamesTheText) {
 }
 
 TEST_F(MessageRoutinesTest, LevelChoosesTheNamingRoutineAndNonameDropsIt) {
+  JIX_TEST_IN_OWN_PROCESS();
   enter_routine("INNER");
   JIX_VARIABLE t = string_scalar("x");
   {
@@ -134,6 +146,7 @@ TEST_F(MessageRoutinesTest, LevelChoosesTheNamingRoutineAndNonameDropsIt) {
 
 // The selector keywords choose the action; attributes add to it.
 TEST_F(MessageRoutinesTest, SelectorsAndAttributesChooseTheAction) {
+  JIX_TEST_IN_OWN_PROCESS();
   struct Case {
     std::vector<const char *> keywords;
     bool unwinds;
@@ -174,6 +187,7 @@ TEST_F(MessageRoutinesTest, SelectorsAndAttributesChooseTheAction) {
 }
 
 TEST_F(MessageRoutinesTest, InformationalIsSilentUnderQuietAndNoprefixDropsThePrefix) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::error_state_set_prefix("% ");
   JIX_VARIABLE one = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 1);
   JIX_VARIABLE t = string_scalar("note");
@@ -202,6 +216,7 @@ TEST_F(MessageRoutinesTest, InformationalIsSilentUnderQuietAndNoprefixDropsThePr
 }
 
 TEST_F(MessageRoutinesTest, LongTextIsCutAndTwoTextsAreRefused) {
+  JIX_TEST_IN_OWN_PROCESS();
   std::string long_text(3000, 'a');
   JIX_VARIABLE t = string_scalar(long_text.c_str());
   JIX_VARIABLE one = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 1);
@@ -226,6 +241,7 @@ TEST_F(MessageRoutinesTest, LongTextIsCutAndTwoTextsAreRefused) {
 }
 
 TEST_F(MessageRoutinesTest, ReissueLastThrowsTheSavedErrorAgain) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_VARIABLE one = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 1);
   {
     Call nothing("MESSAGE");
@@ -255,6 +271,7 @@ TEST_F(MessageRoutinesTest, ReissueLastThrowsTheSavedErrorAgain) {
 }
 
 TEST_F(MessageRoutinesTest, ResetErrorStateClearsFirst) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_Message(JIX_M_CNTGETMEM, MSG_RET, "x");
   JIX_VARIABLE one = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 1);
   Call call("MESSAGE");
@@ -266,6 +283,7 @@ TEST_F(MessageRoutinesTest, ResetErrorStateClearsFirst) {
 }
 
 TEST_F(MessageRoutinesTest, NamedMessageFormatsTheValues) {
+  JIX_TEST_IN_OWN_PROCESS();
   define("MYBLK", {"bad_value", "plain"}, {"%NValue %d is out of range for %s.", "No values here"});
   JIX_MBLK *block = jix::message_block_find("MYBLK", 5);
   ASSERT_NE(block, nullptr);
@@ -293,6 +311,7 @@ TEST_F(MessageRoutinesTest, NamedMessageFormatsTheValues) {
 }
 
 TEST_F(MessageRoutinesTest, NamedMessageErrors) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_VARIABLE nosuch = string_scalar("NOSUCHBLOCK");
   JIX_VARIABLE name = string_scalar("whatever");
   Call unknown_block("MESSAGE");
@@ -313,6 +332,7 @@ TEST_F(MessageRoutinesTest, NamedMessageErrors) {
 }
 
 TEST_F(MessageRoutinesTest, StrMessageCodesNamesBlocksAndFormats) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_VARIABLE one = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 1);
   struct Case {
     JIX_LONG code;
@@ -349,6 +369,7 @@ TEST_F(MessageRoutinesTest, StrMessageCodesNamesBlocksAndFormats) {
 }
 
 TEST_F(MessageRoutinesTest, StrMessageRefusesUnknownCodesAndNames) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_VARIABLE one = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 1);
   JIX_VARIABLE big = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 5000);
   Call code("STRMESSAGE");
@@ -364,6 +385,7 @@ TEST_F(MessageRoutinesTest, StrMessageRefusesUnknownCodesAndNames) {
 }
 
 TEST_F(MessageRoutinesTest, DefinedBlocksFollowTheCoreBlock) {
+  JIX_TEST_IN_OWN_PROCESS();
   define("USERBLK", {"one", "two", "three"}, {"First %s", "Second\\tsecond"});
   JIX_MBLK *b = jix::message_block_find("USERBLK", 7);
   ASSERT_NE(b, nullptr);
@@ -383,6 +405,7 @@ TEST_F(MessageRoutinesTest, DefinedBlocksFollowTheCoreBlock) {
 }
 
 TEST_F(MessageRoutinesTest, PrefixAndDuplicates) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_VARIABLE prefix = string_scalar("app_");
   define("PBLK", {"err"}, {"Text"}, "PREFIX", &prefix);
   JIX_MBLK *b = jix::message_block_find("PBLK", 4);
@@ -398,6 +421,7 @@ TEST_F(MessageRoutinesTest, PrefixAndDuplicates) {
 }
 
 TEST_F(MessageRoutinesTest, DefineRefusesBadArguments) {
+  JIX_TEST_IN_OWN_PROCESS();
   std::string long_prefix(1001, 'p');
   JIX_VARIABLE prefix = string_scalar(long_prefix.c_str());
   EXPECT_EQ(jixtest::raised_code([&] { define("B1", {"a"}, {"b"}, "PREFIX", &prefix); }), JIX_M_STRING_TOO_LONG);
@@ -415,6 +439,7 @@ TEST_F(MessageRoutinesTest, DefineRefusesBadArguments) {
 }
 
 TEST_F(MessageRoutinesTest, HelpLastMessageShowsTextAndTraceback) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::error_state_set_prefix("% ");
   JIX_MessageErrno(JIX_M_CNTGETMEM, ENOENT, MSG_RET | MSG_ATTR_NOPRINT, "tables");
   g_out.clear();
@@ -422,6 +447,8 @@ TEST_F(MessageRoutinesTest, HelpLastMessageShowsTextAndTraceback) {
   EXPECT_EQ(g_out, std::string("% Unable to allocate memory: tables.\n  ") + std::strerror(ENOENT) + "\n");
 }
 
+// The distribution folder is read at start-up: each test runs in a process
+// of its own.
 class MotdTest : public ::testing::Test {
  protected:
   std::filesystem::path dist_ = std::filesystem::temp_directory_path() / ("motd_test_" + std::to_string(getpid()));
@@ -429,6 +456,7 @@ class MotdTest : public ::testing::Test {
 };
 
 TEST_F(MotdTest, ShowsTheGeneralThenTheSystemFileLineByLine) {
+  JIX_TEST_IN_OWN_PROCESS();
   std::filesystem::create_directories(dist_ / "help" / "motd");
   std::ofstream(dist_ / "help" / "motd" / "motd.txt") << "Welcome\nsecond line\n" << std::string(250, 'x') << "\n";
   std::ofstream(dist_ / "help" / "motd" / "linux.txt") << "system notes\n";
@@ -445,6 +473,7 @@ TEST_F(MotdTest, ShowsTheGeneralThenTheSystemFileLineByLine) {
 }
 
 TEST_F(MotdTest, MissingFilesAreSkippedSilently) {
+  JIX_TEST_IN_OWN_PROCESS();
   setenv("JIX_DIR", dist_.c_str(), 1);
   JIX_InitInternalThroughPref();
   jix::stdunits_open();

@@ -18,8 +18,17 @@
 #include "runtime/messages/message.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/messages/unwind.hpp"
+#include "support/fresh_session.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// These tests drive the core's parts without starting it, and what they
+// find (no message prefix, units and tables not yet made) is a process's
+// before start-up: the suites run in a process of their own when the
+// program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(MessageTable);
+JIX_TEST_SUITE_IN_OWN_PROCESS(MessageTest);
 
 using jix::MessageFrame;
 
@@ -56,6 +65,9 @@ std::vector<std::string> lines(const std::string &s) {
 class MessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    g_out.clear();
+    g_boxes.clear();
+    g_frames.clear();
     jix::thread_assert_main();
     jix::stdunits_open();
     jix::unit_attach(jix::kUnitStderr, "<stderr>", stderr, 0, 60);  // width 60 for wrapping
@@ -68,12 +80,14 @@ class MessageTest : public ::testing::Test {
   void TearDown() override {
     jix::set_current_sysrtn(nullptr);
     jix::message_hooks() = jix::MessageHooks{};
+    jixtest::pop_outputs();
   }
   const jix::ErrorStateFields &fields() { return jix::error_state().fields; }
   std::string msg() { return fields().msg.slen ? fields().msg.s : ""; }
 };
 
 TEST_F(MessageTest, InvalidCodesBecomeMessageCodeIsInvalid) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::set_current_sysrtn(&g_plot);
   for (int code : {1, 17, -1005, -5000}) {
     g_out.clear();
@@ -85,6 +99,7 @@ TEST_F(MessageTest, InvalidCodesBecomeMessageCodeIsInvalid) {
 }
 
 TEST_F(MessageTest, CodeZeroDoesNothingWhateverTheAction) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::set_sysv_err(7);
   for (int action : {MSG_RET, MSG_LONGJMP, MSG_IO_LONGJMP, MSG_EXIT, MSG_INFO}) {
     EXPECT_NO_THROW(JIX_Message(0, action));
@@ -94,6 +109,7 @@ TEST_F(MessageTest, CodeZeroDoesNothingWhateverTheAction) {
 }
 
 TEST_F(MessageTest, NamePrefixAndContinuationIndent) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::set_current_sysrtn(&g_plot);
   std::string arg = "the first of several rather long argument words given to the routine here";
   JIX_Message(JIX_M_BADARGVAL, MSG_RET, arg.c_str());
@@ -115,6 +131,7 @@ TEST_F(MessageTest, NamePrefixAndContinuationIndent) {
 }
 
 TEST_F(MessageTest, WrapsAtWidth) {
+  JIX_TEST_IN_OWN_PROCESS();
   // Width 60 - 3 = 57, break limit 28.
   struct Case {
     std::string text;
@@ -136,6 +153,7 @@ TEST_F(MessageTest, WrapsAtWidth) {
 }
 
 TEST_F(MessageTest, NoPrefixWithoutRoutineAndPrefixFromMsgPrefix) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_Message(JIX_M_WRGNUMARGS, MSG_RET);
   EXPECT_EQ(g_out, "Incorrect number of arguments.\n");
   g_out.clear();
@@ -148,6 +166,7 @@ TEST_F(MessageTest, NoPrefixWithoutRoutineAndPrefixFromMsgPrefix) {
 }
 
 TEST_F(MessageTest, BlockBasesAndGlobalCodes) {
+  JIX_TEST_IN_OWN_PROCESS();
   static JIX_MSG_ENTRY rows[] = {{const_cast<char *>("FIRST"), const_cast<char *>("First %s.")},
                                  {const_cast<char *>("SECOND"), const_cast<char *>("%NSecond.")}};
   JIX_MSG_BLOCK b = JIX_MessageDefineBlock("TESTBLK", 2, rows);
@@ -178,6 +197,7 @@ TEST_F(MessageTest, BlockBasesAndGlobalCodes) {
 }
 
 TEST_F(MessageTest, UserBlockEntriesAreFreedWithTheBlock) {
+  JIX_TEST_IN_OWN_PROCESS();
   auto *rows =
       static_cast<JIX_MSG_ENTRY *>(JIX_MemAlloc(sizeof(JIX_MSG_ENTRY), "user level message block", MSG_RET));
   rows[0] = {const_cast<char *>("ONLY"), const_cast<char *>("Only.")};
@@ -190,6 +210,7 @@ TEST_F(MessageTest, UserBlockEntriesAreFreedWithTheBlock) {
 }
 
 TEST_F(MessageTest, NameToCode) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::unit_attach(jix::kUnitStderr, "<stderr>", stderr, 0, 100);
   EXPECT_EQ(JIX_MessageNameToCode(nullptr, "JIX_M_INTERR"), JIX_M_INTERR);
   EXPECT_EQ(JIX_MessageNameToCode(nullptr, "JIX_M_VAR_ATTRNOMODIFY"), -1004);
@@ -201,6 +222,7 @@ TEST_F(MessageTest, NameToCode) {
 }
 
 TEST_F(MessageTest, SuppressedRecordIsThrownLaterUnchanged) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_ERRSTATE es{};
   JIX_MessageSyscode2(JIX_M_INTERR, JIX_MSG_SYSCODE_NONE, 0, MSG_SUPPRESS | MSG_ATTR_MORE, &es, "kept");
   EXPECT_EQ(g_out, "");
@@ -230,6 +252,7 @@ TEST_F(MessageTest, SuppressedRecordIsThrownLaterUnchanged) {
 }
 
 TEST_F(MessageTest, ErrnoAttributeAndSystemText) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::error_state_set_prefix("% ");
   errno = ENOENT;
   JIX_Message(JIX_M_GENERIC, MSG_RET | MSG_ATTR_SYS, "open failed");
@@ -246,6 +269,7 @@ TEST_F(MessageTest, ErrnoAttributeAndSystemText) {
 }
 
 TEST_F(MessageTest, SystemTextFunctions) {
+  JIX_TEST_IN_OWN_PROCESS();
   struct Case {
     int kind, value;
     std::string text;
@@ -268,6 +292,7 @@ TEST_F(MessageTest, SystemTextFunctions) {
 }
 
 TEST_F(MessageTest, PrintDecisionFromFrames) {
+  JIX_TEST_IN_OWN_PROCESS();
   struct Case {
     std::vector<MessageFrame> frames;
     int action;
@@ -303,6 +328,7 @@ TEST_F(MessageTest, PrintDecisionFromFrames) {
 }
 
 TEST_F(MessageTest, NoPrintQuietAndInfo) {
+  JIX_TEST_IN_OWN_PROCESS();
   static int quiet = 1;
   jix::message_hooks().quiet = [] { return quiet; };
   JIX_Message(JIX_M_INTERR, MSG_RET | MSG_ATTR_QUIET, "q");
@@ -315,6 +341,7 @@ TEST_F(MessageTest, NoPrintQuietAndInfo) {
 }
 
 TEST_F(MessageTest, ReportedFlagWithReturnOption) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::error_state().reported = 0;
   jix::error_state().ret_not_reported = true;
   JIX_Message(JIX_M_INTERR, MSG_RET, "r");
@@ -325,6 +352,7 @@ TEST_F(MessageTest, ReportedFlagWithReturnOption) {
 }
 
 TEST_F(MessageTest, UnknownActionIsReported) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::error_state_set_prefix("% ");
   JIX_Message(JIX_M_INTERR, 5, "x");
   EXPECT_EQ(g_out, "% Unknown action parameter in message()\n");
@@ -332,6 +360,7 @@ TEST_F(MessageTest, UnknownActionIsReported) {
 }
 
 TEST_F(MessageTest, NonMainThreadShowsNoticeAndReturns) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::set_current_sysrtn(&g_plot);
   jix::error_state_set_prefix("% ");
   bool returned = false;
@@ -352,6 +381,7 @@ TEST_F(MessageTest, NonMainThreadShowsNoticeAndReturns) {
 }
 
 TEST_F(MessageTest, NoMutexAttributeUsesModalBox) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_Message(JIX_M_INTERR, MSG_RET | MSG_ATTR_NOMUTEX, "box");
   EXPECT_EQ(g_out, "");
   ASSERT_EQ(g_boxes.size(), 1u);
@@ -359,6 +389,7 @@ TEST_F(MessageTest, NoMutexAttributeUsesModalBox) {
 }
 
 TEST_F(MessageTest, FileTexts) {
+  JIX_TEST_IN_OWN_PROCESS();
   // Width 80: the file part stays on the line while format, name and the
   // unit need at most 77 columns.
   jix::unit_attach(jix::kUnitStderr, "<stderr>", stderr, 0, 80);
@@ -379,6 +410,7 @@ TEST_F(MessageTest, FileTexts) {
 }
 
 TEST_F(MessageTest, CompileErrorCaretAndPosition) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::CompileErrorContext ctx{};
   ctx.source_line = "x = 1 +\t* 2\n";
   ctx.position = 8;
@@ -398,6 +430,7 @@ TEST_F(MessageTest, CompileErrorCaretAndPosition) {
 }
 
 TEST_F(MessageTest, CompileStopsAfterTwentyFiveErrors) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::CompileErrorContext ctx{};
   ctx.file = "t.pro";
   jix::message_hooks().compile = &ctx;
@@ -409,6 +442,7 @@ TEST_F(MessageTest, CompileStopsAfterTwentyFiveErrors) {
 }
 
 TEST_F(MessageTest, TracebackSavedAndPrinted) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_IDENT *sub = JIX_IdentHash("SUB", 0, 0, MSG_RET, nullptr);
   JIX_IDENT *main_name = JIX_IdentHash("$MAIN$", 0, 0, MSG_RET, nullptr);
   MessageFrame f1{}, f2{};
@@ -429,6 +463,7 @@ TEST_F(MessageTest, TracebackSavedAndPrinted) {
 }
 
 TEST_F(MessageTest, ResetErrorState) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::error_state_set_prefix("> ");
   jix::set_sysv_err(-3);
   JIX_MessageSyscode(JIX_M_INTERR, JIX_MSG_SYSCODE_ERRNO, EIO, MSG_RET, "x");
@@ -445,6 +480,7 @@ TEST_F(MessageTest, ResetErrorState) {
 }
 
 TEST_F(MessageTest, ErrorTrapsNestAndRestore) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_ERROR_TRAP *outer = JIX_MessageGJE();
   {
     jix::ErrorTrap a;
@@ -464,6 +500,7 @@ TEST_F(MessageTest, ErrorTrapsNestAndRestore) {
 }
 
 TEST_F(MessageTest, VariableMessageTextsAndBadArrDnum) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_Message_BADARRDNUM(MSG_RET);
   EXPECT_EQ(g_out, "Arrays are allowed 1 - 8 dimensions.\n");
   // The VE_ family's rows keep their codes.

@@ -8,8 +8,19 @@
 #include "jix_export.h"
 #include "runtime/messages/output.hpp"
 #include "runtime/messages/unwind.hpp"
+#include "support/fresh_session.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The tests drive the output stack and the standard units without starting
+// the core (the base entry alone, units made for a terminal): the suites run
+// in a process of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(ToutStack);
+JIX_TEST_SUITE_IN_OWN_PROCESS(ToutTest);
+JIX_TEST_SUITE_IN_OWN_PROCESS(PagingTest);
+JIX_TEST_SUITE_IN_OWN_PROCESS(PoutTest);
+JIX_TEST_SUITE_IN_OWN_PROCESS(Pout);
 
 // What an output function received: one entry per call.
 struct Call {
@@ -46,15 +57,26 @@ std::string file_contents(FILE *f) {
   return s;
 }
 
-class ToutTest : public ::testing::Test {
+// Each test starts from the base entry alone and leaves it so.
+class ToutStack : public ::testing::Test {
  protected:
   void SetUp() override {
     g_calls.clear();
+    jixtest::pop_outputs();
+    JIX_ToutMoreReset();  // a line an earlier test left pending goes
+  }
+  void TearDown() override { jixtest::pop_outputs(); }
+};
+
+class ToutTest : public ToutStack {
+ protected:
+  void SetUp() override {
+    ToutStack::SetUp();
     JIX_ToutPush(capture);
   }
 };
 
-TEST(ToutStack, NothingIsShownUntilAHostPushes) {
+TEST_F(ToutStack, NothingIsShownUntilAHostPushes) {
   JIX_Tout(JIX_TOUT_F_NLPOST, "lost", 4);
   JIX_ToutPrintf(JIX_TOUT_F_NLPOST, "lost %d", 2);
   JIX_ToutPush(capture);
@@ -62,20 +84,20 @@ TEST(ToutStack, NothingIsShownUntilAHostPushes) {
   EXPECT_EQ(shown(), "seen\n");
 }
 
-TEST(ToutStack, FourPushesFitTheFifthIsRefused) {
+TEST_F(ToutStack, FourPushesFitTheFifthIsRefused) {
   for (int depth = 2; depth <= 5; depth++) EXPECT_EQ(JIX_ToutPush(depth == 5 ? other_capture : capture), depth);
   EXPECT_EQ(JIX_ToutPushEx(capture, 1, 1), 5);
   EXPECT_EQ(JIX_ToutPop(), other_capture);
 }
 
-TEST(ToutStack, PoppingEntryZeroIsRefused) {
+TEST_F(ToutStack, PoppingEntryZeroIsRefused) {
   JIX_ToutPush(capture);
   EXPECT_EQ(JIX_ToutPop(), capture);
   EXPECT_EQ(JIX_ToutPop(), nullptr);
   EXPECT_EQ(JIX_ToutPush(capture), 2);
 }
 
-TEST(ToutStack, ErrorPopsEntriesMarkedPopOnError) {
+TEST_F(ToutStack, ErrorPopsEntriesMarkedPopOnError) {
   JIX_ToutPush(capture);
   JIX_ToutPushEx(other_capture, 1, 0);
   JIX_ToutPushEx(other_capture, 1, 1);
@@ -125,6 +147,7 @@ TEST_F(ToutTest, PendingLineEndsInEachWay) {
 }
 
 TEST_F(ToutTest, FlagsReachTheOutputFunction) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_Tout(JIX_TOUT_F_STDERR | JIX_TOUT_F_NLPOST, "err", 3);
   JIX_Tout(JIX_TOUT_F_NLPOST, nullptr, 0);  // an empty line still ends
   JIX_Tout(0, "", 0);                       // nothing at all
@@ -149,9 +172,14 @@ TEST_F(ToutTest, PendingLineHoldsAtMost32767Bytes) {
 // Standard input and output as terminals: the keys come from a file.
 class PagingTest : public ToutTest {
  protected:
+  jixtest::KeepTerminalSize terminal_size_;
   void SetUp() override {
     ToutTest::SetUp();
     jix::term_set_size(24, 80);
+  }
+  void TearDown() override {
+    jix::tout_sysv_more() = 1;
+    ToutTest::TearDown();
   }
   void terminal(const std::string &keys) {
     jix::unit_attach(jix::kUnitStdin, "<stdin>", file_with(keys), jix::kUnitTty, 0);

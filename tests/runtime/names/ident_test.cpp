@@ -6,6 +6,7 @@
 
 #include "jix_export.h"
 #include "runtime/names/ident.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -13,7 +14,11 @@ JIX_IDENT *intern(const char *name, int flags = 0, int32_t len = 0) {
   return JIX_IdentHash(name, len, flags, MSG_LONGJMP, nullptr);
 }
 
+// The identifier and string-constant tables are made at their first use and
+// only grow: a test of what they hold runs in a process of its own.
+
 TEST(IdentHash, FoldingInternsUpperCaseOnlyWhenAsked) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_IDENT *folded = intern("abc", JIX_IDENT_F_UPCASE);
   ASSERT_NE(folded, nullptr);
   EXPECT_STREQ(folded->name, "ABC");
@@ -25,6 +30,7 @@ TEST(IdentHash, FoldingInternsUpperCaseOnlyWhenAsked) {
 }
 
 TEST(IdentHash, LookupOnlyNeverAdds) {
+  JIX_TEST_IN_OWN_PROCESS();
   intern("X");  // the table exists from here on
   int32_t before = jix::ident_table_stats().count;
   EXPECT_EQ(intern("NEVER_INTERNED", JIX_IDENT_F_LOOKUP), nullptr);
@@ -35,6 +41,7 @@ TEST(IdentHash, LookupOnlyNeverAdds) {
 }
 
 TEST(IdentHash, FirstUseMakesTableWithPredefinedIdentifiersInOrder) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_EQ(jix::ident_table_stats().buckets, 0);
   JIX_IDENT *self = intern("SELF", JIX_IDENT_F_LOOKUP);
   jix::HashTableStats st = jix::ident_table_stats();
@@ -64,6 +71,7 @@ TEST(IdentHash, FirstUseMakesTableWithPredefinedIdentifiersInOrder) {
 }
 
 TEST(IdentHash, NoCopyKeepsCallersTextButFoldedNamesAreCopied) {
+  JIX_TEST_IN_OWN_PROCESS();
   static const char permanent[] = "PERMANENT_NAME";
   JIX_IDENT *kept = intern(permanent, JIX_IDENT_F_NOCOPY);
   EXPECT_EQ(kept->name, permanent);
@@ -77,6 +85,7 @@ TEST(IdentHash, NoCopyKeepsCallersTextButFoldedNamesAreCopied) {
 }
 
 TEST(IdentHash, GivenLengthUsesThatManyBytes) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_IDENT *prefix = intern("ABCDEF", 0, 3);
   EXPECT_STREQ(prefix->name, "ABC");
   EXPECT_EQ(intern("ABC"), prefix);
@@ -84,6 +93,7 @@ TEST(IdentHash, GivenLengthUsesThatManyBytes) {
 }
 
 TEST(IdentHash, FoldedNamesAreCutAtOneThousandCharacters) {
+  JIX_TEST_IN_OWN_PROCESS();
   std::string longname(1500, 'q');
   JIX_IDENT *given = intern(longname.c_str(), JIX_IDENT_F_UPCASE, 1500);
   JIX_IDENT *terminated = intern(longname.c_str(), JIX_IDENT_F_UPCASE);
@@ -95,6 +105,7 @@ TEST(IdentHash, FoldedNamesAreCutAtOneThousandCharacters) {
 }
 
 TEST(IdentHash, BytesAboveAsciiHashInRangeAndStayDistinct) {
+  JIX_TEST_IN_OWN_PROCESS();
   // 0xC1 hashes as 'A' (0x41): same bucket, different names.
   EXPECT_EQ(jix::ident_text_hash("\xC1", 1), jix::ident_text_hash("A", 1));
   const char *names[] = {"\xC1", "A", "\xFF\xFE\x80", "\x7F\x7E\x00", "CAF\xC3\xA9"};
@@ -109,6 +120,7 @@ TEST(IdentHash, BytesAboveAsciiHashInRangeAndStayDistinct) {
 }
 
 TEST(IdentHash, HashFollowsTheTable) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_EQ(jix::ident_text_hash("", 0), 0u);
   EXPECT_EQ(jix::ident_text_hash("A", 1), 0x3A41BBC0u);
   EXPECT_EQ(jix::ident_text_hash("AB", 2), 2u * 0x3A41BBC0u + 0x318C0FC0u);
@@ -116,6 +128,7 @@ TEST(IdentHash, HashFollowsTheTable) {
 }
 
 TEST(IdentHash, GrowthThroughPrimeSizesKeepsEveryRecord) {
+  JIX_TEST_IN_OWN_PROCESS();
   std::vector<std::pair<std::string, JIX_IDENT *>> names;
   intern("X0");
   names.emplace_back("X0", intern("X0"));
@@ -191,6 +204,7 @@ JIX_STRING *sconst(const char *text, int32_t len, int flags = 0) {
 }
 
 TEST(StrConst, SameTextSameAddress) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_STRING *a = sconst("hello", 5);
   std::string copy = "hello";
   EXPECT_EQ(sconst(copy.c_str(), 5), a);
@@ -203,6 +217,7 @@ TEST(StrConst, SameTextSameAddress) {
 }
 
 TEST(StrConst, EmptyTextIsTheOneStaticString) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_STRING *e = sconst("", 0);
   EXPECT_EQ(e, jix::strconst_empty());
   EXPECT_EQ(sconst("abc", 0), e);
@@ -213,6 +228,7 @@ TEST(StrConst, EmptyTextIsTheOneStaticString) {
 }
 
 TEST(StrConst, LookupNoCopyAndGivenLength) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_EQ(sconst("absent", 6, JIX_STRCONST_F_LOOKUP), nullptr);
   static const char permanent[] = "kept text";
   JIX_STRING *kept = sconst(permanent, 9, JIX_STRCONST_F_NOCOPY);
@@ -225,6 +241,7 @@ TEST(StrConst, LookupNoCopyAndGivenLength) {
 }
 
 TEST(StrConst, GrowthKeepsEveryConstant) {
+  JIX_TEST_IN_OWN_PROCESS();
   std::vector<std::pair<std::string, JIX_STRING *>> all;
   for (int i = 0; i < 2103; i++) {
     std::string t = "constant " + std::to_string(i);
@@ -250,6 +267,7 @@ std::string listing(void (*help)()) {
 }
 
 TEST(TableHelp, IdentifierListingCountsAndNamesEveryEntry) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_IDENT *id = intern("LISTED_BY_HELP");
   jix::HashTableStats st = jix::ident_table_stats();
   std::string out = listing(JIX_IdentHashHelp);
@@ -261,6 +279,7 @@ TEST(TableHelp, IdentifierListingCountsAndNamesEveryEntry) {
 }
 
 TEST(TableHelp, StringConstantListingShowsTheTexts) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_StrConstIntern("a constant text", 0 + 15, 0, MSG_LONGJMP, nullptr);
   jix::HashTableStats st = jix::strconst_table_stats();
   std::string out = listing(JIX_StrConstHelp);

@@ -16,8 +16,17 @@
 #include "runtime/names/rbtree.hpp"
 #include "runtime/names/rbtree_kinds.hpp"
 #include "runtime/messages/unwind.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// These tests drive the core's parts without starting it, and what they
+// find (no message prefix, units and tables not yet made) is a process's
+// before start-up: the suites run in a process of their own when the
+// program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(RBtreeBuiltin);
+JIX_TEST_SUITE_IN_OWN_PROCESS(RBtreeHelp);
+JIX_TEST_SUITE_IN_OWN_PROCESS(RBtreeLifecycle);
 
 void *val(uintptr_t n) { return reinterpret_cast<void *>(n); }
 

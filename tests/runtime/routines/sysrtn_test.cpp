@@ -12,6 +12,7 @@
 #include "runtime/startup/init.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -38,7 +39,11 @@ int tree_size(bool is_function) {
   return n;
 }
 
+// The tests add, replace and disable routines of the process's own table:
+// each runs in a process of its own.
+
 TEST(SysRtn, CoreTablesAndFakeNames) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_SYSFUN_DEF2 *f = jix::sysrtn_lookup(true, "COMMAND_LINE_ARGS");
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(f->flags & JIX_SYSFUN_DEF_F_CORE);
@@ -54,6 +59,7 @@ TEST(SysRtn, CoreTablesAndFakeNames) {
 }
 
 TEST(SysRtn, AddAndReplaceInPlace) {
+  JIX_TEST_IN_OWN_PROCESS();
   static JIX_SYSFUN_DEF2 first = record("T_ONE", pro_a);
   static JIX_SYSFUN_DEF2 second = record("T_ONE", pro_b);
   static JIX_SYSFUN_DEF2 method = record("T_CLASS::RUN", pro_a);
@@ -70,6 +76,7 @@ TEST(SysRtn, AddAndReplaceInPlace) {
 }
 
 TEST(SysRtn, IncompatibleRedefinitionKeepsOriginal) {
+  JIX_TEST_IN_OWN_PROCESS();
   static JIX_SYSFUN_DEF2 defs[] = {record("T_OK", pro_a), record("T_TWO", pro_a, 0, 2), record("T_LATER", pro_a)};
   static JIX_SYSFUN_DEF2 again[] = {record("T_NEW", pro_b), record("T_TWO", pro_b, 0, 3), record("T_AFTER", pro_b)};
   ASSERT_EQ(JIX_SysRtnAdd(defs, 0, 3), 1);
@@ -85,6 +92,7 @@ TEST(SysRtn, IncompatibleRedefinitionKeepsOriginal) {
 }
 
 TEST(SysRtn, DisabledRoutineStaysDisabledWhenRegisteredAgain) {
+  JIX_TEST_IN_OWN_PROCESS();
   static JIX_SYSFUN_DEF2 first = record("T_DIS", pro_a);
   static JIX_SYSFUN_DEF2 second = record("T_DIS", pro_b);
   JIX_SysRtnAdd(&first, 0, 1);
@@ -102,6 +110,7 @@ TEST(SysRtn, DisabledRoutineStaysDisabledWhenRegisteredAgain) {
 }
 
 TEST(SysRtn, StandardStubRaisesDisabledMessage) {
+  JIX_TEST_IN_OWN_PROCESS();
   static JIX_SYSFUN_DEF2 r = record("T_STD", pro_a);
   JIX_SysRtnAdd(&r, 0, 1);
   auto n = names({"T_STD", "NOT_THERE", ""});
@@ -111,6 +120,7 @@ TEST(SysRtn, StandardStubRaisesDisabledMessage) {
 }
 
 TEST(SysRtn, ExclusiveAndCounts) {
+  JIX_TEST_IN_OWN_PROCESS();
   static JIX_SYSFUN_DEF2 defs[] = {record("T_X1", pro_a), record("T_X2", pro_a), record("T_X3", pro_a)};
   JIX_SysRtnAdd(defs, 0, 3);
   int total = tree_size(false);
@@ -150,6 +160,7 @@ static int core_count(bool is_function) {
 // Every core name is registered once: a name given by two tables would leave
 // one of the rows unreachable.
 TEST(SysRtn, CoreTablesNameEachRoutineOnce) {
+  JIX_TEST_IN_OWN_PROCESS();
   for (bool is_function : {true, false}) {
     std::set<std::string> seen;
     for (const jix::RoutineTable &t : jix::core_routine_tables())
@@ -160,6 +171,7 @@ TEST(SysRtn, CoreTablesNameEachRoutineOnce) {
 }
 
 TEST(SysRtn, FullResetKeepsOnlyCoreRoutines) {
+  JIX_TEST_IN_OWN_PROCESS();
   static JIX_SYSFUN_DEF2 module = record("T_MODULE", pro_a);
   JIX_SysRtnAdd(&module, 1, 1);
   JIX_SYSFUN_DEF2 *s = JIX_SysRtnStubAlloc(MSG_LONGJMP, nullptr);
@@ -179,6 +191,7 @@ TEST(SysRtn, FullResetKeepsOnlyCoreRoutines) {
 }
 
 TEST(SysRtn, AddSystemRoutineConvertsOldRecords) {
+  JIX_TEST_IN_OWN_PROCESS();
   static JIX_SYSFUN_DEF old[] = {{code(pro_a), const_cast<char *>("T_OLDKW"), 0x80 | 2, 5, 0x1, {}},
                                  {code(pro_b), const_cast<char *>("T_OLD"), 1, 1, 0, {}}};
   ASSERT_EQ(JIX_AddSystemRoutine(old, 0, 2), 1);
@@ -192,6 +205,7 @@ TEST(SysRtn, AddSystemRoutineConvertsOldRecords) {
 }
 
 TEST(SysRtn, CurrentRoutineName) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_EQ(JIX_SysRtnGetCurrentName(), nullptr);
   JIX_SYSFUN_DEF2 r = record("T_CUR", pro_a);
   jix::set_current_sysrtn(&r);
@@ -200,6 +214,7 @@ TEST(SysRtn, CurrentRoutineName) {
 }
 
 TEST(SysRtn, ModuleStubResolutionIsReportedMissing) {
+  JIX_TEST_IN_OWN_PROCESS();
   static JIX_SYSFUN_DEF2 r = record("T_DLM", stub, 0, 1, JIX_SYSFUN_DEF_F_DLM_STUB);
   JIX_SysRtnAdd(&r, 0, 1);
   EXPECT_EQ(jixtest::raised_code([] { JIX_SysRtnGetRealPtr(0, "T_DLM"); }), JIX_M_INTERR);
@@ -214,6 +229,7 @@ void enable_sysrtn(std::initializer_list<const char *> kws, JIX_VPTR names_arg =
 }
 
 TEST(SysRtn, EnableSysrtnProcedure) {
+  JIX_TEST_IN_OWN_PROCESS();
   static JIX_SYSFUN_DEF2 defs[] = {record("T_PLOT", pro_a), record("T_OTHER", pro_a)};
   JIX_SysRtnAdd(defs, 0, 2);
   JIX_VARIABLE plot = jixtest::string_scalar("T_PLOT");
@@ -236,6 +252,7 @@ TEST(SysRtn, EnableSysrtnProcedure) {
 }
 
 TEST(SysRtn, EnableSysrtnSpecialStatements) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_STRING texts[] = {{7, 0, const_cast<char *>("EXECUTE")},
                         {11, 0, const_cast<char *>("call_method")},
                         {4, 0, const_cast<char *>("PLOT")}};
@@ -248,6 +265,7 @@ TEST(SysRtn, EnableSysrtnSpecialStatements) {
 }
 
 TEST(SysRtn, EnableSysrtnErrors) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_VARIABLE plot = jixtest::string_scalar("PLOT");
   EXPECT_EQ(jixtest::raised_code([&] { enable_sysrtn({"SPECIAL", "FUNCTIONS"}, &plot); }), JIX_M_KEYWORD_CONFLICT);
   EXPECT_EQ(jixtest::raised_code([&] { enable_sysrtn({"SPECIAL", "EXCLUSIVE"}, &plot); }), JIX_M_KEYWORD_CONFLICT);

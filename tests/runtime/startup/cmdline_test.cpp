@@ -9,6 +9,7 @@
 #include "jix_export.h"
 #include "runtime/startup/cmdline.hpp"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 
 namespace jix {
 JIX_VPTR command_line_args(int argc, JIX_VPTR argv[], char *argk);
@@ -51,7 +52,11 @@ struct OptionCase {
   std::vector<std::string> remaining;
 };
 
+// The command line is read and kept once in a process: each test runs in a
+// process of its own.
+
 TEST(CmdLine, EveryOptionOfTheTable) {
+  JIX_TEST_IN_OWN_PROCESS();
   const OptionCase cases[] = {
       {{"jix", "-quiet", "a.pro"}, JIX_INIT_QUIET, "", "", {"jix", "a.pro"}},
       {{"jix", "-rt"}, JIX_INIT_RUNTIME, "runtime.sav", "", {"jix"}},
@@ -80,6 +85,7 @@ TEST(CmdLine, EveryOptionOfTheTable) {
 }
 
 TEST(CmdLine, ErrorTexts) {
+  JIX_TEST_IN_OWN_PROCESS();
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"jix", "-quiet=1"}, "-quiet option does not accept the '=' syntax."},
       {{"jix", "-e=print"}, "-e option does not accept the '=' syntax."},
@@ -98,6 +104,7 @@ TEST(CmdLine, ErrorTexts) {
 }
 
 TEST(CmdLine, PreferenceOptionsAreRecorded) {
+  JIX_TEST_IN_OWN_PROCESS();
   Argv a({"jix", "-JIX_PATH", "/my/lib", "-pref=alt.pref", "-jix_startup", "s.pro"});
   ASSERT_EQ(parse(a).error, nullptr);
   const auto &settings = jix::pref_cmdline_settings();
@@ -114,6 +121,7 @@ TEST(CmdLine, PreferenceOptionsAreRecorded) {
 }
 
 TEST(CmdLine, CheckUnknownSkipsProgramName) {
+  JIX_TEST_IN_OWN_PROCESS();
   char *none[] = {const_cast<char *>("-jix"), const_cast<char *>("a.pro"), nullptr};
   EXPECT_EQ(JIX_CmdLineCheckUnknown(2, none), nullptr);
   char *some[] = {const_cast<char *>("-jix"), const_cast<char *>("a.pro"), const_cast<char *>("-zz"),
@@ -142,12 +150,14 @@ std::vector<std::string> call_command_line_args(JIX_MEMINT *count) {
 }
 
 TEST(CmdLine, CommandLineArgsWithoutSavedArguments) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_MEMINT count = -1;
   EXPECT_TRUE(call_command_line_args(&count).empty());
   EXPECT_EQ(count, 0);
 }
 
 TEST(CmdLine, CommandLineArgsReturnsSavedArguments) {
+  JIX_TEST_IN_OWN_PROCESS();
   // -args takes everything after it uninterpreted, -quiet included.
   Argv a({"jix", "-arg", "first", "b.pro", "-args", "two words", "x", "-quiet"});
   Parsed p = parse(a);

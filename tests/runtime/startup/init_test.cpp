@@ -9,6 +9,7 @@
 #include "jix_export.h"
 #include "runtime/messages/error_state.hpp"
 #include "runtime/startup/init.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -18,7 +19,11 @@ void capture(int flags, char *buf, int n) {
   if (flags & JIX_TOUT_F_NLPOST) g_captured += '\n';
 }
 
+// Start-up, clean-up and their exit handlers happen once in a process: each
+// test runs in a process of its own.
+
 TEST(Init, ModeBitsFromOptions) {
+  JIX_TEST_IN_OWN_PROCESS();
   const std::pair<uint32_t, uint32_t> cases[] = {
       {0, JIX_MODE_EVENTS},
       {JIX_INIT_QUIET, JIX_MODE_QUIET | JIX_MODE_EVENTS},
@@ -35,6 +40,7 @@ TEST(Init, ModeBitsFromOptions) {
 }
 
 TEST(Init, BannerOneOrTwoLines) {
+  JIX_TEST_IN_OWN_PROCESS();
   const std::string version = JIX_VersionBanner();
   EXPECT_EQ(version, "JIX Version 8.5.1, Linux (linux x86_64 m64)");
   int room = static_cast<int>(version.size()) + 90;
@@ -44,6 +50,7 @@ TEST(Init, BannerOneOrTwoLines) {
 }
 
 TEST(Init, BannerAndEmptyLineUnlessQuiet) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_ToutPush(capture);
   JIX_HOST_INIT init{0, 0, nullptr, nullptr};
   ASSERT_EQ(JIX_Initialize(&init), 1);
@@ -52,6 +59,7 @@ TEST(Init, BannerAndEmptyLineUnlessQuiet) {
 }
 
 TEST(Init, QuietPrintsNothing) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_ToutPush(capture);
   JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
   ASSERT_EQ(JIX_Initialize(&init), 1);
@@ -59,6 +67,7 @@ TEST(Init, QuietPrintsNothing) {
 }
 
 TEST(Init, SecondInitializeChangesNothing) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_HOST_INIT first{JIX_INIT_QUIET | JIX_INIT_NOCMDLINE, 0, nullptr, nullptr};
   int result = JIX_Initialize(&first);
   uint32_t mode = JIX_GetModeWord();
@@ -69,6 +78,7 @@ TEST(Init, SecondInitializeChangesNothing) {
 }
 
 TEST(Init, StartupFileFromCommandLinePreference) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_PrefAddCmdLineOption("JIX_STARTUP", "start.pro");
   JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
   JIX_Initialize(&init);
@@ -76,6 +86,7 @@ TEST(Init, StartupFileFromCommandLinePreference) {
 }
 
 TEST(Init, RuntimeModeIgnoresStartupFile) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_PrefAddCmdLineOption("JIX_STARTUP", "start.pro");
   JIX_HOST_INIT init{JIX_INIT_QUIET | JIX_INIT_RUNTIME, 0, nullptr, nullptr};
   JIX_Initialize(&init);
@@ -91,6 +102,7 @@ void handler_registers_a() {
 }
 
 TEST(Init, CleanupRunsExitHandlersOnceNewestFirst) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_ExitRegister(handler_a);
   JIX_EXIT_NODE *b = JIX_ExitRegister(handler_b);
   EXPECT_EQ(JIX_ExitRegister(handler_b), b);  // already registered
@@ -104,12 +116,14 @@ TEST(Init, CleanupRunsExitHandlersOnceNewestFirst) {
 }
 
 TEST(Init, CleanupReturnsExitStatus) {
+  JIX_TEST_IN_OWN_PROCESS();
   jix::set_exit_status(7);
   EXPECT_EQ(JIX_GetExitStatus(), 7);
   EXPECT_EQ(JIX_Cleanup(1), 7);
 }
 
 TEST(Init, StatementsReportFailureWithoutStaleCode) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
   JIX_Initialize(&init);
   // An error recorded before the call must not be what the call reports.
@@ -132,6 +146,7 @@ TEST(Init, StatementsReportFailureWithoutStaleCode) {
 }
 
 TEST(Init, RuntimeExecQuotesAndRefusesOverlongNames) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_EQ(jix::quoted_file_statement("RESTORE,", "it's.sav"), "RESTORE,'it''s.sav'");
   JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
   JIX_Initialize(&init);
@@ -143,6 +158,7 @@ TEST(Init, RuntimeExecQuotesAndRefusesOverlongNames) {
 }
 
 TEST(Init, BailOutRequestAndPoll) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_EQ(JIX_BailOut(0), 0);
   EXPECT_NE(JIX_BailOut(1), 0);
   EXPECT_NE(JIX_BailOut(0), 0);
@@ -153,6 +169,7 @@ TEST(Init, BailOutRequestAndPoll) {
 // reader) interrupts a running, stepping or tracing interpreter; an EXIT or a
 // session reset already under way is not undone by it.
 TEST(Init, BailOutRequestLeavesAnExitOrResetUnderWay) {
+  JIX_TEST_IN_OWN_PROCESS();
   struct Case {
     int16_t before, after;
   };
@@ -169,6 +186,7 @@ TEST(Init, BailOutRequestLeavesAnExitOrResetUnderWay) {
 }
 
 TEST(Init, BailOutNeverReportsWithNoInterruptOption) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_HOST_INIT init{JIX_INIT_QUIET | JIX_INIT_NOINTERRUPT, 0, nullptr, nullptr};
   JIX_Initialize(&init);
   EXPECT_EQ(JIX_BailOut(1), 0);
@@ -176,6 +194,7 @@ TEST(Init, BailOutNeverReportsWithNoInterruptOption) {
 }
 
 TEST(Init, WorkingDirectoryOfServerHost) {
+  JIX_TEST_IN_OWN_PROCESS();
   std::string dir = ::testing::TempDir();
   JIX_PrefAddCmdLineOption("JIX_START_DIR", dir.c_str());
   JIX_HOST_INIT init{JIX_INIT_QUIET | JIX_INIT_OPSERVER, 0, nullptr, nullptr};
@@ -190,6 +209,7 @@ TEST(Init, WorkingDirectoryOfServerHost) {
 namespace {
 
 TEST(Init, UnreadablePreferenceFileIsReported) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_PrefSetCmdLineFile("alt.pref");
   JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
   JIX_Initialize(&init);

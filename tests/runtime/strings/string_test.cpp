@@ -13,6 +13,7 @@
 #include "runtime/memory/memory.hpp"
 #include "runtime/messages/unwind.hpp"
 #include "runtime/strings/string_text.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -176,8 +177,8 @@ TEST(StrDup, SharedOwnedTextsGetBlocksOfTheirOwn) {
   EXPECT_EQ(bytes_in_use(), before - (7 + 24));
 }
 
-// Limits the address space so that a large allocation is refused; each test
-// runs in its own process, so the limit ends with the test. The address
+// Limits the address space so that a large allocation is refused; a test
+// that does runs in a process of its own, so the limit ends with the test. The address
 // sanitizer reserves far more address space than any limit allows, so under
 // it the tests that need a refused allocation are skipped.
 bool refuse_large_allocations() {
@@ -198,6 +199,7 @@ constexpr const char *kNoLimit =
 #endif
 
 TEST(StrDup, FailureEmptiesTheFailingDescriptorAndAllAfterIt) {
+  JIX_TEST_IN_OWN_PROCESS();
   char small[] = "abc";
   JIX_STRING d[] = {owned("first"), {1 << 30, 1, small}, owned("third"), {3, 0, small}};
   char *first_before = d[0].s;
@@ -260,6 +262,7 @@ TEST(StrEnsureLength, StaticTextsGetANewBlock) {
 }
 
 TEST(StrEnsureLength, RefusedAllocationLeavesTheStringAsItWas) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_STRING d = owned("keep me");
   char *block = d.s;
   if (!refuse_large_allocations()) GTEST_SKIP() << kNoLimit;

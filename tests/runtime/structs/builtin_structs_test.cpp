@@ -12,8 +12,15 @@
 #include "runtime/names/rbtree.hpp"
 #include "runtime/structs/struct.hpp"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The tests drive the core's parts without starting it, and what they
+// find (no message prefix, units and tables not yet made) is a process's
+// before start-up: the suite runs in a process of its own when the
+// program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(BuiltinStructs);
 
 std::vector<std::string> tag_names(JIX_STRUCT_DEF *s) {
   std::vector<std::string> out;

@@ -20,6 +20,7 @@
 #include "runtime/startup/init.hpp"
 #include "runtime/sysvars/sysvar.hpp"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -74,6 +75,8 @@ JIX_VARIABLE long_value(JIX_LONG v) { return jixtest::scalar<JIX_LONG>(JIX_TYP_L
 JIX_VARIABLE double_value(double v) { return jixtest::scalar<double>(JIX_TYP_DOUBLE, v); }
 
 TEST_F(Sysvar, BuiltinTableTypesAndFlags) {
+  // The count is that of a process whose other parts define none of theirs.
+  JIX_TEST_IN_OWN_PROCESS();
   struct Row {
     const char *name;
     int type;
@@ -502,6 +505,8 @@ TEST_F(Sysvar, DefinedArraysAndStringsAreOwnCopies) {
 }
 
 TEST_F(Sysvar, SessionReset) {
+  // The counts are those of a process whose other parts define none of theirs.
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_VARIABLE v = long_value(1);
   JIX_SysvarDefine("!GONE", &v, 0, nullptr);
   JIX_VARIABLE text = jixtest::string_scalar("owned text");

@@ -86,7 +86,7 @@ TEST(ArrayCreate, IndexFillsOfEachTypeAndStart) {
     std::vector<double> got;
     JIX_VPTR d = JIX_VarTypeConvert(r, JIX_TYP_DOUBLE);
     got = elements<double>(d);
-    JIX_Deltmp(d);
+    if (d != r) JIX_Deltmp(d);  // a DOUBLE result is its own conversion, which the call frees
     EXPECT_EQ(got, c.want) << "type " << c.type << " start " << c.start << " incr " << c.incr;
   }
 }
@@ -576,7 +576,7 @@ TEST(ArrayCreate, RangeArrays) {
     auto got = elements<double>(d);
     ASSERT_EQ(got.size(), c.want.size()) << c.type;
     for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-6);
-    JIX_Deltmp(d);
+    if (d != r) JIX_Deltmp(d);
     JIX_Deltmp(r);
     for (JIX_VPTR v : ops)
       if (v) JIX_Deltmp(v);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/headless/headless.hpp"
@@ -25,6 +26,13 @@ namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(TextOffsets);
+JIX_TEST_SUITE_IN_OWN_PROCESS(ControlContents);
+JIX_TEST_SUITE_IN_OWN_PROCESS(HeadlessValues);
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtControlContents);
 
 // "a", "é" (2 bytes), "中" (3), an emoji (4 bytes, 2 units), CR-LF (one
 // unit), "b".

@@ -15,10 +15,16 @@
 #include "windows/qt/qt_backend.hpp"
 #include "windows/controls/w_accel.hpp"
 #include "windows/widget_window_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Accel);
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtAccel);
 
 class Accel : public jixtest::WidgetWindowTest {
  protected:

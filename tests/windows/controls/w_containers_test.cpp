@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 #include "windows/widget_window_fixture.hpp"
 #include "windows/controls/w_containers.hpp"
 #include "windows/native/w_tab_font.hpp"
@@ -17,6 +18,10 @@ namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(TabWidget);
 
 using jixtest::WidgetWindowTest;
 

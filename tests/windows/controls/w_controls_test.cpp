@@ -9,11 +9,17 @@
 #include "windows/gui/w_init.hpp"
 #include "windows/gui/w_prop.hpp"
 #include "windows/native/w_realize.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(RealizedControls);
+JIX_TEST_SUITE_IN_OWN_PROCESS(ControlRect);
 
 class RealizedControls : public jixtest::WidgetWindowTest {
  protected:

@@ -15,6 +15,7 @@
 #include "host/uicb.hpp"
 #include "ograph/roi/itevent.hpp"
 #include "support/it_queue.hpp"
+#include "support/own_process.hpp"
 #include "windows/gui/w_events.hpp"
 #include "windows/gui/win_services.hpp"
 #include "windows/gui/w_prop.hpp"
@@ -23,6 +24,12 @@
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(DrawEvents);
+JIX_TEST_SUITE_IN_OWN_PROCESS(DrawEventsObject);
+JIX_TEST_SUITE_IN_OWN_PROCESS(DrawEventState);
 
 std::vector<JIX_MEMINT> g_typed;
 

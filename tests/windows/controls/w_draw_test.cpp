@@ -16,10 +16,18 @@
 #include "windows/native/w_move.hpp"
 #include "windows/gui/w_prop.hpp"
 #include "windows/widget_window_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(DrawWidget);
+JIX_TEST_SUITE_IN_OWN_PROCESS(ObjectDrawWidget);
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtDrawWidget);
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtObjectDrawWidget);
 
 class DrawWidget : public jixtest::WidgetWindowTest {
  public:

@@ -11,11 +11,17 @@
 #include "windows/gui/w_init.hpp"
 #include "windows/gui/w_prop.hpp"
 #include "windows/controls/w_values.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(TextLines);
+JIX_TEST_SUITE_IN_OWN_PROCESS(ItemSlots);
 
 // "é" CR LF "中" and an emoji: 2, 1 (the line break), 3 and 4 counted bytes.
 const std::string kWide = "\xC3\xA9\r\n\xE4\xB8\xAD\xF0\x9F\x98\x80";

@@ -7,11 +7,16 @@
 #include "windows/widget_window_fixture.hpp"
 #include "windows/gui/w_init.hpp"
 #include "windows/controls/wid_w_proc.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Controls);
 
 using jixtest::WidgetWindowTest;
 using Strings = std::vector<std::string>;

@@ -10,11 +10,16 @@
 #include "windows/devenv/w_commnd.hpp"
 #include "windows/gui/w_init.hpp"
 #include "windows/controls/wid_w_proc.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(BaseProc);
 
 using jixtest::WidgetWindowTest;
 using Strings = std::vector<std::string>;

@@ -10,11 +10,18 @@
 #include "windows/controls/wid_w_proc.hpp"
 #include "windows/controls/wid_w_view.hpp"
 #include "windows/layer/winsys_backend.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Tracking);
+JIX_TEST_SUITE_IN_OWN_PROCESS(DrawView);
+JIX_TEST_SUITE_IN_OWN_PROCESS(ScrollInfo);
 
 using jixtest::WidgetWindowTest;
 using Strings = std::vector<std::string>;

@@ -13,6 +13,7 @@
 
 #include "jix_export.h"
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/devenv/w_commnd.hpp"
 #include "windows/layer/winsys.hpp"
@@ -20,6 +21,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Queries);
 
 class Queries : public jixtest::StatementTest {
  protected:

@@ -15,12 +15,17 @@
 
 #include "jix_export.h"
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/devenv/w_commnd.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Settings);
 
 class Settings : public jixtest::StatementTest {
  protected:

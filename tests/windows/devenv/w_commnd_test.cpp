@@ -9,11 +9,16 @@
 
 #include "compiler/interp/executive.hpp"
 #include "jix_export.h"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/devenv/w_commnd.hpp"
 #include "windows/gui/w_prop.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinCommand);
 
 class WinCommand : public jixtest::StatementTest {
  protected:

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "jix_export.h"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "widgets/wid_olh.hpp"
 #include "widgets/widgets.hpp"
@@ -31,6 +32,12 @@ namespace fs = std::filesystem;
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(OnlineHelp);
+JIX_TEST_SUITE_IN_OWN_PROCESS(OnlineHelpPath);
+JIX_TEST_SUITE_IN_OWN_PROCESS(OnlineHelpQt);
 
 // A topic file's text: the subtopic lines, then each text (a heading, its
 // lines, ";-"); offsets from the line after the table.
@@ -97,6 +104,7 @@ std::string title() {
 }
 
 TEST_F(OnlineHelp, TopicsComeFromTheHelpFilesRoutinesFirst) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("widget_olh");
   const jix::OlhState s = jix::olh_state();
   EXPECT_EQ(s.topics, (std::vector<std::string>{"EMPTY", "PLOT KEYWORDS", "ROUTINES"}));
@@ -112,6 +120,7 @@ TEST_F(OnlineHelp, TopicsComeFromTheHelpFilesRoutinesFirst) {
 }
 
 TEST_F(OnlineHelp, WordsPickTheTopicAndTheSubtopicIgnoringCase) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("widget_olh, 'routines widget_c'");
   EXPECT_EQ(facts().text, "Changes widgets.\nSecond line.\n");
   run("widget_olh, 'plot'");
@@ -136,6 +145,7 @@ TEST_F(OnlineHelp, WordsPickTheTopicAndTheSubtopicIgnoringCase) {
 }
 
 TEST_F(OnlineHelp, VersionOneOffsetsStartAtColumnSixteen) {
+  JIX_TEST_IN_OWN_PROCESS();
   // A short line gives offset 0; a long name is cut at 15 columns and the
   // number after it is the offset.
   write("odd.help",
@@ -150,6 +160,7 @@ TEST_F(OnlineHelp, VersionOneOffsetsStartAtColumnSixteen) {
 }
 
 TEST_F(OnlineHelp, ShortNameLengthsAndEmptyTopicsAreSafe) {
+  JIX_TEST_IN_OWN_PROCESS();
   // The names-length line says 3 where the names take 25: every name whole.
   write("short.help", topic_file(2, {{"ALPHA_LONG_NAME", "a\n"}, {"BETA_NAME", "b\n"}}, 3));
   run("widget_olh, 'short'");
@@ -163,6 +174,7 @@ TEST_F(OnlineHelp, ShortNameLengthsAndEmptyTopicsAreSafe) {
 }
 
 TEST_F(OnlineHelp, TheWindowsMenuListAndCloseBoxDriveOnlineHelp) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("widget_olh");
   const ws::WindowId w = jix::olh_window();
   ASSERT_NE(w, 0u);
@@ -221,6 +233,7 @@ class OnlineHelpPath : public jixtest::StatementTest {
 };
 
 TEST_F(OnlineHelpPath, NoHelpDirectoryReportsNoFiles) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("!help_path = ''");
   EXPECT_EQ(code_of("widget_olh"), JIX_M_WIDGET_NOOLHFILES);
   EXPECT_EQ(jix::olh_window(), 0u);
@@ -252,6 +265,7 @@ QWidget *help_widget() {
 }
 
 TEST_F(OnlineHelpQt, TheHelpWindowIsTitledAndPlacesItsParts) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("widget_olh, 'routines widget_c'");
   QWidget *w = help_widget();
   ASSERT_NE(w, nullptr);
@@ -280,6 +294,7 @@ TEST_F(OnlineHelpQt, TheHelpWindowIsTitledAndPlacesItsParts) {
 // The margins around the list and the text and the gap between them show
 // the window colour of every top-level window.
 TEST_F(OnlineHelpQt, TheMarginsAndTheGapShowTheWindowColour) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("widget_olh, 'routines widget_c'");
   QWidget *w = help_widget();
   ASSERT_NE(w, nullptr);

@@ -12,6 +12,7 @@
 
 #include "dgdevices/window/gr_win.hpp"
 #include "runtime/messages/unwind.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "windows/layer/winsys.hpp"
@@ -19,6 +20,12 @@
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(NoDisplayProgram);
+JIX_TEST_SUITE_IN_OWN_PROCESS(UserDeviceProgram);
+JIX_TEST_SUITE_IN_OWN_PROCESS(OffscreenProgram);
 
 void no_display_environment() {
   unsetenv("JIX_WINDOW_SYSTEM");

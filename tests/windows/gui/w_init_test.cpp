@@ -11,6 +11,7 @@
 #include "dgdevices/window/gr_win.hpp"
 #include "host/uicb.hpp"
 #include "jix_export.h"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/headless/headless.hpp"
@@ -23,6 +24,12 @@ namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(GuiStart);
+JIX_TEST_SUITE_IN_OWN_PROCESS(GuiState);
+JIX_TEST_SUITE_IN_OWN_PROCESS(GuiState8);
 
 bool start(std::uint32_t options) {
   JIX_HOST_INIT init{options | JIX_INIT_QUIET, 0, nullptr, nullptr};

@@ -13,6 +13,7 @@
 #include "compiler/interp/executive.hpp"
 #include "jix_export.h"
 #include "ograph/dest/window/gr_win_og.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "support/win_fixture.hpp"
 #include "windows/headless/headless.hpp"
@@ -27,6 +28,11 @@ namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Pump);
+JIX_TEST_SUITE_IN_OWN_PROCESS(KeyPass);
 
 using jixtest::count;
 using jixtest::received;

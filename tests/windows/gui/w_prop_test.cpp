@@ -8,10 +8,15 @@
 #include <string>
 
 #include "windows/gui/w_prop.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinProp);
 
 class WinProp : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include "dgdevices/fonts/win_fonts.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "dgdevices/window/win_raster.hpp"
 #include "windows/headless/headless.hpp"
@@ -19,6 +20,11 @@
 #include "windows/gui/win_services.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(FontNames);
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinUtils);
 
 class FontNames : public jixtest::StatementTest {};
 

@@ -11,6 +11,7 @@
 #include "dgdevices/window/gr_win.hpp"
 #include "dgdevices/fonts/win_fonts.hpp"
 #include "runtime/messages/unwind.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
 #include "windows/gui/win_services.hpp"
@@ -19,6 +20,10 @@ namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinServices);
 
 class WinServices : public jixtest::StatementTest {
  protected:

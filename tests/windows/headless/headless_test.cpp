@@ -8,6 +8,7 @@
 
 #include "runtime/messages/unwind.hpp"
 #include "windows/headless/headless.hpp"
+#include "support/own_process.hpp"
 #include "support/win_fixture.hpp"
 #include "windows/layer/winsys.hpp"
 
@@ -15,6 +16,11 @@ namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Headless);
+JIX_TEST_SUITE_IN_OWN_PROCESS(Headless8);
 
 using jixtest::count;
 using jixtest::last;
@@ -40,6 +46,16 @@ class Headless : public ::testing::Test {
     g_answer = 1;
     g_raise_on_press = false;
   }
+  // The windows a test made go with it, with what they still had queued:
+  // a paint left waiting would be the next test's first message.
+  void TearDown() override {
+    g_raise_on_press = false;
+    if (made_.empty()) return;
+    for (ws::WindowId w : made_)
+      if (ws::window_exists(w)) ws::destroy_window(w);
+    while (ws::pump_messages()) {
+    }
+  }
   virtual bool palette() const { return false; }
 
   ws::WindowId make(int width, int height, bool visible = true) {
@@ -52,8 +68,12 @@ class Headless : public ::testing::Test {
     p.create_data = 7;
     p.proc = record_proc;
     p.visible = visible;
-    return ws::create_window(p);
+    made_.push_back(ws::create_window(p));
+    return made_.back();
   }
+
+ private:
+  std::vector<ws::WindowId> made_;
 };
 
 class Headless8 : public Headless {
@@ -107,6 +127,7 @@ TEST_F(Headless, PresentCopiesOnlyTheRectangle) {
 }
 
 TEST_F(Headless, ResizeKeepsThePictureTopLeftAndGrowthPaintsOnlyTheNewArea) {
+  JIX_TEST_IN_OWN_PROCESS();
   const ws::WindowId w = make(4, 4);
   ws::pump_messages();
   std::vector<std::uint32_t> image(16, 0xABCDEFu);

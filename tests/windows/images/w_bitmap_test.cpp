@@ -14,10 +14,18 @@
 #include "files/paths/path.hpp"
 #include "widgets/widget_fixture.hpp"
 #include "windows/images/w_bitmap.hpp"
+#include "support/own_process.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(BitmapFiles);
+JIX_TEST_SUITE_IN_OWN_PROCESS(BitmapGreying);
+JIX_TEST_SUITE_IN_OWN_PROCESS(ByteImages);
+JIX_TEST_SUITE_IN_OWN_PROCESS(BitmapSearch);
 
 const fs::path kFixtures = fs::path(JIX_TEST_SOURCE_DIR) / "fixtures" / "bitmaps";
 

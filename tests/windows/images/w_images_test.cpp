@@ -13,10 +13,15 @@
 #include "windows/widget_window_fixture.hpp"
 #include "windows/images/w_bitmap.hpp"
 #include "windows/images/w_images.hpp"
+#include "support/own_process.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Icons);
 
 using jixtest::WidgetWindowTest;
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/own_process.hpp"
 #include "support/win_fixture.hpp"
 #include "windows/headless/headless.hpp"
 #include "windows/qt/qt_backend.hpp"
@@ -22,6 +23,11 @@ namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(LayerHeadless);
+JIX_TEST_SUITE_IN_OWN_PROCESS(LayerQt);
 
 using jixtest::count;
 using jixtest::received;
@@ -229,9 +235,13 @@ TEST_F(LayerHeadless, ClipboardDataKeepsEveryFormAndNoSurface) {
 
 // ---- Qt offscreen ------------------------------------------------------------
 
-TEST_F(LayerQt, AWindowGoingStillHasItsOwner) { check_owners_at_destroy(); }
+TEST_F(LayerQt, AWindowGoingStillHasItsOwner) {
+  JIX_TEST_IN_OWN_PROCESS();
+  check_owners_at_destroy();
+}
 
 TEST_F(LayerQt, AChildMovesAndClipsWithItsParentAndGoesAfterIt) {
+  JIX_TEST_IN_OWN_PROCESS();
   const ws::WindowId parent = make(100, 50, 40, 30);
   const ws::WindowId child = make(10, 5, 50, 10, parent);
   ASSERT_NE(child, ws::kNoWindow);
@@ -270,6 +280,7 @@ TEST_F(LayerQt, AChildMovesAndClipsWithItsParentAndGoesAfterIt) {
 }
 
 TEST_F(LayerQt, EnterAndLeaveAlternateAsThePointerMoves) {
+  JIX_TEST_IN_OWN_PROCESS();
   // Two children side by side in one frame: Qt tells each widget the
   // pointer came in or left as it crosses from one to the other.
   const ws::WindowId frame = make(0, 0, 100, 40);
@@ -289,6 +300,7 @@ TEST_F(LayerQt, EnterAndLeaveAlternateAsThePointerMoves) {
 }
 
 TEST_F(LayerQt, APostedTimerMessageArrivesOnce) {
+  JIX_TEST_IN_OWN_PROCESS();
   const ws::WindowId w = make(0, 0, 10, 10);
   settle();
   received().clear();
@@ -301,6 +313,7 @@ TEST_F(LayerQt, APostedTimerMessageArrivesOnce) {
 }
 
 TEST_F(LayerQt, AWindowCursorOverridesTheClassCursor) {
+  JIX_TEST_IN_OWN_PROCESS();
   const ws::WindowId w = make(0, 0, 10, 10);
   settle();
   const ws::CursorId cls = ws::standard_cursor(32513);  // I-beam
@@ -318,6 +331,7 @@ TEST_F(LayerQt, AWindowCursorOverridesTheClassCursor) {
 }
 
 TEST_F(LayerQt, ClipboardDataOffersEveryFormAndMakesTheApplication) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_FALSE(ws::application_exists());
   const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\r\n";
   const std::vector<ws::ClipboardItem> items = {{"image/bmp", std::string("BM\0\1", 4)},
@@ -336,6 +350,7 @@ TEST_F(LayerQt, ClipboardDataOffersEveryFormAndMakesTheApplication) {
 }
 
 TEST_F(LayerQt, AnOpenGLWindowHandsOutItsSurface) {
+  JIX_TEST_IN_OWN_PROCESS();
   const ws::WindowId frame = make(0, 0, 60, 40);
   const ws::WindowId gl = make(0, 0, 60, 40, frame, true);
   const ws::WindowId plain = make(0, 0, 60, 40, frame);
@@ -351,6 +366,7 @@ TEST_F(LayerQt, AnOpenGLWindowHandsOutItsSurface) {
 }
 
 TEST_F(LayerQt, ADoubleClickReadsDownUpDoubleClickUp) {
+  JIX_TEST_IN_OWN_PROCESS();
   const ws::WindowId w = make(0, 0, 40, 40);
   ws::show_window(w);
   settle();

@@ -11,10 +11,16 @@
 
 #include "windows/native/w_geometry.hpp"
 #include "windows/widget_window_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Geometry);
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtGeometry);
 
 enum {
   kXoffset,

@@ -11,11 +11,16 @@
 #include "windows/gui/w_prop.hpp"
 #include "windows/controls/wid_w_button.hpp"
 #include "windows/controls/wid_w_nav.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(WidgetLifecycle);
 
 using jixtest::WidgetWindowTest;
 

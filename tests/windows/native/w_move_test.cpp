@@ -8,10 +8,17 @@
 #include "windows/native/w_move.hpp"
 #include "windows/table/wid_w_grid.hpp"
 #include "windows/widget_window_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(TableLayout);
+JIX_TEST_SUITE_IN_OWN_PROCESS(ScrollEdge);
+JIX_TEST_SUITE_IN_OWN_PROCESS(Move);
 
 bool same(const ws::Rect &a, const ws::Rect &b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;

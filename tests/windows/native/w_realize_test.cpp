@@ -11,11 +11,20 @@
 #include "windows/gui/w_events.hpp"
 #include "windows/native/w_realize.hpp"
 #include "windows/controls/wid_w_proc.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(BasePlacement);
+JIX_TEST_SUITE_IN_OWN_PROCESS(RealizeTree);
+JIX_TEST_SUITE_IN_OWN_PROCESS(ScrollRanges);
+JIX_TEST_SUITE_IN_OWN_PROCESS(NoDisplay);
+JIX_TEST_SUITE_IN_OWN_PROCESS(ModifierKeys);
 
 using jixtest::WidgetWindowTest;
 

@@ -18,8 +18,18 @@
 #include "windows/gui/w_metrics.hpp"
 #include "windows/native/w_size.hpp"
 #include "windows/widget_window_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(NaturalSize);
+JIX_TEST_SUITE_IN_OWN_PROCESS(MenuBarRows);
+JIX_TEST_SUITE_IN_OWN_PROCESS(FrameAllowance);
+JIX_TEST_SUITE_IN_OWN_PROCESS(BaseIcons);
+JIX_TEST_SUITE_IN_OWN_PROCESS(RealizedSizes);
+JIX_TEST_SUITE_IN_OWN_PROCESS(SizesInGeometry);
 
 jix::SizeMetrics fixed_metrics() {
   jix::SizeMetrics m;

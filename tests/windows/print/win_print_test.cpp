@@ -19,12 +19,18 @@
 #include "support/call.hpp"
 #include "dgdevices/window/gr_win.hpp"
 #include "runtime/messages/unwind.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/gui/win_services.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinPrint);
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinPrintServer);
 
 constexpr const char *kScript = JIX_TEST_SOURCE_DIR "/dgdevices/cups_private.sh";
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
 #include "windows/images/w_bitmap.hpp"
@@ -30,6 +31,12 @@ namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(DeviceIndependentPicture);
+JIX_TEST_SUITE_IN_OWN_PROCESS(PrintWithDialog);
+JIX_TEST_SUITE_IN_OWN_PROCESS(PrintServer);
 
 // A statement with a number put in (through a buffer: g++ at -O3 reports
 // false overlaps for literals joined to std::to_string).

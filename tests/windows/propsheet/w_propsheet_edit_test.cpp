@@ -8,8 +8,13 @@
 #include <vector>
 
 #include "windows/propsheet/w_propsheet_edit.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(PropSheetEditors);
 
 namespace ps = jix::propsheet;
 namespace ws = jix::winsys;

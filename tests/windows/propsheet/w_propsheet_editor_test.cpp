@@ -12,8 +12,13 @@
 #include "windows/propsheet/w_propsheet_editor.hpp"
 #include "windows/propsheet/w_propsheet_rows.hpp"
 #include "windows/propsheet/w_propsheet_editor_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(PropSheetEditorWindows);
 
 namespace ps = jix::propsheet;
 namespace ws = jix::winsys;

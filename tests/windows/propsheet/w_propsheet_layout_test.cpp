@@ -9,8 +9,13 @@
 #include "windows/gui/w_metrics.hpp"
 #include "windows/propsheet/w_propsheet_layout.hpp"
 #include "windows/propsheet/w_propsheet_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(PropSheetLayout);
 
 namespace ps = jix::propsheet;
 

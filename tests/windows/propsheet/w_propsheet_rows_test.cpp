@@ -8,8 +8,13 @@
 
 #include "windows/propsheet/w_propsheet_fixture.hpp"
 #include "windows/propsheet/w_propsheet_rows.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(PropSheetRows);
 
 namespace ps = jix::propsheet;
 

@@ -12,8 +12,13 @@
 #include <utility>
 
 #include "windows/propsheet/w_propsheet_sample.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(PropSheetSamples);
 
 namespace ps = jix::propsheet;
 

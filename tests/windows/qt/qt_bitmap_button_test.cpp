@@ -15,10 +15,15 @@
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_bitmap_button.hpp"
 #include "windows/layer/winsys.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtBitmapButton);
 
 constexpr QRgb kBackground = 0xFF102030;
 constexpr std::uint32_t kKey = 0xFF00FF, kInk = 0x00FF00;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/widget_window_fixture.hpp"
 #include "widgets/widgets.hpp"
@@ -36,6 +37,11 @@
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtControls);
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtWidgetControls);
 
 std::vector<ws::Message> &seen() {
   static std::vector<ws::Message> v;

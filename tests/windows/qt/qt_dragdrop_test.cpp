@@ -16,8 +16,13 @@
 
 #include "windows/qt/qt_backend.hpp"
 #include "windows/widget_window_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtDragDrop);
 
 namespace ws = jix::winsys;
 

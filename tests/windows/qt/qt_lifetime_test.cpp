@@ -12,12 +12,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/widget_window_fixture.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/layer/winsys.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtLifetime);
 
 class QtLifetime : public jixtest::QtOffscreenTest {
  protected:

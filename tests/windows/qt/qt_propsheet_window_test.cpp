@@ -30,8 +30,13 @@
 #include "windows/propsheet/w_propsheet_fixture.hpp"
 #include "windows/propsheet/w_propsheet_rows.hpp"
 #include "windows/propsheet/w_propsheet_window.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtPropSheet);
 
 namespace ws = jix::winsys;
 namespace ps = jix::propsheet;

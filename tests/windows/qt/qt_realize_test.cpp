@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
@@ -25,6 +26,10 @@
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtRealize);
 
 class QtRealize : public jixtest::StatementTest {
  protected:

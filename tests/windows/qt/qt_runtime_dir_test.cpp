@@ -12,12 +12,17 @@
 #include <optional>
 #include <string>
 
+#include "support/own_process.hpp"
 #include "support/xvfb_server.hpp"
 #include "windows/qt/qt_app.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtRuntimeDir);
 
 class QtRuntimeDir : public ::testing::Test {
  protected:

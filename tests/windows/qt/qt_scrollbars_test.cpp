@@ -17,10 +17,15 @@
 #include "windows/gui/w_prop.hpp"
 #include "windows/widget_window_fixture.hpp"
 #include "windows/layer/winsys.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtScrollBars);
 
 class QtScrollBars : public jixtest::QtOffscreenTest {
  protected:

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/widget_window_fixture.hpp"
 #include "windows/qt/qt_backend.hpp"
@@ -23,6 +24,10 @@
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtTab);
 
 // A statement with a number put in (through a buffer: g++ at -O3 reports
 // false overlaps for literals joined to std::to_string).

@@ -17,10 +17,15 @@
 #include "windows/tree/w_tree.hpp"
 #include "windows/tree/wid_w_cb_tree.hpp"
 #include "windows/tree/wid_w_tree_dnd.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtTree);
 
 using Strings = std::vector<std::string>;
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/widget_window_fixture.hpp"
 #include "widgets/widgets.hpp"
@@ -30,6 +31,11 @@
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtWidgetLooks);
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtFramedBase);
 
 class QtWidgetLooks : public jixtest::QtOffscreenTest {
  protected:

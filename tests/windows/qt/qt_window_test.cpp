@@ -21,12 +21,18 @@
 
 #include "runtime/messages/unwind.hpp"
 #include "windows/qt/qt_backend.hpp"
+#include "support/own_process.hpp"
 #include "support/win_fixture.hpp"
 #include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtOffscreen);
+JIX_TEST_SUITE_IN_OWN_PROCESS(NoDisplay);
 
 using jixtest::count;
 using jixtest::last;
@@ -81,6 +87,7 @@ std::vector<std::uint32_t> pattern(int width, int height) {
 }  // namespace
 
 TEST_F(QtOffscreen, ApplicationMadeOnFirstWindowOnlyAndLocaleKept) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_FALSE(ws::application_exists());
   ws::ScreenFacts f;
   ASSERT_TRUE(ws::screen_facts(&f, false));  // facts without the toolkit
@@ -99,6 +106,7 @@ TEST_F(QtOffscreen, ApplicationMadeOnFirstWindowOnlyAndLocaleKept) {
 }
 
 TEST_F(QtOffscreen, GrabEqualsThePresentedImage) {
+  JIX_TEST_IN_OWN_PROCESS();
   const ws::WindowId w = make(32, 24);
   ASSERT_NE(w, ws::kNoWindow);
   const std::vector<std::uint32_t> image = pattern(32, 24);
@@ -112,6 +120,7 @@ TEST_F(QtOffscreen, GrabEqualsThePresentedImage) {
 }
 
 TEST_F(QtOffscreen, ResizeKeepsThePictureTopLeftAndGrowthPaintsOnce) {
+  JIX_TEST_IN_OWN_PROCESS();
   const ws::WindowId w = make(16, 16);
   const std::vector<std::uint32_t> image = pattern(16, 16);
   ws::present(w, ws::ImageView{image.data(), 16, 16, 16 * 4, 32}, ws::Rect{0, 0, 16, 16});
@@ -139,6 +148,7 @@ TEST_F(QtOffscreen, ResizeKeepsThePictureTopLeftAndGrowthPaintsOnce) {
 }
 
 TEST_F(QtOffscreen, MouseKeysAndInputMethodBecomeMessages) {
+  JIX_TEST_IN_OWN_PROCESS();
   const ws::WindowId w = make(40, 40);
   QWidget *widget = ws::qt_widget(w);
   received().clear();
@@ -174,6 +184,7 @@ TEST_F(QtOffscreen, MouseKeysAndInputMethodBecomeMessages) {
 }
 
 TEST_F(QtOffscreen, CtrlBreakIsTakenForThePumpBeforeAnyWindowSeesIt) {
+  JIX_TEST_IN_OWN_PROCESS();
   const ws::WindowId w = make(40, 40);
   QWidget *widget = ws::qt_widget(w);
   EXPECT_FALSE(ws::take_break_key());
@@ -191,6 +202,7 @@ TEST_F(QtOffscreen, CtrlBreakIsTakenForThePumpBeforeAnyWindowSeesIt) {
 }
 
 TEST_F(QtOffscreen, AnErrorRaisedInAQtHandlerIsKeptAndRaisedAfterwards) {
+  JIX_TEST_IN_OWN_PROCESS();
   const ws::WindowId w = make(20, 20);
   QWidget *widget = ws::qt_widget(w);
   g_raise_on_press = true;
@@ -240,6 +252,7 @@ void toolkit_underflow() {
 }
 
 TEST_F(QtOffscreen, TheToolkitsFloatingPointFlagsStayOutOfTheProgram) {
+  JIX_TEST_IN_OWN_PROCESS();
   ws::CreateParams p;
   p.width = p.height = 20;
   p.proc = dividing_proc;
@@ -280,6 +293,7 @@ TEST_F(QtOffscreen, TheToolkitsFloatingPointFlagsStayOutOfTheProgram) {
 }
 
 TEST_F(QtOffscreen, IdleWaitRunsTheLoopUntilInputOrTimeout) {
+  JIX_TEST_IN_OWN_PROCESS();
   EXPECT_FALSE(ws::idle_wait_active());  // no application object yet
   const ws::WindowId w = make(10, 10);
   ASSERT_TRUE(ws::idle_wait_active());
@@ -302,6 +316,7 @@ TEST_F(QtOffscreen, IdleWaitRunsTheLoopUntilInputOrTimeout) {
 }
 
 TEST_F(QtOffscreen, ClassCursorAndStandardShapes) {
+  JIX_TEST_IN_OWN_PROCESS();
   const ws::WindowId w = make(10, 10);
   QWidget *widget = ws::qt_widget(w);
   const ws::CursorId cross = ws::cross_cursor();
@@ -320,6 +335,7 @@ TEST_F(QtOffscreen, ClassCursorAndStandardShapes) {
 }
 
 TEST_F(QtOffscreen, OtherThreadsMakeNoWindowsAndPresentNothing) {
+  JIX_TEST_IN_OWN_PROCESS();
   const ws::WindowId w = make(8, 8);
   ASSERT_NE(w, ws::kNoWindow);
   const std::vector<std::uint32_t> image(64, 0xFFFFFFu);

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 #include "widgets/widgets.hpp"
@@ -22,12 +23,17 @@ namespace ws = jix::winsys;
 
 namespace {
 
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(XvfbDraw);
+
 using jixtest::capture_command;
 using jixtest::tool_present;
 
 class XvfbDraw : public jixtest::StatementTest {
  protected:
   void SetUp() override {
+    if (!jixtest::running_alone()) return;  // each test runs again alone, on a server of its own
     for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import"})
       if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
     display_ = server_.start();
@@ -88,6 +94,7 @@ class XvfbDraw : public jixtest::StatementTest {
 }  // namespace
 
 TEST_F(XvfbDraw, WhatTheDeviceDrawsShowsAtTheWidgetsPlace) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_EQ(code_of("b = widget_base(/column, title='DrawWidget') & l = widget_label(b, value='drawing') & "
                     "d = widget_draw(b, xsize=120, ysize=80) & widget_control, b, /realize & "
                     "widget_control, d, get_value=win & wset, win & erase, '0000FF'x & empty"),
@@ -103,6 +110,7 @@ TEST_F(XvfbDraw, WhatTheDeviceDrawsShowsAtTheWidgetsPlace) {
 }
 
 TEST_F(XvfbDraw, WhatAWindowObjectDrawsShowsAtTheWidgetsPlace) {
+  JIX_TEST_IN_OWN_PROCESS();
   // Through the OpenGL driver (RENDERER 0) and the software renderer (1).
   for (const char *renderer : {"0", "1"}) {
     const std::string title = std::string("ObjectDraw") + renderer;
@@ -125,6 +133,7 @@ TEST_F(XvfbDraw, WhatAWindowObjectDrawsShowsAtTheWidgetsPlace) {
 }
 
 TEST_F(XvfbDraw, AClickOnADrawWidgetIsAPressAndAReleaseAtItsPlace) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_EQ(code_of("b = widget_base(/column, title='DrawClick') & l = widget_label(b, value='drawing') & "
                     "d = widget_draw(b, xsize=120, ysize=80, /button_events) & widget_control, b, /realize"),
             0);
@@ -152,6 +161,7 @@ TEST_F(XvfbDraw, AClickOnADrawWidgetIsAPressAndAReleaseAtItsPlace) {
 // user clicks them on the server: an arrow scrolls by a line, the trough by
 // a page, and the content moves with them.
 TEST_F(XvfbDraw, ClicksOnTheBarsArrowsAndTroughScrollABaseAndADrawing) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_EQ(
       code_of("b = widget_base(/scroll, /column, title='ScrollBase', x_scroll_size=200, y_scroll_size=150, "
               "xsize=400, ysize=300) & for i = 0, 5 do c = widget_button(b, value='button ' + strtrim(i, 2)) & "
@@ -229,6 +239,7 @@ TEST_F(XvfbDraw, ClicksOnTheBarsArrowsAndTroughScrollABaseAndADrawing) {
 // The drawing of a scrolling object-graphics draw widget lies inside its
 // frame, under the frame's bars and corner.
 TEST_F(XvfbDraw, TheBarsOfAnOpenGLDrawingsFrameLieOverIt) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_EQ(code_of("t = widget_base(title='GLScroll') & d = widget_draw(t, xsize=400, ysize=300, "
                     "x_scroll_size=200, y_scroll_size=100, graphics_level=2, renderer=0) & "
                     "widget_control, t, /realize & widget_control, d, get_value=w & "

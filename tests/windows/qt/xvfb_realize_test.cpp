@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 #include "widgets/wid_propsheet.hpp"
@@ -47,12 +48,17 @@ namespace ws = jix::winsys;
 
 namespace {
 
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(XvfbRealize);
+
 using jixtest::capture_command;
 using jixtest::tool_present;
 
 class XvfbRealize : public jixtest::StatementTest {
  protected:
   void SetUp() override {
+    if (!jixtest::running_alone()) return;  // each test runs again alone, on a server of its own
     for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xprop", "/usr/bin/xdotool", "/usr/bin/xwininfo"})
       if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
     display_ = server_.start();
@@ -116,6 +122,7 @@ class XvfbRealize : public jixtest::StatementTest {
 };
 
 TEST_F(XvfbRealize, TheWindowManagerSeesNamesOwnersAndToolWindows) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("l = widget_base(title='JIX87Leader', scr_xsize=300, scr_ysize=200) & widget_control, l, /realize & "
       "u = widget_base(scr_xsize=100, scr_ysize=100) & widget_control, u, /realize & "
       "f = widget_base(group_leader=l, /floating, title='JIX87Float', scr_xsize=100, scr_ysize=80) & "
@@ -142,6 +149,7 @@ TEST_F(XvfbRealize, TheWindowManagerSeesNamesOwnersAndToolWindows) {
 // the window the server names with its title, a draw widget's one of the
 // server's windows inside it.
 TEST_F(XvfbRealize, ExternalWindowIsTheXWindow) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("b = widget_base(title='JIX107Ext', /column, scr_xsize=200, scr_ysize=150) & "
       "d = widget_draw(b, xsize=120, ysize=80) & widget_control, b, /realize");
   const unsigned long base = window_named("JIX107Ext");
@@ -156,6 +164,7 @@ TEST_F(XvfbRealize, ExternalWindowIsTheXWindow) {
 }
 
 TEST_F(XvfbRealize, AClickOnARealizedButtonIsAWidgetButtonEvent) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("b = widget_base(title='JIX87Click', /column, scr_xsize=200, scr_ysize=100) & "
       "p = widget_button(b, value='Press', scr_xsize=120, scr_ysize=40) & widget_control, b, /realize");
   const unsigned long base = window_named("JIX87Click");
@@ -172,6 +181,7 @@ TEST_F(XvfbRealize, AClickOnARealizedButtonIsAWidgetButtonEvent) {
 }
 
 TEST_F(XvfbRealize, ABarEntryMadeAfterRealizationAndAButtonOfASubBaseTakeClicks) {
+  JIX_TEST_IN_OWN_PROCESS();
   const std::string title = "JIXLate" + std::to_string(getpid());
   run(("tlb = widget_base(/column, title='" + title +
        "', mbar=mb) & fm = widget_button(mb, value='File', /menu) & " +
@@ -215,6 +225,7 @@ TEST_F(XvfbRealize, ABarEntryMadeAfterRealizationAndAButtonOfASubBaseTakeClicks)
 }
 
 TEST_F(XvfbRealize, TheServerShowsATablesCells) {
+  JIX_TEST_IN_OWN_PROCESS();
   if (!tool_present("/usr/bin/import")) FAIL() << "import is not installed (scripts/setup.sh installs it)";
   const std::string title = "JIXTable" + std::to_string(getpid());
   run(("b = widget_base(title='" + title + "') & t = widget_table(b, value=strarr(3, 3), " +
@@ -250,6 +261,7 @@ TEST_F(XvfbRealize, TheServerShowsATablesCells) {
 // button pressed: its handler destroys the base with the editor open, and
 // the program goes on.
 TEST_F(XvfbRealize, QuitWhileACellIsEdited) {
+  JIX_TEST_IN_OWN_PROCESS();
   const std::string title = "JIXQuit" + std::to_string(getpid());
   run(("b = widget_base(title='" + title + "', /column) & t = widget_table(b, value=indgen(3, 3), /editable, " +
        "scr_xsize=300, scr_ysize=150) & q = widget_button(b, value='Quit') & widget_control, b, /realize")
@@ -283,6 +295,7 @@ TEST_F(XvfbRealize, QuitWhileACellIsEdited) {
 }
 
 TEST_F(XvfbRealize, ABaseShowsItsControlsAndTypingIsTheTextsEvent) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("b = widget_base(title='JIX87Controls', /column) & p = widget_button(b, value='Press') & "
       "t = widget_text(b, /editable, /all_events) & s = widget_slider(b, maximum=100) & "
       "l = widget_list(b, value=['one','two'], ysize=3) & widget_control, b, /realize");
@@ -326,6 +339,7 @@ TEST_F(XvfbRealize, ABaseShowsItsControlsAndTypingIsTheTextsEvent) {
 // and the window shows with the buttons before and after it and the one
 // added later; where the control would be, the base's background shows.
 TEST_F(XvfbRealize, AControlThatCannotBeMadeLeavesTheRestOfItsWindowShown) {
+  JIX_TEST_IN_OWN_PROCESS();
   const std::string title = "JIXUnmade" + std::to_string(getpid());
   run(("b = widget_base(/column, title='" + title + "') & b1 = widget_button(b, value='before') & " +
        "ax = widget_activex(b, '{8E27C92B-1264-101C-8A2F-040224009C02}') & " +
@@ -376,6 +390,7 @@ TEST_F(XvfbRealize, AControlThatCannotBeMadeLeavesTheRestOfItsWindowShown) {
 // the pointer comes in and 0 when it goes, the base last when the pointer
 // leaves the window.
 TEST_F(XvfbRealize, TrackingEventsComeFromEveryWidgetAndTheBaseWhenThePointerLeaves) {
+  JIX_TEST_IN_OWN_PROCESS();
   const std::string title = "JIXTrack" + std::to_string(getpid());
   ASSERT_EQ(code_of(("b = widget_base(title='" + title + "', /column, xpad=30, ypad=30, space=30, " +
                      "/tracking_events) & p = widget_button(b, value='Button', /tracking_events) & " +
@@ -424,6 +439,7 @@ TEST_F(XvfbRealize, TrackingEventsComeFromEveryWidgetAndTheBaseWhenThePointerLea
 }  // namespace
 
 TEST_F(XvfbRealize, ABaseIconReachesTheWindowManager) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("b = widget_base(title='JIX87Icon', scr_xsize=100, scr_ysize=80, bitmap=bytarr(32, 32, 3) + 90b) & "
       "widget_control, b, /realize");
   const unsigned long id = window_named("JIX87Icon");
@@ -459,6 +475,7 @@ end
 // second begins editing, then keys, typing or a click in the popup. Each
 // edit is one change event and the object holds the new value.
 TEST_F(XvfbRealize, APropertySheetOverTwoObjectsEditsEveryTypeOfProperty) {
+  JIX_TEST_IN_OWN_PROCESS();
   jixtest::compile_text(jixtest::kPropSheetEveryTypeClass);
   jixtest::compile_text(kEveryTypeProgram);
   const std::string title = "JIXSheet" + std::to_string(getpid());
@@ -546,6 +563,7 @@ TEST_F(XvfbRealize, APropertySheetOverTwoObjectsEditsEveryTypeOfProperty) {
 // owned by the sheet's base; the End key on its red slider and a click on
 // OK make the colour (255, 128, 128), shown in its sample first.
 TEST_F(XvfbRealize, AColourCellIsEditedWithTheDistributionsColourChooser) {
+  JIX_TEST_IN_OWN_PROCESS();
   jixtest::compile_text(jixtest::kPropSheetEveryTypeClass);
   jixtest::compile_text(R"(
 pro pcx_drain, b
@@ -679,6 +697,7 @@ namespace {
 // pointer over them is over the slider, which reports it with
 // TRACKING_EVENTS as it does for its bar.
 TEST_F(XvfbRealize, ASlidersTitleAndValueCountAsTheSlider) {
+  JIX_TEST_IN_OWN_PROCESS();
   const std::string title = "JIXSliderTrack" + std::to_string(getpid());
   ASSERT_EQ(code_of(("b = widget_base(title='" + title + "', /column, xpad=30, ypad=30, /tracking_events) & " +
                      "s = widget_slider(b, title='A slider title', xsize=200, /tracking_events) & " +

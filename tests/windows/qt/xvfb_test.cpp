@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/own_process.hpp"
 #include "support/x_close_request.hpp"
 #include "support/xvfb_server.hpp"
 #include "windows/layer/winsys.hpp"
@@ -26,9 +27,14 @@ namespace ws = jix::winsys;
 
 namespace {
 
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Xvfb);
+
 class Xvfb : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!jixtest::running_alone()) return;  // each test runs again alone, on a server of its own
     if (access("/usr/bin/Xvfb", X_OK) != 0) FAIL() << "Xvfb is not installed (scripts/setup.sh installs it)";
     display_ = server_.start();
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
@@ -37,7 +43,9 @@ class Xvfb : public ::testing::Test {
     unsetenv("WAYLAND_DISPLAY");
     setenv("DISPLAY", display_.c_str(), 1);
   }
-  void TearDown() override { server_.stop(); }
+  void TearDown() override {
+    if (server_.running()) server_.stop();
+  }
 
   std::string display_;
   jixtest::XvfbServer server_;
@@ -48,6 +56,7 @@ long ignore_proc(ws::WindowId, const ws::Message &) { return 0; }
 }  // namespace
 
 TEST_F(Xvfb, ForeignWindowsAreCheckedAndTheirChildGoesWithThem) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_TRUE(ws::display_available());
   ws::ScreenFacts f;
   ASSERT_TRUE(ws::screen_facts(&f, false));  // the probe's facts
@@ -108,6 +117,7 @@ long record_foreign(ws::WindowId, const ws::Message &m) {
 }  // namespace
 
 TEST_F(Xvfb, AChildOfAForeignWindowFillsItAndFollowsItsResizes) {
+  JIX_TEST_IN_OWN_PROCESS();
   int screen = 0;
   xcb_connection_t *c = xcb_connect(display_.c_str(), &screen);
   ASSERT_EQ(xcb_connection_has_error(c), 0);
@@ -166,6 +176,7 @@ long closing_proc(ws::WindowId, const ws::Message &m) {
 // the program then waits. The request is delivered at the start of the
 // wait, not when something else ends it.
 TEST_F(Xvfb, ACloseHeldByAPaintPassIsDeliveredInTheNextWait) {
+  JIX_TEST_IN_OWN_PROCESS();
   ws::CreateParams p;
   p.width = 200;
   p.height = 150;
@@ -218,6 +229,7 @@ long closing_counting_proc(ws::WindowId, const ws::Message &m) {
 // that happens in a paint pass the window still hears of its end (the
 // object that owns it forgets it), in the next pump.
 TEST_F(Xvfb, AWindowWhoseCloseIsAnsweredBeforeAPaintPassHearsItsEnd) {
+  JIX_TEST_IN_OWN_PROCESS();
   ws::CreateParams p;
   p.width = 120;
   p.height = 80;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "dgdevices/window/gr_win.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 #include "windows/gui/w_init.hpp"
@@ -38,6 +39,10 @@ namespace ws = jix::winsys;
 
 namespace {
 
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(XvfbWindows);
+
 using jixtest::capture_command;
 using jixtest::tool_present;
 
@@ -45,6 +50,7 @@ using jixtest::tool_present;
 class XvfbWindows : public jixtest::StatementTest {
  protected:
   void SetUp() override {
+    if (!jixtest::running_alone()) return;  // each test runs again alone, on a server of its own
     for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xwininfo", "/usr/bin/xprop", "/usr/bin/import"})
       if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
     display_ = server_.start();
@@ -187,6 +193,7 @@ class XvfbWindows : public jixtest::StatementTest {
 }  // namespace
 
 TEST_F(XvfbWindows, FirstWindowSitsTopRightWithItsTitleAndDefaultSize) {
+  JIX_TEST_IN_OWN_PROCESS();
   if (!tool_present("/usr/bin/xdotool")) FAIL() << "xdotool is not installed (scripts/setup.sh installs it)";
   ASSERT_EQ(code_of("window, 0"), 0);
   const long w = number("print, !d.x_size");
@@ -214,6 +221,7 @@ TEST_F(XvfbWindows, FirstWindowSitsTopRightWithItsTitleAndDefaultSize) {
 }
 
 TEST_F(XvfbWindows, ScreenGrabEqualsTheWindowImageAlsoAfterBeingCovered) {
+  JIX_TEST_IN_OWN_PROCESS();
   if (!tool_present("/usr/bin/xdotool")) FAIL() << "xdotool is not installed (scripts/setup.sh installs it)";
   ASSERT_EQ(code_of("window, 0, xsize=160, ysize=120, title='Grabbed'"), 0);
   run("device, decomposed=1 & erase, '203040'x & plot, findgen(10), color='00FFFF'x, /noerase");
@@ -286,6 +294,7 @@ std::string run_while_pumping(const std::string &command, int timeout_ms = 20000
 }  // namespace
 
 TEST_F(XvfbWindows, ClicksFromAnotherClientEndACursorWait) {
+  JIX_TEST_IN_OWN_PROCESS();
   if (!tool_present("/usr/bin/xdotool")) FAIL() << "xdotool is not installed (scripts/setup.sh installs it)";
   ASSERT_EQ(code_of("window, 0, xsize=200, ysize=150, title='Clicked'"), 0);
   const unsigned long id = window_titled("Clicked");
@@ -308,6 +317,7 @@ TEST_F(XvfbWindows, ClicksFromAnotherClientEndACursorWait) {
 }
 
 TEST_F(XvfbWindows, ControlCPutsThePictureOnTheClipboardAsPng) {
+  JIX_TEST_IN_OWN_PROCESS();
   for (const char *tool : {"/usr/bin/xdotool", "/usr/bin/xclip"})
     if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
   ASSERT_EQ(code_of("window, 0, xsize=120, ysize=90, title='Copied'"), 0);
@@ -388,6 +398,7 @@ struct HostWindow {
 }  // namespace
 
 TEST_F(XvfbWindows, SessionResetEndsWithForeignWindowsPixmapsAndWindows) {
+  JIX_TEST_IN_OWN_PROCESS();
   HostWindow host(display_);
   ASSERT_NE(host.id, 0u);
   const int retain = jix::win_state().retain_default;
@@ -408,6 +419,7 @@ TEST_F(XvfbWindows, SessionResetEndsWithForeignWindowsPixmapsAndWindows) {
 }
 
 TEST_F(XvfbWindows, ForeignWindowVanishingFreesItsRecordAndABadIdGivesANewWindow) {
+  JIX_TEST_IN_OWN_PROCESS();
   HostWindow host(display_);
   ASSERT_NE(host.id, 0u);
   const std::string id = std::to_string(host.id);
@@ -437,6 +449,7 @@ TEST_F(XvfbWindows, ForeignWindowVanishingFreesItsRecordAndABadIdGivesANewWindow
 }
 
 TEST_F(XvfbWindows, TheRuntimeErrorBoxShowsInFrontAndReturnClosesIt) {
+  JIX_TEST_IN_OWN_PROCESS();
   if (!tool_present("/usr/bin/xdotool")) FAIL() << "xdotool is not installed (scripts/setup.sh installs it)";
   // The bell and the busy cursor do not need a window.
   JIX_WinRingBell();
@@ -472,6 +485,7 @@ TEST_F(XvfbWindows, TheRuntimeErrorBoxShowsInFrontAndReturnClosesIt) {
 }
 
 TEST_F(XvfbWindows, AMessageDialogIsFoundSeenAndAnsweredWithEscape) {
+  JIX_TEST_IN_OWN_PROCESS();
   if (!tool_present("/usr/bin/xdotool")) FAIL() << "xdotool is not installed (scripts/setup.sh installs it)";
   unsigned long seen = 0;
   QImage shot;
@@ -501,6 +515,7 @@ TEST_F(XvfbWindows, AMessageDialogIsFoundSeenAndAnsweredWithEscape) {
 
 // The help window's title as the server and other clients see it.
 TEST_F(XvfbWindows, TheHelpWindowNamesItsTopicToTheServer) {
+  JIX_TEST_IN_OWN_PROCESS();
   if (!tool_present("/usr/bin/xdotool")) FAIL() << "xdotool is not installed (scripts/setup.sh installs it)";
   const std::string dir = "/tmp/jix_xvfb_help_" + std::to_string(getpid());
   std::filesystem::create_directories(dir);

@@ -6,10 +6,15 @@
 #include <cstdlib>
 
 #include "dgdevices/window/gr_win.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(TestEvent);
 
 class TestEvent : public jixtest::StatementTest {
  protected:

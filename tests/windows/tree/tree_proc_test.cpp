@@ -9,10 +9,15 @@
 #include "windows/widget_window_fixture.hpp"
 #include "windows/images/w_images.hpp"
 #include "windows/tree/wid_w_cb_tree.hpp"
+#include "support/own_process.hpp"
 
 namespace ws = jix::winsys;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(TreeProc);
 
 using jixtest::WidgetWindowTest;
 using Strings = std::vector<std::string>;

@@ -12,8 +12,15 @@
 #include "windows/tree/wid_w_cb_tree.hpp"
 #include "windows/layer/winsys_drop.hpp"
 #include "windows/widget_window_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(DragDrop);
+JIX_TEST_SUITE_IN_OWN_PROCESS(DragDropWithoutDisplay);
+JIX_TEST_SUITE_IN_OWN_PROCESS(DragDropNames);
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

@@ -9,8 +9,13 @@
 #include "windows/images/w_images.hpp"
 #include "windows/tree/w_tree.hpp"
 #include "windows/tree/wid_w_cb_tree.hpp"
+#include "support/own_process.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(TreeSlots);
 
 using jixtest::WidgetWindowTest;
 

@@ -15,10 +15,15 @@
 #include "ograph/dest/buffer/bufmesa_dev.hpp"
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/window/wmesa_dev.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/layer/winsys.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(BufferDriver);
 
 namespace ws = jix::winsys;
 

@@ -16,11 +16,17 @@
 
 #include "ograph/dest/buffer/gclipboard.hpp"
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
 #include "windows/layer/winsys.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Clipboard);
+JIX_TEST_SUITE_IN_OWN_PROCESS(ClipboardColourPlanes);
 
 namespace fs = std::filesystem;
 namespace ws = jix::winsys;

@@ -19,11 +19,16 @@
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/dest/printer/wp_dev.hpp"
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(PrinterCups);
 
 using jixtest::Grey;
 using jixtest::PrintServer;

@@ -15,9 +15,14 @@
 #include "ograph/scene/classes.hpp"
 #include "support/call.hpp"
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(PrinterDestination);
 
 using jixtest::ContextLog;
 using jixtest::RecordingContext;

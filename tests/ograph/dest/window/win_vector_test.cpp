@@ -17,11 +17,16 @@
 
 #include "ograph/dest/window/win_vector.hpp"
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 #include "support/vector_fixture.hpp"
 #include "windows/headless/headless.hpp"
 #include "windows/layer/winsys.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(WinVector);
 
 namespace fs = std::filesystem;
 namespace ws = jix::winsys;

@@ -18,10 +18,15 @@
 #include <thread>
 
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 #include "support/x_close_request.hpp"
 #include "support/xvfb_server.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(GlWindowsXvfb);
 
 namespace fs = std::filesystem;
 using jixtest::capture_command;

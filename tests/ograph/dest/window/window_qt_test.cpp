@@ -16,6 +16,7 @@
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/dest/window/win_dev.hpp"
 #include "ograph/scene/graphic_internal.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "support/it_queue.hpp"
 #include "windows/gui/win_msgloop.hpp"
@@ -23,6 +24,10 @@
 #include "windows/layer/winsys.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(WindowQt);
 
 namespace ws = jix::winsys;
 

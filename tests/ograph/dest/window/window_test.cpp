@@ -29,12 +29,22 @@
 #include "export/jix_services.h"
 #include "windows/gui/win_msgloop.hpp"
 #include "support/it_queue.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
 #include "windows/gui/win_services.hpp"
 #include "windows/layer/winsys.hpp"
 
 namespace {
+
+// The window system and the toolkit are chosen once in a process: these
+// suites run in processes of their own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(Window);
+JIX_TEST_SUITE_IN_OWN_PROCESS(RaisingDraw);
+JIX_TEST_SUITE_IN_OWN_PROCESS(Window8);
+JIX_TEST_SUITE_IN_OWN_PROCESS(WindowNoDisplay);
+JIX_TEST_SUITE_IN_OWN_PROCESS(WindowDither);
+JIX_TEST_SUITE_IN_OWN_PROCESS(WindowQueries);
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

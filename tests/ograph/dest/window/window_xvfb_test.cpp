@@ -22,6 +22,7 @@
 #include "export/jix_unwind.hpp"
 #include "ograph/dest/gdest_read.hpp"
 #include "support/it_queue.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 #include "windows/gui/win_msgloop.hpp"
@@ -31,6 +32,10 @@ namespace ws = jix::winsys;
 
 namespace {
 
+// The window system and the toolkit are chosen once in a process: the suite
+// runs in a process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(XvfbObjectWindows);
+
 using jixtest::capture_command;
 using jixtest::tool_present;
 
@@ -38,6 +43,7 @@ using jixtest::tool_present;
 class XvfbObjectWindows : public jixtest::StatementTest {
  protected:
   void SetUp() override {
+    if (!jixtest::running_alone()) return;  // each test runs again alone, on a server of its own
     for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xprop", "/usr/bin/import", "/usr/bin/xdotool"})
       if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
     display_ = server_.start();
@@ -121,6 +127,7 @@ class XvfbObjectWindows : public jixtest::StatementTest {
 }  // namespace
 
 TEST_F(XvfbObjectWindows, TitleAndPictureAlsoAfterBeingCovered) {
+  JIX_TEST_IN_OWN_PROCESS();
   run("w = OBJ_NEW('JIXgrWindow', DIMENSIONS=[80, 40], LOCATION=[100, 100])");
   draw_halves("w");
   const unsigned long id = window_titled("JIX Object Window 32");
@@ -157,6 +164,7 @@ TEST_F(XvfbObjectWindows, TitleAndPictureAlsoAfterBeingCovered) {
 }
 
 TEST_F(XvfbObjectWindows, ClipboardCopyIsReadByAnotherClient) {
+  JIX_TEST_IN_OWN_PROCESS();
   if (!tool_present("/usr/bin/xclip")) FAIL() << "xclip is not installed (scripts/setup.sh installs it)";
   run("w = OBJ_NEW('JIXgrWindow', DIMENSIONS=[7, 5])");
   run("w->Draw, OBJ_NEW('JIXgrView', COLOR=[12, 34, 56])");
@@ -181,6 +189,7 @@ TEST_F(XvfbObjectWindows, ClipboardCopyIsReadByAnotherClient) {
 }
 
 TEST_F(XvfbObjectWindows, TheClipboardDestinationsFormsAreReadByAnotherClient) {
+  JIX_TEST_IN_OWN_PROCESS();
   if (!tool_present("/usr/bin/xclip")) FAIL() << "xclip is not installed (scripts/setup.sh installs it)";
   run("v = OBJ_NEW('JIXgrView', COLOR=[12, 34, 56])");
   run("c = OBJ_NEW('JIXgrClipboard')");
@@ -212,6 +221,7 @@ TEST_F(XvfbObjectWindows, TheClipboardDestinationsFormsAreReadByAnotherClient) {
 }
 
 TEST_F(XvfbObjectWindows, AWindowInAnotherClientsWindowFollowsItAndGoesWithIt) {
+  JIX_TEST_IN_OWN_PROCESS();
   int screen = 0;
   xcb_connection_t *c = xcb_connect(display_.c_str(), &screen);
   ASSERT_EQ(xcb_connection_has_error(c), 0);
@@ -268,6 +278,7 @@ namespace {
 // window's observer: motion, a click, wheel notches towards and away from
 // the user, and a key's press and release, with y counted from the bottom.
 TEST_F(XvfbObjectWindows, PointerWheelAndKeysOfAnotherClientReachTheObserver) {
+  JIX_TEST_IN_OWN_PROCESS();
   run(jixtest::it_library_path_statement().c_str());
   jixtest::compile_text_once(R"(
 pro inputobs__define
@@ -313,6 +324,7 @@ end
 }
 
 TEST_F(XvfbObjectWindows, AClickOfAnotherClientReachesTheObserverOfAnInteractiveWindow) {
+  JIX_TEST_IN_OWN_PROCESS();
   run(jixtest::it_library_path_statement().c_str());
   jixtest::compile_text_once(R"(
 pro clickobs__define

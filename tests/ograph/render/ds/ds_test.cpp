@@ -15,6 +15,7 @@
 #include "dgraphics/devtab.hpp"
 #include "ograph/render/ds/ds_table.hpp"
 #include "support/ds_recording.hpp"
+#include "support/own_process.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -620,7 +621,8 @@ TEST_F(DeviceServices, MissingDriverModuleGivesNoEntry) {
 namespace fs = std::filesystem;
 
 // A distribution whose binary directory holds copies of the test module, and
-// a working directory that holds one too.
+// a working directory that holds one too. The distribution folder is read at
+// start-up: each test runs in a process of its own.
 class DsDriverModules : public StatementTest {
  protected:
   fs::path root_ = fs::temp_directory_path() / ("ds_modules_" + std::to_string(getpid()));
@@ -628,6 +630,7 @@ class DsDriverModules : public StatementTest {
   fs::path work_ = root_ / "work";
   fs::path cwd_ = fs::current_path();
   void SetUp() override {
+    if (!jixtest::running_alone()) return;  // the test runs again alone
     const fs::path bin = dist_ / "bin" / "bin.x86_64";
     fs::create_directories(bin);
     fs::create_directories(work_ / "bin" / "bin.x86_64");
@@ -643,12 +646,14 @@ class DsDriverModules : public StatementTest {
     StatementTest::SetUp();
   }
   void TearDown() override {
+    if (!jixtest::running_alone()) return;
     fs::current_path(cwd_);
     fs::remove_all(root_);
   }
 };
 
 TEST_F(DsDriverModules, ModuleInBinaryDirectoryIsLoadedAndRegistered) {
+  JIX_TEST_IN_OWN_PROCESS();
   JIX_DS_DRIVER_INIT init = JIX_ObjGrDriverLoad("DSTEST");
   ASSERT_NE(init, nullptr);
   // The module name is the lower-case driver name.
@@ -673,6 +678,7 @@ TEST_F(DsDriverModules, ModuleInBinaryDirectoryIsLoadedAndRegistered) {
 }
 
 TEST_F(DsDriverModules, WorkingDirectoryIsNeverSearched) {
+  JIX_TEST_IN_OWN_PROCESS();
   ASSERT_TRUE(fs::exists("dscwd_driver.so"));
   EXPECT_EQ(JIX_ObjGrDriverLoad("DSCWD"), nullptr);
   EXPECT_EQ(JIX_ObjGrDriverLoad("NOENTRY"), nullptr);
