@@ -16,6 +16,7 @@
 
 #include "files/replace_file.hpp"
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -177,6 +178,8 @@ TEST_F(ReplaceFileTest, ALargeOldFileIsReplacedOrKeptWhole) {
 // left there later stays until another process writes in the folder, and
 // a folder not written in before is read at its first write.
 TEST_F(ReplaceFileTest, AFolderIsSweptOnceAProcess) {
+  // A folder of an earlier test may have had the inode of one made here.
+  JIX_TEST_IN_OWN_PROCESS();
   const fs::path other = dir_ / "other";
   fs::create_directories(other);
   const pid_t pid = fork();

@@ -94,7 +94,7 @@ class XvfbGlContext : public jixtest::XvfbGlTest {
   }
 
   JIX_DS_TABLE *table_ = nullptr;
-  JIX_WINDOW_CONTEXT ctx_;
+  JIX_WINDOW_CONTEXT ctx_{};  // stays empty where the test runs again in a process of its own
   ws::WindowId window_ = 0;
   ws::WindowId frame_ = 0;
 };

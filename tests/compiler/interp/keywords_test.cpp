@@ -125,7 +125,11 @@ TEST(Keywords, ASortedTableOutOfOrderIsRefusedAtEveryCall) {
     EXPECT_EQ(raised_code([&] { call.pro(out_of_order_routine); }), JIX_M_INTERR);
     const JIX_STRING &msg = jix::error_state().fields.msg;
     std::string text(msg.s, static_cast<size_t>(msg.slen));
-    std::replace(text.begin(), text.end(), '\n', ' ');  // a long message is broken into lines
+    // A long message is broken into lines as wide as the terminal's, the
+    // later ones indented: read it as one line.
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+               text.end());
     EXPECT_NE(text.find("keyword table of SCALE_ADD has COUNT after POSITION"), std::string::npos) << text;
   }
   // Sorted in order, the same names are found, the check kept from then on;

@@ -145,7 +145,10 @@ TEST(Array, FailureLeavesTheVariableUndefined) {
   EXPECT_EQ(es.global_code, JIX_M_CNTGETMEM);
   // The message names what was asked for, and the system's reason.
   std::string msg(es.msg);
-  std::replace(msg.begin(), msg.end(), '\n', ' ');  // a long message is broken into lines
+  // A long message is broken into lines as wide as the terminal's, the
+  // later ones indented: read it as one line.
+  std::replace(msg.begin(), msg.end(), '\n', ' ');
+  msg.erase(std::unique(msg.begin(), msg.end(), [](char a, char b) { return a == ' ' && b == ' '; }), msg.end());
   EXPECT_NE(msg.find("to make array of 3037000499 x 3037000499 elements, 9223372030926249001 bytes"),
             std::string::npos)
       << msg;
