@@ -12,8 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "support/statements.hpp"
-#include "support/xvfb_server.hpp"
+#include "support/xvfb_fixture.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/gui/w_prop.hpp"
 #include "windows/layer/winsys.hpp"
@@ -23,44 +22,10 @@ namespace ws = jix::winsys;
 namespace {
 
 using jixtest::capture_command;
-using jixtest::tool_present;
 
-class XvfbDraw : public jixtest::StatementTest {
+class XvfbDraw : public jixtest::XvfbStatementTest {
  protected:
-  void SetUp() override {
-    for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import"})
-      if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
-    display_ = server_.start();
-    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
-    unsetenv("JIX_WINDOW_SYSTEM");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("JIX_DEVICE");
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", display_.c_str(), 1);
-    StatementTest::SetUp();
-    if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
-    run("set_plot, 'WIN'");
-  }
-  void TearDown() override {
-    if (server_.running()) {
-      run("widget_control, /reset");
-      for (int i = 0; i < 5; ++i) ws::pump_messages();
-      server_.stop();
-    }
-  }
-  std::string x_command(const std::string &tail) const {
-    return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null";
-  }
-
-  unsigned long window_named(const std::string &name) {
-    for (int i = 0; i < 500; ++i) {
-      ws::pump_messages();
-      const std::string id = capture_command(x_command("xdotool search --name '^" + name + "$'") + " | head -n1");
-      if (!id.empty()) return std::stoul(id);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-  }
+  XvfbDraw() : XvfbStatementTest({"/usr/bin/xdotool", "/usr/bin/import"}) {}
 
   // The base's window as the server shows it, grabbed until the pixel at
   // (x, y) has the colour (or the attempts run out: presentation may lag).
@@ -80,9 +45,6 @@ class XvfbDraw : public jixtest::StatementTest {
     }
     return got;
   }
-
-  std::string display_;
-  jixtest::XvfbServer server_;
 };
 
 }  // namespace

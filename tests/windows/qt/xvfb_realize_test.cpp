@@ -32,8 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/statements.hpp"
-#include "support/xvfb_server.hpp"
+#include "support/xvfb_fixture.hpp"
 #include "widgets/wid_propsheet.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
@@ -50,43 +49,10 @@ namespace {
 using jixtest::capture_command;
 using jixtest::tool_present;
 
-class XvfbRealize : public jixtest::StatementTest {
+class XvfbRealize : public jixtest::XvfbStatementTest {
  protected:
-  void SetUp() override {
-    for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xprop", "/usr/bin/xdotool", "/usr/bin/xwininfo"})
-      if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
-    display_ = server_.start();
-    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
-    unsetenv("JIX_WINDOW_SYSTEM");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", display_.c_str(), 1);
-    StatementTest::SetUp();
-    if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
-  }
-  void TearDown() override {
-    if (server_.running()) {
-      run("widget_control, /reset");
-      for (int i = 0; i < 5; ++i) ws::pump_messages();
-      server_.stop();
-    }
-  }
+  XvfbRealize() : XvfbStatementTest({"/usr/bin/xprop", "/usr/bin/xdotool", "/usr/bin/xwininfo"}) {}
 
-  std::string x_command(const std::string &tail) const {
-    return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null";
-  }
-
-  // The X id of the top-level window named name, polling while the server
-  // and Qt settle; 0 when none shows.
-  unsigned long window_named(const std::string &name) {
-    for (int i = 0; i < 500; ++i) {
-      ws::pump_messages();
-      const std::string id = capture_command(x_command("xdotool search --name '^" + name + "$'") + " | head -n1");
-      if (!id.empty()) return std::stoul(id);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-  }
   // The property as xprop shows it, once the window is shown (its
   // properties are complete when the server maps it).
   std::string xprop(unsigned long id, const char *property) {
@@ -110,9 +76,6 @@ class XvfbRealize : public jixtest::StatementTest {
     }
     return got;
   }
-
-  std::string display_;
-  jixtest::XvfbServer server_;
 };
 
 TEST_F(XvfbRealize, TheWindowManagerSeesNamesOwnersAndToolWindows) {
