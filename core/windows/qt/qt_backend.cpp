@@ -349,6 +349,14 @@ bool QtBackend::client_origin(WindowId id, int *x, int *y) {
   *y = o.y();
   return true;
 }
+bool QtBackend::frame_origin(WindowId id, int *x, int *y) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w) return false;
+  const QPoint o = w->outer_origin();
+  *x = o.x();
+  *y = o.y();
+  return true;
+}
 // A child's place counts from inside its parent's border.
 int QtBackend::inset_of(WindowId parent) {
   JIXL1GraphicWindow *p = parent ? widget(parent) : nullptr;

@@ -71,6 +71,7 @@ class QtBackend final : public Backend {
   std::string window_class(WindowId window) override;
   bool client_size(WindowId window, int *width, int *height) override;
   bool client_origin(WindowId window, int *x, int *y) override;
+  bool frame_origin(WindowId window, int *x, int *y) override;
   void move_window(WindowId window, int x, int y) override;
   void resize_client(WindowId window, int width, int height) override;
   void set_title(WindowId window, const std::string &title) override;
