@@ -1,14 +1,29 @@
 // What users see on a screen with a window manager (a virtual X server of
 // the test's own and openbox; skipped with the reason where either is
-// missing): a top-level base stays where it is whatever makes it lay itself
-// out again.
+// missing): an animation drawn without pauses shows whole pictures, and a
+// top-level base stays where it is whatever makes it lay itself out again.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <random>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
+#include "dgdevices/window/gr_win.hpp"
+#include "export/jix_sysrtn.h"
+#include "export/jix_variable.h"
+#include "support/process_usage.hpp"
 #include "support/xvfb_fixture.hpp"
 #include "windows/layer/winsys.hpp"
 
@@ -22,6 +37,227 @@ class XvfbScreen : public jixtest::XvfbStatementTest {
  protected:
   XvfbScreen() : XvfbStatementTest({"/usr/bin/xdotool", "/usr/bin/xwininfo"}) {}
 };
+
+// ---- An animation without pauses ---------------------------------------------------
+
+// Grabs of a window taken by another client of the server while the
+// program runs: the pixels (0xRRGGBB, top row first) and when the grab
+// began and ended.
+struct Grab {
+  std::vector<uint32_t> pixels;
+  double start = 0, end = 0;  // seconds of the wall clock, as JIX_TEST_CLOCK() gives them
+};
+
+double wall_seconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// JIX_TEST_CLOCK(): the wall clock in seconds, for the programs of these
+// tests.
+JIX_VPTR test_clock(int, JIX_VPTR *, char *) { return JIX_GettmpDouble(wall_seconds()); }
+JIX_SYSFUN_DEF2 g_clock[] = {
+    {reinterpret_cast<JIX_SYSRTN_GENERIC>(test_clock), const_cast<char *>("JIX_TEST_CLOCK"), 0, 0, 0, nullptr},
+};
+
+class Grabber {
+ public:
+  Grabber(const std::string &display, unsigned long window, int width, int height)
+      : display_(display), window_(static_cast<xcb_window_t>(window)), width_(width), height_(height) {}
+  ~Grabber() { stop(); }
+  // Grabs at random moments, 40 to 110 ms apart, until stopped.
+  void start(unsigned seed) {
+    thread_ = std::thread([this, seed] {
+      int screen = 0;
+      xcb_connection_t *c = xcb_connect(display_.c_str(), &screen);
+      if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+      }
+      std::mt19937 random(seed);
+      std::uniform_int_distribution<int> pause(40, 110);
+      while (!stop_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        Grab g;
+        g.start = wall_seconds();
+        xcb_get_image_reply_t *r =
+            xcb_get_image_reply(c,
+                                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, 0, 0,
+                                              static_cast<uint16_t>(width_), static_cast<uint16_t>(height_), ~0u),
+                                nullptr);
+        g.end = wall_seconds();
+        if (!r) continue;
+        const auto *data = reinterpret_cast<const uint32_t *>(xcb_get_image_data(r));
+        if (xcb_get_image_data_length(r) >= width_ * height_ * 4) {
+          g.pixels.assign(data, data + static_cast<size_t>(width_) * static_cast<size_t>(height_));
+          for (uint32_t &p : g.pixels) p &= 0xFFFFFFu;
+          std::lock_guard lock(mutex_);
+          grabs_.push_back(std::move(g));
+        }
+        free(r);
+      }
+      xcb_disconnect(c);
+    });
+  }
+  void stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::vector<Grab> grabs() {
+    std::lock_guard lock(mutex_);
+    return grabs_;
+  }
+
+ private:
+  std::string display_;
+  xcb_window_t window_;
+  int width_, height_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<Grab> grabs_;
+};
+
+// The device's own picture of window 0 (what TVRD reads), 0xRRGGBB.
+std::vector<uint32_t> device_picture() {
+  jix::win_flush_lines();
+  const JIX_WIN_WINDOW *w = jix::win_window_lookup(0);
+  const jix::RasterContext *dc = jix::win_record_context(w);
+  return dc && dc->image() ? dc->image()->to_rgb32(&jix::win_state().palette) : std::vector<uint32_t>{};
+}
+
+// A 64-bit FNV-1a digest of a picture's pixels.
+uint64_t fingerprint(const std::vector<uint32_t> &pixels) {
+  uint64_t h = 14695981039346656037ull;
+  for (const uint32_t p : pixels)
+    for (int b = 0; b < 4; ++b) h = (h ^ ((p >> (8 * b)) & 0xFFu)) * 1099511628211ull;
+  return h;
+}
+
+// Loops of frames drawn without WAIT for some seconds: a PLOT of a moving
+// curve followed by 20 ms of other statements, PLOT alone, and ERASE with
+// one line followed by 55 ms of work (and, for the long runs, PLOT and 5
+// ms). Each frame is remembered by the time it was done.
+const char *const kAnimation = R"(
+pro jix_frame, kind, it
+  x = findgen(200) / 10
+  case kind of
+    2: begin
+      erase
+      plots, [20 + it, 380 - it], [40, 260], /device, color='00FFFF'x
+    end
+    else: plot, sin(x + it * 0.05), yrange=[-1, 1]
+  endcase
+end
+pro jix_animate, kind, seconds, done
+  done = dblarr(100000)
+  work = ([0.02, 0, 0.055, 0.005])[kind]
+  start = jix_test_clock()
+  it = 0L
+  while jix_test_clock() - start lt seconds do begin
+    jix_frame, kind, it
+    done[it] = jix_test_clock()
+    t0 = jix_test_clock()
+    while jix_test_clock() - t0 lt work do k = 0
+    it = it + 1
+  endwhile
+  done = done[0:it - 1]
+end
+)";
+
+TEST_F(XvfbScreen, AnAnimationWithoutPausesShowsWholeFramesOnly) {
+  ASSERT_NE(JIX_SysRtnAdd(g_clock, 1, 1), 0);
+  jixtest::compile_text_once(kAnimation);
+  ASSERT_EQ(code_of("window, 0, xsize=400, ysize=300, title='JIXAnimation' & device, decomposed=1"), 0);
+  const unsigned long id = window_named("JIXAnimation");
+  ASSERT_NE(id, 0u);
+  settle(200);
+  struct Kind {
+    int kind;
+    const char *name;
+  } kinds[] = {{0, "PLOT and 20 ms of statements"}, {1, "PLOT alone"}, {2, "ERASE, one line, 55 ms"}};
+  for (const Kind &k : kinds) {
+    SCOPED_TRACE(k.name);
+    Grabber grabber(display_, id, 400, 300);
+    grabber.start(static_cast<unsigned>(k.kind) + 17u);
+    run(("jix_animate, " + std::to_string(k.kind) + ", 2.5, done").c_str());
+    grabber.stop();
+    std::vector<double> done;
+    {
+      const std::string times = run("print, done, format='(F0.4)'");
+      for (size_t at = 0; at < times.size();) {
+        const size_t end = times.find('\n', at);
+        done.push_back(std::stod(times.substr(at, end - at)));
+        at = end == std::string::npos ? times.size() : end + 1;
+      }
+    }
+    ASSERT_GE(done.size(), 20u);
+    const int frames = static_cast<int>(done.size());
+    const std::vector<Grab> grabs = grabber.grabs();
+    ASSERT_GE(grabs.size(), 8u);
+    // Each grab is matched with the frames finished in the second before it
+    // ended (the pass after a frame shows it, and a pass falls due every
+    // 50 ms; the rest is room for a loaded machine), the device's picture
+    // of each drawn again once.
+    std::unordered_map<int, uint64_t> pictures;
+    const auto picture = [&](int i) {
+      auto it = pictures.find(i);
+      if (it != pictures.end()) return it->second;
+      run(("jix_frame, " + std::to_string(k.kind) + ", " + std::to_string(i)).c_str());
+      return pictures[i] = fingerprint(device_picture());
+    };
+    int whole = 0, taken = 0;
+    for (const Grab &g : grabs) {
+      if (g.start < done.front() + 0.05 || g.end > done.back()) continue;
+      ++taken;
+      const uint64_t seen = fingerprint(g.pixels);
+      bool matched = false;
+      for (int i = frames - 1; i >= 0 && !matched; --i) {
+        const double at = done[static_cast<size_t>(i)];
+        if (at > g.end) continue;
+        if (at < g.end - 1.0) break;
+        matched = picture(i) == seen;
+      }
+      whole += matched ? 1 : 0;
+    }
+    ASSERT_GE(taken, 6);
+    // A pass between a frame's ERASE and its line shows the erased window
+    // for once: one grab in ten may meet it.
+    const int allowed = k.kind == 2 ? taken / 10 : 0;
+    EXPECT_GE(whole, taken - allowed) << whole << " of " << taken << " grabs show a whole frame";
+  }
+}
+
+// What an animation repeated for a long time costs stays flat: the
+// process's resident memory and its processor time per frame, over two
+// runs of some hundred frames each after one that warms up.
+TEST_F(XvfbScreen, ALongAnimationKeepsMemoryAndTimePerFrameFlat) {
+  ASSERT_NE(JIX_SysRtnAdd(g_clock, 1, 1), 0);
+  jixtest::compile_text_once(kAnimation);
+  ASSERT_EQ(code_of("window, 0, xsize=400, ysize=300 & device, decomposed=1"), 0);
+  run("jix_animate, 3, 1.0, done");
+  struct Run {
+    long frames = 0, resident_kb = 0;
+    double processor = 0;
+  };
+  const auto measure = [] {
+    Run r;
+    const double before = jixtest::processor_seconds(getpid());
+    run("jix_animate, 3, 2.5, done");
+    r.processor = jixtest::processor_seconds(getpid()) - before;
+    r.frames = number("print, n_elements(done)");
+    r.resident_kb = jixtest::resident_kb(getpid());
+    return r;
+  };
+  const Run first = measure(), second = measure();
+  ASSERT_GT(first.frames, 200);
+  ASSERT_GT(second.frames, 200);
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(second.resident_kb - first.resident_kb, 2048);
+  }
+  EXPECT_LT(second.processor / second.frames, 1.5 * first.processor / first.frames)
+      << first.frames << " frames in " << first.processor << " s, then " << second.frames << " in "
+      << second.processor << " s";
+}
 
 // ---- A top-level base under a window manager ----------------------------------------
 
