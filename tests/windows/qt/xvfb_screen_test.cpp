@@ -7,6 +7,10 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QColor>
+#include <QPalette>
+#include <QTreeWidget>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,7 +29,9 @@
 #include "export/jix_variable.h"
 #include "support/process_usage.hpp"
 #include "support/xvfb_fixture.hpp"
+#include "widgets/widgets.hpp"
 #include "windows/layer/winsys.hpp"
+#include "windows/qt/qt_tree.hpp"
 
 namespace ws = jix::winsys;
 
@@ -321,6 +327,147 @@ TEST_F(XvfbScreen, ATopLevelBaseStaysWhereItIsAtEveryRelayout) {
   settle();
   EXPECT_EQ(client_place(id), std::make_pair(at.first + 60, at.second));
   EXPECT_EQ(run("widget_control, tlb, tlb_get_offset=o & print, o"), "      260.000      200.000\n");
+}
+
+// ---- A tree of multiple selection --------------------------------------------------
+
+// The rows of tree t drawn with the selection colour, as the server shows
+// them, and the nodes /TREE_SELECT names, each as its VALUE in tree order.
+class TreeRows {
+ public:
+  TreeRows(QTreeWidget *view, std::string display) : view_(view), display_(std::move(display)) {}
+
+  std::vector<std::string> drawn_selected() const {
+    std::vector<std::string> out;
+    QWidget *port = view_->viewport();
+    const QPoint origin = port->mapToGlobal(QPoint(0, 0));
+    int screen = 0;
+    xcb_connection_t *c = xcb_connect(display_.c_str(), &screen);
+    if (xcb_connection_has_error(c)) {
+      xcb_disconnect(c);
+      return out;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const QColor active = view_->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor inactive = view_->palette().color(QPalette::Inactive, QPalette::Highlight);
+    for (QTreeWidgetItemIterator it(view_); *it; ++it) {
+      const QRect r = view_->visualItemRect(*it);
+      if (!r.isValid()) continue;
+      // A pixel of the row right of every label, on the row's background.
+      const int x = origin.x() + port->width() - 6, y = origin.y() + r.center().y();
+      xcb_get_image_reply_t *g =
+          xcb_get_image_reply(c,
+                              xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(x),
+                                            static_cast<int16_t>(y), 1, 1, ~0u),
+                              nullptr);
+      if (!g) continue;
+      const uint32_t p = *reinterpret_cast<const uint32_t *>(xcb_get_image_data(g)) & 0xFFFFFFu;
+      free(g);
+      // The style may shade the selection a little.
+      if (near(p, active) || near(p, inactive)) out.push_back((*it)->text(0).toStdString());
+    }
+    xcb_disconnect(c);
+    return out;
+  }
+  static bool near(uint32_t pixel, const QColor &c) {
+    return std::abs(static_cast<int>((pixel >> 16) & 0xFF) - c.red()) < 16 &&
+           std::abs(static_cast<int>((pixel >> 8) & 0xFF) - c.green()) < 16 &&
+           std::abs(static_cast<int>(pixel & 0xFF) - c.blue()) < 16;
+  }
+  // The middle of a row's label on the screen.
+  QPoint row(const std::string &text) const {
+    for (QTreeWidgetItemIterator it(view_); *it; ++it)
+      if ((*it)->text(0).toStdString() == text) {
+        const QRect r = view_->visualItemRect(*it);
+        return view_->viewport()->mapToGlobal(QPoint(r.left() + 12, r.center().y()));
+      }
+    ADD_FAILURE() << "no row " << text;
+    return {};
+  }
+
+ private:
+  QTreeWidget *view_;
+  std::string display_;
+};
+
+// The VALUEs of the selected nodes, each between blanks; the events a base
+// holds, taken.
+const char *const kTreeHelpers = R"(
+function jix_tree_names, tr
+  s = widget_info(tr, /tree_select)
+  out = ' '
+  if s[0] eq -1 then return, out
+  for i = 0, n_elements(s) - 1 do begin
+    widget_control, s[i], get_value=v
+    out = out + v + ' '
+  endfor
+  return, out
+end
+pro jix_drain, tlb
+  repeat ev = widget_event(tlb, /nowait) until ev.id eq 0
+end
+)";
+
+TEST_F(XvfbScreen, WhatATreeDrawsSelectedIsItsSelection) {
+  jixtest::compile_text_once(kTreeHelpers);
+  // One tree whose nodes can be dragged, one whose nodes cannot.
+  for (const char *draggable : {"1", "0"}) {
+    SCOPED_TRACE(std::string("draggable=") + draggable);
+    run(("tlb = widget_base(title='JIXTree" + std::string(draggable) +
+         "', xoffset=100, yoffset=100) & "
+         "tr = widget_tree(tlb, /multiple, scr_xsize=260, scr_ysize=260, draggable=" +
+         draggable +
+         ") & "
+         "fa = widget_tree(tr, value='FA', /folder, /expanded) & a1 = widget_tree(fa, value='a1') & "
+         "a2 = widget_tree(fa, value='a2') & fb = widget_tree(tr, value='FB', /folder, /expanded) & "
+         "b1 = widget_tree(fb, value='b1') & widget_control, tlb, /realize")
+            .c_str());
+    ASSERT_NE(window_named(std::string("JIXTree") + draggable), 0u);
+    settle(300);
+    WIDGET_REC *tree = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, tr")));
+    ASSERT_NE(tree, nullptr);
+    QTreeWidget *view = ws::qt_tree_view(tree->top_window);
+    ASSERT_NE(view, nullptr);
+    const TreeRows rows(view, display_);
+    const auto xy = [&rows](const std::string &text) {
+      const QPoint p = rows.row(text);
+      return std::to_string(p.x()) + " " + std::to_string(p.y());
+    };
+    const auto selection = [] {
+      const std::string names = run("print, jix_tree_names(tr)");
+      std::vector<std::string> sorted;
+      for (const char *o : {"FA", "a1", "a2", "FB", "b1"})
+        if (names.find(std::string(" ") + o + " ") != std::string::npos) sorted.push_back(o);
+      return sorted;
+    };
+    struct Step {
+      const char *name;
+      std::string input;
+      std::vector<std::string> selected;
+    };
+    const Step steps[] = {
+        {"a click on a1", "mousemove " + xy("a1") + " click 1", {"a1"}},
+        {"a press on a1 dragged to FB",
+         "mousemove " + xy("a1") + " mousedown 1 mousemove " + xy("a2") + " sleep 0.1 mousemove " + xy("FB") +
+             " sleep 0.1 mouseup 1",
+         {"a1"}},
+        {"a click on b1", "mousemove " + xy("b1") + " click 1", {"b1"}},
+        {"a Ctrl-click on a2", "mousemove " + xy("a2") + " keydown ctrl click 1 keyup ctrl", {"a2", "b1"}},
+        {"a press on FA dragged over a1 and a2",
+         "mousemove " + xy("FA") + " mousedown 1 mousemove " + xy("a1") + " sleep 0.1 mousemove " + xy("a2") +
+             " sleep 0.1 mouseup 1",
+         {"FA"}},
+    };
+    for (const Step &step : steps) {
+      SCOPED_TRACE(step.name);
+      capture_command(x_command("xdotool " + step.input));
+      settle(300);
+      run("jix_drain, tlb");
+      EXPECT_EQ(selection(), step.selected);
+      EXPECT_EQ(rows.drawn_selected(), selection());
+    }
+    run("widget_control, tlb, /destroy");
+  }
 }
 
 }  // namespace
