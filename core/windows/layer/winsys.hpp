@@ -767,7 +767,9 @@ bool text_selection(WindowId window, int *start, int *end);
 void set_text_selection(WindowId window, int start, int end);
 // Replaces the selection with text; the caret then follows it.
 void replace_selection(WindowId window, const std::string &text);
-// The items of a list or combo box, in order, and the current one (-1 none).
+// The items of a list or combo box, in order, and the current one (-1 none;
+// also while an editable combo box's field holds a text that is not the
+// current item's: typed text chooses no item).
 std::vector<std::string> control_items(WindowId window);
 // Replaces every item (no item is current afterwards).
 void set_control_items(WindowId window, const std::vector<std::string> &items);

@@ -7,7 +7,9 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QPalette>
 #include <QTreeWidget>
 
@@ -468,6 +470,62 @@ TEST_F(XvfbScreen, WhatATreeDrawsSelectedIsItsSelection) {
     }
     run("widget_control, tlb, /destroy");
   }
+}
+
+// ---- An editable combobox --------------------------------------------------------
+
+// The events base b holds, one line each: the structure's name, then for a
+// combobox its INDEX and STR.
+const char *const kComboHelpers = R"(
+function jix_events, b
+  out = ''
+  repeat begin
+    ev = widget_event(b, /nowait)
+    if ev.id eq 0 then break
+    name = tag_names(ev, /structure_name)
+    if name eq 'WIDGET_COMBOBOX' then out = out + name + ' ' + strtrim(ev.index, 2) + ' ' + ev.str + '|' $
+    else out = out + name + '|'
+  endrep until 0
+  return, out
+end
+)";
+
+TEST_F(XvfbScreen, AnEditableComboboxReportsTypedTextAndNothingForAListClosedUnchosen) {
+  jixtest::compile_text_once(kComboHelpers);
+  run("tlb = widget_base(title='JIXCombo', xoffset=100, yoffset=100) & "
+      "cb = widget_combobox(tlb, value=['red', 'green', 'blue'], /editable, scr_xsize=200) & "
+      "widget_control, tlb, /realize");
+  ASSERT_NE(window_named("JIXCombo"), 0u);
+  settle(300);
+  QComboBox *box = nullptr;
+  for (QWidget *w : QApplication::allWidgets())
+    if (auto *c = qobject_cast<QComboBox *>(w); c && c->isVisible()) box = c;
+  ASSERT_NE(box, nullptr);
+  const QPoint field = box->mapToGlobal(QPoint(20, box->height() / 2));
+  const QPoint arrow = box->mapToGlobal(QPoint(box->width() - 8, box->height() / 2));
+  const auto at = [](const QPoint &p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); };
+  const auto events = [this] {
+    settle(300);
+    return run("print, jix_events(tlb)");
+  };
+  // Typed text that is no item, then Return: the text, with INDEX -1.
+  capture_command(x_command("xdotool mousemove " + at(field) + " click --repeat 3 1 type purple"));
+  settle(200);
+  capture_command(x_command("xdotool key Return"));
+  EXPECT_EQ(events(), "WIDGET_COMBOBOX -1 purple|\n");
+  // The list opened and closed with Escape: nothing chosen, nothing told.
+  capture_command(x_command("xdotool mousemove " + at(arrow) + " click 1"));
+  settle(300);
+  capture_command(x_command("xdotool key Escape"));
+  EXPECT_EQ(events(), "\n");
+  EXPECT_EQ(run("print, widget_info(cb, /combobox_gettext)"), "purple\n");
+  // An item chosen from the list is told.
+  capture_command(x_command("xdotool mousemove " + at(arrow) + " click 1"));
+  settle(300);
+  capture_command(x_command("xdotool key Down Return"));
+  const std::string chosen = events();
+  EXPECT_NE(chosen.find("WIDGET_COMBOBOX "), std::string::npos) << chosen;
+  EXPECT_EQ(chosen.find("WIDGET_COMBOBOX -1"), std::string::npos) << chosen;
 }
 
 }  // namespace
