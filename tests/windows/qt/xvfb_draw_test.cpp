@@ -212,3 +212,45 @@ TEST_F(XvfbDraw, TheBarsOfAnOpenGLDrawingsFrameLieOverIt) {
                              std::pair{200 + extent / 2, 100 + extent / 2}})
     EXPECT_NE(shot.pixel(d->x + x, d->y + y) & 0xFFFFFFu, green) << x << " " << y;
 }
+
+// Zooming the window of a scrolling object-graphics draw widget, or giving
+// it a larger canvas, gives the widget that drawing size: bars appear and
+// the visible part shows the picture enlarged about its middle.
+TEST_F(XvfbDraw, ZoomingTheWindowOfAScrollingDrawingEnlargesItsPicture) {
+  for (const char *zoom :
+       {"w->zoomin", "w->setproperty, virtual_dimensions=[512, 512], visible_location=[128, 128]"}) {
+    SCOPED_TRACE(zoom);
+    ASSERT_EQ(code_of("t = widget_base(title='ZoomDraw') & d = widget_draw(t, xsize=256, ysize=256, "
+                      "x_scroll_size=256, y_scroll_size=256, graphics_level=2, renderer=1) & "
+                      "widget_control, t, /realize & widget_control, d, get_value=w & "
+                      "v = obj_new('JIXgrView', viewplane_rect=[0, 0, 1, 1], color=[0, 0, 0]) & "
+                      "m = obj_new('JIXgrModel') & v->add, m & "
+                      "m->add, obj_new('JIXgrPolygon', [0.25, 0.75, 0.75, 0.25], [0.25, 0.25, 0.75, 0.75], "
+                      "color=[255, 0, 0]) & w->draw, v"),
+              0);
+    const unsigned long top = window_named("ZoomDraw");
+    ASSERT_NE(top, 0u);
+    WIDGET_REC *d = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, d")));
+    ASSERT_NE(d, nullptr);
+    // At 1: black at a corner of the visible part, red in its middle.
+    EXPECT_EQ(pixel_until(top, d->x + 30, d->y + 30, qRgb(0, 0, 0)), 0u);
+    EXPECT_EQ(pixel_until(top, d->x + 128, d->y + 128, qRgb(255, 0, 0)), 0xFF0000u);
+    ASSERT_EQ(code_of((std::string(zoom) + " & w->draw, v").c_str()), 0);
+    EXPECT_EQ(run("w->getproperty, virtual_dimensions=vd, visible_location=vl & print, vd, vl"),
+              "      512.000      512.000\n      128.000      128.000\n");
+    EXPECT_EQ(run("g = widget_info(d, /geometry) & print, g.draw_xsize, g.draw_ysize, g.xsize, g.ysize"),
+              "      512.000      512.000      256.000      256.000\n");
+    ws::ScrollInfo h, vbar;
+    const ws::WindowId frame = JIX_WinPropGetLinkedWindow(d->top_window);
+    ASSERT_NE(frame, 0u);
+    ws::scroll_info(frame, ws::ScrollBar::kHorizontal, &h);
+    ws::scroll_info(frame, ws::ScrollBar::kVertical, &vbar);
+    EXPECT_EQ(h.max - h.min + 1, 512);
+    EXPECT_EQ(vbar.max - vbar.min + 1, 512);
+    EXPECT_EQ(h.pos, 128);
+    // At 2 about the middle: the square fills the visible part.
+    EXPECT_EQ(pixel_until(top, d->x + 30, d->y + 30, qRgb(255, 0, 0)), 0xFF0000u);
+    EXPECT_EQ(pixel_until(top, d->x + 128, d->y + 128, qRgb(255, 0, 0)), 0xFF0000u);
+    run("widget_control, t, /destroy & obj_destroy, v");
+  }
+}
