@@ -4,11 +4,14 @@
 // top-level base stays where it is whatever makes it lay itself out again.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QColor>
+#include <QPushButton>
+#include <QTimer>
 #include <QComboBox>
 #include <QPalette>
 #include <QTreeWidget>
@@ -17,7 +20,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -30,9 +37,13 @@
 #include "export/jix_sysrtn.h"
 #include "export/jix_variable.h"
 #include "support/process_usage.hpp"
+#include "support/stderr_capture.hpp"
+#include "windows/propsheet/w_propsheet_fixture.hpp"
+#include "widgets/wid_propsheet.hpp"
 #include "support/xvfb_fixture.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/layer/winsys.hpp"
+#include "windows/qt/qt_backend.hpp"
 #include "windows/qt/qt_tree.hpp"
 
 namespace ws = jix::winsys;
@@ -526,6 +537,115 @@ TEST_F(XvfbScreen, AnEditableComboboxReportsTypedTextAndNothingForAListClosedUnc
   const std::string chosen = events();
   EXPECT_NE(chosen.find("WIDGET_COMBOBOX "), std::string::npos) << chosen;
   EXPECT_EQ(chosen.find("WIDGET_COMBOBOX -1"), std::string::npos) << chosen;
+}
+
+// ---- A property sheet's colour chooser ---------------------------------------------
+
+// The colour cell of a property sheet edited with the distribution's
+// chooser under a window manager: OK gives one change, the chooser goes
+// and does not come again, the sheet takes input again, and nothing of the
+// toolkit's reaches the session's output.
+TEST_F(XvfbScreen, AColourChooserOpensOnceAndSaysNothingOfTheToolkit) {
+  if (!with_window_manager()) GTEST_SKIP() << skip_reason_;
+  jixtest::compile_text_once(jixtest::kPropSheetEveryTypeClass);
+  jixtest::compile_text_once(R"(
+pro pcs_wait, b
+  repeat begin
+    ev = widget_event(b)
+    name = tag_names(ev, /structure_name)
+  endrep until name eq 'WIDGET_PROPSHEET_CHANGE'
+  ev.component->setpropertybyidentifier, ev.identifier, $
+    widget_info(ev.id, component=ev.component, property_value=ev.identifier)
+  print, 'change ', ev.identifier, format='(a, a)'
+end
+pro pcs_drain, b
+  while 1 do begin
+    ev = widget_event(b, /nowait)
+    if ev.id eq 0 then return
+    if tag_names(ev, /structure_name) eq 'WIDGET_PROPSHEET_CHANGE' then begin
+      ev.component->setpropertybyidentifier, ev.identifier, $
+        widget_info(ev.id, component=ev.component, property_value=ev.identifier)
+      print, 'change ', ev.identifier, format='(a, a)'
+    endif
+  endwhile
+end
+)");
+  // The shipped chooser.
+  const std::filesystem::path shipped = std::filesystem::path(JIX_TEST_PROGRAM).parent_path().parent_path() / "lib" /
+                                        "propsheet_colorpicker.pro";
+  std::ifstream in(shipped);
+  ASSERT_TRUE(in.good()) << shipped;
+  jixtest::compile_text(std::string(std::istreambuf_iterator<char>(in), {}));
+  jixtest::StderrCapture errors;
+  ASSERT_EQ(
+      code_of("a = obj_new('psf_every', 1) & b = widget_base(title='JIXSheetColour', xoffset=100, yoffset=100) & "
+              "s = widget_propertysheet(b, value=a, scr_xsize=300, scr_ysize=330, /editable) & "
+              "widget_control, b, /realize"),
+      0);
+  ASSERT_NE(window_named("JIXSheetColour"), 0u);
+  settle(500);
+  WIDGET_REC *sheet = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, s")));
+  ASSERT_NE(sheet, nullptr);
+  PROPERTY_INFO *colour = PropSheetCacheGetProperty(sheet->area.propsheet.components, 0, 4, 1);
+  QWidget *editor = colour ? ws::qt_widget(static_cast<ws::WindowId>(colour->editor)) : nullptr;
+  ASSERT_NE(editor, nullptr);
+  const QPoint cell = editor->mapToGlobal(QPoint(editor->width() / 2, editor->height() / 2));
+  // The editor's drop button lies at its right end.
+  const QPoint button = editor->mapToGlobal(QPoint(editor->width() - 5, editor->height() / 2));
+  const auto x = [this](const std::string &tail) { capture_command(x_command("xdotool " + tail)); };
+  const auto chooser = [] {
+    for (QWidget *t : QApplication::topLevelWidgets())
+      if (t->isVisible() && t->windowTitle() == "Colour") return t;
+    return static_cast<QWidget *>(nullptr);
+  };
+  // The chooser waits for its events inside the click's delivery: it is
+  // answered from timers of that loop, OK the first time it shows, Cancel
+  // any other time, until a while after the first answer.
+  int shown = 0;
+  bool answered = false;
+  auto watch_until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::function<void()> look;
+  look = [&] {
+    QWidget *picker = chooser();
+    if (picker && !picker->property("jix_seen").toBool()) {
+      picker->setProperty("jix_seen", true);
+      ++shown;
+      const QString which = shown == 1 ? QStringLiteral("OK") : QStringLiteral("Cancel");
+      for (QPushButton *b : picker->findChildren<QPushButton *>())
+        if (b->text() == which)
+          QTimer::singleShot(400, [&, b] {
+            const QPoint at = b->mapToGlobal(QPoint(b->width() / 2, b->height() / 2));
+            x("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+            answered = true;
+          });
+    }
+    if (std::chrono::steady_clock::now() < watch_until) QTimer::singleShot(50, look);
+  };
+  // The program waits for the sheet's event as XMANAGER does; a click
+  // makes the cell current, one on its drop button begins editing.
+  QTimer::singleShot(
+      300, [&x, cell] { x("mousemove " + std::to_string(cell.x()) + " " + std::to_string(cell.y()) + " click 1"); });
+  QTimer::singleShot(1100, [&] {
+    x("mousemove " + std::to_string(button.x()) + " " + std::to_string(button.y()) + " click 1");
+    QTimer::singleShot(100, look);
+  });
+  std::string got = run("pcs_wait, b");
+  watch_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  // A while for a second chooser to come, and to be seen.
+  while (std::chrono::steady_clock::now() < watch_until) {
+    settle(100);
+    got += run("pcs_drain, b");
+  }
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(shown, 1) << "the chooser came again";
+  EXPECT_EQ(got, "change COLOUR\n");
+  EXPECT_EQ(run("a->getproperty, colour=v & print, v"), " 128 128 128\n");
+  // The sheet takes input again.
+  EXPECT_TRUE(ws::window_enabled(sheet->top->top_window));
+  if (QWidget *left = chooser()) left->close();
+  const std::string said = errors.text();
+  EXPECT_EQ(said.find("QSocketNotifier"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Multiple socket notifiers"), std::string::npos) << said;
 }
 
 }  // namespace
