@@ -510,26 +510,8 @@ TEST_F(XvfbRealize, APropertySheetOverTwoObjectsEditsEveryTypeOfProperty) {
 // OK make the colour (255, 128, 128), shown in its sample first.
 TEST_F(XvfbRealize, AColourCellIsEditedWithTheDistributionsColourChooser) {
   jixtest::compile_text(jixtest::kPropSheetEveryTypeClass);
-  jixtest::compile_text(R"(
-pro pcx_drain, b
-  while 1 do begin
-    ev = widget_event(b, /nowait)
-    if ev.id eq 0 then return
-    if tag_names(ev, /structure_name) eq 'WIDGET_PROPSHEET_CHANGE' then begin
-      ev.component->setpropertybyidentifier, ev.identifier, $
-        widget_info(ev.id, component=ev.component, property_value=ev.identifier)
-      print, 'change ', ev.identifier, format='(a, a)'
-    endif
-  endwhile
-end
-)");
-  // The shipped routine, in place of any other of that name compiled in
-  // this process.
-  const std::filesystem::path chooser = std::filesystem::path(JIX_TEST_PROGRAM).parent_path().parent_path() / "lib" /
-                                        "propsheet_colorpicker.pro";
-  std::ifstream in(chooser);
-  ASSERT_TRUE(in.good()) << chooser;
-  jixtest::compile_text(std::string(std::istreambuf_iterator<char>(in), {}));
+  jixtest::compile_text(jixtest::kPropSheetChangeDrain);
+  ASSERT_TRUE(jixtest::compile_shipped_colour_chooser());
 
   const std::string title = "JIXColour" + std::to_string(getpid());
   ASSERT_EQ(code_of(("a = obj_new('psf_every', 1) & b = widget_base(title='" + title + "') & " +
@@ -616,10 +598,10 @@ end
     std::string got;
     for (int i = 0; i < 300 && !seen.done; ++i) {
       pump(20);
-      got += run("pcx_drain, b");
+      got += run("psf_changes, b");
     }
     pump(300);
-    got += run("pcx_drain, b");
+    got += run("psf_changes, b");
     EXPECT_TRUE(seen.done) << "the chooser was shown and answered";
     EXPECT_LE(std::abs(seen.place.x() - (e.right() + 1)), 2) << seen.place.x() << " " << e.right();
     EXPECT_LE(std::abs(seen.place.y() - (e.bottom() + 1)), 2) << seen.place.y() << " " << e.bottom();

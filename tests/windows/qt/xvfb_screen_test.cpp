@@ -22,9 +22,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -558,24 +555,9 @@ pro pcs_wait, b
     widget_info(ev.id, component=ev.component, property_value=ev.identifier)
   print, 'change ', ev.identifier, format='(a, a)'
 end
-pro pcs_drain, b
-  while 1 do begin
-    ev = widget_event(b, /nowait)
-    if ev.id eq 0 then return
-    if tag_names(ev, /structure_name) eq 'WIDGET_PROPSHEET_CHANGE' then begin
-      ev.component->setpropertybyidentifier, ev.identifier, $
-        widget_info(ev.id, component=ev.component, property_value=ev.identifier)
-      print, 'change ', ev.identifier, format='(a, a)'
-    endif
-  endwhile
-end
 )");
-  // The shipped chooser.
-  const std::filesystem::path shipped = std::filesystem::path(JIX_TEST_PROGRAM).parent_path().parent_path() / "lib" /
-                                        "propsheet_colorpicker.pro";
-  std::ifstream in(shipped);
-  ASSERT_TRUE(in.good()) << shipped;
-  jixtest::compile_text(std::string(std::istreambuf_iterator<char>(in), {}));
+  jixtest::compile_text_once(jixtest::kPropSheetChangeDrain);
+  ASSERT_TRUE(jixtest::compile_shipped_colour_chooser());
   jixtest::StderrCapture errors;
   ASSERT_EQ(
       code_of("a = obj_new('psf_every', 1) & b = widget_base(title='JIXSheetColour', xoffset=100, yoffset=100) & "
@@ -634,7 +616,7 @@ end
   // A while for a second chooser to come, and to be seen.
   while (std::chrono::steady_clock::now() < watch_until) {
     settle(100);
-    got += run("pcs_drain, b");
+    got += run("psf_changes, b");
   }
   EXPECT_TRUE(answered);
   EXPECT_EQ(shown, 1) << "the chooser came again";
