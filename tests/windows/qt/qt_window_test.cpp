@@ -22,6 +22,7 @@
 
 #include "runtime/messages/unwind.hpp"
 #include "windows/qt/qt_backend.hpp"
+#include "support/process_usage.hpp"
 #include "support/stderr_capture.hpp"
 #include "support/win_fixture.hpp"
 #include "windows/layer/winsys.hpp"
@@ -345,6 +346,42 @@ TEST_F(QtOffscreen, NestedIdleWaitsShareTheirDescriptors) {
   const std::string said = errors.text();
   EXPECT_EQ(said.find("socket notifiers"), std::string::npos) << said;
   for (int *p : {shared, outer_only, inner_only}) {
+    close(p[0]);
+    close(p[1]);
+  }
+}
+
+// A modal loop opened and closed from the program's wait a few hundred
+// times: the shared notifiers go with their waits, memory stays flat.
+TEST_F(QtOffscreen, NestedIdleWaitsRepeatedLeaveNothing) {
+  make(10, 10);
+  int outer[2], inner[2];
+  ASSERT_EQ(pipe(outer), 0);
+  ASSERT_EQ(pipe(inner), 0);
+  const auto round = [&] {
+    QTimer::singleShot(0, [&] {
+      QTimer::singleShot(1, [&] {
+        const char byte = 1;
+        EXPECT_EQ(write(inner[1], &byte, 1), 1);
+      });
+      const int watched[2] = {outer[0], inner[0]};
+      EXPECT_EQ(ws::idle_wait(watched, 2, 2000), 1);
+      char byte = 0;
+      EXPECT_EQ(read(inner[0], &byte, 1), 1);
+      EXPECT_EQ(write(outer[1], &byte, 1), 1);
+    });
+    const int watched[2] = {inner[0], outer[0]};
+    EXPECT_EQ(ws::idle_wait(watched, 2, 2000), 1);
+    char byte = 0;
+    EXPECT_EQ(read(outer[0], &byte, 1), 1);
+  };
+  for (int i = 0; i < 50; ++i) round();
+  const long before = jixtest::resident_kb(getpid());
+  for (int i = 0; i < 400; ++i) round();
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(jixtest::resident_kb(getpid()) - before, 512);
+  }
+  for (int *p : {outer, inner}) {
     close(p[0]);
     close(p[1]);
   }

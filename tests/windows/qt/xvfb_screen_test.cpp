@@ -339,6 +339,47 @@ TEST_F(XvfbScreen, ATopLevelBaseStaysWhereItIsAtEveryRelayout) {
   EXPECT_EQ(run("widget_control, tlb, tlb_get_offset=o & print, o"), "      260.000      200.000\n");
 }
 
+// A relayout repeated as a program does for hours (a label's text that
+// changes the base's size): the base stays put, and memory and time per
+// relayout stay flat.
+TEST_F(XvfbScreen, RepeatedRelayoutsKeepTheBaseAndMemoryAndTimeFlat) {
+  if (!with_window_manager()) GTEST_SKIP() << skip_reason_;
+  run("tlb = widget_base(/column, title='JIXSoak', xoffset=150, yoffset=150) & "
+      "l = widget_label(tlb, value='x', /dynamic_resize) & widget_control, tlb, /realize");
+  const unsigned long id = window_named("JIXSoak");
+  ASSERT_NE(id, 0u);
+  settle(500);
+  const std::pair<long, long> at = client_place(id);
+  const auto relayouts = [](int n) {
+    for (int i = 0; i < n; ++i) {
+      run(i % 2 ? "widget_control, l, set_value='a longer text'" : "widget_control, l, set_value='short'");
+      jix::winsys::pump_messages();
+    }
+  };
+  relayouts(50);
+  settle(300);
+  struct Half {
+    double processor = 0;
+    long resident_kb = 0;
+  };
+  const auto measure = [&relayouts] {
+    Half h;
+    const double before = jixtest::processor_seconds(getpid());
+    relayouts(150);
+    settle(200);
+    h.processor = jixtest::processor_seconds(getpid()) - before;
+    h.resident_kb = jixtest::resident_kb(getpid());
+    return h;
+  };
+  const Half first = measure(), second = measure();
+  EXPECT_EQ(client_place(id), at);
+  EXPECT_EQ(run("widget_control, tlb, tlb_get_offset=o & print, o"), "      150.000      150.000\n");
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(second.resident_kb - first.resident_kb, 1024);
+  }
+  EXPECT_LT(second.processor, 1.5 * first.processor + 0.05) << first.processor << " s, then " << second.processor;
+}
+
 // ---- A tree of multiple selection --------------------------------------------------
 
 // The rows of tree t drawn with the selection colour, as the server shows
