@@ -98,6 +98,28 @@ class XvfbStatementTest : public StatementTest {
     if (at == std::string::npos) return -1;
     return std::stol(out.substr(at + field.size() + 1));
   }
+  // The X id of the top-level window named name once the window manager
+  // has framed it (its frame extents are on the window) and the toolkit
+  // has heard of it; 0 when none is framed within seconds (a loaded
+  // machine may take a while).
+  unsigned long framed_window(const std::string &name) {
+    for (int i = 0; i < 600; ++i) {
+      const std::string ids = capture_command(x_command("xdotool search --name '^" + name + "$'"));
+      for (size_t at = 0; at < ids.size();) {
+        const size_t end = ids.find('\n', at);
+        const std::string id = ids.substr(at, end - at);
+        at = end == std::string::npos ? ids.size() : end + 1;
+        if (id.empty()) continue;
+        const std::string extents = capture_command(x_command("xprop -id " + id + " _NET_FRAME_EXTENTS"));
+        if (extents.find(" = ") != std::string::npos) {
+          settle(300);
+          return std::stoul(id);
+        }
+      }
+      settle(20);
+    }
+    return 0;
+  }
   // Where the server has the window's client area on the screen.
   std::pair<long, long> client_place(unsigned long id) {
     return {xwininfo_field(id, "Absolute upper-left X"), xwininfo_field(id, "Absolute upper-left Y")};

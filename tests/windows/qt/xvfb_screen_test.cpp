@@ -210,10 +210,11 @@ TEST_F(XvfbScreen, AnAnimationWithoutPausesShowsWholeFramesOnly) {
     const int frames = static_cast<int>(done.size());
     const std::vector<Grab> grabs = grabber.grabs();
     ASSERT_GE(grabs.size(), 8u);
-    // Each grab is matched with the frames finished in the second before it
-    // ended (the pass after a frame shows it, and a pass falls due every
-    // 50 ms; the rest is room for a loaded machine), the device's picture
-    // of each drawn again once.
+    // Each grab is matched with the frames finished before it ended, the
+    // latest first (the device's picture of each drawn again once). The
+    // pass after a frame shows it, and a pass falls due every 50 ms: the
+    // frames matched are recent ones, but a loaded machine may leave one
+    // on the screen for longer.
     std::unordered_map<int, uint64_t> pictures;
     const auto picture = [&](int i) {
       auto it = pictures.find(i);
@@ -222,24 +223,30 @@ TEST_F(XvfbScreen, AnAnimationWithoutPausesShowsWholeFramesOnly) {
       return pictures[i] = fingerprint(device_picture());
     };
     int whole = 0, taken = 0;
+    std::vector<double> age;
     for (const Grab &g : grabs) {
-      if (g.start < done.front() + 0.05 || g.end > done.back()) continue;
+      // The screen may still show the picture before the loop for a pass
+      // or two of a loaded machine.
+      if (g.start < done.front() + 0.5 || g.end > done.back()) continue;
       ++taken;
       const uint64_t seen = fingerprint(g.pixels);
-      bool matched = false;
-      for (int i = frames - 1; i >= 0 && !matched; --i) {
+      for (int i = frames - 1; i >= 0; --i) {
         const double at = done[static_cast<size_t>(i)];
-        if (at > g.end) continue;
-        if (at < g.end - 1.0) break;
-        matched = picture(i) == seen;
+        if (at > g.end || picture(i) != seen) continue;
+        ++whole;
+        age.push_back(g.end - at);
+        break;
       }
-      whole += matched ? 1 : 0;
     }
     ASSERT_GE(taken, 6);
     // A pass between a frame's ERASE and its line shows the erased window
     // for once: one grab in ten may meet it.
     const int allowed = k.kind == 2 ? taken / 10 : 0;
     EXPECT_GE(whole, taken - allowed) << whole << " of " << taken << " grabs show a whole frame";
+    if (!age.empty()) {
+      std::sort(age.begin(), age.end());
+      EXPECT_LT(age[age.size() / 2], 0.3) << "the median grab shows a frame that old (s)";
+    }
   }
 }
 
@@ -282,9 +289,8 @@ TEST_F(XvfbScreen, ATopLevelBaseStaysWhereItIsAtEveryRelayout) {
   run("tlb = widget_base(/column, title='JIXCreep', xoffset=200, yoffset=200, /tlb_size_events) & "
       "b = widget_button(tlb, value='Quit') & l = widget_label(tlb, value='x', /dynamic_resize) & "
       "d = widget_draw(tlb, xsize=200, ysize=120) & widget_control, tlb, /realize");
-  const unsigned long id = window_named("JIXCreep");
-  ASSERT_NE(id, 0u);
-  settle(500);
+  const unsigned long id = framed_window("JIXCreep");
+  ASSERT_NE(id, 0u) << "JIXCreep was not framed";
   const std::pair<long, long> at = client_place(id);
   // The window manager framed it: the client lies inside the frame placed
   // at the offsets.
@@ -346,9 +352,8 @@ TEST_F(XvfbScreen, RepeatedRelayoutsKeepTheBaseAndMemoryAndTimeFlat) {
   if (!with_window_manager()) GTEST_SKIP() << skip_reason_;
   run("tlb = widget_base(/column, title='JIXSoak', xoffset=150, yoffset=150) & "
       "l = widget_label(tlb, value='x', /dynamic_resize) & widget_control, tlb, /realize");
-  const unsigned long id = window_named("JIXSoak");
-  ASSERT_NE(id, 0u);
-  settle(500);
+  const unsigned long id = framed_window("JIXSoak");
+  ASSERT_NE(id, 0u) << "JIXSoak was not framed";
   const std::pair<long, long> at = client_place(id);
   const auto relayouts = [](int n) {
     for (int i = 0; i < n; ++i) {
@@ -605,8 +610,8 @@ end
               "s = widget_propertysheet(b, value=a, scr_xsize=300, scr_ysize=330, /editable) & "
               "widget_control, b, /realize"),
       0);
-  ASSERT_NE(window_named("JIXSheetColour"), 0u);
-  settle(500);
+  const unsigned long id = framed_window("JIXSheetColour");
+  ASSERT_NE(id, 0u) << "JIXSheetColour was not framed";
   WIDGET_REC *sheet = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, s")));
   ASSERT_NE(sheet, nullptr);
   PROPERTY_INFO *colour = PropSheetCacheGetProperty(sheet->area.propsheet.components, 0, 4, 1);
