@@ -120,6 +120,10 @@ class XvfbStatementTest : public StatementTest {
     }
     return 0;
   }
+  // Why framed_window found no window named name, for a failed assertion.
+  std::string not_framed(const std::string &name) {
+    return name + " was not framed; the window manager " + (manager_.running() ? "runs" : "is gone");
+  }
   // Where the server has the window's client area on the screen.
   std::pair<long, long> client_place(unsigned long id) {
     return {xwininfo_field(id, "Absolute upper-left X"), xwininfo_field(id, "Absolute upper-left Y")};

@@ -9,9 +9,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,10 +87,48 @@ class XvfbServer {
   pid_t pid_ = 0;
 };
 
+// Maps a small window on display and waits (up to about 30 s) until the
+// window manager lists it among its clients; the window goes again.
+inline bool manages_a_window(const std::string &display) {
+  int screen_number = 0;
+  xcb_connection_t *c = xcb_connect(display.c_str(), &screen_number);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return false;
+  }
+  const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t probe = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen->root_visual, 0, nullptr);
+  xcb_map_window(c, probe);
+  xcb_flush(c);
+  const char *name = "_NET_CLIENT_LIST";
+  xcb_intern_atom_reply_t *atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+  bool listed = false;
+  for (int i = 0; atom && i < 1500 && !listed; ++i) {
+    if (xcb_get_property_reply_t *p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1024), nullptr)) {
+      const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(p));
+      const int n = xcb_get_property_value_length(p) / static_cast<int>(sizeof(xcb_window_t));
+      for (int k = 0; k < n; ++k) listed = listed || ids[k] == probe;
+      free(p);
+    }
+    if (!listed) usleep(20000);
+  }
+  free(atom);
+  xcb_destroy_window(c, probe);
+  xcb_flush(c);
+  xcb_disconnect(c);
+  return listed;
+}
+
 // A window manager on a test's own virtual X server: openbox, which frames
 // top-level windows with a title bar and a border as users' desktops do.
-// Started on a display, it is running once it has claimed the screen
-// (_NET_SUPPORTING_WM_CHECK on the root window); stopped with the object.
+// Started on a display, it is running once it manages a window of its own
+// (it claims the screen before it has loaded its theme and may take a
+// while on a loaded machine before it frames anything); stopped with the
+// object.
 class WindowManager {
  public:
   WindowManager() = default;
@@ -96,7 +137,7 @@ class WindowManager {
   ~WindowManager() { stop(); }
 
   static constexpr const char *kProgram = "/usr/bin/openbox";
-  static bool installed() { return access(kProgram, X_OK) == 0 && access("/usr/bin/xprop", X_OK) == 0; }
+  static bool installed() { return access(kProgram, X_OK) == 0; }
 
   // True once the manager runs on display.
   bool start(const std::string &display) {
@@ -119,16 +160,13 @@ class WindowManager {
       pid_ = 0;
       return false;
     }
-    for (int i = 0; i < 250; ++i) {
-      const std::string check =
-          capture_command("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null");
-      if (check.find("window id") != std::string::npos) return true;
-      usleep(20000);
-    }
+    if (manages_a_window(display)) return true;
     stop();
     return false;
   }
   void stop() { stop_process(pid_); }
+  // Whether the manager this object started still runs.
+  bool running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
  private:
   pid_t pid_ = 0;

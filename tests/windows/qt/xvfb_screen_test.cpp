@@ -51,7 +51,7 @@ using jixtest::capture_command;
 
 class XvfbScreen : public jixtest::XvfbStatementTest {
  protected:
-  XvfbScreen() : XvfbStatementTest({"/usr/bin/xdotool", "/usr/bin/xwininfo"}) {}
+  XvfbScreen() : XvfbStatementTest({"/usr/bin/xdotool", "/usr/bin/xwininfo", "/usr/bin/xprop"}) {}
 };
 
 // ---- An animation without pauses ---------------------------------------------------
@@ -290,7 +290,7 @@ TEST_F(XvfbScreen, ATopLevelBaseStaysWhereItIsAtEveryRelayout) {
       "b = widget_button(tlb, value='Quit') & l = widget_label(tlb, value='x', /dynamic_resize) & "
       "d = widget_draw(tlb, xsize=200, ysize=120) & widget_control, tlb, /realize");
   const unsigned long id = framed_window("JIXCreep");
-  ASSERT_NE(id, 0u) << "JIXCreep was not framed";
+  ASSERT_NE(id, 0u) << not_framed("JIXCreep");
   const std::pair<long, long> at = client_place(id);
   // The window manager framed it: the client lies inside the frame placed
   // at the offsets.
@@ -353,7 +353,7 @@ TEST_F(XvfbScreen, RepeatedRelayoutsKeepTheBaseAndMemoryAndTimeFlat) {
   run("tlb = widget_base(/column, title='JIXSoak', xoffset=150, yoffset=150) & "
       "l = widget_label(tlb, value='x', /dynamic_resize) & widget_control, tlb, /realize");
   const unsigned long id = framed_window("JIXSoak");
-  ASSERT_NE(id, 0u) << "JIXSoak was not framed";
+  ASSERT_NE(id, 0u) << not_framed("JIXSoak");
   const std::pair<long, long> at = client_place(id);
   const auto relayouts = [](int n) {
     for (int i = 0; i < n; ++i) {
@@ -611,7 +611,7 @@ end
               "widget_control, b, /realize"),
       0);
   const unsigned long id = framed_window("JIXSheetColour");
-  ASSERT_NE(id, 0u) << "JIXSheetColour was not framed";
+  ASSERT_NE(id, 0u) << not_framed("JIXSheetColour");
   WIDGET_REC *sheet = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, s")));
   ASSERT_NE(sheet, nullptr);
   PROPERTY_INFO *colour = PropSheetCacheGetProperty(sheet->area.propsheet.components, 0, 4, 1);
