@@ -152,7 +152,7 @@ uint64_t fingerprint(const std::vector<uint32_t> &pixels) {
 // Loops of frames drawn without WAIT for some seconds: a PLOT of a moving
 // curve followed by 20 ms of other statements, PLOT alone, and ERASE with
 // one line followed by 55 ms of work (and, for the long runs, PLOT and 5
-// ms). Each frame is remembered by the time it was done.
+// ms). Each frame is remembered by the times it was begun and done.
 const char *const kAnimation = R"(
 pro jix_frame, kind, it
   x = findgen(200) / 10
@@ -164,12 +164,14 @@ pro jix_frame, kind, it
     else: plot, sin(x + it * 0.05), yrange=[-1, 1]
   endcase
 end
-pro jix_animate, kind, seconds, done
+pro jix_animate, kind, seconds, done, begun
   done = dblarr(100000)
+  begun = done
   work = ([0.02, 0, 0.055, 0.005])[kind]
   start = jix_test_clock()
   it = 0L
   while jix_test_clock() - start lt seconds do begin
+    begun[it] = jix_test_clock()
     jix_frame, kind, it
     done[it] = jix_test_clock()
     t0 = jix_test_clock()
@@ -177,6 +179,7 @@ pro jix_animate, kind, seconds, done
     it = it + 1
   endwhile
   done = done[0:it - 1]
+  begun = begun[0:it - 1]
 end
 )";
 
@@ -195,26 +198,30 @@ TEST_F(XvfbScreen, AnAnimationWithoutPausesShowsWholeFramesOnly) {
     SCOPED_TRACE(k.name);
     Grabber grabber(display_, id, 400, 300);
     grabber.start(static_cast<unsigned>(k.kind) + 17u);
-    run(("jix_animate, " + std::to_string(k.kind) + ", 2.5, done").c_str());
+    run(("jix_animate, " + std::to_string(k.kind) + ", 2.5, done, begun").c_str());
     grabber.stop();
-    std::vector<double> done;
-    {
-      const std::string times = run("print, done, format='(F0.4)'");
-      for (size_t at = 0; at < times.size();) {
-        const size_t end = times.find('\n', at);
-        done.push_back(std::stod(times.substr(at, end - at)));
-        at = end == std::string::npos ? times.size() : end + 1;
+    const auto times = [](const char *name) {
+      std::vector<double> out;
+      const std::string text = run(("print, " + std::string(name) + ", format='(F0.4)'").c_str());
+      for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        out.push_back(std::stod(text.substr(at, end - at)));
+        at = end == std::string::npos ? text.size() : end + 1;
       }
-    }
+      return out;
+    };
+    const std::vector<double> done = times("done"), begun = times("begun");
     ASSERT_GE(done.size(), 20u);
+    ASSERT_EQ(begun.size(), done.size());
     const int frames = static_cast<int>(done.size());
     const std::vector<Grab> grabs = grabber.grabs();
     ASSERT_GE(grabs.size(), 8u);
-    // Each grab is matched with the frames finished before it ended, the
-    // latest first (the device's picture of each drawn again once). The
-    // pass after a frame shows it, and a pass falls due every 50 ms: the
-    // frames matched are recent ones, but a loaded machine may leave one
-    // on the screen for longer.
+    // Each grab is matched with the frames begun before it ended, the
+    // latest first (the device's picture of each drawn again once): a pass
+    // right after a frame may show it before the program has read the
+    // clock at its end. The pass after a frame shows it, and a pass falls
+    // due every 50 ms: the frames matched are recent ones, but a loaded
+    // machine may leave one on the screen for longer.
     std::unordered_map<int, uint64_t> pictures;
     const auto picture = [&](int i) {
       auto it = pictures.find(i);
@@ -231,10 +238,9 @@ TEST_F(XvfbScreen, AnAnimationWithoutPausesShowsWholeFramesOnly) {
       ++taken;
       const uint64_t seen = fingerprint(g.pixels);
       for (int i = frames - 1; i >= 0; --i) {
-        const double at = done[static_cast<size_t>(i)];
-        if (at > g.end || picture(i) != seen) continue;
+        if (begun[static_cast<size_t>(i)] > g.end || picture(i) != seen) continue;
         ++whole;
-        age.push_back(g.end - at);
+        age.push_back(std::max(0.0, g.end - done[static_cast<size_t>(i)]));
         break;
       }
     }
