@@ -76,9 +76,9 @@ struct _jix_sfile {
   int32_t scramble_pos1, scramble_pos2;
   UCHAR write_buffered;
   UCHAR dirty;
-  UCHAR borrowed;        // the C stream belongs to someone else: close leaves it open
-  UCHAR write_failed;    // a write of the kind failed
-  UCHAR abandoned;       // given up by its writer (sfile_abandon)
+  UCHAR borrowed;      // the C stream belongs to someone else: close leaves it open
+  UCHAR write_failed;  // a write of the kind failed
+  UCHAR abandoned;     // given up by its writer (sfile_abandon)
   // System kind over a regular file of its own: the descriptor's offset,
   // kept as the stream moves it so that asking for it costs no system
   // call; -1 when unknown, -2 when the descriptor may move without the
