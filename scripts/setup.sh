@@ -56,6 +56,7 @@ packages=(
   # the window tests on a virtual X server: Xvfb, pointer and key input,
   # window facts, monitors, the clipboard and screen grabs
   xvfb xdotool x11-utils x11-xserver-utils xclip imagemagick
+  openbox  # a window manager for the screen tests that need frames around windows
   locales-all  # the de_DE locale of the check that Qt leaves the C locale alone
   # the fuzz targets (tests/fuzz): clang and its libFuzzer runtime
   clang libclang-rt-14-dev

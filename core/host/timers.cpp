@@ -35,24 +35,25 @@ struct Slot {
 
 struct Timers {
   std::mutex table_mutex;  // the slots and the identifier counter
-  std::mutex queue_mutex;  // the pipe and the pending count; taken after table_mutex
+  std::mutex queue_mutex;  // the pipe and the fired timers' part of the pending word; taken after table_mutex
   std::condition_variable wake;
   std::array<Slot, JIX_ASYNC_TIMER_SLOTS> slots;
   int last_id = 0;
   int pipe_fd[2] = {-1, -1};
-  std::atomic<int> pending{0};
   bool blocked = false;  // main thread only
   bool running = false;  // main thread only
 };
+
+std::atomic<int> &pending_word() { return timers_pending_word(); }
 
 Timers &timers() {
   static Timers t;
   return t;
 }
 
-// The housekeeping tick (timers_start_housekeeping).
+// The housekeeping tick (timers_start_housekeeping); its due mark is a bit
+// of the pending word.
 struct Housekeeping {
-  std::atomic<bool> due{false};
   void (*pass)() = nullptr;
   std::mutex mutex;
   std::condition_variable wake;
@@ -76,13 +77,9 @@ Housekeeping &housekeeping() {
   return h;
 }
 
-int housekeeping_due() { return housekeeping().due.load(std::memory_order_relaxed) ? 1 : 0; }
+bool housekeeping_due() { return (pending_word().load(std::memory_order_relaxed) & kTimersTickDue) != 0; }
 
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
-              "raised from signal handlers");
-
-// The pending events that are not timers: the tick and the news.
-int duties_pending() { return housekeeping_due() + (timers_signal_news_raised() ? 1 : 0); }
+static_assert(std::atomic<int>::is_always_lock_free, "raised from signal handlers");
 
 // A pass falls due an interval after the last one ran. One that falls due
 // while the main thread idles in a wait is taken when statements run
@@ -92,8 +89,8 @@ void housekeeping_thread(int interval_ms) {
   std::unique_lock lock(h.mutex);
   for (;;) {
     if (h.wake.wait_for(lock, std::chrono::milliseconds(interval_ms), [&h] { return h.stop; })) return;
-    if (!h.due.exchange(true)) timers().pending++;
-    h.wake.wait(lock, [&h] { return h.stop || !h.due.load(); });
+    pending_word().fetch_or(kTimersTickDue);
+    h.wake.wait(lock, [&h] { return h.stop || !housekeeping_due(); });
     if (h.stop) return;
   }
 }
@@ -101,7 +98,7 @@ void housekeeping_thread(int interval_ms) {
 // Frees a slot and hands back its thread, which the caller joins after
 // releasing the table mutex. Called with both mutexes held.
 std::thread release_slot(Slot &s) {
-  if (s.fired) timers().pending--;
+  if (s.fired) pending_word().fetch_sub(kTimersFiredUnit);
   std::thread t = std::move(s.thread);
   s = Slot{};
   return t;
@@ -127,7 +124,7 @@ void timer_thread(size_t index, int id) {
   if (t.wake.wait_until(table, s.due, [&] { return s.id != id; })) return;
   std::lock_guard queue(t.queue_mutex);
   s.fired = true;
-  t.pending++;
+  pending_word().fetch_add(kTimersFiredUnit);
   if (write(t.pipe_fd[1], &id, sizeof id) != static_cast<ssize_t>(sizeof id)) {
     // The pipe holds at most one identifier per slot, far below its
     // capacity; a failed write leaves the timer counted but unposted, and
@@ -168,7 +165,7 @@ bool take_fired(JIX_ASYNC_TIMER_CB &callback, void *&data, int &id, std::thread 
 
 }  // namespace
 
-bool timers_pending() { return timers().pending.load(std::memory_order_relaxed) > 0; }
+bool timers_pending() { return pending_word().load(std::memory_order_relaxed) != 0; }
 
 void timers_start_housekeeping(void (*pass)(), int interval_ms) {
   Housekeeping &h = housekeeping();
@@ -181,15 +178,12 @@ void timers_start_housekeeping(void (*pass)(), int interval_ms) {
     // Without the thread no pass falls due: the waits still run them.
   }
 }
-const std::atomic<int> &timers_pending_count() { return timers().pending; }
+const std::atomic<int> &timers_pending_count() { return pending_word(); }
 
-void timers_raise_signal_news() {
-  if (!timers_signal_news().exchange(true, std::memory_order_acq_rel)) timers().pending.fetch_add(1);
-}
+void timers_raise_signal_news() { pending_word().fetch_or(kTimersNews, std::memory_order_acq_rel); }
 bool timers_take_signal_news() {
-  if (!timers_signal_news_raised() || !timers_signal_news().exchange(false, std::memory_order_acq_rel)) return false;
-  timers().pending.fetch_sub(1);
-  return true;
+  if (!timers_signal_news_raised()) return false;
+  return (pending_word().fetch_and(~kTimersNews, std::memory_order_acq_rel) & kTimersNews) != 0;
 }
 
 void wait_routine(int, JIX_VPTR argv[], char *) {
@@ -289,8 +283,9 @@ void JIX_AsyncTimerReset(int restart) {
     std::lock_guard queue(t.queue_mutex);
     for (Slot &s : t.slots)
       if (s.id) threads.push_back(release_slot(s));
+    // Every fired timer left the pending word with its slot; the duties'
+    // bits are theirs to clear.
     drain_pipe();
-    t.pending = duties_pending();
     if (restart) t.last_id = 0;
   }
   t.wake.notify_all();
@@ -301,15 +296,15 @@ int JIX_AsyncTimerEvent(void) { return timers().pipe_fd[0]; }
 
 void JIX_AsyncTimerInvokeCallbacks(void) {
   Timers &t = timers();
-  if (Housekeeping &h = housekeeping(); h.due.load(std::memory_order_relaxed) && h.due.exchange(false)) {
-    t.pending--;
+  if (Housekeeping &h = housekeeping();
+      housekeeping_due() && (pending_word().fetch_and(~kTimersTickDue) & kTimersTickDue)) {
     {
       std::lock_guard lock(h.mutex);  // the thread is waiting or sees the pass taken
     }
     h.wake.notify_all();
     h.pass();
   }
-  if (t.blocked || t.running || !timers_pending()) return;
+  if (t.blocked || t.running || JIX_AsyncTimerPending() == 0) return;
   t.running = true;
   struct Done {
     ~Done() { timers().running = false; }
@@ -330,6 +325,6 @@ int JIX_AsyncTimerBlock(int block) {
   return previous;
 }
 
-int JIX_AsyncTimerPending(void) { return std::max(0, timers().pending.load() - duties_pending()); }
+int JIX_AsyncTimerPending(void) { return pending_word().load() / kTimersFiredUnit; }
 
 }  // extern "C"

@@ -50,30 +50,42 @@ void JIX_TimerSet(int64_t microseconds, void (*callback)(void), void *unused1, v
 
 namespace jix {
 
-// The one test a statement start makes: true when a timer is pending.
+// The pending word, which the interpreter's one test at statement starts
+// and loop ends reads in place (nonzero: something is pending). Each source
+// owns a part of it and changes only that part, with one atomic operation,
+// so that none can undo what another did meanwhile: the housekeeping tick's
+// due bit, the signal news bit, and above them the count of timers that
+// fell due and were not taken (a reset takes them out one by one with their
+// slots and leaves the duties' bits alone). Constant-initialized, so that a
+// signal handler may touch it first.
+inline constexpr int kTimersTickDue = 1, kTimersNews = 2, kTimersFiredUnit = 4;
+inline std::atomic<int> &timers_pending_word() {
+  static std::atomic<int> word{0};
+  return word;
+}
+
+// The one test a statement start makes: true when a timer or a duty is
+// pending.
 bool timers_pending();
-// The count of pending timer events, which the interpreter reads in place.
+// The pending word, read-only.
 const std::atomic<int> &timers_pending_count();
 // A pass of housekeeping due every interval_ms while the main thread runs
-// statements: from the first call on, a thread of its own marks it due,
-// counted among the pending timer events (so the interpreter's one test at
-// statement starts and loop ends sees it, at no cost of its own), and
+// statements: from the first call on, a thread of its own marks it due
+// (its bit of the pending word, so the interpreter's one test at statement
+// starts and loop ends sees it, at no cost of its own), and
 // JIX_AsyncTimerInvokeCallbacks runs pass on the main thread, before and
 // whether or not the timers' callbacks are blocked. It is never counted as a
 // timer (JIX_AsyncTimerPending). Later calls do nothing.
 void timers_start_housekeeping(void (*pass)(), int interval_ms);
 // A duty for the interpreter raised where nothing else may be done (a signal
-// handler, on any thread): counted among the pending timer events, as the
-// housekeeping tick is, until taken, so the interpreter's one test sees it
-// too. It is never counted as a timer. Raising is async-signal-safe.
+// handler, on any thread): its bit of the pending word stays set until
+// taken, so the interpreter's one test sees it too. It is never counted as
+// a timer. Raising is async-signal-safe.
 void timers_raise_signal_news();
-// The news word (constant-initialized, so a handler may touch it first).
-inline std::atomic<bool> &timers_signal_news() {
-  static std::atomic<bool> news{false};
-  return news;
-}
 // Whether news was raised since the last take: one load.
-inline bool timers_signal_news_raised() { return timers_signal_news().load(std::memory_order_relaxed); }
+inline bool timers_signal_news_raised() {
+  return (timers_pending_word().load(std::memory_order_relaxed) & kTimersNews) != 0;
+}
 // Takes the news: true when some was raised since the last take.
 bool timers_take_signal_news();
 

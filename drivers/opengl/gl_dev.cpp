@@ -3,10 +3,20 @@
 #include "gl_device.hpp"
 #include "gl_image.hpp"
 #include "gl_polygon.hpp"
+#include "runtime/messages/fp_quiet.hpp"
 
 namespace {
 
 using jix::gl::gl;
+
+// The platform's GL library raises floating-point flags of its own while it
+// draws (its lighting underflows on a model transform that holds tiny
+// terms, as a rotation by 180 degrees does): they are not the program's. A
+// drawing slot runs under an FpQuiet; what was pending before stays.
+template <auto entry, typename... Args> void quiet(Args... args) {
+  jix::FpQuiet quiet;
+  entry(args...);
+}
 
 // Slots that are one GL call; their arguments do not matter.
 void flush(JIX_DS_CONTEXT *) { gl().Flush(); }
@@ -112,7 +122,7 @@ void set_device_slots(JIX_DS_TABLE *t) {
   t->SetDepthFunction = JIX_GLSetDepthFunction;
   t->CreateImage = JIX_GLCreateImage;
   t->DestroyImage = JIX_GLDestroyImage;
-  t->DrawImage = JIX_GLDrawImage;
+  t->DrawImage = quiet<JIX_GLDrawImage>;
   t->ReadFilteredData = JIX_GLReadFilteredData;
   t->ReadImage = JIX_GLReadImage;
   t->SetImageData = JIX_GLSetImageData;
@@ -129,11 +139,11 @@ void set_device_slots(JIX_DS_TABLE *t) {
   t->CreatePolyline = JIX_GLCreatePolyline;
   t->DestroyPolyline = JIX_GLDestroyPolyline;
   t->UpdatePolyline = JIX_GLUpdatePolyline;
-  t->DrawPolyline = JIX_GLDrawPolyline;
+  t->DrawPolyline = quiet<JIX_GLDrawPolyline>;
   t->CreatePolygon = JIX_GLCreatePolygon;
   t->DestroyPolygon = JIX_GLDestroyPolygon;
-  t->DrawPolygon = JIX_GLDrawPolygon;
-  t->DrawText = JIX_GLDrawText;
+  t->DrawPolygon = quiet<JIX_GLDrawPolygon>;
+  t->DrawText = quiet<JIX_GLDrawText>;
   t->CreateShader = JIX_GLCreateShader;
   t->DestroyShader = JIX_GLDestroyShader;
   t->ActivateShader = JIX_GLActivateShader;

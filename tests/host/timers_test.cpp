@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -142,6 +143,51 @@ TEST_F(Timers, BlockedAndNestedDispatch) {
   JIX_AsyncTimerInvokeCallbacks();
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(deepest, 1);
+}
+
+// The pending word stays right whatever a reset meets: the housekeeping
+// tick falling due every millisecond and news raised from another thread
+// without a pause, while the main thread resets the timers, takes the tick
+// and the news in a tight loop. No round counts a timer that does not
+// exist or leaves the word below zero; afterwards a timer is counted once,
+// runs, and leaves nothing pending.
+TEST(TimersStress, ResetsWhileTheTickAndTheNewsRunKeepTheCountRight) {
+  JIX_AsyncTimerInit();
+  static std::atomic<int> passes{0};
+  jix::timers_start_housekeeping([] { passes++; }, 1);
+  std::atomic<bool> stop{false};
+  std::thread news([&stop] {
+    while (!stop) {
+      jix::timers_raise_signal_news();
+      std::this_thread::yield();
+    }
+  });
+  int rounds = 0, phantom = 0, negative = 0;
+  const auto end = std::chrono::steady_clock::now() + 1500ms;
+  while (std::chrono::steady_clock::now() < end) {
+    JIX_AsyncTimerReset(0);
+    JIX_AsyncTimerInvokeCallbacks();
+    jix::timers_take_signal_news();
+    phantom += JIX_AsyncTimerPending() != 0;
+    negative += jix::timers_pending_count().load() < 0;
+    ++rounds;
+  }
+  stop = true;
+  news.join();
+  EXPECT_EQ(phantom, 0) << "of " << rounds << " rounds";
+  EXPECT_EQ(negative, 0) << "of " << rounds << " rounds";
+  EXPECT_GT(passes.load(), 100);
+  jix::timers_take_signal_news();
+  g_fired.clear();
+  const int id = JIX_AsyncTimerSet(0, record, nullptr, MSG_RET);
+  ASSERT_TRUE(wait_pending(1));
+  EXPECT_EQ(JIX_AsyncTimerPending(), 1);
+  JIX_AsyncTimerInvokeCallbacks();
+  ASSERT_EQ(g_fired.size(), 1u);
+  EXPECT_EQ(g_fired[0].id, id);
+  EXPECT_EQ(JIX_AsyncTimerPending(), 0);
+  // Only the tick may be due now.
+  EXPECT_EQ(jix::timers_pending_count().load() & ~1, 0);
 }
 
 double wait_seconds(double seconds) {

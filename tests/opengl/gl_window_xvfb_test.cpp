@@ -95,12 +95,22 @@ class XvfbGlWindow : public jixtest::XvfbGlTest {
     auto *c = reinterpret_cast<JIX_WINDOW_CONTEXT *>(jix::srcdest_context(w, jix::gr_srcdest_data(w)));
     QWidget *widget = ws::qt_widget(c->window);
     if (!widget) return {};
-    for (int i = 0; i < 5; ++i) ws::pump_messages();
     const std::string command = "DISPLAY=" + display_ + " import -window " + std::to_string(widget->winId()) +
                                 " png:- 2>/dev/null";
-    const std::string png = jixtest::capture_command(command);
-    return QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG")
-        .convertToFormat(QImage::Format_RGB32);
+    // A loaded machine may take a while to show a window drawn again at a
+    // new size: asked again (for up to about 3 s) while it shows nothing.
+    QImage image;
+    for (int attempt = 0; attempt < 60; ++attempt) {
+      for (int i = 0; i < 5; ++i) ws::pump_messages();
+      const std::string png = jixtest::capture_command(command);
+      image = QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG")
+                  .convertToFormat(QImage::Format_RGB32);
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+          if (image.pixel(x, y) & 0xffffff) return image;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return image;
   }
 };
 

@@ -169,9 +169,15 @@ void win_release_record(JIX_WIN_WINDOW *w);
 // The context drawing into a record goes to: the backing store, the drawing
 // image of a window without one, or the pixmap's context.
 JIX_WIN_DC win_record_context(const JIX_WIN_WINDOW *w);
-// Shows what was drawn into the current window since the last call (its
-// image's dirty rectangle); nothing for pixmaps.
-void win_present_current();
+// Shows in every window what was drawn into it since the last call (its
+// image's dirty rectangle), all at once: drawing itself shows nothing, so
+// that the screen never holds parts of different moments of a picture
+// (the pass of the window system's loop and the waits call this).
+void win_present_drawn();
+// Draws the lines the device gathered (the polyline buffer) into the
+// current window's image; nothing is shown (the empty slot, JIX_WINEmpty,
+// draws them and then shows every window's picture).
+void win_flush_lines();
 // Shows rect of the record's image in its window.
 void win_present(const JIX_WIN_WINDOW *w, const winsys::Rect &rect);
 // Every record in the table.

@@ -242,7 +242,7 @@ void JIX_WINMaskedErase(JIX_WIN_DC dc, JIX_WIN_COLORREF ref) {
 }
 
 void JIX_WINErase(JIX_GR_ATTR *attr) {
-  JIX_WINEmpty();
+  win_flush_lines();
   JIX_DEVICE &d = win_device();
   if (d.window < 0) d.window_rtn(0, nullptr, nullptr);
   JIX_WIN_STATE &s = win_state();
@@ -259,11 +259,10 @@ void JIX_WINErase(JIX_GR_ATTR *attr) {
     raster_fill_rect(*dc, RasterRect{0, 0, d.x_size, d.y_size}, JIX_WINSolidBrush(ref));
     dc->set_rop2(old);
   }
-  win_present_current();
 }
 
 void JIX_WINLoadColors(int first, int count) {
-  JIX_WINEmpty();
+  win_flush_lines();
   JIX_WIN_STATE &s = win_state();
   const int n = std::min(win_device().table_size - first, count);
   if (n <= 0 || first < 0) return;

@@ -349,8 +349,6 @@ void copy_rectangle() {
   raster_bit_blt(*dst, static_cast<int>(xd), dst_top, static_cast<int>(nx), static_cast<int>(ny), &temp, 0, 0, rop);
   JIX_WINSelectBlitRop(dst, &rop, 0);
   temp.select_image(nullptr);
-  if (w->flags & JIX_WIN_F_NATIVE)
-    win_present(w, winsys::Rect{static_cast<int>(xd), dst_top, static_cast<int>(nx), static_cast<int>(ny)});
 }
 
 }  // namespace

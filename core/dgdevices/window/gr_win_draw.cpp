@@ -133,7 +133,9 @@ void JIX_WINStyledSegment(JIX_WIN_DC dc, const RasterPoint *a, const RasterPoint
   }
 }
 
-void JIX_WINEmpty(void) {
+}  // extern "C"
+
+void jix::win_flush_lines() {
   JIX_WIN_STATE &s = win_state();
   if (g_flushing || s.poly_n <= 0 || win_device().window < 0) return;
   FlushGuard guard;
@@ -162,13 +164,19 @@ void JIX_WINEmpty(void) {
   }
   dc->select_pen(old_pen);
   dc->set_rop2(old_rop2);
-  win_present_current();
+}
+
+extern "C" {
+
+void JIX_WINEmpty(void) {
+  win_flush_lines();
+  win_present_drawn();
 }
 
 void JIX_WINDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
   JIX_WIN_STATE &s = win_state();
   open_default_window();
-  if (s.poly_n >= JIX_WIN_POLY_MAX) JIX_WINEmpty();
+  if (s.poly_n >= JIX_WIN_POLY_MAX) win_flush_lines();
   const RasterPoint a{static_cast<int32_t>(p0->i.x), native_y(p0->i.y)};
   const RasterPoint b{static_cast<int32_t>(p1->i.x), native_y(p1->i.y)};
 
@@ -176,7 +184,7 @@ void JIX_WINDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
   const int thick = std::clamp(static_cast<int>(attr->thick + 0.5f), 1, 100);
   const int linestyle = static_cast<int>(std::clamp<JIX_LONG>(attr->linestyle, 0, 5));
   if (!s.have_pen || ref != s.pen_color || thick != s.thickness || linestyle != s.linestyle) {
-    JIX_WINEmpty();
+    win_flush_lines();
     s.pen_color = ref;
     s.thickness = thick;
     s.linestyle = linestyle;
@@ -193,7 +201,6 @@ void JIX_WINDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
     const RasterPen old = dc->select_pen(s.pen);
     pen_pixel(dc, a.x, a.y);
     dc->select_pen(old);
-    win_present_current();
     return;
   }
   auto append = [&s](const RasterPoint &p) {
@@ -206,7 +213,7 @@ void JIX_WINDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
   } else if (n > 0 && b == last) {
     append(a);
   } else {
-    JIX_WINEmpty();
+    win_flush_lines();
     s.poly_n = 0;
     append(a);
     s.poly_channel = static_cast<int32_t>(attr->channel);
@@ -215,7 +222,7 @@ void JIX_WINDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
 }
 
 void JIX_WINPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
-  JIX_WINEmpty();
+  win_flush_lines();
   open_default_window();
   JIX_WIN_STATE &s = win_state();
   if (n < 3 || !x || !y || !poly) return;
@@ -269,7 +276,6 @@ void JIX_WINPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
     args.region = &region;
     JIX_WINRasterPrimitive(JIX_WIN_PRIM_REGION, dc, ref, function_rop2(), args);
   }
-  win_present_current();
 }
 
 }  // extern "C"

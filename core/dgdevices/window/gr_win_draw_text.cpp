@@ -83,7 +83,7 @@ void JIX_WINTextOut(JIX_WIN_DC dc, int x, int y, const char *text, int length) {
 }
 
 int JIX_WINText(JIX_GR_POINT *at, JIX_GR_ATTR *attr, JIX_GR_TEXT_ATTR *text_attr, char *text) {
-  JIX_WINEmpty();
+  win_flush_lines();
   JIX_DEVICE &d = win_device();
   if (d.window < 0) d.window_rtn(0, nullptr, nullptr);
   JIX_WIN_STATE &s = win_state();
@@ -101,7 +101,6 @@ int JIX_WINText(JIX_GR_POINT *at, JIX_GR_ATTR *attr, JIX_GR_TEXT_ATTR *text_attr
   JIX_WINTextOut(dc, x, y, text, length);
   dc->select_font(old_font);
   dc->set_text_color(old_colour);
-  win_present_current();
   return w;
 }
 

@@ -72,15 +72,6 @@ inline int native_row(int r, int yt, int ny, int order) { return order ? yt + r 
 
 bool sixteen_bit() { return win_state().visual_depth == 16; }
 
-// Shows the written rectangle of a native window.
-void present_rect(JIX_WIN_WINDOW *w, int x, int yt, int nx, int ny) {
-  if (!w || !(w->flags & JIX_WIN_F_NATIVE)) return;
-  const int top = std::max(yt, 0);
-  const int bottom = yt + ny;
-  if (bottom <= top || nx <= 0) return;
-  win_present(w, winsys::Rect{x, top, nx, bottom - top});
-}
-
 // ---- True colour ----------------------------------------------------------
 
 void true_color_pixels(UCHAR *data, int x, int yt, int nx, int ny, int write, const JIX_GR_TV_ATTR &tv,
@@ -131,6 +122,8 @@ void true_color_pixels(UCHAR *data, int x, int yt, int nx, int ny, int write, co
         dst[xx] = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
       }
     }
+    // Shown with the rest of the picture at the next pass.
+    image->touch(RasterRect{x0, yt, x1, yt + ny});
     return;
   }
 
@@ -368,7 +361,7 @@ void JIX_WINCopyTrueColorPixels(UCHAR *image, UCHAR *buffer, int row_bytes, int 
 
 void JIX_WINPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX_GR_TV_ATTR *tv) {
   JIX_DEVICE &d = win_device();
-  if (d.empty) d.empty();
+  win_flush_lines();
   if (nx >= kTooBig || ny >= kTooBig) JIX_Message(JIX_M_WIN_DRAWTOOBIG, MSG_LONGJMP);
   if (d.window < 0 && d.window_rtn) d.window_rtn(0, nullptr, nullptr);
   if (nx <= 0 || ny <= 0) return;
@@ -385,7 +378,6 @@ void JIX_WINPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX_GR_
     true_color_pixels(data, x, yt, nx, ny, write, *tv, target);
   else
     palette_pixels(data, x, yt, nx, ny, write, *tv, target);
-  if (write) present_rect(w, x, yt, nx, ny);
 }
 
 }  // extern "C"

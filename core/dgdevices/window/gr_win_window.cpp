@@ -144,15 +144,15 @@ void win_present(const JIX_WIN_WINDOW *w, const winsys::Rect &rect) {
   winsys::present(w->hwnd, view, rect);
 }
 
-void win_present_current() {
-  JIX_WIN_STATE &s = win_state();
-  if (!(s.target_flags & JIX_WIN_F_NATIVE) || !s.target || !s.target->image()) return;
-  RasterRect d = s.target->image()->take_dirty();
-  if (d.empty()) return;
-  JIX_DEVICE &dev = win_device();
-  if (dev.window < 0) return;
-  JIX_WIN_WINDOW *w = find_record(dev.window);
-  if (w) win_present(w, winsys::Rect{d.left, d.top, d.width(), d.height()});
+void win_present_drawn() {
+  for (JIX_WIN_WINDOW *head : win_state().chains)
+    for (JIX_WIN_WINDOW *w = head; w; w = w->next) {
+      if (!(w->flags & JIX_WIN_F_NATIVE)) continue;
+      JIX_WIN_DC dc = win_record_context(w);
+      if (!dc || !dc->image()) continue;
+      const RasterRect d = dc->image()->take_dirty();
+      if (!d.empty()) win_present(w, winsys::Rect{d.left, d.top, d.width(), d.height()});
+    }
 }
 
 void win_release_record(JIX_WIN_WINDOW *w) {

@@ -232,7 +232,7 @@ ws::WindowId JIX_WinCreateScrollParent(WIDGET_REC *w) {
 }
 
 int JIX_WinCreateDirectDrawWindow(WIDGET_REC *w, int action, JIX_ERRSTATE *errstate) {
-  JIX_WINEmpty();
+  win_flush_lines();
   JIX_WIN_STATE &s = win_state();
   const int retain = w->native.draw.retain < 0 ? s.retain_default : w->native.draw.retain;
   JIX_WIN_WINDOW *record = JIX_WINWindowFind(-1, 1);

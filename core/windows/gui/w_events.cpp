@@ -201,9 +201,10 @@ JIX_VPTR JIX_WSI_TlbGetSize(WIDGET_REC *tlb) {
   return float_pair(width, height);
 }
 
+// The offset is the window's outer top left, where its frame begins.
 JIX_VPTR JIX_WSI_TlbGetOffset(WIDGET_REC *tlb) {
   int x = 0, y = 0;
-  if (!tlb->top_window || !ws::client_origin(tlb->top_window, &x, &y)) return float_pair(tlb->xoffset, tlb->yoffset);
+  if (!tlb->top_window || !ws::frame_origin(tlb->top_window, &x, &y)) return float_pair(tlb->xoffset, tlb->yoffset);
   return float_pair(x, y);
 }
 
@@ -212,7 +213,7 @@ void JIX_WSI_TlbSetOffset(WIDGET_REC *tlb, int x_given, int x, int y_given, int 
   if (y_given) tlb->yoffset = y;
   if (!tlb->top_window || !widget_window(tlb->top_window)) return;
   int ox = 0, oy = 0;
-  ws::client_origin(tlb->top_window, &ox, &oy);
+  ws::frame_origin(tlb->top_window, &ox, &oy);
   ws::move_window(tlb->top_window, x_given ? x : ox, y_given ? y : oy);
 }
 

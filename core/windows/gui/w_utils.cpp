@@ -269,10 +269,11 @@ void JIX_WinCenterWindow(jix::winsys::WindowId window) {
   ws::ScreenFacts screen;
   if (!ws::client_size(window, &cw, &ch) || !ws::screen_facts(&screen, false)) return;
   // A child window keeps no frame; a top-level one has the frame's extras,
-  // the border on every side and the caption on top.
+  // the border on every side and the caption on top, and is placed by its
+  // frame's top left.
   if (!ws::parent_window(window)) ws::frame_extras(&fw, &fh);
   const int left = screen.width / 2 - (cw + fw) / 2, top = screen.height / 2 - (ch + fh) / 2;
-  ws::move_window(window, left + fw / 2, top + fh - fw / 2);
+  ws::move_window(window, left, top);
   ws::Message paint;
   paint.kind = ws::MsgKind::kPaint;
   paint.rect = ws::Rect{0, 0, cw, ch};

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <vector>
 
+#include "dgdevices/window/gr_win.hpp"
 #include "dgraphics/graphics.hpp"
 #include "export/jix_unwind.hpp"
 #include "host/os.hpp"
@@ -84,7 +85,11 @@ void pump_headless() {
 JIX_ULONG &win_loop_state() { return g_state; }
 
 void win_show_drawings() {
-  if (JIX_ThreadIsMain()) JIX_GrLeaveGraphics(0);
+  if (!JIX_ThreadIsMain()) return;
+  JIX_GrLeaveGraphics(0);
+  // The windows of the screen device show their pictures as they stand,
+  // whichever device drew last.
+  JIX_WINEmpty();
 }
 
 void win_dispatch_it_events() {

@@ -181,6 +181,8 @@ class Headless final : public Backend {
     }
     return true;
   }
+  // No window here has a frame.
+  bool frame_origin(WindowId id, int *x, int *y) override { return client_origin(id, x, y); }
   // A child's place counts from inside its parent's border.
   int inset_of(WindowId parent) {
     const Window *p = find(parent);

@@ -264,6 +264,7 @@ std::int64_t window_word(WindowId window) { JIX_WS_ASK(window_word(window), 0); 
 std::string window_class(WindowId window) { JIX_WS_ASK(window_class(window), std::string()); }
 bool client_size(WindowId window, int *width, int *height) { JIX_WS_ASK(client_size(window, width, height), false); }
 bool client_origin(WindowId window, int *x, int *y) { JIX_WS_ASK(client_origin(window, x, y), false); }
+bool frame_origin(WindowId window, int *x, int *y) { JIX_WS_ASK(frame_origin(window, x, y), false); }
 void move_window(WindowId window, int x, int y) {
   RaiseOnReturn raise;
   JIX_WS_TELL(move_window(window, x, y));

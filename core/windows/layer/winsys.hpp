@@ -135,7 +135,7 @@ constexpr int kVkBack = 8, kVkTab = 9, kVkReturn = 13, kVkShift = 16, kVkControl
 struct Message {
   MsgKind kind = MsgKind::kPaint;
   WindowId window = kNoWindow;
-  int x = 0, y = 0;            // pointer position (window coordinates) or new origin
+  int x = 0, y = 0;            // pointer position (window coordinates) or kMove's new outer top left
   int width = 0, height = 0;   // kSize
   bool minimized = false;      // kSize
   Rect rect;                   // kPaint
@@ -169,7 +169,7 @@ std::uint64_t tick_count();
 struct CreateParams {
   std::string class_name = "JIXL1GraphicWindow";
   std::string title;
-  int x = 0, y = 0;                  // client origin on the screen (ignored for a child)
+  int x = 0, y = 0;                  // outer top left on the screen: the frame's (ignored for a child)
   int width = 0, height = 0;         // client size
   std::uint64_t foreign_parent = 0;  // native id of a window of another program to live in, or 0;
                                      // such a window fills it and follows its resizes (kSize)
@@ -219,8 +219,13 @@ std::string window_class(WindowId window);
 bool client_size(WindowId window, int *width, int *height);
 // The client origin on the screen.
 bool client_origin(WindowId window, int *x, int *y);
-// The client origin on the screen; for a child window, in its parent's
-// client coordinates.
+// The window's outer top left on the screen: for a top-level window the top
+// left of the frame the window manager put around it (the client origin
+// while it has none), for a child window its client origin.
+bool frame_origin(WindowId window, int *x, int *y);
+// Places a top-level window's outer top left (frame_origin) on the screen;
+// a child window's client origin in its parent's client coordinates. A
+// top-level window is told its new outer top left (kMove).
 void move_window(WindowId window, int x, int y);
 void resize_client(WindowId window, int width, int height);
 void set_title(WindowId window, const std::string &title);
@@ -765,7 +770,9 @@ bool text_selection(WindowId window, int *start, int *end);
 void set_text_selection(WindowId window, int start, int end);
 // Replaces the selection with text; the caret then follows it.
 void replace_selection(WindowId window, const std::string &text);
-// The items of a list or combo box, in order, and the current one (-1 none).
+// The items of a list or combo box, in order, and the current one (-1 none;
+// also while an editable combo box's field holds a text that is not the
+// current item's: typed text chooses no item).
 std::vector<std::string> control_items(WindowId window);
 // Replaces every item (no item is current afterwards).
 void set_control_items(WindowId window, const std::vector<std::string> &items);

@@ -34,6 +34,7 @@ class Backend {
   virtual std::string window_class(WindowId window) = 0;
   virtual bool client_size(WindowId window, int *width, int *height) = 0;
   virtual bool client_origin(WindowId window, int *x, int *y) = 0;
+  virtual bool frame_origin(WindowId window, int *x, int *y) = 0;
   virtual void move_window(WindowId window, int x, int y) = 0;
   virtual void resize_client(WindowId window, int width, int height) = 0;
   virtual void set_title(WindowId window, const std::string &title) = 0;

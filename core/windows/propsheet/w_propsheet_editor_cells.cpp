@@ -657,14 +657,26 @@ class ColorEditor final : public PropertyEditor {
   void show_value() override { paint(); }
 
   // The program's picker: a colour chosen is stored and editing ends; a
-  // cancel changes nothing, and an error of the picker unwinds.
+  // cancel changes nothing, and an error of the picker unwinds. The picker
+  // waits for its own events, among them the press's and the release's of
+  // the cell that began the editing (each of which begins it): while it is
+  // open, no second one is called.
   void begin_edit() override {
-    if (popup_ || !row_) return;
+    if (popup_ || picking_ || !row_) return;
     PropSheetStoreEditValue(row_);
     const ws::Rect e = screen_rect();
     // The picker's owner: the sheet's top-level base.
     const JIX_LONG base = sheet_ && sheet_->top ? static_cast<JIX_LONG>(sheet_->top->id) : 0;
-    if (PropertyColorPick(row_, e.x + e.width, e.y + e.height, base)) {
+    bool chosen = false;
+    {
+      picking_ = true;
+      struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+      } done{picking_};
+      chosen = PropertyColorPick(row_, e.x + e.width, e.y + e.height, base);
+    }
+    if (chosen) {
       paint();
       post_end_edit();
     }
@@ -691,6 +703,7 @@ class ColorEditor final : public PropertyEditor {
     paint_window(window(), font(), [&](ImageCanvas &c, int, int h) { text = ColorComboPaint(c, row_, h); });
     ws::set_control_text(control(kCtlStatic), text);
   }
+  bool picking_ = false;
 };
 
 // ---- Fill patterns ------------------------------------------------------------------------

@@ -349,6 +349,14 @@ bool QtBackend::client_origin(WindowId id, int *x, int *y) {
   *y = o.y();
   return true;
 }
+bool QtBackend::frame_origin(WindowId id, int *x, int *y) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w) return false;
+  const QPoint o = w->outer_origin();
+  *x = o.x();
+  *y = o.y();
+  return true;
+}
 // A child's place counts from inside its parent's border.
 int QtBackend::inset_of(WindowId parent) {
   JIXL1GraphicWindow *p = parent ? widget(parent) : nullptr;
@@ -505,27 +513,56 @@ bool QtBackend::wait_message(int timeout_ms) {
 
 bool QtBackend::idle_wait_active() { return qt_application_made(); }
 
+void QtBackend::watch_descriptor(int fd) {
+  Watched &w = watched_[fd];
+  if (!w.notifier) {
+    w.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(w.notifier.get(), &QSocketNotifier::activated, w.notifier.get(), [this, fd] {
+      auto it = watched_.find(fd);
+      if (it != watched_.end()) it->second.notifier->setEnabled(false);
+      // Every wait that watches it ends (one outside the running one when
+      // the running one is over).
+      for (const Wait &wait : waits_)
+        if (std::find(wait.fds, wait.fds + wait.nfds, fd) != wait.fds + wait.nfds) wait.loop->quit();
+    });
+  }
+  ++w.waits;
+  w.notifier->setEnabled(true);
+}
+
+void QtBackend::unwatch_descriptor(int fd) {
+  auto it = watched_.find(fd);
+  if (it != watched_.end() && --it->second.waits <= 0) watched_.erase(it);
+}
+
 int QtBackend::idle_wait(const int *fds, int nfds, int timeout_ms) {
   if (!qt_application_made()) return -1;
+  // The first of the descriptors that has input now, or -1.
+  const auto ready = [fds, nfds] {
+    std::vector<pollfd> p;
+    for (int i = 0; i < nfds; ++i) p.push_back(pollfd{fds[i], POLLIN, 0});
+    if (nfds > 0 && poll(p.data(), static_cast<nfds_t>(p.size()), 0) > 0)
+      for (int i = 0; i < nfds; ++i)
+        if (fds[i] >= 0 && p[static_cast<std::size_t>(i)].revents) return i;
+    return -1;
+  };
   // Input already there is taken without entering the loop.
-  std::vector<pollfd> ready;
-  for (int i = 0; i < nfds; ++i) ready.push_back(pollfd{fds[i], POLLIN, 0});
-  if (nfds > 0 && poll(ready.data(), static_cast<nfds_t>(ready.size()), 0) > 0)
-    for (int i = 0; i < nfds; ++i)
-      if (fds[i] >= 0 && ready[static_cast<std::size_t>(i)].revents) return i;
+  if (const int i = ready(); i >= 0) return i;
   drain(false);
-  int which = -1;
   QEventLoop loop;
-  std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
-  for (int i = 0; i < nfds; ++i) {
-    if (fds[i] < 0) continue;
-    auto n = std::make_unique<QSocketNotifier>(fds[i], QSocketNotifier::Read);
-    QObject::connect(n.get(), &QSocketNotifier::activated, &loop, [&which, &loop, i] {
-      if (which < 0) which = i;
-      loop.quit();
-    });
-    notifiers.push_back(std::move(n));
-  }
+  waits_.push_back(Wait{&loop, fds, nfds});
+  for (int i = 0; i < nfds; ++i)
+    if (fds[i] >= 0) watch_descriptor(fds[i]);
+  struct Unwatch {
+    QtBackend &b;
+    const int *fds;
+    int nfds;
+    ~Unwatch() {
+      b.waits_.pop_back();
+      for (int i = 0; i < nfds; ++i)
+        if (fds[i] >= 0) b.unwatch_descriptor(fds[i]);
+    }
+  } unwatch{*this, fds, nfds};
   QTimer timer;
   if (timeout_ms >= 0) {
     timer.setSingleShot(true);
@@ -544,9 +581,8 @@ int QtBackend::idle_wait(const int *fds, int nfds, int timeout_ms) {
     if (wait_should_end()) loop.quit();
   });
   loop.exec();
-  notifiers.clear();
   drain(false);
-  return which;
+  return ready();
 }
 
 // ---- cursors ---------------------------------------------------------------

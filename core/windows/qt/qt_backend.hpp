@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QEventLoop>
 #include <QSocketNotifier>
 #include <deque>
 #include <map>
@@ -71,6 +72,7 @@ class QtBackend final : public Backend {
   std::string window_class(WindowId window) override;
   bool client_size(WindowId window, int *width, int *height) override;
   bool client_origin(WindowId window, int *x, int *y) override;
+  bool frame_origin(WindowId window, int *x, int *y) override;
   void move_window(WindowId window, int x, int y) override;
   void resize_client(WindowId window, int width, int height) override;
   void set_title(WindowId window, const std::string &title) override;
@@ -257,6 +259,24 @@ class QtBackend final : public Backend {
   void finish_destroys();
   void check_foreign_parents();
   QImage to_qimage(const ImageView &image, Rect rect) const;
+  // The descriptors the idle waits watch: the toolkit keeps one notifier a
+  // descriptor, so nested waits share it, each counted. A notifier that
+  // fires is switched off (until a wait watches it again) and ends every
+  // wait that watches it, one outside the running one once that one is
+  // over; each wait then looks at its own descriptors.
+  void watch_descriptor(int fd);
+  void unwatch_descriptor(int fd);
+  struct Watched {
+    std::unique_ptr<QSocketNotifier> notifier;
+    int waits = 0;
+  };
+  struct Wait {
+    QEventLoop *loop;
+    const int *fds;
+    int nfds;
+  };
+  std::map<int, Watched> watched_;
+  std::vector<Wait> waits_;
 
   std::map<WindowId, Entry> windows_;
   WindowId last_id_ = 0;

@@ -194,7 +194,13 @@ int QtBackend::current_item(WindowId window) {
   Entry *e = find(window);
   if (!e) return -1;
   QWidget *w = e->widget.get();
-  if (auto *c = control<QComboBox>(w)) return c->currentIndex();
+  if (auto *c = control<QComboBox>(w)) {
+    // Typed text chooses no item, not even one it matches: the box keeps
+    // the current index of the item it last showed.
+    const int i = c->currentIndex();
+    if (c->isEditable() && i >= 0 && c->currentText() != c->itemText(i)) return -1;
+    return i;
+  }
   if (auto *c = control<QListWidget>(w)) return c->currentRow();
   return e->contents.current;
 }

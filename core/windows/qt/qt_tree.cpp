@@ -270,7 +270,10 @@ class QtTreeControl : public QTreeWidget, public TreeControl {
         m.key_state = qt_key_state(e->buttons(), e->modifiers());
         if (event->type() == QEvent::MouseButtonPress) setFocus(Qt::MouseFocusReason);
         send(m);
-        return event->type() != QEvent::MouseMove;
+        // The view sees the pointer pass over its rows, but never a move
+        // with a button held: it would select the rows it passed over (or
+        // drag them) on its own, past the records' selection.
+        return event->type() != QEvent::MouseMove || e->buttons() != Qt::NoButton;
       }
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
@@ -347,9 +350,15 @@ class QtTreeControl : public QTreeWidget, public TreeControl {
     item->setChildIndicatorPolicy(spec.folder ? QTreeWidgetItem::ShowIndicator
                                               : QTreeWidgetItem::DontShowIndicatorWhenChildless);
     item->setData(0, kRowsRole, spec.rows);
-    {
-      const QSignalBlocker quiet_model(selectionModel());
-      item->setSelected(spec.selected);
+    if (item->isSelected() != spec.selected) {
+      {
+        const QSignalBlocker quiet_model(selectionModel());
+        item->setSelected(spec.selected);
+      }
+      // The view learns of no change the model did not announce: the row
+      // is drawn again here, the branches at its left with it.
+      const QRect r = visualItemRect(item);
+      viewport()->update(QRect(0, r.top(), viewport()->width(), r.height()));
     }
     if (item->isExpanded() != spec.expanded) item->setExpanded(spec.expanded);
   }

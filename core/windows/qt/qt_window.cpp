@@ -14,6 +14,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
@@ -225,10 +226,20 @@ void JIXL1GraphicWindow::resizeEvent(QResizeEvent *) {
   if (isVisible()) expose_new_area();
 }
 
+QPoint JIXL1GraphicWindow::outer_origin() const {
+  if (!isWindow()) return mapToGlobal(QPoint(0, 0));
+  // The frame as the window system has it now (the margins are read again
+  // whenever the window manager reframes the window).
+  const QWindow *handle = windowHandle();
+  if (!isVisible() || !handle) return pos();
+  return handle->framePosition();
+}
+
 void JIXL1GraphicWindow::moveEvent(QMoveEvent *) {
   Message m;
   m.kind = MsgKind::kMove;
-  const QPoint origin = mapToGlobal(QPoint(0, 0));
+  // Where move_window would put it again.
+  const QPoint origin = outer_origin();
   m.x = origin.x();
   m.y = origin.y();
   send(m);

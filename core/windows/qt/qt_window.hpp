@@ -61,6 +61,9 @@ class JIXL1GraphicWindow : public QWidget {
   void show_scroll_bar(jix::winsys::ScrollBar which, const jix::winsys::ScrollInfo &info);
   // The client area: the window less the menu bar above and the bars shown.
   QSize client_area() const;
+  // The outer top left on the screen: a top-level window's frame, the
+  // client origin of a child (winsys::frame_origin).
+  QPoint outer_origin() const;
   // Moves the content (the children with it) by dx, dy; the bars stay.
   void scroll_content(int dx, int dy);
   // The bar of that orientation while shown, else null (tests).

@@ -11,6 +11,7 @@
 
 #include "dgdevices/window/gr_win.hpp"
 #include "support/own_process.hpp"
+#include "windows/gui/win_msgloop.hpp"
 #include "support/win_fixture.hpp"
 #include "windows/headless/headless.hpp"
 
@@ -47,7 +48,8 @@ TEST_F(WinDevice, KeywordsStoreStraightIntoTheState) {
 }
 
 // A window without a backing store copied into one with a backing store:
-// the pixels arrive in the store and the destination rectangle is shown.
+// the pixels arrive in the store and the destination rectangle is shown at
+// the next pass.
 TEST_F(WinDevice, CopyFromAWindowWithoutBackingStore) {
   run("window, 1, xsize=10, ysize=8, retain=0 & window, 2, xsize=12, ysize=9, retain=2");
   ASSERT_EQ(record(1)->backing, nullptr);
@@ -57,6 +59,7 @@ TEST_F(WinDevice, CopyFromAWindowWithoutBackingStore) {
     for (int x = 0; x < 10; ++x) from.store(x, y, static_cast<uint32_t>(y * 16 + x));
   // Source (2, 1) .. (5, 3) in device coordinates (y up), to (6, 4).
   run("device, copy=[2, 1, 4, 3, 6, 4, 1]");
+  jix::win_show_drawings();
   jix::RasterImage &to = image(2);
   for (int r = 0; r < 3; ++r)
     for (int i = 0; i < 4; ++i) {

@@ -7,12 +7,14 @@
 #include <array>
 #include <cstdlib>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dgdevices/window/gr_win.hpp"
 #include "support/own_process.hpp"
 #include "support/statements.hpp"
+#include "windows/gui/win_msgloop.hpp"
 #include "windows/headless/headless.hpp"
 
 using namespace jix;
@@ -311,8 +313,9 @@ TEST_F(WinDrawTest, EvenOddFillsThroughTheSlot) {
   }
 }
 
-// A window of the headless window system: what it shows follows each
-// flush and each pixel, text, fill and erase slot.
+// A window of the headless window system: what it shows changes only at
+// the window system's pass (the paint tick, a wait), and then to the whole
+// picture as it stands.
 class WinPresentTest : public jixtest::StatementTest {
  protected:
   void SetUp() override {
@@ -323,56 +326,92 @@ class WinPresentTest : public jixtest::StatementTest {
     ASSERT_TRUE(win_state().target_flags & JIX_WIN_F_NATIVE);
   }
   void TearDown() override { JIX_WINResetSession(); }
-  static std::vector<uint32_t> shown() {
+  static std::vector<uint32_t> shown(int index = -1) {
     std::vector<uint32_t> px;
     int w = 0, h = 0;
-    EXPECT_TRUE(winsys::headless::presented_image(win_state().target_hwnd, &px, &w, &h));
+    const JIX_WIN_WINDOW *r = win_window_lookup(index < 0 ? static_cast<int>(win_device().window) : index);
+    EXPECT_TRUE(r && winsys::headless::presented_image(r->hwnd, &px, &w, &h));
     return px;
   }
-  static std::vector<uint32_t> drawn() {
-    const RasterImage &img = *win_state().target->image();
+  static std::vector<uint32_t> drawn(int index = -1) {
+    const JIX_WIN_WINDOW *r = win_window_lookup(index < 0 ? static_cast<int>(win_device().window) : index);
+    const RasterImage &img = *win_record_context(r)->image();
     return img.to_rgb32(&win_state().palette);
   }
 };
 
-TEST_F(WinPresentTest, ShownAfterEachSlot) {
+TEST_F(WinPresentTest, EverySlotIsShownAtThePassAndNotBefore) {
   JIX_GR_ATTR a{};
   a.color = 0xFFFFFF;
   a.thick = 1;
   JIX_GR_POINT p{}, q{};
-  p.i.x = 10;
-  p.i.y = 10;
-  q.i.x = 200;
-  q.i.y = 90;
-  JIX_WINDraw(&p, &q, &a);
-  const std::vector<uint32_t> blank = shown();
-  EXPECT_EQ(drawn(), blank);  // buffered until the flush
-  JIX_WINEmpty();
-  EXPECT_EQ(shown(), drawn());
-  EXPECT_NE(shown(), blank);
-  // A single point.
-  p.i.x = q.i.x = 300;
-  p.i.y = q.i.y = 300;
-  JIX_WINDraw(&p, &q, &a);
-  EXPECT_EQ(shown(), drawn());
-  // A fill.
-  int x[3] = {20, 120, 60}, y[3] = {200, 210, 300};
   JIX_GR_POLY_ATTR poly{};
   poly.attr = &a;
-  JIX_WINPolyfill(x, y, 3, &poly);
-  EXPECT_EQ(shown(), drawn());
-  // Text.
   JIX_GR_TEXT_ATTR t{};
-  p.i.x = 400;
-  p.i.y = 50;
-  char hello[] = "Hello";
-  EXPECT_GT(JIX_WINText(&p, &a, &t, hello), 0);
-  EXPECT_EQ(shown(), drawn());
-  // Erase.
-  a.color = 0x203040;
-  JIX_WINErase(&a);
-  EXPECT_EQ(shown(), drawn());
+  std::array<UCHAR, 40 * 30> pixels{};
+  pixels.fill(0x80);
+  JIX_GR_TV_ATTR tv{};
+  struct Slot {
+    const char *name;
+    std::function<void()> draw;
+  };
+  const Slot slots[] = {
+      {"a line (buffered, then flushed)",
+       [&] {
+         p.i.x = 10, p.i.y = 10, q.i.x = 200, q.i.y = 90;
+         JIX_WINDraw(&p, &q, &a);
+       }},
+      {"a point",
+       [&] {
+         p.i.x = q.i.x = 300, p.i.y = q.i.y = 300;
+         JIX_WINDraw(&p, &q, &a);
+       }},
+      {"a fill",
+       [&] {
+         int x[3] = {20, 120, 60}, y[3] = {200, 210, 300};
+         JIX_WINPolyfill(x, y, 3, &poly);
+       }},
+      {"text",
+       [&] {
+         char hello[] = "Hello";
+         p.i.x = 400, p.i.y = 50;
+         EXPECT_GT(JIX_WINText(&p, &a, &t, hello), 0);
+       }},
+      {"pixels", [&] { JIX_WINPixels(pixels.data(), 100, 100, 40, 30, 1, &tv); }},
+      {"an erase",
+       [&] {
+         a.color = 0x203040;
+         JIX_WINErase(&a);
+       }},
+  };
+  for (const Slot &slot : slots) {
+    SCOPED_TRACE(slot.name);
+    const std::vector<uint32_t> before = shown();
+    slot.draw();
+    EXPECT_EQ(shown(), before);
+    jix::win_show_drawings();
+    EXPECT_EQ(shown(), drawn());
+    EXPECT_NE(shown(), before);
+  }
   EXPECT_EQ(shown()[0], 0x403020u);
+}
+
+TEST_F(WinPresentTest, ThePassShowsEveryWindowNotOnlyTheCurrentOne) {
+  run("window, 1, xsize=200, ysize=150 & wset, 0");
+  jix::win_show_drawings();
+  JIX_GR_ATTR a{};
+  a.color = 0x102030;
+  JIX_WINSelectWindow(1);
+  JIX_WINErase(&a);
+  JIX_WINSelectWindow(0);
+  a.color = 0x405060;
+  JIX_WINErase(&a);
+  EXPECT_NE(shown(1), drawn(1));
+  EXPECT_NE(shown(0), drawn(0));
+  jix::win_show_drawings();
+  EXPECT_EQ(shown(1), drawn(1));
+  EXPECT_EQ(shown(0), drawn(0));
+  EXPECT_EQ(shown(1)[0], 0x302010u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "dgdevices/window/gr_win.hpp"
 #include "support/own_process.hpp"
+#include "windows/gui/win_msgloop.hpp"
 #include "support/win_fixture.hpp"
 #include "windows/headless/headless.hpp"
 
@@ -194,8 +195,8 @@ TEST_F(WinPixels, PlacesAtTheEndsOfTheRangeLieOutsideTheWindow) {
     for (int x = 0; x < 6; ++x) EXPECT_EQ(img.pixel(x, y), 0x010101u) << x << "," << y;
 }
 
-// A TV into a window with a backing store changes the store and repaints
-// only the covered rectangle.
+// A TV into a window with a backing store changes the store, and the next
+// pass repaints only the covered rectangle.
 TEST_F(WinPixels, BackingStoreWriteRepaintsOnlyItsRectangle) {
   run("window, 0, xsize=10, ysize=6, retain=2");
   JIX_WIN_WINDOW *w = record(0);
@@ -204,6 +205,7 @@ TEST_F(WinPixels, BackingStoreWriteRepaintsOnlyItsRectangle) {
   jix::RasterImage &store = *w->backing->image();
   store.fill(0x00FF00);  // not presented
   run("tv, replicate(200b, 3, 2), 4, 1");
+  jix::win_show_drawings();
   std::vector<uint32_t> shown;
   int width = 0, height = 0;
   ASSERT_TRUE(hl::presented_image(w->hwnd, &shown, &width, &height));

@@ -165,12 +165,13 @@ TEST_F(ItWindow, InjectedInputReachesTheObserversWithYFlippedAndMerged) {
   wheel.wheel = -240;
   hl::post(drawing(), wheel);
   ASSERT_TRUE(loop_until("wheel"));
-  // The double click counts from the height; of the two wheel records at the
-  // end only the second comes, with its own notches.
+  // The double click counts from the bottom row as the press does; of the
+  // two wheel records at the end only the second comes, with its own
+  // notches.
   EXPECT_EQ(jixtest::captured(),
             "down    3   25    1    0    1\n"
             "up    3   25    1\n"
-            "down    3   26    1    0    2\n"
+            "down    3   25    1    0    2\n"
             "up    3   25    1\n"
             "key    1   97    1    0\n"
             "key    1   97    0    1\n"

@@ -93,12 +93,11 @@ TEST_P(DrawEvents, ButtonsAndMotionBecomeEventsWithTheirFields) {
   EXPECT_EQ(events(), Events{"WIDGET_DRAW 1 12 0 0 4 1 3 0 0"});
   send(window, mouse(ws::MsgKind::kButtonDown, 0, 0, ws::kButtonMiddle));
   EXPECT_EQ(events(), Events{"WIDGET_DRAW 0 0 79 2 0 1 0 0 0"});
-  // A double click: CLICKS 2; object graphics count its y without the
-  // bottom row's 1, neither below 0.
+  // A double click: CLICKS 2, its y from the bottom row as a press's (in
+  // both graphics kinds), not below 0.
   send(window, mouse(ws::MsgKind::kDoubleClick, 5, 30, ws::kButtonLeft));
   send(window, mouse(ws::MsgKind::kDoubleClick, 5, 95, ws::kButtonLeft));
-  EXPECT_EQ(events(), (Events{GetParam() == 1 ? "WIDGET_DRAW 0 5 49 1 0 2 0 0 0" : "WIDGET_DRAW 0 5 50 1 0 2 0 0 0",
-                              "WIDGET_DRAW 0 5 0 1 0 2 0 0 0"}));
+  EXPECT_EQ(events(), (Events{"WIDGET_DRAW 0 5 49 1 0 2 0 0 0", "WIDGET_DRAW 0 5 0 1 0 2 0 0 0"}));
   // Motion, once a place (a newer motion event supersedes a waiting one, so
   // each is taken); a drag out of the window goes below 0.
   send(window, mouse(ws::MsgKind::kMouseMove, 30, 40, 0, ws::kStateShift));

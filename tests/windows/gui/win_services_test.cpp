@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "windows/gui/win_msgloop.hpp"
 #include "support/call.hpp"
 #include "dgdevices/window/gr_win.hpp"
 #include "dgdevices/fonts/win_fonts.hpp"
@@ -95,6 +96,7 @@ TEST_F(WinServices, CursorFromRowsUsesTheImageAsMaskAndLimitsTheHotSpot) {
 TEST_F(WinServices, ControlCCopiesTheWindowsPictureToTheClipboard) {
   ASSERT_EQ(code_of("window, 0, xsize=30, ysize=20, retain=2"), 0);
   run("tv, bindgen(30, 20) * 7b, true=0");
+  jix::win_show_drawings();
   JIX_WIN_WINDOW *w = JIX_WINWindowFind(0, 0);
   ASSERT_NE(w, nullptr);
   JIX_WinExportGraphicsWindow(0, 0);

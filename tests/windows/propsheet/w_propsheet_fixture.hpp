@@ -2,6 +2,9 @@
 // window system.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "widgets/wid_propsheet.hpp"
@@ -112,6 +115,34 @@ pro psf_every::setproperty, FLAG=flag, COUNT=count, RATIO=ratio, LABEL=label, CO
   if n_elements(e) gt 0 then self->JIXitComponent::setproperty, _extra=e
 end
 )";
+
+// PSF_CHANGES, b: takes the events base b holds and stores each property
+// sheet change as a program would, printing "change " and its property.
+inline const char *const kPropSheetChangeDrain = R"(
+pro psf_changes, b
+  while 1 do begin
+    ev = widget_event(b, /nowait)
+    if ev.id eq 0 then return
+    if tag_names(ev, /structure_name) eq 'WIDGET_PROPSHEET_CHANGE' then begin
+      ev.component->setpropertybyidentifier, ev.identifier, $
+        widget_info(ev.id, component=ev.component, property_value=ev.identifier)
+      print, 'change ', ev.identifier, format='(a, a)'
+    endif
+  endwhile
+end
+)";
+
+// Compiles the distribution's colour chooser (PROPSHEET_COLORPICKER), in
+// place of any other of that name compiled in this process; false when its
+// file is not there.
+inline bool compile_shipped_colour_chooser() {
+  const std::filesystem::path chooser = std::filesystem::path(JIX_TEST_PROGRAM).parent_path().parent_path() / "lib" /
+                                        "propsheet_colorpicker.pro";
+  std::ifstream in(chooser);
+  if (!in.good()) return false;
+  compile_text(std::string(std::istreambuf_iterator<char>(in), {}));
+  return true;
+}
 
 // A realized sheet s of 300 x 200 in base b over objects c and d (six text
 // properties each) on the headless window system.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cfenv>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,8 @@
 #include "runtime/messages/unwind.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "support/own_process.hpp"
+#include "support/process_usage.hpp"
+#include "support/stderr_capture.hpp"
 #include "support/win_fixture.hpp"
 #include "windows/layer/winsys.hpp"
 
@@ -313,6 +316,89 @@ TEST_F(QtOffscreen, IdleWaitRunsTheLoopUntilInputOrTimeout) {
   EXPECT_EQ(count(ws::MsgKind::kButtonDown), 1);
   close(fds[0]);
   close(fds[1]);
+}
+
+// A wait inside a wait (a modal dialog's event loop run from a callback
+// of the program's) watches a descriptor the outer one watches too: the
+// toolkit keeps one notifier a descriptor, so the two share it. Input the
+// inner wait does not watch ends the outer wait once the inner one is
+// over, and the toolkit says nothing of it.
+TEST_F(QtOffscreen, NestedIdleWaitsShareTheirDescriptors) {
+  make(10, 10);
+  int shared[2], outer_only[2], inner_only[2];
+  ASSERT_EQ(pipe(shared), 0);
+  ASSERT_EQ(pipe(outer_only), 0);
+  ASSERT_EQ(pipe(inner_only), 0);
+  jixtest::StderrCapture errors;
+  const auto poke = [](int fd) {
+    const char byte = 1;
+    EXPECT_EQ(write(fd, &byte, 1), 1);
+  };
+  int inner_answer = -2, spurious = 0;
+  std::chrono::steady_clock::time_point inner_done;
+  QTimer::singleShot(10, [&] {
+    QTimer::singleShot(20, [&] { poke(outer_only[1]); });
+    QTimer::singleShot(80, [&] { poke(inner_only[1]); });
+    const int watched[2] = {shared[0], inner_only[0]};
+    // Input for the outer wait alone does not end this one.
+    for (int i = 0; i < 20 && (inner_answer = ws::idle_wait(watched, 2, 2000)) == -1; ++i) ++spurious;
+    inner_done = std::chrono::steady_clock::now();
+  });
+  const int watched[2] = {shared[0], outer_only[0]};
+  const int outer_answer = ws::idle_wait(watched, 2, 5000);
+  const auto outer_done = std::chrono::steady_clock::now();
+  EXPECT_EQ(inner_answer, 1);
+  EXPECT_EQ(spurious, 0);
+  EXPECT_EQ(outer_answer, 1);
+  EXPECT_LT(outer_done - inner_done, std::chrono::milliseconds(1000));
+  char byte = 0;
+  ASSERT_EQ(read(outer_only[0], &byte, 1), 1);
+  ASSERT_EQ(read(inner_only[0], &byte, 1), 1);
+  // A descriptor both watched: the wait that runs takes it.
+  QTimer::singleShot(10, [&] { poke(shared[1]); });
+  EXPECT_EQ(ws::idle_wait(watched, 2, 5000), 0);
+  const std::string said = errors.text();
+  EXPECT_EQ(said.find("socket notifiers"), std::string::npos) << said;
+  for (int *p : {shared, outer_only, inner_only}) {
+    close(p[0]);
+    close(p[1]);
+  }
+}
+
+// A modal loop opened and closed from the program's wait a few hundred
+// times: the shared notifiers go with their waits, memory stays flat.
+TEST_F(QtOffscreen, NestedIdleWaitsRepeatedLeaveNothing) {
+  make(10, 10);
+  int outer[2], inner[2];
+  ASSERT_EQ(pipe(outer), 0);
+  ASSERT_EQ(pipe(inner), 0);
+  const auto round = [&] {
+    QTimer::singleShot(0, [&] {
+      QTimer::singleShot(1, [&] {
+        const char byte = 1;
+        EXPECT_EQ(write(inner[1], &byte, 1), 1);
+      });
+      const int watched[2] = {outer[0], inner[0]};
+      EXPECT_EQ(ws::idle_wait(watched, 2, 2000), 1);
+      char byte = 0;
+      EXPECT_EQ(read(inner[0], &byte, 1), 1);
+      EXPECT_EQ(write(outer[1], &byte, 1), 1);
+    });
+    const int watched[2] = {inner[0], outer[0]};
+    EXPECT_EQ(ws::idle_wait(watched, 2, 2000), 1);
+    char byte = 0;
+    EXPECT_EQ(read(outer[0], &byte, 1), 1);
+  };
+  for (int i = 0; i < 50; ++i) round();
+  const long before = jixtest::resident_kb(getpid());
+  for (int i = 0; i < 400; ++i) round();
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(jixtest::resident_kb(getpid()) - before, 512);
+  }
+  for (int *p : {outer, inner}) {
+    close(p[0]);
+    close(p[1]);
+  }
 }
 
 TEST_F(QtOffscreen, ClassCursorAndStandardShapes) {

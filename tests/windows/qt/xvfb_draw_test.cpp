@@ -13,8 +13,7 @@
 #include <thread>
 
 #include "support/own_process.hpp"
-#include "support/statements.hpp"
-#include "support/xvfb_server.hpp"
+#include "support/xvfb_fixture.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/gui/w_prop.hpp"
 #include "windows/layer/winsys.hpp"
@@ -28,45 +27,10 @@ namespace {
 JIX_TEST_SUITE_IN_OWN_PROCESS(XvfbDraw);
 
 using jixtest::capture_command;
-using jixtest::tool_present;
 
-class XvfbDraw : public jixtest::StatementTest {
+class XvfbDraw : public jixtest::XvfbStatementTest {
  protected:
-  void SetUp() override {
-    if (!jixtest::running_alone()) return;  // each test runs again alone, on a server of its own
-    for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import"})
-      if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
-    display_ = server_.start();
-    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
-    unsetenv("JIX_WINDOW_SYSTEM");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("JIX_DEVICE");
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", display_.c_str(), 1);
-    StatementTest::SetUp();
-    if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
-    run("set_plot, 'WIN'");
-  }
-  void TearDown() override {
-    if (server_.running()) {
-      run("widget_control, /reset");
-      for (int i = 0; i < 5; ++i) ws::pump_messages();
-      server_.stop();
-    }
-  }
-  std::string x_command(const std::string &tail) const {
-    return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null";
-  }
-
-  unsigned long window_named(const std::string &name) {
-    for (int i = 0; i < 500; ++i) {
-      ws::pump_messages();
-      const std::string id = capture_command(x_command("xdotool search --name '^" + name + "$'") + " | head -n1");
-      if (!id.empty()) return std::stoul(id);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-  }
+  XvfbDraw() : XvfbStatementTest({"/usr/bin/xdotool", "/usr/bin/import"}) {}
 
   // The base's window as the server shows it, grabbed until the pixel at
   // (x, y) has the colour (or the attempts run out: presentation may lag).
@@ -86,9 +50,6 @@ class XvfbDraw : public jixtest::StatementTest {
     }
     return got;
   }
-
-  std::string display_;
-  jixtest::XvfbServer server_;
 };
 
 }  // namespace
@@ -260,4 +221,47 @@ TEST_F(XvfbDraw, TheBarsOfAnOpenGLDrawingsFrameLieOverIt) {
   for (const auto &[x, y] : {std::pair{200 + extent / 2, 50}, std::pair{100, 100 + extent / 2},
                              std::pair{200 + extent / 2, 100 + extent / 2}})
     EXPECT_NE(shot.pixel(d->x + x, d->y + y) & 0xFFFFFFu, green) << x << " " << y;
+}
+
+// Zooming the window of a scrolling object-graphics draw widget, or giving
+// it a larger canvas, gives the widget that drawing size: bars appear and
+// the visible part shows the picture enlarged about its middle.
+TEST_F(XvfbDraw, ZoomingTheWindowOfAScrollingDrawingEnlargesItsPicture) {
+  JIX_TEST_IN_OWN_PROCESS();
+  for (const char *zoom :
+       {"w->zoomin", "w->setproperty, virtual_dimensions=[512, 512], visible_location=[128, 128]"}) {
+    SCOPED_TRACE(zoom);
+    ASSERT_EQ(code_of("t = widget_base(title='ZoomDraw') & d = widget_draw(t, xsize=256, ysize=256, "
+                      "x_scroll_size=256, y_scroll_size=256, graphics_level=2, renderer=1) & "
+                      "widget_control, t, /realize & widget_control, d, get_value=w & "
+                      "v = obj_new('JIXgrView', viewplane_rect=[0, 0, 1, 1], color=[0, 0, 0]) & "
+                      "m = obj_new('JIXgrModel') & v->add, m & "
+                      "m->add, obj_new('JIXgrPolygon', [0.25, 0.75, 0.75, 0.25], [0.25, 0.25, 0.75, 0.75], "
+                      "color=[255, 0, 0]) & w->draw, v"),
+              0);
+    const unsigned long top = window_named("ZoomDraw");
+    ASSERT_NE(top, 0u);
+    WIDGET_REC *d = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, d")));
+    ASSERT_NE(d, nullptr);
+    // At 1: black at a corner of the visible part, red in its middle.
+    EXPECT_EQ(pixel_until(top, d->x + 30, d->y + 30, qRgb(0, 0, 0)), 0u);
+    EXPECT_EQ(pixel_until(top, d->x + 128, d->y + 128, qRgb(255, 0, 0)), 0xFF0000u);
+    ASSERT_EQ(code_of((std::string(zoom) + " & w->draw, v").c_str()), 0);
+    EXPECT_EQ(run("w->getproperty, virtual_dimensions=vd, visible_location=vl & print, vd, vl"),
+              "      512.000      512.000\n      128.000      128.000\n");
+    EXPECT_EQ(run("g = widget_info(d, /geometry) & print, g.draw_xsize, g.draw_ysize, g.xsize, g.ysize"),
+              "      512.000      512.000      256.000      256.000\n");
+    ws::ScrollInfo h, vbar;
+    const ws::WindowId frame = JIX_WinPropGetLinkedWindow(d->top_window);
+    ASSERT_NE(frame, 0u);
+    ws::scroll_info(frame, ws::ScrollBar::kHorizontal, &h);
+    ws::scroll_info(frame, ws::ScrollBar::kVertical, &vbar);
+    EXPECT_EQ(h.max - h.min + 1, 512);
+    EXPECT_EQ(vbar.max - vbar.min + 1, 512);
+    EXPECT_EQ(h.pos, 128);
+    // At 2 about the middle: the square fills the visible part.
+    EXPECT_EQ(pixel_until(top, d->x + 30, d->y + 30, qRgb(255, 0, 0)), 0xFF0000u);
+    EXPECT_EQ(pixel_until(top, d->x + 128, d->y + 128, qRgb(255, 0, 0)), 0xFF0000u);
+    run("widget_control, t, /destroy & obj_destroy, v");
+  }
 }

@@ -33,8 +33,7 @@
 #include <vector>
 
 #include "support/own_process.hpp"
-#include "support/statements.hpp"
-#include "support/xvfb_server.hpp"
+#include "support/xvfb_fixture.hpp"
 #include "widgets/wid_propsheet.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
@@ -55,44 +54,10 @@ JIX_TEST_SUITE_IN_OWN_PROCESS(XvfbRealize);
 using jixtest::capture_command;
 using jixtest::tool_present;
 
-class XvfbRealize : public jixtest::StatementTest {
+class XvfbRealize : public jixtest::XvfbStatementTest {
  protected:
-  void SetUp() override {
-    if (!jixtest::running_alone()) return;  // each test runs again alone, on a server of its own
-    for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xprop", "/usr/bin/xdotool", "/usr/bin/xwininfo"})
-      if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
-    display_ = server_.start();
-    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
-    unsetenv("JIX_WINDOW_SYSTEM");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", display_.c_str(), 1);
-    StatementTest::SetUp();
-    if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
-  }
-  void TearDown() override {
-    if (server_.running()) {
-      run("widget_control, /reset");
-      for (int i = 0; i < 5; ++i) ws::pump_messages();
-      server_.stop();
-    }
-  }
+  XvfbRealize() : XvfbStatementTest({"/usr/bin/xprop", "/usr/bin/xdotool", "/usr/bin/xwininfo"}) {}
 
-  std::string x_command(const std::string &tail) const {
-    return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null";
-  }
-
-  // The X id of the top-level window named name, polling while the server
-  // and Qt settle; 0 when none shows.
-  unsigned long window_named(const std::string &name) {
-    for (int i = 0; i < 500; ++i) {
-      ws::pump_messages();
-      const std::string id = capture_command(x_command("xdotool search --name '^" + name + "$'") + " | head -n1");
-      if (!id.empty()) return std::stoul(id);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-  }
   // The property as xprop shows it, once the window is shown (its
   // properties are complete when the server maps it).
   std::string xprop(unsigned long id, const char *property) {
@@ -116,9 +81,6 @@ class XvfbRealize : public jixtest::StatementTest {
     }
     return got;
   }
-
-  std::string display_;
-  jixtest::XvfbServer server_;
 };
 
 TEST_F(XvfbRealize, TheWindowManagerSeesNamesOwnersAndToolWindows) {
@@ -565,26 +527,8 @@ TEST_F(XvfbRealize, APropertySheetOverTwoObjectsEditsEveryTypeOfProperty) {
 TEST_F(XvfbRealize, AColourCellIsEditedWithTheDistributionsColourChooser) {
   JIX_TEST_IN_OWN_PROCESS();
   jixtest::compile_text(jixtest::kPropSheetEveryTypeClass);
-  jixtest::compile_text(R"(
-pro pcx_drain, b
-  while 1 do begin
-    ev = widget_event(b, /nowait)
-    if ev.id eq 0 then return
-    if tag_names(ev, /structure_name) eq 'WIDGET_PROPSHEET_CHANGE' then begin
-      ev.component->setpropertybyidentifier, ev.identifier, $
-        widget_info(ev.id, component=ev.component, property_value=ev.identifier)
-      print, 'change ', ev.identifier, format='(a, a)'
-    endif
-  endwhile
-end
-)");
-  // The shipped routine, in place of any other of that name compiled in
-  // this process.
-  const std::filesystem::path chooser = std::filesystem::path(JIX_TEST_PROGRAM).parent_path().parent_path() / "lib" /
-                                        "propsheet_colorpicker.pro";
-  std::ifstream in(chooser);
-  ASSERT_TRUE(in.good()) << chooser;
-  jixtest::compile_text(std::string(std::istreambuf_iterator<char>(in), {}));
+  jixtest::compile_text(jixtest::kPropSheetChangeDrain);
+  ASSERT_TRUE(jixtest::compile_shipped_colour_chooser());
 
   const std::string title = "JIXColour" + std::to_string(getpid());
   ASSERT_EQ(code_of(("a = obj_new('psf_every', 1) & b = widget_base(title='" + title + "') & " +
@@ -671,10 +615,10 @@ end
     std::string got;
     for (int i = 0; i < 300 && !seen.done; ++i) {
       pump(20);
-      got += run("pcx_drain, b");
+      got += run("psf_changes, b");
     }
     pump(300);
-    got += run("pcx_drain, b");
+    got += run("psf_changes, b");
     EXPECT_TRUE(seen.done) << "the chooser was shown and answered";
     EXPECT_LE(std::abs(seen.place.x() - (e.right() + 1)), 2) << seen.place.x() << " " << e.right();
     EXPECT_LE(std::abs(seen.place.y() - (e.bottom() + 1)), 2) << seen.place.y() << " " << e.bottom();

@@ -27,8 +27,7 @@
 
 #include "dgdevices/window/gr_win.hpp"
 #include "support/own_process.hpp"
-#include "support/statements.hpp"
-#include "support/xvfb_server.hpp"
+#include "support/xvfb_fixture.hpp"
 #include "windows/gui/w_init.hpp"
 #include "windows/dialogs/wid_w_oh.hpp"
 #include "windows/gui/win_services.hpp"
@@ -47,55 +46,9 @@ using jixtest::capture_command;
 using jixtest::tool_present;
 
 
-class XvfbWindows : public jixtest::StatementTest {
+class XvfbWindows : public jixtest::XvfbStatementTest {
  protected:
-  void SetUp() override {
-    if (!jixtest::running_alone()) return;  // each test runs again alone, on a server of its own
-    for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xwininfo", "/usr/bin/xprop", "/usr/bin/import"})
-      if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
-    display_ = server_.start();
-    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
-    unsetenv("JIX_WINDOW_SYSTEM");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("JIX_DEVICE");
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", display_.c_str(), 1);
-    StatementTest::SetUp();
-    run("set_plot, 'WIN'");
-    if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
-  }
-  void TearDown() override {
-    if (server_.running()) {
-      JIX_WINResetSession();
-      for (int i = 0; i < 5; ++i) ws::pump_messages();
-      server_.stop();
-    }
-  }
-
-  std::string x_command(const std::string &tail) const {
-    return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null";
-  }
-
-  // The X id of the top-level window titled title, polling while the
-  // server and Qt settle; 0 when none shows.
-  unsigned long window_titled(const std::string &title) {
-    for (int i = 0; i < 500; ++i) {
-      ws::pump_messages();
-      const std::string id = capture_command(x_command("xdotool search --name '^" + title + "$'") + " | head -n1");
-      if (!id.empty()) return std::stoul(id);
-      if (!tool_present("/usr/bin/xdotool")) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-  }
-
-  // One field of `xwininfo -id`, -1 when missing.
-  long xwininfo_field(unsigned long id, const std::string &field) {
-    const std::string out = capture_command(x_command("xwininfo -id " + std::to_string(id)));
-    const size_t at = out.find(field + ":");
-    if (at == std::string::npos) return -1;
-    return std::stol(out.substr(at + field.size() + 1));
-  }
+  XvfbWindows() : XvfbStatementTest({"/usr/bin/xwininfo", "/usr/bin/xprop", "/usr/bin/import"}) {}
 
   // A grab of a window that has settled: a box that has just appeared may
   // still take its final size and paint, so the grab is taken again until
@@ -185,9 +138,6 @@ class XvfbWindows : public jixtest::StatementTest {
       }
     return img;
   }
-
-  std::string display_;
-  jixtest::XvfbServer server_;
 };
 
 }  // namespace
@@ -198,7 +148,7 @@ TEST_F(XvfbWindows, FirstWindowSitsTopRightWithItsTitleAndDefaultSize) {
   ASSERT_EQ(code_of("window, 0"), 0);
   const long w = number("print, !d.x_size");
   const long h = number("print, !d.y_size");
-  const unsigned long id = window_titled("JIX 0");
+  const unsigned long id = window_named("JIX 0");
   ASSERT_NE(id, 0u) << "no window titled JIX 0";
   EXPECT_EQ(xwininfo_field(id, "Width"), w);
   EXPECT_EQ(xwininfo_field(id, "Height"), h);
@@ -214,7 +164,7 @@ TEST_F(XvfbWindows, FirstWindowSitsTopRightWithItsTitleAndDefaultSize) {
 
   // A second window with its own title and size.
   ASSERT_EQ(code_of("window, 3, xsize=210, ysize=130, title='Second'"), 0);
-  const unsigned long id3 = window_titled("Second");
+  const unsigned long id3 = window_named("Second");
   ASSERT_NE(id3, 0u);
   EXPECT_EQ(xwininfo_field(id3, "Width"), 210);
   EXPECT_EQ(xwininfo_field(id3, "Height"), 130);
@@ -226,7 +176,7 @@ TEST_F(XvfbWindows, ScreenGrabEqualsTheWindowImageAlsoAfterBeingCovered) {
   ASSERT_EQ(code_of("window, 0, xsize=160, ysize=120, title='Grabbed'"), 0);
   run("device, decomposed=1 & erase, '203040'x & plot, findgen(10), color='00FFFF'x, /noerase");
   run("tv, byte(lindgen(40,40) mod 251), 20, 30, channel=2");
-  const unsigned long id = window_titled("Grabbed");
+  const unsigned long id = window_named("Grabbed");
   ASSERT_NE(id, 0u);
   const QImage want = window_image();
   ASSERT_EQ(want.size(), QSize(160, 120));
@@ -297,7 +247,7 @@ TEST_F(XvfbWindows, ClicksFromAnotherClientEndACursorWait) {
   JIX_TEST_IN_OWN_PROCESS();
   if (!tool_present("/usr/bin/xdotool")) FAIL() << "xdotool is not installed (scripts/setup.sh installs it)";
   ASSERT_EQ(code_of("window, 0, xsize=200, ysize=150, title='Clicked'"), 0);
-  const unsigned long id = window_titled("Clicked");
+  const unsigned long id = window_named("Clicked");
   ASSERT_NE(id, 0u);
   // Clicks go on until the wait is seen to end: the first ones may come
   // before the wait starts, and a press before the wait does not count.
@@ -323,7 +273,7 @@ TEST_F(XvfbWindows, ControlCPutsThePictureOnTheClipboardAsPng) {
   ASSERT_EQ(code_of("window, 0, xsize=120, ysize=90, title='Copied'"), 0);
   run("device, decomposed=1 & erase, '102030'x & plots, [10, 100], [10, 80], /device, color='FFFFFF'x");
   run("tv, byte(lindgen(30,20) mod 251), 5, 50, channel=1");
-  const unsigned long id = window_titled("Copied");
+  const unsigned long id = window_named("Copied");
   ASSERT_NE(id, 0u);
   const QImage want = window_image();
   const std::string targets_cmd = x_command("timeout 5 xclip -selection clipboard -t TARGETS -o");
@@ -444,7 +394,7 @@ TEST_F(XvfbWindows, ForeignWindowVanishingFreesItsRecordAndABadIdGivesANewWindow
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->flags, JIX_WIN_F_NATIVE);
   if (tool_present("/usr/bin/xdotool")) {
-    EXPECT_NE(window_titled("JIX 8"), 0u);
+    EXPECT_NE(window_named("JIX 8"), 0u);
   }
 }
 
@@ -460,7 +410,7 @@ TEST_F(XvfbWindows, TheRuntimeErrorBoxShowsInFrontAndReturnClosesIt) {
   QImage shot;
   bool closed = false;
   std::thread user([&] {
-    seen = window_titled("Runtime Error");
+    seen = window_named("Runtime Error");
     if (!seen) return;
     const std::string id = std::to_string(seen);
     shot = settled_shot(seen, &width, &height);
@@ -491,7 +441,7 @@ TEST_F(XvfbWindows, AMessageDialogIsFoundSeenAndAnsweredWithEscape) {
   QImage shot;
   bool closed = false;
   std::thread user([&] {
-    seen = window_titled("Go on");
+    seen = window_named("Go on");
     if (!seen) return;
     const std::string id = std::to_string(seen);
     long width = -1, height = -1;
@@ -522,7 +472,7 @@ TEST_F(XvfbWindows, TheHelpWindowNamesItsTopicToTheServer) {
   std::ofstream(dir + "/routines.help") << "1\nPRINT          0\nheading\nPrints.\n;-\n";
   run(("!help_path = '" + dir + "'").c_str());
   ASSERT_EQ(code_of("widget_olh"), 0);
-  const unsigned long id = window_titled("JIX Help  .Topic:  ROUTINES.");
+  const unsigned long id = window_named("JIX Help  .Topic:  ROUTINES.");
   ASSERT_NE(id, 0u) << "no help window";
   const std::string name = capture_command(x_command("xprop -id " + std::to_string(id) + " WM_NAME"));
   EXPECT_NE(name.find("\"JIX Help  [Topic:  ROUTINES]\""), std::string::npos) << name;

@@ -69,7 +69,6 @@ int client_height(ws::WindowId window) {
 
 // y counted from the bottom of the client area.
 int flip(ws::WindowId window, int y) { return std::max(0, client_height(window) - 1 - y); }
-int flip_double(ws::WindowId window, int y) { return std::max(0, client_height(window) - y); }
 
 void queue(JIX_HEAPVAR *obj, int kind, void (*fill)(JIX_IT_EVENT &, const void *), const void *data) {
   const JIX_HVID id = obj->hvid;
@@ -178,11 +177,11 @@ long on_mouse(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) 
       return 0;
     }
     case ws::MsgKind::kDoubleClick: {
-      // A double click's y counts without the bottom row's 1.
-      if (buttons) JIX_WINPostMouseEvent(draw, m, JIX_DRAW_EV_PRESS, 2, flip_double(window, m.y));
+      // Its y counts from the bottom row as every other record's does.
+      if (buttons) JIX_WINPostMouseEvent(draw, m, JIX_DRAW_EV_PRESS, 2, flip(window, m.y));
       JIX_HEAPVAR *obj = it_target(c, JIX_WINDOW_EVENT_BUTTON);
       if (!obj) return buttons ? 0 : 1;
-      queue_mouse_down(obj, Mouse{m.x, flip_double(window, m.y), m.button, modifiers, 2});
+      queue_mouse_down(obj, Mouse{m.x, flip(window, m.y), m.button, modifiers, 2});
       return 0;
     }
     default: return 1;

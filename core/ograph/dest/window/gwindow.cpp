@@ -20,6 +20,7 @@
 #include "runtime/names/ident.hpp"
 #include "runtime/strings/string_text.hpp"
 #include "runtime/structs/struct.hpp"
+#include "widgets/widgets.hpp"
 #include "windows/layer/winsys.hpp"
 
 namespace jix {
@@ -463,12 +464,46 @@ int JIX_igWindowApplyGeometry(JIX_HEAPVAR *obj, int changes, int action, JIX_ERR
   clamp_side(obj, &rect[2], 0);
   clamp_side(obj, &rect[3], 1);
   if (!(obj = live(id))) return 0;
-  (void)changes;
   JIX_DS_TABLE *t = table_of(obj);
   JIX_DS_CONTEXT *ctx = context_of(obj);
   // A window not realized yet takes its geometry when it is.
   if (!t || !ctx || !(gr_window_data(obj)->windowflags & kWindowRealized)) return 1;
-  if (!t->SetDimensions(ctx, rect, action, errstate)) return 0;
+  auto *wc = reinterpret_cast<JIX_WINDOW_CONTEXT *>(ctx);
+  if ((gr_window_data(obj)->windowflags & kWindowDrawWidget) && wc->owning_draw_widget) {
+    // A draw widget's window is the widget's to place and size: its size,
+    // its drawing's (virtual) size, the drawing's visible part and its
+    // offset go to the widget.
+    const GrWindowData w = *gr_window_data(obj);
+    auto *widget = static_cast<WIDGET_REC *>(wc->owning_draw_widget);
+    const JIX_WSI_TABLE &ws = wsi();
+    const auto call = [](auto &&slot) {
+      const WidgetLock lock;
+      slot();
+    };
+    if ((changes & (kChangeWidth | kChangeHeight)) && ws.SetSize)
+      call([&] {
+        ws.SetSize(widget, (changes & kChangeWidth) != 0, static_cast<int>(rect[2]), (changes & kChangeHeight) != 0,
+                   static_cast<int>(rect[3]));
+      });
+    if ((changes & (kChangeVirtualX | kChangeVirtualY)) && ws.SetDrawSize)
+      call([&] {
+        ws.SetDrawSize(widget, (changes & kChangeVirtualX) != 0,
+                       static_cast<int>(round_size(w.virtual_dimensions[0] * fx)), (changes & kChangeVirtualY) != 0,
+                       static_cast<int>(round_size(w.virtual_dimensions[1] * fy)));
+      });
+    if ((changes & (kChangeVisibleX | kChangeVisibleY)) && ws.SetDrawView)
+      call([&] {
+        ws.SetDrawView(widget, static_cast<int>(round_size(w.visible_location[0] * fx)),
+                       static_cast<int>(round_size(w.visible_location[1] * fy)));
+      });
+    if ((changes & (kChangeX | kChangeY)) && ws.SetOffset)
+      call([&] {
+        ws.SetOffset(widget, (changes & kChangeX) != 0, static_cast<int>(rect[0]), (changes & kChangeY) != 0,
+                     static_cast<int>(rect[1]));
+      });
+  } else if (!t->SetDimensions(ctx, rect, action, errstate)) {
+    return 0;
+  }
   if ((obj = live(id))) take_client_size(obj);
   return 1;
 }

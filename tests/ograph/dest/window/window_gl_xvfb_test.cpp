@@ -3,7 +3,8 @@
 // (RENDERER 1): the jix program itself, which loads the OpenGL plug-in. A
 // window that showed an image is closed each way a program or a user
 // closes one, and the program goes on; an image viewer's File > Quit ends
-// XMANAGER; a thick line after resizes is as thick as in a new window.
+// XMANAGER; a thick line after resizes is as thick as in a new window; a
+// lit surface turned past 180 degrees raises no floating-point flag.
 // Skipped without Xvfb or the X tools.
 #include <gtest/gtest.h>
 
@@ -57,6 +58,20 @@ class GlWindowsXvfb : public ::testing::Test {
     return std::async(std::launch::async, [cmd] { return std::system(cmd.c_str()); });
   }
   std::string out() const { return jixtest::read_file(dir_ / "out"); }
+  // What program text printed once it has ended, without the compiler's
+  // notices; its exit status checked.
+  std::string printed_by(const std::string &text) {
+    auto finished = start(text);
+    if (finished.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+      ADD_FAILURE() << "the program did not end";
+      return "";
+    }
+    EXPECT_EQ(finished.get(), 0);
+    std::string printed;
+    for (const std::string &line : jixtest::lines_of(out()))
+      if (line.rfind("% Compiled module: ", 0) != 0) printed += line + "\n";
+    return printed;
+  }
   std::string err() const { return jixtest::read_file(dir_ / "err"); }
 
   // The window titled title, waited for; 0 when none came.
@@ -235,12 +250,7 @@ exit
 )";
 
 TEST_F(GlWindowsXvfb, AThickLineAfterResizesIsAsThickAsInANewWindow) {
-  auto finished = start(kThick);
-  ASSERT_EQ(finished.wait_for(std::chrono::seconds(120)), std::future_status::ready);
-  EXPECT_EQ(finished.get(), 0);
-  std::string printed;
-  for (const std::string &line : jixtest::lines_of(out()))
-    if (line.rfind("% Compiled module: ", 0) != 0) printed += line + "\n";
+  const std::string printed = printed_by(kThick);
   // Renderer, size, then the resized window, the resized draw widget and
   // the new window.
   EXPECT_EQ(printed,
@@ -250,6 +260,43 @@ TEST_F(GlWindowsXvfb, AThickLineAfterResizesIsAsThickAsInANewWindow) {
             " 1  300  300   5   5   5\n"
             " 1  200  100   5   5   5\n"
             " 1  120  400   5   5   5\n")
+      << err();
+}
+
+// A lit surface turned by 3 degrees a frame passes 180 degrees, where the
+// model transform holds tiny terms: the GL library's lighting of it
+// underflows, and that is no arithmetic error of the program. What the
+// program raised itself before a draw is still reported after it.
+constexpr const char *kTurning = R"(!except = 0
+z = exp(-((findgen(40) - 20)^2 # replicate(1, 40) + replicate(1, 40) # (findgen(40) - 20)^2) / 80.)
+for r = 0, 1 do begin
+  w = obj_new('JIXgrWindow', dimensions=[200, 200], renderer=r)
+  v = obj_new('JIXgrView', viewplane_rect=[-1, -1, 2, 2], zclip=[2, -2], eye=3)
+  m = obj_new('JIXgrModel') & v->add, m
+  s = obj_new('JIXgrSurface', z, style=2, color=[200, 120, 60])
+  s->setproperty, xcoord_conv=[-0.5, 1 / 39.], ycoord_conv=[-0.5, 1 / 39.], zcoord_conv=[-0.5, 1]
+  m->add, s
+  m->add, obj_new('JIXgrLight', type=2, location=[1, 1, 1])
+  m->add, obj_new('JIXgrLight', type=1, location=[-1, 2, 2])
+  raised = 0 & turns = 0
+  for i = 0, 64 do begin
+    m->rotate, [1, 1, 0], 3 & w->draw, v
+    turns = turns + 3 & if check_math() ne 0 then raised = raised + 1
+  endfor
+  m->reset & m->rotate, [1, 1, 0], 180
+  x = 1. / 0. & w->draw, v
+  print, r, turns, raised, check_math()
+  obj_destroy, [w, v]
+endfor
+exit
+)";
+
+TEST_F(GlWindowsXvfb, ATurnedLitSurfaceRaisesNoFlagsOfItsOwn) {
+  // Renderer, degrees turned, frames that raised a flag, and the float
+  // division by zero of the program (16).
+  EXPECT_EQ(printed_by(kTurning),
+            "       0     195       0          16\n"
+            "       1     195       0          16\n")
       << err();
 }
 

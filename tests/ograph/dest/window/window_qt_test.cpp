@@ -104,7 +104,7 @@ TEST_F(WindowQt, QTestInputReachesTheInteractiveWindowsEvents) {
   EXPECT_EQ(e[0].u.mouse_down.x, 5);
   EXPECT_EQ(e[0].u.mouse_down.y, 30 - 1 - 6);
   EXPECT_EQ(e[2].u.mouse_down.clicks, 2);
-  EXPECT_EQ(e[2].u.mouse_down.y, 30 - 6);
+  EXPECT_EQ(e[2].u.mouse_down.y, 30 - 1 - 6);
   EXPECT_EQ(e[4].u.mouse_down.buttons, 4);
   EXPECT_EQ(e[4].u.mouse_down.y, 0);
   EXPECT_EQ(e[4].u.mouse_down.modifiers & 3, 3);

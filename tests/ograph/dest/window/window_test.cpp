@@ -418,8 +418,8 @@ TEST_F(Window, MouseEventsCountYFromTheBottom) {
   EXPECT_EQ(e[2].u.mouse_down.y, 0);
   EXPECT_EQ(e[2].u.mouse_down.buttons, 1);
   EXPECT_EQ(e[2].u.mouse_down.clicks, 1);
-  // A double click counts from the height, without the 1.
-  EXPECT_EQ(e[4].u.mouse_down.y, 1);
+  // A double click counts from the bottom row as the press before it does.
+  EXPECT_EQ(e[4].u.mouse_down.y, 0);
   EXPECT_EQ(e[4].u.mouse_down.clicks, 2);
   EXPECT_EQ(e[6].u.mouse_down.x, 50);
   EXPECT_EQ(e[6].u.mouse_down.y, 0);

@@ -312,6 +312,11 @@ end
   seen = xdotool_until("click 1", "up");
   EXPECT_NE(seen.find("down  20  29   1   1"), std::string::npos) << seen;
   EXPECT_NE(seen.find("up  20  29   1"), std::string::npos) << seen;
+  // A double click: the second press at the same place as the first.
+  seen = xdotool_until("sleep 0.6 click --repeat 2 --delay 60 1", "   2\nup");
+  EXPECT_NE(seen.find("down  20  29   1   1\nup  20  29   1\ndown  20  29   1   2\nup  20  29   1"),
+            std::string::npos)
+      << seen;
   // One notch at a time: the queue keeps only the last of a run of wheels.
   seen = xdotool_until("click 4", "wheel");
   EXPECT_NE(seen.find("wheel   1"), std::string::npos) << seen;
