@@ -368,8 +368,21 @@ void QtBackend::move_window(WindowId id, int x, int y) {
   e->widget->move(x + inset_of(e->parent), y + inset_of(e->parent));
 }
 void QtBackend::resize_client(WindowId id, int width, int height) {
-  if (JIXL1GraphicWindow *w = widget(id))
-    w->resize(window_side(width), window_side(window_side(height) + w->top_inset()));
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w) return;
+  // The toolkit's resize of a top-level window makes its position the
+  // client area's (static gravity): a window manager that has not framed it
+  // yet would then put the frame above and left of where it was asked. The
+  // frame's top left is what a top-level window's position means here: until
+  // the frame is known, it is said again after the resize, and the size the
+  // manager reports first is not taken for the user's.
+  QWindow *handle = w->isWindow() ? w->windowHandle() : nullptr;
+  if (handle && !handle->frameMargins().isNull()) handle = nullptr;
+  const QPoint frame = handle ? handle->framePosition() : QPoint();
+  w->resize(window_side(width), window_side(window_side(height) + w->top_inset()));
+  if (!handle) return;
+  handle->setFramePosition(frame);
+  if (w->isVisible()) w->expect_unframed_size(w->size());
 }
 void QtBackend::set_title(WindowId id, const std::string &title) {
   if (JIXL1GraphicWindow *w = widget(id)) w->setWindowTitle(QString::fromLatin1(title.c_str()));

@@ -216,6 +216,15 @@ void JIXL1GraphicWindow::resizeEvent(QResizeEvent *) {
   }
   if (container_) container_->setGeometry(rect());
   place_scroll_bars();
+  if (unframed_asked_.isValid()) {
+    const bool arrived = size == unframed_asked_;
+    if (arrived || std::chrono::steady_clock::now() >= unframed_until_) {
+      unframed_asked_ = QSize();
+    } else {
+      if (isVisible()) expose_new_area();
+      return;
+    }
+  }
   Message m;
   m.kind = MsgKind::kSize;
   const QSize client = client_area();
@@ -224,6 +233,11 @@ void JIXL1GraphicWindow::resizeEvent(QResizeEvent *) {
   m.minimized = isMinimized();
   send(m);
   if (isVisible()) expose_new_area();
+}
+
+void JIXL1GraphicWindow::expect_unframed_size(QSize asked) {
+  unframed_asked_ = asked;
+  unframed_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(2);
 }
 
 QPoint JIXL1GraphicWindow::outer_origin() const {

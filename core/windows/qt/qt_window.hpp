@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 
 #include <QColor>
 #include <QImage>
@@ -64,6 +65,11 @@ class JIXL1GraphicWindow : public QWidget {
   // The outer top left on the screen: a top-level window's frame, the
   // client origin of a child (winsys::frame_origin).
   QPoint outer_origin() const;
+  // A top-level window resized before the window manager has framed it:
+  // the manager may first report the size it framed the window at, which
+  // is no one's choice. Until the size asked arrives (for two seconds at
+  // most), other sizes are not told to the procedure.
+  void expect_unframed_size(QSize asked);
   // Moves the content (the children with it) by dx, dy; the bars stay.
   void scroll_content(int dx, int dy);
   // The bar of that orientation while shown, else null (tests).
@@ -104,6 +110,8 @@ class JIXL1GraphicWindow : public QWidget {
   jix::winsys::WindowProc proc_;
   QImage image_;
   int exposed_width_ = 0, exposed_height_ = 0;
+  QSize unframed_asked_;  // invalid: none expected
+  std::chrono::steady_clock::time_point unframed_until_;
   QWindow *surface_ = nullptr;    // owned by its container
   QWidget *container_ = nullptr;  // a child of this widget
   int top_inset_ = 0;

@@ -359,6 +359,40 @@ TEST_F(XvfbScreen, ATopLevelBaseStaysWhereItIsAtEveryRelayout) {
   EXPECT_EQ(run("widget_control, tlb, tlb_get_offset=o & print, o"), "      260.000      200.000\n");
 }
 
+// A base changed right after its realization is resized before the window
+// manager has framed it: the frame still begins at the offsets, and
+// the base goes on growing with its children.
+TEST_F(XvfbScreen, ABaseChangedAsItIsRealizedIsFramedAtItsOffsets) {
+  JIX_TEST_IN_OWN_PROCESS();
+  if (!with_window_manager()) GTEST_SKIP() << skip_reason_;
+  const char *const changes[] = {"widget_control, l, set_value='a label much longer than before'",
+                                 "widget_control, b, xsize=260", "c = widget_button(tlb, value='added')"};
+  int n = 0;
+  for (const char *change : changes) {
+    SCOPED_TRACE(change);
+    const std::string title = "JIXAtOnce" + std::to_string(n++);
+    run(("tlb = widget_base(/column, title='" + title +
+         "', xoffset=200, yoffset=200) & b = widget_button(tlb, value='Quit') & "
+         "l = widget_label(tlb, value='x', /dynamic_resize) & widget_control, tlb, /realize & " +
+         change + " & wait, 0.5 & widget_control, l, set_value=strjoin(replicate('x', 80)) & wait, 0.3")
+            .c_str());
+    const unsigned long id = framed_window(title);
+    ASSERT_NE(id, 0u) << not_framed(title);
+    const std::pair<long, long> at = client_place(id);
+    EXPECT_GT(at.first, 200) << "the client lies inside a frame placed at 200, 200";
+    EXPECT_GT(at.second, 205);
+    EXPECT_EQ(run("widget_control, tlb, tlb_get_offset=o & print, o"), "      200.000      200.000\n");
+    // The size the manager framed it at was not taken for the user's: the
+    // base still grew with what it holds.
+    const long width = xwininfo_field(id, "Width");
+    EXPECT_EQ(run(("g = widget_info(l, /geometry) & print, g.scr_xsize lt " + std::to_string(width)).c_str()),
+              "   1\n")
+        << "a window " << width << " wide";
+    run("widget_control, tlb, /destroy");
+    settle(100);
+  }
+}
+
 // A relayout repeated as a program does for hours (a label's text that
 // changes the base's size): the base stays put, and memory and time per
 // relayout stay flat.
