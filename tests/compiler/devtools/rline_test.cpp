@@ -275,20 +275,27 @@ TEST_F(Journal, ASessionKilledLeavesItsLinesInTheJournal) {
   close(from_session[1]);
   const std::string typed = "journal, '" + path + "'\nx = 41\nprint, 'answer', x + 1\n";
   ASSERT_EQ(write(to_session[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  // The answer printed: every line has been taken.
+  // A line goes to the journal once it is finished, when the next one is
+  // read: the answer of a line typed after them says both were taken.
   std::string out;
   char buf[256];
-  while (out.find("answer") == std::string::npos) {
-    const ssize_t n = ::read(from_session[0], buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
+  const auto read_until = [&](const char *text) {
+    while (out.find(text) == std::string::npos) {
+      const ssize_t n = ::read(from_session[0], buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+  };
+  read_until("answer");
+  const std::string more = "print, 'taken'\n";
+  ASSERT_EQ(write(to_session[1], more.data(), more.size()), static_cast<ssize_t>(more.size()));
+  read_until("taken");
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
   close(to_session[1]);
   close(from_session[0]);
-  ASSERT_NE(out.find("answer"), std::string::npos) << out;
+  ASSERT_NE(out.find("taken"), std::string::npos) << out;
   ASSERT_TRUE(WIFSIGNALED(status));
   const std::string journal_text = file_text(path);
   EXPECT_NE(journal_text.find("; Journal File"), std::string::npos) << journal_text;
