@@ -331,29 +331,28 @@ void throw_errstate(int action, JIX_ERRSTATE *es) {
   throw MessageUnwind{action};
 }
 
-void issue(JIX_MBLK *block, int code, int sys_kind, int sys_value, int action, JIX_ERRSTATE *errstate,
-           va_list args) {
+void issue(JIX_MBLK *block, int code, int sys_kind, int sys_value, int action, JIX_ERRSTATE *errstate, va_list args,
+           const char *note) {
   JIX_ERRSTATE local;
   JIX_ERRSTATE *es = errstate ? errstate : &local;
   // A device holding the terminal in a graphics state is told before the
   // message is printed; its hook stays armed.
   if ((action & 0xffff) != MSG_SUPPRESS && thread_is_main() && g_leave_graphics) g_leave_graphics();
   format_message(block, code, sys_kind, sys_value, action, es, args);
+  if (note) {
+    // A kind of its own: printed as a system text, never recorded as one.
+    es->sys_code_type = kSysKindNote;
+    es->sys_code = 1;
+    std::snprintf(es->sys_msg, sizeof(es->sys_msg), "%s", note);
+  }
   throw_errstate(action, es);
 }
 
 void message_with_note(const char *note, int code, int action, ...) {
-  JIX_ERRSTATE es;
-  if ((action & 0xffff) != MSG_SUPPRESS && thread_is_main() && g_leave_graphics) g_leave_graphics();
   va_list args;
   va_start(args, action);
-  format_message(nullptr, code, JIX_MSG_SYSCODE_NONE, 0, action, &es, args);
+  issue(nullptr, code, JIX_MSG_SYSCODE_NONE, 0, action, nullptr, args, note);
   va_end(args);
-  // A kind of its own: printed as a system text, never recorded as one.
-  es.sys_code_type = kSysKindNote;
-  es.sys_code = 1;
-  std::snprintf(es.sys_msg, sizeof(es.sys_msg), "%s", note);
-  throw_errstate(action, &es);
 }
 
 }  // namespace jix

@@ -93,8 +93,10 @@ void message_set_leave_graphics(void (*hook)());
 
 
 // Formats a message of block (null: the core block) into errstate (null: a
-// record of the call's own) and throws it with the action.
-void issue(JIX_MBLK *block, int code, int sys_kind, int sys_value, int action, JIX_ERRSTATE *errstate, va_list args);
+// record of the call's own) and throws it with the action; a note, when
+// given, is its second line (message_with_note).
+void issue(JIX_MBLK *block, int code, int sys_kind, int sys_value, int action, JIX_ERRSTATE *errstate, va_list args,
+           const char *note = nullptr);
 // Performs an error-state record: prints, records and acts on it.
 void throw_errstate(int action, JIX_ERRSTATE *errstate);
 // Issues a core message with a second line saying why, printed under it as a

@@ -216,22 +216,17 @@ void JIXL1GraphicWindow::resizeEvent(QResizeEvent *) {
   }
   if (container_) container_->setGeometry(rect());
   place_scroll_bars();
-  if (unframed_asked_.isValid()) {
-    const bool arrived = size == unframed_asked_;
-    if (arrived || std::chrono::steady_clock::now() >= unframed_until_) {
-      unframed_asked_ = QSize();
-    } else {
-      if (isVisible()) expose_new_area();
-      return;
-    }
+  if (unframed_asked_.isValid() && (size == unframed_asked_ || std::chrono::steady_clock::now() >= unframed_until_))
+    unframed_asked_ = QSize();
+  if (!unframed_asked_.isValid()) {
+    Message m;
+    m.kind = MsgKind::kSize;
+    const QSize client = client_area();
+    m.width = client.width();
+    m.height = client.height();
+    m.minimized = isMinimized();
+    send(m);
   }
-  Message m;
-  m.kind = MsgKind::kSize;
-  const QSize client = client_area();
-  m.width = client.width();
-  m.height = client.height();
-  m.minimized = isMinimized();
-  send(m);
   if (isVisible()) expose_new_area();
 }
 
