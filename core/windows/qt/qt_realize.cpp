@@ -272,6 +272,12 @@ void QtBackend::make_control(WindowId id, const ControlSpec &spec) {
     auto *box = new QComboBox(w);
     box->setEditable(spec.kind == ControlKind::kCombobox && spec.editable);
     if (QLineEdit *edit = box->lineEdit()) edit->setMaxLength(std::numeric_limits<int>::max());
+    // What is typed stays as typed: no completion to an item, and no item
+    // made of it.
+    if (box->isEditable()) {
+      box->setCompleter(nullptr);
+      box->setInsertPolicy(QComboBox::NoInsert);
+    }
     box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(box, 1, Qt::AlignTop);
     control = box;

@@ -633,6 +633,49 @@ TEST_F(XvfbScreen, AnEditableComboboxReportsTypedTextAndNothingForAListClosedUnc
   EXPECT_EQ(chosen.find("WIDGET_COMBOBOX -1"), std::string::npos) << chosen;
 }
 
+// What is typed into an editable combobox under a window manager is what
+// it reports, never an item it begins: with Return, and with Tab, which
+// takes the focus on; typed text that is an item is reported with the
+// item's index.
+TEST_F(XvfbScreen, AnEditableComboboxReportsWhatIsTypedNotAnItemItBegins) {
+  JIX_TEST_IN_OWN_PROCESS();
+  if (!with_window_manager()) GTEST_SKIP() << skip_reason_;
+  jixtest::compile_text_once(kComboHelpers);
+  run("tlb = widget_base(title='JIXComboTyped', /column, xoffset=100, yoffset=100) & "
+      "cb = widget_combobox(tlb, value=['red', 'green', 'blue'], /editable, scr_xsize=200) & "
+      "next = widget_button(tlb, value='Next') & widget_control, tlb, /realize");
+  ASSERT_NE(framed_window("JIXComboTyped"), 0u) << not_framed("JIXComboTyped");
+  QComboBox *box = nullptr;
+  for (QWidget *w : QApplication::allWidgets())
+    if (auto *c = qobject_cast<QComboBox *>(w); c && c->isVisible()) box = c;
+  ASSERT_NE(box, nullptr);
+  const QPoint field = box->mapToGlobal(QPoint(20, box->height() / 2));
+  const std::string at = std::to_string(field.x()) + " " + std::to_string(field.y());
+  const struct {
+    const char *typed, *key, *events, *text;
+  } cases[] = {
+      {"b", "Return", "WIDGET_COMBOBOX -1 b|\n", "b\n"},
+      {"gr", "Tab", "WIDGET_COMBOBOX -1 gr|\n", "gr\n"},
+      {"bl", "Return", "WIDGET_COMBOBOX -1 bl|\n", "bl\n"},
+      {"green", "Return", "WIDGET_COMBOBOX 1 green|\n", "green\n"},
+      {"Green", "Tab", "WIDGET_COMBOBOX -1 Green|\n", "Green\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + c.key);
+    // All of the field's text selected, then typed over.
+    capture_command(x_command("xdotool mousemove " + at + " click --repeat 3 1"));
+    settle(200);
+    run("r = jix_events(tlb)");
+    capture_command(x_command(std::string("xdotool type --delay 50 ") + c.typed));
+    settle(200);
+    capture_command(x_command(std::string("xdotool key ") + c.key));
+    settle(300);
+    EXPECT_EQ(run("print, jix_events(tlb)"), c.events);
+    EXPECT_EQ(run("print, widget_info(cb, /combobox_gettext)"), c.text);
+  }
+  run("widget_control, tlb, /destroy");
+}
+
 // ---- A property sheet's colour chooser ---------------------------------------------
 
 // The colour cell of a property sheet edited with the distribution's
