@@ -89,6 +89,12 @@ void QtBackend::apply_role(JIXL1GraphicWindow *w, const CreateParams &p) {
 void QtBackend::set_window_enabled(WindowId id, bool on) {
   JIXL1GraphicWindow *w = widget(id);
   if (!w || w->testAttribute(Qt::WA_ForceDisabled) == !on) return;
+  // A window shut out gives up the pointer it or a window inside it held:
+  // the toolkit gives a window that takes no input none of the events the
+  // pointer sends it, so the release that would end the hold never comes,
+  // and every other window would lose the pointer for good.
+  if (QWidget *holder = QWidget::mouseGrabber(); !on && holder && (holder == w || w->isAncestorOf(holder)))
+    holder->releaseMouse();
   w->setEnabled(on);
   if (!w->proc()) return;
   Message m;

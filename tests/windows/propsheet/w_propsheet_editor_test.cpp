@@ -440,6 +440,36 @@ TEST_F(PropSheetEditorWindows, TheColourPickersResultIsStoredWithOneChange) {
   EXPECT_EQ(changes(), 1);
 }
 
+// A drop button held when its sheet is shut out (a modal base opened by
+// the press) lets the pointer go, since its release will not reach it;
+// enabled again, a click edits as before.
+TEST_F(PropSheetEditorWindows, AButtonHeldWhenTheSheetIsShutOutLetsThePointerGo) {
+  jixtest::compile_text(
+      "function propsheet_colorpicker, x, y, base\n"
+      "  return, [40, 50, 60]\n"
+      "end\n");
+  ps::PropertyEditor *e = editor("COL", CELL_COLOR);
+  ASSERT_NE(e, nullptr);
+  SetCellState(sheet(), row("COL"), CELL_CURRENT);
+  e->place(nullptr);
+  const ws::WindowId button = e->control(ps::kCtlDropButton);
+  hl::post(button, mouse(ws::MsgKind::kButtonDown));
+  pump();
+  hl::WindowFacts f;
+  ASSERT_TRUE(hl::window_facts(button, &f));
+  ASSERT_TRUE(f.captured);
+  ws::set_window_enabled(grid_, false);
+  ASSERT_TRUE(hl::window_facts(button, &f));
+  EXPECT_FALSE(f.captured);
+  ws::set_window_enabled(grid_, true);
+  hl::post(button, mouse(ws::MsgKind::kButtonDown));
+  hl::post(button, mouse(ws::MsgKind::kButtonUp));
+  pump();
+  EXPECT_EQ(PropertyInfoGetColor(row("COL")), 40u + 256u * 50u + 65536u * 60u);
+  ASSERT_TRUE(hl::window_facts(button, &f));
+  EXPECT_FALSE(f.captured);
+}
+
 // Each test runs in a process of its own: here no picker is defined.
 TEST_F(PropSheetEditorWindows, AnUndefinedPickersErrorWaitsAtTheCatchPointAndIsRaisedOnceInCoreCode) {
   ps::PropertyEditor *e = editor("COL", CELL_COLOR);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QColor>
 #include <QPushButton>
@@ -22,6 +23,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -32,6 +35,7 @@
 
 #include "dgdevices/window/gr_win.hpp"
 #include "export/jix_sysrtn.h"
+#include "export/jix_services.h"
 #include "export/jix_variable.h"
 #include "support/process_usage.hpp"
 #include "support/stderr_capture.hpp"
@@ -769,6 +773,135 @@ end
   const std::string said = errors.text();
   EXPECT_EQ(said.find("QSocketNotifier"), std::string::npos) << said;
   EXPECT_EQ(said.find("Multiple socket notifiers"), std::string::npos) << said;
+}
+
+// The chooser beside an application of the program's own (a /MULTIPLE tree,
+// an editable combobox and a scrolling draw widget) that was clicked
+// before, over the sheet of a polyline's registered properties: the
+// chooser, opened with a click on the cell's drop button, takes the
+// clicks on its sliders and its OK, whatever the sheet's button held when
+// the modal base shut the sheet out, and the sheet takes input after it.
+TEST_F(XvfbScreen, AColourChooserBesideAnApplicationTakesItsClicks) {
+  JIX_TEST_IN_OWN_PROCESS();
+  if (!with_window_manager()) GTEST_SKIP() << skip_reason_;
+  jixtest::compile_text_once(R"(
+pro pca_app_event, ev
+end
+)");
+  jixtest::compile_text_once(jixtest::kPropSheetChangeDrain);
+  ASSERT_TRUE(jixtest::compile_shipped_colour_chooser());
+  {
+    const std::filesystem::path xmanager = std::filesystem::path(JIX_TEST_PROGRAM).parent_path().parent_path() /
+                                           "lib" / "xmanager.pro";
+    std::ifstream in(xmanager);
+    ASSERT_TRUE(in.good()) << xmanager;
+    jixtest::compile_text(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  ASSERT_EQ(code_of("app = widget_base(title='JIXChooserApp', /column, xoffset=40, yoffset=60) & "
+                    "tree = widget_tree(app, /multiple, ysize=120) & "
+                    "root = widget_tree(tree, value='root', /folder, /expanded) & "
+                    "n = widget_tree(root, value='node ' + strtrim(indgen(6), 2)) & "
+                    "cb = widget_combobox(app, value=['red', 'green', 'blue'], /editable) & "
+                    "d = widget_draw(app, xsize=400, ysize=400, x_scroll_size=200, y_scroll_size=200) & "
+                    "widget_control, app, /realize & xmanager, 'pca_app', app, /no_block"),
+            0);
+  ASSERT_EQ(code_of("line = obj_new('JIXgrPolyline', [0, 1], [0, 1], /register_properties) & "
+                    "b = widget_base(title='JIXChooserSheet', xoffset=420, yoffset=60) & "
+                    "s = widget_propertysheet(b, value=line, scr_xsize=300, scr_ysize=330) & "
+                    "widget_control, b, /realize"),
+            0);
+  ASSERT_NE(framed_window("JIXChooserApp"), 0u) << not_framed("JIXChooserApp");
+  ASSERT_NE(framed_window("JIXChooserSheet"), 0u) << not_framed("JIXChooserSheet");
+  QWidget *tree = nullptr;
+  for (QWidget *w : QApplication::allWidgets())
+    if (auto *t = qobject_cast<QTreeWidget *>(w); t && t->isVisible()) tree = t;
+  ASSERT_NE(tree, nullptr);
+  const QPoint node = tree->mapToGlobal(QPoint(80, 30));
+  WIDGET_REC *sheet = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, s")));
+  ASSERT_NE(sheet, nullptr);
+  // The polyline's Color row.
+  PROPERTY_INFO *colour = nullptr;
+  for (int row = 0; row < 16 && !colour; ++row)
+    if (PROPERTY_INFO *p = PropSheetCacheGetProperty(sheet->area.propsheet.components, 0, row, 1);
+        p && p->prop_type == PROPTYPE_COLOR)
+      colour = p;
+  ASSERT_NE(colour, nullptr);
+  QWidget *editor = ws::qt_widget(static_cast<ws::WindowId>(colour->editor));
+  ASSERT_NE(editor, nullptr);
+  const QPoint cell = editor->mapToGlobal(QPoint(editor->width() / 2, editor->height() / 2));
+  const QPoint button = editor->mapToGlobal(QPoint(editor->width() - 5, editor->height() / 2));
+  const auto click = [this](const QPoint &p) {
+    capture_command(
+        x_command("xdotool mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) + " click 1"));
+  };
+  const auto chooser = [] {
+    for (QWidget *t : QApplication::topLevelWidgets())
+      if (t->isVisible() && t->windowTitle() == "Colour") return t;
+    return static_cast<QWidget *>(nullptr);
+  };
+  // Once the chooser shows: its first slider's right arrow three times,
+  // then OK. A chooser that takes none of them is stopped after a while.
+  bool clicked_ok = false;
+  std::function<void()> answer;
+  answer = [&] {
+    QWidget *picker = chooser();
+    if (!picker) {
+      QTimer::singleShot(50, answer);
+      return;
+    }
+    QAbstractSlider *red = nullptr;
+    for (QAbstractSlider *b : picker->findChildren<QAbstractSlider *>())
+      if (!red || b->mapToGlobal(QPoint(0, 0)).y() < red->mapToGlobal(QPoint(0, 0)).y()) red = b;
+    QPushButton *ok = nullptr;
+    for (QPushButton *b : picker->findChildren<QPushButton *>())
+      if (b->text() == "OK") ok = b;
+    if (!red || !ok) return;
+    const QPoint arrow = red->mapToGlobal(QPoint(red->width() - 4, red->height() / 2));
+    const QPoint at_ok = ok->mapToGlobal(QPoint(ok->width() / 2, ok->height() / 2));
+    QTimer::singleShot(200, [this] { capture_command(x_command("xdotool mouseup 1")); });
+    for (int i = 0; i < 3; ++i) QTimer::singleShot(400 + 300 * i, [&, arrow] { click(arrow); });
+    QTimer::singleShot(1600, [&, at_ok] {
+      click(at_ok);
+      clicked_ok = true;
+    });
+  };
+  // The press on the drop button begins the editing; its release comes
+  // once the chooser has shut the sheet out (as when the session is slow to
+  // take it), to the button that holds the pointer.
+  QTimer::singleShot(300, [&] { click(node); });
+  QTimer::singleShot(900, [&] { click(cell); });
+  QTimer::singleShot(1700, [&] {
+    capture_command(x_command("xdotool mousemove " + std::to_string(button.x()) + " " + std::to_string(button.y()) +
+                              " mousedown 1"));
+    QTimer::singleShot(100, answer);
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { JIX_BailOut(1); });
+  watchdog.start(30000);
+  // The session waits for its next statement as the command line does (a
+  // pipe that stays empty), serving the application's events as they come.
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  std::string got;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (got.empty() && watchdog.isActive() && std::chrono::steady_clock::now() < until) {
+    if (JIX_WinIdleWait(&input[0], 1, 200) == -3) run("widget_process_events");
+    got += run("psf_changes, b");
+  }
+  close(input[0]);
+  close(input[1]);
+  const bool in_time = watchdog.isActive();
+  watchdog.stop();
+  EXPECT_TRUE(in_time) << "the chooser took none of its clicks";
+  EXPECT_TRUE(clicked_ok);
+  EXPECT_EQ(got, "change COLOR\n");
+  EXPECT_EQ(run("line->getproperty, color=v & print, v"), " 131 128 128\n");
+  EXPECT_EQ(chooser(), nullptr);
+  // The sheet takes input again; nothing holds the pointer.
+  EXPECT_TRUE(ws::window_enabled(sheet->top->top_window));
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  run("widget_control, /reset");
 }
 
 }  // namespace
