@@ -266,6 +266,109 @@ TEST_F(XvfbScreen, AnAnimationWithoutPausesShowsWholeFramesOnly) {
   }
 }
 
+// A frame drawn by several routines in a loop with no work between frames
+// (ERASE, PLOT /NODATA and two OPLOTs; ERASE, XYOUTS and PLOTS): the window
+// shows, whenever it is grabbed, the picture as it stood after one of the
+// frame's routines, each routine's lines and text whole with it, never
+// lines behind the ERASE and the text drawn after them. The window is shown
+// at the first statement after each pass falls due: after whichever
+// routine was running then, so the stages a grab meets follow the time the
+// routines take (the counts are told), and a frame is seen whole only as
+// often as its last routine runs when a pass falls due.
+TEST_F(XvfbScreen, AFrameOfSeveralRoutinesShowsAsItStandsAfterARoutine) {
+  JIX_TEST_IN_OWN_PROCESS();
+  ASSERT_NE(JIX_SysRtnAdd(g_clock, 1, 1), 0);
+  jixtest::compile_text_once(R"(
+pro jix_stages, kind, upto
+  x = findgen(400) / 20
+  for s = 0, upto do begin
+    case kind * 10 + s of
+      0: erase
+      1: plot, x, sin(x), /nodata, yrange=[-1, 1]
+      2: oplot, x, sin(x), color='0000FF'x
+      3: oplot, x, cos(x), color='00FF00'x
+      10: erase
+      11: xyouts, 0.5, 0.5, 'Stages', /normal, charsize=4, alignment=0.5
+      12: plots, [0.1, 0.9], [0.2, 0.8], /normal, color='FFFF00'x
+    endcase
+  endfor
+end
+pro jix_stage_loop, kind, seconds, times
+  x = findgen(400) / 20
+  start = jix_test_clock()
+  times = dblarr(5)
+  n = 0L
+  while jix_test_clock() - start lt seconds do begin
+    t0 = jix_test_clock()
+    if kind eq 0 then begin
+      erase
+      t1 = jix_test_clock()
+      plot, x, sin(x), /nodata, yrange=[-1, 1]
+      t2 = jix_test_clock()
+      oplot, x, sin(x), color='0000FF'x
+      t3 = jix_test_clock()
+      oplot, x, cos(x), color='00FF00'x
+    endif else begin
+      erase
+      t1 = jix_test_clock()
+      xyouts, 0.5, 0.5, 'Stages', /normal, charsize=4, alignment=0.5
+      t2 = jix_test_clock()
+      plots, [0.1, 0.9], [0.2, 0.8], /normal, color='FFFF00'x
+      t3 = t2
+    endelse
+    t4 = jix_test_clock()
+    times = times + [t1 - t0, t2 - t1, t3 - t2, t4 - t3, 0]
+    n = n + 1
+  endwhile
+  times[4] = n
+end
+)");
+  ASSERT_EQ(code_of("window, 0, xsize=400, ysize=300, title='JIXStages' & device, decomposed=1"), 0);
+  const unsigned long id = window_named("JIXStages");
+  ASSERT_NE(id, 0u);
+  settle(200);
+  const struct {
+    int kind, stages;
+    const char *name;
+  } kinds[] = {{0, 4, "ERASE, PLOT /NODATA, OPLOT, OPLOT"}, {1, 3, "ERASE, XYOUTS, PLOTS"}};
+  for (const auto &k : kinds) {
+    SCOPED_TRACE(k.name);
+    // The device's own picture after each routine of the frame.
+    std::vector<uint64_t> stage;
+    for (int s = 0; s < k.stages; ++s) {
+      run(("jix_stages, " + std::to_string(k.kind) + ", " + std::to_string(s)).c_str());
+      stage.push_back(fingerprint(device_picture()));
+    }
+    for (int s = 1; s < k.stages; ++s) ASSERT_NE(stage[s], stage[s - 1]) << "routine " << s << " draws nothing";
+    Grabber grabber(display_, id, 400, 300);
+    grabber.start(static_cast<unsigned>(k.kind) + 31u);
+    const double began = wall_seconds();
+    run(("jix_stage_loop, " + std::to_string(k.kind) + ", 3.0, times").c_str());
+    const double ended = wall_seconds();
+    grabber.stop();
+    std::vector<int> seen(static_cast<size_t>(k.stages), 0);
+    int taken = 0, other = 0;
+    for (const Grab &g : grabber.grabs()) {
+      // The screen may show the picture before the loop for a pass or two.
+      if (g.start < began + 0.3 || g.end > ended) continue;
+      ++taken;
+      const uint64_t f = fingerprint(g.pixels);
+      const auto at = std::find(stage.begin(), stage.end(), f);
+      if (at == stage.end())
+        ++other;
+      else
+        ++seen[static_cast<size_t>(at - stage.begin())];
+    }
+    ASSERT_GE(taken, 10);
+    EXPECT_EQ(other, 0) << other << " of " << taken << " grabs show no routine's whole picture";
+    std::string told = k.name + std::string(": grabs after each routine");
+    for (int n : seen) told += " " + std::to_string(n);
+    told += "; mean ms per routine: " + run("print, 1000 * times[0:3] / times[4], format='(4F8.3)'");
+    RecordProperty("stages_" + std::to_string(k.kind), told);
+    std::printf("%s", told.c_str());
+  }
+}
+
 // What an animation repeated for a long time costs stays flat: the
 // process's resident memory and its processor time per frame, over two
 // runs of some hundred frames each after one that warms up.
