@@ -27,8 +27,12 @@ jobs="${JIX_JOBS:-$(nproc)}"
 failed=()
 failed_output=()
 skipped_output=()
+# The suites run with an empty home folder of their own: the preferences
+# and the history of the user who runs them (~/.jix) reach no test.
+test_home="$(mktemp -d "${TMPDIR:-/tmp}/jix_test_home.XXXXXX")"
+trap 'rm -rf "$test_home"' EXIT
 suite() {
-  ctest --test-dir "$1" -j"$jobs" --output-on-failure --no-tests=error || {
+  HOME="$test_home" ctest --test-dir "$1" -j"$jobs" --output-on-failure --no-tests=error || {
     failed+=("$2 suite")
     failed_output+=("$(python3 "$root/scripts/failed_tests_output.py" "$1")")
   }
