@@ -46,6 +46,9 @@ TEST_F(Linkimage, DeviceRecordJoinsTheDeviceTable) {
 }
 
 TEST_F(Linkimage, RefusalsRegisterNothing) {
+  // Without the routines the tests before it linked (a full reset unloads
+  // their library).
+  run(".full_reset_session");
   struct Case {
     std::string statement;
     const char *message;

@@ -109,6 +109,36 @@ std::vector<std::string> passed_on_flags() {
   return flags;
 }
 
+// The registered environments (register_environment).
+std::vector<std::string> &program_environment() {
+  static std::vector<std::string> entries;
+  return entries;
+}
+
+// Applies one of CMake's ENVIRONMENT_MODIFICATION entries, NAME=OP:VALUE.
+void apply_modification(const std::string &entry) {
+  const std::size_t eq = entry.find('='), colon = entry.find(':', eq == std::string::npos ? 0 : eq);
+  if (eq == std::string::npos || colon == std::string::npos) return;
+  const std::string name = entry.substr(0, eq), op = entry.substr(eq + 1, colon - eq - 1),
+                    value = entry.substr(colon + 1);
+  for (const char *display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "JIX_WINDOW_SYSTEM"})
+    if (name == display) return;
+  const char *now = std::getenv(name.c_str());
+  const std::string old = now ? now : "";
+  if (op == "unset")
+    unsetenv(name.c_str());
+  else if (op == "set")
+    setenv(name.c_str(), value.c_str(), 1);
+  else if (op == "string_append")
+    setenv(name.c_str(), (old + value).c_str(), 1);
+  else if (op == "string_prepend")
+    setenv(name.c_str(), (value + old).c_str(), 1);
+  else if (op == "path_list_append")
+    setenv(name.c_str(), (old.empty() ? value : old + ":" + value).c_str(), 1);
+  else if (op == "path_list_prepend")
+    setenv(name.c_str(), (old.empty() ? value : value + ":" + old).c_str(), 1);
+}
+
 // The environment each test of the run starts with: the process's own
 // variables and working directory. A test that sets variables for what it
 // starts (HOME, JIX_DIR, a window system) or works in a folder of its own
@@ -119,6 +149,13 @@ std::vector<std::string> passed_on_flags() {
 class EnvironmentKept : public ::testing::EmptyTestEventListener {
  public:
   void OnTestProgramStart(const ::testing::UnitTest &) override {
+    for (const std::string &entries : program_environment())
+      for (std::size_t at = 0; at <= entries.size();) {
+        std::size_t end = entries.find(';', at);
+        if (end == std::string::npos) end = entries.size();
+        apply_modification(entries.substr(at, end - at));
+        at = end + 1;
+      }
     const char *tmp = std::getenv("TMPDIR");
     std::string home = std::string(tmp && *tmp ? tmp : "/tmp") + "/jix_test_home.XXXXXX";
     if (mkdtemp(home.data())) {
@@ -230,6 +267,11 @@ int with_skips_checked(int status) {
 }  // namespace
 
 void note_machine_reason() { g_machine_reason = true; }
+
+bool register_environment(const char *entries) {
+  program_environment().emplace_back(entries);
+  return true;
+}
 
 void rerun_alone() {
   const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -61,6 +61,15 @@ inline bool register_own_process_suite(const char *suite) {
   return true;
 }
 
+// The environment the program's tests assume, as CTest gives it to each of
+// them (CMake's ENVIRONMENT_MODIFICATION entries joined with ';':
+// "DISPLAY=unset:;JIX_DIR=set:/folder"): the program takes it when it
+// starts, so that it runs whole as under CTest (cmake/JixGTestEnvironment.cmake
+// registers it). The display variables are left as they are: the programs
+// pass with a display answering as without one, and a test that assumes no
+// display says so itself (JIX_TEST_WITHOUT_DISPLAY).
+bool register_environment(const char *entries);
+
 // RUN_ALL_TESTS(), with the suites named above in processes of their own;
 // the exit status of the whole run, non-zero also when a test was skipped
 // for a reason that is not the machine's.

@@ -51,7 +51,7 @@ TEST_P(ClientSave, SaveAndRestoreGiveBackEveryValue) {
   ASSERT_TRUE(run("a = 0 & b = 0 & c = 0 & d = 0 & e = 0 & f = 0 & s = 0"));
   ASSERT_TRUE(run("restore, " + file));
   ASSERT_TRUE(
-      run("ok = 0L + array_equal(a, dindgen(5) * 1.5d) + array_equal(b, [1b, 255b]) + array_equal(c, [-2s, 3s]) + "
+      run("ok = 0L + min(a eq dindgen(5) * 1.5d) + min(b eq [1b, 255b]) + min(c eq [-2s, 3s]) + "
           "(d eq 70000uL) + (e eq -5LL) + (f eq 2.5) + (s.x eq 3L) + (s.name eq 'saved') + "
           "(size(a, /type) eq 5) + (size(d, /type) eq 13) + (size(e, /type) eq 14)"));
   EXPECT_EQ(number("ok"), 11);
