@@ -6,7 +6,8 @@
 #      compiler) takes the sources of the core, the front ends and the
 #      out-of-process server (its front end alone, with the build's own
 #      options), and runs the whole test suite through CTest;
-#   2. builds it with -DCMAKE_BUILD_TYPE=Release (built only, not tested);
+#   2. builds it with -DCMAKE_BUILD_TYPE=Release (built only, not tested:
+#      the test programs are left out);
 #   3. builds it with the address and undefined-behaviour sanitizers and runs
 #      the whole suite again, with leak checking on.
 # Every step runs even when an earlier one failed; the exit status is non-zero
@@ -55,7 +56,7 @@ else
 fi
 
 echo "== release build"
-JIX_SANITIZE=0 JIX_BUILD_TYPE=Release JIX_BUILD_DIR="${JIX_RELEASE_BUILD_DIR:-$root/build-release}" \
+JIX_SANITIZE=0 JIX_BUILD_TYPE=Release JIX_TESTS=0 JIX_BUILD_DIR="${JIX_RELEASE_BUILD_DIR:-$root/build-release}" \
   "$root/scripts/build.sh" >/dev/null || failed+=("release build")
 
 echo "== sanitizer build and suite"
