@@ -17,10 +17,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # A compile that misses the cache is not preprocessed a second time for it:
 # the compiler's own list of the headers it read keys the entry (depend
-# mode). The test programs' precompiled header and the sources that take it
-# are cached too: ccache leaves out of its key the macros a precompiled
-# header defines and the time of day, which none of them uses.
-export CCACHE_DEPEND="${CCACHE_DEPEND:-1}" CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
+# mode).
+export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 
 sanitize="${JIX_SANITIZE:-0}"
 if [ "$sanitize" = 1 ]; then
