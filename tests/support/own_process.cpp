@@ -156,9 +156,11 @@ class EnvironmentKept : public ::testing::EmptyTestEventListener {
         apply_modification(entries.substr(at, end - at));
         at = end + 1;
       }
+    // (A death test's child, which ends without this run's end, keeps the
+    // home of the run that started it.)
     const char *tmp = std::getenv("TMPDIR");
     std::string home = std::string(tmp && *tmp ? tmp : "/tmp") + "/jix_test_home.XXXXXX";
-    if (mkdtemp(home.data())) {
+    if (GTEST_FLAG_GET(internal_run_death_test).empty() && mkdtemp(home.data())) {
       home_ = home;
       setenv("HOME", home_.c_str(), 1);
     }
