@@ -1,7 +1,8 @@
 // An abort from another thread during a long Python call, as a client of
 // the bridge layer asks for it (jixcl's interrupt key does the same), in
 // process and out of process: the call ends at once with -2002, the next
-// call runs, and Python still answers.
+// call runs, and Python still answers; what users repeat, a few hundred
+// aborts, keeps both processes' memory and the time of a round flat.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "bridge/BML/bml_viz_processes.hpp"
 #include "jix_bml.h"
+#include "support/process_usage.hpp"
 
 namespace {
 
@@ -59,6 +62,42 @@ TEST_P(PythonAbort, AnAbortEndsALoopAndASleepAtOnce) {
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->value.l, 4);
   }
+}
+
+// One aborted Python loop: true when the call ended with -2002.
+bool aborted_round(int32_t cookie) {
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!done) {
+      JIX_BML_Abort(cookie);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  const int32_t result = JIX_BML_ExecuteString(cookie, "r = python_run('while True: pass')");
+  done = true;
+  watchdog.join();
+  return result == -2002;
+}
+
+TEST_P(PythonAbort, HundredsOfAbortsKeepMemoryAndTimeFlat) {
+  const pid_t server = *GetParam() ? server_children().back() : ::getpid();
+  const auto usage = [&] {
+    return jixtest::processor_seconds(::getpid()) +
+           (server != ::getpid() ? jixtest::processor_seconds(server) : 0.0);
+  };
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(aborted_round(cookie_)) << "round " << i;
+  const long resident = jixtest::resident_kb(server);
+  const double start = usage();
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(aborted_round(cookie_)) << "round " << i;
+  const double first = usage() - start;
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(aborted_round(cookie_)) << "round " << i;
+  const double second = usage() - start - first;
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(jixtest::resident_kb(server) - resident, 2048);
+  }
+  EXPECT_LT(second, 1.5 * first + 0.5) << first << " s, then " << second << " s";
+  ASSERT_EQ(JIX_BML_ExecuteString(cookie_, "n = long(python_callmethod(-1, 'len', 1, 'four'))"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, PythonAbort, ::testing::Values("", "pyabort"),
