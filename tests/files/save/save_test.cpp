@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -460,6 +461,24 @@ TEST_F(SaveTest, RefusedSignaturesAndTruncation) {
   std::string out = statement("restore, '" + file_ + "' & print, x");
   EXPECT_NE(out.find("Truncated save file, restored as much as possible"), std::string::npos) << out;
   EXPECT_NE(out.find("      12"), std::string::npos) << out;
+}
+
+// A COMMON block whose variable the session knows by another name: the
+// file's name is not bound to it (writing one would change the other), an
+// info message says so, and the file's name becomes an ordinary variable.
+TEST_F(SaveTest, CommonVariableKnownByAnotherNameIsNotAliased) {
+  in_child({"common cblk_alias, cc, dd & cc = 5 & dd = 6 & save, /common, /variables, filename='" + file_ + "'"});
+  statement("common cblk_alias, zz, dd & zz = 1 & dd = 2");
+  std::string out = statement("restore, '" + file_ + "'");
+  // The one message, its long line wrapped where the output's width puts it.
+  out = std::regex_replace(out, std::regex("\n +"), " ");
+  EXPECT_EQ(out,
+            "% RESTORE: CC not placed in common block CBLK_ALIAS because it would alias existing definition for "
+            "ZZ.\n");
+  EXPECT_EQ(statement("zz = 100 & print, cc, zz, dd"), "       5     100       6\n");
+  EXPECT_EQ(statement("cc = -1 & print, cc, zz, dd"), "      -1     100       6\n");
+  // A name the session knows by the same name is still bound.
+  EXPECT_EQ(statement("help, dd"), "DD (CBLK_ALIAS) INT       =        6\n");
 }
 
 TEST_F(SaveTest, DamagedCopiesGiveAMessageAndLeaveTheSessionUsable) {
