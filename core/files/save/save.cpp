@@ -63,6 +63,7 @@ struct Engine {
   std::map<JIX_HVID, JIX_HEAPVAR *> hvid_map;  // restore: old identifier -> new
   std::set<JIX_HVID> filled;                   // restore: heap variables filled
   std::vector<JIX_HVID> objects;               // restore: restored objects, in order
+  int variables_restored = 0;                  // restore: variable records restored
   std::set<JIX_STRUCT_DEF *> defs_done;        // named definitions written / checked
   RelaxedDefs relaxed_defs;                    // restore: the file's definitions of converted structures
   bool no_compile = false;
@@ -1195,6 +1196,7 @@ void restore_variable() {
     JIX_Message(JIX_M_SR_RABORT, MSG_LONGJMP);
   }
   JIX_VarCopy(v, dst);
+  ++E().variables_restored;
   if (E().verbose) JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, "variable", name->name);
 }
 
@@ -1782,6 +1784,10 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
   MessageUnwind caught{};
   try {
     if (e.reading) {
+      // Records are found by their offsets: a file that cannot be sought
+      // (a pipe, a FIFO) is refused here, as SAVE refuses one, rather than
+      // read as a damaged file.
+      seek(0);
       e.file_size = JIX_FileUnitSize(e.unit);
       uint32_t sig = 0;
       LocalErrstate es(nullptr);
@@ -1838,6 +1844,7 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
   } else {
     int errors = 0;
     JIX_FILEINT last_bad = -1;
+    bool interrupted = false;
     for (;;) {
       bool at_end = false;
       try {
@@ -1845,7 +1852,11 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
           int32_t type;
           // An interrupt ends a RESTORE between records: what is restored
           // stays, the interpreter stops at the next statement.
-          if ((e.op != JIX_SR_INDEX_FILE && interrupt_pending()) || !read_header(type, e.next)) {
+          if (e.op != JIX_SR_INDEX_FILE && interrupt_pending()) {
+            interrupted = at_end = true;
+            break;
+          }
+          if (!read_header(type, e.next)) {
             at_end = true;
             break;
           }
@@ -1863,7 +1874,7 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
         failed = true;
         caught = u;
       } catch (const RestoreInterrupted &) {
-        at_end = true;
+        interrupted = at_end = true;
       }
       if (at_end) {
         failed = false;
@@ -1896,6 +1907,12 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
     }
     for (auto &[old_id, hv] : e.hvid_map)
       if (!e.filled.count(old_id)) JIX_HeapVarDelete(hv->hvid, nullptr, 0);
+    if (interrupted && e.op == JIX_SR_RESTORE) {
+      const int n = e.variables_restored;
+      const std::string text = "Interrupted after restoring " + std::to_string(n) +
+                               (n == 1 ? " variable." : " variables.");
+      JIX_Message(JIX_M_NAMED_GENERIC, MSG_INFO, text.c_str());
+    }
   }
   if (e.op == JIX_SR_INDEX_FILE && !failed) {
     // The unit stays open, and may not be closed, for the object's life.
