@@ -315,43 +315,17 @@ void replace_abandon(const char *temp) {
   errno = err;
 }
 
-ReplacingFile::~ReplacingFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (beside_) replace_abandon(names_.temp);
-}
-
-int ReplacingFile::open(const char *path) {
-  fd_ = replace_open(path, false, names_);
-  beside_ = fd_ >= 0;
-  if (fd_ == kReplaceInPlace) {
-    do fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    while (fd_ < 0 && errno == EINTR);
+void replace_abandon_all() {
+  const int err = errno;
+  while (g_new_files.remove_first([](const NewFile &) { return true; },
+                                  [](NewFile &f) {
+                                    unlink(f.path);
+                                    if (f.lock_fd >= 0) ::close(f.lock_fd);
+                                    if (f.old_fd >= 0) ::close(f.old_fd);
+                                    f.lock_fd = f.old_fd = -1;
+                                  })) {
   }
-  return fd_;
-}
-
-bool ReplacingFile::write(const void *data, size_t n) {
-  const char *p = static_cast<const char *>(data);
-  while (n > 0) {
-    ssize_t w = ::write(fd_, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      if (w == 0) errno = EIO;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-bool ReplacingFile::commit() {
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) return false;  // the destructor removes the new file
-  if (!beside_) return true;
-  beside_ = false;
-  return replace_commit(names_.temp, names_.target);
+  errno = err;
 }
 
 }  // namespace jix

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -206,6 +207,44 @@ TEST_F(ReplaceFileTest, AFolderIsSweptOnceAProcess) {
   ASSERT_GE(f.open(target_.c_str()), 0);
   ASSERT_TRUE(f.commit());
   EXPECT_FALSE(fs::exists(dir_ / ".t.sav.jix-Ab3xYz"));
+}
+
+// The writer through a stdio stream, as through its descriptor: the new
+// file takes the old one's place only at commit; given up, or abandoned by
+// the session's end before that (replace_abandon_all, after the exit
+// handlers), it is gone and the old one stays.
+TEST_F(ReplaceFileTest, TheStreamFormReplacesOnlyAtCommit) {
+  struct Case {
+    const char *end;  // how the writer ends
+    const char *content;
+  } cases[] = {{"commit", "new text"}, {"abandon", "old"}, {"destroyed", "old"}, {"session end", "old"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.end);
+    std::ofstream(target_, std::ios::trunc) << "old";
+    {
+      jix::ReplacingFile f;
+      std::FILE *out = f.open_stream(target_.c_str());
+      ASSERT_NE(out, nullptr);
+      ASSERT_EQ(f.stream(), out);
+      ASSERT_GE(std::fputs("new ", out), 0);
+      ASSERT_TRUE(f.write("text", 4));
+      EXPECT_EQ(jixtest::read_file(target_), "old");
+      const std::string end = c.end;
+      if (end == "commit") {
+        EXPECT_TRUE(f.commit());
+        EXPECT_FALSE(f.is_open());
+      } else if (end == "abandon") {
+        f.abandon();
+      } else if (end == "session end") {
+        jix::replace_abandon_all();
+        EXPECT_EQ(names(), std::vector<std::string>{"t.sav"});
+        // Its writer finds it gone: nothing replaces the old file.
+        EXPECT_FALSE(f.commit());
+      }
+    }
+    EXPECT_EQ(jixtest::read_file(target_), c.content);
+    EXPECT_EQ(names(), std::vector<std::string>{"t.sav"});
+  }
 }
 
 }  // namespace
