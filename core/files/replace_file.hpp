@@ -7,10 +7,13 @@
 // SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM and the others) removes the new
 // files of the process before it ends it, unless the program handles the
 // signal itself; and the first new file a process makes in a folder
-// removes those in it that a writer left behind.
+// removes those in it that a writer left behind. A large new file that
+// replaces an existing one has a thread of its own while it is written
+// (replace_progress).
 #pragma once
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +51,11 @@ bool replace_commit(const char *temp, const char *target);
 
 // Removes the new file; the target is untouched.
 void replace_abandon(const char *temp);
+
+// The new file temp holds written bytes now: when it is to replace an
+// existing file, its pages written so far are started on their way to the
+// disk by a thread of its own, so that the rename does not wait for that.
+void replace_progress(const char *temp, off_t written);
 
 // Removes every new file of the process that is not in place yet: what its
 // writers left unfinished when the session ends (the exit handlers have
