@@ -462,7 +462,13 @@ int32_t CJixInProc::SetVariable(const char *name, JIX_VARIABLE *value, int32_t c
   }
   JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
   for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i) dims[i] = arr->dim[i];
-  return g_core.ImportNamedArray(name, arr->n_dim, dims, value->type, arr->data, &array_free_entry, nullptr) ? 1 : 0;
+  try {
+    return g_core.ImportNamedArray(name, arr->n_dim, dims, value->type, arr->data, &array_free_entry, nullptr) ? 1
+                                                                                                               : 0;
+  } catch (...) {
+    // The core has reported why; nothing of its unwinding reaches the host.
+    return 0;
+  }
 }
 
 void CJixInProc::KeepHandedOut(JIX_VARIABLE *source, JIX_VARIABLE *client) {
