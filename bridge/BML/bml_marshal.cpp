@@ -588,6 +588,9 @@ JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
   return HandOut(cookie, v);
 }
 
+// The wrapper names its new object only once the object is made: a refused
+// creation leaves it naming the object it had, and drops what the refused
+// statement may have made under the new name.
 int32_t CJixBml::CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv, int32_t *argf, int32_t,
                               uint32_t window, const char *extra) {
   if (!EnsureInitialized()) return -1;
@@ -602,11 +605,6 @@ int32_t CJixBml::CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv,
     SetLastError(-1, "Unexpected error occurred.");
     return -1;
   }
-  ClearVariableName(*w);
-  if (!SetVariableName(*w, var)) {
-    SetLastError(-1, "Error setting internal wrapper tracking information.");
-    return -1;
-  }
   char *st = w->statement.get();
   std::memset(st, 0, kStatementSize);
   if (static_cast<int32_t>(window) <= 0)
@@ -619,24 +617,35 @@ int32_t CJixBml::CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv,
                   static_cast<unsigned long>(window));
   if (!AppendArguments(cookie, nullptr, st, kStatementSize, 1, argc, argv, argf, 1)) return LastErrorCode();
   const std::string statement = st;
-  if (ExecuteString(cookie, statement.c_str(), nullptr) != 0) return LastErrorCode();
+  const auto refused = [&](int32_t code) {
+    const std::string text = GetLastError(nullptr);
+    DeleteVariable(cookie, var);
+    SetLastError(code, text.c_str());
+    return code;
+  };
+  if (ExecuteString(cookie, statement.c_str(), nullptr) != 0) return refused(LastErrorCode());
   JIX_VARIABLE *v = ReadVariable(cookie, var);
-  if (!v) return LastErrorCode();
-  if (v->type == JIX_TYP_OBJREF) {
-    w->hvid = v->value.hvid;
-    if (TraceLevel() >= 1) {
-      const std::string cls = w->class_name.get();
-      const std::string p =
-          FormatText("print, 'Object <%s> created using file: ',(routine_info('%s::init',/source,/func)).path",
-                     cls.c_str(), cls.c_str());
-      SilentExecuteString(cookie, p.c_str(), nullptr);
-    }
-    return 0;
+  if (!v) return refused(LastErrorCode());
+  if (v->type != JIX_TYP_OBJREF) {
+    SetLastError(
+        -1, FormatText("Error getting JIX obj variable.  Expecting obj type, but got '%s'", TypeCodeName(v->type))
+                .c_str());
+    return refused(-1);
   }
-  SetLastError(-1,
-               FormatText("Error getting JIX obj variable.  Expecting obj type, but got '%s'", TypeCodeName(v->type))
-                   .c_str());
-  return -1;
+  const JIX_HVID hvid = v->value.hvid;
+  if (!SetVariableName(*w, var)) {
+    SetLastError(-1, "Error setting internal wrapper tracking information.");
+    return refused(-1);
+  }
+  w->hvid = hvid;
+  if (TraceLevel() >= 1) {
+    const std::string cls = w->class_name.get();
+    const std::string p =
+        FormatText("print, 'Object <%s> created using file: ',(routine_info('%s::init',/source,/func)).path",
+                   cls.c_str(), cls.c_str());
+    SilentExecuteString(cookie, p.c_str(), nullptr);
+  }
+  return 0;
 }
 
 int32_t CJixBml::CallMethod(int32_t cookie, const char *method, int32_t argc, JIX_VARIABLE **argv, int32_t *argf,
