@@ -268,7 +268,10 @@ uint32_t CJixVizClient::CreateViz_VIZInit() {
   session_->UnlockState();
   if (!h) {
     EndCommand();
-    fail(-3000, "VIZ Initialization failed.  Verify that 'jix_opserver' exists in the JIX bin directory.");
+    if (capture_ == 2 && session_->viz_error.code == JIX_VIZ_ERR_OPEN)
+      fail(-1, CaptureFileText(stdout_file_.c_str(), session_->viz_error.value));
+    else
+      fail(-3000, "VIZ Initialization failed.  Verify that 'jix_opserver' exists in the JIX bin directory.");
     return 0;
   }
   if (capture_ == 1) {

@@ -3,6 +3,7 @@
 // copy of a session's error into the layer's last error.
 #include <atomic>
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "bml.hpp"
 #include "bml_inproc.hpp"
+#include "bml_text.hpp"
 #include "bml_viz_interactive.hpp"
 
 namespace bml {
@@ -399,13 +401,24 @@ int32_t CJixBml::IsReleasedByCore(int32_t cookie, void *block) {
 }
 
 void *CJixBml::AllocateMemory(int32_t cookie, uint64_t size) {
-  if (!EnsureInitialized() || size == 0) return nullptr;
-  void *block = std::calloc(1, static_cast<size_t>(size));
-  if (!block) return nullptr;
+  if (!EnsureInitialized()) return nullptr;
+  if (size == 0) {
+    SetLastError(-1, "Memory allocation failed.  A block of 0 bytes cannot be allocated.");
+    return nullptr;
+  }
+  // A size that no block of the process can have is refused untried.
+  void *block = size <= static_cast<uint64_t>(PTRDIFF_MAX) ? std::calloc(1, static_cast<size_t>(size)) : nullptr;
+  if (!block) {
+    SetLastError(-1, FormatText("Memory allocation failed.  A block of %llu bytes could not be allocated.",
+                                static_cast<unsigned long long>(size))
+                         .c_str());
+    return nullptr;
+  }
   if (cookie < 0) return block;
   const int r = TrackMemory(cookie, block, 1);
   if (r == 1 || r == -1) return block;
   std::free(block);
+  SetLastError(-1, kMsgTrack);
   return nullptr;
 }
 
