@@ -722,8 +722,19 @@ JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
   f->sysrtn = nullptr;
   set_current_sysrtn(saved);
   if (prf_name) JIX_ProfilerHook(prf_name, 1, 0);
-  for (int j = 0; j < c.n; ++j)
-    if (args[j] != result) free_temp(args[j]);
+  bool handed_back = false;
+  for (int j = 0; j < c.n; ++j) {
+    if (args[j] != result)
+      free_temp(args[j]);
+    else
+      handed_back = true;
+  }
+  // A function that hands back one of its arguments as it stands (LONG of
+  // a LONG) gives a value, like any other expression: what receives it (a
+  // parameter, TEMPORARY, an output argument) must never reach the
+  // caller's variable through it.
+  if (handed_back && !(result->flags & JIX_VAR_TEMP)) [[unlikely]]
+    result = sysrtn_argument_value(result);
   if ((c.flags & kCallFunction) && interrupt_pending()) [[unlikely]] {
     // A long function that saw the interrupt stopped part way: what it
     // returns is not its result, and the statement goes no further. (A
