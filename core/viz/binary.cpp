@@ -279,12 +279,13 @@ template <class T, class R, R (*F)(T, T)> void bin_kernel(void *a, void *b, void
   }
 }
 
-// Integer division and MOD: the results, then the zero divisors recorded.
+// Integer division and MOD: the zero divisors recorded, then the results.
+// The divisors are read first: the result may go into their own storage.
 template <class T, T (*F)(T, T)> void int_div_kernel(void *a, void *b, void *c, JIX_MEMINT n, int aa, int ba) {
-  bin_kernel<T, T, F>(a, b, c, n, aa, ba);
   const T *y = static_cast<const T *>(b);
   bool zero = false;
   for (JIX_MEMINT i = 0, m = ba ? n : (n > 0); i < m; ++i) zero |= y[i] == 0;
+  bin_kernel<T, T, F>(a, b, c, n, aa, ba);
   if (zero) oper_note_condition(kExceptIntDivideByZero);
 }
 
