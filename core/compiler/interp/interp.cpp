@@ -685,9 +685,37 @@ const char *map_name(const CallSite &c, int j) {
   return p;
 }
 
+// Whether the instruction at next takes the value of the call before it
+// into a variable (y = f(x)) or returns it: a store copies the value (or
+// changes nothing when the value is the variable stored into, as in x =
+// REFORM(x, ..., /OVERWRITE)), and a return copies it or takes it from a
+// frame that ends.
+bool value_stored(const UCHAR *next) {
+  if (!next) return false;
+  switch (*next) {
+    case OP_RETURN: return true;
+    case OP_LVAR16:
+    case OP_LVARX16:
+    case OP_CVAR16:
+    case OP_PARAM:
+      static_assert(kLength<OP_LVAR16> == 4 && kLength<OP_LVARX16> == 4 && kLength<OP_CVAR16> == 4 &&
+                    kLength<OP_PARAM> == 4);
+      return next[4] == OP_STORE;
+    case OP_LVAR32:
+    case OP_LVARX32:
+    case OP_CVAR32:
+      static_assert(kLength<OP_LVAR32> == 8 && kLength<OP_LVARX32> == 8 && kLength<OP_CVAR32> == 8);
+      return next[8] == OP_STORE;
+    default: return false;
+  }
+}
+
 // Calls a built-in routine with the n arguments at args; returns a
 // function's result (null for a procedure).
 JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
+  // Where the call's value goes (read before the routine runs, which may
+  // run other calls).
+  const UCHAR *const next = g_call_next;
   auto *rec = static_cast<JIX_SYSFUN_DEF2 *>(c.routine);
   bool has_kw = c.names != kNoKeywords;  // arguments in source order keep their names
   int positional = c.n;
@@ -733,8 +761,9 @@ JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
   // A function that hands back one of its arguments as it stands (LONG of
   // a LONG) gives a value, like any other expression: what receives it (a
   // parameter, TEMPORARY, an output argument) must never reach the
-  // caller's variable through it.
-  if (handed_back && !(result->flags & JIX_VAR_TEMP)) [[unlikely]]
+  // caller's variable through it. Only a store or a return of it needs no
+  // copy of its own.
+  if (handed_back && !(result->flags & JIX_VAR_TEMP) && !value_stored(next)) [[unlikely]]
     result = sysrtn_argument_value(result);
   if ((c.flags & kCallFunction) && interrupt_pending()) [[unlikely]] {
     // A long function that saw the interrupt stopped part way: what it

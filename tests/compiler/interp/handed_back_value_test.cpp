@@ -6,7 +6,10 @@
 // every kind of variable it may come from, typed at the prompt and in a
 // compiled procedure: the variable stays unchanged and defined, and the
 // receiver does exactly what it does with the same built-in applied to a
-// temporary (which it hands back too), refusals included.
+// temporary (which it hands back too), refusals included. A value stored
+// or returned as it comes from the call needs no copy of its own: x =
+// REFORM(x, ..., /OVERWRITE) and c = FFT(c, -1, /OVERWRITE) keep working
+// in place.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -237,6 +240,38 @@ TEST_F(HandedBackValue, InACompiledProcedureTheVariableStaysTheCallers) {
       }
     }
   EXPECT_EQ(cases, (18 * 5 - 1) * 23);
+}
+
+// The memory a statement takes beyond what it leaves: the peak's rise
+// during it.
+TEST_F(HandedBackValue, AValueStoredOrReturnedIsNotCopied) {
+  jixtest::compile_text(R"(
+function hb_reshaped, n
+  x = findgen(n)
+  return, reform(x, n / 2, 2, /overwrite)
+end
+pro hb_in_place, n, rise
+  x = findgen(n) & c = complexarr(n)
+  h = memory(/highwater)
+  x = reform(x, n / 2, 2, /overwrite)
+  c = fft(c, -1, /overwrite)
+  rise = memory(/highwater) - h
+end
+)");
+  // (The peak only rises beyond the highest one yet: the largest
+  // statement comes first.) The function's own 40 MB array goes out as
+  // its value, not a second one.
+  EXPECT_EQ(run("h = memory(/highwater) & y = hb_reshaped(10000000) & print, memory(/highwater) - h lt 50000000, "
+                "size(y, /dimensions)"),
+            "   1     5000000           2\n");
+  run("y = 0");
+  // 40 and 80 MB arrays: a copy would raise the peak by as much.
+  run("x = findgen(10000000) & c = complexarr(10000000)");
+  EXPECT_EQ(run("h = memory(/highwater) & x = reform(x, 5000000, 2, /overwrite) & c = fft(c, -1, /overwrite) & "
+                "print, memory(/highwater) - h lt 1000000, size(x, /dimensions)"),
+            "   1     5000000           2\n");
+  EXPECT_EQ(run("hb_in_place, 10000000, rise & print, rise lt 1000000"), "   1\n");
+  EXPECT_EQ(run("z = 7L & z = long(z) & w = long(z) & w = w + 1 & print, z, w"), "           7           8\n");
 }
 
 }  // namespace
