@@ -129,7 +129,7 @@ TEST(TransferInterrupt, InterruptKeyRemovesThePartWrittenFile) {
   const std::string file = testing::TempDir() + "/jix_part_" + std::to_string(getpid()) + ".txt";
   std::remove(file.c_str());
   jixtest::ProgramOnPty jix({JIX_TEST_PROGRAM, "-quiet"});
-  if (!jix.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!jix.started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(jix.wait_for("JIX> ")) << jix.report();
   jix.send("o = obj_new('JIXnetURL') & r = o->get(filename='" + file +
            "', url='http://127.0.0.1:" + std::to_string(server.port()) + "/part')\n");

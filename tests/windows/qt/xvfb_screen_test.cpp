@@ -746,7 +746,7 @@ TEST_F(XvfbScreen, AnEditableComboboxReportsTypedTextAndNothingForAListClosedUnc
 // item's index.
 TEST_F(XvfbScreen, AnEditableComboboxReportsWhatIsTypedNotAnItemItBegins) {
   JIX_TEST_IN_OWN_PROCESS();
-  if (!with_window_manager()) GTEST_SKIP() << skip_reason_;
+  if (!with_window_manager()) JIX_SKIP_FOR_MACHINE() << skip_reason_;
   jixtest::compile_text_once(kComboHelpers);
   run("tlb = widget_base(title='JIXComboTyped', /column, xoffset=100, yoffset=100) & "
       "cb = widget_combobox(tlb, value=['red', 'green', 'blue'], /editable, scr_xsize=200) & "
@@ -886,7 +886,7 @@ end
 // the modal base shut the sheet out, and the sheet takes input after it.
 TEST_F(XvfbScreen, AColourChooserBesideAnApplicationTakesItsClicks) {
   JIX_TEST_IN_OWN_PROCESS();
-  if (!with_window_manager()) GTEST_SKIP() << skip_reason_;
+  if (!with_window_manager()) JIX_SKIP_FOR_MACHINE() << skip_reason_;
   jixtest::compile_text_once(R"(
 pro pca_app_event, ev
 end
