@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "jb_log.hpp"
 
@@ -430,10 +431,78 @@ void cJBJNI::Throw(JNIEnv *env, jthrowable throwable) {
 // ---------------------------------------------------------------------------
 // strings
 
+std::u16string jbUtf16FromUtf8(const char *text) {
+  std::u16string out;
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+  const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+  while (*p) {
+    const unsigned char lead = *p;
+    if (lead < 0x80) {
+      out.push_back(lead);
+      ++p;
+      continue;
+    }
+    // Java's own form of a NUL (a text it gave us) stays one.
+    if (lead == 0xC0 && p[1] == 0x80) {
+      out.push_back(0);
+      p += 2;
+      continue;
+    }
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    // The longest well-formed start of a sequence, taken as one U+FFFD when
+    // it is cut short; a byte that starts none is one U+FFFD.
+    int taken = length ? 1 : 0;
+    if (length && p[1] >= low && p[1] <= high) {
+      taken = 2;
+      while (taken < length && continuation(p[taken])) ++taken;
+    }
+    if (taken < length || length == 0) {
+      out.push_back(u'\uFFFD');
+      p += taken ? taken : 1;
+      continue;
+    }
+    char32_t c = lead & (0xFF >> (length + 1));
+    for (int k = 1; k < length; ++k) c = c << 6 | (p[k] & 0x3F);
+    p += length;
+    if (c < 0x10000) {
+      // A surrogate written as three bytes (the form Java itself writes)
+      // is kept as the unit it is.
+      out.push_back(static_cast<char16_t>(c));
+    } else {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    }
+  }
+  return out;
+}
+
 jstring cJBJNI::NewStringUTF(JNIEnv *env, const char *text, int kind) {
   if (!text) return nullptr;
   env = resolve(env, "NewStringUTF");
-  jstring s = env->NewStringUTF(text);
+  // A text that is all ASCII is the same in Java's modified UTF-8; any
+  // other is converted here, as the machine would cut a character outside
+  // the Basic Multilingual Plane (four bytes) that it does not know.
+  bool ascii = true;
+  for (const char *c = text; *c && ascii; ++c) ascii = static_cast<unsigned char>(*c) < 0x80;
+  jstring s = nullptr;
+  if (ascii) {
+    s = env->NewStringUTF(text);
+  } else {
+    const std::u16string units = jbUtf16FromUtf8(text);
+    s = env->NewString(reinterpret_cast<const jchar *>(units.data()), static_cast<jsize>(units.size()));
+  }
   checkForException(env, nullptr, "NewStringUTF");
   if (!s) throw cJBExceptJNIFailure("%s", "NewStringUTF");
   jobject out = nullptr;

@@ -9,9 +9,17 @@
 #include <jni.h>
 
 #include <cstdarg>
+#include <string>
 #include <type_traits>
 
 #include "jb_except.hpp"
+
+// A UTF-8 text as Java holds it, in UTF-16: a character outside the Basic
+// Multilingual Plane becomes its surrogate pair. What is not well formed
+// becomes U+FFFD, once for each longest start of a sequence that is cut
+// short and for each byte that starts none; a surrogate written as three
+// bytes and the two-byte NUL (Java's own modified UTF-8) are kept.
+std::u16string jbUtf16FromUtf8(const char *text);
 
 // Told of the references, characters, elements and memory blocks the layer
 // makes and releases. It records nothing: every notification does nothing,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dgdevices/fonts/tt_cache.hpp"
+#include "dgdevices/printer/gr_wp.hpp"
 #include "dgraphics/devtab.hpp"
 #include "geometry/maps.hpp"
 #include "host/dlink.hpp"
@@ -351,11 +352,19 @@ int JIX_SetPlotSelect(const char *name, int action) {
       if (record && JIX_GrAddLibraryDevice(record, action)) dev = gr_device_lookup(key.c_str());
     }
   }
+  bool added = false;
   if (!dev && strcasecmp(key.c_str(), "printer") == 0) {
     JIX_AddDevice(&gr_printer_device(), MSG_EXIT);
     dev = gr_device_lookup(key.c_str());
+    added = true;
   }
   if (!dev) return 0;
+  // The printer is opened when first asked for, and asked again while it
+  // has none; without one the current device stays.
+  if (dev == &gr_printer_device() && !printer_ready() && (added || !printer_open())) {
+    JIX_Message(JIX_M_GR1_PRT_OPENERR, action);
+    return 0;
+  }
   make_current(dev);
   return 1;
 }

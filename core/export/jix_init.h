@@ -76,6 +76,17 @@ JIX_EXPORT const char *JIX_CmdLineCheckUnknown(int argc, char **argv);
 /* request nonzero: ask for an interrupt (any thread). Returns nonzero when
    an interrupt is pending and interrupts are reported. */
 JIX_EXPORT int JIX_BailOut(int request);
+/* Told, on the thread that asks, of every interrupt asked for through
+   JIX_BailOut(1): another thread's abort (the bridge layer's, the
+   out-of-process server's interrupt pipe) and the interrupt key once the
+   main thread takes it. For a module whose own code runs long without the
+   interpreter (an embedded interpreter of another language), which it
+   stops there; the function must be safe on any thread and stays
+   registered for the life of the process (a RESIDENT module's). Returns 1
+   when it is registered (also when it was already), 0 when the 8 places are
+   taken. */
+typedef void (*JIX_INTERRUPT_LISTENER)(void);
+JIX_EXPORT int JIX_InterruptListenerAdd(JIX_INTERRUPT_LISTENER listener);
 JIX_EXPORT int JIX_GetExitStatus(void);
 /* Shutdown. Returns the exit status when return_status is nonzero, else ends
    the process with it. */

@@ -592,6 +592,9 @@ void CCurl::CurlPerform(const char *url, uint32_t operation) {
   CurlFreeResponseBuffer();
   m_responseCode = static_cast<int32_t>(rc);
   if (rc == CURLE_ABORTED_BY_CALLBACK) {
+    // A file the cancelled transfer had begun to write holds part of the
+    // body only: it goes, as after a failed transfer.
+    if (m_fileOpened && !m_bodyFile.empty()) std::remove(m_bodyFile.c_str());
     Report("Cancel Request Detected...Operation Cancelled.");
     throw CCurlException("Cancel request detected...Operation canceled.");
   }

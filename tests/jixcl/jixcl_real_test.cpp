@@ -6,9 +6,11 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <memory>
 #include <thread>
@@ -74,7 +76,7 @@ class JixclReal : public ::testing::Test {
   void SetUp() override {
     // The servers keep no history file of the user's.
     t_ = std::make_unique<jixtest::ProgramOnPty>(std::vector<std::string>{JIX_TEST_REAL_JIXCL},
-                                                 Env{{"JIX_RBUF_PERSIST", "0"}});
+                                                 Env{{"JIX_RBUF_PERSIST", "0"}}, 80, rows_);
     ASSERT_TRUE(t_->started());
     ASSERT_TRUE(eventually([&] { return t_->wait_for_cursor_row("JIX>"); })) << t_->report();
   }
@@ -147,6 +149,15 @@ class JixclReal : public ::testing::Test {
     return false;
   }
   std::unique_ptr<jixtest::ProgramOnPty> t_;
+  // The terminal's height: type() knows a line is taken when the cursor
+  // goes down, which it cannot on the last row.
+  int rows_ = 24;
+};
+
+// A terminal with room for a long test.
+class JixclRealTall : public JixclReal {
+ protected:
+  JixclRealTall() { rows_ = 100; }
 };
 
 TEST_F(JixclReal, SessionsByNumberAndTheEndOfOne) {
@@ -187,6 +198,62 @@ TEST_F(JixclReal, TheInterruptKeyAbortsARunningStatement) {
       << "the statement was interrupted" << t_->report();
   type("print, 'after the abort'", "JIX>");
   EXPECT_TRUE(eventually([&] { return t_->wait_for_row("after the abort"); })) << t_->report();
+}
+
+// The system call the process's first thread is in, or -1.
+long current_syscall(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return f >> number ? number : -1;
+}
+
+// The key during a long Python call, in session 0 and in a session of its
+// own: the call ends at once with Python's KeyboardInterrupt, reported as
+// the routine's Python error, and the session goes on.
+TEST_F(JixclRealTall, TheInterruptKeyStopsAPythonCall) {
+  const std::vector<pid_t> first = server_pids(t_->pid());
+  ASSERT_EQ(first.size(), 1u);
+  for (const char *session : {"0", "2"}) {
+    const bool zero = std::string(session) == "0";
+    const std::string prompt = zero ? "JIX>" : "2:JIX>";
+    pid_t server = first[0];
+    if (!zero) {
+      type(":2 jix", "JIX>");
+      ASSERT_TRUE(eventually([&] { return t_->wait_for_cursor_row(prompt); })) << t_->report();
+      ASSERT_TRUE(servers(2)) << t_->report();
+      for (pid_t p : server_pids(t_->pid()))
+        if (p != first[0]) server = p;
+    }
+    // Python starts in the session's server.
+    type("r = python_run('import time')", prompt);
+    // The key is pressed once the server runs the call: a loop uses
+    // processor time, a sleep is in its system call.
+    const struct {
+      const char *what, *statement;
+      std::function<bool(long)> running;
+    } cases[] = {
+        {"a loop", "r = python_run('while True: pass')",
+         [&](long before) { return cpu_ticks(server) >= before + 20; }},
+        {"a sleep", "r = python_run('time.sleep(60)')",
+         [&](long) { return current_syscall(server) == SYS_clock_nanosleep; }},
+    };
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string("session ") + session + ", " + c.what);
+      const long before = cpu_ticks(server);
+      type(c.statement, prompt);
+      for (int i = 0; i < 6000 && !c.running(before); i++) t_->settle(10);
+      ASSERT_TRUE(c.running(before)) << "the call runs" << t_->report();
+      const auto pressed = std::chrono::steady_clock::now();
+      t_->send(kCtrlC);
+      EXPECT_TRUE(t_->wait_for_joined("PYTHON_RUN: Exception: KeyboardInterrupt.")) << t_->report();
+      EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(10));
+      type("print, 'after' + ' python'", prompt);
+      EXPECT_TRUE(eventually([&] { return t_->wait_for_row("after python"); })) << t_->report();
+    }
+  }
+  type(":0", "2:JIX>");
+  type(":2 exit", "JIX>");
+  EXPECT_TRUE(servers(1)) << t_->report();
 }
 
 TEST_F(JixclReal, ACompileErrorIsShownBeforeThePromptReturns) {

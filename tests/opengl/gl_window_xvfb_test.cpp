@@ -243,6 +243,38 @@ end
   }
 }
 
+// A program's own ACTIVATE of a shader on a RENDERER 0 window, outside any
+// draw (before the window's first draw, and between draws): the program is
+// built in the window's context, so the polygon drawn with it is shaded;
+// a program that does not compile reports its log (-934), outside a draw
+// as within one.
+TEST_F(XvfbGlWindow, AShaderActivatedOutsideADrawWorksInTheNextDraw) {
+  JIX_TEST_IN_OWN_PROCESS();
+  run("vs = 'void main() { gl_Position = ftransform(); }'");
+  run("fs = 'void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }'");
+  for (const bool drawn_first : {false, true}) {
+    SCOPED_TRACE(drawn_first ? "after a draw" : "before the first draw");
+    run("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[60, 40], RETAIN=2)");
+    ASSERT_EQ(driver_of("w"), "WINDOW");
+    run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 60, 40], COLOR=[0, 0, 0])");
+    run("sh = OBJ_NEW('JIXgrShader', VERTEX_PROGRAM_STRING=vs, FRAGMENT_PROGRAM_STRING=fs)");
+    run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+    run("m->Add, OBJ_NEW('JIXgrPolygon', [0, 60, 60, 0], [0, 0, 40, 40], COLOR=[100, 100, 100], SHADER=sh)");
+    if (drawn_first) EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+    EXPECT_EQ(run("print, sh->Activate(w)"), "           1\n");
+    run("sh->Deactivate, w");
+    EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+    run("r = w->Read() & r->GetProperty, DATA=d & obj_destroy, r");
+    EXPECT_EQ(run("print, d[*, 30, 20]"), " 255   0   0\n");
+    run("obj_destroy, [v, w, sh]");
+  }
+  run("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[60, 40])");
+  run("bad = OBJ_NEW('JIXgrShader', VERTEX_PROGRAM_STRING=vs, FRAGMENT_PROGRAM_STRING='void main() { nonsense; }')");
+  const std::string said = run("r = bad->Activate(w)");
+  EXPECT_NE(said.find("Shader Program Compilation/Linkage Error.  Log:"), std::string::npos) << said;
+  run("obj_destroy, [bad, w]");
+}
+
 // Ctrl+C in the window copies its picture (read back through the driver)
 // to the clipboard, where another client finds it as a bitmap.
 TEST_F(XvfbGlWindow, TheCopiedPictureIsOnTheClipboard) {

@@ -50,6 +50,7 @@ JIX_TEST_SUITE_IN_OWN_PROCESS(PrintJobCopies);
 JIX_TEST_SUITE_IN_OWN_PROCESS(PrinterSettingsForm);
 JIX_TEST_SUITE_IN_OWN_PROCESS(QtDialogs);
 JIX_TEST_SUITE_IN_OWN_PROCESS(QtPrinterDialogs);
+JIX_TEST_SUITE_IN_OWN_PROCESS(QtPrintToFile);
 
 class ContextMenuCall : public jixtest::WidgetTest {
  protected:
@@ -273,6 +274,101 @@ TEST_F(QtDialogs, ThePrintDialogsPrinterTakesTheSettingsAndGivesThemBack) {
   EXPECT_EQ(back, portrait);
 }
 
+// Drives the printer set-up dialog: print to the file, then accepted.
+std::function<void(QWidget *)> to_file(const std::filesystem::path &file) {
+  return [file](QWidget *w) {
+    auto *printers = w->findChild<QComboBox *>("printers");
+    ASSERT_NE(printers, nullptr);
+    int pdf = -1;
+    for (int i = 0; i < printers->count(); ++i)
+      if (printers->itemText(i).contains("PDF")) pdf = i;
+    ASSERT_GE(pdf, 0) << "no entry prints to a file";
+    printers->setCurrentIndex(pdf);
+    auto *name = w->findChild<QLineEdit *>("filename");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(file.string()));
+    QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+  };
+}
+
+// The text poppler reads from the file.
+std::string pdf_text(const std::filesystem::path &file) {
+  std::string out;
+  const std::string command = "pdftotext '" + file.string() + "' - 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE *)> p(popen(command.c_str(), "r"), pclose);
+  char buffer[256];
+  while (p && fgets(buffer, sizeof buffer, p.get())) out.append(buffer);
+  return out;
+}
+
+// The pixels of the file's first page, as poppler draws it at 30 dots per
+// inch, that are red.
+long pdf_red_pixels(const std::filesystem::path &file) {
+  const std::filesystem::path image = file.string() + ".ppm";
+  const std::string command = "pdftoppm -r 30 -singlefile '" + file.string() + "' '" + file.string() +
+                              "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return -1;
+  std::ifstream f(image, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, top = 0;
+  f >> magic >> width >> height >> top;
+  f.get();
+  if (magic != "P6" || width <= 0 || height <= 0 || top != 255) return -1;
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  f.read(reinterpret_cast<char *>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  long red = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    if (rgb[i] > 200 && rgb[i + 1] < 60 && rgb[i + 2] < 60) ++red;
+  return red;
+}
+
+// Printing to a file from the set-up dialog on a machine without a print
+// server: the dialog's "Print to File (PDF)" with a file chosen answers 1,
+// and the PRINTER device (selected after it, or before it) and a printer
+// object print there; a reader of the outside (poppler) reads the file.
+class QtPrintToFile : public QtDialogs {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(testing::TempDir()) / ("jix_print_to_file_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    setenv("CUPS_SERVER", (dir_ / "no-server.sock").c_str(), 1);
+    unsetenv("PRINTER");
+    unsetenv("LPDEST");
+    QtDialogs::SetUp();
+  }
+  void TearDown() override {
+    run("set_plot, 'null'");
+    QtDialogs::TearDown();
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(QtPrintToFile, TheDeviceSelectedAfterTheDialogPrintsToTheFile) {
+  JIX_TEST_IN_OWN_PROCESS();
+  const std::filesystem::path file = dir_ / "device.pdf";
+  when_open(to_file(file));
+  EXPECT_EQ(run("print, dialog_printersetup()"), "           1\n");
+  EXPECT_EQ(code_of("set_plot, 'printer'"), 0);
+  EXPECT_EQ(run("print, !d.name"), "PRINTER\n");
+  run("plot, [0, 1], title='printed to a file', font=0 & device, /close_document");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_NE(pdf_text(file).find("printed to a file"), std::string::npos) << pdf_text(file);
+}
+
+TEST_F(QtPrintToFile, AFailedSelectionKeepsTheDeviceAndTheDialogThenGivesItAPrinter) {
+  JIX_TEST_IN_OWN_PROCESS();
+  run("set_plot, 'z'");
+  EXPECT_EQ(code_of("set_plot, 'printer'"), JIX_M_GR1_PRT_OPENERR);
+  EXPECT_EQ(run("print, !d.name"), "Z\n");
+  const std::filesystem::path file = dir_ / "after.pdf";
+  when_open(to_file(file));
+  EXPECT_EQ(run("print, dialog_printersetup()"), "           1\n");
+  EXPECT_EQ(code_of("set_plot, 'printer'"), 0);
+  run("xyouts, 0.2, 0.5, 'after a refusal', /normal, font=0 & device, /close_document");
+  EXPECT_NE(pdf_text(file).find("after a refusal"), std::string::npos) << pdf_text(file);
+}
+
 // The printer dialogs against the private print server's two destinations,
 // jixtest (the default) and jixtest2.
 class QtPrinterDialogs : public QtDialogs {
@@ -380,6 +476,23 @@ TEST_F(QtPrinterDialogs, APrinterObjectTakesTheChoiceAndTheDeviceKeepsItsOwn) {
   when_open([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
   EXPECT_EQ(run("print, dialog_printersetup(p)"), "           0\n");
   EXPECT_EQ(run("p->getproperty, printer_name=n & print, n"), "jixtest2\n");
+  run("obj_destroy, [p, v]");
+}
+
+// A printer object told to print to a file prints there, and nothing goes
+// to the print server.
+TEST_F(QtPrinterDialogs, APrinterObjectPrintsToTheFileChosen) {
+  JIX_TEST_IN_OWN_PROCESS();
+  const std::filesystem::path file = server_->dir() / "object.pdf";
+  run("p = obj_new('JIXgrPrinter')");
+  when_open(to_file(file));
+  EXPECT_EQ(run("print, dialog_printersetup(p)"), "           1\n");
+  run("v = obj_new('JIXgrView', viewplane_rect=[-1, -1, 2, 2]) & m = obj_new('JIXgrModel') & v->add, m & "
+      "m->add, obj_new('JIXgrPolygon', [-0.5, 0.5, 0.5, -0.5], [-0.5, -0.5, 0.5, 0.5], color=[255, 0, 0]) & "
+      "p->draw, v & p->newdocument");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_GT(pdf_red_pixels(file), 0) << "the red square is on the page";
+  EXPECT_FALSE(std::filesystem::exists(server_->dir() / "out" / "job-1")) << "a job went to the server";
   run("obj_destroy, [p, v]");
 }
 

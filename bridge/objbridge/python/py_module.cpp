@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
@@ -134,21 +135,43 @@ int numpy_import() { return _import_array(); }
 
 // ---- The interrupt key -------------------------------------------------------
 
-// While a routine of the module runs, the interrupt key (SIGINT, when the
-// core catches it at a terminal) also raises KeyboardInterrupt in the
-// Python code that runs: the core's own handler runs first, as at any other
-// time, and then Python is told. The running code (a loop, a sleep, a read)
-// ends with the exception, which the routine reports as a Python error; the
-// program then stops at its next statement for the interrupt. Outside the
-// module's routines the core's handler is alone in force.
+// While a routine of the module runs, an interrupt raises KeyboardInterrupt
+// in the Python code that runs. The key (SIGINT, when the core catches it
+// at a terminal): the core's own handler runs first, as at any other time,
+// and then Python is told. An interrupt that another thread asks the core
+// for (the bridge layer's abort, the out-of-process server's interrupt
+// pipe): the core tells the module, which tells Python and wakes its thread
+// with kWake, whose handler only ends the sleep, read or wait the thread is
+// in. The running code (a loop, a sleep, a read) ends with the exception,
+// which the routine reports as a Python error; the program then stops at
+// its next statement for the interrupt. Outside the module's routines the
+// core's handler is alone in force.
 bool g_interrupt_ready = false;  // Python's SIGINT handler raises KeyboardInterrupt
 pthread_t g_python_thread;       // the interpreter's thread, which runs Python
+std::mutex g_routine_mutex;      // the span of the routines, against the core's notice
 int g_routine_depth = 0;         // routines of the module under way
 bool g_bridge_installed = false;
 struct sigaction g_core_interrupt {};  // the core's handler, called first
+// The wake: ignored by default, so that one that comes late does nothing.
+constexpr int kWake = SIGURG;
+bool g_wake_installed = false;
+struct sigaction g_wake_before {};
 
+// Whether a signal was sent by a thread of this process (pthread_kill).
+bool sent_here(const siginfo_t *info) { return info && info->si_code == SI_TKILL && info->si_pid == getpid(); }
+
+// Python acts on its interrupt in the loop of its own thread only when it
+// was told on that thread: one told on another thread waits for the next
+// signal there.
 void interrupt_in_python(int sig, siginfo_t *info, void *context) {
   const int saved = errno;
+  // One passed on below from another thread, for which the core's handler
+  // has already run.
+  if (sent_here(info)) {
+    PyErr_SetInterrupt();
+    errno = saved;
+    return;
+  }
   if (g_core_interrupt.sa_flags & SA_SIGINFO)
     g_core_interrupt.sa_sigaction(sig, info, context);
   else
@@ -160,13 +183,37 @@ void interrupt_in_python(int sig, siginfo_t *info, void *context) {
   errno = saved;
 }
 
+void wake_python(int sig, siginfo_t *info, void *context) {
+  // The module's own wake; another sender's signal goes where it went
+  // before.
+  if (sent_here(info)) {
+    PyErr_SetInterrupt();
+    return;
+  }
+  if (g_wake_before.sa_flags & SA_SIGINFO)
+    g_wake_before.sa_sigaction(sig, info, context);
+  else if (g_wake_before.sa_handler != SIG_DFL && g_wake_before.sa_handler != SIG_IGN)
+    g_wake_before.sa_handler(sig);
+}
+
+// The core's notice of an interrupt asked for through JIX_BailOut(1), on
+// the thread that asked.
+void interrupt_from_core() {
+  std::lock_guard lock(g_routine_mutex);
+  if (g_routine_depth == 0 || !g_interrupt_ready) return;
+  if (g_wake_installed && !pthread_equal(pthread_self(), g_python_thread))
+    pthread_kill(g_python_thread, kWake);
+  else
+    PyErr_SetInterrupt();
+}
+
 // Makes Python's own handler of SIGINT its KeyboardInterrupt one, while the
-// process keeps the core's (only when the core has one: without it the key
-// ends the process, as it did).
+// process keeps its disposition of the signal (without a handler of the
+// core's the key still ends the process, as it did), and asks the core for
+// its notices.
 void prepare_interrupt() {
   struct sigaction core {};
   if (sigaction(SIGINT, nullptr, &core) != 0) return;
-  if (!(core.sa_flags & SA_SIGINFO) && (core.sa_handler == SIG_DFL || core.sa_handler == SIG_IGN)) return;
   g_python_thread = pthread_self();
   Ref signal_module(PyImport_ImportModule("signal"));
   Ref set(signal_module ? PyObject_GetAttrString(signal_module.get(), "signal") : nullptr);
@@ -175,10 +222,21 @@ void prepare_interrupt() {
   sigaction(SIGINT, &core, nullptr);
   g_interrupt_ready = static_cast<bool>(done);
   PyErr_Clear();
+  if (g_interrupt_ready) JIX_InterruptListenerAdd(interrupt_from_core);
 }
 
+// With g_routine_mutex held.
 void arm_interrupt() {
-  if (g_bridge_installed || g_routine_depth == 0 || !g_interrupt_ready) return;
+  if (g_routine_depth == 0 || !g_interrupt_ready) return;
+  if (!g_wake_installed) {
+    struct sigaction wake {};
+    wake.sa_sigaction = wake_python;
+    sigemptyset(&wake.sa_mask);
+    // Without SA_RESTART the call it ends returns to Python.
+    wake.sa_flags = SA_SIGINFO;
+    g_wake_installed = sigaction(kWake, &wake, &g_wake_before) == 0;
+  }
+  if (g_bridge_installed) return;
   struct sigaction now {};
   if (sigaction(SIGINT, nullptr, &now) != 0) return;
   if (!(now.sa_flags & SA_SIGINFO) && (now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN)) return;
@@ -191,22 +249,30 @@ void arm_interrupt() {
   g_bridge_installed = sigaction(SIGINT, &bridge, nullptr) == 0;
 }
 
+// With g_routine_mutex held.
 void disarm_interrupt() {
-  if (!g_bridge_installed) return;
-  sigaction(SIGINT, &g_core_interrupt, nullptr);
-  g_bridge_installed = false;
-  // A key Python has not acted on yet would raise in the next routine: it
-  // is taken here, and the core's pending interrupt stops the program.
-  if (!PyErr_Occurred() && PyErr_CheckSignals() < 0) PyErr_Clear();
+  if (g_wake_installed) {
+    sigaction(kWake, &g_wake_before, nullptr);
+    g_wake_installed = false;
+  }
+  if (g_bridge_installed) {
+    sigaction(SIGINT, &g_core_interrupt, nullptr);
+    g_bridge_installed = false;
+  }
+  // An interrupt Python has not acted on yet would raise in the next
+  // routine: it is taken here, and the core's pending interrupt stops the
+  // program.
+  if (g_interrupt_ready && !PyErr_Occurred() && PyErr_CheckSignals() < 0) PyErr_Clear();
 }
 
 // The span of one routine of the module.
 struct InterruptBridge {
   InterruptBridge() {
-    ++g_routine_depth;
-    arm_interrupt();
+    std::lock_guard lock(g_routine_mutex);
+    if (++g_routine_depth == 1) arm_interrupt();
   }
   ~InterruptBridge() {
+    std::lock_guard lock(g_routine_mutex);
     if (--g_routine_depth == 0) disarm_interrupt();
   }
   InterruptBridge(const InterruptBridge &) = delete;
@@ -232,7 +298,10 @@ void start() {
     PyConfig_Clear(&config);
     if (PyStatus_Exception(st)) g_block.fail(M_GENERIC2, "Exception", st.err_msg ? st.err_msg : "Unknown error.");
     prepare_interrupt();
-    arm_interrupt();
+    {
+      std::lock_guard lock(g_routine_mutex);
+      arm_interrupt();
+    }
     if (numpy_import() < 0) {
       PyErr_Print();
       PyErr_SetString(PyExc_ImportError, kNumpyFailure);

@@ -25,7 +25,7 @@ void clear_document_flags() { g_state.flags &= ~(JIX_PRINTER_F_DOCUMENT | JIX_PR
 double pixel_scale() { return static_cast<double>(g_state.scale) * static_cast<double>(g_state.zoom); }
 
 void need_context() {
-  if (!has(JIX_PRINTER_F_CONTEXT) || !g_state.dc) JIX_Message(JIX_M_GR2_PRT_CREERR, MSG_LONGJMP);
+  if (!printer_ready()) JIX_Message(JIX_M_GR2_PRT_CREERR, MSG_LONGJMP);
 }
 
 void char_size_from_font() {
@@ -238,6 +238,31 @@ void adopt_settings(JIX_PRINTER_SETTINGS *settings, JIX_PRINTER_NAMES *names) {
 }  // namespace
 
 JIX_PRINTER_STATE &printer_state() { return g_state; }
+
+bool printer_ready() { return has(JIX_PRINTER_F_CONTEXT) && g_state.dc; }
+
+bool printer_open() {
+  // A printer the set-up dialog chose before the device was first asked
+  // for is kept.
+  if (!printer_ready()) {
+    std::unique_ptr<JIX_PRINTER_SETTINGS> settings;
+    std::unique_ptr<JIX_PRINTER_NAMES> names;
+    JIX_PRINTER_CONTEXT_PTR dc = printer_default_context(&settings, &names);
+    if (!dc) return false;
+    g_state.dc = std::move(dc);
+    g_state.dev_mode = std::move(settings);
+    g_state.dev_names = std::move(names);
+    g_state.flags = (g_state.flags & JIX_PRINTER_F_TRUE_COLOR) | JIX_PRINTER_F_CONTEXT;
+  }
+  g_state.stretch_images = g_state.dc->caps().stretch_images;
+  JIX_PrinterComputeGeometry(1);
+  JIX_PrinterSelectFont(nullptr);
+  JIX_PRINTERLoadColors(0, 256);
+  g_state.pen_color = JIX_PrinterColorRef(0);
+  g_state.pen_width = 1;
+  printer_device().n_colors = has(JIX_PRINTER_F_TRUE_COLOR) ? 16777216 : 256;
+  return true;
+}
 JIX_DEVICE &printer_device() { return gr_printer_device(); }
 
 }  // namespace jix
@@ -261,24 +286,7 @@ void JIX_PRINTERInit(void) {
   g_state.line_style = 0;
   g_state.scale = 1;
   g_state.zoom = 1;
-  std::unique_ptr<JIX_PRINTER_SETTINGS> settings;
-  std::unique_ptr<JIX_PRINTER_NAMES> names;
-  JIX_PRINTER_CONTEXT_PTR dc = jix::printer_default_context(&settings, &names);
-  if (!dc) {
-    JIX_Message(JIX_M_GR1_PRT_OPENERR, MSG_RET);
-    return;
-  }
-  g_state.dc = std::move(dc);
-  g_state.dev_mode = std::move(settings);
-  g_state.dev_names = std::move(names);
-  g_state.flags = (g_state.flags & JIX_PRINTER_F_TRUE_COLOR) | JIX_PRINTER_F_CONTEXT;
-  g_state.stretch_images = g_state.dc->caps().stretch_images;
-  JIX_PrinterComputeGeometry(1);
-  JIX_PrinterSelectFont(nullptr);
-  JIX_PRINTERLoadColors(0, 256);
-  g_state.pen_color = JIX_PrinterColorRef(0);
-  g_state.pen_width = 1;
-  jix::printer_device().n_colors = jix::has(JIX_PRINTER_F_TRUE_COLOR) ? 16777216 : 256;
+  jix::printer_open();
 }
 
 void JIX_PrinterComputeGeometry(int remember) {
@@ -428,7 +436,7 @@ void JIX_PRINTERDevice(int argc, JIX_VPTR *argv, char *argk) {
 
 void JIX_PRINTERHelp(int, JIX_VPTR *) {
   // Reported, not raised: HELP goes on after the device's part.
-  if (!jix::has(JIX_PRINTER_F_CONTEXT) || !g_state.dc) {
+  if (!jix::printer_ready()) {
     JIX_Message(JIX_M_GR2_PRT_CREERR, MSG_RET);
     return;
   }

@@ -244,6 +244,11 @@ namespace jix {
 
 JIX_PRINTER_STATE &printer_state();
 JIX_DEVICE &printer_device();
+// Whether the PRINTER device has a printer.
+bool printer_ready();
+// Sets the PRINTER device up with its printer: the one it has, else the
+// print server's default destination, opened now; false when there is none.
+bool printer_open();
 // The context of the print server's default destination (null when there
 // is none), drawing at 600 dots per inch into PDF.
 JIX_PRINTER_CONTEXT_PTR printer_default_context(std::unique_ptr<JIX_PRINTER_SETTINGS> *settings,
@@ -253,6 +258,11 @@ JIX_PRINTER_CONTEXT_PTR printer_default_context(std::unique_ptr<JIX_PRINTER_SETT
 // destination's defaults); null when there is no such destination or it
 // cannot take the settings.
 JIX_PRINTER_CONTEXT_PTR printer_destination_context(const std::string &name, const JIX_PRINTER_SETTINGS *settings);
+// A context of no destination, for documents that go to a file (the file
+// named when a document starts): it needs no print server. The paper is
+// that of settings' media (US letter without one); null when the settings
+// name a paper that is not known.
+JIX_PRINTER_CONTEXT_PTR printer_file_context(const JIX_PRINTER_SETTINGS *settings);
 // The colour of a colour reference: true colour as it is, palette-relative
 // through the palette.
 uint32_t printer_rgb(int32_t ref);

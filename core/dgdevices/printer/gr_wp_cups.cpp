@@ -405,12 +405,12 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
   }
 
   // The destination's default paper: the server's, else its media option,
-  // else US letter.
+  // else US letter (also for a context that only writes files).
   bool default_media(cups_size_t *size) {
     if (info_ &&
         cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), CUPS_MEDIA_FLAGS_DEFAULT, size))
       return true;
-    const char *media = cupsGetOption("media", dest_->num_options, dest_->options);
+    const char *media = dest_ ? cupsGetOption("media", dest_->num_options, dest_->options) : nullptr;
     if (media && media_by_name(dest_.get(), info_.get(), media, size)) return true;
     return media_by_name(dest_.get(), nullptr, kFallbackMedia, size);
   }
@@ -422,6 +422,7 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
   }
 
   bool submit(const std::string &pdf) {
+    if (!dest_) return false;  // a context of files only
     if (!info_) info_.reset(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest_.get()));
     if (!info_) return false;
     cups_option_t *opts = nullptr;
@@ -476,6 +477,12 @@ JIX_PRINTER_CONTEXT_PTR printer_destination_context(const std::string &name, con
   if (!dest) return nullptr;
   CupsInfoPtr info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
   auto ctx = std::make_unique<CupsContext>(std::move(dest), std::move(info));
+  if (!ctx->reset(settings)) return nullptr;
+  return ctx;
+}
+
+JIX_PRINTER_CONTEXT_PTR printer_file_context(const JIX_PRINTER_SETTINGS *settings) {
+  auto ctx = std::make_unique<CupsContext>(nullptr, nullptr);
   if (!ctx->reset(settings)) return nullptr;
   return ctx;
 }

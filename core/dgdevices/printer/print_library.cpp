@@ -29,6 +29,11 @@ JIX_PRINTER_CONTEXT_PTR printer_destination_context(const std::string &name, con
   return p ? p->printer_destination_context(name, settings) : nullptr;
 }
 
+JIX_PRINTER_CONTEXT_PTR printer_file_context(const JIX_PRINTER_SETTINGS *settings) {
+  const PrintLibrary *p = library();
+  return p ? p->printer_file_context(settings) : nullptr;
+}
+
 bool win_print_picture(const std::uint32_t *rgb, int width, int height, bool (*go_on)()) {
   const PrintLibrary *p = library();
   return p && p->win_print_picture(rgb, width, height, go_on);

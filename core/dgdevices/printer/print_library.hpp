@@ -33,6 +33,7 @@ struct PrintLibrary {
   int (*print_file_raw)(const char *file);
   JIX_PRINTER_CONTEXT_PTR(*printer_destination_context)
   (const std::string &name, const JIX_PRINTER_SETTINGS *settings);
+  JIX_PRINTER_CONTEXT_PTR (*printer_file_context)(const JIX_PRINTER_SETTINGS *settings);
 };
 
 constexpr const char *kPrintLibraryFile = "libjix_print.so";

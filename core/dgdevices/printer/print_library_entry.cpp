@@ -16,6 +16,7 @@ const jix::PrintLibrary kLibrary = {
     JIX_WinGetDefaultPrinterDC,
     JIX_WinPrintFileRaw,
     jix::printer_destination_context,
+    jix::printer_file_context,
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -37,6 +39,15 @@
 
 namespace jix {
 namespace {
+
+// The functions told of each interrupt asked for through JIX_BailOut(1).
+constexpr size_t kInterruptListeners = 8;
+std::array<std::atomic<JIX_INTERRUPT_LISTENER>, kInterruptListeners> g_interrupt_listeners{};
+
+void tell_interrupt_listeners() {
+  for (const auto &slot : g_interrupt_listeners)
+    if (JIX_INTERRUPT_LISTENER fn = slot.load()) fn();
+}
 
 // The platform in the words of !VERSION: OS_NAME (OS ARCH m MEMORY_BITS).
 constexpr const char kVersion[] = "JIX Version 8.5.1, Linux (linux x86_64 m64)";
@@ -279,8 +290,10 @@ int JIX_BailOut(int request) {
     // From any thread. An exit or a session reset already asked for is not
     // undone, and then the timers are left to the ending session.
     if (request_interrupt()) JIX_AsyncTimerReset(0);
-    // A wait of the pump ends at once.
+    // A wait of the pump ends at once, and so does the code of a module
+    // that runs without the interpreter.
     winsys::wake();
+    tell_interrupt_listeners();
   } else if (win_hotkey_arrived()) {
     // The key asked for the interrupt already; what its handler could not do
     // safely (the timer reset) is done here.
@@ -288,6 +301,17 @@ int JIX_BailOut(int request) {
     JIX_AsyncTimerReset(0);
   }
   return interp_state() == kInterpInterrupt && !(g_mode & JIX_MODE_NOINTERRUPT);
+}
+
+int JIX_InterruptListenerAdd(JIX_INTERRUPT_LISTENER listener) {
+  if (!listener) return 0;
+  for (auto &slot : g_interrupt_listeners)
+    if (slot.load() == listener) return 1;
+  for (auto &slot : g_interrupt_listeners) {
+    JIX_INTERRUPT_LISTENER empty = nullptr;
+    if (slot.compare_exchange_strong(empty, listener)) return 1;
+  }
+  return 0;
 }
 
 int JIX_GetExitStatus(void) { return g_exit_status; }

@@ -585,7 +585,11 @@ void ComboboxQueueTextEvent(ws::WindowId edit) {
   WIDGET_REC *w = widget_above(edit, 2);
   if (!w) return;
   state_of(w).typed = false;
-  post_combobox(w, -1, ws::control_text(w->top_window));
+  // Typed text that is an item's is reported with the item's index.
+  const std::string text = ws::control_text(w->top_window);
+  const std::vector<std::string> items = ws::control_items(w->top_window);
+  const auto item = std::find(items.begin(), items.end(), text);
+  post_combobox(w, item == items.end() ? -1 : static_cast<int>(item - items.begin()), text);
 }
 
 long ComboEditProc(ws::WindowId window, const ws::Message &m) {

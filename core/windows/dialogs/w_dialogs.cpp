@@ -303,11 +303,13 @@ int JIX_WSI_DialogPrinterSetup(void *context, DIALOG_PRINT_ARGS *a) {
   std::unique_ptr<JIX_PRINTER_SETTINGS> settings;
   std::unique_ptr<JIX_PRINTER_NAMES> names;
   print_settings_apply(chosen, printer.settings(), &settings, &names);
-  // A context for the destination chosen; none (it went away meanwhile, or
+  // A context for the destination chosen, or for the file chosen (which
+  // needs no print server); none (the destination went away meanwhile, or
   // cannot take the paper) leaves the printer as it was.
-  JIX_PRINTER_CONTEXT_PTR dc = printer_destination_context(chosen.printer, settings.get());
-  if (!dc) return 0;
   const char *file = chosen.output_file.empty() ? nullptr : chosen.output_file.c_str();
+  JIX_PRINTER_CONTEXT_PTR dc = file ? printer_file_context(settings.get())
+                                    : printer_destination_context(chosen.printer, settings.get());
+  if (!dc) return 0;
   if (printer.object) {
     JIX_PrinterDSSetPrinter(&printer.object->ds, dc.release(), settings.release(), names.release(), file);
   } else {

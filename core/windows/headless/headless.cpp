@@ -757,6 +757,13 @@ class Headless final : public Backend {
   void set_window_enabled(WindowId id, bool on) override {
     Window *w = find(id);
     if (!w || w->enabled == on) return;
+    // A window shut out gives up the pointer it or a window inside it held.
+    if (!on)
+      for (Window *c = find(captured_); c; c = find(c->parent))
+        if (c == w) {
+          captured_ = kNoWindow;
+          break;
+        }
     w->enabled = on;
     Message m;
     m.kind = MsgKind::kEnable;

@@ -407,6 +407,14 @@ long PropertyEditor::handle(ws::WindowId window, const ws::Message &m) {
     switch (m.kind) {
       case ws::MsgKind::kPaint:
       case ws::MsgKind::kSize: paint_button(window, glyph, button_pushed(window)); return 0;
+      case ws::MsgKind::kEnable:
+        // Shut out while pressed (a modal base opened meanwhile): the
+        // pointer was taken from it, and its release will not come.
+        if (m.index == 0 && button_pushed(window)) {
+          std::erase(pushed_, window);
+          paint_button(window, glyph, false);
+        }
+        break;
       case ws::MsgKind::kButtonDown:
       case ws::MsgKind::kDoubleClick:
         if (m.button == ws::kButtonLeft) {

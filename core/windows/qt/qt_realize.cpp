@@ -89,6 +89,12 @@ void QtBackend::apply_role(JIXL1GraphicWindow *w, const CreateParams &p) {
 void QtBackend::set_window_enabled(WindowId id, bool on) {
   JIXL1GraphicWindow *w = widget(id);
   if (!w || w->testAttribute(Qt::WA_ForceDisabled) == !on) return;
+  // A window shut out gives up the pointer it or a window inside it held:
+  // the toolkit gives a window that takes no input none of the events the
+  // pointer sends it, so the release that would end the hold never comes,
+  // and every other window would lose the pointer for good.
+  if (QWidget *holder = QWidget::mouseGrabber(); !on && holder && (holder == w || w->isAncestorOf(holder)))
+    holder->releaseMouse();
   w->setEnabled(on);
   if (!w->proc()) return;
   Message m;
@@ -272,6 +278,12 @@ void QtBackend::make_control(WindowId id, const ControlSpec &spec) {
     auto *box = new QComboBox(w);
     box->setEditable(spec.kind == ControlKind::kCombobox && spec.editable);
     if (QLineEdit *edit = box->lineEdit()) edit->setMaxLength(std::numeric_limits<int>::max());
+    // What is typed stays as typed: no completion to an item, and no item
+    // made of it.
+    if (box->isEditable()) {
+      box->setCompleter(nullptr);
+      box->setInsertPolicy(QComboBox::NoInsert);
+    }
     box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(box, 1, Qt::AlignTop);
     control = box;

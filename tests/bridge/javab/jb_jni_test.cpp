@@ -130,6 +130,37 @@ template <class E> std::string raisedText(const std::function<void()> &f) {
   return "nothing raised";
 }
 
+// ---- texts into Java's form ---------------------------------------------------
+
+// UTF-8 to the UTF-16 units of a Java string: characters of every length,
+// the pair of one outside the Basic Multilingual Plane, Java's own modified
+// forms kept, and each malformed piece one U+FFFD (the longest start of a
+// sequence that is cut short, or a byte that starts none).
+TEST(JbUtf16, Utf8BecomesJavasUnits) {
+  const struct {
+    const char *what, *text;
+    std::u16string units;
+  } cases[] = {
+      {"ascii", "abc", u"abc"},
+      {"two and three bytes", "\xC3\xA9\xE2\x82\xAC", {0xE9, 0x20AC}},
+      {"four bytes", "a\xF0\x9F\x98\x80\x62", {0x61, 0xD83D, 0xDE00, 0x62}},
+      {"the last character", "\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}},
+      {"beyond the last", "\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+      {"overlong", "\xE0\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
+      {"cut at the end", "\xF0\x9F\x98", {0xFFFD}},
+      {"cut inside", "\xF0\x9Fx", {0xFFFD, 0x78}},
+      {"lone continuation", "\x80", {0xFFFD}},
+      {"no lead byte", "\xC0\xAF\xFF", {0xFFFD, 0xFFFD, 0xFFFD}},
+      {"a pair written as six bytes", "\xED\xA0\xBD\xED\xB8\x80", {0xD83D, 0xDE00}},
+      {"Java's NUL", "a\xC0\x80\x62", {0x61, 0, 0x62}},
+      {"empty", "", u""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(jbUtf16FromUtf8(c.text), c.units);
+  }
+}
+
 // ---- refusals that must not reach the virtual machine ----------------------
 
 TEST(JbJniRefusals, NullTargetAndMissingEnvironmentMakeNoJNICall) {

@@ -47,16 +47,17 @@ using jixtest::RecordingContext;
 JIX_PRINTER_STATE &printer() { return jix::printer_state(); }
 
 // The PRINTER device on a recording context: no print server is reachable,
-// so init finds no printer, and the context is then given as the printer
-// set-up dialog gives one.
+// so the device has only the context given as the printer set-up dialog
+// gives one, before the device is selected.
 class PrinterFakeTest : public jixtest::StatementTest {
  protected:
   ContextLog log_;
   void SetUp() override {
     setenv("CUPS_SERVER", "/nonexistent/jix-no-server.sock", 1);
     StatementTest::SetUp();
-    run("set_plot, 'printer'");
     JIX_PrinterSetDC(std::make_unique<RecordingContext>(log_), nullptr, nullptr, nullptr);
+    run("set_plot, 'printer'");
+    ASSERT_EQ(run("print, !d.name"), "PRINTER\n");
     // Device units are printer pixels on the 8 x 10 inch page.
     ASSERT_EQ(printer().width_units, 4800);
     log_.clear();
@@ -80,17 +81,26 @@ class PrinterFakeTest : public jixtest::StatementTest {
   static std::string at(int x, int y) { return at_point(px(x, y)); }
 };
 
-TEST_F(PrinterFakeTest, WithoutAServerInitReportsAndEveryOperationNeedsAContext) {
-  // A fresh process state: the context the fixture gave is taken away by
-  // registering the record again.
+// Without a server and without a context given, selecting the device fails
+// with the current device kept, as often as it is asked; an operation that
+// reaches the device's slots without a printer needs one.
+TEST_F(PrinterFakeTest, WithoutAServerSelectingFailsAndEveryOperationNeedsAContext) {
+  // A fresh process state: the context the fixture gave is taken away, and
+  // the record is registered again.
+  run("set_plot, 'z'");
   printer().dc.reset();
   printer().flags = 0;
   JIX_AddDevice(&jix::printer_device(), MSG_LONGJMP);
-  EXPECT_EQ(jixtest::last_message_code(), JIX_M_GR1_PRT_OPENERR);
   EXPECT_FALSE(printer().flags & JIX_PRINTER_F_CONTEXT);
-  for (const char *statement : {"device, /landscape", "help, /device", "plots, [0, 10], [0, 10], /device"}) {
-    run(statement);
-    EXPECT_EQ(jixtest::last_message_code(), JIX_M_GR2_PRT_CREERR) << statement;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(code_of("set_plot, 'printer'"), JIX_M_GR1_PRT_OPENERR);
+    EXPECT_EQ(run("print, !d.name"), "Z\n");
+  }
+  JIX_PRINTERHelp(0, nullptr);
+  EXPECT_EQ(jixtest::last_message_code(), JIX_M_GR2_PRT_CREERR);
+  for (void (*call)() : {+[] { JIX_PRINTERDevice(0, nullptr, nullptr); }, +[] { JIX_PrinterStartPage(); }}) {
+    EXPECT_THROW(call(), jix::MessageUnwind);
+    EXPECT_EQ(jixtest::last_message_code(), JIX_M_GR2_PRT_CREERR);
   }
 }
 

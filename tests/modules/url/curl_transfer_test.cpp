@@ -385,6 +385,33 @@ TEST_F(HttpFixture, CancelAtFirstProgressReport) {
   EXPECT_EQ(c.CurlGetResponseCode(), 42);
 }
 
+// A cancel once part of the body is in the file removes the file, under
+// the name asked for and under the one the answer's type gave it.
+TEST_F(HttpFixture, CancelAfterTheBodyBeganRemovesThePartWrittenFile) {
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "name kept" : "extension applied");
+    CCurl c;
+    Watch(c);
+    c.CurlSetKeepFilename(keep ? 1 : 0);
+    const std::string name = (s_dir / "part.dat").string();
+    c.CurlSetHttpGetFilename(name.c_str());
+    std::string written;
+    answer = [&](const char *, const CurlProgress *p) {
+      if (p && p->dlnow > 0 && written.empty()) {
+        const std::string now = c.CurlGetHttpGetFilename();
+        if (fs::exists(now)) written = now;
+      }
+      return written.empty() ? 1 : 0;
+    };
+    const std::string text = ThrownText([&] { c.CurlPerform(Url("/slow").c_str(), CCurl::kHttpGet); });
+    EXPECT_EQ(text, "Cancel request detected...Operation canceled..");
+    ASSERT_FALSE(written.empty()) << "the body had begun to arrive in the file";
+    EXPECT_FALSE(fs::exists(written)) << written;
+    EXPECT_FALSE(fs::exists(name));
+    EXPECT_EQ(c.CurlGetResponseFilename(), nullptr) << "no response file";
+  }
+}
+
 TEST_F(HttpFixture, ProgressRecordCountsBody) {
   CCurl c;
   Watch(c);

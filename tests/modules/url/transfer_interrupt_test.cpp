@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/pty.hpp"
@@ -20,10 +21,10 @@
 namespace {
 
 // Listens on 127.0.0.1 at a free port; takes each connection, reads what
-// comes and never writes.
+// comes, writes the start of its answer (none by default) and never more.
 class SilentServer {
  public:
-  SilentServer() {
+  explicit SilentServer(std::string start = "") : start_(std::move(start)) {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in at{};
     at.sin_family = AF_INET;
@@ -56,9 +57,13 @@ class SilentServer {
       connections_.push_back(c);
       char buf[4096];
       pollfd q{c, POLLIN, 0};
-      if (poll(&q, 1, 10000) > 0 && read(c, buf, sizeof buf) > 0) ++requests_;
+      if (poll(&q, 1, 10000) > 0 && read(c, buf, sizeof buf) > 0) {
+        if (!start_.empty() && write(c, start_.data(), start_.size()) < 0) continue;
+        ++requests_;
+      }
     }
   }
+  std::string start_;
   int listener_ = -1;
   int port_ = 0;
   std::thread thread_;
@@ -113,6 +118,37 @@ TEST(TransferInterrupt, InterruptKeyCancelsATransferThatNeverEnds) {
     jix.send("exit\n");
     EXPECT_EQ(jix.wait_exit(), 0) << jix.report();
   }
+}
+
+// The key during a download whose body has begun to arrive: the file it
+// had begun to write goes, and the object names no response file.
+TEST(TransferInterrupt, InterruptKeyRemovesThePartWrittenFile) {
+  SilentServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100000\r\n\r\n" +
+                      std::string(5000, 'p'));
+  ASSERT_GT(server.port(), 0);
+  const std::string file = testing::TempDir() + "/jix_part_" + std::to_string(getpid()) + ".txt";
+  std::remove(file.c_str());
+  jixtest::ProgramOnPty jix({JIX_TEST_PROGRAM, "-quiet"});
+  if (!jix.started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
+  ASSERT_TRUE(jix.wait_for("JIX> ")) << jix.report();
+  jix.send("o = obj_new('JIXnetURL') & r = o->get(filename='" + file +
+           "', url='http://127.0.0.1:" + std::to_string(server.port()) + "/part')\n");
+  // Pressed once the body's start is in the file.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (access(file.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(access(file.c_str(), F_OK), 0) << "the file was never begun" << jix.report();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  jix.send("\x03");
+  EXPECT_TRUE(jix.wait_for_joined("JIXNETURL::GET: CCurlException: Cancel request detected...Operation canceled.."))
+      << jix.report();
+  EXPECT_TRUE(jix.wait_for("JIX> ")) << jix.report();
+  jix.send("o->getproperty, response_filename=f & print, '<' + f + '>'\n");
+  EXPECT_TRUE(jix.wait_for("<>")) << jix.report();
+  EXPECT_NE(access(file.c_str(), F_OK), 0) << "the part-written file is still there";
+  jix.send("exit\n");
+  EXPECT_EQ(jix.wait_exit(), 0) << jix.report();
+  std::remove(file.c_str());
 }
 
 }  // namespace

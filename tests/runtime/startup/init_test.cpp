@@ -1,6 +1,7 @@
 // Start-up, statement execution, interrupts and shutdown.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +183,31 @@ TEST(Init, BailOutRequestLeavesAnExitOrResetUnderWay) {
     std::thread([] { JIX_BailOut(1); }).join();
     EXPECT_EQ(jix::interp_state(), c.after) << c.before;
   }
+  jix::set_interp_state(jix::kInterpRunning);
+}
+
+// The functions a module registers hear of every request, on the thread
+// that asks (here another one), once however often they are registered.
+TEST(Init, BailOutRequestTellsTheListenersOnTheAskingThread) {
+  JIX_TEST_IN_OWN_PROCESS();
+  static std::atomic<int> heard{0};
+  static std::thread::id heard_on;
+  const JIX_INTERRUPT_LISTENER listener = [] {
+    ++heard;
+    heard_on = std::this_thread::get_id();
+  };
+  EXPECT_EQ(JIX_InterruptListenerAdd(listener), 1);
+  EXPECT_EQ(JIX_InterruptListenerAdd(listener), 1);
+  EXPECT_EQ(JIX_InterruptListenerAdd(nullptr), 0);
+  EXPECT_EQ(JIX_BailOut(0), 0);
+  EXPECT_EQ(heard, 0) << "a poll asks for nothing";
+  std::thread::id asker;
+  std::thread([&] {
+    asker = std::this_thread::get_id();
+    JIX_BailOut(1);
+  }).join();
+  EXPECT_EQ(heard, 1);
+  EXPECT_EQ(heard_on, asker);
   jix::set_interp_state(jix::kInterpRunning);
 }
 

@@ -81,6 +81,18 @@ class PropSheetEditorWindows : public jixtest::WidgetWindowTest {
     e->place(&cell);
     return e;
   }
+  // The colour row's editor, current and placed; with a picker of the
+  // program's own that chooses picked (an RGB triple) when given.
+  ps::PropertyEditor *current_colour_editor(const char *picked = nullptr) {
+    if (picked)
+      jixtest::compile_text(std::string("function propsheet_colorpicker, x, y, base\n  return, ") + picked +
+                            "\nend\n");
+    ps::PropertyEditor *e = editor("COL", CELL_COLOR);
+    if (!e) return nullptr;
+    SetCellState(sheet(), row("COL"), CELL_CURRENT);
+    e->place(nullptr);
+    return e;
+  }
   static void pump() {
     while (ws::pump_messages()) {
     }
@@ -423,14 +435,8 @@ TEST_F(PropSheetEditorWindows, TheFillPopupOpensBelowRightAlignedEvenAtTheScreen
 }
 
 TEST_F(PropSheetEditorWindows, TheColourPickersResultIsStoredWithOneChange) {
-  jixtest::compile_text(
-      "function propsheet_colorpicker, x, y, base\n"
-      "  return, [10, 20, 30]\n"
-      "end\n");
-  ps::PropertyEditor *e = editor("COL", CELL_COLOR);
+  ps::PropertyEditor *e = current_colour_editor("[10, 20, 30]");
   ASSERT_NE(e, nullptr);
-  SetCellState(sheet(), row("COL"), CELL_CURRENT);
-  e->place(nullptr);
   const ws::WindowId button = e->control(ps::kCtlDropButton);
   hl::post(button, mouse(ws::MsgKind::kButtonDown));
   hl::post(button, mouse(ws::MsgKind::kButtonUp));
@@ -440,13 +446,35 @@ TEST_F(PropSheetEditorWindows, TheColourPickersResultIsStoredWithOneChange) {
   EXPECT_EQ(changes(), 1);
 }
 
+// A drop button held when its sheet is shut out (a modal base opened by
+// the press) lets the pointer go, since its release will not reach it;
+// enabled again, a click edits as before.
+TEST_F(PropSheetEditorWindows, AButtonHeldWhenTheSheetIsShutOutLetsThePointerGo) {
+  ps::PropertyEditor *e = current_colour_editor("[40, 50, 60]");
+  ASSERT_NE(e, nullptr);
+  const ws::WindowId button = e->control(ps::kCtlDropButton);
+  hl::post(button, mouse(ws::MsgKind::kButtonDown));
+  pump();
+  hl::WindowFacts f;
+  ASSERT_TRUE(hl::window_facts(button, &f));
+  ASSERT_TRUE(f.captured);
+  ws::set_window_enabled(grid_, false);
+  ASSERT_TRUE(hl::window_facts(button, &f));
+  EXPECT_FALSE(f.captured);
+  ws::set_window_enabled(grid_, true);
+  hl::post(button, mouse(ws::MsgKind::kButtonDown));
+  hl::post(button, mouse(ws::MsgKind::kButtonUp));
+  pump();
+  EXPECT_EQ(PropertyInfoGetColor(row("COL")), 40u + 256u * 50u + 65536u * 60u);
+  ASSERT_TRUE(hl::window_facts(button, &f));
+  EXPECT_FALSE(f.captured);
+}
+
 // Each test runs in a process of its own: here no picker is defined.
 TEST_F(PropSheetEditorWindows, AnUndefinedPickersErrorWaitsAtTheCatchPointAndIsRaisedOnceInCoreCode) {
-  ps::PropertyEditor *e = editor("COL", CELL_COLOR);
-  ASSERT_NE(e, nullptr);
   const std::uint32_t before = PropertyInfoGetColor(row("COL"));
-  SetCellState(sheet(), row("COL"), CELL_CURRENT);
-  e->place(nullptr);
+  ps::PropertyEditor *e = current_colour_editor();
+  ASSERT_NE(e, nullptr);
   const ws::WindowId b2 = e->control(ps::kCtlDropButton);
   hl::post(b2, mouse(ws::MsgKind::kButtonDown));
   hl::post(b2, mouse(ws::MsgKind::kButtonUp));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QColor>
 #include <QPushButton>
@@ -22,6 +23,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -32,6 +35,7 @@
 
 #include "dgdevices/window/gr_win.hpp"
 #include "export/jix_sysrtn.h"
+#include "export/jix_services.h"
 #include "export/jix_variable.h"
 #include "support/process_usage.hpp"
 #include "support/stderr_capture.hpp"
@@ -259,6 +263,109 @@ TEST_F(XvfbScreen, AnAnimationWithoutPausesShowsWholeFramesOnly) {
       std::sort(age.begin(), age.end());
       EXPECT_LT(age[age.size() / 2], 0.3) << "the median grab shows a frame that old (s)";
     }
+  }
+}
+
+// A frame drawn by several routines in a loop with no work between frames
+// (ERASE, PLOT /NODATA and two OPLOTs; ERASE, XYOUTS and PLOTS): the window
+// shows, whenever it is grabbed, the picture as it stood after one of the
+// frame's routines, each routine's lines and text whole with it, never
+// lines behind the ERASE and the text drawn after them. The window is shown
+// at the first statement after each pass falls due: after whichever
+// routine was running then, so the stages a grab meets follow the time the
+// routines take (the counts are told), and a frame is seen whole only as
+// often as its last routine runs when a pass falls due.
+TEST_F(XvfbScreen, AFrameOfSeveralRoutinesShowsAsItStandsAfterARoutine) {
+  JIX_TEST_IN_OWN_PROCESS();
+  ASSERT_NE(JIX_SysRtnAdd(g_clock, 1, 1), 0);
+  jixtest::compile_text_once(R"(
+pro jix_stages, kind, upto
+  x = findgen(400) / 20
+  for s = 0, upto do begin
+    case kind * 10 + s of
+      0: erase
+      1: plot, x, sin(x), /nodata, yrange=[-1, 1]
+      2: oplot, x, sin(x), color='0000FF'x
+      3: oplot, x, cos(x), color='00FF00'x
+      10: erase
+      11: xyouts, 0.5, 0.5, 'Stages', /normal, charsize=4, alignment=0.5
+      12: plots, [0.1, 0.9], [0.2, 0.8], /normal, color='FFFF00'x
+    endcase
+  endfor
+end
+pro jix_stage_loop, kind, seconds, times
+  x = findgen(400) / 20
+  start = jix_test_clock()
+  times = dblarr(5)
+  n = 0L
+  while jix_test_clock() - start lt seconds do begin
+    t0 = jix_test_clock()
+    if kind eq 0 then begin
+      erase
+      t1 = jix_test_clock()
+      plot, x, sin(x), /nodata, yrange=[-1, 1]
+      t2 = jix_test_clock()
+      oplot, x, sin(x), color='0000FF'x
+      t3 = jix_test_clock()
+      oplot, x, cos(x), color='00FF00'x
+    endif else begin
+      erase
+      t1 = jix_test_clock()
+      xyouts, 0.5, 0.5, 'Stages', /normal, charsize=4, alignment=0.5
+      t2 = jix_test_clock()
+      plots, [0.1, 0.9], [0.2, 0.8], /normal, color='FFFF00'x
+      t3 = t2
+    endelse
+    t4 = jix_test_clock()
+    times = times + [t1 - t0, t2 - t1, t3 - t2, t4 - t3, 0]
+    n = n + 1
+  endwhile
+  times[4] = n
+end
+)");
+  ASSERT_EQ(code_of("window, 0, xsize=400, ysize=300, title='JIXStages' & device, decomposed=1"), 0);
+  const unsigned long id = window_named("JIXStages");
+  ASSERT_NE(id, 0u);
+  settle(200);
+  const struct {
+    int kind, stages;
+    const char *name;
+  } kinds[] = {{0, 4, "ERASE, PLOT /NODATA, OPLOT, OPLOT"}, {1, 3, "ERASE, XYOUTS, PLOTS"}};
+  for (const auto &k : kinds) {
+    SCOPED_TRACE(k.name);
+    // The device's own picture after each routine of the frame.
+    std::vector<uint64_t> stage;
+    for (int s = 0; s < k.stages; ++s) {
+      run(("jix_stages, " + std::to_string(k.kind) + ", " + std::to_string(s)).c_str());
+      stage.push_back(fingerprint(device_picture()));
+    }
+    for (int s = 1; s < k.stages; ++s) ASSERT_NE(stage[s], stage[s - 1]) << "routine " << s << " draws nothing";
+    Grabber grabber(display_, id, 400, 300);
+    grabber.start(static_cast<unsigned>(k.kind) + 31u);
+    const double began = wall_seconds();
+    run(("jix_stage_loop, " + std::to_string(k.kind) + ", 3.0, times").c_str());
+    const double ended = wall_seconds();
+    grabber.stop();
+    std::vector<int> seen(static_cast<size_t>(k.stages), 0);
+    int taken = 0, other = 0;
+    for (const Grab &g : grabber.grabs()) {
+      // The screen may show the picture before the loop for a pass or two.
+      if (g.start < began + 0.3 || g.end > ended) continue;
+      ++taken;
+      const uint64_t f = fingerprint(g.pixels);
+      const auto at = std::find(stage.begin(), stage.end(), f);
+      if (at == stage.end())
+        ++other;
+      else
+        ++seen[static_cast<size_t>(at - stage.begin())];
+    }
+    ASSERT_GE(taken, 10);
+    EXPECT_EQ(other, 0) << other << " of " << taken << " grabs show no routine's whole picture";
+    std::string told = k.name + std::string(": grabs after each routine");
+    for (int n : seen) told += " " + std::to_string(n);
+    told += "; mean ms per routine: " + run("print, 1000 * times[0:3] / times[4], format='(4F8.3)'");
+    RecordProperty("stages_" + std::to_string(k.kind), told);
+    std::printf("%s", told.c_str());
   }
 }
 
@@ -633,6 +740,49 @@ TEST_F(XvfbScreen, AnEditableComboboxReportsTypedTextAndNothingForAListClosedUnc
   EXPECT_EQ(chosen.find("WIDGET_COMBOBOX -1"), std::string::npos) << chosen;
 }
 
+// What is typed into an editable combobox under a window manager is what
+// it reports, never an item it begins: with Return, and with Tab, which
+// takes the focus on; typed text that is an item is reported with the
+// item's index.
+TEST_F(XvfbScreen, AnEditableComboboxReportsWhatIsTypedNotAnItemItBegins) {
+  JIX_TEST_IN_OWN_PROCESS();
+  if (!with_window_manager()) JIX_SKIP_FOR_MACHINE() << skip_reason_;
+  jixtest::compile_text_once(kComboHelpers);
+  run("tlb = widget_base(title='JIXComboTyped', /column, xoffset=100, yoffset=100) & "
+      "cb = widget_combobox(tlb, value=['red', 'green', 'blue'], /editable, scr_xsize=200) & "
+      "next = widget_button(tlb, value='Next') & widget_control, tlb, /realize");
+  ASSERT_NE(framed_window("JIXComboTyped"), 0u) << not_framed("JIXComboTyped");
+  QComboBox *box = nullptr;
+  for (QWidget *w : QApplication::allWidgets())
+    if (auto *c = qobject_cast<QComboBox *>(w); c && c->isVisible()) box = c;
+  ASSERT_NE(box, nullptr);
+  const QPoint field = box->mapToGlobal(QPoint(20, box->height() / 2));
+  const std::string at = std::to_string(field.x()) + " " + std::to_string(field.y());
+  const struct {
+    const char *typed, *key, *events, *text;
+  } cases[] = {
+      {"b", "Return", "WIDGET_COMBOBOX -1 b|\n", "b\n"},
+      {"gr", "Tab", "WIDGET_COMBOBOX -1 gr|\n", "gr\n"},
+      {"bl", "Return", "WIDGET_COMBOBOX -1 bl|\n", "bl\n"},
+      {"green", "Return", "WIDGET_COMBOBOX 1 green|\n", "green\n"},
+      {"Green", "Tab", "WIDGET_COMBOBOX -1 Green|\n", "Green\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + c.key);
+    // All of the field's text selected, then typed over.
+    capture_command(x_command("xdotool mousemove " + at + " click --repeat 3 1"));
+    settle(200);
+    run("r = jix_events(tlb)");
+    capture_command(x_command(std::string("xdotool type --delay 50 ") + c.typed));
+    settle(200);
+    capture_command(x_command(std::string("xdotool key ") + c.key));
+    settle(300);
+    EXPECT_EQ(run("print, jix_events(tlb)"), c.events);
+    EXPECT_EQ(run("print, widget_info(cb, /combobox_gettext)"), c.text);
+  }
+  run("widget_control, tlb, /destroy");
+}
+
 // ---- A property sheet's colour chooser ---------------------------------------------
 
 // The colour cell of a property sheet edited with the distribution's
@@ -726,6 +876,135 @@ end
   const std::string said = errors.text();
   EXPECT_EQ(said.find("QSocketNotifier"), std::string::npos) << said;
   EXPECT_EQ(said.find("Multiple socket notifiers"), std::string::npos) << said;
+}
+
+// The chooser beside an application of the program's own (a /MULTIPLE tree,
+// an editable combobox and a scrolling draw widget) that was clicked
+// before, over the sheet of a polyline's registered properties: the
+// chooser, opened with a click on the cell's drop button, takes the
+// clicks on its sliders and its OK, whatever the sheet's button held when
+// the modal base shut the sheet out, and the sheet takes input after it.
+TEST_F(XvfbScreen, AColourChooserBesideAnApplicationTakesItsClicks) {
+  JIX_TEST_IN_OWN_PROCESS();
+  if (!with_window_manager()) JIX_SKIP_FOR_MACHINE() << skip_reason_;
+  jixtest::compile_text_once(R"(
+pro pca_app_event, ev
+end
+)");
+  jixtest::compile_text_once(jixtest::kPropSheetChangeDrain);
+  ASSERT_TRUE(jixtest::compile_shipped_colour_chooser());
+  {
+    const std::filesystem::path xmanager = std::filesystem::path(JIX_TEST_PROGRAM).parent_path().parent_path() /
+                                           "lib" / "xmanager.pro";
+    std::ifstream in(xmanager);
+    ASSERT_TRUE(in.good()) << xmanager;
+    jixtest::compile_text(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  ASSERT_EQ(code_of("app = widget_base(title='JIXChooserApp', /column, xoffset=40, yoffset=60) & "
+                    "tree = widget_tree(app, /multiple, ysize=120) & "
+                    "root = widget_tree(tree, value='root', /folder, /expanded) & "
+                    "n = widget_tree(root, value='node ' + strtrim(indgen(6), 2)) & "
+                    "cb = widget_combobox(app, value=['red', 'green', 'blue'], /editable) & "
+                    "d = widget_draw(app, xsize=400, ysize=400, x_scroll_size=200, y_scroll_size=200) & "
+                    "widget_control, app, /realize & xmanager, 'pca_app', app, /no_block"),
+            0);
+  ASSERT_EQ(code_of("line = obj_new('JIXgrPolyline', [0, 1], [0, 1], /register_properties) & "
+                    "b = widget_base(title='JIXChooserSheet', xoffset=420, yoffset=60) & "
+                    "s = widget_propertysheet(b, value=line, scr_xsize=300, scr_ysize=330) & "
+                    "widget_control, b, /realize"),
+            0);
+  ASSERT_NE(framed_window("JIXChooserApp"), 0u) << not_framed("JIXChooserApp");
+  ASSERT_NE(framed_window("JIXChooserSheet"), 0u) << not_framed("JIXChooserSheet");
+  QWidget *tree = nullptr;
+  for (QWidget *w : QApplication::allWidgets())
+    if (auto *t = qobject_cast<QTreeWidget *>(w); t && t->isVisible()) tree = t;
+  ASSERT_NE(tree, nullptr);
+  const QPoint node = tree->mapToGlobal(QPoint(80, 30));
+  WIDGET_REC *sheet = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, s")));
+  ASSERT_NE(sheet, nullptr);
+  // The polyline's Color row.
+  PROPERTY_INFO *colour = nullptr;
+  for (int row = 0; row < 16 && !colour; ++row)
+    if (PROPERTY_INFO *p = PropSheetCacheGetProperty(sheet->area.propsheet.components, 0, row, 1);
+        p && p->prop_type == PROPTYPE_COLOR)
+      colour = p;
+  ASSERT_NE(colour, nullptr);
+  QWidget *editor = ws::qt_widget(static_cast<ws::WindowId>(colour->editor));
+  ASSERT_NE(editor, nullptr);
+  const QPoint cell = editor->mapToGlobal(QPoint(editor->width() / 2, editor->height() / 2));
+  const QPoint button = editor->mapToGlobal(QPoint(editor->width() - 5, editor->height() / 2));
+  const auto click = [this](const QPoint &p) {
+    capture_command(
+        x_command("xdotool mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) + " click 1"));
+  };
+  const auto chooser = [] {
+    for (QWidget *t : QApplication::topLevelWidgets())
+      if (t->isVisible() && t->windowTitle() == "Colour") return t;
+    return static_cast<QWidget *>(nullptr);
+  };
+  // Once the chooser shows: its first slider's right arrow three times,
+  // then OK. A chooser that takes none of them is stopped after a while.
+  bool clicked_ok = false;
+  std::function<void()> answer;
+  answer = [&] {
+    QWidget *picker = chooser();
+    if (!picker) {
+      QTimer::singleShot(50, answer);
+      return;
+    }
+    QAbstractSlider *red = nullptr;
+    for (QAbstractSlider *b : picker->findChildren<QAbstractSlider *>())
+      if (!red || b->mapToGlobal(QPoint(0, 0)).y() < red->mapToGlobal(QPoint(0, 0)).y()) red = b;
+    QPushButton *ok = nullptr;
+    for (QPushButton *b : picker->findChildren<QPushButton *>())
+      if (b->text() == "OK") ok = b;
+    if (!red || !ok) return;
+    const QPoint arrow = red->mapToGlobal(QPoint(red->width() - 4, red->height() / 2));
+    const QPoint at_ok = ok->mapToGlobal(QPoint(ok->width() / 2, ok->height() / 2));
+    QTimer::singleShot(200, [this] { capture_command(x_command("xdotool mouseup 1")); });
+    for (int i = 0; i < 3; ++i) QTimer::singleShot(400 + 300 * i, [&, arrow] { click(arrow); });
+    QTimer::singleShot(1600, [&, at_ok] {
+      click(at_ok);
+      clicked_ok = true;
+    });
+  };
+  // The press on the drop button begins the editing; its release comes
+  // once the chooser has shut the sheet out (as when the session is slow to
+  // take it), to the button that holds the pointer.
+  QTimer::singleShot(300, [&] { click(node); });
+  QTimer::singleShot(900, [&] { click(cell); });
+  QTimer::singleShot(1700, [&] {
+    capture_command(x_command("xdotool mousemove " + std::to_string(button.x()) + " " + std::to_string(button.y()) +
+                              " mousedown 1"));
+    QTimer::singleShot(100, answer);
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { JIX_BailOut(1); });
+  watchdog.start(30000);
+  // The session waits for its next statement as the command line does (a
+  // pipe that stays empty), serving the application's events as they come.
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  std::string got;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (got.empty() && watchdog.isActive() && std::chrono::steady_clock::now() < until) {
+    if (JIX_WinIdleWait(&input[0], 1, 200) == -3) run("widget_process_events");
+    got += run("psf_changes, b");
+  }
+  close(input[0]);
+  close(input[1]);
+  const bool in_time = watchdog.isActive();
+  watchdog.stop();
+  EXPECT_TRUE(in_time) << "the chooser took none of its clicks";
+  EXPECT_TRUE(clicked_ok);
+  EXPECT_EQ(got, "change COLOR\n");
+  EXPECT_EQ(run("line->getproperty, color=v & print, v"), " 131 128 128\n");
+  EXPECT_EQ(chooser(), nullptr);
+  // The sheet takes input again; nothing holds the pointer.
+  EXPECT_TRUE(ws::window_enabled(sheet->top->top_window));
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  run("widget_control, /reset");
 }
 
 }  // namespace

@@ -609,6 +609,16 @@ JIX_GR_CACHE_ENTRY *JIX_igAxisBuild(JIX_HEAPVAR *axis, JIX_HEAPVAR *dest, JIX_HE
         }
       if (place) JIX_igTextSetLocation(t, p, 3, index);
     }
+    // The labels are laid out again where they now stand, so that their
+    // extents (what the destinations measure before a draw) are those of
+    // this placement, not of the last one.
+    if (place)
+      for (size_t k = 0; k < lv.texts.size() && (lv.per_tick || k == 0); ++k) {
+        double dims[2];
+        if (JIX_HEAPVAR *t = live(lv.texts[k]); live_text(t))
+          JIX_igTextLayout(t, dest, view, dims, -1, nullptr, action, es);
+        if (!refresh()) return nullptr;
+      }
     // The labels' padding under TICKLAYOUT 2.
     if (g.layout == 2 && rebuild && !lv.texts.empty()) {
       const double pad = g.direction == 0 ? 0.3 * h * S : 0.3 * w * S;

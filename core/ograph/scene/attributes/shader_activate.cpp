@@ -38,6 +38,30 @@ Device device_of(JIX_VPTR destination) {
   return d;
 }
 
+// A window's rendering context made current for the device's program calls
+// when no draw holds it (a program's own ACTIVATE or DEACTIVATE): the
+// programs belong to the context they are made in, and made in none they
+// are none.
+class CurrentContext {
+ public:
+  explicit CurrentContext(const Device &d) : d_(d) {
+    if (!(d.table->flags & JIX_DS_TABLE_F_WIN) || d.ctx->acquire_count > 0) return;
+    JIX_ERRSTATE es{};
+    acquired_ = d.table->AcquireContext(d.ctx, MSG_SUPPRESS, &es) == 1;
+  }
+  ~CurrentContext() {
+    if (!acquired_) return;
+    JIX_ERRSTATE es{};
+    d_.table->ReleaseContext(d_.ctx, MSG_SUPPRESS, &es);
+  }
+  CurrentContext(const CurrentContext &) = delete;
+  CurrentContext &operator=(const CurrentContext &) = delete;
+
+ private:
+  const Device &d_;
+  bool acquired_ = false;
+};
+
 // ---- The graphics cache -------------------------------------------------------
 
 // The shader's compiled program in the destination's cache, or null.
@@ -232,6 +256,7 @@ JIX_VPTR gr_shader_activate(int argc, JIX_VPTR argv[], char *) {
   const JIX_LONG position = argc >= 4 ? JIX_LongScalar(argv[2]) : 0;
   const JIX_LONG count = argc >= 4 ? JIX_LongScalar(argv[3]) : 0;
   if (!d.ctx || !d.table) return JIX_GettmpLong(0);
+  CurrentContext current(d);
   void *record = nullptr;
   GrShaderView *s = gr_shader_of(self_id);
   if (s->flags & JIX_GR_SHADER_F_PROGRAMS_CHANGED) {
@@ -257,7 +282,10 @@ void gr_shader_deactivate(int, JIX_VPTR argv[], char *) {
   JIX_HEAPVAR *self = gr_shader_self(argv[0]);
   const Device d = device_of(argv[1]);
   if (!d.ctx || !d.table) return;
-  if (void *record = cached_program(d, self->hvid)) d.table->DeactivateShader(d.ctx, record);
+  if (void *record = cached_program(d, self->hvid)) {
+    CurrentContext current(d);
+    d.table->DeactivateShader(d.ctx, record);
+  }
 }
 
 }  // namespace jix

@@ -78,6 +78,25 @@ public class Lang {
         throw new IllegalArgumentException("boom");
     }
 
+    /** The code points of a text, each as a decimal number, separated by blanks. */
+    public static String codes(String s) {
+        StringBuilder out = new StringBuilder();
+        s.codePoints().forEach(c -> out.append(out.length() == 0 ? "" : " ").append(c));
+        return out.toString() + " (" + s.length() + " units)";
+    }
+
+    /** The code points of each text, the texts separated by " | ". */
+    public static String codes(String[] s) {
+        StringBuilder out = new StringBuilder();
+        for (String t : s) out.append(out.length() == 0 ? "" : " | ").append(codes(t));
+        return out.toString();
+    }
+
+    /** The code points of the field text. */
+    public String textCodes() {
+        return codes(text);
+    }
+
     public static int twice(int x) {
         return 2 * x;
     }
