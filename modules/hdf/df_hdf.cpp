@@ -413,12 +413,12 @@ JIX_VPTR hdf_jix2hdftype(int, JIX_VPTR argv[], char *) {
 // ---- Files, tags and versions ---------------------------------------------
 
 JIX_VPTR hdf_open(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     int all, create, rdwr, read, write, num_dd_given;
     JIX_LONG num_dd;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable()
                              .flag("ALL", offsetof(K, all))
                              .flag("CREATE", offsetof(K, create))
@@ -427,7 +427,7 @@ JIX_VPTR hdf_open(int argc, JIX_VPTR argv[], char *argk) {
                              .flag("READ", offsetof(K, read))
                              .flag("WRITE", offsetof(K, write));
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   intn access = DFACC_READ;
   int check = 2;
   int16 n_dd = 0;
@@ -443,7 +443,6 @@ JIX_VPTR hdf_open(int argc, JIX_VPTR argv[], char *argk) {
   }
   if (kw.num_dd_given) n_dd = static_cast<int16>(kw.num_dd);
   std::string name = hdf_get_filename(plain[0], check);
-  free_keywords(kw);
   if (name == " ") return JIX_GettmpLong(-1);
   int32 file = Hopen(name.c_str(), access, n_dd);
   Vstart(file);
@@ -464,21 +463,20 @@ JIX_VPTR hdf_ishdf(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR hdf_number(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR tag;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable().input("TAG", offsetof(K, tag));
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 file = hdf_check_file_id(plain[0]);
   int32 tag = 0;
   if (kw.tag) {
     if (!(kw.tag->type == JIX_TYP_STRING && !var_is_array(kw.tag) && string_text(kw.tag) == "*"))
       tag = JIX_LongScalar(kw.tag);
   }
-  free_keywords(kw);
   return JIX_GettmpLong(Hnumber(file, static_cast<uint16>(tag)));
 }
 
@@ -504,18 +502,18 @@ void hdf_deldd(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_lib_info(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR major, minor, release, version;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable()
                              .output("MAJOR", offsetof(K, major))
                              .output("MINOR", offsetof(K, minor))
                              .output("RELEASE", offsetof(K, release))
                              .output("VERSION", offsetof(K, version));
   JIX_VPTR plain[1];
-  int n = process_keywords(argc, argv, argk, table, plain, kw);
+  int n = kw.process(argc, argv, argk, table.items(), 1, plain);
   uint32 major = 0, minor = 0, release = 0;
   char version[81] = {};  // the library writes at most 80 characters
   if (n == 1) {
@@ -530,7 +528,6 @@ void hdf_lib_info(int argc, JIX_VPTR argv[], char *argk) {
   if (kw.minor) store_long(kw.minor, static_cast<JIX_LONG>(minor));
   if (kw.release) store_long(kw.release, static_cast<JIX_LONG>(release));
   if (kw.version) hdf_store_string(version, kw.version);
-  free_keywords(kw);
 }
 
 // ---- Registration ----------------------------------------------------------

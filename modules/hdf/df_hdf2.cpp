@@ -25,15 +25,15 @@ void end_identifier(JIX_VPTR arg, intn (*end)(int32), int code) {
 // ---- Files and data sets ---------------------------------------------------
 
 JIX_VPTR hdf_sd_start(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     int create, rdwr, read;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table =
       KwTable().flag("CREATE", offsetof(K, create)).flag("RDWR", offsetof(K, rdwr)).flag("READ", offsetof(K, read));
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 mode = DFACC_READ;
   bool check = false;
   if (kw.read) {
@@ -48,7 +48,6 @@ JIX_VPTR hdf_sd_start(int argc, JIX_VPTR argv[], char *argk) {
     mode = DFACC_CREATE;
     check = false;
   }
-  free_keywords(kw);
   std::string name = hdf_get_filename(plain[0], 0);
   if (check) {
     JIX_ERRSTATE err{};
@@ -86,13 +85,13 @@ JIX_VPTR hdf_sd_select(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR hdf_sd_create(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     TypeFlags types;
     int hdf_type_given;
     JIX_LONG hdf_type;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = [] {
     KwTable t;
     add_type_keywords(t, kSdTypeKeywords, kSdTypeKeywordCount, offsetof(K, types));
@@ -100,7 +99,7 @@ JIX_VPTR hdf_sd_create(int argc, JIX_VPTR argv[], char *argk) {
     return t;
   }();
   JIX_VPTR plain[3];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   JIX_VarEnsureSimple(plain[0]);
   if (var_is_array(plain[1])) raise_notscalar(plain[1]);
   if (plain[1]->type != JIX_TYP_STRING) raise_reqstr(plain[1]);
@@ -109,7 +108,6 @@ JIX_VPTR hdf_sd_create(int argc, JIX_VPTR argv[], char *argk) {
   int32 type = kw.hdf_type_given && kw.hdf_type
                    ? kw.hdf_type
                    : hdf_type_from_keywords(kw.types, kSdTypeKeywords, kSdTypeKeywordCount, DFNT_FLOAT32);
-  free_keywords(kw);
   JIX_VPTR dims = JIX_VarTypeConvert(plain[2], JIX_TYP_LONG);
   JIX_MEMINT rank = dims->value.arr->n_elts;
   // The dimension list holds at most 8 entries: refuse more before any HDF call.
@@ -151,14 +149,14 @@ JIX_VPTR hdf_sd_iscoordvar(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_sd_setcompress(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR effort;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable().input("EFFORT", offsetof(K, effort));
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 id = JIX_LongScalar(plain[0]);
   comp_info info;
   std::memset(&info, 0, sizeof(info));
@@ -183,23 +181,21 @@ void hdf_sd_setcompress(int argc, JIX_VPTR argv[], char *argk) {
     }
     default: break;
   }
-  free_keywords(kw);
   if (SDsetcompress(id, type, &info) < 0) hdf_raise(JIX_M_HDF_SD_COMP_FAIL, MSG_IO_LONGJMP);
 }
 
 void hdf_sd_setextfile(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     int offset_given;
     JIX_LONG offset;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable().value("OFFSET", offsetof(K, offset_given), offsetof(K, offset));
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   std::string name = hdf_get_filename(plain[1], 0);
   int32 offset = kw.offset_given ? kw.offset : 0;
-  free_keywords(kw);
   if (SDsetexternalfile(JIX_LongScalar(plain[0]), name.c_str(), offset) < 0)
     hdf_raise(JIX_M_HDF_SD_SETEXT, MSG_IO_LONGJMP, JIX_VarName(plain[1]));
 }
@@ -280,9 +276,9 @@ int checked_rank(const SdInfo &info) {
 }  // namespace
 
 void hdf_sd_getdata(int argc, JIX_VPTR argv[], char *argk) {
-  SlabKeywords kw{};
+  jixmod::Keywords<SlabKeywords> kw;
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, slab_table(false), plain, kw);
+  kw.process(argc, argv, argk, slab_table(false).items(), 1, plain);
   int32 id = JIX_LongScalar(plain[0]);
   JIX_VPTR out = plain[1];
   require_named(out);
@@ -315,7 +311,6 @@ void hdf_sd_getdata(int argc, JIX_VPTR argv[], char *argk) {
     store_long(out, -1);
     data = hdf_make_temp_array(type, rank, jdims, JIX_ARR_FILL_NONE, &result);
   }
-  free_keywords(kw);
   if (SDreaddata(id, start, contiguous(stride, rank) ? nullptr : stride, count, data) < 0)
     hdf_raise(JIX_M_HDF_SD_READDATA, MSG_IO_LONGJMP);
   if (type == JIX_TYP_STRING) {
@@ -328,9 +323,9 @@ void hdf_sd_getdata(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void hdf_sd_adddata(int argc, JIX_VPTR argv[], char *argk) {
-  SlabKeywords kw{};
+  jixmod::Keywords<SlabKeywords> kw;
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, slab_table(true), plain, kw);
+  kw.process(argc, argv, argk, slab_table(true).items(), 1, plain);
   int32 id = JIX_LongScalar(plain[0]);
   JIX_VPTR value = plain[1];
   SdInfo info = sd_info(id);
@@ -369,7 +364,6 @@ void hdf_sd_adddata(int argc, JIX_VPTR argv[], char *argk) {
     // one included: the library reads count elements from it.
     if (ddim[i] < count[i]) hdf_raise(JIX_M_HDF_SD_TOOMUCH, MSG_LONGJMP, count[i]);
   }
-  free_keywords(kw);
   int status = SDwritedata(id, start, contiguous(stride, rank) ? nullptr : stride, count, hdf_data_address(data));
   if (data != value && (data->flags & JIX_VAR_TEMP)) JIX_Deltmp(data);
   if (status < 0) {

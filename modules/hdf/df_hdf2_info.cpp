@@ -129,12 +129,12 @@ template <class T> void order_range(void *data) {
 }  // namespace
 
 void hdf_sd_getinfo(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR caldata, coordsys, dims, fill, format, hdf_type, label, name, natts, ndims, range, type, unit,
         noreverse;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable()
                              .output("CALDATA", offsetof(K, caldata))
                              .output("COORDSYS", offsetof(K, coordsys))
@@ -151,7 +151,7 @@ void hdf_sd_getinfo(int argc, JIX_VPTR argv[], char *argk) {
                              .output("TYPE", offsetof(K, type))
                              .output("UNIT", offsetof(K, unit));
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 id = JIX_LongScalar(plain[0]);
   SdInfo info = sd_info(id);
   const int type = hdf_type_to_jix(info.type);
@@ -209,15 +209,14 @@ void hdf_sd_getinfo(int argc, JIX_VPTR argv[], char *argk) {
     JIX_VPTR v = calibration_value(values, num_type, filled);
     store_value(kw.caldata, v);
   }
-  free_keywords(kw);
 }
 
 void hdf_sd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR caldata, coordsys, fill, format, label, range, unit;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable()
                              .input("CALDATA", offsetof(K, caldata))
                              .input("COORDSYS", offsetof(K, coordsys))
@@ -227,7 +226,7 @@ void hdf_sd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
                              .input("RANGE", offsetof(K, range))
                              .input("UNIT", offsetof(K, unit));
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 id = JIX_LongScalar(plain[0]);
   SdInfo info = sd_info(id);
   const int type = value_type(info.type);
@@ -276,7 +275,6 @@ void hdf_sd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
     calibration_values(kw.caldata, JIX_M_HDF_SD_SETCAL_BADSTR, v, &num_type);
     if (SDsetcal(id, v[0], v[1], v[2], v[3], num_type) < 0) hdf_raise(JIX_M_HDF_SD_SETCAL, MSG_IO_LONGJMP);
   }
-  free_keywords(kw);
 }
 
 // ---- Attributes ----------------------------------------------------------------
@@ -289,9 +287,9 @@ JIX_VPTR hdf_sd_attrfind(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_sd_attrinfo(int argc, JIX_VPTR argv[], char *argk) {
-  AttrInfoKeywords kw{};
+  jixmod::Keywords<AttrInfoKeywords> kw;
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, attr_info_table(), plain, kw);
+  kw.process(argc, argv, argk, attr_info_table().items(), 1, plain);
   int32 id = JIX_LongScalar(plain[0]);
   int32 index = JIX_LongScalar(plain[1]);
   char name[H4_MAX_NC_NAME + 1] = {};
@@ -305,28 +303,26 @@ void hdf_sd_attrinfo(int argc, JIX_VPTR argv[], char *argk) {
         [] { hdf_raise(JIX_M_HDF_SD_READATTR, MSG_IO_LONGJMP); });
     store_value(kw.data, v);
   }
-  free_keywords(kw);
 }
 
 void hdf_sd_attrset(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     TypeFlags types;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = [] {
     KwTable t;
     add_type_keywords(t, kSdTypeKeywords, kSdTypeKeywordCount, offsetof(K, types));
     return t;
   }();
   JIX_VPTR plain[4];
-  int n = process_keywords(argc, argv, argk, table, plain, kw);
+  int n = kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 id = JIX_LongScalar(plain[0]);
   std::string name = hdf_get_string(plain[1], "Attribute Name must be a STRING");
   JIX_VPTR values = plain[2];
   int32 hdf_type =
       hdf_type_from_keywords(kw.types, kSdTypeKeywords, kSdTypeKeywordCount, jix_type_to_hdf(values->type));
-  free_keywords(kw);
   const int type = hdf_type_to_jix(hdf_type);
   if ((values->type == JIX_TYP_STRING || type == JIX_TYP_STRING) && var_is_array(values))
     hdf_raise(JIX_M_HDF_SD_ATTR_NOTSTRINGS, MSG_LONGJMP);
@@ -368,11 +364,11 @@ JIX_VPTR hdf_sd_dimgetid(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_sd_dimget(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR compatibility, count, format, label, name, nattr, scale, type, unit;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable()
                              .output("COMPATIBILITY", offsetof(K, compatibility))
                              .output("COUNT", offsetof(K, count))
@@ -384,7 +380,7 @@ void hdf_sd_dimget(int argc, JIX_VPTR argv[], char *argk) {
                              .output("TYPE", offsetof(K, type))
                              .output("UNIT", offsetof(K, unit));
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 dim = JIX_LongScalar(plain[0]);
   char name[H4_MAX_NC_NAME + 1] = {};
   int32 size = 0, nt = 0, nattr = 0;
@@ -430,17 +426,16 @@ void hdf_sd_dimget(int argc, JIX_VPTR argv[], char *argk) {
       }
     }
   }
-  free_keywords(kw);
 }
 
 void hdf_sd_dimset(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     int bw_incomp_given;
     JIX_LONG bw_incomp;
     JIX_VPTR format, label, name, scale, unit;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable()
                              .value("BW_INCOMP", offsetof(K, bw_incomp_given), offsetof(K, bw_incomp))
                              .input("FORMAT", offsetof(K, format))
@@ -449,7 +444,7 @@ void hdf_sd_dimset(int argc, JIX_VPTR argv[], char *argk) {
                              .input("SCALE", offsetof(K, scale))
                              .input("UNIT", offsetof(K, unit));
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 dim = JIX_LongScalar(plain[0]);
   if (kw.bw_incomp_given) {
     bool incompatible = kw.bw_incomp != 0;
@@ -484,7 +479,6 @@ void hdf_sd_dimset(int argc, JIX_VPTR argv[], char *argk) {
       if (status < 0) hdf_raise(JIX_M_HDF_SD_SETDIMSCALE, MSG_IO_LONGJMP);
     }
   }
-  free_keywords(kw);
 }
 
 }  // namespace jix_hdf

@@ -164,15 +164,14 @@ struct AttachKeywords {
 
 // Shared by the Vdata attach: the access text and the registration.
 int32 attach_common(int argc, JIX_VPTR argv[], char *argk, int kind) {
-  AttachKeywords kw{};
+  jixmod::Keywords<AttachKeywords> kw;
   using K = AttachKeywords;
   static KwTable table = KwTable().flag("READ", offsetof(K, read)).flag("WRITE", offsetof(K, write));
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 file = hdf_check_file_id(plain[0]);
   int32 ref = JIX_LongScalar(plain[1]);
   const char *access = kw.write || ref == -1 ? "w" : "r";
-  free_keywords(kw);
   int32 id = kind == kAttachVgroup ? Vattach(file, ref, access) : VSattach(file, ref, access);
   hdf_attach_register(id, file, kind);
   return id;
@@ -213,11 +212,11 @@ void store_vgroup_text(int32 vg, JIX_VPTR out, int32 (*len_of)(int32, uint16 *),
 }  // namespace
 
 void hdf_vg_getinfo(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR cls, name, nattributes, nentries, ref, tag;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable()
                              .output("CLASS", offsetof(K, cls))
                              .output("NAME", offsetof(K, name))
@@ -226,7 +225,7 @@ void hdf_vg_getinfo(int argc, JIX_VPTR argv[], char *argk) {
                              .output("REF", offsetof(K, ref))
                              .output("TAG", offsetof(K, tag));
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 vg = hdf_check_attached(plain[0], kAttachVgroup);
   if (kw.cls) store_vgroup_text(vg, kw.cls, Vgetclassnamelen, Vgetclass);
   if (kw.name) store_vgroup_text(vg, kw.name, Vgetnamelen, Vgetname);
@@ -239,18 +238,17 @@ void hdf_vg_getinfo(int argc, JIX_VPTR argv[], char *argk) {
   }
   if (kw.tag) store_long(kw.tag, VQuerytag(vg));
   if (kw.ref) store_long(kw.ref, VQueryref(vg));
-  free_keywords(kw);
 }
 
 void hdf_vg_insert(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR position;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable().output("POSITION", offsetof(K, position));
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 object = hdf_check_attached(plain[1], kAttachEither);
   int32 vg = hdf_check_attached(plain[0], kAttachVgroup);
   if (kw.position) require_named(kw.position);
@@ -259,7 +257,6 @@ void hdf_vg_insert(int argc, JIX_VPTR argv[], char *argk) {
     store_long(kw.position, position);
   else if (position < 0)
     hdf_raise(JIX_M_HDF_V_INSERT, MSG_IO_LONGJMP);
-  free_keywords(kw);
 }
 
 JIX_VPTR hdf_vg_isvg(int, JIX_VPTR argv[], char *) {
@@ -290,10 +287,9 @@ KwTable &maxsize_table() {
 }  // namespace
 
 JIX_VPTR hdf_vg_lone(int argc, JIX_VPTR argv[], char *argk) {
-  MaxsizeKeywords kw{};
+  jixmod::Keywords<MaxsizeKeywords> kw;
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, maxsize_table(), plain, kw);
-  free_keywords(kw);
+  kw.process(argc, argv, argk, maxsize_table().items(), 1, plain);
   return hdf_lone_list(plain[0], kw.maxsize_given ? kw.maxsize : 0, Vlone);
 }
 
@@ -308,10 +304,9 @@ JIX_VPTR hdf_vg_number(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_vg_gettrs(int argc, JIX_VPTR argv[], char *argk) {
-  MaxsizeKeywords kw{};
+  jixmod::Keywords<MaxsizeKeywords> kw;
   JIX_VPTR plain[4];
-  process_keywords(argc, argv, argk, maxsize_table(), plain, kw);
-  free_keywords(kw);
+  kw.process(argc, argv, argk, maxsize_table().items(), 1, plain);
   int32 vg = hdf_check_attached(plain[0], kAttachVgroup);
   require_named(plain[1]);
   require_named(plain[2]);
@@ -342,13 +337,13 @@ void hdf_vg_gettrs(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void hdf_vg_gettr(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
-  } kw{};
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table;
   JIX_VPTR plain[4];
-  int n = process_keywords(argc, argv, argk, table, plain, kw);
-  free_keywords(kw);
+  int n = kw.process(argc, argv, argk, table.items(), 1, plain);
   // The tag and the reference both have an output: three arguments are not
   // enough.
   if (n < 4) raise_wrong_arg_count();
@@ -370,14 +365,14 @@ void hdf_vg_addtr(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_vg_setinfo(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR cls, name;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable().input("CLASS", offsetof(K, cls)).input("NAME", offsetof(K, name));
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   if (var_is_array(plain[0])) raise_notscalar(plain[0]);
   if (kw.cls) {
     std::string text = hdf_get_string(kw.cls, "Class name must be a STRING");
@@ -387,7 +382,6 @@ void hdf_vg_setinfo(int argc, JIX_VPTR argv[], char *argk) {
     std::string text = hdf_get_string(kw.name, "Name must be a STRING");
     Vsetname(hdf_check_attached(plain[0], kAttachVgroup), text.c_str());
   }
-  free_keywords(kw);
 }
 
 void hdf_vsetname(int, JIX_VPTR argv[], char *) {

@@ -80,13 +80,13 @@ void hdf_vd_detach(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_vd_define(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     int types[9];
     int order_given;
     JIX_LONG order;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static const char *const names[9] = {"BYTE", "DLONG", "DOUBLE", "DULONG", "FLOAT", "INT", "LONG", "UINT", "ULONG"};
   static const int32 types[9] = {DFNT_UINT8, DFNT_INT64, DFNT_FLOAT64, DFNT_UINT64, DFNT_FLOAT32,
                                  DFNT_INT16, DFNT_INT32, DFNT_UINT16,  DFNT_UINT32};
@@ -97,8 +97,7 @@ void hdf_vd_define(int argc, JIX_VPTR argv[], char *argk) {
     return t;
   }();
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, table, plain, kw);
-  free_keywords(kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 vd = check_vdata(plain[0]);
   int32 type = DFNT_FLOAT32;
   int set = 0;
@@ -139,11 +138,11 @@ JIX_VPTR hdf_vd_isattr(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_vd_get(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR cls, count, fields, interlace, name, nfields, ref, size, tag;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable()
                              .output("CLASS", offsetof(K, cls))
                              .output("COUNT", offsetof(K, count))
@@ -155,8 +154,7 @@ void hdf_vd_get(int argc, JIX_VPTR argv[], char *argk) {
                              .output("SIZE", offsetof(K, size))
                              .output("TAG", offsetof(K, tag));
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, table, plain, kw);
-  free_keywords(kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 vd = check_vdata(plain[0]);
   if (kw.cls) {
     require_named(kw.cls);
@@ -204,11 +202,11 @@ void hdf_vd_get(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void hdf_vd_getinfo(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR hdf_type, name, order, size, type;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable()
                              .output("HDF_TYPE", offsetof(K, hdf_type))
                              .output("NAME", offsetof(K, name))
@@ -216,8 +214,7 @@ void hdf_vd_getinfo(int argc, JIX_VPTR argv[], char *argk) {
                              .output("SIZE", offsetof(K, size))
                              .output("TYPE", offsetof(K, type));
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, table, plain, kw);
-  free_keywords(kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 vd = check_vdata(plain[0]);
   JIX_VPTR field = plain[1];
   int32 index;
@@ -280,21 +277,20 @@ KwTable &vs_table() {
 }  // namespace
 
 void hdf_vd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
-  VsKeywords kw{};
+  jixmod::Keywords<VsKeywords> kw;
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, vs_table(), plain, kw, kMaskSet);
+  kw.process(argc, argv, argk, vs_table().items(), kMaskSet, plain);
   int32 vd = check_vdata(plain[0]);
   if (kw.cls) VSsetclass(vd, hdf_get_string(kw.cls, "Class name must be a STRING").c_str());
   if (kw.name) VSsetname(vd, hdf_get_string(kw.name, "Name must be a STRING").c_str());
-  free_keywords(kw);
   if (kw.full_interlace && VSsetinterlace(vd, FULL_INTERLACE) < 0) hdf_raise(JIX_M_HDF_VS_SET_FULL, MSG_IO_LONGJMP);
   if (kw.no_interlace && VSsetinterlace(vd, NO_INTERLACE) < 0) hdf_raise(JIX_M_HDF_VS_SET_NONE, MSG_IO_LONGJMP);
 }
 
 JIX_VPTR hdf_vd_read(int argc, JIX_VPTR argv[], char *argk) {
-  VsKeywords kw{};
+  jixmod::Keywords<VsKeywords> kw;
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, vs_table(), plain, kw, kMaskRead);
+  kw.process(argc, argv, argk, vs_table().items(), kMaskRead, plain);
   int32 vd = check_vdata(plain[0]);
   JIX_VPTR out = plain[1];
   require_named(out);
@@ -311,7 +307,6 @@ JIX_VPTR hdf_vd_read(int argc, JIX_VPTR argv[], char *argk) {
     // A list cut to the buffer could end in another field's name: refuse it.
     if (fields.size() >= kFieldListSize) hdf_raise(JIX_M_HDF_VS_SET_FIELDS, MSG_LONGJMP, fields.c_str());
   }
-  free_keywords(kw);
   if (VSsetfields(vd, fields.c_str()) < 0) hdf_raise(JIX_M_HDF_VS_SET_FIELDS, MSG_IO_LONGJMP, fields.c_str());
   RecordLayout layout = hdf_vdata_record_layout(vd, fields, full);
   const int32 c = layout.values;
@@ -353,10 +348,9 @@ JIX_VPTR hdf_vd_read(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void hdf_vd_write(int argc, JIX_VPTR argv[], char *argk) {
-  VsKeywords kw{};
+  jixmod::Keywords<VsKeywords> kw;
   JIX_VPTR plain[3];
-  process_keywords(argc, argv, argk, vs_table(), plain, kw, kMaskWrite);
-  free_keywords(kw);
+  kw.process(argc, argv, argk, vs_table().items(), kMaskWrite, plain);
   int32 vd = check_vdata(plain[0]);
   int32 interlace = kw.no_interlace ? NO_INTERLACE : FULL_INTERLACE;
   std::string fields = hdf_get_string(plain[1], "Fields specification must be a STRING");
@@ -513,10 +507,9 @@ JIX_VPTR hdf_vd_attrfind(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_vd_attrinfo(int argc, JIX_VPTR argv[], char *argk) {
-  AttrInfoKeywords kw{};
+  jixmod::Keywords<AttrInfoKeywords> kw;
   JIX_VPTR plain[3];
-  process_keywords(argc, argv, argk, attr_info_table(), plain, kw);
-  free_keywords(kw);
+  kw.process(argc, argv, argk, attr_info_table().items(), 1, plain);
   int32 vd = check_vdata(plain[0]);
   int32 field = hdf_vdata_field_arg(vd, plain[1]);
   JIX_VPTR attr = plain[2];
@@ -544,10 +537,9 @@ void hdf_vd_attrinfo(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void hdf_vd_attrset(int argc, JIX_VPTR argv[], char *argk) {
-  AttrKeywords kw{};
+  jixmod::Keywords<AttrKeywords> kw;
   JIX_VPTR plain[5];
-  int n = process_keywords(argc, argv, argk, attr_table(), plain, kw);
-  free_keywords(kw);
+  int n = kw.process(argc, argv, argk, attr_table().items(), 1, plain);
   int32 vd = check_vdata(plain[0]);
   int32 field = hdf_vdata_field_arg(vd, plain[1]);
   std::string name = hdf_get_string(plain[2], "Attribute name must be a STRING");
@@ -561,11 +553,11 @@ JIX_VPTR hdf_vg_attrfind(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_vg_attrinfo(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR count, hdf_type, name, size, type;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable()
                              .output("COUNT", offsetof(K, count))
                              .output("HDF_TYPE", offsetof(K, hdf_type))
@@ -573,8 +565,7 @@ void hdf_vg_attrinfo(int argc, JIX_VPTR argv[], char *argk) {
                              .output("SIZE", offsetof(K, size))
                              .output("TYPE", offsetof(K, type));
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, table, plain, kw);
-  free_keywords(kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 vg = hdf_check_attached(plain[0], kAttachVgroup);
   char name[kNameSize] = {};
   int32 nt = 0, count = 0, size = 0;

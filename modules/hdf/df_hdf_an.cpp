@@ -44,8 +44,9 @@ KwTable &length_table() {
 }
 
 // Reads the LENGTH keyword and returns the annotation id that leads the arguments.
-int32 annotation_args(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[2], LengthKeyword &kw) {
-  process_keywords(argc, argv, argk, length_table(), plain, kw);
+int32 annotation_args(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[2],
+                      jixmod::Keywords<LengthKeyword> &kw) {
+  kw.process(argc, argv, argk, length_table().items(), 1, plain);
   return long_arg(plain[0]);
 }
 
@@ -115,7 +116,7 @@ JIX_VPTR hdf_an_createf(int, JIX_VPTR argv[], char *) {
 JIX_VPTR hdf_an_annlen(int, JIX_VPTR argv[], char *) { return JIX_GettmpLong(ANannlen(long_arg(argv[0]))); }
 
 JIX_VPTR hdf_an_readann(int argc, JIX_VPTR argv[], char *argk) {
-  LengthKeyword kw{};
+  jixmod::Keywords<LengthKeyword> kw;
   JIX_VPTR plain[2];
   int32 id = annotation_args(argc, argv, argk, plain, kw);
   JIX_VPTR out = plain[1];
@@ -127,7 +128,6 @@ JIX_VPTR hdf_an_readann(int argc, JIX_VPTR argv[], char *argk) {
   int32 len = ANannlen(id);
   if (len < 0) {
     hdf_store_string("", out);
-    free_keywords(kw);
     return JIX_GettmpLong(-1);
   }
   int32 n = capped_length(kw, len) + 1;
@@ -135,12 +135,11 @@ JIX_VPTR hdf_an_readann(int argc, JIX_VPTR argv[], char *argk) {
   int32 status = ANreadann(id, buf.data(), n);
   buf[static_cast<size_t>(n) - 1] = '\0';
   hdf_store_string(buf.data(), out);
-  free_keywords(kw);
   return JIX_GettmpLong(status);
 }
 
 JIX_VPTR hdf_an_writeann(int argc, JIX_VPTR argv[], char *argk) {
-  LengthKeyword kw{};
+  jixmod::Keywords<LengthKeyword> kw;
   JIX_VPTR plain[2];
   int32 id = annotation_args(argc, argv, argk, plain, kw);
   JIX_VPTR text_arg = plain[1];
@@ -149,7 +148,6 @@ JIX_VPTR hdf_an_writeann(int argc, JIX_VPTR argv[], char *argk) {
   std::string text = hdf_get_string(text_arg, "Supplied variable name must be a STRING");
   int32 length = capped_length(kw, static_cast<int32>(text.size()));
   int32 status = ANwriteann(id, text.data(), length);
-  free_keywords(kw);
   return JIX_GettmpLong(status);
 }
 

@@ -25,9 +25,9 @@ void interlace_dims(int il, int32 x, int32 y, int32 *dims) {
 }  // namespace
 
 void hdf_df24_addimage(int argc, JIX_VPTR argv[], char *argk) {
-  RasterKeywords kw;
+  jixmod::Keywords<RasterKeywords> kw;
   JIX_VPTR plain[2];
-  JIX_KWProcessByOffset(argc, argv, argk, raster_keyword_table(), plain, 1, &kw);
+  kw.process(argc, argv, argk, raster_keyword_table(), 1, plain);
   if (kw.imcomp) hdf_raise(JIX_M_HDF_DF24_IMCOMP, MSG_IO_LONGJMP);
   std::string file = hdf_get_filename(plain[0], 0);
   hdf_refuse_damaged(file);  // the image is added to a file that exists
@@ -61,7 +61,6 @@ void hdf_df24_addimage(int argc, JIX_VPTR argv[], char *argk) {
   intn status = DF24addimage(file.c_str(), a->data, sizes[0], sizes[1]);
   free_converted(bytes, image);
   if (status < 0) hdf_raise(JIX_M_HDF_RIG_PUTIMAGE, MSG_IO_LONGJMP, file.c_str());
-  free_keywords(kw);
 }
 
 struct Df24GetKeywords {
@@ -77,9 +76,9 @@ void hdf_df24_getimage(int argc, JIX_VPTR argv[], char *argk) {
                                       {"PIXEL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(K, pixel)},
                                       {"PLANE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(K, plane)},
                                       {nullptr, 0, 0, 0, nullptr, nullptr}};
-  K kw;
+  jixmod::Keywords<K> kw;
   JIX_VPTR plain[2];
-  JIX_KWProcessByOffset(argc, argv, argk, table, plain, 1, &kw);
+  kw.process(argc, argv, argk, table, 1, plain);
   std::string file = hdf_get_filename(plain[0], 1);
   JIX_VPTR out = plain[1];
   require_named(out);
@@ -111,7 +110,6 @@ void hdf_df24_getimage(int argc, JIX_VPTR argv[], char *argk) {
     hdf_raise(JIX_M_HDF_RIG_GETIMAGE, MSG_IO_LONGJMP, file.c_str());
   }
   if (image) store_value(out, image);
-  free_keywords(kw);
 }
 
 void hdf_df24_getinfo(int, JIX_VPTR argv[], char *) {

@@ -178,11 +178,11 @@ void hdf_dfan_putdesc(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_dfan_getlabel(int argc, JIX_VPTR argv[], char *argk) {
-  DescKeywords kw{};
+  jixmod::Keywords<DescKeywords> kw;
   using K = DescKeywords;
   static KwTable table = KwTable().flag("NONULL", offsetof(K, nonull));
   JIX_VPTR plain[4];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   auto [file, tag, ref] = tagged_object(plain);
   JIX_VPTR out = plain[3];
   require_named(out);
@@ -200,15 +200,14 @@ void hdf_dfan_getlabel(int argc, JIX_VPTR argv[], char *argk) {
       if (kw.nonull) hdf_report(JIX_M_HDF_DFAN_NONULL, MSG_INFO);
     }
   }
-  free_keywords(kw);
 }
 
 void hdf_dfan_getdesc(int argc, JIX_VPTR argv[], char *argk) {
-  DescKeywords kw{};
+  jixmod::Keywords<DescKeywords> kw;
   using K = DescKeywords;
   static KwTable table = KwTable().flag("STRING", offsetof(K, string));
   JIX_VPTR plain[4];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   const TaggedObject o = tagged_object(plain);
   OpenFile f(o.file, DFACC_READ);
   require_named(plain[3]);
@@ -217,11 +216,10 @@ void hdf_dfan_getdesc(int argc, JIX_VPTR argv[], char *argk) {
       [&](char *buf, int32 n) { return DFANgetdesc(o.file.c_str(), o.tag, o.ref, buf, n); },
       JIX_M_HDF_DFAN_GETDESCLEN, JIX_M_HDF_DFAN_GETDESC);
   f.close();
-  free_keywords(kw);
 }
 
 JIX_VPTR hdf_dfan_lablist(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     int listsize_given;
     JIX_LONG listsize;
@@ -230,15 +228,15 @@ JIX_VPTR hdf_dfan_lablist(int argc, JIX_VPTR argv[], char *argk) {
     int startpos_given;
     JIX_LONG startpos;
     int string;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable()
                              .value("LISTSIZE", offsetof(K, listsize_given), offsetof(K, listsize))
                              .value("MAXLABEL", offsetof(K, maxlabel_given), offsetof(K, maxlabel))
                              .value("STARTPOS", offsetof(K, startpos_given), offsetof(K, startpos))
                              .flag("STRING", offsetof(K, string));
   JIX_VPTR plain[4];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   std::string file = hdf_get_filename(plain[0], 1);
   uint16 tag = tag_or_ref(plain[1]);
   JIX_VPTR refs_out = plain[2], labels_out = plain[3];
@@ -272,7 +270,6 @@ JIX_VPTR hdf_dfan_lablist(int argc, JIX_VPTR argv[], char *argk) {
   if (size <= 0) {
     store_long(refs_out, 0);
     empty_labels();
-    free_keywords(kw);
     return JIX_GettmpLong(0);
   }
   Temp refs, labels;
@@ -286,7 +283,6 @@ JIX_VPTR hdf_dfan_lablist(int argc, JIX_VPTR argv[], char *argk) {
     store_value(refs_out, raster_uint(0));
     empty_labels();
     DFANclear();
-    free_keywords(kw);
     return JIX_GettmpLong(0);
   }
   if (kw.string) {
@@ -323,7 +319,6 @@ JIX_VPTR hdf_dfan_lablist(int argc, JIX_VPTR argv[], char *argk) {
   }
   store_value(refs_out, refs.release());
   DFANclear();
-  free_keywords(kw);
   return JIX_GettmpLong(n);
 }
 
@@ -353,11 +348,11 @@ void hdf_dfan_addfds(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_dfan_getfid(int argc, JIX_VPTR argv[], char *argk) {
-  DescKeywords kw{};
+  jixmod::Keywords<DescKeywords> kw;
   using K = DescKeywords;
   static KwTable table = KwTable().flag("FIRST", offsetof(K, first));
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   std::string file = hdf_get_filename(plain[0], 1);
   OpenFile f(file, DFACC_READ);
   JIX_VPTR out = plain[1];
@@ -378,18 +373,17 @@ void hdf_dfan_getfid(int argc, JIX_VPTR argv[], char *argk) {
     }
   }
   f.close();
-  free_keywords(kw);
 }
 
 void hdf_dfan_getfds(int argc, JIX_VPTR argv[], char *argk) {
-  DescKeywords kw{};
+  jixmod::Keywords<DescKeywords> kw;
   using K = DescKeywords;
   static KwTable table = KwTable()
                              .flag("FIRST", offsetof(K, first))
                              .flag("NONULL", offsetof(K, nonull))
                              .flag("STRING", offsetof(K, string));
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   std::string file = hdf_get_filename(plain[0], 1);
   OpenFile f(file, DFACC_READ);
   require_named(plain[1]);
@@ -400,7 +394,6 @@ void hdf_dfan_getfds(int argc, JIX_VPTR argv[], char *argk) {
       [&](char *buf, int32 n) { return DFANgetfds(id, buf, n, first); }, JIX_M_HDF_DFAN_GETFDSLEN,
       JIX_M_HDF_DFAN_GETFDS);
   f.close();
-  free_keywords(kw);
 }
 
 }  // namespace jix_hdf

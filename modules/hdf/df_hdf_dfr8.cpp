@@ -129,9 +129,9 @@ int32 raster_compression(const RasterKeywords &kw, bool imcomp_allowed, comp_inf
 namespace {
 
 void hdf_dfr8_write(int argc, JIX_VPTR argv[], char *argk, bool add) {
-  RasterKeywords kw;
+  jixmod::Keywords<RasterKeywords> kw;
   JIX_VPTR plain[3];
-  JIX_KWProcessByOffset(argc, argv, argk, raster_keyword_table(), plain, 3, &kw);
+  kw.process(argc, argv, argk, raster_keyword_table(), 3, plain);
   if (kw.palette) set_palette(kw.palette);
   comp_info cinfo;
   bool chosen = false;
@@ -152,7 +152,6 @@ void hdf_dfr8_write(int argc, JIX_VPTR argv[], char *argk, bool add) {
                     : DFR8putimage(file.c_str(), bytes->value.arr->data, x, y, static_cast<uint16>(type));
   free_converted(bytes, image);
   if (status < 0) hdf_raise(JIX_M_HDF_RIG_PUTIMAGE, MSG_IO_LONGJMP, file.c_str());
-  free_keywords(kw);
 }
 
 }  // namespace
@@ -254,9 +253,9 @@ void hdf_dfp_putpal(int argc, JIX_VPTR argv[], char *argk) {
       {"DELETE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(K, delete_given), JIX_KW_OFFSET(K, delete_value)},
       {"OVERWRITE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(K, overwrite)},
       {nullptr, 0, 0, 0, nullptr, nullptr}};
-  K kw;
+  jixmod::Keywords<K> kw;
   JIX_VPTR plain[2];
-  JIX_KWProcessByOffset(argc, argv, argk, table, plain, 1, &kw);
+  kw.process(argc, argv, argk, table, 1, plain);
   std::string file = hdf_get_filename(plain[0], 1);
   PaletteArg pal;
   hdf_palette_arg(plain[1], false, pal);
@@ -266,7 +265,6 @@ void hdf_dfp_putpal(int argc, JIX_VPTR argv[], char *argk) {
   if (kw.overwrite) mode = "a";
   if (DFPputpal(file.c_str(), pal.data(), kw.overwrite, mode) < 0)
     hdf_raise(JIX_M_HDF_DFP_PUTPAL, MSG_IO_LONGJMP, file.c_str());
-  free_keywords(kw);
 }
 
 void hdf_dfp_getpal(int, JIX_VPTR argv[], char *) {

@@ -196,7 +196,7 @@ KwTable dim_table(KwTable &(KwTable::*entry)(const char *, size_t, int)) {
 // ---- Settings --------------------------------------------------------------
 
 void hdf_dfsd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     int type_flags[9];  // BYTE, DLONG, DOUBLE, DULONG, FLOAT, INT, LONG, UINT, ULONG
     int clear, restart;
@@ -204,8 +204,8 @@ void hdf_dfsd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
     JIX_VPTR texts[4];  // LABEL, UNIT, FORMAT, COORDSYS
     int len_given[4];
     JIX_LONG len[4];
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static const int32 kTypes[9] = {DFNT_UINT8, DFNT_INT64, DFNT_FLOAT64, DFNT_UINT64, DFNT_FLOAT32,
                                   DFNT_INT16, DFNT_INT32, DFNT_UINT16,  DFNT_UINT32};
   auto type_at = [](int i) { return offsetof(K, type_flags) + sizeof(int) * static_cast<size_t>(i); };
@@ -235,7 +235,7 @@ void hdf_dfsd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
                              .flag("UINT", type_at(7))
                              .flag("ULONG", type_at(8))
                              .input("UNIT", text_at(1));
-  process_keywords(argc, argv, argk, table, nullptr, kw);
+  kw.process(argc, argv, argk, table.items());
   DfsdState &s = hdf_dfsd_state();
   if (kw.clear) {
     if (DFSDclear() < 0) hdf_raise(JIX_M_HDF_DFSD_CLEAR, MSG_IO_LONGJMP);
@@ -290,14 +290,13 @@ void hdf_dfsd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
     calibration_values(kw.caldata, JIX_M_HDF_DFSD_SETCAL_BADSTR, v, &num_type);
     if (DFSDsetcal(v[0], v[1], v[2], v[3], num_type) < 0) hdf_raise(JIX_M_HDF_DFSD_SETCAL, MSG_IO_LONGJMP);
   }
-  free_keywords(kw);
 }
 
 void hdf_dfsd_dimset(int argc, JIX_VPTR argv[], char *argk) {
-  DimKeywords kw{};
+  jixmod::Keywords<DimKeywords> kw;
   static KwTable table = dim_table(&KwTable::input);
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int dim = hdf_dfsd_state().rank - JIX_LongScalar(plain[0]);
   if (kw.format || kw.label || kw.unit) {
     std::string label = kw.label ? hdf_get_string(kw.label, kTextMust[0]) : "";
@@ -311,23 +310,22 @@ void hdf_dfsd_dimset(int argc, JIX_VPTR argv[], char *argk) {
     if (DFSDsetdimscale(dim, static_cast<int32>(var_count(scale.value)), scale.data()) < 0)
       hdf_raise(JIX_M_HDF_DFSD_SETDIMSCALE, MSG_IO_LONGJMP);
   }
-  free_keywords(kw);
 }
 
 // ---- Whole data sets ---------------------------------------------------------
 
 void hdf_dfsd_adddata(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     int overwrite, set_dims, set_type;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable()
                              .flag("OVERWRITE", offsetof(K, overwrite))
                              .flag("SET_DIMS", offsetof(K, set_dims))
                              .flag("SET_TYPE", offsetof(K, set_type));
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   std::string file = hdf_get_filename(plain[0], 1);
   JIX_VPTR data = plain[1];
   if (!var_is_array(data)) raise_notarray(data);
@@ -353,15 +351,14 @@ void hdf_dfsd_adddata(int argc, JIX_VPTR argv[], char *argk) {
   int status = kw.overwrite ? DFSDputdata(file.c_str(), s.rank, hdf, a->data)
                             : DFSDadddata(file.c_str(), s.rank, hdf, a->data);
   if (status < 0) hdf_raise(JIX_M_HDF_DFSD_ADDDATA, MSG_IO_LONGJMP, file.c_str());
-  free_keywords(kw);
 }
 
 void hdf_dfsd_getinfo(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR caldata, coordsys, dims, format, hdf_type, label, lastref, nsds, range, type, unit;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable()
                              .output("CALDATA", offsetof(K, caldata))
                              .output("COORDSYS", offsetof(K, coordsys))
@@ -375,7 +372,7 @@ void hdf_dfsd_getinfo(int argc, JIX_VPTR argv[], char *argk) {
                              .output("TYPE", offsetof(K, type))
                              .output("UNIT", offsetof(K, unit));
   JIX_VPTR plain[1];
-  int n = process_keywords(argc, argv, argk, table, plain, kw);
+  int n = kw.process(argc, argv, argk, table.items(), 1, plain);
   for (JIX_VPTR v : {kw.caldata, kw.coordsys, kw.dims, kw.format, kw.hdf_type, kw.label, kw.lastref, kw.nsds,
                      kw.range, kw.type, kw.unit})
     if (v) require_named(v);
@@ -430,14 +427,13 @@ void hdf_dfsd_getinfo(int argc, JIX_VPTR argv[], char *argk) {
     if (DFSDgetcal(&v[0], &v[1], &v[2], &v[3], &num_type) < 0) hdf_raise(JIX_M_HDF_DFSD_GETCAL, MSG_IO_LONGJMP);
     store_value(kw.caldata, calibration_value(v, num_type, true));
   }
-  free_keywords(kw);
 }
 
 void hdf_dfsd_dimget(int argc, JIX_VPTR argv[], char *argk) {
-  DimKeywords kw{};
+  jixmod::Keywords<DimKeywords> kw;
   static KwTable table = dim_table(&KwTable::output);
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   DfsdState &s = hdf_dfsd_state();
   JIX_LONG number = JIX_LongScalar(plain[0]);
   int dim = s.rank - number;
@@ -462,18 +458,17 @@ void hdf_dfsd_dimget(int argc, JIX_VPTR argv[], char *argk) {
     }
     store_value(kw.scale, v);
   }
-  free_keywords(kw);
 }
 
 void hdf_dfsd_getdata(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     int get_dims, get_type;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable().flag("GET_DIMS", offsetof(K, get_dims)).flag("GET_TYPE", offsetof(K, get_type));
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   std::string file = hdf_get_filename(plain[0], 1);
   JIX_VPTR out = plain[1];
   require_named(out);
@@ -504,7 +499,6 @@ void hdf_dfsd_getdata(int argc, JIX_VPTR argv[], char *argk) {
     hdf_raise(JIX_M_HDF_DFSD_GETDATA, MSG_IO_LONGJMP, file.c_str());
   }
   if (temp) store_value(out, temp);
-  free_keywords(kw);
 }
 
 void hdf_dfsd_readref(int, JIX_VPTR argv[], char *) {
@@ -527,14 +521,14 @@ void hdf_dfsd_startslice(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_dfsd_putslice(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR count;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable().input("COUNT", offsetof(K, count));
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   DfsdState &s = hdf_dfsd_state();
   int32 extent[kDfsdMaxRank];
   std::fill(std::begin(extent), std::end(extent), 1);
@@ -555,7 +549,6 @@ void hdf_dfsd_putslice(int argc, JIX_VPTR argv[], char *argk) {
   // The data are contiguous in the extent's shape.
   if (DFSDputslice(extent, c.data(), extent) < 0)
     hdf_raise(JIX_M_HDF_DFSD_PUTSLICE, MSG_IO_LONGJMP, s.slice_file.c_str());
-  free_keywords(kw);
 }
 
 void hdf_dfsd_endslice(int, JIX_VPTR[], char *) {
@@ -564,14 +557,14 @@ void hdf_dfsd_endslice(int, JIX_VPTR[], char *) {
 }
 
 void hdf_dfsd_getslice(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
+  struct K {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR count, offset;
-  } kw{};
-  using K = decltype(kw);
+  };
+  jixmod::Keywords<K> kw;
   static KwTable table = KwTable().input("COUNT", offsetof(K, count)).input("OFFSET", offsetof(K, offset));
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   std::string file = hdf_get_filename(plain[0], 1);
   JIX_VPTR out = plain[1];
   require_named(out);
@@ -595,7 +588,6 @@ void hdf_dfsd_getslice(int argc, JIX_VPTR argv[], char *argk) {
     hdf_raise(JIX_M_HDF_DFSD_GETSLICE, MSG_IO_LONGJMP, file.c_str());
   }
   store_value(out, temp);
-  free_keywords(kw);
 }
 
 }  // namespace jix_hdf

@@ -46,11 +46,6 @@ void eos_preset(JIX_VPTR v, int type) {
 
 namespace {
 
-struct LengthKeywords {
-  JIX_KW_RESULT_FIRST_FIELD;
-  JIX_VPTR length;
-};
-
 KwTable &length_table() {
   static KwTable table = KwTable().output("LENGTH", offsetof(LengthKeywords, length));
   return table;
@@ -58,10 +53,9 @@ KwTable &length_table() {
 
 }  // namespace
 
-JIX_VPTR eos_length_keyword(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[]) {
-  LengthKeywords kw{};
-  process_keywords(argc, argv, argk, length_table(), plain, kw);
-  free_keywords(kw);
+JIX_VPTR eos_length_keyword(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[],
+                            jixmod::Keywords<LengthKeywords> &kw) {
+  kw.process(argc, argv, argk, length_table().items(), 1, plain);
   return kw.length;
 }
 
@@ -184,13 +178,12 @@ struct OpenKeywords {
 };
 
 JIX_VPTR eos_open(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api) {
-  OpenKeywords kw{};
+  jixmod::Keywords<OpenKeywords> kw;
   using K = OpenKeywords;
   static KwTable table =
       KwTable().flag("CREATE", offsetof(K, create)).flag("RDWR", offsetof(K, rdwr)).flag("READ", offsetof(K, read));
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, table, plain, kw);
-  free_keywords(kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   if ((kw.create != 0) + (kw.rdwr != 0) + (kw.read != 0) > 1) hdf_raise(JIX_M_HDF_EXCLUSIVE_KEYWORDS, MSG_LONGJMP);
   intn access = kw.create ? DFACC_CREATE : kw.rdwr ? DFACC_RDWR : DFACC_READ;
   std::string name = eos_name(plain[0]);
@@ -257,7 +250,8 @@ JIX_VPTR eos_list(JIX_VPTR list_out, JIX_VPTR length, bool raise_on_fail, const 
 
 JIX_VPTR eos_inq(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api, bool raise_on_fail) {
   JIX_VPTR plain[2];
-  JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain);
+  jixmod::Keywords<LengthKeywords> kw;
+  JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain, kw);
   std::string file = eos_name(plain[0]);
   return eos_list(plain[1], length, raise_on_fail, api.kind, [&](char *list, int32 *len) {
     return hdf_file_damaged(file.c_str()) ? -1 : api.inq(file.data(), list, len);
@@ -266,7 +260,8 @@ JIX_VPTR eos_inq(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api,
 
 JIX_VPTR eos_inqattrs(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api, bool raise_on_fail) {
   JIX_VPTR plain[2];
-  JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain);
+  jixmod::Keywords<LengthKeywords> kw;
+  JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain, kw);
   int32 id = eos_structure_id(plain[0]);
   return eos_list(plain[1], length, raise_on_fail, "attribute",
                   [&](char *list, int32 *len) { return api.inqattrs(id, list, len); });
@@ -328,14 +323,13 @@ struct WriteAttrKeywords {
 };
 
 JIX_VPTR eos_writeattr(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api) {
-  WriteAttrKeywords kw{};
+  jixmod::Keywords<WriteAttrKeywords> kw;
   using K = WriteAttrKeywords;
   static KwTable table = KwTable()
                              .value("COUNT", offsetof(K, count_given), offsetof(K, count))
                              .value("HDF_TYPE", offsetof(K, type_given), offsetof(K, hdf_type));
   JIX_VPTR plain[3];
-  process_keywords(argc, argv, argk, table, plain, kw);
-  free_keywords(kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 id = eos_structure_id(plain[0]);
   std::string name = eos_name(plain[1]);
   JIX_VPTR data = plain[2];
@@ -507,11 +501,10 @@ struct MergeKeywords {
 using DefField = intn (*)(int32, const char *, const char *, int32, int32);
 
 JIX_VPTR eos_deffield(int argc, JIX_VPTR argv[], char *argk, DefField call) {
-  MergeKeywords kw{};
+  jixmod::Keywords<MergeKeywords> kw;
   static KwTable table = KwTable().flag("MERGE", offsetof(MergeKeywords, merge));
   JIX_VPTR plain[4];
-  process_keywords(argc, argv, argk, table, plain, kw);
-  free_keywords(kw);
+  kw.process(argc, argv, argk, table.items(), 1, plain);
   int32 id = eos_structure_id(plain[0]);
   std::string field = eos_name(plain[1]);
   std::string dims = eos_name(plain[2]);
@@ -623,7 +616,7 @@ using FieldIo = intn (*)(int32, const char *, int32[], int32[], int32[], VOIDP);
 // arguments, the id and field name, and the field's shape and type as the
 // library reports them.
 struct FieldCall {
-  SlabKeywords kw{};
+  jixmod::Keywords<SlabKeywords> kw;
   JIX_VPTR plain[3];
   int32 id = 0;
   std::string field;
@@ -633,8 +626,7 @@ struct FieldCall {
 
 // Fills c from the arguments; false when the library does not know the field.
 bool open_field(int argc, JIX_VPTR argv[], char *argk, FieldInfo info, FieldCall &c) {
-  process_keywords(argc, argv, argk, slab_table(), c.plain, c.kw);
-  free_keywords(c.kw);
+  c.kw.process(argc, argv, argk, slab_table().items(), 1, c.plain);
   c.id = eos_structure_id(c.plain[0]);
   c.field = eos_name(c.plain[1]);
   char list[kEosMaxDimList + 1] = {};
@@ -845,7 +837,8 @@ namespace {
 
 JIX_VPTR eos_nentries(int argc, JIX_VPTR argv[], char *argk, bool grid) {
   JIX_VPTR plain[2];
-  JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain);
+  jixmod::Keywords<LengthKeywords> kw;
+  JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain, kw);
   int32 id = eos_structure_id(plain[0]);
   int32 code = JIX_LongScalar(plain[1]);
   if (length) require_named(length);

@@ -219,7 +219,8 @@ JIX_VPTR eos_pt_levelindx(int, JIX_VPTR argv[], char *) {
 
 JIX_VPTR eos_pt_getlevelname(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[3];
-  JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain);
+  jixmod::Keywords<LengthKeywords> kw;
+  JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain, kw);
   int32 id = eos_structure_id(plain[0]);
   int32 level = eos_id(plain[1]);
   eos_preset(plain[2], JIX_TYP_BYTE);
@@ -241,7 +242,8 @@ JIX_VPTR eos_pt_getlevelname(int argc, JIX_VPTR argv[], char *argk) {
 
 JIX_VPTR eos_pt_nfields(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[2];
-  JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain);
+  jixmod::Keywords<LengthKeywords> kw;
+  JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain, kw);
   int32 id = eos_structure_id(plain[0]);
   int32 level = eos_id(plain[1]);
   if (length) require_named(length);

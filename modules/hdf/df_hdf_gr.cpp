@@ -308,9 +308,9 @@ JIX_VPTR hdf_gr_getiminfo(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR hdf_gr_readimage(int argc, JIX_VPTR argv[], char *argk) {
-  ImageKeywords kw;
+  jixmod::Keywords<ImageKeywords> kw;
   JIX_VPTR plain[2];
-  JIX_KWProcessByOffset(argc, argv, argk, image_table(), plain, 1, &kw);
+  kw.process(argc, argv, argk, image_table(), 1, plain);
   int32 ri = gr_id(plain[0]);
   require_named(plain[1]);
   ImageInfo info = image_info(ri);
@@ -322,7 +322,6 @@ JIX_VPTR hdf_gr_readimage(int argc, JIX_VPTR argv[], char *argk) {
   // A subset that reaches past the image is the library's failure; it is
   // answered here, as the library leaks its buffer when it refuses one.
   if (edge[0] < 1 || edge[1] < 1) {
-    free_keywords(kw);
     return JIX_GettmpLong(FAIL);
   }
   bool inside = true;
@@ -341,14 +340,13 @@ JIX_VPTR hdf_gr_readimage(int argc, JIX_VPTR argv[], char *argk) {
   }
   intn status = inside ? GRreadimage(ri, start, stride, edge, data) : FAIL;
   store_value(plain[1], image);
-  free_keywords(kw);
   return JIX_GettmpLong(status);
 }
 
 JIX_VPTR hdf_gr_writeimage(int argc, JIX_VPTR argv[], char *argk) {
-  ImageKeywords kw;
+  jixmod::Keywords<ImageKeywords> kw;
   JIX_VPTR plain[2];
-  JIX_KWProcessByOffset(argc, argv, argk, image_table(), plain, 1, &kw);
+  kw.process(argc, argv, argk, image_table(), 1, plain);
   int32 ri = gr_id(plain[0]);
   JIX_VPTR original = plain[1];
   require_data_array(original);
@@ -395,7 +393,6 @@ JIX_VPTR hdf_gr_writeimage(int argc, JIX_VPTR argv[], char *argk) {
   }
   intn status = GRwriteimage(ri, start, stride, edge, data->value.arr->data);
   free_converted(data, original);
-  free_keywords(kw);
   return JIX_GettmpLong(status);
 }
 
@@ -545,9 +542,9 @@ JIX_VPTR hdf_gr_getlutinfo(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR hdf_gr_readlut(int argc, JIX_VPTR argv[], char *argk) {
-  LutKeywords kw;
+  jixmod::Keywords<LutKeywords> kw;
   JIX_VPTR plain[2];
-  JIX_KWProcessByOffset(argc, argv, argk, lut_table(), plain, 1, &kw);
+  kw.process(argc, argv, argk, lut_table(), 1, plain);
   int32 id = gr_id(plain[0]);
   int32 ncomp = 0, nt = 0, il = 0, n = 0;
   // A table without entries (an image without a palette) has nothing to read.
@@ -563,14 +560,13 @@ JIX_VPTR hdf_gr_readlut(int argc, JIX_VPTR argv[], char *argk) {
     lut = t;
   }
   store_value(plain[1], lut);
-  free_keywords(kw);
   return JIX_GettmpLong(status);
 }
 
 JIX_VPTR hdf_gr_writelut(int argc, JIX_VPTR argv[], char *argk) {
-  LutKeywords kw;
+  jixmod::Keywords<LutKeywords> kw;
   JIX_VPTR plain[2];
-  JIX_KWProcessByOffset(argc, argv, argk, lut_table(), plain, 1, &kw);
+  kw.process(argc, argv, argk, lut_table(), 1, plain);
   int32 id = gr_id(plain[0]);
   int32 nt = kw.datatype_given ? kw.datatype : DFNT_UINT8;
   JIX_VPTR original = plain[1];
@@ -583,7 +579,6 @@ JIX_VPTR hdf_gr_writelut(int argc, JIX_VPTR argv[], char *argk) {
   if (kw.nentries_given) n = std::min<int32>(n, kw.nentries);
   intn status = GRwritelut(id, ncomp, nt, MFGR_INTERLACE_PIXEL, n, data->value.arr->data);
   free_converted(data, original);
-  free_keywords(kw);
   return JIX_GettmpLong(status);
 }
 

@@ -86,9 +86,9 @@ const JIX_STRING *strings_of(JIX_VPTR v) {
 }  // namespace
 
 JIX_VPTR hdf_packdata(int argc, JIX_VPTR argv[], char *argk) {
-  PackKeywords kw{};
+  jixmod::Keywords<PackKeywords> kw;
   JIX_VPTR data[kMaxFields];
-  int n = process_keywords(argc, argv, argk, pack_table(), data, kw);
+  int n = kw.process(argc, argv, argk, pack_table().items(), 1, data);
   Fields f(kw, n);
   int jix_types[kMaxFields];
   int64_t sizes[kMaxFields];
@@ -138,14 +138,13 @@ JIX_VPTR hdf_packdata(int argc, JIX_VPTR argv[], char *argk) {
     JIX_Deltmp(result);
     throw;
   }
-  free_keywords(kw);
   return result;
 }
 
 void hdf_unpackdata(int argc, JIX_VPTR argv[], char *argk) {
-  PackKeywords kw{};
+  jixmod::Keywords<PackKeywords> kw;
   JIX_VPTR plain[kMaxFields + 1];
-  int n = process_keywords(argc, argv, argk, pack_table(), plain, kw) - 1;
+  int n = kw.process(argc, argv, argk, pack_table().items(), 1, plain) - 1;
   JIX_VPTR packed = plain[0];
   if (!var_is_array(packed)) raise_notarray(packed);
   Fields f(kw, n);
@@ -189,7 +188,6 @@ void hdf_unpackdata(int argc, JIX_VPTR argv[], char *argk) {
     store_value(plain[i + 1], v);
     offset += size;
   }
-  free_keywords(kw);
 }
 
 }  // namespace jix_hdf

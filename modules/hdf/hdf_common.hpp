@@ -11,8 +11,10 @@
 //   first) and HDF's (slowest first).
 // - Everything runs on the interpreter's main thread; the HDF library's state
 //   and the attachment registry are process-wide and unguarded.
-// - Keywords are processed into a record of the call (JIX_KWProcessByOffset),
-//   so nothing is left set between calls.
+// - Keywords are processed into a record of the call held by
+//   jixmod::Keywords (its table made by KwTable, or a static list), so
+//   nothing is left set between calls and what the processing kept goes
+//   when the record does, on every way out.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "jix_export.h"
+#include "jix_modframe.hpp"
 #include "mfhdf.h"
 #include "runtime/values/variable.hpp"
 
@@ -83,18 +86,6 @@ class KwTable {
   std::vector<JIX_KW_ITEM> items_;
   bool ended_ = false;
 };
-
-// Processes the call's keywords into the record (its first field is
-// JIX_KW_RESULT_FIRST_FIELD); the positional arguments go to plain.
-template <class Record>
-int process_keywords(int argc, JIX_VPTR argv[], char *argk, KwTable &table, JIX_VPTR plain[], Record &kw,
-                     int mask = 1) {
-  return JIX_KWProcessByOffset(argc, argv, argk, table.items(), plain, mask, &kw);
-}
-// Releases what keyword processing kept, on the normal path.
-template <class Record> void free_keywords(Record &kw) {
-  if (kw._jix_kw_free) JIX_KWFree();
-}
 
 // ---- Types -------------------------------------------------------------
 

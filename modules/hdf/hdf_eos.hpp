@@ -26,9 +26,15 @@ int32 eos_structure_id(JIX_VPTR v);
 std::string eos_name(JIX_VPTR v);
 // An output argument: must be named; receives a zero scalar of type.
 void eos_preset(JIX_VPTR v, int type);
-// The LENGTH keyword of the list and count routines: the positional
-// arguments go to plain; the caller's LENGTH variable (null when absent).
-JIX_VPTR eos_length_keyword(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[]);
+// The LENGTH keyword of the list and count routines, processed into the
+// caller's kw: the positional arguments go to plain; the caller's LENGTH
+// variable (null when absent), which stays valid while kw lives.
+struct LengthKeywords {
+  JIX_KW_RESULT_FIRST_FIELD;
+  JIX_VPTR length;
+};
+JIX_VPTR eos_length_keyword(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[],
+                            jixmod::Keywords<LengthKeywords> &kw);
 // The JIX type of field or attribute data of an HDF number type; character
 // types are BYTE. An unknown type raises JIX_M_HDF_UNSUPPORTED_HDF_DATATYPE.
 int eos_data_type(int32 nt);
