@@ -105,12 +105,13 @@ template <class T> double spherical_area(const T *lon, const T *lat, JIX_MEMINT 
 //  - Points at a pole's latitude are moved kPoleSlack degrees off it,
 //    keeping their longitudes, so that a polar row's stretch stays the edge
 //    it is (from a pole to itself an arc holds nothing, from pole to pole
-//    no arc is defined). The map's splitting and clipping take points
-//    nearer a pole than that as the pole; on a map of 0.01 degree a pixel
-//    it is one pixel.
+//    no arc is defined). The map's splitting takes a polygon's edges
+//    nearer a pole than about 0.05 degree as passing through it (a split
+//    polygon is then joined short of the split); on a map of 0.1 degree a
+//    pixel the slack is one pixel.
 // The longitudes, then as many latitudes, into out.
 constexpr double kMapStep = 1.0;
-constexpr double kPoleSlack = 1e-2;
+constexpr double kPoleSlack = 0.1;
 constexpr double kEdgeSlack = 1e-6;
 
 template <class T> void map_ring(const T *x, const T *y, JIX_MEMINT count, std::vector<double> &out) {
