@@ -18,6 +18,7 @@
 #include "math/fftn_inc.hpp"
 #include "support/call.hpp"
 #include "support/files.hpp"
+#include "support/own_process.hpp"
 #include "support/process_usage.hpp"
 #include "viz/simd/simd.hpp"
 
@@ -744,7 +745,8 @@ TEST(FftPlans, ManyThreadsAtOnceGetTheBitsOfOneAlone) {
 // and small, leave the resident memory where the first rounds put it (the
 // cache keeps a bounded number of plans, the threads a bounded work memory).
 TEST(FftPlans, RepeatedTransformsStayFlat) {
-  if (!jixtest::kResidentMemoryTells) GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory resident";
+  if (!jixtest::kResidentMemoryTells)
+    JIX_SKIP_FOR_MACHINE() << "the sanitizer's quarantine keeps freed memory resident";
   const auto big = flat<double>(random_data(size_t{1} << 20, false, 3));
   const auto prime = flat<double>(random_data(100003, false, 4));
   JIX_MEMINT next = 20000;
