@@ -22,7 +22,8 @@ instructions never raise floating-point exceptions and are only followed.
 
     scripts/stale_lanes_check.py FILE.o|FILE.so ... [--quiet]
 
-Exits 1 when it reports an instruction. Not run by the test suite.
+Exits 1 when it reports an instruction. The test build.no_stale_vector_lanes
+runs it on the core and the OpenGL driver.
 """
 import re
 import subprocess
