@@ -72,6 +72,11 @@ JIX_MAP *map_given_record(JIX_VPTR v) {
   return reinterpret_cast<JIX_MAP *>(v->value.s.arr->data);
 }
 
+bool map_layout(const JIX_STRUCT_DEF *sdef) {
+  JIX_STRUCT_DEF *map = JIX_StructGetNamedDefByStr("!MAP");
+  return sdef && map && (sdef == map || JIX_StructDefEqual(const_cast<JIX_STRUCT_DEF *>(sdef), map));
+}
+
 JIX_MAP &map_sysv_record() { return g_map; }
 
 double angle_wrap(double a, double b) {

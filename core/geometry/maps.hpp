@@ -43,6 +43,10 @@ JIX_MAP &map_sysv_record();
 // The record a MAP_STRUCTURE value holds: a structure named "!MAP" (-231
 // for another value, -225 for another structure).
 JIX_MAP *map_given_record(JIX_VPTR v);
+// True when the structure definition is !MAP's or has its layout (an
+// anonymous copy such as CREATE_STRUCT(!MAP) makes): its data is a map
+// record.
+bool map_layout(const JIX_STRUCT_DEF *sdef);
 
 // ---- Pipeline editing -------------------------------------------------------------
 

@@ -268,9 +268,10 @@ template <class Op> int convol_interior(void *record) {
   auto &wk = *static_cast<JIX_CONVOL_WORK *>(record);
   const PointRule<Op> rule(wk.scale, wk.missing, wk.invalid, wk.bias, wk.nan, wk.renormalize);
   const E fill = rule.fill();
-  const JIX_MEMINT nw = wk.n_weights;
+  const JIX_MEMINT nw = wk.n_weights, n_all = wk.n_all;
   const W *weights = reinterpret_cast<const W *>(wk.weights);
-  const JIX_MEMINT *off = wk.offsets;
+  const W *all_weights = reinterpret_cast<const W *>(wk.all_weights);
+  const JIX_MEMINT *off = wk.offsets, *all_off = wk.all_offsets;
   JIX_MEMINT pos[8];
   std::copy(wk.pos, wk.pos + 8, pos);
   const JIX_MEMINT lead = wk.lead_bytes / static_cast<JIX_MEMINT>(sizeof(E));
@@ -294,6 +295,10 @@ template <class Op> int convol_interior(void *record) {
       const E x = load<E>(at + off[k]);
       if (rule.valid(x)) ps.take(rule, weights[k], x);
     }
+    // No valid element under a non-zero weight: one under a zero weight
+    // still makes the point a valid contribution (its sum stays 0).
+    for (JIX_MEMINT k = 0; !ps.any && k < n_all; ++k)
+      if (Op::is_zero(all_weights[k]) && rule.valid(load<E>(at + all_off[k]))) ps.any = true;
     return ps.finish(rule);
   };
 
@@ -345,16 +350,14 @@ void convol_edges(JIX_VPTR array, JIX_VPTR result, JIX_VPTR kernel, const PointR
     hi[j] = center ? dims[j] - (kdims[j] - 1) / 2 : dims[j];
     stride[j] = j == 0 ? 1 : stride[j - 1] * dims[j - 1];
   }
-  // The non-zero weights with their index along each kernel dimension.
+  // Every weight, zero weights too, with its index along each kernel dimension.
   std::vector<W> weights;
   std::vector<std::array<JIX_MEMINT, 8>> kidx;
   const W *kv = reinterpret_cast<const W *>(k->data);
   std::array<JIX_MEMINT, 8> idx{};
   for (JIX_MEMINT e = 0; e < k->n_elts; ++e) {
-    if (!Op::is_zero(kv[e])) {
-      weights.push_back(kv[e]);
-      kidx.push_back(idx);
-    }
+    weights.push_back(kv[e]);
+    kidx.push_back(idx);
     for (int j = 0; j < 8; ++j) {
       if (++idx[j] < kdims[j]) break;
       idx[j] = 0;
@@ -460,6 +463,29 @@ bool is_floating(int type) {
   return type == JIX_TYP_FLOAT || type == JIX_TYP_DOUBLE || type == JIX_TYP_COMPLEX || type == JIX_TYP_DCOMPLEX;
 }
 
+// True when the parts (bit patterns U, exponent field mask) hold a NaN or
+// an infinity; blocks without an early exit, so that the test runs on
+// vectors.
+template <class U> bool any_not_finite(const UCHAR *data, JIX_MEMINT n, U mask) {
+  constexpr JIX_MEMINT kBlock = 1024;
+  for (JIX_MEMINT b = 0; b < n; b += kBlock) {
+    U block[kBlock];
+    const JIX_MEMINT m = std::min(kBlock, n - b);
+    std::memcpy(block, data + b * JIX_MEMINT(sizeof(U)), static_cast<size_t>(m) * sizeof(U));
+    int found = 0;
+    for (JIX_MEMINT i = 0; i < m; ++i) found |= (block[i] & mask) == mask;
+    if (found) return true;
+  }
+  return false;
+}
+
+bool any_not_finite(const JIX_ARRAY *a, int type) {
+  const JIX_MEMINT parts = (type == JIX_TYP_COMPLEX || type == JIX_TYP_DCOMPLEX) ? 2 : 1;
+  if (type == JIX_TYP_FLOAT || type == JIX_TYP_COMPLEX)
+    return any_not_finite<uint32_t>(a->data, a->n_elts * parts, 0x7f800000u);
+  return any_not_finite<uint64_t>(a->data, a->n_elts * parts, 0x7ff0000000000000u);
+}
+
 }  // namespace
 
 int JIX_ConvolByte(void *w) { return convol_interior<ByteOps>(w); }
@@ -563,27 +589,33 @@ JIX_VPTR fn_convol(int argc, JIX_VPTR argv[], char *argk) {
     stride *= dims[j];
   }
   JIX_VPTR compact_tmp = nullptr;
-  UCHAR *compact = reinterpret_cast<UCHAR *>(JIX_GetScratch(&compact_tmp, ka->n_elts, 24));
+  // The kept (non-zero) weights and their offsets, then every weight and its
+  // offset, each list in the kernel's order.
+  UCHAR *compact = reinterpret_cast<UCHAR *>(JIX_GetScratch(&compact_tmp, ka->n_elts, 48));
   temps.own(compact_tmp);
   auto *offsets = reinterpret_cast<JIX_MEMINT *>(compact + 16 * ka->n_elts);
+  UCHAR *all_values = compact + 24 * ka->n_elts;
+  auto *all_offsets = reinterpret_cast<JIX_MEMINT *>(compact + 40 * ka->n_elts);
   JIX_MEMINT kept = 0;
   with_ops(type, [&](auto op) {
     using Op = decltype(op);
     using W = typename Op::Wt;
     using A = typename Op::Acc;
     const W *kv = reinterpret_cast<const W *>(ka->data);
-    W *values = reinterpret_cast<W *>(compact);
+    W *values = reinterpret_cast<W *>(compact), *every = reinterpret_cast<W *>(all_values);
     W scale = load<W>(proto.scale);
     if (kw.normalize) scale = W{};
     A auto_bias = A{};
     JIX_MEMINT idx[8] = {0};
     for (JIX_MEMINT e = 0; e < ka->n_elts; ++e) {
+      JIX_MEMINT off = 0;
+      for (int j = 0; j < ka->n_dim; ++j) {
+        const JIX_MEMINT w = ka->dim[j];
+        off += (kw.center ? idx[j] - w / 2 : -idx[j]) * strides[j];
+      }
+      every[e] = kv[e];
+      all_offsets[e] = off;
       if (!Op::is_zero(kv[e])) {
-        JIX_MEMINT off = 0;
-        for (int j = 0; j < ka->n_dim; ++j) {
-          const JIX_MEMINT w = ka->dim[j];
-          off += (kw.center ? idx[j] - w / 2 : -idx[j]) * strides[j];
-        }
         values[kept] = kv[e];
         offsets[kept] = off;
         ++kept;
@@ -616,6 +648,19 @@ JIX_VPTR fn_convol(int argc, JIX_VPTR argv[], char *argk) {
   proto.k_ndim = ka->n_dim;
   proto.offsets = offsets;
   proto.n_weights = kept;
+  if (kept < ka->n_elts) {
+    if (is_floating(type) && !nan && any_not_finite(a, type)) {
+      // A NaN or an infinity that takes part may meet a zero weight: every
+      // weight takes part.
+      proto.weights = all_values;
+      proto.offsets = all_offsets;
+      proto.n_weights = ka->n_elts;
+    } else if (nan || kw.invalid) {
+      proto.all_weights = all_values;
+      proto.all_offsets = all_offsets;
+      proto.n_all = ka->n_elts;
+    }
+  }
   proto.dims = dims;
   proto.lo = lo;
   proto.hi = hi;

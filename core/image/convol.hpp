@@ -6,6 +6,16 @@
 // calling thread, and then hands the interior rows to one kernel per element
 // type, split over the thread pool. Every point is computed on its own from
 // the shared input, so the result does not depend on the split.
+//
+// Both passes follow one rule: every weight multiplies its element, zero
+// weights too, so that a NaN or an infinity under a zero weight makes a
+// floating result NaN, and under INVALID or NAN a valid element under a
+// zero weight is a valid contribution (the point is 0, not MISSING). The
+// interior leaves out the zero weights wherever that changes nothing: unless
+// floating data hold a NaN or an infinity that NAN does not leave out (a
+// zero product of a finite element added to a sum that starts at +0 changes
+// no bit), and under INVALID or NAN they are then only looked at for a
+// point with no other valid contribution.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +47,12 @@ typedef struct {
   alignas(16) UCHAR missing[16];  // element type
   const UCHAR *invalid;           // element type; null without INVALID
   const UCHAR *bias;              // kernel type; null without a bias
+  // Every weight, zero weights too, in the kernel's order: a point under
+  // INVALID or NAN whose non-zero weights meet no valid element still has a
+  // valid contribution when a zero weight meets one.
+  const UCHAR *all_weights;
+  const JIX_MEMINT *all_offsets;
+  JIX_MEMINT n_all;
 } JIX_CONVOL_WORK;
 
 namespace jix {

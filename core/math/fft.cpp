@@ -3,8 +3,13 @@
 // precision, centring, and the hand-over to the kernels.
 #include "math/fft.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <vector>
 
 #include "compiler/interp/executive.hpp"
@@ -16,6 +21,148 @@
 #include "viz/unary.hpp"
 
 namespace jix {
+
+namespace fft_detail {
+namespace {
+
+struct KeptPlan {
+  PlanKey key;
+  std::shared_ptr<const void> plan;
+  size_t bytes;
+  uint64_t used;  // the clock at its last use
+};
+
+struct PlanCache {
+  std::mutex m;
+  std::vector<KeptPlan> plans;
+  size_t bytes = 0;
+  uint64_t clock = 0;
+};
+
+PlanCache &plan_cache() {
+  static PlanCache c;
+  return c;
+}
+
+// A thread's scratch blocks; an empty one (null) keeps its slot number.
+struct WorkBlock {
+  void *p = nullptr;
+  size_t size = 0;
+  bool busy = false;
+};
+
+void free_block(WorkBlock &b) {
+  ::operator delete (b.p, std::align_val_t{64});
+  b.p = nullptr;
+  b.size = 0;
+}
+
+struct WorkBlocks {
+  std::vector<WorkBlock> list;
+  ~WorkBlocks() {
+    for (WorkBlock &b : list) free_block(b);
+  }
+};
+
+thread_local WorkBlocks t_work;
+
+// The plan kept under key, marked used; null when none is. c.m is held.
+std::shared_ptr<const void> find_locked(PlanCache &c, const PlanKey &key) {
+  for (KeptPlan &k : c.plans)
+    if (k.key == key) {
+      k.used = ++c.clock;
+      return k.plan;
+    }
+  return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<const void> plan_cache_find(const PlanKey &key) {
+  PlanCache &c = plan_cache();
+  std::lock_guard<std::mutex> lock(c.m);
+  return find_locked(c, key);
+}
+
+std::shared_ptr<const void> plan_cache_keep(const PlanKey &key, std::shared_ptr<const void> plan, size_t bytes) {
+  if (bytes > kKeptPlanBytes) return plan;
+  std::vector<std::shared_ptr<const void>> dropped;  // released after the lock
+  PlanCache &c = plan_cache();
+  std::lock_guard<std::mutex> lock(c.m);
+  if (std::shared_ptr<const void> kept = find_locked(c, key)) return kept;
+  while (!c.plans.empty() && (c.plans.size() >= kKeptPlans || c.bytes + bytes > kKeptPlanBytes)) {
+    auto oldest = std::min_element(c.plans.begin(), c.plans.end(),
+                                   [](const KeptPlan &a, const KeptPlan &b) { return a.used < b.used; });
+    c.bytes -= oldest->bytes;
+    dropped.push_back(std::move(oldest->plan));
+    c.plans.erase(oldest);
+  }
+  c.plans.push_back({key, plan, bytes, ++c.clock});
+  c.bytes += bytes;
+  return plan;
+}
+
+void plan_cache_clear() {
+  std::vector<KeptPlan> dropped;
+  PlanCache &c = plan_cache();
+  std::lock_guard<std::mutex> lock(c.m);
+  dropped.swap(c.plans);
+  c.bytes = 0;
+}
+
+size_t plan_cache_count() {
+  PlanCache &c = plan_cache();
+  std::lock_guard<std::mutex> lock(c.m);
+  return c.plans.size();
+}
+
+void *work_take(size_t bytes, int *slot) {
+  bytes = (bytes + 63) / 64 * 64;
+  std::vector<WorkBlock> &list = t_work.list;
+  int best = -1, spare = -1;
+  for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+    const WorkBlock &b = list[static_cast<size_t>(i)];
+    if (b.busy) continue;
+    if (b.size >= bytes) {
+      if (best < 0 || b.size < list[static_cast<size_t>(best)].size) best = i;
+    } else if (spare < 0 || b.size > list[static_cast<size_t>(spare)].size) {
+      spare = i;
+    }
+  }
+  if (best < 0) {
+    void *p = ::operator new (bytes, std::align_val_t{64});
+    if (spare >= 0) {
+      free_block(list[static_cast<size_t>(spare)]);
+      best = spare;
+    } else {
+      best = static_cast<int>(list.size());
+      list.emplace_back();
+    }
+    list[static_cast<size_t>(best)].p = p;
+    list[static_cast<size_t>(best)].size = bytes;
+  }
+  list[static_cast<size_t>(best)].busy = true;
+  *slot = best;
+  return list[static_cast<size_t>(best)].p;
+}
+
+void work_give(int slot) {
+  std::vector<WorkBlock> &list = t_work.list;
+  list[static_cast<size_t>(slot)].busy = false;
+  size_t kept = 0;
+  for (const WorkBlock &b : list) kept += b.size;
+  // Beyond the bound, the largest free blocks go back to the system.
+  while (kept > kKeptWorkBytes) {
+    WorkBlock *largest = nullptr;
+    for (WorkBlock &b : list)
+      if (!b.busy && b.p && (!largest || b.size > largest->size)) largest = &b;
+    if (!largest) break;
+    kept -= largest->size;
+    free_block(*largest);
+  }
+}
+
+}  // namespace fft_detail
 
 void fftn_f(float *data, const JIX_MEMINT *dims, int ndims, int direction, int real_input, double scaling,
             JIX_FFT_SLICE *slices, JIX_MEMINT split_threshold, int selector) {

@@ -9,9 +9,11 @@
 // any other prime below kChirpMinPrime, a convolution through power-of-two
 // transforms for a larger one), ping-ponging between scratch lines, the
 // first pass reading the lines and the last writing the result in natural
-// order without a permutation step. Rotations are tabulated once per call
+// order without a permutation step. Rotations are tabulated once per plan
 // from a two-level table of exp(2 pi i j / n) whose entries come from
-// sin and cos of exact arguments, so every rotation is within an ulp or so.
+// sin and cos of exact arguments, so every rotation is within an ulp or so;
+// the plans of the lengths used last are kept, with the work lines, for the
+// next transforms.
 // Real input over all dimensions takes a half-length complex transform and
 // an unpacking step. Long contiguous lines are split in four steps (columns,
 // rotation, rows, transpose) so that no sweep runs over the whole line.
@@ -50,6 +52,7 @@ class Rotations {
     const Cx<double> &l = lo_[static_cast<size_t>(j % b_)];
     return {h.re * l.re - h.im * l.im, h.re * l.im + h.im * l.re};
   }
+  size_t bytes() const { return (lo_.size() + hi_.size()) * sizeof(Cx<double>); }
 
  private:
   // The rotation by j/n of a turn, folded into the first octant so that the
@@ -130,10 +133,13 @@ template <class T> using Pair = typename VecOf<T>::pair;
 typedef double Wide __attribute__((vector_size(32)));  // two elements in double
 
 // The elements of a radix-r group at u: x[q] for q < r read, y[k] written.
+// Output 0 is multiplied by s0 when that is not 1 (the scaling folded into
+// a last pass, whose rotations w then carry it too).
 template <class T> struct Span {
   const Cx<T> *x[5];
   Cx<T> *y[5];
   Cx<T> w[4];  // the rotations of outputs 1..r-1
+  T s0 = 1;
 };
 
 // A group of the general pass of odd prime radix r: input q at x + q xstep,
@@ -148,6 +154,12 @@ template <class T> struct OddSpan {
   JIX_MEMINT r;
   const double *cs;
   Wide *work;
+  T s0 = 1;  // the scale of output 0 (see Span)
+  // The tables of odd_single_body: rot[e] = rot[e + r - 1] = (c, s, c, s)
+  // of rotation g^e mod r; lg[i] = log i as a byte offset into rot; order:
+  // the outputs 1 .. h by their logarithms.
+  const Wide *rot;
+  const JIX_MEMINT *lg, *order;
 };
 
 template <class V, class E> [[gnu::always_inline]] inline V vload_as(const E *p) {
@@ -183,23 +195,35 @@ template <class T> [[gnu::always_inline]] inline Cx<T> cmul(Cx<T> a, Cx<T> w) {
   return {a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re};
 }
 
+// Output 0 of a group, times s0 when scaled.
+template <class V> [[gnu::always_inline]] inline V out0_v(V v, V f, bool scaled) { return scaled ? v * f : v; }
+template <class T> [[gnu::always_inline]] inline Cx<T> out0(Cx<T> v, T s0, bool scaled) {
+  return scaled ? Cx<T>{v.re * s0, v.im * s0} : v;
+}
+
 template <class T, bool kVec>
 [[gnu::always_inline]] inline void radix2_span_body(const Span<T> &g, JIX_MEMINT u0, JIX_MEMINT u1) {
   constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
-  const Vec32<T> wr = vpair(g.w[0].re, g.w[0].re), wi = vpair(-g.w[0].im, g.w[0].im);
+  const T s0 = g.s0;
+  const bool scaled = s0 != 1;
   JIX_MEMINT u = u0;
-  if constexpr (kVec) {
-    const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1];  // held apart from g, as in radix 4
-    Cx<T> *const y0 = g.y[0], *const y1 = g.y[1];
-    for (; u + kStep <= u1; u += kStep) {
-      const Vec32<T> a = vload(x0 + u), c = vload(x1 + u);
-      vstore(y0 + u, a + c);
-      vstore(y1 + u, vrot<T>(a - c, wr, wi));
+  // The vectors are set up only for a run long enough to use them (the
+  // first pass of a single line runs one element per group).
+  if constexpr (kVec)
+    if (u1 - u0 >= kStep) {
+      const Vec32<T> wr = vpair(g.w[0].re, g.w[0].re), wi = vpair(-g.w[0].im, g.w[0].im);
+      const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1];  // held apart from g, as in radix 4
+      Cx<T> *const y0 = g.y[0], *const y1 = g.y[1];
+      const Vec32<T> f0 = vpair(s0, s0);
+      for (; u + kStep <= u1; u += kStep) {
+        const Vec32<T> a = vload(x0 + u), c = vload(x1 + u);
+        vstore(y0 + u, out0_v(a + c, f0, scaled));
+        vstore(y1 + u, vrot<T>(a - c, wr, wi));
+      }
     }
-  }
   for (; u < u1; ++u) {
     const Cx<T> a = g.x[0][u], c = g.x[1][u], d = {a.re - c.re, a.im - c.im}, w = g.w[0];
-    g.y[0][u] = {a.re + c.re, a.im + c.im};
+    g.y[0][u] = out0<T>({a.re + c.re, a.im + c.im}, s0, scaled);
     g.y[1][u] = {d.re * w.re - d.im * w.im, d.re * w.im + d.im * w.re};
   }
 }
@@ -207,29 +231,33 @@ template <class T, bool kVec>
 template <class T, bool kVec>
 [[gnu::always_inline]] inline void radix4_span_body(const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u1) {
   constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
-  Vec32<T> wr[3], wi[3];
-  for (int k = 0; k < 3; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
-  const Vec32<T> turn = vpair(-sg, sg);  // sign * i
+  const T s0 = g.s0;
+  const bool scaled = s0 != 1;
   JIX_MEMINT u = u0;
-  if constexpr (kVec) {
-    // The pointers held apart from g, which the stores might otherwise reach.
-    const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1], *const x2 = g.x[2], *const x3 = g.x[3];
-    Cx<T> *const y0 = g.y[0], *const y1 = g.y[1], *const y2 = g.y[2], *const y3 = g.y[3];
-    for (; u + kStep <= u1; u += kStep) {
-      const Vec32<T> a0 = vload(x0 + u), a1 = vload(x1 + u), a2 = vload(x2 + u), a3 = vload(x3 + u);
-      const Vec32<T> s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, j = vswap<T>(a1 - a3) * turn;
-      vstore(y0 + u, s02 + s13);
-      vstore(y1 + u, vrot<T>(d02 + j, wr[0], wi[0]));
-      vstore(y2 + u, vrot<T>(s02 - s13, wr[1], wi[1]));
-      vstore(y3 + u, vrot<T>(d02 - j, wr[2], wi[2]));
+  if constexpr (kVec)
+    if (u1 - u0 >= kStep) {
+      Vec32<T> wr[3], wi[3];
+      for (int k = 0; k < 3; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
+      const Vec32<T> turn = vpair(-sg, sg);  // sign * i
+      const Vec32<T> f0 = vpair(s0, s0);
+      // The pointers held apart from g, which the stores might otherwise reach.
+      const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1], *const x2 = g.x[2], *const x3 = g.x[3];
+      Cx<T> *const y0 = g.y[0], *const y1 = g.y[1], *const y2 = g.y[2], *const y3 = g.y[3];
+      for (; u + kStep <= u1; u += kStep) {
+        const Vec32<T> a0 = vload(x0 + u), a1 = vload(x1 + u), a2 = vload(x2 + u), a3 = vload(x3 + u);
+        const Vec32<T> s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, j = vswap<T>(a1 - a3) * turn;
+        vstore(y0 + u, out0_v(s02 + s13, f0, scaled));
+        vstore(y1 + u, vrot<T>(d02 + j, wr[0], wi[0]));
+        vstore(y2 + u, vrot<T>(s02 - s13, wr[1], wi[1]));
+        vstore(y3 + u, vrot<T>(d02 - j, wr[2], wi[2]));
+      }
     }
-  }
   for (; u < u1; ++u) {
     Cx<T> a0 = g.x[0][u], a1 = g.x[1][u], a2 = g.x[2][u], a3 = g.x[3][u];
     T s02r = a0.re + a2.re, s02i = a0.im + a2.im, d02r = a0.re - a2.re, d02i = a0.im - a2.im;
     T s13r = a1.re + a3.re, s13i = a1.im + a3.im, d13r = a1.re - a3.re, d13i = a1.im - a3.im;
     T jr = -sg * d13i, ji = sg * d13r;  // sign * i * (a1 - a3)
-    g.y[0][u] = {s02r + s13r, s02i + s13i};
+    g.y[0][u] = out0<T>({s02r + s13r, s02i + s13i}, s0, scaled);
     g.y[1][u] = cmul<T>({d02r + jr, d02i + ji}, g.w[0]);
     g.y[2][u] = cmul<T>({s02r - s13r, s02i - s13i}, g.w[1]);
     g.y[3][u] = cmul<T>({d02r - jr, d02i - ji}, g.w[2]);
@@ -241,27 +269,31 @@ template <class T, bool kVec>
 template <class T, bool kVec>
 [[gnu::always_inline]] inline void radix3_span_body(const Span<T> &g, T s60, JIX_MEMINT u0, JIX_MEMINT u1) {
   constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
+  const T s0 = g.s0;
+  const bool scaled = s0 != 1;
   JIX_MEMINT u = u0;
-  if constexpr (kVec) {
-    Vec32<T> wr[2], wi[2];
-    for (int k = 0; k < 2; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
-    const Vec32<T> half = vpair(T(0.5), T(0.5)), sv = vpair(s60, s60), flip = vpair(T(-1), T(1));
-    const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1], *const x2 = g.x[2];  // held apart from g
-    Cx<T> *const y0 = g.y[0], *const y1 = g.y[1], *const y2 = g.y[2];
-    for (; u + kStep <= u1; u += kStep) {
-      const Vec32<T> a0 = vload(x0 + u), a1 = vload(x1 + u), a2 = vload(x2 + u);
-      const Vec32<T> s = a1 + a2, t = a0 - half * s, id = vswap<T>(sv * (a1 - a2)) * flip;  // i d
-      vstore(y0 + u, a0 + s);
-      vstore(y1 + u, vrot<T>(t + id, wr[0], wi[0]));
-      vstore(y2 + u, vrot<T>(t - id, wr[1], wi[1]));
+  if constexpr (kVec)
+    if (u1 - u0 >= kStep) {
+      const Vec32<T> f0 = vpair(s0, s0);
+      Vec32<T> wr[2], wi[2];
+      for (int k = 0; k < 2; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
+      const Vec32<T> half = vpair(T(0.5), T(0.5)), sv = vpair(s60, s60), flip = vpair(T(-1), T(1));
+      const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1], *const x2 = g.x[2];  // held apart from g
+      Cx<T> *const y0 = g.y[0], *const y1 = g.y[1], *const y2 = g.y[2];
+      for (; u + kStep <= u1; u += kStep) {
+        const Vec32<T> a0 = vload(x0 + u), a1 = vload(x1 + u), a2 = vload(x2 + u);
+        const Vec32<T> s = a1 + a2, t = a0 - half * s, id = vswap<T>(sv * (a1 - a2)) * flip;  // i d
+        vstore(y0 + u, out0_v(a0 + s, f0, scaled));
+        vstore(y1 + u, vrot<T>(t + id, wr[0], wi[0]));
+        vstore(y2 + u, vrot<T>(t - id, wr[1], wi[1]));
+      }
     }
-  }
   for (; u < u1; ++u) {
     Cx<T> a0 = g.x[0][u], a1 = g.x[1][u], a2 = g.x[2][u];
     T sr = a1.re + a2.re, si = a1.im + a2.im;
     T tr = a0.re - static_cast<T>(0.5) * sr, ti = a0.im - static_cast<T>(0.5) * si;
     T dr = s60 * (a1.re - a2.re), di = s60 * (a1.im - a2.im);
-    g.y[0][u] = {a0.re + sr, a0.im + si};
+    g.y[0][u] = out0<T>({a0.re + sr, a0.im + si}, s0, scaled);
     g.y[1][u] = cmul<T>({tr - di, ti + dr}, g.w[0]);
     g.y[2][u] = cmul<T>({tr + di, ti - dr}, g.w[1]);
   }
@@ -274,28 +306,32 @@ template <class T> struct Radix5 { T c72, c36, s72, s36; };
 template <class T, bool kVec>
 [[gnu::always_inline]] inline void radix5_span_body(const Span<T> &g, Radix5<T> c, JIX_MEMINT u0, JIX_MEMINT u1) {
   constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
+  const T s0 = g.s0;
+  const bool scaled = s0 != 1;
   JIX_MEMINT u = u0;
-  if constexpr (kVec) {
-    Vec32<T> wr[4], wi[4];
-    for (int k = 0; k < 4; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
-    const Vec32<T> c72 = vpair(c.c72, c.c72), c36 = vpair(c.c36, c.c36), s72 = vpair(c.s72, c.s72),
-                   s36 = vpair(c.s36, c.s36), flip = vpair(T(-1), T(1));
-    const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1], *const x2 = g.x[2], *const x3 = g.x[3],
-                       *const x4 = g.x[4];  // held apart from g
-    Cx<T> *const y0 = g.y[0], *const y1 = g.y[1], *const y2 = g.y[2], *const y3 = g.y[3], *const y4 = g.y[4];
-    for (; u + kStep <= u1; u += kStep) {
-      const Vec32<T> a0 = vload(x0 + u), a1 = vload(x1 + u), a2 = vload(x2 + u), a3 = vload(x3 + u),
-                     a4 = vload(x4 + u);
-      const Vec32<T> s14 = a1 + a4, d14 = a1 - a4, s23 = a2 + a3, d23 = a2 - a3;
-      const Vec32<T> e1 = a0 + c72 * s14 - c36 * s23, f1 = vswap<T>(s72 * d14 + s36 * d23) * flip;  // i f1
-      const Vec32<T> e2 = a0 - c36 * s14 + c72 * s23, f2 = vswap<T>(s36 * d14 - s72 * d23) * flip;  // i f2
-      vstore(y0 + u, a0 + s14 + s23);
-      vstore(y1 + u, vrot<T>(e1 + f1, wr[0], wi[0]));
-      vstore(y4 + u, vrot<T>(e1 - f1, wr[3], wi[3]));
-      vstore(y2 + u, vrot<T>(e2 + f2, wr[1], wi[1]));
-      vstore(y3 + u, vrot<T>(e2 - f2, wr[2], wi[2]));
+  if constexpr (kVec)
+    if (u1 - u0 >= kStep) {
+      const Vec32<T> f0 = vpair(s0, s0);
+      Vec32<T> wr[4], wi[4];
+      for (int k = 0; k < 4; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
+      const Vec32<T> c72 = vpair(c.c72, c.c72), c36 = vpair(c.c36, c.c36), s72 = vpair(c.s72, c.s72),
+                     s36 = vpair(c.s36, c.s36), flip = vpair(T(-1), T(1));
+      const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1], *const x2 = g.x[2], *const x3 = g.x[3],
+                         *const x4 = g.x[4];  // held apart from g
+      Cx<T> *const y0 = g.y[0], *const y1 = g.y[1], *const y2 = g.y[2], *const y3 = g.y[3], *const y4 = g.y[4];
+      for (; u + kStep <= u1; u += kStep) {
+        const Vec32<T> a0 = vload(x0 + u), a1 = vload(x1 + u), a2 = vload(x2 + u), a3 = vload(x3 + u),
+                       a4 = vload(x4 + u);
+        const Vec32<T> s14 = a1 + a4, d14 = a1 - a4, s23 = a2 + a3, d23 = a2 - a3;
+        const Vec32<T> e1 = a0 + c72 * s14 - c36 * s23, f1 = vswap<T>(s72 * d14 + s36 * d23) * flip;  // i f1
+        const Vec32<T> e2 = a0 - c36 * s14 + c72 * s23, f2 = vswap<T>(s36 * d14 - s72 * d23) * flip;  // i f2
+        vstore(y0 + u, out0_v(a0 + s14 + s23, f0, scaled));
+        vstore(y1 + u, vrot<T>(e1 + f1, wr[0], wi[0]));
+        vstore(y4 + u, vrot<T>(e1 - f1, wr[3], wi[3]));
+        vstore(y2 + u, vrot<T>(e2 + f2, wr[1], wi[1]));
+        vstore(y3 + u, vrot<T>(e2 - f2, wr[2], wi[2]));
+      }
     }
-  }
   for (; u < u1; ++u) {
     Cx<T> a0 = g.x[0][u], a1 = g.x[1][u], a2 = g.x[2][u], a3 = g.x[3][u], a4 = g.x[4][u];
     T s14r = a1.re + a4.re, s14i = a1.im + a4.im, d14r = a1.re - a4.re, d14i = a1.im - a4.im;
@@ -304,7 +340,7 @@ template <class T, bool kVec>
     T f1r = c.s72 * d14r + c.s36 * d23r, f1i = c.s72 * d14i + c.s36 * d23i;
     T e2r = a0.re - c.c36 * s14r + c.c72 * s23r, e2i = a0.im - c.c36 * s14i + c.c72 * s23i;
     T f2r = c.s36 * d14r - c.s72 * d23r, f2i = c.s36 * d14i - c.s72 * d23i;
-    g.y[0][u] = {a0.re + s14r + s23r, a0.im + s14i + s23i};
+    g.y[0][u] = out0<T>({a0.re + s14r + s23r, a0.im + s14i + s23i}, s0, scaled);
     g.y[1][u] = cmul<T>({e1r - f1i, e1i + f1r}, g.w[0]);
     g.y[4][u] = cmul<T>({e1r + f1i, e1i - f1r}, g.w[3]);
     g.y[2][u] = cmul<T>({e2r - f2i, e2i + f2r}, g.w[1]);
@@ -324,13 +360,8 @@ template <class T> [[gnu::always_inline]] inline Wide wide_load(const Cx<T> *p) 
 constexpr int kOddOutputs = 8;
 
 // The vectors of work an odd pass of prime r needs: the pairs' sums and
-// differences of two elements (2 (h + 1)), or of one element (h + 1) with
-// the rotations by exponent (2 (r - 1)), the logarithms (r 64-bit offsets)
-// and the outputs' order (h).
-constexpr JIX_MEMINT odd_work_vectors(JIX_MEMINT r) {
-  const JIX_MEMINT h = (r - 1) / 2, single = h + 1 + 2 * (r - 1) + (r + 3) / 4 + (h + 3) / 4;
-  return std::max(2 * (h + 1), single);
-}
+// differences of two elements (2 (h + 1)), or of one element (h + 1).
+constexpr JIX_MEMINT odd_work_vectors(JIX_MEMINT r) { return 2 * ((r - 1) / 2 + 1); }
 
 // A generator of the multiplicative group of the residues mod the prime r.
 inline JIX_MEMINT primitive_root(JIX_MEMINT r) {
@@ -354,6 +385,38 @@ inline JIX_MEMINT primitive_root(JIX_MEMINT r) {
     if (generates) return g;
   }
 }
+
+// The tables of an odd pass of prime r that odd_single_body reads (see
+// OddSpan), from its cosines and sines cs, made once per plan.
+struct OddTables {
+  std::vector<JIX_MEMINT> lg, order;
+
+  OddTables() = default;
+  OddTables(JIX_MEMINT r, const double *cs)
+      : lg(static_cast<size_t>(r)), order(static_cast<size_t>((r - 1) / 2)), rot_(8 * static_cast<size_t>(r)) {
+    const JIX_MEMINT h = (r - 1) / 2;
+    Wide *rot = this->rot();
+    const auto gen = static_cast<uint64_t>(primitive_root(r)), mod = static_cast<uint64_t>(r);
+    uint64_t i = 1;
+    size_t outputs = 0;
+    for (JIX_MEMINT e = 0; e < r - 1; ++e) {
+      rot[e] = rot[e + r - 1] = Wide{cs[2 * i], cs[2 * i + 1], cs[2 * i], cs[2 * i + 1]};
+      lg[i] = e * JIX_MEMINT(sizeof(Wide));
+      if (i <= static_cast<uint64_t>(h)) order[outputs++] = static_cast<JIX_MEMINT>(i);
+      i = mod <= UINT32_MAX ? i * gen % mod : static_cast<uint64_t>(static_cast<unsigned __int128>(i) * gen % mod);
+    }
+  }
+  // The rotations, on a vector boundary within their storage.
+  Wide *rot() const {
+    auto at = reinterpret_cast<uintptr_t>(rot_.data());
+    return reinterpret_cast<Wide *>((at + sizeof(Wide) - 1) / sizeof(Wide) * sizeof(Wide));
+  }
+  size_t bytes() const { return (rot_.size() + lg.size() + order.size()) * 8; }
+
+ private:
+  // 2 (r - 1) vectors of four doubles and room to align them.
+  std::vector<double> rot_;
+};
 
 // Outputs k[0 .. K) of element u and their mirrors r - k[j], from the
 // pairs' sums and differences sd, the rotations by exponent rot and the
@@ -397,22 +460,10 @@ template <class T, int K>
 // one pair lie close together.
 template <class T> [[gnu::always_inline]] inline void odd_single_body(const OddSpan<T> &g, JIX_MEMINT u) {
   const JIX_MEMINT r = g.r, h = (r - 1) / 2;
-  const double *cs = g.cs;
-  // sd[q] = (sum re, difference re, sum im, difference im) of pair q;
-  // rot[e] = rot[e + r - 1] = (c, s, c, s) of rotation g^e mod r; lg[i] =
-  // log i as a byte offset into rot; order: the outputs 1 .. h by their
-  // logarithms.
-  Wide *sd = g.work, *rot = sd + h + 1;
-  auto *lg = reinterpret_cast<JIX_MEMINT *>(rot + 2 * (r - 1));
-  JIX_MEMINT *order = lg + r, outputs = 0;
-  const auto gen = static_cast<uint64_t>(primitive_root(r)), mod = static_cast<uint64_t>(r);
-  uint64_t i = 1;
-  for (JIX_MEMINT e = 0; e < r - 1; ++e) {
-    rot[e] = rot[e + r - 1] = Wide{cs[2 * i], cs[2 * i + 1], cs[2 * i], cs[2 * i + 1]};
-    lg[i] = e * JIX_MEMINT(sizeof(Wide));
-    if (i <= static_cast<uint64_t>(h)) order[outputs++] = static_cast<JIX_MEMINT>(i);
-    i = mod <= UINT32_MAX ? i * gen % mod : static_cast<uint64_t>(static_cast<unsigned __int128>(i) * gen % mod);
-  }
+  // sd[q] = (sum re, difference re, sum im, difference im) of pair q.
+  Wide *sd = g.work;
+  const Wide *rot = g.rot;
+  const JIX_MEMINT *lg = g.lg, *order = g.order;
   const Cx<T> a0 = g.x[u];
   double x0r = a0.re, x0i = a0.im;
   for (JIX_MEMINT q = 1; q <= h; ++q) {
@@ -422,7 +473,7 @@ template <class T> [[gnu::always_inline]] inline void odd_single_body(const OddS
     x0r += sd[q][0];
     x0i += sd[q][2];
   }
-  g.y[u] = {static_cast<T>(x0r), static_cast<T>(x0i)};
+  g.y[u] = out0<T>({static_cast<T>(x0r), static_cast<T>(x0i)}, g.s0, g.s0 != 1);
   const Wide start = {static_cast<double>(a0.re), 0, static_cast<double>(a0.im), 0};
   JIX_MEMINT b = 0;
   for (; b + kOddOutputs <= h; b += kOddOutputs) odd_outputs<T, kOddOutputs>(g, u, order + b, sd, rot, lg, start);
@@ -460,6 +511,8 @@ template <class T, bool kVec>
         if (k > 0) {
           const Cx<T> w = g.tw[k - 1];
           t = vrot_v(t, vpair_v<Pair<T>>(w.re, w.re), vpair_v<Pair<T>>(-w.im, w.im));
+        } else if (g.s0 != 1) {
+          t = t * vpair_v<Pair<T>>(g.s0, g.s0);
         }
         vstore_as(g.y + k * g.ystep + u, t);
       };
@@ -497,7 +550,7 @@ template <class T, bool kVec>
       x0r += sum[2 * q];
       x0i += sum[2 * q + 1];
     }
-    g.y[u] = {static_cast<T>(x0r), static_cast<T>(x0i)};
+    g.y[u] = out0<T>({static_cast<T>(x0r), static_cast<T>(x0i)}, g.s0, g.s0 != 1);
     for (JIX_MEMINT k = 1; k <= h; ++k) {
       double er = a0.re, ei = a0.im, fr = 0, fi = 0;
       JIX_MEMINT idx = 0;
@@ -658,6 +711,86 @@ template <class T> const Kernels<T> &kernels() {
 
 template <class T> class ChirpPlan;
 
+// ---- Plans and work memory kept from one transform to the next -------------
+
+// What a kept plan is of: the passes of a line, a four-step split of a long
+// line, or the rotations that unpack a transform of real input.
+enum class PlanKind { kLine, kFourStep, kUnpack };
+
+struct PlanKey {
+  PlanKind kind;
+  int part_bytes;  // 4 or 8: the precision the plan serves
+  JIX_MEMINT n;
+  int sign;
+  bool operator==(const PlanKey &) const = default;
+};
+
+// The plans of the lengths transformed most recently, shared by every
+// thread: at most kKeptPlans of them and kKeptPlanBytes together, the least
+// recently used going first; a larger plan is made for its transform and
+// not kept. A transform holds its plans by shared pointer, so one that
+// leaves the cache meanwhile lives until that transform ends.
+inline constexpr size_t kKeptPlans = 16;
+inline constexpr size_t kKeptPlanBytes = size_t{64} << 20;
+std::shared_ptr<const void> plan_cache_find(const PlanKey &key);
+// Keeps plan (of about `bytes` bytes) under key and returns the plan kept
+// under key: plan, or the one another thread kept there first.
+std::shared_ptr<const void> plan_cache_keep(const PlanKey &key, std::shared_ptr<const void> plan, size_t bytes);
+// Empties the cache, and tells how many plans it holds (for the tests).
+void plan_cache_clear();
+size_t plan_cache_count();
+
+// The plan of key, from the cache or made by make() (a shared pointer to a
+// plan with a bytes() member) and kept.
+template <class P, class Make> std::shared_ptr<const P> kept_plan(const PlanKey &key, Make &&make) {
+  if (std::shared_ptr<const void> p = plan_cache_find(key)) return std::static_pointer_cast<const P>(p);
+  std::shared_ptr<const P> fresh = make();
+  return std::static_pointer_cast<const P>(plan_cache_keep(key, fresh, fresh->bytes()));
+}
+
+// Scratch memory of the calling thread (the pool's threads each have their
+// own), kept for the next transform up to kKeptWorkBytes a thread, so that
+// repeated transforms find their work lines in memory already faulted in
+// instead of asking the system for fresh pages every time. work_take gives
+// at least `bytes` bytes on a 64-byte boundary, not cleared, and the slot
+// to give them back by.
+inline constexpr size_t kKeptWorkBytes = size_t{32} << 20;
+void *work_take(size_t bytes, int *slot);
+void work_give(int slot);
+
+// count elements of E from the calling thread's scratch memory while it lives.
+template <class E> class Work {
+ public:
+  explicit Work(JIX_MEMINT count)
+      : p_(static_cast<E *>(work_take(static_cast<size_t>(std::max<JIX_MEMINT>(count, 1)) * sizeof(E), &slot_))) {}
+  ~Work() { work_give(slot_); }
+  Work(const Work &) = delete;
+  Work &operator=(const Work &) = delete;
+  E *get() const { return p_; }
+
+ private:
+  int slot_ = -1;
+  E *p_;
+};
+
+// fn(lo, hi) over [0, total): split into at most `chunks` pieces taken by
+// the pool's threads as each comes free when threads > 1, else at once on
+// the calling thread. Which thread computes a piece never changes what it
+// computes.
+template <class Fn> void split_range(JIX_MEMINT total, int threads, JIX_MEMINT chunks, Fn &&fn) {
+  const JIX_MEMINT c = std::min(total, chunks);
+  if (threads < 2 || c < 2) {
+    fn(JIX_MEMINT{0}, total);
+    return;
+  }
+  const int n = static_cast<int>(c);
+  tpool_for_chunks(n, threads, [&](int i) { fn(total * i / n, total * (i + 1) / n); });
+}
+
+// Pieces per thread of a split pass: enough that a thread the system
+// deschedules holds back little of it.
+inline constexpr JIX_MEMINT kPiecesPerThread = 4;
+
 // Primes from this one on are transformed by a convolution (ChirpPlan) in
 // place of the direct sums of the general pass, whose cost grows as r^2
 // against M log2 M. Measured on one thread: lines of a prime length side by
@@ -697,6 +830,7 @@ template <class T> class LinePlan {
           ps.cs[static_cast<size_t>(2 * q)] = w.re;
           ps.cs[static_cast<size_t>(2 * q + 1)] = w.im;
         }
+        ps.odd = OddTables(r, ps.cs.data());
       }
       passes_.push_back(std::move(ps));
       len /= r;
@@ -705,6 +839,15 @@ template <class T> class LinePlan {
   }
 
   JIX_MEMINT length() const { return n_; }
+
+  // The memory the plan holds, about.
+  size_t bytes() const {
+    size_t b = sizeof *this;
+    for (const Pass &ps : passes_)
+      b += ps.tw.size() * sizeof(Cx<T>) + ps.cs.size() * sizeof(double) + ps.odd.bytes() +
+           (ps.chirp ? ps.chirp->bytes() : 0);
+    return b;
+  }
 
   // Transforms B interleaved lines in a (element (j, b) at j * B + b), with b
   // a scratch area of the same size; the result is left in a. threads > 1
@@ -715,27 +858,29 @@ template <class T> class LinePlan {
   }
 
   // B interleaved lines from in (element (j, b) at in[j * in_stride + b])
-  // to out (at out[j * out_stride + b]), every element times scale, on one
-  // thread, with a and b as scratch lines; out may be in itself. Unscaled,
-  // the last pass writes straight into out; scaled, the scaling is the move
-  // out of the scratch line, the products those of a pass of its own.
+  // to out (at out[j * out_stride + b]), every element times scale, with a
+  // and b as scratch lines; out may be in itself. The last pass writes
+  // straight into out, the scaling folded into it; only a single pass over
+  // lines transformed in place goes through a scratch line, the scaling
+  // folded into the move out of it. threads > 1 splits every pass over the
+  // pool.
   void run_lines(const Cx<T> *in, JIX_MEMINT in_stride, Cx<T> *out, JIX_MEMINT out_stride, JIX_MEMINT B, Cx<T> *a,
-                 Cx<T> *b, T scale) const {
+                 Cx<T> *b, T scale, int threads = 1) const {
     const size_t count = passes_.size();
     const Cx<T> *from = in;
     Cx<T> *to = a, *other = b;
     for (size_t i = 0; i < count; ++i) {
       const Pass &ps = passes_[i];
       const JIX_MEMINT sB = ps.s * B, sx = i == 0 ? in_stride : sB;
-      if (i + 1 == count && scale == 1 && count > 1) {  // the last pass (m = 1), into out
+      if (i + 1 == count && (count > 1 || in != out)) {  // the last pass (m = 1), into out
         if (out_stride == B)
-          pass(ps, from, sx, out, sB, 0, 1, 0, sB);
+          sweep(ps, from, sx, out, sB, threads, scale);
         else  // output j + s k at out + (j + s k) out_stride, for each j < s
           for (JIX_MEMINT j = 0; j < ps.s; ++j)
-            pass(ps, from, sx, out + j * (out_stride - B), ps.s * out_stride, 0, 1, j * B, j * B + B);
+            sweep(ps, from, sx, out + j * (out_stride - B), ps.s * out_stride, threads, scale, j * B, j * B + B);
         return;
       }
-      pass(ps, from, sx, to, sB, 0, ps.m, 0, sB);
+      sweep(ps, from, sx, to, sB, threads, T(1));
       from = to;
       std::swap(to, other);
     }
@@ -756,24 +901,8 @@ template <class T> class LinePlan {
     Cx<T> *x = a, *y = b;
     const Cx<T> *from = in ? in : a;
     for (const Pass &ps : passes_) {
-      JIX_MEMINT sB = ps.s * B;
-      const JIX_MEMINT sx = from == x ? sB : in_stride;
-      const bool by_p = ps.m >= sB;
-      const JIX_MEMINT total = by_p ? ps.m : sB;
-      if (threads > 1 && ps.chirp && total < threads) {
-        pass(ps, from, sx, y, sB, 0, ps.m, 0, sB, threads);  // too few groups: the pool works within each
-      } else if (threads > 1) {
-        int nt = static_cast<int>(std::min<JIX_MEMINT>(threads, total));
-        tpool_for_each(nt, [&](int i) {
-          JIX_MEMINT lo = total * i / nt, hi = total * (i + 1) / nt;
-          if (by_p)
-            pass(ps, from, sx, y, sB, lo, hi, 0, sB);
-          else
-            pass(ps, from, sx, y, sB, 0, ps.m, lo, hi);
-        });
-      } else {
-        pass(ps, from, sx, y, sB, 0, ps.m, 0, sB);
-      }
+      const JIX_MEMINT sB = ps.s * B;
+      sweep(ps, from, from == x ? sB : in_stride, y, sB, threads, T(1));
       std::swap(x, y);
       from = x;
     }
@@ -787,70 +916,106 @@ template <class T> class LinePlan {
     JIX_MEMINT r = 0, m = 0, s = 0;
     std::vector<Cx<T>> tw;
     std::vector<double> cs;                     // cos, sin of q/r of a turn (general pass)
+    OddTables odd;                              // the general pass's tables for one element
     std::shared_ptr<const ChirpPlan<T>> chirp;  // a large prime's convolution
   };
 
+  // One whole pass over the elements u in [u0, u1) of its groups (all of
+  // them when u1 is 0), from x to y, its outputs times scale (a last pass
+  // only). With threads > 1 the groups, or the runs of elements they share
+  // where the groups are fewer, are dealt out to the pool in pieces; a
+  // convolution pass of a few lines too few to go round splits each line's
+  // transforms over the pool instead.
+  void sweep(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, int threads, T scale,
+             JIX_MEMINT u0 = 0, JIX_MEMINT u1 = 0) const {
+    if (u1 == 0) u1 = sB;
+    const bool by_p = ps.m >= u1 - u0;
+    const JIX_MEMINT total = by_p ? ps.m : u1 - u0;
+    if (threads > 1 && ps.chirp && (total == 1 || total * 4 <= threads)) {
+      pass(ps, x, sx, y, sB, 0, ps.m, u0, u1, threads, scale);
+      return;
+    }
+    split_range(total, threads, threads * kPiecesPerThread, [&](JIX_MEMINT lo, JIX_MEMINT hi) {
+      if (by_p)
+        pass(ps, x, sx, y, sB, lo, hi, u0, u1, 1, scale);
+      else
+        pass(ps, x, sx, y, sB, 0, ps.m, u0 + lo, u0 + hi, 1, scale);
+    });
+  }
+
   // One pass over p in [p0, p1), u in [u0, u1): the r inputs x[sx (p + j m)
-  // + u] go, transformed and rotated, to y[sB (r p + k) + u]. threads > 1
-  // lets a convolution pass split each group's work over the pool.
+  // + u] go, transformed and rotated, to y[sB (r p + k) + u], times scale
+  // (a last pass only: its rotations are all 1, so that the scaled rotation
+  // (scale, w.im) gives the bits of the rotation followed by the scaling).
+  // threads > 1 lets a convolution pass split each group's work over the
+  // pool.
   void pass(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1,
-            JIX_MEMINT u0, JIX_MEMINT u1, int threads = 1) const {
+            JIX_MEMINT u0, JIX_MEMINT u1, int threads = 1, T scale = 1) const {
     if (ps.chirp) {
       for (JIX_MEMINT p = p0; p < p1 && !interrupt_pending(); ++p)
         ps.chirp->run(x + sx * p, sx * ps.m, y + sB * ps.r * p, sB,
-                      ps.tw.empty() ? nullptr : &ps.tw[static_cast<size_t>((ps.r - 1) * p)], u0, u1, threads);
+                      ps.tw.empty() ? nullptr : &ps.tw[static_cast<size_t>((ps.r - 1) * p)], u0, u1, threads, scale);
       return;
     }
     switch (ps.r) {
-      case 2: pass2(ps, x, sx, y, sB, p0, p1, u0, u1); break;
-      case 3: pass3(ps, x, sx, y, sB, p0, p1, u0, u1); break;
-      case 4: pass4(ps, x, sx, y, sB, p0, p1, u0, u1); break;
-      case 5: pass5(ps, x, sx, y, sB, p0, p1, u0, u1); break;
-      default: pass_odd(ps, x, sx, y, sB, p0, p1, u0, u1); break;
+      case 2: pass2(ps, x, sx, y, sB, p0, p1, u0, u1, scale); break;
+      case 3: pass3(ps, x, sx, y, sB, p0, p1, u0, u1, scale); break;
+      case 4: pass4(ps, x, sx, y, sB, p0, p1, u0, u1, scale); break;
+      case 5: pass5(ps, x, sx, y, sB, p0, p1, u0, u1, scale); break;
+      default: pass_odd(ps, x, sx, y, sB, p0, p1, u0, u1, scale); break;
     }
   }
 
+  // The rotation k of group p, with a last pass's scale.
+  static Cx<T> rotation(const Pass &ps, JIX_MEMINT p, int k, T scale) {
+    const Cx<T> w = ps.tw[static_cast<size_t>((ps.r - 1) * p + k)];
+    return scale == 1 ? w : Cx<T>{w.re * scale, w.im};
+  }
+
   void pass2(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1,
-             JIX_MEMINT u0, JIX_MEMINT u1) const {
+             JIX_MEMINT u0, JIX_MEMINT u1, T scale) const {
     const JIX_MEMINT m = ps.m;
     const auto run = kernels<T>().radix2;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
       Span<T> g;
       g.x[0] = x + sx * p, g.x[1] = x + sx * (p + m);
       g.y[0] = y + sB * 2 * p, g.y[1] = g.y[0] + sB;
-      g.w[0] = ps.tw[static_cast<size_t>(p)];
+      g.w[0] = rotation(ps, p, 0, scale);
+      g.s0 = scale;
       run(g, u0, u1);
     }
   }
 
   void pass4(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1,
-             JIX_MEMINT u0, JIX_MEMINT u1) const {
+             JIX_MEMINT u0, JIX_MEMINT u1, T scale) const {
     const JIX_MEMINT m = ps.m;
     const T sg = static_cast<T>(sign_);
     const auto run = kernels<T>().radix4;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
       Span<T> g;
       for (int q = 0; q < 4; ++q) g.x[q] = x + sx * (p + q * m), g.y[q] = y + sB * (4 * p + q);
-      for (int k = 0; k < 3; ++k) g.w[k] = ps.tw[static_cast<size_t>(3 * p + k)];
+      for (int k = 0; k < 3; ++k) g.w[k] = rotation(ps, p, k, scale);
+      g.s0 = scale;
       run(g, sg, u0, u1);
     }
   }
 
   void pass3(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1,
-             JIX_MEMINT u0, JIX_MEMINT u1) const {
+             JIX_MEMINT u0, JIX_MEMINT u1, T scale) const {
     const JIX_MEMINT m = ps.m;
     const T s60 = static_cast<T>(sign_ > 0 ? 0.8660254037844386 : -0.8660254037844386);
     const auto run = kernels<T>().radix3;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
       Span<T> g;
       for (int q = 0; q < 3; ++q) g.x[q] = x + sx * (p + q * m), g.y[q] = y + sB * (3 * p + q);
-      for (int k = 0; k < 2; ++k) g.w[k] = ps.tw[static_cast<size_t>(2 * p + k)];
+      for (int k = 0; k < 2; ++k) g.w[k] = rotation(ps, p, k, scale);
+      g.s0 = scale;
       run(g, s60, u0, u1);
     }
   }
 
   void pass5(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1,
-             JIX_MEMINT u0, JIX_MEMINT u1) const {
+             JIX_MEMINT u0, JIX_MEMINT u1, T scale) const {
     const JIX_MEMINT m = ps.m;
     Radix5<T> c;
     c.c72 = static_cast<T>(0.30901699437494745), c.c36 = static_cast<T>(0.8090169943749473);
@@ -860,26 +1025,31 @@ template <class T> class LinePlan {
     for (JIX_MEMINT p = p0; p < p1; ++p) {
       Span<T> g;
       for (int q = 0; q < 5; ++q) g.x[q] = x + sx * (p + q * m), g.y[q] = y + sB * (5 * p + q);
-      for (int k = 0; k < 4; ++k) g.w[k] = ps.tw[static_cast<size_t>(4 * p + k)];
+      for (int k = 0; k < 4; ++k) g.w[k] = rotation(ps, p, k, scale);
+      g.s0 = scale;
       run(g, c, u0, u1);
     }
   }
 
   // Any other prime r (the sums in double precision; see odd_span_body).
   void pass_odd(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1,
-                JIX_MEMINT u0, JIX_MEMINT u1) const {
+                JIX_MEMINT u0, JIX_MEMINT u1, T scale) const {
     const JIX_MEMINT m = ps.m, r = ps.r;
-    // odd_work_vectors(r) vectors on a vector boundary.
-    const size_t vectors = static_cast<size_t>(odd_work_vectors(r));
-    std::vector<double> room(4 * (vectors + 1));
-    void *at = room.data();
-    size_t space = room.size() * sizeof(double);
-    std::align(sizeof(Wide), vectors * sizeof(Wide), at, space);
+    // odd_work_vectors(r) vectors, on a vector boundary (the work memory's
+    // 64 bytes), and a last pass's scaled rotations after them.
+    const JIX_MEMINT vectors = odd_work_vectors(r);
+    const Work<Wide> room(vectors + (r * static_cast<JIX_MEMINT>(sizeof(Cx<T>)) + 31) / 32);
+    auto *scaled = reinterpret_cast<Cx<T> *>(room.get() + vectors);
     const auto run = kernels<T>().odd;
     OddSpan<T> g;
-    g.xstep = sx * m, g.ystep = sB, g.r = r, g.cs = ps.cs.data(), g.work = static_cast<Wide *>(at);
+    g.xstep = sx * m, g.ystep = sB, g.r = r, g.cs = ps.cs.data(), g.work = room.get(), g.s0 = scale;
+    g.rot = ps.odd.rot(), g.lg = ps.odd.lg.data(), g.order = ps.odd.order.data();
     for (JIX_MEMINT p = p0; p < p1; ++p) {
       g.x = x + sx * p, g.y = y + sB * r * p, g.tw = &ps.tw[static_cast<size_t>((r - 1) * p)];
+      if (scale != 1) {
+        for (JIX_MEMINT k = 0; k + 1 < r; ++k) scaled[k] = rotation(ps, p, static_cast<int>(k), scale);
+        g.tw = scaled;
+      }
       run(g, u0, u1);
     }
   }
@@ -937,17 +1107,11 @@ template <class T> class FourStep {
     const JIX_MEMINT n1 = n1_, n2 = n2_;
     auto run_batches = [&](JIX_MEMINT count, auto &&batch) {
       const JIX_MEMINT batches = (count + kBatch - 1) / kBatch;
-      auto range = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
-        std::vector<Cx<T>> a(static_cast<size_t>(kBatch * std::max(n1, n2))), b(a.size());
+      split_range(batches, threads, threads * kPiecesPerThread, [&](JIX_MEMINT t0, JIX_MEMINT t1) {
+        const Work<Cx<T>> a(kBatch * std::max(n1, n2)), b(kBatch * std::max(n1, n2));
         for (JIX_MEMINT t = t0; t < t1 && !interrupt_pending(); ++t)
-          batch(t * kBatch, std::min(kBatch, count - t * kBatch), a.data(), b.data());
-      };
-      if (threads > 1 && batches >= 2) {
-        const int nt = static_cast<int>(std::min<JIX_MEMINT>(threads, batches));
-        tpool_for_each(nt, [&](int i) { range(batches * i / nt, batches * (i + 1) / nt); });
-      } else {
-        range(0, batches);
-      }
+          batch(t * kBatch, std::min(kBatch, count - t * kBatch), a.get(), b.get());
+      });
     };
 
     const Kernels<T> &kern = kernels<T>();
@@ -965,6 +1129,10 @@ template <class T> class FourStep {
   }
 
   JIX_MEMINT length() const { return n_; }
+
+  size_t bytes() const {
+    return sizeof *this + rot_.bytes() + plan1_.bytes() + plan2_.bytes() + step_.size() * sizeof(Cx<double>);
+  }
 
  private:
   JIX_MEMINT n_, n1_, n2_;
@@ -1011,42 +1179,58 @@ template <class T> class ChirpPlan {
     kernel_ = f == b.get() ? std::move(b) : std::move(s);
   }
 
+  size_t bytes() const {
+    return sizeof *this + (chirp_.size() + static_cast<size_t>(m_)) * sizeof(Cx<double>) +
+           (long_ ? long_->bytes() : lines_->bytes());
+  }
+
   // One group: the inputs x[j xstep + u] for j < r and u in [u0, u1) go,
   // transformed, to y[k ystep + u], output k >= 1 rotated by tw[k - 1] in T
-  // as the other passes do (tw null: no rotation). threads > 1 splits each
-  // transform over the pool. An interrupt stops it between lines and steps,
-  // the rest left undefined.
+  // as the other passes do (tw null: no rotation, a last pass: every output
+  // then times scale). threads > 1 splits each transform and the products
+  // around them over the pool. An interrupt stops it between lines and
+  // steps, the rest left undefined.
   void run(const Cx<T> *x, JIX_MEMINT xstep, Cx<T> *y, JIX_MEMINT ystep, const Cx<T> *tw, JIX_MEMINT u0,
-           JIX_MEMINT u1, int threads) const {
+           JIX_MEMINT u1, int threads, T scale = 1) const {
     // Short transforms take a few lines interleaved, so that the passes run
     // over vectors of them; long ones one line at a time.
     const JIX_MEMINT lanes = std::min<JIX_MEMINT>(long_ ? 1 : kLanes, u1 - u0), r = r_, M = m_;
     if (lanes < 1) return;
-    auto a = std::make_unique_for_overwrite<Cx<double>[]>(static_cast<size_t>(M * lanes));
-    auto s = std::make_unique_for_overwrite<Cx<double>[]>(static_cast<size_t>(M * lanes));
+    const Work<Cx<double>> a_work(M * lanes), s_work(M * lanes);
+    Cx<double> *const a = a_work.get(), *const s = s_work.get();
     const Cx<double> *c = chirp_.data(), *kern = kernel_.get();
+    // The products element by element, split over the pool with the transforms.
+    const JIX_MEMINT pieces = threads * kPiecesPerThread;
     for (JIX_MEMINT v0 = u0; v0 < u1 && !interrupt_pending(); v0 += lanes) {
       const JIX_MEMINT B = std::min(lanes, u1 - v0);
-      for (JIX_MEMINT j = 0; j < r; ++j)
-        for (JIX_MEMINT v = 0; v < B; ++v) {
-          const Cx<T> e = x[j * xstep + v0 + v];
-          a[static_cast<size_t>(j * B + v)] = cmul(Cx<double>{e.re, e.im}, c[j]);
-        }
-      std::fill(a.get() + r * B, a.get() + M * B, Cx<double>{0, 0});
-      Cx<double> *f = forward(a.get(), s.get(), B, threads), *g = f == a.get() ? s.get() : a.get();
-      for (JIX_MEMINT k = 0; k < M; ++k)
-        for (JIX_MEMINT v = 0; v < B; ++v) {
-          const Cx<double> q = cmul(f[k * B + v], kern[k]);
-          g[k * B + v] = {q.re, -q.im};
-        }
+      split_range(M, threads, pieces, [&](JIX_MEMINT k0, JIX_MEMINT k1) {
+        for (JIX_MEMINT j = k0; j < std::min(k1, r); ++j)
+          for (JIX_MEMINT v = 0; v < B; ++v) {
+            const Cx<T> e = x[j * xstep + v0 + v];
+            a[j * B + v] = cmul(Cx<double>{e.re, e.im}, c[j]);
+          }
+        if (k1 > r) std::fill(a + std::max(k0, r) * B, a + k1 * B, Cx<double>{0, 0});
+      });
+      Cx<double> *f = forward(a, s, B, threads), *g = f == a ? s : a;
+      split_range(M, threads, pieces, [&](JIX_MEMINT k0, JIX_MEMINT k1) {
+        for (JIX_MEMINT k = k0; k < k1; ++k)
+          for (JIX_MEMINT v = 0; v < B; ++v) {
+            const Cx<double> q = cmul(f[k * B + v], kern[k]);
+            g[k * B + v] = {q.re, -q.im};
+          }
+      });
       if (interrupt_pending()) return;
       const Cx<double> *h = forward(g, f, B, threads);
-      for (JIX_MEMINT k = 0; k < r; ++k)
-        for (JIX_MEMINT v = 0; v < B; ++v) {
-          const Cx<double> q = h[k * B + v], o = cmul(Cx<double>{q.re, -q.im}, c[k]);
-          const Cx<T> t = {static_cast<T>(o.re), static_cast<T>(o.im)};
-          y[k * ystep + v0 + v] = k == 0 || !tw ? t : cmul(t, tw[k - 1]);
-        }
+      split_range(r, threads, pieces, [&](JIX_MEMINT k0, JIX_MEMINT k1) {
+        for (JIX_MEMINT k = k0; k < k1; ++k)
+          for (JIX_MEMINT v = 0; v < B; ++v) {
+            const Cx<double> q = h[k * B + v], o = cmul(Cx<double>{q.re, -q.im}, c[k]);
+            Cx<T> t = {static_cast<T>(o.re), static_cast<T>(o.im)};
+            if (k > 0 && tw) t = cmul(t, tw[k - 1]);
+            if (scale != 1) t = {t.re * scale, t.im * scale};
+            y[k * ystep + v0 + v] = t;
+          }
+      });
     }
   }
 
@@ -1068,10 +1252,14 @@ template <class T> class ChirpPlan {
   std::unique_ptr<Cx<double>[]> kernel_;
 };
 
-// The scratch line of a four-step transform, not cleared.
-template <class T>
-std::unique_ptr<Cx<T>[]> scratch_line(JIX_MEMINT n) {
-  return std::make_unique_for_overwrite<Cx<T>[]>(static_cast<size_t>(n));
+template <class T> std::shared_ptr<const LinePlan<T>> line_plan(JIX_MEMINT n, int sign) {
+  return kept_plan<LinePlan<T>>({PlanKind::kLine, sizeof(T), n, sign},
+                                [&] { return std::make_shared<const LinePlan<T>>(n, sign); });
+}
+
+template <class T> std::shared_ptr<const FourStep<T>> four_step_plan(JIX_MEMINT n, JIX_MEMINT n1, int sign) {
+  return kept_plan<FourStep<T>>({PlanKind::kFourStep, sizeof(T), n, sign},
+                                [&] { return std::make_shared<const FourStep<T>>(n, n1, sign); });
 }
 
 // count contiguous lines of the plan's length n, from src into data, every
@@ -1083,21 +1271,15 @@ void transform_rows(const LinePlan<T> &plan, const Cx<T> *src, Cx<T> *data, JIX_
   const JIX_MEMINT n = plan.length(), rows = 128 / sizeof(Cx<T>);
   const JIX_MEMINT blocks = (count + rows - 1) / rows;
   const Kernels<T> &kern = kernels<T>();
-  auto range = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
-    std::vector<Cx<T>> c(static_cast<size_t>(n * rows)), a(c.size()), b(c.size());
+  split_range(blocks, threads, threads * kPiecesPerThread, [&](JIX_MEMINT t0, JIX_MEMINT t1) {
+    const Work<Cx<T>> c(n * rows), a(n * rows), b(n * rows);
     for (JIX_MEMINT t = t0; t < t1 && !interrupt_pending(); ++t) {
       const JIX_MEMINT r0 = t * rows, B = std::min(rows, count - r0);
-      kern.transpose(src + r0 * n, n, c.data(), B, B, n, T(1));  // interleaved
-      plan.run_lines(c.data(), B, c.data(), B, B, a.data(), b.data(), T(1));
-      kern.transpose(c.data(), B, data + r0 * n, n, n, B, scale);  // spread back
+      kern.transpose(src + r0 * n, n, c.get(), B, B, n, T(1));  // interleaved
+      plan.run_lines(c.get(), B, c.get(), B, B, a.get(), b.get(), T(1));
+      kern.transpose(c.get(), B, data + r0 * n, n, n, B, scale);  // spread back
     }
-  };
-  if (threads > 1 && blocks >= 2) {
-    const int nt = static_cast<int>(std::min<JIX_MEMINT>(threads, blocks));
-    tpool_for_each(nt, [&](int i) { range(blocks * i / nt, blocks * (i + 1) / nt); });
-  } else {
-    range(0, blocks);
-  }
+  });
 }
 
 // Lines of one dimension, from src into data (the same array or apart):
@@ -1116,14 +1298,15 @@ void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMIN
   }
   if (stride == 1) {
     if (const JIX_MEMINT n1 = four_step_split(n)) {
-      auto work = scratch_line<T>(n);
-      const FourStep<T> split(n, n1, sign);
+      const Work<Cx<T>> work(n);
+      const std::shared_ptr<const FourStep<T>> split = four_step_plan<T>(n, n1, sign);
       for (JIX_MEMINT o = 0; o < nt / n && !interrupt_pending(); ++o)
-        split.run(src + o * n, data + o * n, work.get(), threads, scale);
+        split->run(src + o * n, data + o * n, work.get(), threads, scale);
       return;
     }
   }
-  LinePlan<T> plan(n, sign);
+  const std::shared_ptr<const LinePlan<T>> kept = line_plan<T>(n, sign);
+  const LinePlan<T> &plan = *kept;
   const JIX_MEMINT outer = nt / (n * stride);
   // Lines that lie side by side are done together (interleaved) so that
   // reads and writes move whole cache lines.
@@ -1135,36 +1318,39 @@ void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMIN
     return;
   }
 
-  auto do_tasks = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
-    std::vector<Cx<T>> a(static_cast<size_t>(n * batch)), b(static_cast<size_t>(n * batch));
+  auto do_tasks = [&](JIX_MEMINT t0, JIX_MEMINT t1, int inner) {
+    const Work<Cx<T>> a(n * batch), b(n * batch);
     for (JIX_MEMINT t = t0; t < t1 && !interrupt_pending(); ++t) {
       JIX_MEMINT o = t / blocks_per_outer, u0 = (t % blocks_per_outer) * batch;
       JIX_MEMINT B = std::min(batch, stride - u0);
       const JIX_MEMINT at = o * stride * n + u0;
-      plan.run_lines(src + at, stride, data + at, stride, B, a.data(), b.data(), scale);
+      plan.run_lines(src + at, stride, data + at, stride, B, a.get(), b.get(), scale, inner);
     }
   };
 
   if (threads > 1 && tasks < threads) {
     // Too few lines to go round: each pass split over the pool instead.
-    if (src != data) std::copy(src, src + nt, data);
-    std::vector<Cx<T>> a(static_cast<size_t>(n * batch)), b(static_cast<size_t>(n * batch));
-    const auto scale_run = kernels<T>().scale_run;
-    for (JIX_MEMINT t = 0; t < tasks && !interrupt_pending(); ++t) {
-      JIX_MEMINT o = t / blocks_per_outer, u0 = (t % blocks_per_outer) * batch;
-      JIX_MEMINT B = std::min(batch, stride - u0);
-      Cx<T> *base = data + o * stride * n + u0;
-      for (JIX_MEMINT j = 0; j < n; ++j)
-        std::memcpy(&a[static_cast<size_t>(j * B)], base + j * stride, static_cast<size_t>(B) * sizeof(Cx<T>));
-      plan.run(a.data(), b.data(), B, threads);
-      for (JIX_MEMINT j = 0; j < n; ++j) scale_run(&a[static_cast<size_t>(j * B)], base + j * stride, scale, B);
-    }
-  } else if (threads > 1) {
-    tpool_for_each(threads, [&](int i) { do_tasks(tasks * i / threads, tasks * (i + 1) / threads); });
+    do_tasks(0, tasks, threads);
   } else {
-    do_tasks(0, tasks);
+    split_range(tasks, threads, threads * kPiecesPerThread,
+                [&](JIX_MEMINT t0, JIX_MEMINT t1) { do_tasks(t0, t1, 1); });
   }
 }
+
+// The rotations w^k (k < n1) that unpack a transform of real input of
+// length n1 along the first dimension.
+class UnpackPlan {
+ public:
+  UnpackPlan(JIX_MEMINT n1, int sign) : w_(static_cast<size_t>(n1)) {
+    Rotations rot(n1, sign);
+    for (JIX_MEMINT k = 0; k < n1; ++k) w_[static_cast<size_t>(k)] = rot.at(k);
+  }
+  const Cx<double> *rotations() const { return w_.data(); }
+  size_t bytes() const { return sizeof *this + w_.size() * sizeof(Cx<double>); }
+
+ private:
+  std::vector<Cx<double>> w_;
+};
 
 // Unpacks the half-length transform of real data (packed as z[k] = x[2k] +
 // i x[2k+1] along the first dimension, n1 = 2m) into the full transform. The
@@ -1178,10 +1364,11 @@ template <class T> void real_unpack(Cx<T> *data, const std::vector<JIX_MEMINT> &
   // Spread the packed rows to the starts of their full rows, last first.
   for (JIX_MEMINT r = rows - 1; r > 0; --r)
     std::memmove(data + r * n1, data + r * m, static_cast<size_t>(m) * sizeof(Cx<T>));
-  Rotations rot(n1, sign);
-  std::vector<Cx<double>> w(static_cast<size_t>(n1));
-  for (JIX_MEMINT k = 0; k < n1; ++k) w[static_cast<size_t>(k)] = rot.at(k);
-  std::vector<Cx<T>> zr(static_cast<size_t>(m)), zc(static_cast<size_t>(m));
+  const std::shared_ptr<const UnpackPlan> plan = kept_plan<UnpackPlan>(
+      {PlanKind::kUnpack, sizeof(double), n1, sign}, [&] { return std::make_shared<const UnpackPlan>(n1, sign); });
+  const Cx<double> *w = plan->rotations();
+  const Work<Cx<T>> zr_work(m), zc_work(m);
+  Cx<T> *const zr = zr_work.get(), *const zc = zc_work.get();
   std::vector<JIX_MEMINT> idx(kept.size(), 0);
   auto conj_row = [&](JIX_MEMINT) {
     JIX_MEMINT rc = 0, mul = 1;
@@ -1200,17 +1387,17 @@ template <class T> void real_unpack(Cx<T> *data, const std::vector<JIX_MEMINT> &
       double er = 0.5 * (ar + br), ei = 0.5 * (ai + bi);
       // O = -i/2 (a - b)
       double orr = 0.5 * (ai - bi), oi = -0.5 * (ar - br);
-      const Cx<double> &wk = w[static_cast<size_t>(k)];
+      const Cx<double> &wk = w[k];
       out[k] = {static_cast<T>(er + wk.re * orr - wk.im * oi), static_cast<T>(ei + wk.re * oi + wk.im * orr)};
     }
   };
   for (JIX_MEMINT r = 0; r < rows; ++r) {
     JIX_MEMINT rc = conj_row(r);
     if (rc >= r) {
-      std::memcpy(zr.data(), data + r * n1, static_cast<size_t>(m) * sizeof(Cx<T>));
-      std::memcpy(zc.data(), data + rc * n1, static_cast<size_t>(m) * sizeof(Cx<T>));
-      unpack_row(data + r * n1, zr.data(), zc.data());
-      if (rc != r) unpack_row(data + rc * n1, zc.data(), zr.data());
+      std::memcpy(zr, data + r * n1, static_cast<size_t>(m) * sizeof(Cx<T>));
+      std::memcpy(zc, data + rc * n1, static_cast<size_t>(m) * sizeof(Cx<T>));
+      unpack_row(data + r * n1, zr, zc);
+      if (rc != r) unpack_row(data + rc * n1, zc, zr);
     }
     for (size_t d = 1; d < kept.size(); ++d) {
       if (++idx[d] < kept[d]) break;

@@ -73,17 +73,13 @@ template <class P> struct Arith {
   static constexpr bool is_double = std::is_same_v<P, double>;
   static constexpr bool wide = std::is_same_v<P, int64_t> || std::is_same_v<P, uint64_t>;
 
-  // a - b as a double: exact integers, single-precision floats.
+  // a - b as a double: exact integers, single-precision floats (not the
+  // 64-bit types: dl below).
   static double d(P a, P b) {
-    if constexpr (is_float || is_double) {
+    if constexpr (is_float || is_double)
       return static_cast<double>(static_cast<P>(a - b));
-    } else if constexpr (std::is_same_v<P, uint64_t>) {
-      return a >= b ? static_cast<double>(a - b) : -static_cast<double>(b - a);
-    } else if constexpr (std::is_same_v<P, int64_t>) {
-      return static_cast<double>(static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)));
-    } else {
+    else
       return static_cast<double>(static_cast<int64_t>(a) - static_cast<int64_t>(b));
-    }
   }
   // s11 - s10 - s01 + s00 (not used by the 64-bit types).
   static double cross(P s00, P s10, P s01, P s11) {
@@ -102,17 +98,44 @@ template <class P> struct Arith {
     else
       return static_cast<P>(to_i64(v));
   }
-  // s0 plus the floored increment, modulo 2^64.
-  static P add_floor(P s0, double inc) {
-    return static_cast<P>(static_cast<uint64_t>(s0) + static_cast<uint64_t>(to_i64(std::floor(inc))));
+  // The 64-bit types: a - b exactly (it lies within 2^64 of 0, so a long
+  // double holds it whole), and increments in long double, so that no part
+  // of a 64-bit value is lost.
+  static long double dl(P a, P b) {
+    if constexpr (std::is_same_v<P, uint64_t>)
+      return a >= b ? static_cast<long double>(a - b) : -static_cast<long double>(b - a);
+    else
+      return static_cast<long double>(static_cast<__int128>(a) - static_cast<__int128>(b));
+  }
+  // s0 plus the floored increment, modulo 2^64. The increment lies within
+  // 2^64 of 0 (the value lies between the samples); a rounding beyond that
+  // is held at it.
+  static P add_floor(P s0, long double inc) {
+    constexpr long double kTwo64 = 18446744073709551616.0L;
+    const long double f = std::floor(inc);
+    uint64_t step = 0;
+    if (f >= 0)
+      step = f < kTwo64 ? static_cast<uint64_t>(f) : UINT64_MAX;
+    else if (f < 0)
+      step = uint64_t{0} - (-f < kTwo64 ? static_cast<uint64_t>(-f) : UINT64_MAX);
+    return static_cast<P>(static_cast<uint64_t>(s0) + step);
   }
 
-  // Linear along one axis.
+  // Linear along one axis. The 64-bit types exactly: s0 + floor((s1 - s0)
+  // t) with t = M 2^-k (M below 2^53) is s0 + ((s1 - s0) M >> k), the
+  // product held in 128 bits.
   static P lerp(P s0, P s1, double t) {
-    if constexpr (wide)
-      return add_floor(s0, d(s1, s0) * t);
-    else
+    if constexpr (wide) {
+      if (t == 0) return s0;
+      int e = 0;
+      const auto mant = static_cast<__int128>(std::ldexp(std::frexp(t, &e), 53));  // t = mant 2^(e - 53)
+      const __int128 diff = static_cast<__int128>(s1) - static_cast<__int128>(s0), prod = diff * mant;
+      const int shift = 53 - e;  // t < 1: e <= 0
+      const __int128 step = shift >= 127 ? (prod < 0 ? -1 : 0) : prod >> shift;
+      return static_cast<P>(static_cast<uint64_t>(s0) + static_cast<uint64_t>(step));
+    } else {
       return store(static_cast<double>(s0) + d(s1, s0) * t);
+    }
   }
 
   // The bilinear value in double (not 64-bit types) by the four cases.
@@ -125,13 +148,13 @@ template <class P> struct Arith {
     return static_cast<double>(s00) + d(s10, s00) * fx + d(s01, s00) * fy + cross(s00, s10, s01, s11) * fx * fy;
   }
   // The bilinear increment over s[0] (64-bit types).
-  static double bilinear_inc(const P *s, JIX_MEMINT dx, JIX_MEMINT dy, double fx, double fy) {
+  static long double bilinear_inc(const P *s, JIX_MEMINT dx, JIX_MEMINT dy, long double fx, long double fy) {
     P s00 = s[0];
     if (fx == 0 && fy == 0) return 0;
-    if (fx == 0) return d(s[dy], s00) * fy;
-    if (fy == 0) return d(s[dx], s00) * fx;
+    if (fx == 0) return dl(s[dy], s00) * fy;
+    if (fy == 0) return dl(s[dx], s00) * fx;
     P s10 = s[dx], s01 = s[dy], s11 = s[dx + dy];
-    return d(s10, s00) * fx + d(s01, s00) * (1 - fx) * fy + d(s11, s10) * fx * fy;
+    return dl(s10, s00) * fx + dl(s01, s00) * (1 - fx) * fy + dl(s11, s10) * fx * fy;
   }
   static P bilerp(const P *s, JIX_MEMINT dx, JIX_MEMINT dy, double fx, double fy) {
     if constexpr (wide) {
@@ -144,10 +167,10 @@ template <class P> struct Arith {
   }
   static P trilerp(const P *s, JIX_MEMINT dx, JIX_MEMINT dy, JIX_MEMINT dz, double fx, double fy, double fz) {
     if constexpr (wide) {
-      double ia = bilinear_inc(s, dx, dy, fx, fy);
+      const long double ia = bilinear_inc(s, dx, dy, fx, fy), z = fz;
       if (fz == 0) return add_floor(s[0], ia);
-      double ib = bilinear_inc(s + dz, dx, dy, fx, fy);
-      return add_floor(s[0], (1 - fz) * ia + fz * ib + fz * d(s[dz], s[0]));
+      const long double ib = bilinear_inc(s + dz, dx, dy, fx, fy);
+      return add_floor(s[0], (1 - z) * ia + z * ib + z * dl(s[dz], s[0]));
     } else {
       double a = bilinear(s, dx, dy, fx, fy);
       if (fz == 0) return store(a);

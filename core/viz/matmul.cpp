@@ -41,9 +41,9 @@ struct Blas {
 
 const Blas *g_blas;  // the library once loaded
 
-// After a change of the pool's thread count: the library's setting follows.
-void blas_follow_pool() {
-  if (g_blas) g_blas->set_threads(blas_threads());
+// The library computes on the calling thread only (see blas_multiply).
+void blas_one_thread() {
+  if (g_blas) g_blas->set_threads(1);
 }
 constexpr int kColMajor = 102, kNoTrans = 111;
 
@@ -74,8 +74,8 @@ const Blas *blas_library() {
     b.set_threads = reinterpret_cast<decltype(b.set_threads)>(dlsym(h, "openblas_set_num_threads"));
     if (!b.sgemm || !b.dgemm || !b.cgemm || !b.zgemm || !b.set_threads) return nullptr;
     g_blas = &b;
-    blas_follow_pool();
-    tpool_on_resize(blas_follow_pool);
+    blas_one_thread();
+    tpool_on_resize(blas_one_thread);
     return &b;
   }();
   return loaded;
@@ -105,11 +105,17 @@ template <class T> bool all_finite(const T *x, JIX_MEMINT n) {
   return !bad;
 }
 
-// c = a b through gemm when the BLAS can take it: from the main thread only
-// (the library's thread count is one setting for the process). The library
-// gets blas_threads() when the pool's rule would split the product, else one
-// thread, so it never runs beside the pool's own threads. False when the
-// loop must do it.
+// The tiles of a product through the library: at most kBlasTile x kBlasTile
+// elements each, the same tiles whatever the number of threads.
+constexpr JIX_MEMINT kBlasTile = 256;
+
+// c = a b through gemm when the BLAS can take it: from the main thread only.
+// The product is cut into the same tiles for any thread count, each tile
+// computed by the library on the thread that takes it, the pool's threads
+// sharing them when the pool's rule splits the product: every element is
+// summed the same way on one thread or many (the library's own threads cut
+// a product differently for each count of them, which changes last bits).
+// False when the loop must do it.
 template <class T> bool blas_multiply(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T *b, T *c) {
   if (n * k * m < kBlasMinWork || !thread_is_main()) return false;
   // The library scales complex operands by 1 + 0i, which turns an infinite
@@ -119,17 +125,28 @@ template <class T> bool blas_multiply(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, 
     if (!all_finite(a, n * k) || !all_finite(b, k * m)) return false;
   const Blas *blas = blas_library();
   if (!blas) return false;
-  blas->set_threads(tpool_slice_for(n * m, JIX_MEMINT(sizeof(T)), nullptr) > 0 ? blas_threads() : 1);
-  const int64_t N = n, K = k, M = m;
-  if constexpr (std::is_same_v<T, float>) {
-    blas->sgemm(kColMajor, kNoTrans, kNoTrans, N, M, K, 1.0f, a, N, b, K, 0.0f, c, N);
-  } else if constexpr (std::is_same_v<T, double>) {
-    blas->dgemm(kColMajor, kNoTrans, kNoTrans, N, M, K, 1.0, a, N, b, K, 0.0, c, N);
-  } else {
-    const T one{1, 0}, zero{0, 0};
-    auto gemm = std::is_same_v<T, JIX_COMPLEX> ? blas->cgemm : blas->zgemm;
-    gemm(kColMajor, kNoTrans, kNoTrans, N, M, K, &one, a, N, b, K, &zero, c, N);
-  }
+  const JIX_MEMINT across = (n + kBlasTile - 1) / kBlasTile, tiles = across * ((m + kBlasTile - 1) / kBlasTile);
+  // Tile t: rows i0.. of the product's columns j0.. (column-major: a is n x k
+  // with leading dimension n, b k x m with k, c n x m with n).
+  auto tile = [&](JIX_MEMINT t) {
+    const JIX_MEMINT i0 = t % across * kBlasTile, j0 = t / across * kBlasTile;
+    const int64_t N = std::min(kBlasTile, n - i0), M = std::min(kBlasTile, m - j0), K = k, lda = n, ldc = n;
+    const T *ta = a + i0, *tb = b + j0 * k;
+    T *tc = c + j0 * n + i0;
+    if constexpr (std::is_same_v<T, float>) {
+      blas->sgemm(kColMajor, kNoTrans, kNoTrans, N, M, K, 1.0f, ta, lda, tb, K, 0.0f, tc, ldc);
+    } else if constexpr (std::is_same_v<T, double>) {
+      blas->dgemm(kColMajor, kNoTrans, kNoTrans, N, M, K, 1.0, ta, lda, tb, K, 0.0, tc, ldc);
+    } else {
+      const T one{1, 0}, zero{0, 0};
+      auto gemm = std::is_same_v<T, JIX_COMPLEX> ? blas->cgemm : blas->zgemm;
+      gemm(kColMajor, kNoTrans, kNoTrans, N, M, K, &one, ta, lda, tb, K, &zero, tc, ldc);
+    }
+  };
+  if (tiles > 1 && tpool_slice_for(n * m, JIX_MEMINT(sizeof(T)), nullptr) > 0)
+    tpool_for_chunks(static_cast<int>(tiles), blas_threads(), [&](int t) { tile(t); });
+  else
+    for (JIX_MEMINT t = 0; t < tiles; ++t) tile(t);
   return true;
 }
 

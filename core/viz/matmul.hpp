@@ -11,11 +11,11 @@ namespace jix {
 // left # right as a new temporary of the binary result type.
 JIX_VPTR matrix_product(JIX_VPTR left, JIX_VPTR right);
 
-// The thread count the BLAS is given for a product the pool would split:
-// the pool's (!CPU.TPOOL_NTHREADS), at most the machine's physical cores
-// (a second thread on a core only contends with the first for its vector
-// units). The library's setting follows every change of the pool's count
-// once the library is loaded.
+// The threads that share the tiles of a product through the BLAS when the
+// pool would split it: the pool's (!CPU.TPOOL_NTHREADS), at most the
+// machine's physical cores (a second thread on a core only contends with
+// the first for its vector units). The library itself computes each tile
+// on the thread that calls it.
 int blas_threads();
 
 // The product without the BLAS: c (m rows of n) = b (m rows of k) times a

@@ -1,5 +1,6 @@
-// The BLAS follows the pool's thread count, at most one thread per
-// physical core, from the moment the pool changes.
+// The BLAS computes on the thread that calls it whatever the pool's thread
+// count; the tiles of a product are shared by the pool's threads, at most
+// one per physical core.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ void multiply_once() {
   JIX_Deltmp(a);
 }
 
-TEST(BlasThreads, FollowThePoolCappedAtThePhysicalCores) {
+TEST(BlasThreads, OneInTheLibraryTheTilesSharedByThePool) {
   JIX_ThreadPoolInit(2);
   multiply_once();
   auto get = library_threads();
@@ -43,8 +44,8 @@ TEST(BlasThreads, FollowThePoolCappedAtThePhysicalCores) {
   const int cores = jix::host_physical_cores();
   for (int threads : {1, 2, 3, 7, 15, cores, cores + 5, 4 * JIX_ThreadNumCPU()}) {
     JIX_ThreadPoolInit(threads);
-    // Set as the pool changes, before any product.
-    EXPECT_EQ(get(), std::min(threads, cores)) << threads << " pool threads";
+    // Kept as the pool changes, before any product.
+    EXPECT_EQ(get(), 1) << threads << " pool threads";
     EXPECT_EQ(jix::blas_threads(), std::min(threads, cores)) << threads;
   }
   JIX_CpuResetFromPrefs();

@@ -270,11 +270,11 @@ TEST(Convol, NanAndInvalidLeaveTheirElementsOut) {
        {"NAN", "EDGE_ZERO", "NORMALIZE"},
        {1, 1, 1},
        {0.5, 2, 3.5, 4, 3}},
-      {"a NaN under a zero weight on the edge is skipped",
+      {"a NaN under a zero weight on the edge multiplies it, as in the interior",
        {kNaN, 2, 3, 4, 5},
        {"EDGE_WRAP"},
        {1, 0, 1},
-       {7, kNaN, 6, 8, kNaN}},
+       {kNaN, kNaN, 6, 8, kNaN}},
   };
   for (const Case &c : cases) {
     ConvolRun run;
@@ -303,6 +303,159 @@ TEST(Convol, NanAndInvalidLeaveTheirElementsOut) {
   ConvolRun ints;
   ints.arr(JIX_TYP_INT, {3}, {1, 2, 3}).ker(JIX_TYP_LONG, {1, 1, 1}).kw("NAN", JIX_GettmpLong(1));
   EXPECT_EQ(ints.go(), (std::vector<LD>{0, 6, 0}));
+}
+
+// CONVOL by its definition, point by point, in the element type's own
+// arithmetic: every kernel element in storage order, zero weights too, each
+// index past a border mapped by the edge mode, NAN and INVALID leaving their
+// elements out, NORMALIZE renormalising by the weights of the point.
+struct Definition {
+  std::vector<JIX_MEMINT> dims, kdims;
+  int edge = 0;  // the edge-mode word: 0, 1 truncate, 2 wrap, 4 zero, 8 mirror
+  bool center = true, nan = false, normalize = false, has_invalid = false;
+  double invalid = 0, missing = 0;
+  bool missing_given = false;
+};
+
+template <class T>
+std::vector<LD> by_definition(const Definition &d, const std::vector<LD> &data, const std::vector<LD> &kernel) {
+  const size_t nd = d.dims.size();
+  JIX_MEMINT n = 1, nk = 1;
+  for (JIX_MEMINT v : d.dims) n *= v;
+  for (JIX_MEMINT v : d.kdims) nk *= v;
+  const bool tested = d.nan || d.has_invalid;
+  const T missing = d.missing_given ? static_cast<T>(d.missing) : std::numeric_limits<T>::quiet_NaN();
+  std::vector<LD> out;
+  for (JIX_MEMINT p = 0; p < n; ++p) {
+    std::vector<JIX_MEMINT> at(nd);
+    bool interior = true;
+    for (size_t j = 0, rest = static_cast<size_t>(p); j < nd; ++j) {
+      at[j] = static_cast<JIX_MEMINT>(rest % static_cast<size_t>(d.dims[j]));
+      rest /= static_cast<size_t>(d.dims[j]);
+      const JIX_MEMINT w = j < d.kdims.size() ? d.kdims[j] : 1;
+      const JIX_MEMINT lo = d.center ? w / 2 : w - 1, hi = d.center ? d.dims[j] - (w - 1) / 2 : d.dims[j];
+      if (at[j] < lo || at[j] >= hi) interior = false;
+    }
+    if (!interior && d.edge == 0) {
+      out.push_back(0);
+      continue;
+    }
+    T sum = 0, scale = 0;
+    bool any = false;
+    for (JIX_MEMINT e = 0; e < nk; ++e) {
+      JIX_MEMINT src = 0, stride = 1;
+      bool outside = false;
+      for (size_t j = 0, rest = static_cast<size_t>(e); j < nd; ++j) {
+        const JIX_MEMINT w = j < d.kdims.size() ? d.kdims[j] : 1;
+        const auto k = static_cast<JIX_MEMINT>(rest % static_cast<size_t>(w));
+        rest /= static_cast<size_t>(w);
+        JIX_MEMINT i = d.center ? at[j] + k - w / 2 : at[j] - k;
+        const JIX_MEMINT m = d.dims[j];
+        if (i < 0 || i >= m) {
+          if (d.edge == 4)
+            outside = true;
+          else if (d.edge == 1)
+            i = i < 0 ? 0 : m - 1;
+          else if (d.edge == 8)
+            i = i < 0 ? -i - 1 : 2 * m - i - 1;
+          else
+            i = i < 0 ? i + m : i - m;
+        }
+        src += i * stride;
+        stride *= m;
+      }
+      const T w = static_cast<T>(kernel[static_cast<size_t>(e)]);
+      if (outside) {
+        if (d.normalize && tested) scale += std::fabs(w);
+        continue;
+      }
+      const T x = static_cast<T>(data[static_cast<size_t>(src)]);
+      if ((d.nan && !std::isfinite(x)) || (d.has_invalid && x == static_cast<T>(d.invalid))) continue;
+      sum = sum + w * x;
+      any = true;
+      if (d.normalize && tested) scale += std::fabs(w);
+    }
+    if (tested && !any) {
+      out.push_back(missing);
+      continue;
+    }
+    if (d.normalize && tested && scale != 0) sum = sum / scale;
+    if (d.normalize && !tested) {
+      T all = 0;
+      for (LD k : kernel) all += std::fabs(static_cast<T>(k));
+      if (all != 0) sum = sum / all;
+    }
+    out.push_back(sum);
+  }
+  return out;
+}
+
+// Both passes under one rule (every weight multiplies its element), for
+// every edge mode, both centrings and the keywords that test the elements,
+// against the definition: NaN and infinities under zero weights, in the
+// interior and at the edges, and windows whose only valid element lies under
+// a zero weight (0, not MISSING).
+TEST(Convol, EveryWeightMultipliesItsElementInBothPasses) {
+  struct Shape {
+    std::vector<JIX_MEMINT> dims, kdims;
+    std::vector<LD> data, kernel;
+  };
+  const Shape shapes[] = {
+      {{7}, {3}, {kNaN, 1, 2, 3, kNaN, 5, 6}, {1, 0, 1}},
+      {{7}, {4}, {1, kInf, 2, 3, 4, -kInf, 6}, {0, 2, 0, -1}},
+      {{6}, {3}, {kNaN, 3, kNaN, 3, 3, kNaN}, {0, 1, 0}},
+      {{6}, {3}, {1, kNaN, 2, 3, 4, 5}, {0, 0, 0}},
+      {{5, 4},
+       {3, 3},
+       {kNaN, 1, 2, 3, 4, 5, 6, kInf, 8, 9, 10, 11, 3, 13, 14, kNaN, 16, 17, 18, 19},
+       {0, 1, 0, 1, -4, 1, 0, 1, 0}},
+  };
+  const int edges[] = {0, 1, 2, 4, 8};
+  const char *edge_kw[] = {nullptr, "EDGE_TRUNCATE", "EDGE_WRAP", "EDGE_ZERO", "EDGE_MIRROR"};
+  struct Keys {
+    bool nan, normalize, invalid, missing;
+  };
+  const Keys keys[] = {{false, false, false, false}, {true, false, false, false}, {true, true, false, false},
+                       {false, false, true, false},  {false, true, true, false},  {true, false, false, true},
+                       {false, false, true, true}};
+  for (int type : {JIX_TYP_FLOAT, JIX_TYP_DOUBLE})
+    for (const Shape &sh : shapes)
+      for (size_t e = 0; e < std::size(edges); ++e)
+        for (int center : {1, 0})
+          for (const Keys &k : keys) {
+            Definition d;
+            d.dims = sh.dims, d.kdims = sh.kdims, d.edge = edges[e], d.center = center != 0;
+            d.nan = k.nan, d.normalize = k.normalize, d.has_invalid = k.invalid, d.invalid = 3;
+            d.missing_given = k.missing, d.missing = -7;
+            const std::vector<LD> want = type == JIX_TYP_FLOAT ? by_definition<float>(d, sh.data, sh.kernel)
+                                                               : by_definition<double>(d, sh.data, sh.kernel);
+            Call call("CONVOL");
+            call.arg(make(call, type, sh.dims, sh.data)).arg(make(call, type, sh.kdims, sh.kernel));
+            if (edge_kw[e]) call.kw(edge_kw[e], call.own(JIX_GettmpLong(1)));
+            call.kw("CENTER", call.own(JIX_GettmpLong(center)));
+            if (k.nan) call.kw("NAN", call.own(JIX_GettmpLong(1)));
+            if (k.normalize) call.kw("NORMALIZE", call.own(JIX_GettmpLong(1)));
+            if (k.invalid) call.kw("INVALID", call.own(JIX_GettmpDouble(3)));
+            if (k.missing) call.kw("MISSING", call.own(JIX_GettmpDouble(-7)));
+            const std::vector<LD> got = values(call.fun(jix::fn_convol));
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < got.size(); ++i)
+              EXPECT_TRUE(same(got[i], want[i], 0))
+                  << "type " << type << " dims " << sh.dims.size() << " kernel " << sh.kernel.size() << " "
+                  << (edge_kw[e] ? edge_kw[e] : "no edge") << " CENTER=" << center << (k.nan ? " NAN" : "")
+                  << (k.normalize ? " NORMALIZE" : "") << (k.invalid ? " INVALID=3" : "")
+                  << (k.missing ? " MISSING=-7" : "") << " element " << i << ": " << static_cast<double>(got[i])
+                  << ", by definition " << static_cast<double>(want[i]);
+          }
+  // Integer data: a window whose only valid element lies under a zero
+  // weight is a valid contribution, in the interior and at the edges.
+  ConvolRun inv;
+  inv.arr(JIX_TYP_LONG, {6}, {5, 0, 0, 7, 0, 0})
+      .ker(JIX_TYP_LONG, {1, 0, 1})
+      .kw("INVALID", JIX_GettmpLong(0))
+      .kw("MISSING", JIX_GettmpLong(-1))
+      .kw("EDGE_TRUNCATE", JIX_GettmpLong(1));
+  EXPECT_EQ(inv.go(), (std::vector<LD>{5, 5, 7, 0, 7, -1}));
 }
 
 TEST(Convol, NormalizeOfByteAddsTheAutomaticBias) {

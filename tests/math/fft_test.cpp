@@ -17,6 +17,9 @@
 #include "math/fft.hpp"
 #include "math/fftn_inc.hpp"
 #include "support/call.hpp"
+#include "support/files.hpp"
+#include "support/own_process.hpp"
+#include "support/process_usage.hpp"
 #include "viz/simd/simd.hpp"
 
 namespace {
@@ -637,6 +640,127 @@ TEST(FftRoutine, MatchesDirectSumForEveryShapeTypeAndDirection) {
           EXPECT_LE(err, eps * (2 * std::log2(n + 1) + 4) * mag);
         }
   }
+}
+
+// ---- Plans and work memory kept between transforms ------------------------
+
+// One transform of x (pairs) of the given dims: fftn_d or fftn_f, forward
+// (divided by N) or inverse, real input or not, on the pool when slices.
+template <class T>
+std::vector<T> transformed(std::vector<T> x, const std::vector<JIX_MEMINT> &dims, int sign, int real,
+                           JIX_FFT_SLICE *slices = nullptr) {
+  const int nd = static_cast<int>(dims.size());
+  const double scaling = sign < 0 ? -1 : 0;
+  if constexpr (sizeof(T) == 8)
+    jix::fftn_d(x.data(), dims.data(), nd, sign, real, scaling, slices, slices ? 1 : 0, 0);
+  else
+    jix::fftn_f(x.data(), dims.data(), nd, sign, real, scaling, slices, slices ? 1 : 0, 0);
+  return x;
+}
+
+// The shapes the plan tests go through: the special passes, the general
+// pass, the convolution of a large prime, a four-step line, rows and
+// columns, and the real-input shortcut.
+struct KeptCase {
+  std::vector<JIX_MEMINT> dims;
+  int real;
+};
+const KeptCase kKeptCases[] = {{{7}, 0},       {{64}, 0},      {{100}, 0},     {{401}, 0}, {{1001}, 0},
+                               {{2003}, 0},    {{1 << 16}, 0}, {{40000}, 0},   {{818}, 1}, {{64, 96}, 0},
+                               {{13, 401}, 0}, {{100003}, 0},  {{362, 362}, 1}};
+
+// A plan taken from the cache gives the bits of the plan made fresh, for
+// every kind of plan, both precisions and both directions, also after the
+// cache has been emptied and the plans made again.
+TEST(FftPlans, KeptPlanGivesTheBitsOfAFreshOne) {
+  for (const KeptCase &c : kKeptCases) {
+    size_t nt = 1;
+    for (JIX_MEMINT d : c.dims) nt *= static_cast<size_t>(d);
+    for (int sign : {-1, 1}) {
+      const auto xd = flat<double>(random_data(nt, c.real, 11));
+      const auto xf = flat<float>(random_data(nt, c.real, 12));
+      jix::fft_detail::plan_cache_clear();
+      const auto fresh_d = transformed(xd, c.dims, sign, c.real);
+      const auto fresh_f = transformed(xf, c.dims, sign, c.real);
+      EXPECT_GT(jix::fft_detail::plan_cache_count(), 0u);
+      EXPECT_EQ(transformed(xd, c.dims, sign, c.real), fresh_d) << c.dims[0] << " sign " << sign;
+      EXPECT_EQ(transformed(xf, c.dims, sign, c.real), fresh_f) << c.dims[0] << " sign " << sign;
+      // The other direction in between leaves this one's plan as it was.
+      transformed(xd, c.dims, -sign, c.real);
+      EXPECT_EQ(transformed(xd, c.dims, sign, c.real), fresh_d) << c.dims[0] << " sign " << sign;
+    }
+  }
+}
+
+// More lengths than the cache keeps: it holds no more than its bound, and a
+// length whose plan was dropped gets one that gives the same bits again.
+TEST(FftPlans, DroppedPlansAreMadeAgainTheSame) {
+  jix::fft_detail::plan_cache_clear();
+  const JIX_MEMINT first = 2003;
+  const auto x = flat<double>(random_data(static_cast<size_t>(first), false, 13));
+  const auto before = transformed(x, {first}, -1, 0);
+  for (JIX_MEMINT n = 50; n < 50 + 3 * static_cast<JIX_MEMINT>(jix::fft_detail::kKeptPlans); ++n) {
+    transformed(flat<double>(random_data(static_cast<size_t>(n), false, 1)), {n}, -1, 0);
+    EXPECT_LE(jix::fft_detail::plan_cache_count(), jix::fft_detail::kKeptPlans);
+  }
+  EXPECT_EQ(transformed(x, {first}, -1, 0), before);
+}
+
+// Threads transforming at once, each its own lengths and the lengths the
+// others use, through more plans than the cache keeps (so that plans are
+// dropped while other threads may hold them), on one thread and split over
+// the pool: every result has the bits of the same transform made alone.
+TEST(FftPlans, ManyThreadsAtOnceGetTheBitsOfOneAlone) {
+  JIX_ThreadPoolInit(4);
+  std::vector<std::vector<JIX_MEMINT>> shapes;
+  for (const KeptCase &c : kKeptCases)
+    if (!c.real && c.dims[0] < 100000) shapes.push_back(c.dims);
+  for (JIX_MEMINT n = 300; n < 300 + static_cast<JIX_MEMINT>(jix::fft_detail::kKeptPlans); ++n)
+    shapes.push_back({n});
+  std::vector<std::vector<double>> inputs, alone;
+  for (const auto &dims : shapes) {
+    size_t nt = 1;
+    for (JIX_MEMINT d : dims) nt *= static_cast<size_t>(d);
+    inputs.push_back(flat<double>(random_data(nt, false, static_cast<unsigned>(nt))));
+    alone.push_back(transformed(inputs.back(), dims, -1, 0));
+  }
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      std::vector<JIX_FFT_SLICE> slices(4);
+      for (int round = 0; round < 4; ++round)
+        for (size_t i = 0; i < shapes.size(); ++i) {
+          const size_t k = (i + static_cast<size_t>(t) * 3) % shapes.size();
+          const auto got = transformed(inputs[k], shapes[k], -1, 0, (t + round) % 2 ? slices.data() : nullptr);
+          if (got != alone[k]) ++mismatches;
+        }
+    });
+  for (auto &th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  JIX_ThreadPoolInit(1);
+}
+
+// A program's lifetime: a few hundred transforms of ever new lengths, large
+// and small, leave the resident memory where the first rounds put it (the
+// cache keeps a bounded number of plans, the threads a bounded work memory).
+TEST(FftPlans, RepeatedTransformsStayFlat) {
+  if (!jixtest::kResidentMemoryTells)
+    JIX_SKIP_FOR_MACHINE() << "the sanitizer's quarantine keeps freed memory resident";
+  const auto big = flat<double>(random_data(size_t{1} << 20, false, 3));
+  const auto prime = flat<double>(random_data(100003, false, 4));
+  JIX_MEMINT next = 20000;
+  auto round = [&] {
+    transformed(big, {1 << 20}, -1, 0);
+    transformed(prime, {100003}, 1, 0);
+    for (size_t i = 0; i < jix::fft_detail::kKeptPlans; ++i, next += 3)
+      transformed(flat<double>(random_data(static_cast<size_t>(next), false, 5)), {next}, -1, 0);
+  };
+  for (int warm = 0; warm < 3; ++warm) round();
+  const long grown = jixtest::least_growth([&] {
+    for (int r = 0; r < 10; ++r) round();
+  });
+  EXPECT_LT(grown, 16L << 20) << "grew by " << grown << " bytes over 10 rounds";
 }
 
 TEST(FftFactor, ListsFromTheFactoringRule) {

@@ -255,6 +255,42 @@ TEST(BlasProduct, LibraryThreadsSleepAfterAProduct) {
   JIX_ThreadPoolInit(1);
 }
 
+// Products of 10^5 elements and more, which the pool splits, give the same
+// bytes on any number of threads (the library's own threads would cut them
+// differently for each count), and stay within rounding of the loop.
+template <class T> void expect_same_bytes_on_any_thread_count(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m) {
+  JIX_VPTR a = random_array<T>({n, k}, 7), b = random_array<T>({k, m}, 8);
+  std::vector<T> first;
+  for (int threads : {1, 2, 3, 7, 15}) {
+    JIX_ThreadPoolInit(threads);
+    JIX_VPTR r = JIX_OperBinaryCall(JIX_BINOP_MATMUL, a, b);
+    const std::vector<T> got = elements<T>(r);
+    JIX_Deltmp(r);
+    if (first.empty()) {
+      first = got;
+      std::vector<T> loop(static_cast<size_t>(n * m));
+      matmul_loop(n, k, m, static_cast<const T *>(jix::oper_data(a)), static_cast<const T *>(jix::oper_data(b)),
+                  loop.data());
+      constexpr double eps = std::is_same_v<T, float> || std::is_same_v<T, JIX_COMPLEX> ? 1.2e-7 : 2.3e-16;
+      double worst = 0;
+      for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, distance(got[i], loop[i]));
+      EXPECT_LE(worst, 4 * eps * double(k)) << n << " x " << k << " x " << m;
+    } else {
+      EXPECT_EQ(std::memcmp(got.data(), first.data(), got.size() * sizeof(T)), 0)
+          << threads << " threads, " << n << " x " << k << " x " << m << ", type " << type_of<T>();
+    }
+  }
+  JIX_ThreadPoolInit(1);
+  for (JIX_VPTR t : {a, b}) JIX_Deltmp(t);
+}
+
+TEST(BlasProduct, SameBytesOnAnyThreadCount) {
+  expect_same_bytes_on_any_thread_count<float>(362, 362, 362);
+  expect_same_bytes_on_any_thread_count<double>(1000, 300, 150);
+  expect_same_bytes_on_any_thread_count<JIX_COMPLEX>(300, 200, 700);
+  expect_same_bytes_on_any_thread_count<JIX_DCOMPLEX>(513, 129, 257);
+}
+
 enum Kind { kFinite, kNaN, kPlusInf, kMinusInf };
 Kind kind_of_part(double v) {
   if (std::isnan(v)) return kNaN;

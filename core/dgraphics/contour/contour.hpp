@@ -9,6 +9,8 @@
 // The state is one static record used on the main thread only.
 #pragma once
 
+#include <vector>
+
 #include "dgraphics/coord/coord_grid.hpp"
 #include "dgraphics/plots/plt_rtn.hpp"
 #include "jix_export.h"
@@ -335,6 +337,12 @@ double JIX_ContourSphericalArea(const double *lon, const double *lat, JIX_MEMINT
 double JIX_ContourSphericalArea(const float *lon, const float *lat, JIX_MEMINT n);
 
 namespace jix {
+
+// The polygon (x[i], y[i]) of the data grid made ready for the map, as the
+// map fills it and its area is taken (contour_path.cpp): into out the
+// longitudes, then as many latitudes.
+void contour_map_ring(const double *x, const double *y, JIX_MEMINT n, std::vector<double> &out);
+void contour_map_ring(const float *x, const float *y, JIX_MEMINT n, std::vector<double> &out);
 
 // The point (x, y) at z converted from data coordinates to the system
 // `to` (JIX_COORD_*) with the state's attr, in the precision of x and y.

@@ -282,10 +282,26 @@ void JIX_ContourCallPolyfill(void *points, int count, const void *z, JIX_GR_POLY
     routine(x, x + count, count, poly);
     return;
   }
-  const bool dbl = double_precision();
-  const size_t size = dbl ? sizeof(double) : sizeof(float);
-  const char *lon = static_cast<const char *>(points);
-  JIX_MapPolyfill(lon, lon + size * static_cast<size_t>(count), z, count, poly, routine, dbl ? 1 : 0);
+  std::vector<double> lonlat;
+  double level = 0;
+  if (double_precision()) {
+    const auto *x = static_cast<const double *>(points);
+    contour_map_ring(x, x + count, count, lonlat);
+    level = *static_cast<const double *>(z);
+  } else {
+    const auto *x = static_cast<const float *>(points);
+    contour_map_ring(x, x + count, count, lonlat);
+    level = *static_cast<const float *>(z);
+  }
+  // On a map the map's own clipping bounds the fill, not the clip box.
+  struct Unclipped {
+    JIX_GR_ATTR *attr;
+    JIX_LONG *clip = attr->clip;
+    ~Unclipped() { attr->clip = clip; }
+  } unclipped{poly->attr};
+  poly->attr->clip = nullptr;
+  const int m = static_cast<int>(lonlat.size() / 2);
+  JIX_MapPolyfill(lonlat.data(), lonlat.data() + m, &level, m, poly, routine, 1);
 }
 
 void JIX_ContourCellFill(void) {

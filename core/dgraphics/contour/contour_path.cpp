@@ -84,9 +84,97 @@ template <class T> double spherical_area(const T *lon, const T *lat, JIX_MEMINT 
   return sum * (180 / M_PI) * (180 / M_PI);
 }
 
+// A polygon of the data grid made ready for the map, as the map fills it
+// and its area is taken. Its edges are lines of the grid (longitude,
+// latitude), which the map reads as arcs of great circles between the
+// points; every longitude at a pole is the same point of the sphere (a path
+// point there holds longitude 0 and the path passes it once), and so is
+// every longitude and that longitude plus or minus 360 (a point taken from
+// a great circle comes back in -180..180, 180 on the meridian of -180).
+//  - A point at a pole between points off it stands for the stretch of the
+//    grid's polar row between its neighbours: it becomes the points of the
+//    pole's latitude at the longitudes before and after it.
+//  - Longitudes follow on from each other: a step of more than 180 degrees
+//    is taken the short way, as the map takes it (but a polar row's stretch
+//    as it is, whatever its length).
+//  - Points at the polygon's westmost and eastmost longitudes are moved
+//    kEdgeSlack degrees inward: the meridian where a map splits (the grid's
+//    edges of a global grid) then passes beside the polygon, not through
+//    its points, which lie on neither side of it.
+//  - Points are put along every edge so that no step exceeds kMapStep
+//    degrees in either coordinate (along a meridian that changes nothing;
+//    along a parallel the arcs then follow it).
+//  - Points at a pole's latitude are moved kPoleSlack degrees off it,
+//    keeping their longitudes, so that a polar row's stretch stays the edge
+//    it is (from a pole to itself an arc holds nothing, from pole to pole
+//    no arc is defined). The map's splitting takes a polygon's edges
+//    nearer a pole than about 0.05 degree as passing through it (a split
+//    polygon is then joined short of the split); on a map of 0.1 degree a
+//    pixel the slack is one pixel.
+// The longitudes, then as many latitudes, into out.
+constexpr double kMapStep = 1.0;
+constexpr double kPoleSlack = 0.1;
+constexpr double kEdgeSlack = 1e-6;
+
+template <class T> void map_ring(const T *x, const T *y, JIX_MEMINT count, std::vector<double> &out) {
+  out.clear();
+  if (count < 1) return;
+  // The points, a polar row's stretch as two points (the second marked).
+  std::vector<double> vx, vy;
+  std::vector<char> stretch;
+  auto at_pole = [&](JIX_MEMINT k, double pole) { return static_cast<double>(y[k]) * pole >= 90; };
+  for (JIX_MEMINT k = 0; k < count; ++k) {
+    const JIX_MEMINT before = k > 0 ? k - 1 : count - 1, after = k + 1 < count ? k + 1 : 0;
+    const double pole = y[k] < 0 ? -1 : 1;
+    if (count > 2 && at_pole(k, pole) && !at_pole(before, pole) && !at_pole(after, pole)) {
+      vx.insert(vx.end(), {static_cast<double>(x[before]), static_cast<double>(x[after])});
+      vy.insert(vy.end(), {static_cast<double>(y[k]), static_cast<double>(y[k])});
+      stretch.insert(stretch.end(), {0, 1});
+    } else {
+      vx.push_back(x[k]);
+      vy.push_back(y[k]);
+      stretch.push_back(0);
+    }
+  }
+  const size_t n = vx.size();
+  // Each step from the one before: the short way, or a polar stretch as it is.
+  std::vector<double> dx(n);
+  for (size_t k = 0; k < n; ++k) {
+    const size_t j = k + 1 < n ? k + 1 : 0;
+    double d = vx[j] - vx[k];
+    if (!stretch[j] && std::fabs(d) > 180) d -= 360 * std::round(d / 360);
+    dx[k] = d;
+  }
+  for (size_t k = 1; k < n; ++k) vx[k] = vx[k - 1] + dx[k - 1];
+  const double west = *std::min_element(vx.begin(), vx.end()), east = *std::max_element(vx.begin(), vx.end());
+  if (east - west > 2 * kEdgeSlack)
+    for (size_t k = 0; k < n; ++k) {
+      const double moved = vx[k] == west ? kEdgeSlack : vx[k] == east ? -kEdgeSlack : 0;
+      vx[k] += moved;
+      dx[k] -= moved;
+      dx[k > 0 ? k - 1 : n - 1] += moved;
+    }
+  std::vector<double> lat;
+  for (size_t k = 0; k < n; ++k) {
+    const size_t j = k + 1 < n ? k + 1 : 0;
+    const double dy = vy[j] - vy[k], span = std::max(std::fabs(dx[k]), std::fabs(dy));
+    const int steps = std::isfinite(span) && span > kMapStep ? static_cast<int>(std::ceil(span / kMapStep)) : 1;
+    for (int i = 0; i < steps; ++i) {
+      out.push_back(vx[k] + dx[k] * i / steps);
+      lat.push_back(std::clamp(vy[k] + dy * i / steps, -90 + kPoleSlack, 90 - kPoleSlack));
+    }
+  }
+  out.insert(out.end(), lat.begin(), lat.end());
+}
+
 template <class T> double polygon_area(const T *x, const T *y, JIX_MEMINT n) {
   if (n < 3) return 0;
-  return contour_state().on_map ? spherical_area(x, y, n) : planar_area(x, y, n);
+  if (!contour_state().on_map) return planar_area(x, y, n);
+  // The area of the polygon the map fills.
+  std::vector<double> ring;
+  map_ring(x, y, n, ring);
+  const JIX_MEMINT m = static_cast<JIX_MEMINT>(ring.size() / 2);
+  return spherical_area(ring.data(), ring.data() + m, m);
 }
 
 template <class T> void store_path(int kind) {
@@ -235,6 +323,12 @@ double JIX_ContourPolygonArea(const double *x, const double *y, JIX_MEMINT n) { 
 double JIX_ContourPolygonArea(const float *x, const float *y, JIX_MEMINT n) { return polygon_area(x, y, n); }
 double JIX_ContourSphericalArea(const double *lon, const double *lat, JIX_MEMINT n) {
   return spherical_area(lon, lat, n);
+}
+void jix::contour_map_ring(const double *x, const double *y, JIX_MEMINT n, std::vector<double> &out) {
+  map_ring(x, y, n, out);
+}
+void jix::contour_map_ring(const float *x, const float *y, JIX_MEMINT n, std::vector<double> &out) {
+  map_ring(x, y, n, out);
 }
 double JIX_ContourSphericalArea(const float *lon, const float *lat, JIX_MEMINT n) {
   return spherical_area(lon, lat, n);

@@ -187,7 +187,12 @@ int project_level(JIX_GR_CONTOUR_DATA *c, JIX_GR_CONTOUR_LEVEL *r, std::unique_p
   JIX_VPTR conn_in = temps.own(
       JIX_ImportArray(1, cdim, JIX_TYP_LONG, reinterpret_cast<UCHAR *>(r->connectivity), nullptr, nullptr));
   JIX_VPTR conn_out = temps.own(JIX_Gettmp());
-  JIX_MAP *map = map_given_record(contour_pointee(c->mapinfo));
+  // The stored MAP_STRUCTURE is a map record when it is named !MAP or is
+  // anonymous with !MAP's layout; an anonymous structure of another layout
+  // places nothing on the map.
+  JIX_VPTR stored = contour_pointee(c->mapinfo);
+  if (!(stored->type == JIX_TYP_STRUCT && map_layout(stored->value.s.sdef))) return empty();
+  JIX_MAP *map = reinterpret_cast<JIX_MAP *>(stored->value.s.arr->data);
   const int fill = (c->contourflags & JIX_CONTOUR_F_FILL) ? 1 : 0;
   JIX_VPTR uv = temps.own(JIX_MapProjectPolys(1, &coords, map, fill, conn_out, conn_in, 0, 3));
   temps.drop(coords);
