@@ -1040,6 +1040,8 @@ void method_search_order(JIX_IDENT *name, std::vector<JIX_IDENT *> &out, int dep
 // it compiled or built in, the first class whose file class__method.pro is
 // on the path has that file compiled.
 void load_method_file(JIX_HEAPVAR *hv, JIX_IDENT *method, bool function) {
+  // A method the class has cached is in its hierarchy already.
+  if (obj_method_known(hv, method, function)) return;
   const char *cls = obj_class_name(hv);
   if (!cls || std::strstr(method->name, "::")) return;
   std::vector<JIX_IDENT *> order;
