@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/heap/obj.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/values/variable.hpp"
 #include "viz/gather.hpp"
@@ -180,6 +181,36 @@ void copy_block(UCHAR *out, const UCHAR *data, const JIX_ARRAY *arr, const Subsc
 
 // Reads one range bound as a memory-size integer.
 JIX_MEMINT bound(JIX_VPTR v) { return JIX_MEMINTScalar(v); }
+
+// The arguments of an object's bracket method for n subscripts (the last
+// at top): a scalar or index subscript as it is, a range as a new LONG64
+// temporary [first, last, stride] ('*' is [0, -1, 1], bounds as given),
+// with made[k] set for those.
+void overload_args(JIX_VPTR obj, int n, int mask, JIX_VPTR *top, int *consumed, JIX_LONG *made, JIX_VPTR *args) {
+  int offsets[JIX_SUBSCR_MAX];
+  const int total = value_offsets(n, mask, kExtractBadMask, offsets);
+  JIX_VPTR *vals = top - total + 1;
+  for (int k = n - 1; k >= 0; --k) {
+    const int form = subscript_form(mask, n, k);
+    JIX_VPTR *pv = vals + offsets[k];
+    if (form == JIX_SUBSCR_EXPR) {
+      args[k] = pv[0];
+      continue;
+    }
+    const int used = subscript_form_values(form);
+    JIX_LONG64 range[3] = {0, -1, 1};  // '*': the whole extent, passed raw
+    if (used > 0) range[0] = JIX_MEMINTScalar(pv[0]);
+    if (form == JIX_SUBSCR_RANGE || form == JIX_SUBSCR_RANGE_STRIDE) range[1] = JIX_MEMINTScalar(pv[1]);
+    if (form == JIX_SUBSCR_RANGE_STRIDE || form == JIX_SUBSCR_FROM_STRIDE) range[2] = JIX_MEMINTScalar(pv[used - 1]);
+    if (range[2] == 0) JIX_Message(JIX_M_ILLGL_STRIDE, MSG_LONGJMP, JIX_VarName(obj));
+    if (consumed) free_used(pv, used);
+    JIX_MEMINT three = 3;
+    auto *r = reinterpret_cast<JIX_LONG64 *>(JIX_MakeTempArray(JIX_TYP_LONG64, 1, &three, 1, &args[k]));
+    std::memcpy(r, range, sizeof range);
+    made[k] = 1;
+  }
+  if (consumed) *consumed = total;
+}
 
 }  // namespace
 
@@ -389,40 +420,34 @@ JIX_VPTR JIX_SubscriptExtractRange(JIX_VPTR v, JIX_ARRAY *arr, UCHAR *data, int 
 
 void JIX_SubscriptOverloadArgs(JIX_VPTR obj, int n, int mask, JIX_VPTR *top, int *consumed, JIX_VPTR *is_range,
                                JIX_VPTR *args) {
-  int offsets[JIX_SUBSCR_MAX];
-  const int total = value_offsets(n, mask, kExtractBadMask, offsets);
-  JIX_VPTR *vals = top - total + 1;
   JIX_LONG flags[JIX_SUBSCR_MAX] = {};
-  for (int k = n - 1; k >= 0; --k) {
-    const int form = subscript_form(mask, n, k);
-    JIX_VPTR *pv = vals + offsets[k];
-    if (form == JIX_SUBSCR_EXPR) {
-      args[k] = pv[0];
-      continue;
-    }
-    const int used = subscript_form_values(form);
-    JIX_LONG64 range[3] = {0, -1, 1};  // '*': the whole extent, passed raw
-    if (used > 0) range[0] = JIX_MEMINTScalar(pv[0]);
-    if (form == JIX_SUBSCR_RANGE || form == JIX_SUBSCR_RANGE_STRIDE) range[1] = JIX_MEMINTScalar(pv[1]);
-    if (form == JIX_SUBSCR_RANGE_STRIDE || form == JIX_SUBSCR_FROM_STRIDE) range[2] = JIX_MEMINTScalar(pv[used - 1]);
-    if (range[2] == 0) JIX_Message(JIX_M_ILLGL_STRIDE, MSG_LONGJMP, JIX_VarName(obj));
-    if (consumed) free_used(pv, used);
-    JIX_MEMINT three = 3;
-    auto *r = reinterpret_cast<JIX_LONG64 *>(JIX_MakeTempArray(JIX_TYP_LONG64, 1, &three, 1, &args[k]));
-    std::memcpy(r, range, sizeof range);
-    flags[k] = 1;
-  }
+  overload_args(obj, n, mask, top, consumed, flags, args);
   JIX_MEMINT count = n;
   auto *f = reinterpret_cast<JIX_LONG *>(JIX_MakeTempArray(JIX_TYP_LONG, 1, &count, 1, is_range));
   std::memcpy(f, flags, sizeof(JIX_LONG) * static_cast<size_t>(n));
-  if (consumed) *consumed = total;
 }
 
 JIX_VPTR JIX_SubscriptOverloadBrackets(JIX_VPTR obj, int n, int mask, JIX_VPTR *top, int *consumed, JIX_VPTR value) {
-  JIX_VPTR is_range = nullptr;
+  // A built-in bracket method (a LIST's, a HASH's) takes its range flags
+  // from a vector on the stack; a compiled one gets a temporary of its own,
+  // which it may keep or change.
+  static JIX_IDENT *const left = JIX_IdentHash("_OVERLOADBRACKETSLEFTSIDE", 0, 0, MSG_LONGJMP, nullptr);
+  static JIX_IDENT *const right = JIX_IdentHash("_OVERLOADBRACKETSRIGHTSIDE", 0, 0, MSG_LONGJMP, nullptr);
+  JIX_IDENT *const method = value ? left : right;
+  const JIX_HVID id = JIX_HeapVarScalar(JIX_TYP_OBJREF, obj);
+  JIX_HEAPVAR *hv = id ? JIX_HeapVarHashFind(id) : nullptr;
+  const bool builtin = hv && (hv->flags & JIX_HV_OBJ) && obj_builtin_method(hv, method, value == nullptr);
+
   JIX_VPTR subs[JIX_SUBSCR_MAX];
-  JIX_SubscriptOverloadArgs(obj, n, mask, top, consumed, &is_range, subs);
-  const auto *made = reinterpret_cast<const JIX_LONG *>(is_range->value.arr->data);
+  JIX_LONG made[JIX_SUBSCR_MAX] = {};
+  overload_args(obj, n, mask, top, consumed, made, subs);
+  BorrowedVector flags_here;
+  JIX_VPTR is_range = flags_here.make(JIX_TYP_LONG, sizeof(JIX_LONG), made, n);
+  if (!builtin) {
+    JIX_MEMINT count = n;
+    auto *f = reinterpret_cast<JIX_LONG *>(JIX_MakeTempArray(JIX_TYP_LONG, 1, &count, 1, &is_range));
+    std::memcpy(f, made, sizeof(JIX_LONG) * static_cast<size_t>(n));
+  }
 
   JIX_VPTR argv[JIX_SUBSCR_MAX + 3];
   int argc = 0;
@@ -454,13 +479,12 @@ JIX_VPTR JIX_SubscriptOverloadBrackets(JIX_VPTR obj, int n, int mask, JIX_VPTR *
   auto free_made = [&] {
     for (int k = 0; k < n; ++k)
       if (made[k]) JIX_Deltmp(subs[k]);
-    JIX_Deltmp(is_range);
+    if (!builtin) JIX_Deltmp(is_range);
   };
   JIX_VPTR result = value ? nullptr : JIX_Gettmp();
   try {
     TempFlags guard(argv + (value ? 2 : 0), n + 1);
-    JIX_OperCallOverloadMethod(value ? "_OVERLOADBRACKETSLEFTSIDE" : "_OVERLOADBRACKETSRIGHTSIDE", obj, result, argc,
-                               argv);
+    obj_call_method(method, id, result, argc, argv);
   } catch (...) {
     if (result) JIX_Deltmp(result);
     free_made();
