@@ -25,6 +25,7 @@ constexpr const char *kRecordPurpose = "heap variable memory";
 struct HeapTable {
   JIX_HEAPVAR **buckets = nullptr;
   int64_t nbuckets = 0;
+  uint64_t bucket_magic = 0;  // of nbuckets, for bucket_of
   int32_t threshold = 0;
   int64_t n_ptr = 0;
   int64_t n_obj = 0;
@@ -47,14 +48,26 @@ JIX_HEAPVAR **new_buckets(int64_t n, int action, const char *purpose) {
   return b;
 }
 
+// id % n for 32-bit operands by a multiplication with n's magic number
+// (its 64-bit reciprocal rounded up), which takes a few cycles where the
+// division takes tens: every heap look-up goes through it.
+uint64_t remainder_magic(int64_t n) { return UINT64_MAX / static_cast<uint64_t>(n) + 1; }
+static_assert(sizeof(JIX_HVID) == 4, "identifiers are 32-bit");
+
 void ensure_table() {
   if (g_heap.buckets) return;
   g_heap.buckets = new_buckets(kStartBuckets, MSG_EXIT, "heap variable hash table");
   g_heap.nbuckets = kStartBuckets;
+  g_heap.bucket_magic = remainder_magic(kStartBuckets);
   g_heap.threshold = 2 * kStartBuckets;
 }
 
-JIX_HEAPVAR **bucket_of(JIX_HVID id) { return &g_heap.buckets[id % static_cast<uint64_t>(g_heap.nbuckets)]; }
+JIX_HEAPVAR **bucket_of(JIX_HVID id) {
+  const uint64_t low = g_heap.bucket_magic * id;
+  const auto b =
+      static_cast<uint64_t>((static_cast<unsigned __int128>(low) * static_cast<uint64_t>(g_heap.nbuckets)) >> 64);
+  return &g_heap.buckets[b];
+}
 
 // The link in front of the first record whose identifier is not greater
 // than id (chains descend).
@@ -71,19 +84,22 @@ void grow() {
   }
   JIX_HEAPVAR **fresh = new_buckets(size, MSG_RET, "heap variable hash table");
   if (!fresh) return;  // the next insertion tries again
-  for (int64_t b = 0; b < g_heap.nbuckets; b++) {
-    JIX_HEAPVAR *r = g_heap.buckets[b];
+  JIX_HEAPVAR **old = g_heap.buckets;
+  const int64_t n_old = g_heap.nbuckets;
+  g_heap.buckets = fresh;
+  g_heap.nbuckets = size;
+  g_heap.bucket_magic = remainder_magic(size);
+  for (int64_t b = 0; b < n_old; b++) {
+    JIX_HEAPVAR *r = old[b];
     while (r) {
       JIX_HEAPVAR *next = r->hash;
-      JIX_HEAPVAR **link = chain_link(&fresh[r->hvid % static_cast<uint64_t>(size)], r->hvid);
+      JIX_HEAPVAR **link = chain_link(bucket_of(r->hvid), r->hvid);
       r->hash = *link;
       *link = r;
       r = next;
     }
   }
-  JIX_MemFreeMSG_INFO(g_heap.buckets, "old heap variable hash table");
-  g_heap.buckets = fresh;
-  g_heap.nbuckets = size;
+  JIX_MemFreeMSG_INFO(old, "old heap variable hash table");
   g_heap.threshold = 2 * size;
 }
 
@@ -413,7 +429,9 @@ JIX_HEAPVAR *JIX_HeapVarNew(int type, JIX_VPTR value, int flags, int action) {
     JIX_Message(JIX_M_HEAPVAR_NOMOREIDS, action);
     return nullptr;
   }
-  JIX_HEAPVAR **link = chain_link(bucket_of(hv->hvid), hv->hvid);
+  // Until the identifiers wrap, a new one is above all others: its record
+  // heads its chain, with nothing to compare.
+  JIX_HEAPVAR **link = g_heap.wrapped ? chain_link(bucket_of(hv->hvid), hv->hvid) : bucket_of(hv->hvid);
   hv->hash = *link;
   *link = hv;
   count_record(hv, 1);
