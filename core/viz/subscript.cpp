@@ -182,6 +182,18 @@ void copy_block(UCHAR *out, const UCHAR *data, const JIX_ARRAY *arr, const Subsc
 // Reads one range bound as a memory-size integer.
 JIX_MEMINT bound(JIX_VPTR v) { return JIX_MEMINTScalar(v); }
 
+// Subscript k of n (its values at pv) against v's descriptor arr: an index
+// array kept as it is, a range or scalar resolved, out of range reported.
+void resolve_subscript(int form, JIX_VPTR *pv, const JIX_ARRAY *arr, int n, int k, JIX_VPTR v, SubscriptDim *d) {
+  if (form == JIX_SUBSCR_EXPR && var_is_array(pv[0])) {
+    if (pv[0]->flags & JIX_VAR_FILE) refuse_struct_or_file(pv[0]);  // no data in memory to read
+    d->index = pv[0];
+    d->count = pv[0]->value.arr->n_elts;
+  } else if (!subscript_bounds(form, pv, subscript_limit(arr, n, k), v, d)) {
+    JIX_Message(JIX_M_ILLGL_RANGE, MSG_LONGJMP, JIX_VarName(v));
+  }
+}
+
 // The arguments of an object's bracket method for n subscripts (the last
 // at top): a scalar or index subscript as it is, a range as a new LONG64
 // temporary [first, last, stride] ('*' is [0, -1, 1], bounds as given),
@@ -268,6 +280,21 @@ bool subscript_bounds(int form, JIX_VPTR *vals, JIX_MEMINT limit, JIX_VPTR var, 
   return within;
 }
 
+bool subscript_ranges(JIX_VPTR v, JIX_VPTR *top, int n, int mask, int *consumed, SubscriptDim *d) {
+  if (mask == 0) return false;
+  int offsets[JIX_SUBSCR_MAX];
+  const int total = value_offsets(n, mask, kGeneralBadMask, offsets);
+  JIX_VPTR *vals = top - total + 1;
+  if (any_null(vals, total)) return false;
+  for (int k = 0; k < n; ++k)
+    if (subscript_form(mask, n, k) == JIX_SUBSCR_EXPR && var_is_array(vals[offsets[k]])) return false;
+  JIX_ARRAY one;
+  const JIX_ARRAY *arr = subscript_descriptor(v, &one, n);
+  for (int k = 0; k < n; ++k) resolve_subscript(subscript_form(mask, n, k), vals + offsets[k], arr, n, k, v, &d[k]);
+  consume(consumed, vals, total);
+  return true;
+}
+
 JIX_MEMINT subscript_scalar_element(JIX_VPTR v, JIX_VPTR *top, int n, JIX_MEMINT *start, int *consumed) {
   if (v->type == JIX_TYP_UNDEF) JIX_MessageVE_UNDEFVAR(v, MSG_LONGJMP);
   if (v->flags & JIX_VAR_FILE) JIX_MessageVE_NOFILE(v, MSG_LONGJMP);  // its data is on a file
@@ -330,15 +357,7 @@ JIX_VPTR JIX_SubscriptGeneral(JIX_VPTR v, JIX_VPTR *top, int n, int mask, int *c
   SubscriptDim d[JIX_SUBSCR_MAX];
   JIX_MEMINT counts[JIX_SUBSCR_MAX];
   for (int k = 0; k < n; ++k) {
-    const int form = subscript_form(mask, n, k);
-    JIX_VPTR *pv = vals + offsets[k];
-    if (form == JIX_SUBSCR_EXPR && var_is_array(pv[0])) {
-      if (pv[0]->flags & JIX_VAR_FILE) refuse_struct_or_file(pv[0]);  // no data in memory to read
-      d[k].index = pv[0];
-      d[k].count = pv[0]->value.arr->n_elts;
-    } else if (!subscript_bounds(form, pv, subscript_limit(arr, n, k), v, &d[k])) {
-      JIX_Message(JIX_M_ILLGL_RANGE, MSG_LONGJMP, JIX_VarName(v));
-    }
+    resolve_subscript(subscript_form(mask, n, k), vals + offsets[k], arr, n, k, v, &d[k]);
     counts[k] = d[k].count;
   }
 

@@ -46,6 +46,14 @@ inline JIX_MEMINT subscript_limit(const JIX_ARRAY *arr, int n, int k) {
 // range (the caller raises the message its entry point gives).
 bool subscript_bounds(int form, JIX_VPTR *vals, JIX_MEMINT limit, JIX_VPTR var, SubscriptDim *d);
 
+// The n subscripts (their values up to top) of a list with a range (mask
+// not 0) and no index array, resolved against v into d[0..n-1] as
+// JIX_SubscriptGeneral resolves them, with its reports; with consumed, the
+// used temporaries are freed and their number stored. False, with nothing
+// done, for a list of another kind (an index array or the null value among
+// the subscripts, or no range), which takes the route through indices.
+bool subscript_ranges(JIX_VPTR v, JIX_VPTR *top, int n, int mask, int *consumed, SubscriptDim *d);
+
 // The one element of v that n scalar subscripts (form 0, no array among the
 // values at top - n + 1 .. top) select: negative subscripts count from the
 // end; one out of range raises JIX_M_BADARRSUB naming v and the subscript

@@ -991,6 +991,8 @@ void subscript_store(JIX_VPTR target, JIX_VPTR value, JIX_VPTR *top, int n, uint
     free_temp(value);
     return;
   }
+  // Ranges store in place, without an index per element.
+  if (subscript_assign_ranges(target, value, top, n, static_cast<int>(kinds), pop ? &consumed : nullptr)) return;
   JIX_VPTR *sp = top + 1;
   if (!with_element_indices(target, sp, n, kinds, pop,
                             [&](JIX_VPTR index) { JIX_SubscriptAssign(target, index, value, 0); }))
