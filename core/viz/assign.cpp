@@ -106,42 +106,21 @@ bool subscript_assign_ranges(JIX_VPTR v, JIX_VPTR value, JIX_VPTR *top, int n, i
     if (source.n != 1 && source.n != m) JIX_Message(JIX_M_BAD_SUBS_ARRAY, MSG_LONGJMP, JIX_VarName(v));
     const bool each = source.n != 1;
     const JIX_MEMINT elt = target.elt_len;
-    // Rows along the first subscript, an odometer over the others, in the
-    // order of the indices the general route would build.
+    // In the order of the indices the general route would build.
     JIX_ARRAY one;
-    const JIX_ARRAY *arr = subscript_descriptor(v, &one, n);
-    JIX_MEMINT step[JIX_SUBSCR_MAX];
-    JIX_MEMINT dim_bytes = elt;
-    UCHAR *row = target.data;
-    for (int k = 0; k < n; ++k) {
-      row += d[k].start * dim_bytes;
-      step[k] = d[k].stride * dim_bytes;
-      dim_bytes *= subscript_limit(arr, n, k);
-    }
     const int type = v->type;
     JIX_STRUCT_DEF *sdef = var_sdef(v);
     const UCHAR *src = source.data;
-    JIX_MEMINT ctr[JIX_SUBSCR_MAX] = {};
-    for (;;) {
-      if (has_resources(type)) {
-        UCHAR *at = row;
-        for (JIX_MEMINT k = 0; k < d[0].count; ++k, at += step[0])
-          store_elements(type, sdef, elt, at, each ? src + k * elt : src, 1);
-      } else {
-        store_plain_row(row, step[0], d[0].count, src, each, elt);
-      }
-      if (each) src += d[0].count * elt;
-      int k = 1;
-      for (; k < n; ++k) {
-        if (++ctr[k] < d[k].count) {
-          row += step[k];
-          break;
-        }
-        row -= step[k] * (d[k].count - 1);
-        ctr[k] = 0;
-      }
-      if (k >= n) break;
-    }
+    for_each_range_row(target.data, subscript_descriptor(v, &one, n), d, n,
+                       [&](UCHAR *row, JIX_MEMINT step, JIX_MEMINT count) {
+                         if (has_resources(type)) {
+                           for (JIX_MEMINT k = 0; k < count; ++k, row += step)
+                             store_elements(type, sdef, elt, row, each ? src + k * elt : src, 1);
+                         } else {
+                           store_plain_row(row, step, count, src, each, elt);
+                         }
+                         if (each) src += count * elt;
+                       });
     if (type == JIX_TYP_STRING) v->flags |= JIX_VAR_DYNAMIC;
   }
   if (value->flags & JIX_VAR_TEMP) JIX_Deltmp(value);

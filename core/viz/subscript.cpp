@@ -146,37 +146,17 @@ void copy_strided(UCHAR *dst, const UCHAR *src, JIX_MEMINT count, JIX_MEMINT elt
   }
 }
 
-// Result (k0, k1, ...) = source (start0 + k0*stride0, start1 + k1*stride1, ...):
-// rows along the first subscript, an odometer over the others.
+// Result (k0, k1, ...) = source (start0 + k0*stride0, start1 + k1*stride1, ...),
+// row by row.
 void copy_block(UCHAR *out, const UCHAR *data, const JIX_ARRAY *arr, const SubscriptDim *d, int n) {
   const JIX_MEMINT elt = arr->elt_len;
-  JIX_MEMINT step[JIX_SUBSCR_MAX];  // bytes between neighbours along subscript k
-  JIX_MEMINT dim_bytes = elt;
-  const UCHAR *row = data;
-  for (int k = 0; k < n; ++k) {
-    row += d[k].start * dim_bytes;
-    step[k] = d[k].stride * dim_bytes;
-    if (n > 1) dim_bytes *= subscript_limit(arr, n, k);
-  }
-  const JIX_MEMINT row_bytes = d[0].count * elt;
-  JIX_MEMINT ctr[JIX_SUBSCR_MAX] = {};
-  for (;;) {
-    if (d[0].stride == 1)
-      std::memcpy(out, row, static_cast<size_t>(row_bytes));
+  for_each_range_row(const_cast<UCHAR *>(data), arr, d, n, [&](const UCHAR *row, JIX_MEMINT step, JIX_MEMINT count) {
+    if (step == elt)
+      std::memcpy(out, row, static_cast<size_t>(count * elt));
     else
-      copy_strided(out, row, d[0].count, elt, step[0]);
-    out += row_bytes;
-    int k = 1;
-    for (; k < n; ++k) {
-      if (++ctr[k] < d[k].count) {
-        row += step[k];
-        break;
-      }
-      row -= step[k] * (d[k].count - 1);
-      ctr[k] = 0;
-    }
-    if (k >= n) return;
-  }
+      copy_strided(out, row, count, elt, step);
+    out += count * elt;
+  });
 }
 
 // Reads one range bound as a memory-size integer.
