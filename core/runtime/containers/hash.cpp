@@ -147,12 +147,23 @@ bool fold_of(const Tags &t) { return (*t.flags & kHashFoldCase) != 0; }
 // counts only while the slot still holds that key, so slots written by any
 // code (the methods here, or a program working on the table itself) are
 // never misread, and a slot's key is looked up only when its hash matches.
+// It also keeps the heap records the slot's key and value were found in:
+// a record counts only while it still holds that identifier (records stay
+// in the heap's pool, and a deleted one holds none), so it is the record a
+// look-up through the heap's table would find.
 
 struct SlotMemo {
   JIX_HVID key;  // 0: nothing known
   uint32_t hash;
+  JIX_HEAPVAR *key_record;    // or null
+  JIX_HEAPVAR *value_record;  // or null
 };
-static_assert(sizeof(SlotMemo) == 8);
+
+// The record of heap variable id: the one kept in at when it still holds id.
+JIX_HEAPVAR *record_of(JIX_HVID id, JIX_HEAPVAR *&at) {
+  if (!at || at->hvid != id) at = JIX_HeapVarFindOrError(id, MSG_LONGJMP);
+  return at;
+}
 
 struct TableMemo {
   JIX_HEAPVAR *table = nullptr;
@@ -183,7 +194,7 @@ SlotMemo *memo_of(JIX_HVID id, JIX_HEAPVAR *table, JIX_ULONG size, bool fold) {
   if (m->table != table || m->fold != fold || m->slots.size() != size) {
     m->table = table;
     m->fold = fold;
-    m->slots.assign(size, SlotMemo{0, 0});
+    m->slots.assign(size, SlotMemo{});
   }
   return m->slots.data();
 }
@@ -240,23 +251,25 @@ bool memo_kind(JIX_VPTR key, bool fold) {
 // for only when a stored key may equal it.
 template <class Key> HashProbe search_hashed(const Table &t, uint32_t h, bool unhashed, Key &&key) {
   if (t.size == 0) JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "Exhausted probe sequence!");
+  // The first slot and its memo are fetched together.
+  __builtin_prefetch(&t.memo[h & (t.size - 1)]);
   for (JIX_ULONG i = 0; i < t.size; i++) {
     JIX_ULONG s = (h + i) & (t.size - 1);
     const JIX_HVID id = t.slots[s].key;
     if (!id) return {false, s};
     SlotMemo &m = t.memo[s];
     if (m.key != id) {
-      JIX_VPTR stored = held(id);
-      if (!memo_kind(stored, t.fold)) {
+      JIX_HEAPVAR *record = JIX_HeapVarFindOrError(id, MSG_LONGJMP);
+      if (!memo_kind(&record->var, t.fold)) {
         // Compared every time (the comparison reports what is wrong with a
         // key that is no scalar).
-        if (hash_keys_equal(key(), stored, t.fold)) return {true, s};
+        if (hash_keys_equal(key(), &record->var, t.fold)) return {true, s};
         continue;
       }
-      m = SlotMemo{id, key_hash(stored, t.fold)};
+      m = SlotMemo{id, key_hash(&record->var, t.fold), record, nullptr};
     }
     if (m.hash != h && !unhashed) continue;
-    if (hash_keys_equal(key(), held(id), t.fold)) return {true, s};
+    if (hash_keys_equal(key(), &record_of(id, m.key_record)->var, t.fold)) return {true, s};
   }
   JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "Exhausted probe sequence!");
   return {false, 0};
@@ -268,6 +281,13 @@ HashProbe search_in(const Table &t, JIX_VPTR key) {
 }
 
 HashProbe search_in(const Tags &t, JIX_VPTR key) { return search_in(table_of(t), key); }
+
+// The value of the entry at slot s.
+JIX_VPTR value_at(const Table &t, JIX_ULONG s) {
+  SlotMemo &m = t.memo[s];
+  if (m.key != t.slots[s].key) return held(t.slots[s].value);
+  return &record_of(t.slots[s].value, m.value_record)->var;
+}
 
 // ---- Arguments of the native methods ------------------------------------------------
 
@@ -362,7 +382,7 @@ void store(JIX_HEAPVAR *obj, JIX_VPTR key, JIX_VPTR value, bool steal) {
   const uint32_t h = key_hash(key, t.fold);
   HashProbe p = search_hashed(t, h, may_equal_unhashed(key, t.fold), [key] { return key; });
   if (p.found) {
-    set_value(held(t.slots[p.slot].value), value, steal);
+    set_value(value_at(t, p.slot), value, steal);
     return;
   }
   JIX_HEAPVAR *k = JIX_HeapVarNew(JIX_TYP_PTR, key, 0, MSG_LONGJMP);
@@ -375,7 +395,7 @@ void store(JIX_HEAPVAR *obj, JIX_VPTR key, JIX_VPTR value, bool steal) {
     throw;
   }
   t.slots[p.slot] = HashEntry{k->hvid, v->hvid};
-  t.memo[p.slot] = SlotMemo{k->hvid, h};
+  t.memo[p.slot] = SlotMemo{k->hvid, h, k, v};
   ++*t.t.count;
   if (static_cast<JIX_ULONG>(*t.t.count) * 2 > t.size) hash_rebuild(obj, static_cast<JIX_ULONG>(*t.t.bits) + 1);
 }
@@ -496,8 +516,6 @@ void fill(JIX_HEAPVAR *obj, JIX_VPTR *args, int n) {
   }
 }
 
-// A temporary holding a copy of the value behind id.
-JIX_VPTR copy_of(JIX_HVID id) { return held_copy(held(id)); }
 
 // The text of a value for PRINT; a key without its leading blanks.
 std::string text_of(JIX_VPTR v, bool trim) {
@@ -670,7 +688,7 @@ void hash_rebuild(JIX_HEAPVAR *obj, JIX_ULONG bits) {
       const JIX_HVID id = from->key;
       if (!id) continue;
       HashProbe p;
-      SlotMemo m{0, 0};
+      SlotMemo m{};
       if (static_cast<size_t>(s) < known.size() && known[static_cast<size_t>(s)].key == id) {
         m = known[static_cast<size_t>(s)];
         JIX_VPTR key = nullptr;
@@ -709,7 +727,7 @@ void hash_reconcile(JIX_HEAPVAR *obj, JIX_ULONG hole) {
     at.slots[hole] = at.slots[e];
     at.memo[hole] = at.memo[e];
     at.slots[e] = HashEntry{0, 0};
-    at.memo[e] = SlotMemo{0, 0};
+    at.memo[e] = SlotMemo{};
     hole = e;
   }
 }
@@ -1007,7 +1025,7 @@ JIX_VPTR JIX_HashBrackets(int argc, JIX_VPTR argv[], char *) {
   if (is_null(sub)) return JIX_GettmpNULL();
   if (!var_is_array(sub)) {
     const Table t = fresh_table(self);
-    JIX_VPTR value = copy_of(t.slots[slot_of_key(t, sub)].value);
+    JIX_VPTR value = held_copy(value_at(t, slot_of_key(t, sub)));
     if (argc == 3) return value;
     return subscript_value(value, argv[1], argv + 3, argc - 3, 1);
   }
@@ -1034,7 +1052,7 @@ void JIX_HashBracketsStore(int argc, JIX_VPTR argv[], char *) {
   if (argc > 5) {
     if (var_is_array(sub)) user_error("An array of keys takes no further subscripts.");
     const Table t = fresh_table(self);
-    JIX_VPTR inner = held(t.slots[slot_of_key(t, sub)].value);
+    JIX_VPTR inner = value_at(t, slot_of_key(t, sub));
     store_into_value(inner, value, argv[3], argv + 5, argc - 5, 1);
     return;
   }

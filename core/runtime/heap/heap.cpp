@@ -462,6 +462,7 @@ void JIX_HeapVarDelete(JIX_HVID hvid, JIX_HEAPVAR **link, int verbose) {
     JIX_HelpVar(JIX_TOUT_F_MORE, &hv->var, nullptr, nullptr, name.c_str(), nullptr);
   }
   JIX_Delvar(&hv->var);
+  hv->hvid = 0;  // a record kept by a cache no longer matches its identifier
   JIX_LinkNodeFree(&g_pool, hv, sizeof *hv);
 }
 
