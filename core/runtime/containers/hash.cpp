@@ -147,23 +147,12 @@ bool fold_of(const Tags &t) { return (*t.flags & kHashFoldCase) != 0; }
 // counts only while the slot still holds that key, so slots written by any
 // code (the methods here, or a program working on the table itself) are
 // never misread, and a slot's key is looked up only when its hash matches.
-// It also keeps the heap records the slot's key and value were found in:
-// a record counts only while it still holds that identifier (records stay
-// in the heap's pool, and a deleted one holds none), so it is the record a
-// look-up through the heap's table would find.
 
 struct SlotMemo {
   JIX_HVID key;  // 0: nothing known
   uint32_t hash;
-  JIX_HEAPVAR *key_record;    // or null
-  JIX_HEAPVAR *value_record;  // or null
 };
-
-// The record of heap variable id: the one kept in at when it still holds id.
-JIX_HEAPVAR *record_of(JIX_HVID id, JIX_HEAPVAR *&at) {
-  if (!at || at->hvid != id) at = JIX_HeapVarFindOrError(id, MSG_LONGJMP);
-  return at;
-}
+static_assert(sizeof(SlotMemo) == 8, "a memo is as large as its slot");
 
 struct TableMemo {
   JIX_HEAPVAR *table = nullptr;
@@ -259,17 +248,17 @@ template <class Key> HashProbe search_hashed(const Table &t, uint32_t h, bool un
     if (!id) return {false, s};
     SlotMemo &m = t.memo[s];
     if (m.key != id) {
-      JIX_HEAPVAR *record = JIX_HeapVarFindOrError(id, MSG_LONGJMP);
-      if (!memo_kind(&record->var, t.fold)) {
+      JIX_VPTR stored = held(id);
+      if (!memo_kind(stored, t.fold)) {
         // Compared every time (the comparison reports what is wrong with a
         // key that is no scalar).
-        if (hash_keys_equal(key(), &record->var, t.fold)) return {true, s};
+        if (hash_keys_equal(key(), stored, t.fold)) return {true, s};
         continue;
       }
-      m = SlotMemo{id, key_hash(&record->var, t.fold), record, nullptr};
+      m = SlotMemo{id, key_hash(stored, t.fold)};
     }
     if (m.hash != h && !unhashed) continue;
-    if (hash_keys_equal(key(), &record_of(id, m.key_record)->var, t.fold)) return {true, s};
+    if (hash_keys_equal(key(), held(id), t.fold)) return {true, s};
   }
   JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "Exhausted probe sequence!");
   return {false, 0};
@@ -283,11 +272,7 @@ HashProbe search_in(const Table &t, JIX_VPTR key) {
 HashProbe search_in(const Tags &t, JIX_VPTR key) { return search_in(table_of(t), key); }
 
 // The value of the entry at slot s.
-JIX_VPTR value_at(const Table &t, JIX_ULONG s) {
-  SlotMemo &m = t.memo[s];
-  if (m.key != t.slots[s].key) return held(t.slots[s].value);
-  return &record_of(t.slots[s].value, m.value_record)->var;
-}
+JIX_VPTR value_at(const Table &t, JIX_ULONG s) { return held(t.slots[s].value); }
 
 // ---- Arguments of the native methods ------------------------------------------------
 
@@ -395,7 +380,7 @@ void store(JIX_HEAPVAR *obj, JIX_VPTR key, JIX_VPTR value, bool steal) {
     throw;
   }
   t.slots[p.slot] = HashEntry{k->hvid, v->hvid};
-  t.memo[p.slot] = SlotMemo{k->hvid, h, k, v};
+  t.memo[p.slot] = SlotMemo{k->hvid, h};
   ++*t.t.count;
   if (static_cast<JIX_ULONG>(*t.t.count) * 2 > t.size) hash_rebuild(obj, static_cast<JIX_ULONG>(*t.t.bits) + 1);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/memory/memory.hpp"
 #include "runtime/names/ident_table.hpp"
 #include "runtime/heap/obj.hpp"
 #include "runtime/names/rbtree.hpp"
@@ -53,6 +54,37 @@ JIX_HEAPVAR **new_buckets(int64_t n, int action, const char *purpose) {
 // division takes tens: every heap look-up goes through it.
 uint64_t remainder_magic(int64_t n) { return UINT64_MAX / static_cast<uint64_t>(n) + 1; }
 static_assert(sizeof(JIX_HVID) == 4, "identifiers are 32-bit");
+
+// A new record: one given back to the pool, else the next of the pool's
+// newest block. When that is used up the pool takes a block of an eighth
+// more records than it has, so that a heap of many variables has them in
+// few large blocks (from 2 MB on in huge pages: few page faults); its
+// records are handed out in address order and touched only then.
+struct FreshRecords {
+  UCHAR *next = nullptr;
+  UCHAR *end = nullptr;
+} g_fresh;
+
+JIX_HEAPVAR *new_record(int action) {
+  if (!g_pool.free_list && g_fresh.next == g_fresh.end) {
+    // As many as the block's memory holds.
+    const JIX_MEMINT n = static_cast<JIX_MEMINT>(
+        mem_room_for(static_cast<size_t>(std::max(kRecordsPerBlock, g_pool.n_nodes / 8)) * sizeof(JIX_HEAPVAR)) /
+        sizeof(JIX_HEAPVAR));
+    JIX_ERRSTATE quiet{};
+    if (auto *block = static_cast<UCHAR *>(JIX_MemAllocPermErrstate(static_cast<size_t>(n) * sizeof(JIX_HEAPVAR),
+                                                                    kRecordPurpose, MSG_SUPPRESS, &quiet))) {
+      g_pool.n_nodes += n;
+      g_fresh = FreshRecords{block, block + static_cast<size_t>(n) * sizeof(JIX_HEAPVAR)};
+    }
+  }
+  if (g_pool.free_list || g_fresh.next == g_fresh.end)
+    return static_cast<JIX_HEAPVAR *>(
+        JIX_LinkNodeAlloc(&g_pool, kRecordsPerBlock, sizeof(JIX_HEAPVAR), kRecordPurpose, action, nullptr));
+  auto *hv = reinterpret_cast<JIX_HEAPVAR *>(g_fresh.next);
+  g_fresh.next += sizeof(JIX_HEAPVAR);
+  return hv;
+}
 
 void ensure_table() {
   if (g_heap.buckets) return;
@@ -412,8 +444,7 @@ JIX_HEAPVAR *JIX_HeapVarNew(int type, JIX_VPTR value, int flags, int action) {
     JIX_VarCopy(value, copied);
     value = copied;
   }
-  auto *hv = static_cast<JIX_HEAPVAR *>(
-      JIX_LinkNodeAlloc(&g_pool, kRecordsPerBlock, sizeof(JIX_HEAPVAR), kRecordPurpose, action, nullptr));
+  JIX_HEAPVAR *hv = new_record(action);
   if (!hv) {
     if (copied) JIX_Deltmp(copied);
     return nullptr;
@@ -462,7 +493,6 @@ void JIX_HeapVarDelete(JIX_HVID hvid, JIX_HEAPVAR **link, int verbose) {
     JIX_HelpVar(JIX_TOUT_F_MORE, &hv->var, nullptr, nullptr, name.c_str(), nullptr);
   }
   JIX_Delvar(&hv->var);
-  hv->hvid = 0;  // a record kept by a cache no longer matches its identifier
   JIX_LinkNodeFree(&g_pool, hv, sizeof *hv);
 }
 

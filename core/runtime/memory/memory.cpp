@@ -322,6 +322,11 @@ void mem_reset_highwater() { g_stats.highwater = g_stats.current; }
 
 size_t mem_usable_size(void *m) { return static_cast<size_t>(block_total(m)) - kHeaderOverhead; }
 
+size_t mem_room_for(size_t bytes) {
+  if (bytes > SIZE_MAX - 2 * kHugePage || bytes + kHeaderOverhead < kHugePage) return bytes;
+  return huge_units(bytes + kHeaderOverhead) * kHugePage - kHeaderOverhead;
+}
+
 // Under the address sanitizer every text is a block of its own, so that
 // the sanitizer sees each one's life.
 #if defined(__SANITIZE_ADDRESS__)

@@ -30,6 +30,9 @@ void mem_cache_release();
 void mem_reset_highwater();
 // Bytes the caller asked for when the block was made.
 size_t mem_usable_size(void *block);
+// The bytes a block asked for with bytes (at least that) can use at no
+// cost in memory: a block mapped in whole huge pages, its last page's rest.
+size_t mem_room_for(size_t bytes);
 
 // Texts made together (the tokens of a text, ...) in one allocation: each
 // text is freed on its own (JIX_MemFree, as any text of a JIX_STRING), and
