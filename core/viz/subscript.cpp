@@ -427,15 +427,17 @@ void JIX_SubscriptOverloadArgs(JIX_VPTR obj, int n, int mask, JIX_VPTR *top, int
 }
 
 JIX_VPTR JIX_SubscriptOverloadBrackets(JIX_VPTR obj, int n, int mask, JIX_VPTR *top, int *consumed, JIX_VPTR value) {
-  // A built-in bracket method (a LIST's, a HASH's) takes its range flags
-  // from a vector on the stack; a compiled one gets a temporary of its own,
-  // which it may keep or change.
+  // A bracket method of the core's own (a LIST's, a HASH's) takes its range
+  // flags from a vector on the stack; any other (compiled, or a module's)
+  // gets a temporary of its own, which it may keep or change.
   static JIX_IDENT *const left = JIX_IdentHash("_OVERLOADBRACKETSLEFTSIDE", 0, 0, MSG_LONGJMP, nullptr);
   static JIX_IDENT *const right = JIX_IdentHash("_OVERLOADBRACKETSRIGHTSIDE", 0, 0, MSG_LONGJMP, nullptr);
   JIX_IDENT *const method = value ? left : right;
   const JIX_HVID id = JIX_HeapVarScalar(JIX_TYP_OBJREF, obj);
   JIX_HEAPVAR *hv = id ? JIX_HeapVarHashFind(id) : nullptr;
-  const bool builtin = hv && (hv->flags & JIX_HV_OBJ) && obj_builtin_method(hv, method, value == nullptr);
+  const JIX_SYSFUN_DEF2 *own = hv && (hv->flags & JIX_HV_OBJ) ? obj_builtin_method(hv, method, value == nullptr)
+                                                              : nullptr;
+  const bool builtin = own && (own->flags & JIX_SYSFUN_DEF_F_CORE);
 
   JIX_VPTR subs[JIX_SUBSCR_MAX];
   JIX_LONG made[JIX_SUBSCR_MAX] = {};

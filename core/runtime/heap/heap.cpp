@@ -961,8 +961,9 @@ void JIX_HeapVarStatus(void) {
   JIX_HashTableHelp(
       reinterpret_cast<void **>(g_heap.buckets), static_cast<int32_t>(g_heap.nbuckets), "Heap Variable",
       [](int32_t entries) {
+        const JIX_MEMINT fresh = (g_fresh.end - g_fresh.next) / static_cast<JIX_MEMINT>(sizeof(JIX_HEAPVAR));
         JIX_ToutPrintf(kLine, "    Unused Heap Variable Structs:  %d/%d",
-                       static_cast<int>(JIX_LinkNodeFreeLength(&g_pool)), static_cast<int>(g_pool.n_nodes));
+                       static_cast<int>(JIX_LinkNodeFreeLength(&g_pool) + fresh), static_cast<int>(g_pool.n_nodes));
         JIX_LINKNODE_POOL &methods = obj_method_pool();
         JIX_ToutPrintf(kLine, "    Unused Method Entry Structs:  %d/%d",
                        static_cast<int>(JIX_LinkNodeFreeLength(&methods)), static_cast<int>(methods.n_nodes));
