@@ -122,7 +122,8 @@ void write_true_bytes(const T *x, JIX_MEMINT &i_io, JIX_MEMINT e, Idx *&yes_io, 
 template <class T, class Idx>
 void write_indices(const T *x, JIX_MEMINT b, JIX_MEMINT e, Idx *yes, Idx *no, const Idx *yes_end) {
   JIX_MEMINT i = b;
-  if (!no) write_true_bytes(x, i, e, yes, yes_end);
+  if constexpr (sizeof(T) == 1)
+    if (!no) write_true_bytes(x, i, e, yes, yes_end);
   if constexpr (sizeof(T) == 1) {
     constexpr std::uint64_t high = 0x8080808080808080ull;
     for (; i + 8 <= e; i += 8) {
@@ -147,10 +148,12 @@ void write_indices(const T *x, JIX_MEMINT b, JIX_MEMINT e, Idx *yes, Idx *no, co
 template <class T, class Idx>
 JIX_MEMINT scan_true(const T *x, JIX_MEMINT b, JIX_MEMINT e, Idx *buf, JIX_MEMINT room, JIX_MEMINT *kept,
                      JIX_MEMINT *resume) {
-  JIX_MEMINT i = b;
-  Idx *next = buf;
-  write_true_bytes(x, i, e, next, buf + room);
-  JIX_MEMINT k = next - buf;
+  JIX_MEMINT i = b, k = 0;
+  if constexpr (sizeof(T) == 1) {
+    Idx *next = buf;
+    write_true_bytes(x, i, e, next, buf + room);
+    k = next - buf;
+  }
   for (; i < e && k < room; ++i)
     if (is_true(x[i])) buf[k++] = static_cast<Idx>(i);
   *kept = k;
