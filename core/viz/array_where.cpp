@@ -145,9 +145,11 @@ void write_indices(const T *x, JIX_MEMINT b, JIX_MEMINT e, Idx *yes, Idx *no, co
 // true elements go to buf while they fit in room, the rest are only counted.
 // Returns the count; *kept is how many went to buf, *resume the first element
 // whose index was not looked for. A sparse selection so reads the array once.
+// (Its loops run faster or slower by a tenth as the code around them moves
+// it: it starts on a cache line of its own.)
 template <class T, class Idx>
-JIX_MEMINT scan_true(const T *x, JIX_MEMINT b, JIX_MEMINT e, Idx *buf, JIX_MEMINT room, JIX_MEMINT *kept,
-                     JIX_MEMINT *resume) {
+[[gnu::aligned(64)]] JIX_MEMINT scan_true(const T *x, JIX_MEMINT b, JIX_MEMINT e, Idx *buf, JIX_MEMINT room,
+                                          JIX_MEMINT *kept, JIX_MEMINT *resume) {
   JIX_MEMINT i = b, k = 0;
   if constexpr (sizeof(T) == 1) {
     Idx *next = buf;
