@@ -24,13 +24,15 @@ struct GroupRun {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-// Runs one group with the adapter of the given folder.
+// Runs one group with the adapter of the given folder, in the C locale (the
+// Java machine takes the locale of its environment for the whole process,
+// and the stand-in layer's log writes its numbers with the C library).
 GroupRun run_group(const std::string &group, const Env &env, bool headless,
                    const std::string &library_dir = JIX_TEST_LIBRARY_DIR) {
   char log[] = "/tmp/javapal_log_XXXXXX";
   const int fd = mkstemp(log);
   if (fd >= 0) close(fd);
-  std::string command;
+  std::string command = "LC_ALL=C ";
   if (*JIX_TEST_JAVA_PRELOAD) command += "LD_PRELOAD='" JIX_TEST_JAVA_PRELOAD "' ";
   for (const auto &[k, v] : env) command += k + "='" + v + "' ";
   command += "FAKE_BML_LOG='" + std::string(log) + "' " JIX_TEST_JAVA " -Xrs";

@@ -507,7 +507,7 @@ TEST_F(SaveTest, RecordHeadersAcrossTheWriteBufferLeadRecordToRecord) {
   long chars = 0;
   double sum = 0;
   for (int k = 0; k < 300; ++k) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "v%03d", k);
     if (k % 9 == 0) {
       const long n = k == 153 ? 40000 : 500 + 37 * k;
