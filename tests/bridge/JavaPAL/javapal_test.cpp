@@ -136,6 +136,15 @@ TEST(JavaAdapterReal, ArgumentArraysThatDoNotHoldTheCountAreRefused) {
       << r.out;
 }
 
+// A refused creation on a wrapper that has an object leaves it naming that
+// object, in and out of process (it lost it).
+TEST(JavaAdapterReal, ARefusedCreationKeepsTheWrappersObject) {
+  const GroupRun r = run_group("refused_creation", {{"JIX_BML_JIXDIR", JIX_TEST_PROGRAM_DIR}}, true);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok   out of process: which still holds its element"), std::string::npos) << r.out;
+}
+
 // A watchdog thread aborts a runaway statement; the call after it runs, in
 // and out of process.
 TEST(JavaAdapterReal, AnAbortStopsTheRunawayCallOnly) {
