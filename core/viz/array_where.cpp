@@ -6,6 +6,9 @@
 // is allocated beyond the results and a fixed room per part. BYTE elements,
 // the comparisons' results, are read eight at a time.
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -56,10 +59,71 @@ template <class T> JIX_MEMINT count_true(const T *x, JIX_MEMINT b, JIX_MEMINT e)
   return n;
 }
 
+// The indices of the true bytes from i on, eight bytes at a time, while
+// eight more fit before yes_end: every byte of a word with a true one has
+// its index written and the next place moves on only past a true one, so
+// the work does not depend on where in the word the true bytes lie. i and
+// yes move on to where it stopped.
+// For each pattern of true bytes in eight, the positions of the true ones
+// in order (padded with 0), and their count.
+struct BytePatterns {
+  alignas(16) JIX_LONG at[256][8] = {};
+  UCHAR count[256] = {};
+  constexpr BytePatterns() {
+    for (int m = 0; m < 256; ++m)
+      for (int j = 0; j < 8; ++j)
+        if (m & (1 << j)) at[m][count[m]++] = j;
+  }
+};
+constexpr BytePatterns kBytePatterns;
+
+template <class T, class Idx>
+void write_true_bytes(const T *x, JIX_MEMINT &i_io, JIX_MEMINT e, Idx *&yes_io, const Idx *yes_end) {
+  if constexpr (sizeof(T) == 1) {
+    JIX_MEMINT i = i_io;
+    Idx *yes = yes_io;
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Idx, JIX_LONG>) {
+      // Sixteen bytes a turn: the positions of a pattern of eight come
+      // from the table, as two vectors of four, at the next place.
+      const __m128i zero = _mm_setzero_si128();
+      for (; i + 16 <= e && yes_end - yes >= 16 && i + 16 <= JIX_MEMINT{2147483647}; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x + i));
+        const unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFFFF;
+        if (!mask) continue;  // a sparse selection passes most of them over
+        for (unsigned half = 0; half < 2; ++half) {
+          const unsigned m = (mask >> (8 * half)) & 0xFF;
+          const __m128i base = _mm_set1_epi32(static_cast<int>(i + 8 * half));
+          const auto *at = reinterpret_cast<const __m128i *>(kBytePatterns.at[m]);
+          _mm_storeu_si128(reinterpret_cast<__m128i *>(yes), _mm_add_epi32(_mm_load_si128(at), base));
+          _mm_storeu_si128(reinterpret_cast<__m128i *>(yes + 4), _mm_add_epi32(_mm_load_si128(at + 1), base));
+          yes += kBytePatterns.count[m];
+        }
+      }
+    }
+#endif
+    for (; i + 8 <= e && yes_end - yes >= 8; i += 8) {
+      const std::uint64_t t = nonzero_bytes(word_at(x + i)) >> 7;
+      if (!t) continue;
+      const auto at = static_cast<Idx>(i);
+      for (int j = 0; j < 8; ++j) {
+        yes[0] = at + j;
+        yes += (t >> (8 * j)) & 1;
+      }
+    }
+    i_io = i;
+    yes_io = yes;
+  }
+}
+
 // The indices of the true elements of [b, e) into yes and, when no is not
-// null, those of the false ones into no.
-template <class T, class Idx> void write_indices(const T *x, JIX_MEMINT b, JIX_MEMINT e, Idx *yes, Idx *no) {
+// null, those of the false ones into no; yes_end bounds what the true ones
+// take.
+template <class T, class Idx>
+void write_indices(const T *x, JIX_MEMINT b, JIX_MEMINT e, Idx *yes, Idx *no, const Idx *yes_end) {
   JIX_MEMINT i = b;
+  if constexpr (sizeof(T) == 1)
+    if (!no) write_true_bytes(x, i, e, yes, yes_end);
   if constexpr (sizeof(T) == 1) {
     constexpr std::uint64_t high = 0x8080808080808080ull;
     for (; i + 8 <= e; i += 8) {
@@ -81,14 +145,17 @@ template <class T, class Idx> void write_indices(const T *x, JIX_MEMINT b, JIX_M
 // true elements go to buf while they fit in room, the rest are only counted.
 // Returns the count; *kept is how many went to buf, *resume the first element
 // whose index was not looked for. A sparse selection so reads the array once.
+// (Its loops run faster or slower by a tenth as the code around them moves
+// it: it starts on a cache line of its own.)
 template <class T, class Idx>
-JIX_MEMINT scan_true(const T *x, JIX_MEMINT b, JIX_MEMINT e, Idx *buf, JIX_MEMINT room, JIX_MEMINT *kept,
-                     JIX_MEMINT *resume) {
-  JIX_MEMINT k = 0, i = b;
-  if constexpr (sizeof(T) == 1)
-    for (; i + 8 <= e && k + 8 <= room; i += 8)
-      for (std::uint64_t m = nonzero_bytes(word_at(x + i)); m; m &= m - 1)
-        buf[k++] = static_cast<Idx>(i + (__builtin_ctzll(m) >> 3));
+[[gnu::aligned(64)]] JIX_MEMINT scan_true(const T *x, JIX_MEMINT b, JIX_MEMINT e, Idx *buf, JIX_MEMINT room,
+                                          JIX_MEMINT *kept, JIX_MEMINT *resume) {
+  JIX_MEMINT i = b, k = 0;
+  if constexpr (sizeof(T) == 1) {
+    Idx *next = buf;
+    write_true_bytes(x, i, e, next, buf + room);
+    k = next - buf;
+  }
   for (; i < e && k < room; ++i)
     if (is_true(x[i])) buf[k++] = static_cast<Idx>(i);
   *kept = k;
@@ -168,10 +235,11 @@ JIX_VPTR fn_where(int argc, JIX_VPTR argv[], char *argk) {
       const size_t q = size_t(p);
       const JIX_MEMINT before = counts[q], mine = counts[q + 1] - before;
       if (complement) {
-        write_indices(x, b, e, y + before, f ? f + (b - before) : nullptr);
+        write_indices(x, b, e, y + before, f ? f + (b - before) : nullptr, y + before + mine);
       } else if (mine > 0) {
         std::copy_n(first.data() + room * p, kept[q], y + before);
-        if (mine > kept[q]) write_indices(x, resume[q], e, y + before + kept[q], static_cast<Idx *>(nullptr));
+        if (mine > kept[q])
+          write_indices(x, resume[q], e, y + before + kept[q], static_cast<Idx *>(nullptr), y + before + mine);
       }
     });
   });

@@ -5,6 +5,8 @@
 // of repeated indices wins.
 #include "viz/assign.hpp"
 
+#include <cstring>
+
 #include "runtime/values/types.hpp"
 #include "viz/gather.hpp"
 #include "viz/subscript.hpp"
@@ -38,6 +40,91 @@ JIX_VPTR assign_fit_value(JIX_VPTR v, JIX_VPTR e) {
   }
   if (e->type != v->type) return JIX_VarTypeConvert(e, v->type);
   return e;
+}
+
+namespace {
+
+// Element k of a row of count elements every step bytes, from one source
+// element (each false) or from the next of a run: words of 1, 2, 4 and 8
+// bytes move as words, other plain elements as bytes.
+template <size_t W>
+void store_row(UCHAR *dst, JIX_MEMINT step, JIX_MEMINT count, const UCHAR *src, bool each, JIX_MEMINT elt) {
+  const size_t n = W ? W : static_cast<size_t>(elt);
+  if (!each && step == static_cast<JIX_MEMINT>(n) && W == 1) {
+    std::memset(dst, *src, static_cast<size_t>(count));
+    return;
+  }
+  UCHAR word[W ? W : 1];
+  if constexpr (W != 0) {
+    std::memcpy(word, src, W);
+    if (!each) {
+      // One value: four stores a turn.
+      JIX_MEMINT k = 0;
+      for (; k + 4 <= count; k += 4, dst += 4 * step) {
+        std::memcpy(dst, word, W);
+        std::memcpy(dst + step, word, W);
+        std::memcpy(dst + 2 * step, word, W);
+        std::memcpy(dst + 3 * step, word, W);
+      }
+      for (; k < count; ++k, dst += step) std::memcpy(dst, word, W);
+      return;
+    }
+  }
+  for (JIX_MEMINT k = 0; k < count; ++k, dst += step) {
+    const UCHAR *from = each ? src + k * static_cast<JIX_MEMINT>(n) : src;
+    if constexpr (W != 0) {
+      if (each) std::memcpy(word, from, W);
+      std::memcpy(dst, word, W);
+    } else {
+      std::memmove(dst, from, n);
+    }
+  }
+}
+
+void store_plain_row(UCHAR *dst, JIX_MEMINT step, JIX_MEMINT count, const UCHAR *src, bool each, JIX_MEMINT elt) {
+  switch (elt) {
+    case 1: store_row<1>(dst, step, count, src, each, elt); return;
+    case 2: store_row<2>(dst, step, count, src, each, elt); return;
+    case 4: store_row<4>(dst, step, count, src, each, elt); return;
+    case 8: store_row<8>(dst, step, count, src, each, elt); return;
+    default: store_row<0>(dst, step, count, src, each, elt);
+  }
+}
+
+}  // namespace
+
+bool subscript_assign_ranges(JIX_VPTR v, JIX_VPTR value, JIX_VPTR *top, int n, int mask, int *consumed) {
+  if (v->type == JIX_TYP_UNDEF || (v->flags & JIX_VAR_FILE)) return false;
+  SubscriptDim d[JIX_SUBSCR_MAX];
+  if (!subscript_ranges(v, top, n, mask, consumed, d)) return false;
+  {
+    Converted e{assign_fit_value(v, value), value};
+    const VarData target = var_data(v);
+    const VarData source = var_data(e.value);
+    JIX_MEMINT m = 1;
+    for (int k = 0; k < n; ++k) m *= d[k].count;
+    if (source.n != 1 && source.n != m) JIX_Message(JIX_M_BAD_SUBS_ARRAY, MSG_LONGJMP, JIX_VarName(v));
+    const bool each = source.n != 1;
+    const JIX_MEMINT elt = target.elt_len;
+    // In the order of the indices the general route would build.
+    JIX_ARRAY one;
+    const int type = v->type;
+    JIX_STRUCT_DEF *sdef = var_sdef(v);
+    const UCHAR *src = source.data;
+    for_each_range_row(target.data, subscript_descriptor(v, &one, n), d, n,
+                       [&](UCHAR *row, JIX_MEMINT step, JIX_MEMINT count) {
+                         if (has_resources(type)) {
+                           for (JIX_MEMINT k = 0; k < count; ++k, row += step)
+                             store_elements(type, sdef, elt, row, each ? src + k * elt : src, 1);
+                         } else {
+                           store_plain_row(row, step, count, src, each, elt);
+                         }
+                         if (each) src += count * elt;
+                       });
+    if (type == JIX_TYP_STRING) v->flags |= JIX_VAR_DYNAMIC;
+  }
+  if (value->flags & JIX_VAR_TEMP) JIX_Deltmp(value);
+  return true;
 }
 
 void subscript_assign_scalars(JIX_VPTR v, JIX_VPTR value, JIX_VPTR *top, int n, int *consumed) {

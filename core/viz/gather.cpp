@@ -166,8 +166,6 @@ void release_elements(int type, JIX_STRUCT_DEF *sdef, UCHAR *data, JIX_MEMINT co
   }
 }
 
-bool has_resources(int type) { return type == JIX_TYP_STRING || type == JIX_TYP_STRUCT || type_is_heap(type); }
-
 // The index's elements as LONG64, read by the index rule of their type.
 // A ULONG64 index with clip on is bounded here (clip then cleared).
 void direct_index_to_long64(JIX_VPTR index, JIX_LONG64 *dst, JIX_MEMINT n, int *clip, int strict, int *error) {
@@ -204,6 +202,8 @@ int gather_work(void *record) { return JIX_SubscriptGatherWorker(static_cast<JIX
 constexpr int kStackSlices = 8;
 
 }  // namespace
+
+bool has_resources(int type) { return type == JIX_TYP_STRING || type == JIX_TYP_STRUCT || type_is_heap(type); }
 
 const GatherTable JIX_SubscriptGatherTable = make_table<JIX_SUBSCR_GATHER_KERNEL, PickGather>(nullptr);
 const ScatterTable JIX_SubscriptScatterTable =

@@ -121,6 +121,9 @@ JIX_SUBSCR_SCATTER_KERNEL scatter_kernel_for(int index_type, int elt_type);
 // structures (sdef: the variable's definition for STRUCT).
 void own_copied_elements(int type, JIX_STRUCT_DEF *sdef, UCHAR *data, JIX_MEMINT count);
 
+// Elements of the type own strings or heap references (or may: structures).
+bool has_resources(int type);
+
 // Stores count elements from src over those at dst (elt_len bytes each):
 // the stored ones gain their resources first, then the replaced ones lose
 // theirs, so that storing a value over itself keeps what it refers to.

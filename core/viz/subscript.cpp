@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/heap/obj.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/values/variable.hpp"
 #include "viz/gather.hpp"
@@ -145,41 +146,63 @@ void copy_strided(UCHAR *dst, const UCHAR *src, JIX_MEMINT count, JIX_MEMINT elt
   }
 }
 
-// Result (k0, k1, ...) = source (start0 + k0*stride0, start1 + k1*stride1, ...):
-// rows along the first subscript, an odometer over the others.
+// Result (k0, k1, ...) = source (start0 + k0*stride0, start1 + k1*stride1, ...),
+// row by row.
 void copy_block(UCHAR *out, const UCHAR *data, const JIX_ARRAY *arr, const SubscriptDim *d, int n) {
   const JIX_MEMINT elt = arr->elt_len;
-  JIX_MEMINT step[JIX_SUBSCR_MAX];  // bytes between neighbours along subscript k
-  JIX_MEMINT dim_bytes = elt;
-  const UCHAR *row = data;
-  for (int k = 0; k < n; ++k) {
-    row += d[k].start * dim_bytes;
-    step[k] = d[k].stride * dim_bytes;
-    if (n > 1) dim_bytes *= subscript_limit(arr, n, k);
-  }
-  const JIX_MEMINT row_bytes = d[0].count * elt;
-  JIX_MEMINT ctr[JIX_SUBSCR_MAX] = {};
-  for (;;) {
-    if (d[0].stride == 1)
-      std::memcpy(out, row, static_cast<size_t>(row_bytes));
+  for_each_range_row(const_cast<UCHAR *>(data), arr, d, n, [&](const UCHAR *row, JIX_MEMINT step, JIX_MEMINT count) {
+    if (step == elt)
+      std::memcpy(out, row, static_cast<size_t>(count * elt));
     else
-      copy_strided(out, row, d[0].count, elt, step[0]);
-    out += row_bytes;
-    int k = 1;
-    for (; k < n; ++k) {
-      if (++ctr[k] < d[k].count) {
-        row += step[k];
-        break;
-      }
-      row -= step[k] * (d[k].count - 1);
-      ctr[k] = 0;
-    }
-    if (k >= n) return;
-  }
+      copy_strided(out, row, count, elt, step);
+    out += count * elt;
+  });
 }
 
 // Reads one range bound as a memory-size integer.
 JIX_MEMINT bound(JIX_VPTR v) { return JIX_MEMINTScalar(v); }
+
+// Subscript k of n (its values at pv) against v's descriptor arr: an index
+// array kept as it is, a range or scalar resolved, out of range reported.
+void resolve_subscript(int form, JIX_VPTR *pv, const JIX_ARRAY *arr, int n, int k, JIX_VPTR v, SubscriptDim *d) {
+  if (form == JIX_SUBSCR_EXPR && var_is_array(pv[0])) {
+    if (pv[0]->flags & JIX_VAR_FILE) refuse_struct_or_file(pv[0]);  // no data in memory to read
+    d->index = pv[0];
+    d->count = pv[0]->value.arr->n_elts;
+  } else if (!subscript_bounds(form, pv, subscript_limit(arr, n, k), v, d)) {
+    JIX_Message(JIX_M_ILLGL_RANGE, MSG_LONGJMP, JIX_VarName(v));
+  }
+}
+
+// The arguments of an object's bracket method for n subscripts (the last
+// at top): a scalar or index subscript as it is, a range as a new LONG64
+// temporary [first, last, stride] ('*' is [0, -1, 1], bounds as given),
+// with made[k] set for those.
+void overload_args(JIX_VPTR obj, int n, int mask, JIX_VPTR *top, int *consumed, JIX_LONG *made, JIX_VPTR *args) {
+  int offsets[JIX_SUBSCR_MAX];
+  const int total = value_offsets(n, mask, kExtractBadMask, offsets);
+  JIX_VPTR *vals = top - total + 1;
+  for (int k = n - 1; k >= 0; --k) {
+    const int form = subscript_form(mask, n, k);
+    JIX_VPTR *pv = vals + offsets[k];
+    if (form == JIX_SUBSCR_EXPR) {
+      args[k] = pv[0];
+      continue;
+    }
+    const int used = subscript_form_values(form);
+    JIX_LONG64 range[3] = {0, -1, 1};  // '*': the whole extent, passed raw
+    if (used > 0) range[0] = JIX_MEMINTScalar(pv[0]);
+    if (form == JIX_SUBSCR_RANGE || form == JIX_SUBSCR_RANGE_STRIDE) range[1] = JIX_MEMINTScalar(pv[1]);
+    if (form == JIX_SUBSCR_RANGE_STRIDE || form == JIX_SUBSCR_FROM_STRIDE) range[2] = JIX_MEMINTScalar(pv[used - 1]);
+    if (range[2] == 0) JIX_Message(JIX_M_ILLGL_STRIDE, MSG_LONGJMP, JIX_VarName(obj));
+    if (consumed) free_used(pv, used);
+    JIX_MEMINT three = 3;
+    auto *r = reinterpret_cast<JIX_LONG64 *>(JIX_MakeTempArray(JIX_TYP_LONG64, 1, &three, 1, &args[k]));
+    std::memcpy(r, range, sizeof range);
+    made[k] = 1;
+  }
+  if (consumed) *consumed = total;
+}
 
 }  // namespace
 
@@ -235,6 +258,21 @@ bool subscript_bounds(int form, JIX_VPTR *vals, JIX_MEMINT limit, JIX_VPTR var, 
   d->count = form == JIX_SUBSCR_EXPR ? 1 : within ? (end - start) / stride + 1 : 0;
   d->index = nullptr;
   return within;
+}
+
+bool subscript_ranges(JIX_VPTR v, JIX_VPTR *top, int n, int mask, int *consumed, SubscriptDim *d) {
+  if (mask == 0) return false;
+  int offsets[JIX_SUBSCR_MAX];
+  const int total = value_offsets(n, mask, kGeneralBadMask, offsets);
+  JIX_VPTR *vals = top - total + 1;
+  if (any_null(vals, total)) return false;
+  for (int k = 0; k < n; ++k)
+    if (subscript_form(mask, n, k) == JIX_SUBSCR_EXPR && var_is_array(vals[offsets[k]])) return false;
+  JIX_ARRAY one;
+  const JIX_ARRAY *arr = subscript_descriptor(v, &one, n);
+  for (int k = 0; k < n; ++k) resolve_subscript(subscript_form(mask, n, k), vals + offsets[k], arr, n, k, v, &d[k]);
+  consume(consumed, vals, total);
+  return true;
 }
 
 JIX_MEMINT subscript_scalar_element(JIX_VPTR v, JIX_VPTR *top, int n, JIX_MEMINT *start, int *consumed) {
@@ -299,15 +337,7 @@ JIX_VPTR JIX_SubscriptGeneral(JIX_VPTR v, JIX_VPTR *top, int n, int mask, int *c
   SubscriptDim d[JIX_SUBSCR_MAX];
   JIX_MEMINT counts[JIX_SUBSCR_MAX];
   for (int k = 0; k < n; ++k) {
-    const int form = subscript_form(mask, n, k);
-    JIX_VPTR *pv = vals + offsets[k];
-    if (form == JIX_SUBSCR_EXPR && var_is_array(pv[0])) {
-      if (pv[0]->flags & JIX_VAR_FILE) refuse_struct_or_file(pv[0]);  // no data in memory to read
-      d[k].index = pv[0];
-      d[k].count = pv[0]->value.arr->n_elts;
-    } else if (!subscript_bounds(form, pv, subscript_limit(arr, n, k), v, &d[k])) {
-      JIX_Message(JIX_M_ILLGL_RANGE, MSG_LONGJMP, JIX_VarName(v));
-    }
+    resolve_subscript(subscript_form(mask, n, k), vals + offsets[k], arr, n, k, v, &d[k]);
     counts[k] = d[k].count;
   }
 
@@ -389,40 +419,36 @@ JIX_VPTR JIX_SubscriptExtractRange(JIX_VPTR v, JIX_ARRAY *arr, UCHAR *data, int 
 
 void JIX_SubscriptOverloadArgs(JIX_VPTR obj, int n, int mask, JIX_VPTR *top, int *consumed, JIX_VPTR *is_range,
                                JIX_VPTR *args) {
-  int offsets[JIX_SUBSCR_MAX];
-  const int total = value_offsets(n, mask, kExtractBadMask, offsets);
-  JIX_VPTR *vals = top - total + 1;
   JIX_LONG flags[JIX_SUBSCR_MAX] = {};
-  for (int k = n - 1; k >= 0; --k) {
-    const int form = subscript_form(mask, n, k);
-    JIX_VPTR *pv = vals + offsets[k];
-    if (form == JIX_SUBSCR_EXPR) {
-      args[k] = pv[0];
-      continue;
-    }
-    const int used = subscript_form_values(form);
-    JIX_LONG64 range[3] = {0, -1, 1};  // '*': the whole extent, passed raw
-    if (used > 0) range[0] = JIX_MEMINTScalar(pv[0]);
-    if (form == JIX_SUBSCR_RANGE || form == JIX_SUBSCR_RANGE_STRIDE) range[1] = JIX_MEMINTScalar(pv[1]);
-    if (form == JIX_SUBSCR_RANGE_STRIDE || form == JIX_SUBSCR_FROM_STRIDE) range[2] = JIX_MEMINTScalar(pv[used - 1]);
-    if (range[2] == 0) JIX_Message(JIX_M_ILLGL_STRIDE, MSG_LONGJMP, JIX_VarName(obj));
-    if (consumed) free_used(pv, used);
-    JIX_MEMINT three = 3;
-    auto *r = reinterpret_cast<JIX_LONG64 *>(JIX_MakeTempArray(JIX_TYP_LONG64, 1, &three, 1, &args[k]));
-    std::memcpy(r, range, sizeof range);
-    flags[k] = 1;
-  }
+  overload_args(obj, n, mask, top, consumed, flags, args);
   JIX_MEMINT count = n;
   auto *f = reinterpret_cast<JIX_LONG *>(JIX_MakeTempArray(JIX_TYP_LONG, 1, &count, 1, is_range));
   std::memcpy(f, flags, sizeof(JIX_LONG) * static_cast<size_t>(n));
-  if (consumed) *consumed = total;
 }
 
 JIX_VPTR JIX_SubscriptOverloadBrackets(JIX_VPTR obj, int n, int mask, JIX_VPTR *top, int *consumed, JIX_VPTR value) {
-  JIX_VPTR is_range = nullptr;
+  // A bracket method of the core's own (a LIST's, a HASH's) takes its range
+  // flags from a vector on the stack; any other (compiled, or a module's)
+  // gets a temporary of its own, which it may keep or change.
+  static JIX_IDENT *const left = JIX_IdentHash("_OVERLOADBRACKETSLEFTSIDE", 0, 0, MSG_LONGJMP, nullptr);
+  static JIX_IDENT *const right = JIX_IdentHash("_OVERLOADBRACKETSRIGHTSIDE", 0, 0, MSG_LONGJMP, nullptr);
+  JIX_IDENT *const method = value ? left : right;
+  const JIX_HVID id = JIX_HeapVarScalar(JIX_TYP_OBJREF, obj);
+  JIX_HEAPVAR *hv = id ? JIX_HeapVarHashFind(id) : nullptr;
+  const JIX_SYSFUN_DEF2 *own = hv && (hv->flags & JIX_HV_OBJ) ? obj_builtin_method(hv, method, value == nullptr)
+                                                              : nullptr;
+  const bool builtin = own && (own->flags & JIX_SYSFUN_DEF_F_CORE);
+
   JIX_VPTR subs[JIX_SUBSCR_MAX];
-  JIX_SubscriptOverloadArgs(obj, n, mask, top, consumed, &is_range, subs);
-  const auto *made = reinterpret_cast<const JIX_LONG *>(is_range->value.arr->data);
+  JIX_LONG made[JIX_SUBSCR_MAX] = {};
+  overload_args(obj, n, mask, top, consumed, made, subs);
+  BorrowedVector flags_here;
+  JIX_VPTR is_range = flags_here.make(JIX_TYP_LONG, sizeof(JIX_LONG), made, n);
+  if (!builtin) {
+    JIX_MEMINT count = n;
+    auto *f = reinterpret_cast<JIX_LONG *>(JIX_MakeTempArray(JIX_TYP_LONG, 1, &count, 1, &is_range));
+    std::memcpy(f, made, sizeof(JIX_LONG) * static_cast<size_t>(n));
+  }
 
   JIX_VPTR argv[JIX_SUBSCR_MAX + 3];
   int argc = 0;
@@ -454,13 +480,12 @@ JIX_VPTR JIX_SubscriptOverloadBrackets(JIX_VPTR obj, int n, int mask, JIX_VPTR *
   auto free_made = [&] {
     for (int k = 0; k < n; ++k)
       if (made[k]) JIX_Deltmp(subs[k]);
-    JIX_Deltmp(is_range);
+    if (!builtin) JIX_Deltmp(is_range);
   };
   JIX_VPTR result = value ? nullptr : JIX_Gettmp();
   try {
     TempFlags guard(argv + (value ? 2 : 0), n + 1);
-    JIX_OperCallOverloadMethod(value ? "_OVERLOADBRACKETSLEFTSIDE" : "_OVERLOADBRACKETSRIGHTSIDE", obj, result, argc,
-                               argv);
+    obj_call_method(method, id, result, argc, argv);
   } catch (...) {
     if (result) JIX_Deltmp(result);
     free_made();

@@ -46,6 +46,44 @@ inline JIX_MEMINT subscript_limit(const JIX_ARRAY *arr, int n, int k) {
 // range (the caller raises the message its entry point gives).
 bool subscript_bounds(int form, JIX_VPTR *vals, JIX_MEMINT limit, JIX_VPTR var, SubscriptDim *d);
 
+// Calls row(first, step, count) for each row of the elements that the
+// resolved ranges d[0..n-1] select in the data of arr's descriptor, in
+// element-index order: a row runs along the first subscript (count
+// elements step bytes apart from first), an odometer moves over the others.
+template <class F>
+void for_each_range_row(UCHAR *data, const JIX_ARRAY *arr, const SubscriptDim *d, int n, F &&row) {
+  JIX_MEMINT step[JIX_SUBSCR_MAX];  // bytes between neighbours along subscript k
+  JIX_MEMINT dim_bytes = arr->elt_len;
+  UCHAR *at = data;
+  for (int k = 0; k < n; ++k) {
+    at += d[k].start * dim_bytes;
+    step[k] = d[k].stride * dim_bytes;
+    if (n > 1) dim_bytes *= subscript_limit(arr, n, k);
+  }
+  JIX_MEMINT ctr[JIX_SUBSCR_MAX] = {};
+  for (;;) {
+    row(at, step[0], d[0].count);
+    int k = 1;
+    for (; k < n; ++k) {
+      if (++ctr[k] < d[k].count) {
+        at += step[k];
+        break;
+      }
+      at -= step[k] * (d[k].count - 1);
+      ctr[k] = 0;
+    }
+    if (k >= n) return;
+  }
+}
+
+// The n subscripts (their values up to top) of a list with a range (mask
+// not 0) and no index array, resolved against v into d[0..n-1] as
+// JIX_SubscriptGeneral resolves them, with its reports; with consumed, the
+// used temporaries are freed and their number stored. False, with nothing
+// done, for a list of another kind (an index array or the null value among
+// the subscripts, or no range), which takes the route through indices.
+bool subscript_ranges(JIX_VPTR v, JIX_VPTR *top, int n, int mask, int *consumed, SubscriptDim *d);
+
 // The one element of v that n scalar subscripts (form 0, no array among the
 // values at top - n + 1 .. top) select: negative subscripts count from the
 // end; one out of range raises JIX_M_BADARRSUB naming v and the subscript

@@ -19,6 +19,7 @@
 #include "files/replace_file.hpp"
 #include "files/save/save_format.hpp"
 #include "host/uicb.hpp"
+#include "runtime/heap/obj.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "runtime/messages/message.hpp"
 #include "runtime/routines/sysrtn.hpp"
@@ -669,6 +670,7 @@ PROBLK *JIX_RoutineSave(PROBLK *compiled) {
   }
   r->source_time = JIX_RoutineSourceTime(r);
   JIX_DebugReplaceBreakpoints(r);
+  if (std::strstr(r->name->name, "::")) obj_methods_changed();
   return r;
 }
 

@@ -1032,6 +1032,8 @@ void subscript_store(JIX_VPTR target, JIX_VPTR value, JIX_VPTR *top, int n, uint
     free_temp(value);
     return;
   }
+  // Ranges store in place, without an index per element.
+  if (subscript_assign_ranges(target, value, top, n, static_cast<int>(kinds), pop ? &consumed : nullptr)) return;
   JIX_VPTR *sp = top + 1;
   if (!with_element_indices(target, sp, n, kinds, pop,
                             [&](JIX_VPTR index) { JIX_SubscriptAssign(target, index, value, 0); }))
@@ -1081,6 +1083,8 @@ void method_search_order(JIX_IDENT *name, std::vector<JIX_IDENT *> &out, int dep
 // it compiled or built in, the first class whose file class__method.pro is
 // on the path has that file compiled.
 void load_method_file(JIX_HEAPVAR *hv, JIX_IDENT *method, bool function) {
+  // A method the class has cached is in its hierarchy already.
+  if (obj_method_known(hv, method, function)) return;
   const char *cls = obj_class_name(hv);
   if (!cls || std::strstr(method->name, "::")) return;
   std::vector<JIX_IDENT *> order;

@@ -42,24 +42,11 @@ JIX_MEMINT count_of(JIX_VPTR v) {
 
 // ---- Explicit formats ---------------------------------------------------------
 
-// STRING name arrays of a request as array values for the format compiler.
-struct NameArray {
-  JIX_ARRAY arr{};
-  JIX_VARIABLE var{};
+// STRING name arrays of a request as array values for the format compiler
+// (null where the request has none).
+struct NameArray : BorrowedVector {
   JIX_VPTR make(JIX_STRING *names, JIX_MEMINT n) {
-    if (!names) return nullptr;
-    arr.elt_len = sizeof(JIX_STRING);
-    arr.n_elts = n;
-    arr.arr_len = n * arr.elt_len;
-    arr.data = reinterpret_cast<UCHAR *>(names);
-    arr.n_dim = 1;
-    for (auto &d : arr.dim) d = 1;
-    arr.dim[0] = n;
-    arr.guard = JIX_ARRAY_GUARD;
-    var.type = JIX_TYP_STRING;
-    var.flags = JIX_VAR_ARRAY;
-    var.value.arr = &arr;
-    return &var;
+    return names ? BorrowedVector::make(JIX_TYP_STRING, sizeof(JIX_STRING), names, n) : nullptr;
   }
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/containers/class_fields.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "export/jix_oper.h"
@@ -147,8 +148,9 @@ bool container_is_container(JIX_VPTR v) {
 }
 
 ContainerPart *container_part(JIX_HEAPVAR *obj) {
-  static JIX_IDENT *top = ident("JIX_CONTAINER_TOP");
-  JIX_MEMINT offset = JIX_StructTagInfoByID(obj->var.value.s.sdef, top, MSG_LONGJMP, nullptr);
+  static JIX_IDENT *const top[] = {ident("JIX_CONTAINER_TOP")};
+  JIX_MEMINT offset;
+  field_offsets(obj->var.value.s.sdef, top, 1, &offset);
   return reinterpret_cast<ContainerPart *>(obj->var.value.s.arr->data + offset);
 }
 

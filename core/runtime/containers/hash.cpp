@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "runtime/containers/class_fields.hpp"
 #include "runtime/containers/container.hpp"
 #include "runtime/values/convert.hpp"
 #include "runtime/values/copy.hpp"
@@ -124,46 +126,153 @@ struct Tags {
   JIX_LONG *size, *bits, *count, *flags;
 };
 
-template <class T> T *tag_at(JIX_HEAPVAR *obj, const char *name) {
-  JIX_MEMINT offset = JIX_StructTagInfoByID(obj->var.value.s.sdef, upper_ident(name), MSG_LONGJMP, nullptr);
-  return reinterpret_cast<T *>(obj->var.value.s.arr->data + offset);
-}
-
 Tags tags_of(JIX_HEAPVAR *obj) {
-  return Tags{tag_at<JIX_HVID>(obj, "TABLE_DATA"), tag_at<JIX_LONG>(obj, "TABLE_SIZE"),
-              tag_at<JIX_LONG>(obj, "TABLE_BITS"), tag_at<JIX_LONG>(obj, "TABLE_COUNT"),
-              tag_at<JIX_LONG>(obj, "FLAGS")};
+  static JIX_IDENT *const names[] = {field_ident("TABLE_DATA"), field_ident("TABLE_SIZE"), field_ident("TABLE_BITS"),
+                                     field_ident("TABLE_COUNT"), field_ident("FLAGS")};
+  JIX_MEMINT at[5];
+  field_offsets(obj->var.value.s.sdef, names, 5, at);
+  UCHAR *base = obj->var.value.s.arr->data;
+  auto field = [&](int k) { return reinterpret_cast<JIX_LONG *>(base + at[k]); };
+  return Tags{reinterpret_cast<JIX_HVID *>(base + at[0]), field(1), field(2), field(3), field(4)};
 }
 
 JIX_ULONG size_of(const Tags &t) { return static_cast<JIX_ULONG>(*t.size); }
 bool fold_of(const Tags &t) { return (*t.flags & kHashFoldCase) != 0; }
 
-// The slots; the table must name a heap variable holding at least
-// TABLE_SIZE of them.
-HashEntry *slots_of(const Tags &t) {
+// ---- The probe memo ---------------------------------------------------------------
+//
+// A probe needs the hash of the key in each slot it passes, and that key is
+// a heap variable found through the heap's table. The memo of a slot table
+// keeps, per slot, the identifier of the key whose hash it holds: an entry
+// counts only while the slot still holds that key, so slots written by any
+// code (the methods here, or a program working on the table itself) are
+// never misread, and a slot's key is looked up only when its hash matches.
+
+struct SlotMemo {
+  JIX_HVID key;  // 0: nothing known
+  uint32_t hash;
+};
+static_assert(sizeof(SlotMemo) == 8, "a memo is as large as its slot");
+
+struct TableMemo {
+  JIX_HEAPVAR *table = nullptr;
+  bool fold = false;
+  std::vector<SlotMemo> slots;
+};
+
+// By the identifier of the slot table's heap variable; the last one used
+// is kept at hand. An entry goes with its table (a rebuild, CLEANUP, REMOVE
+// of every entry) and with the session's heap.
+std::unordered_map<JIX_HVID, TableMemo> g_memos;
+JIX_HVID g_last_table = 0;
+TableMemo *g_last_memo = nullptr;
+
+void forget_memo(JIX_HVID table) {
+  if (!table) return;
+  if (table == g_last_table) g_last_table = 0, g_last_memo = nullptr;
+  g_memos.erase(table);
+}
+
+SlotMemo *memo_of(JIX_HVID id, JIX_HEAPVAR *table, JIX_ULONG size, bool fold) {
+  TableMemo *m = id == g_last_table ? g_last_memo : nullptr;
+  if (!m) {
+    m = &g_memos[id];
+    g_last_table = id;
+    g_last_memo = m;
+  }
+  if (m->table != table || m->fold != fold || m->slots.size() != size) {
+    m->table = table;
+    m->fold = fold;
+    m->slots.assign(size, SlotMemo{});
+  }
+  return m->slots.data();
+}
+
+// The table of a HASH object as one operation sees it; taken again after
+// anything that can run a program (a CLEANUP) or rebuild the table.
+struct Table {
+  Tags t;
+  HashEntry *slots;
+  SlotMemo *memo;
+  JIX_ULONG size;
+  bool fold;
+};
+
+// The table must name a heap variable holding at least TABLE_SIZE slots.
+Table table_of(const Tags &t) {
   JIX_HEAPVAR *table = *t.data ? JIX_HeapVarHashFind(*t.data) : nullptr;
   if (!table || table->var.type != JIX_TYP_STRUCT || !var_is_array(&table->var) ||
       static_cast<JIX_UMEMINT>(table->var.value.s.arr->n_elts) < size_of(t))
     JIX_Message(JIX_M_PTR_BAD, MSG_LONGJMP, JIX_HeapVarName(*t.data, 1, 0));
-  return reinterpret_cast<HashEntry *>(table->var.value.s.arr->data);
+  const JIX_ULONG size = size_of(t);
+  const bool fold = fold_of(t);
+  return Table{t, reinterpret_cast<HashEntry *>(table->var.value.s.arr->data), memo_of(*t.data, table, size, fold),
+               size, fold};
 }
+
+HashEntry *slots_of(const Tags &t) { return table_of(t).slots; }
 
 JIX_VPTR held(JIX_HVID id) { return &JIX_HeapVarFindOrError(id, MSG_LONGJMP)->var; }
 
-HashProbe search_in(const Tags &t, JIX_VPTR key) {
-  HashEntry *slots = slots_of(t);
-  const JIX_ULONG size = size_of(t);
-  const bool fold = fold_of(t);
-  if (size == 0) JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "Exhausted probe sequence!");
-  const uint32_t h = hash_scalar(key->type, data_of(key), 0, fold, key);
-  for (JIX_ULONG i = 0; i < size; i++) {
-    JIX_ULONG s = (h + i) & (size - 1);
-    if (!slots[s].key) return {false, s};
-    if (hash_keys_equal(key, held(slots[s].key), fold)) return {true, s};
+// The hash a key of the table is stored under.
+uint32_t key_hash(JIX_VPTR key, bool fold) { return hash_scalar(key->type, data_of(key), 0, fold, key); }
+
+// Whether a key of another hash can still equal key: two complex keys
+// whose parts are equal as numbers (0 and -0) hash apart, and so may folded
+// texts beyond ASCII.
+bool may_equal_unhashed(JIX_VPTR key, bool fold) {
+  if (key->type == JIX_TYP_COMPLEX || key->type == JIX_TYP_DCOMPLEX) return true;
+  if (!fold || key->type != JIX_TYP_STRING) return false;
+  const JIX_STRING &s = key->value.str;
+  for (JIX_LONG i = 0; i < s.slen; i++)
+    if (static_cast<UCHAR>(s.s[i]) >= 0x80) return true;
+  return false;
+}
+
+// A stored key whose hash the memo keeps: a scalar the hash knows that can
+// equal only keys of its own hash. Other keys are compared every time.
+bool memo_kind(JIX_VPTR key, bool fold) {
+  return !(key->flags & JIX_VAR_NOSCALAR_MASK) && key->type != JIX_TYP_UNDEF && key->type != JIX_TYP_STRUCT &&
+         key->type <= 15 && !may_equal_unhashed(key, fold);
+}
+
+// The slot search for a key of hash h. key() gives the key itself, asked
+// for only when a stored key may equal it.
+template <class Key> HashProbe search_hashed(const Table &t, uint32_t h, bool unhashed, Key &&key) {
+  if (t.size == 0) JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "Exhausted probe sequence!");
+  // The first slot and its memo are fetched together.
+  __builtin_prefetch(&t.memo[h & (t.size - 1)]);
+  for (JIX_ULONG i = 0; i < t.size; i++) {
+    JIX_ULONG s = (h + i) & (t.size - 1);
+    const JIX_HVID id = t.slots[s].key;
+    if (!id) return {false, s};
+    SlotMemo &m = t.memo[s];
+    if (m.key != id) {
+      JIX_VPTR stored = held(id);
+      if (!memo_kind(stored, t.fold)) {
+        // Compared every time (the comparison reports what is wrong with a
+        // key that is no scalar).
+        if (hash_keys_equal(key(), stored, t.fold)) return {true, s};
+        continue;
+      }
+      m = SlotMemo{id, key_hash(stored, t.fold)};
+    }
+    if (m.hash != h && !unhashed) continue;
+    if (hash_keys_equal(key(), held(id), t.fold)) return {true, s};
   }
   JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "Exhausted probe sequence!");
   return {false, 0};
 }
+
+HashProbe search_in(const Table &t, JIX_VPTR key) {
+  if (t.size == 0) JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "Exhausted probe sequence!");
+  return search_hashed(t, key_hash(key, t.fold), may_equal_unhashed(key, t.fold), [key] { return key; });
+}
+
+HashProbe search_in(const Tags &t, JIX_VPTR key) { return search_in(table_of(t), key); }
+
+// The value of the entry at slot s.
+JIX_VPTR value_at(const Table &t, JIX_ULONG s) { return held(t.slots[s].value); }
 
 // ---- Arguments of the native methods ------------------------------------------------
 
@@ -253,11 +362,12 @@ void set_value(JIX_VPTR dst, JIX_VPTR value, bool steal) {
 // key = value: replaces the value of a key present, else adds the pair.
 void store(JIX_HEAPVAR *obj, JIX_VPTR key, JIX_VPTR value, bool steal) {
   check_key(key);
-  Tags t = fresh_tags(obj);
-  HashProbe p = search_in(t, key);
-  HashEntry *slots = slots_of(t);
+  Table t = table_of(fresh_tags(obj));
+  if (t.size == 0) JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "Exhausted probe sequence!");
+  const uint32_t h = key_hash(key, t.fold);
+  HashProbe p = search_hashed(t, h, may_equal_unhashed(key, t.fold), [key] { return key; });
   if (p.found) {
-    set_value(held(slots[p.slot].value), value, steal);
+    set_value(value_at(t, p.slot), value, steal);
     return;
   }
   JIX_HEAPVAR *k = JIX_HeapVarNew(JIX_TYP_PTR, key, 0, MSG_LONGJMP);
@@ -269,15 +379,16 @@ void store(JIX_HEAPVAR *obj, JIX_VPTR key, JIX_VPTR value, bool steal) {
     JIX_HeapVarDelete(k->hvid, nullptr, 0);
     throw;
   }
-  slots[p.slot] = HashEntry{k->hvid, v->hvid};
-  ++*t.count;
-  if (static_cast<JIX_ULONG>(*t.count) * 2 > size_of(t)) hash_rebuild(obj, static_cast<JIX_ULONG>(*t.bits) + 1);
+  t.slots[p.slot] = HashEntry{k->hvid, v->hvid};
+  t.memo[p.slot] = SlotMemo{k->hvid, h};
+  ++*t.t.count;
+  if (static_cast<JIX_ULONG>(*t.t.count) * 2 > t.size) hash_rebuild(obj, static_cast<JIX_ULONG>(*t.t.bits) + 1);
 }
 
-// The slot of key, or an error naming it.
-JIX_ULONG slot_of_key(JIX_HEAPVAR *obj, JIX_VPTR key) {
+// The slot of key in the table, or an error naming it.
+JIX_ULONG slot_of_key(const Table &t, JIX_VPTR key) {
   check_key(key);
-  HashProbe p = search_in(fresh_tags(obj), key);
+  HashProbe p = search_in(t, key);
   if (!p.found) {
     JIX_VPTR text = JIX_CvtString(1, &key, nullptr);
     std::string shown(text->value.str.s ? text->value.str.s : "", static_cast<size_t>(text->value.str.slen));
@@ -288,14 +399,18 @@ JIX_ULONG slot_of_key(JIX_HEAPVAR *obj, JIX_VPTR key) {
   return p.slot;
 }
 
+// The table of a HASH, rebuilt first when RESTORE left it stale.
+Table fresh_table(JIX_HEAPVAR *obj) { return table_of(fresh_tags(obj)); }
+
+JIX_ULONG slot_of_key(JIX_HEAPVAR *obj, JIX_VPTR key) { return slot_of_key(fresh_table(obj), key); }
+
 // Removes the entry at slot; its value goes into out (when given).
 void remove_slot(JIX_HEAPVAR *obj, JIX_ULONG slot, JIX_VPTR out) {
-  Tags t = tags_of(obj);
-  HashEntry *slots = slots_of(t);
-  HashEntry e = slots[slot];
+  Table t = table_of(tags_of(obj));
+  HashEntry e = t.slots[slot];
   if (out) copy_held(held(e.value), out, true);
-  slots[slot] = HashEntry{0, 0};
-  --*t.count;
+  t.slots[slot] = HashEntry{0, 0};
+  --*t.t.count;
   JIX_HeapDecrRefCount(&e.key, 1);
   JIX_HeapDecrRefCount(&e.value, 1);
   hash_reconcile(obj, slot);
@@ -386,8 +501,6 @@ void fill(JIX_HEAPVAR *obj, JIX_VPTR *args, int n) {
   }
 }
 
-// A temporary holding a copy of the value behind id.
-JIX_VPTR copy_of(JIX_HVID id) { return held_copy(held(id)); }
 
 // The text of a value for PRINT; a key without its leading blanks.
 std::string text_of(JIX_VPTR v, bool trim) {
@@ -546,16 +659,31 @@ void hash_rebuild(JIX_HEAPVAR *obj, JIX_ULONG bits) {
   *t.data = table->hvid;
   if (!old) return;
   JIX_HEAPVAR *old_table = JIX_HeapVarHashFind(old);
+  // The hashes the old table's memo holds carry over to the new table.
+  std::vector<SlotMemo> known;
+  if (auto it = g_memos.find(old); it != g_memos.end() && it->second.table == old_table)
+    known = std::move(it->second.slots);
+  forget_memo(old);
   if (old_table && old_table->var.type == JIX_TYP_STRUCT && var_is_array(&old_table->var)) {
+    const Table fresh = table_of(t);
     const JIX_MEMINT n = old_table->var.value.s.arr->n_elts;
     for (JIX_MEMINT s = 0; s < n; s++) {
-      // Re-read each time: the search may run code that moves nothing, but
-      // the old table's data stays where it is while it exists.
+      // The old table's data stays where it is while it exists.
       auto *from = reinterpret_cast<HashEntry *>(old_table->var.value.s.arr->data) + s;
-      if (!from->key) continue;
-      HashProbe p = search_in(t, held(from->key));
+      const JIX_HVID id = from->key;
+      if (!id) continue;
+      HashProbe p;
+      SlotMemo m{};
+      if (static_cast<size_t>(s) < known.size() && known[static_cast<size_t>(s)].key == id) {
+        m = known[static_cast<size_t>(s)];
+        JIX_VPTR key = nullptr;
+        p = search_hashed(fresh, m.hash, false, [&] { return key ? key : key = held(id); });
+      } else {
+        p = search_in(fresh, held(id));
+      }
       if (p.found) continue;
-      slots_of(t)[p.slot] = *from;
+      fresh.slots[p.slot] = *from;
+      if (m.key) fresh.memo[p.slot] = m;
       *from = HashEntry{0, 0};
       ++*t.count;
     }
@@ -569,13 +697,22 @@ void hash_reconcile(JIX_HEAPVAR *obj, JIX_ULONG hole) {
   // A slot outside the table would be written past its end.
   if (hole >= size) user_error("Index is out of range.");
   for (JIX_ULONG e = (hole + 1) & (size - 1), n = 0; n < size; e = (e + 1) & (size - 1), n++) {
-    HashEntry *slots = slots_of(t);
-    if (!slots[e].key) break;
-    HashProbe p = search_in(t, held(slots[e].key));
+    Table at = table_of(t);
+    const JIX_HVID id = at.slots[e].key;
+    if (!id) break;
+    HashProbe p;
+    if (at.memo[e].key == id) {
+      JIX_VPTR key = nullptr;
+      p = search_hashed(at, at.memo[e].hash, false, [&] { return key ? key : key = held(id); });
+    } else {
+      p = search_in(at, held(id));
+    }
     if (p.found || p.slot != hole) continue;
-    slots = slots_of(t);
-    slots[hole] = slots[e];
-    slots[e] = HashEntry{0, 0};
+    at = table_of(t);
+    at.slots[hole] = at.slots[e];
+    at.memo[hole] = at.memo[e];
+    at.slots[e] = HashEntry{0, 0};
+    at.memo[e] = SlotMemo{};
     hole = e;
   }
 }
@@ -664,6 +801,8 @@ void JIX_HashDefine(int, JIX_VPTR[], char *) {
       {nullptr, nullptr, nullptr, 0}};
   JIX_STRUCT_DEF *sdef = JIX_MakeStructInternal("HASH", JIX_STRUCT_NAME_F_PERMANENT, tags, MSG_LONGJMP);
   struct_ensure_class(sdef, MSG_LONGJMP);
+  // The session's heap goes without CLEANUP: the memo of the table with it.
+  JIX_ObjSetSessionResetFunc(sdef, [](JIX_HEAPVAR *hv) { forget_memo(*tags_of(hv).data); });
 }
 
 // HASH::INIT(self, [keys and values], FOLD_CASE=fold): the first table,
@@ -693,6 +832,7 @@ void JIX_HashCleanup(int, JIX_VPTR argv[], char *) {
   JIX_HVID table = *t.data;
   *t.data = 0;
   *t.size = *t.count = 0;
+  forget_memo(table);
   if (table && JIX_HeapVarHashFind(table)) JIX_HeapVarDelete(table, nullptr, 0);
 }
 
@@ -735,12 +875,12 @@ JIX_VPTR JIX_HashHasKey(int, JIX_VPTR argv[], char *) {
   JIX_VPTR keys = argv[1];
   if (keys->type == JIX_TYP_STRUCT) var_error(JIX_M_NOSTRUCT, keys);
   if (keys->type == JIX_TYP_UNDEF) var_error(JIX_M_UNDEFVAR, keys);
-  if (!var_is_array(keys)) return JIX_GettmpByte(search_in(fresh_tags(self), keys).found ? 1 : 0);
+  if (!var_is_array(keys)) return JIX_GettmpByte(search_in(fresh_table(self), keys).found ? 1 : 0);
   JIX_MEMINT n = keys->value.arr->n_elts;
   std::vector<UCHAR> found(static_cast<size_t>(n));
   for (JIX_MEMINT i = 0; i < n; i++) {
     Element e(keys, i);
-    found[static_cast<size_t>(i)] = search_in(fresh_tags(self), &e.var).found ? 1 : 0;
+    found[static_cast<size_t>(i)] = search_in(fresh_table(self), &e.var).found ? 1 : 0;
   }
   JIX_VPTR out = nullptr;
   auto *d = reinterpret_cast<UCHAR *>(
@@ -844,6 +984,7 @@ void JIX_HashRemove(int argc, JIX_VPTR argv[], char *argk) {
     Tags t = tags_of(self);
     JIX_HVID full = *t.data;
     *t.data = 0;
+    forget_memo(full);
     hash_rebuild(self, kStartBits);
     if (full && JIX_HeapVarHashFind(full)) JIX_HeapVarDelete(full, nullptr, 0);
     return;
@@ -868,7 +1009,8 @@ JIX_VPTR JIX_HashBrackets(int argc, JIX_VPTR argv[], char *) {
   if (is_range[0]) user_error("Range subscripts are not allowed for a hash.");
   if (is_null(sub)) return JIX_GettmpNULL();
   if (!var_is_array(sub)) {
-    JIX_VPTR value = copy_of(slots_of(tags_of(self))[slot_of_key(self, sub)].value);
+    const Table t = fresh_table(self);
+    JIX_VPTR value = held_copy(value_at(t, slot_of_key(t, sub)));
     if (argc == 3) return value;
     return subscript_value(value, argv[1], argv + 3, argc - 3, 1);
   }
@@ -894,7 +1036,8 @@ void JIX_HashBracketsStore(int argc, JIX_VPTR argv[], char *) {
   if (is_null(sub)) return;
   if (argc > 5) {
     if (var_is_array(sub)) user_error("An array of keys takes no further subscripts.");
-    JIX_VPTR inner = held(slots_of(tags_of(self))[slot_of_key(self, sub)].value);
+    const Table t = fresh_table(self);
+    JIX_VPTR inner = value_at(t, slot_of_key(t, sub));
     store_into_value(inner, value, argv[3], argv + 5, argc - 5, 1);
     return;
   }

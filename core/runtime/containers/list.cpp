@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/containers/class_fields.hpp"
 #include "runtime/containers/container.hpp"
 #include "runtime/values/convert.hpp"
 #include "runtime/values/copy.hpp"
@@ -87,10 +88,15 @@ struct Fetched {
 
 bool is_null(JIX_VPTR v) { return v->type == JIX_TYP_UNDEF && (v->flags & JIX_VAR_NULL); }
 
+JIX_IDENT *list_ident() {
+  static JIX_IDENT *const id = field_ident("LIST");
+  return id;
+}
+
 bool is_list(JIX_VPTR v) {
   if (!container_is_container(v)) return false;
   JIX_HEAPVAR *hv = JIX_HeapVarHashFind(v->value.hvid);
-  return JIX_ObjContainsClassByStr(hv->var.value.s.sdef->object, "LIST", 4, 0, MSG_RET) != 0;
+  return JIX_ObjContainsClassByID(hv->var.value.s.sdef->object, list_ident()) != 0;
 }
 
 // A copy of the element value behind the pointer, into a new temporary.
@@ -176,6 +182,21 @@ std::vector<JIX_LONG64> positions_of(ContainerPart *c, bool range, JIX_VPTR sub)
   return where;
 }
 
+// The value of an integer scalar as a position, as the conversion to
+// LONG64 gives it; false for any other value.
+bool integer_scalar(JIX_VPTR v, JIX_LONG64 &out) {
+  if (v->flags & JIX_VAR_NOSCALAR_MASK) return false;
+  switch (v->type) {
+    case JIX_TYP_BYTE: out = v->value.c; return true;
+    case JIX_TYP_INT: out = v->value.i; return true;
+    case JIX_TYP_UINT: out = v->value.ui; return true;
+    case JIX_TYP_LONG: out = v->value.l; return true;
+    case JIX_TYP_ULONG: out = v->value.ul; return true;
+    case JIX_TYP_LONG64: out = v->value.l64; return true;
+    default: return false;
+  }
+}
+
 // dst = value (the null value for an undefined one); a temporary value is moved.
 void replace_value(JIX_VPTR dst, JIX_VPTR value) {
   JIX_VARIABLE kept{};
@@ -192,9 +213,9 @@ bool is_container_object(JIX_VPTR v) {
   JIX_HEAPVAR *hv = JIX_HeapVarHashFind(v->value.hvid);
   if (!hv || !(hv->flags & JIX_HV_OBJ) || hv->var.type != JIX_TYP_STRUCT || !hv->var.value.s.sdef->object)
     return false;
+  static JIX_IDENT *const hash = field_ident("HASH");
   JIX_OBJ_DEF *cls = hv->var.value.s.sdef->object;
-  return JIX_ObjContainsClassByStr(cls, "LIST", 4, 0, MSG_RET) ||
-         JIX_ObjContainsClassByStr(cls, "HASH", 4, 0, MSG_RET);
+  return JIX_ObjContainsClassByID(cls, list_ident()) || JIX_ObjContainsClassByID(cls, hash);
 }
 
 // The range flags flags[skip .. skip+n-1] as a new LONG vector.
@@ -531,6 +552,13 @@ JIX_VPTR JIX_ListBrackets(int argc, JIX_VPTR argv[], char *) {
   const auto *is_range = reinterpret_cast<const JIX_LONG *>(argv[1]->value.arr->data);
   JIX_VPTR sub = argv[2];
   if (is_null(sub)) return JIX_GettmpNULL();
+  JIX_LONG64 at = 0;
+  if (argc == 3 && !is_range[0] && integer_scalar(sub, at)) {
+    // One element by an integer: no list of positions, no references taken.
+    if (at < 0) at += c->count;
+    if (at < 0 || at >= c->count) user_error("Index is out of range.");
+    return copy_of(container_item_at(c, at));
+  }
   std::vector<JIX_LONG64> where = positions_of(c, is_range[0] != 0, sub);
   if (where.empty()) return JIX_GettmpNULL();
   Fetched f;

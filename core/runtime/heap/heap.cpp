@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/memory/memory.hpp"
 #include "runtime/names/ident_table.hpp"
 #include "runtime/heap/obj.hpp"
 #include "runtime/names/rbtree.hpp"
@@ -25,6 +26,7 @@ constexpr const char *kRecordPurpose = "heap variable memory";
 struct HeapTable {
   JIX_HEAPVAR **buckets = nullptr;
   int64_t nbuckets = 0;
+  uint64_t bucket_magic = 0;  // of nbuckets, for bucket_of
   int32_t threshold = 0;
   int64_t n_ptr = 0;
   int64_t n_obj = 0;
@@ -47,14 +49,57 @@ JIX_HEAPVAR **new_buckets(int64_t n, int action, const char *purpose) {
   return b;
 }
 
+// id % n for 32-bit operands by a multiplication with n's magic number
+// (its 64-bit reciprocal rounded up), which takes a few cycles where the
+// division takes tens: every heap look-up goes through it.
+uint64_t remainder_magic(int64_t n) { return UINT64_MAX / static_cast<uint64_t>(n) + 1; }
+static_assert(sizeof(JIX_HVID) == 4, "identifiers are 32-bit");
+
+// A new record: one given back to the pool, else the next of the pool's
+// newest block. When that is used up the pool takes a block of an eighth
+// more records than it has, so that a heap of many variables has them in
+// few large blocks (from 2 MB on in huge pages: few page faults); its
+// records are handed out in address order and touched only then.
+struct FreshRecords {
+  UCHAR *next = nullptr;
+  UCHAR *end = nullptr;
+} g_fresh;
+
+JIX_HEAPVAR *new_record(int action) {
+  if (!g_pool.free_list && g_fresh.next == g_fresh.end) {
+    // As many as the block's memory holds.
+    const JIX_MEMINT n = static_cast<JIX_MEMINT>(
+        mem_room_for(static_cast<size_t>(std::max(kRecordsPerBlock, g_pool.n_nodes / 8)) * sizeof(JIX_HEAPVAR)) /
+        sizeof(JIX_HEAPVAR));
+    JIX_ERRSTATE quiet{};
+    if (auto *block = static_cast<UCHAR *>(JIX_MemAllocPermErrstate(static_cast<size_t>(n) * sizeof(JIX_HEAPVAR),
+                                                                    kRecordPurpose, MSG_SUPPRESS, &quiet))) {
+      g_pool.n_nodes += n;
+      g_fresh = FreshRecords{block, block + static_cast<size_t>(n) * sizeof(JIX_HEAPVAR)};
+    }
+  }
+  if (g_pool.free_list || g_fresh.next == g_fresh.end)
+    return static_cast<JIX_HEAPVAR *>(
+        JIX_LinkNodeAlloc(&g_pool, kRecordsPerBlock, sizeof(JIX_HEAPVAR), kRecordPurpose, action, nullptr));
+  auto *hv = reinterpret_cast<JIX_HEAPVAR *>(g_fresh.next);
+  g_fresh.next += sizeof(JIX_HEAPVAR);
+  return hv;
+}
+
 void ensure_table() {
   if (g_heap.buckets) return;
   g_heap.buckets = new_buckets(kStartBuckets, MSG_EXIT, "heap variable hash table");
   g_heap.nbuckets = kStartBuckets;
+  g_heap.bucket_magic = remainder_magic(kStartBuckets);
   g_heap.threshold = 2 * kStartBuckets;
 }
 
-JIX_HEAPVAR **bucket_of(JIX_HVID id) { return &g_heap.buckets[id % static_cast<uint64_t>(g_heap.nbuckets)]; }
+JIX_HEAPVAR **bucket_of(JIX_HVID id) {
+  const uint64_t low = g_heap.bucket_magic * id;
+  const auto b =
+      static_cast<uint64_t>((static_cast<unsigned __int128>(low) * static_cast<uint64_t>(g_heap.nbuckets)) >> 64);
+  return &g_heap.buckets[b];
+}
 
 // The link in front of the first record whose identifier is not greater
 // than id (chains descend).
@@ -71,19 +116,22 @@ void grow() {
   }
   JIX_HEAPVAR **fresh = new_buckets(size, MSG_RET, "heap variable hash table");
   if (!fresh) return;  // the next insertion tries again
-  for (int64_t b = 0; b < g_heap.nbuckets; b++) {
-    JIX_HEAPVAR *r = g_heap.buckets[b];
+  JIX_HEAPVAR **old = g_heap.buckets;
+  const int64_t n_old = g_heap.nbuckets;
+  g_heap.buckets = fresh;
+  g_heap.nbuckets = size;
+  g_heap.bucket_magic = remainder_magic(size);
+  for (int64_t b = 0; b < n_old; b++) {
+    JIX_HEAPVAR *r = old[b];
     while (r) {
       JIX_HEAPVAR *next = r->hash;
-      JIX_HEAPVAR **link = chain_link(&fresh[r->hvid % static_cast<uint64_t>(size)], r->hvid);
+      JIX_HEAPVAR **link = chain_link(bucket_of(r->hvid), r->hvid);
       r->hash = *link;
       *link = r;
       r = next;
     }
   }
-  JIX_MemFreeMSG_INFO(g_heap.buckets, "old heap variable hash table");
-  g_heap.buckets = fresh;
-  g_heap.nbuckets = size;
+  JIX_MemFreeMSG_INFO(old, "old heap variable hash table");
   g_heap.threshold = 2 * size;
 }
 
@@ -396,8 +444,7 @@ JIX_HEAPVAR *JIX_HeapVarNew(int type, JIX_VPTR value, int flags, int action) {
     JIX_VarCopy(value, copied);
     value = copied;
   }
-  auto *hv = static_cast<JIX_HEAPVAR *>(
-      JIX_LinkNodeAlloc(&g_pool, kRecordsPerBlock, sizeof(JIX_HEAPVAR), kRecordPurpose, action, nullptr));
+  JIX_HEAPVAR *hv = new_record(action);
   if (!hv) {
     if (copied) JIX_Deltmp(copied);
     return nullptr;
@@ -413,7 +460,9 @@ JIX_HEAPVAR *JIX_HeapVarNew(int type, JIX_VPTR value, int flags, int action) {
     JIX_Message(JIX_M_HEAPVAR_NOMOREIDS, action);
     return nullptr;
   }
-  JIX_HEAPVAR **link = chain_link(bucket_of(hv->hvid), hv->hvid);
+  // Until the identifiers wrap, a new one is above all others: its record
+  // heads its chain, with nothing to compare.
+  JIX_HEAPVAR **link = g_heap.wrapped ? chain_link(bucket_of(hv->hvid), hv->hvid) : bucket_of(hv->hvid);
   hv->hash = *link;
   *link = hv;
   count_record(hv, 1);
@@ -912,8 +961,9 @@ void JIX_HeapVarStatus(void) {
   JIX_HashTableHelp(
       reinterpret_cast<void **>(g_heap.buckets), static_cast<int32_t>(g_heap.nbuckets), "Heap Variable",
       [](int32_t entries) {
+        const JIX_MEMINT fresh = (g_fresh.end - g_fresh.next) / static_cast<JIX_MEMINT>(sizeof(JIX_HEAPVAR));
         JIX_ToutPrintf(kLine, "    Unused Heap Variable Structs:  %d/%d",
-                       static_cast<int>(JIX_LinkNodeFreeLength(&g_pool)), static_cast<int>(g_pool.n_nodes));
+                       static_cast<int>(JIX_LinkNodeFreeLength(&g_pool) + fresh), static_cast<int>(g_pool.n_nodes));
         JIX_LINKNODE_POOL &methods = obj_method_pool();
         JIX_ToutPrintf(kLine, "    Unused Method Entry Structs:  %d/%d",
                        static_cast<int>(JIX_LinkNodeFreeLength(&methods)), static_cast<int>(methods.n_nodes));

@@ -30,6 +30,12 @@ struct _jix_obj_def {
   // missing: the absence holds only while no routine has been added since.
   JIX_MEMINT no_init_census;
   JIX_MEMINT no_cleanup_census;
+  // The method epoch (see method_epoch) the caches were filled in, and the
+  // methods found last, by kind (procedure, function): a call site that
+  // calls one method again and again finds it by the identifier's address.
+  uint64_t cache_epoch;
+  JIX_IDENT *recent_method[2];
+  JIX_OBJ_METHOD *recent_entry[2];
   JIX_OBJ_DEF **supers;
   JIX_IDENT **super_names;
 };
@@ -48,6 +54,44 @@ JIX_MEMINT routine_census() {
          JIX_RBtreeNumEntries(builtin_tree(BuiltinTree::SystemProcedures)) +
          JIX_RBtreeNumEntries(builtin_tree(BuiltinTree::UserFunctions)) +
          JIX_RBtreeNumEntries(builtin_tree(BuiltinTree::UserProcedures));
+}
+
+// What the method caches hold stays right until a method routine is
+// compiled or registered (an earlier class in the search order may now
+// have it, or the routine found is another) or a class is defined (a
+// superclass named before it existed now resolves): each bumps the epoch,
+// and a class's caches filled in an earlier epoch are emptied at its next
+// lookup.
+uint64_t g_method_epoch = 1;
+
+void free_method_entry(void *e, void *) { JIX_LinkNodeFree(&g_method_pool, e, sizeof(JIX_OBJ_METHOD)); }
+
+void forget_recent(JIX_OBJ_DEF *cls) {
+  cls->recent_method[0] = cls->recent_method[1] = nullptr;
+  cls->recent_entry[0] = cls->recent_entry[1] = nullptr;
+}
+
+// Empties the class's caches when they are of an earlier epoch.
+void caches_current(JIX_OBJ_DEF *cls) {
+  if (cls->cache_epoch == g_method_epoch) return;
+  JIX_RBtreeClear(cls->fun_methods, free_method_entry, nullptr);
+  JIX_RBtreeClear(cls->pro_methods, free_method_entry, nullptr);
+  forget_recent(cls);
+  cls->cache_epoch = g_method_epoch;
+}
+
+// The cached entry of the method, by kind, or null.
+JIX_OBJ_METHOD *cached_method(JIX_OBJ_DEF *cls, bool is_function, JIX_IDENT *method) {
+  caches_current(cls);
+  const int k = is_function ? 1 : 0;
+  if (cls->recent_method[k] == method) return cls->recent_entry[k];
+  auto *e =
+      static_cast<JIX_OBJ_METHOD *>(JIX_RBtreeSearch_ID(is_function ? cls->fun_methods : cls->pro_methods, method));
+  if (e) {
+    cls->recent_method[k] = method;
+    cls->recent_entry[k] = e;
+  }
+  return e;
 }
 
 JIX_OBJ_DEF *class_of(JIX_HEAPVAR *hv) {
@@ -229,6 +273,26 @@ JIX_HEAPVAR *obj_receiver(JIX_VPTR receiver) {
   return hv;
 }
 
+void obj_methods_changed() { ++g_method_epoch; }
+
+bool obj_method_known(JIX_HEAPVAR *hv, JIX_IDENT *method, bool is_function) {
+  JIX_OBJ_DEF *cls = class_of(hv);
+  JIX_OBJ_METHOD *e = cls ? cached_method(cls, is_function, method) : nullptr;
+  return e && ((e->flags & JIX_OBJ_METHOD_BUILTIN) || static_cast<PROBLK *>(e->routine)->code_len > 0);
+}
+
+JIX_SYSFUN_DEF2 *obj_builtin_method(JIX_HEAPVAR *hv, JIX_IDENT *method, bool is_function) {
+  JIX_OBJ_DEF *cls = class_of(hv);
+  if (!cls || std::strstr(method->name, "::")) return nullptr;
+  JIX_OBJ_METHOD *e = JIX_ObjFindMethod(cls, is_function, method, 0, &hv->var);
+  return e && (e->flags & JIX_OBJ_METHOD_BUILTIN) ? static_cast<JIX_SYSFUN_DEF2 *>(e->routine) : nullptr;
+}
+
+int obj_call_method(JIX_IDENT *method, JIX_HVID hvid, JIX_VPTR result, int argc, JIX_VPTR *argv) {
+  JIX_HEAPVAR *hv = JIX_ObjValidate(hvid, MSG_LONGJMP);
+  return JIX_ObjCallMethodCore(JIX_OBJ_CALL_ORDINARY, method, hv, result, argc, argv, nullptr, nullptr, 0, 0);
+}
+
 void *obj_method_for_call(JIX_HEAPVAR *hv, JIX_IDENT *method, bool is_function, bool &builtin) {
   JIX_OBJ_DEF *cls = class_of(hv);
   if (!cls) JIX_Message(JIX_M_OBJREF_BAD, MSG_LONGJMP, JIX_HeapVarName(hv->hvid, 0, 1));
@@ -253,8 +317,7 @@ extern "C" {
 // (0 for a caller).
 JIX_OBJ_METHOD *JIX_ObjFindMethod(JIX_OBJ_DEF *cls, int is_function, JIX_IDENT *method, int depth, JIX_VPTR self) {
   if (!cls || depth > 64) return nullptr;
-  JIX_RBTREE *cache = is_function ? cls->fun_methods : cls->pro_methods;
-  if (auto *e = static_cast<JIX_OBJ_METHOD *>(JIX_RBtreeSearch_ID(cache, method))) return e;
+  if (JIX_OBJ_METHOD *e = cached_method(cls, is_function != 0, method)) return e;
   JIX_OBJ_METHOD entry{};
   bool found = own_method(cls, is_function, method->name, entry);
   if (!found && cls->bridge && self) {
@@ -304,6 +367,7 @@ JIX_OBJ_DEF *JIX_ObjInsertDef(JIX_IDENT *name, int n_supers, JIX_IDENT **supers,
   cls->supers = reinterpret_cast<JIX_OBJ_DEF **>(cls + 1);
   cls->super_names = reinterpret_cast<JIX_IDENT **>(cls->supers + n_supers);
   for (int i = 0; supers && i < n_supers; i++) cls->super_names[i] = supers[i];
+  cls->cache_epoch = g_method_epoch;
   cls->fun_methods = JIX_RBtreeInit("ObjFunMethods", JIX_RBTREE_KEY_IDENT, action, nullptr);
   cls->pro_methods = cls->fun_methods ? JIX_RBtreeInit("ObjProMethods", JIX_RBTREE_KEY_IDENT, action, nullptr)
                                       : nullptr;
@@ -313,6 +377,7 @@ JIX_OBJ_DEF *JIX_ObjInsertDef(JIX_IDENT *name, int n_supers, JIX_IDENT **supers,
     JIX_MemFreeMSG_INFO(cls, "object definition");
     return nullptr;
   }
+  obj_methods_changed();
   return cls;
 }
 
@@ -325,6 +390,7 @@ JIX_STRUCT_DEF *JIX_ObjRuntimeDefine(JIX_IDENT *name) {
 }
 
 JIX_OBJ_METHOD *JIX_ObjAddMethod(int is_function, JIX_IDENT *method, JIX_OBJ_METHOD *entry, JIX_OBJ_DEF *cls) {
+  caches_current(cls);
   JIX_RBTREE *cache = is_function ? cls->fun_methods : cls->pro_methods;
   auto *e = static_cast<JIX_OBJ_METHOD *>(JIX_RBtreeSearch_ID(cache, method));
   if (!e) {
@@ -423,7 +489,7 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
   } else {
     is_function = result != nullptr;
   }
-  const JIX_MEMINT census = routine_census();
+  const JIX_MEMINT census = lifecycle ? routine_census() : 0;
   bool skip =
       !cls || (kind == JIX_OBJ_CALL_CLEANUP && is_static) ||
       (kind == JIX_OBJ_CALL_INIT && (cls->flags & JIX_OBJ_DEF_F_NOINIT) && cls->no_init_census == census) ||
@@ -454,16 +520,22 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
     self.flags = JIX_VAR_READONLY;
     self.value.hvid = is_static ? 0 : id;
     if (is_static) JIX_HeapVarDelete(id, nullptr, 0);
-    std::vector<JIX_VPTR> args;
-    args.reserve(static_cast<size_t>(argc) + 1);
-    args.push_back(&self);
-    for (int i = 0; i < argc; i++) args.push_back(argv[i]);
+    // On the stack for up to 64 arguments.
+    JIX_VPTR few[65];
+    std::vector<JIX_VPTR> many;
+    JIX_VPTR *args = few;
+    if (argc + 1 > 65) {
+      many.resize(static_cast<size_t>(argc) + 1);
+      args = many.data();
+    }
+    args[0] = &self;
+    for (int i = 0; i < argc; i++) args[i + 1] = argv[i];
     JIX_VPTR value = nullptr;
     bool counted = false;
     try {
       if (!(entry->flags & JIX_OBJ_METHOD_BUILTIN)) {
         // The method's frame holds its own counted copy of SELF while it runs.
-        value = run_compiled(static_cast<PROBLK *>(entry->routine), is_function, argc + 1, args.data(), argk);
+        value = run_compiled(static_cast<PROBLK *>(entry->routine), is_function, argc + 1, args, argk);
       } else {
         auto *d = static_cast<JIX_SYSFUN_DEF2 *>(entry->routine);
         if (d->flags & JIX_SYSFUN_DEF_F_DLM_STUB) d = JIX_DlmResolveRoutine(d);
@@ -483,7 +555,7 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
           if (positional < d->arg_min || (d->arg_max != JIX_SYSFUN_UNLIMITED && positional > d->arg_max))
             JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
           if (!is_static) JIX_HeapIncrRefCount(&self.value.hvid, 1), counted = true;
-          value = sysrtn_invoke(d, is_function, argc + 1, args.data(), argk);
+          value = sysrtn_invoke(d, is_function, argc + 1, args, argk);
         } catch (...) {
           set_current_sysrtn(previous);
           throw;
@@ -496,13 +568,13 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
       // the caller's.
       if (kind == JIX_OBJ_CALL_INIT) {
         status = value ? (JIX_VarIsTrue(value, JIX_VAR_ISTRUE_ARR_FALSE | JIX_VAR_ISTRUE_UNDEF_ERR) ? 1 : 0) : 0;
-        sysrtn_result_free(value, argc + 1, args.data());
+        sysrtn_result_free(value, argc + 1, args);
       } else if (result && value) {
-        sysrtn_result_into(value, result, argc + 1, args.data());
+        sysrtn_result_into(value, result, argc + 1, args);
       }
     } catch (...) {
       if (counted && JIX_HeapVarHashFind(id)) JIX_HeapDecrRefCount(&self.value.hvid, 1);
-      sysrtn_result_free(value, argc + 1, args.data());
+      sysrtn_result_free(value, argc + 1, args);
       status = 0;
       error = std::current_exception();
     }
@@ -532,6 +604,12 @@ namespace {
 // The call by name; errors unwind to the caller's trap.
 int call_method_by_string(const char *name, JIX_HVID hvid, JIX_VPTR result, int argc, JIX_VPTR *argv, char *argk,
                           int try_procedure) {
+  if (!std::strchr(name, '.')) {
+    JIX_IDENT *mid = JIX_IdentHash(name, 0, 0, MSG_LONGJMP, nullptr);
+    JIX_HEAPVAR *hv = JIX_ObjValidate(hvid, MSG_LONGJMP);
+    return JIX_ObjCallMethodCore(JIX_OBJ_CALL_ORDINARY, mid, hv, result, argc, argv, argk, nullptr, 0,
+                                 try_procedure);
+  }
   // The caller's text is only read: the class part is split off in a copy.
   std::string method = name;
   if (size_t dot = method.find('.'); dot != std::string::npos) {
@@ -646,14 +724,14 @@ void JIX_ObjResetSessionDefs(void) {
   std::vector<JIX_OBJ_DEF *> keep;
   JIX_RBtreeTraverse_ID(objects, &keep, [](JIX_IDENT *, void *value, void *data) {
     auto *cls = static_cast<JIX_OBJ_DEF *>(value);
-    auto free_entry = [](void *e, void *) { JIX_LinkNodeFree(&g_method_pool, e, sizeof(JIX_OBJ_METHOD)); };
     if (cls->flags & JIX_OBJ_DEF_F_DROP) {
-      JIX_RBtreeFree(cls->fun_methods, free_entry, nullptr);
-      JIX_RBtreeFree(cls->pro_methods, free_entry, nullptr);
+      JIX_RBtreeFree(cls->fun_methods, free_method_entry, nullptr);
+      JIX_RBtreeFree(cls->pro_methods, free_method_entry, nullptr);
       JIX_MemFreeMSG_INFO(cls, "object definition");
     } else {
-      JIX_RBtreeClear(cls->fun_methods, free_entry, nullptr);
-      JIX_RBtreeClear(cls->pro_methods, free_entry, nullptr);
+      JIX_RBtreeClear(cls->fun_methods, free_method_entry, nullptr);
+      JIX_RBtreeClear(cls->pro_methods, free_method_entry, nullptr);
+      forget_recent(cls);
       static_cast<std::vector<JIX_OBJ_DEF *> *>(data)->push_back(cls);
     }
     return 1;

@@ -61,6 +61,22 @@ std::vector<JIX_IDENT *> obj_superclass_names(JIX_IDENT *name);
 // reference to a live object), or the report of why there is none.
 JIX_HEAPVAR *obj_receiver(JIX_VPTR receiver);
 
+// A method routine was compiled or registered, or a class was defined: the
+// methods the classes have cached are looked up again.
+void obj_methods_changed();
+
+// True when the class of the object has the method cached (found in its
+// hierarchy, built in or compiled).
+bool obj_method_known(JIX_HEAPVAR *hv, JIX_IDENT *method, bool is_function);
+
+// The built-in routine that an ordinary call of the method on the object
+// runs: null when the method is compiled or missing (which the call
+// reports).
+JIX_SYSFUN_DEF2 *obj_builtin_method(JIX_HEAPVAR *hv, JIX_IDENT *method, bool is_function);
+
+// JIX_ObjCallMethodByString with the method's identifier (no class part).
+int obj_call_method(JIX_IDENT *method, JIX_HVID hvid, JIX_VPTR result, int argc, JIX_VPTR *argv);
+
 // The routine of the method (CLASS::METHOD names the class to start from)
 // for a call from compiled code; builtin tells its kind. A missing method
 // is reported.

@@ -249,6 +249,24 @@ void *raw_alloc(size_t n) {
   return user;
 }
 
+// ---- Texts carved from one block ------------------------------------------------
+//
+// A text block is an ordinary block whose data begins with a count of the
+// texts it holds still in use, then the texts, each after a header of its
+// own that a free finds as it finds a block's: a 64-bit word, negative
+// (which no block total is), holding the text's room (31 bits) and its
+// distance back to the block's data (32 bits), then a gap byte of 1. A free
+// of a text counts it off; the last one frees the block.
+
+constexpr size_t kTextHeader = 9;
+constexpr JIX_MEMINT kTextMark = JIX_MEMINT{1} << 63;
+
+JIX_MEMINT text_word(size_t room, size_t back) {
+  return kTextMark | static_cast<JIX_MEMINT>(room << 32) | static_cast<JIX_MEMINT>(back);
+}
+size_t text_room(JIX_MEMINT word) { return static_cast<size_t>((static_cast<uint64_t>(word) >> 32) & 0x7FFFFFFF); }
+size_t text_back(JIX_MEMINT word) { return static_cast<size_t>(static_cast<uint64_t>(word) & 0xFFFFFFFF); }
+
 UCHAR *block_start(void *m) {
   auto *user = static_cast<UCHAR *>(m);
   auto gap = static_cast<signed char>(user[-1]);
@@ -258,7 +276,14 @@ UCHAR *block_start(void *m) {
 JIX_MEMINT block_total(void *m) {
   JIX_MEMINT total;
   std::memcpy(&total, block_start(m), sizeof total);
-  return total;
+  return total < 0 ? static_cast<JIX_MEMINT>(text_room(total) + kHeaderOverhead) : total;
+}
+
+void raw_free(void *m);
+
+// Counts one use of the block's texts off; the last one frees the block.
+void text_block_release(UCHAR *data) {
+  if (__atomic_sub_fetch(reinterpret_cast<JIX_MEMINT *>(data), 1, __ATOMIC_ACQ_REL) == 0) raw_free(data);
 }
 
 // A null block is nothing to free, as with free().
@@ -267,6 +292,11 @@ void raw_free(void *m) {
   UCHAR *start = block_start(m);
   JIX_MEMINT total;
   std::memcpy(&total, start, sizeof total);
+  if (total < 0) {
+    g_stats.num_free++;
+    text_block_release(start - text_back(total));
+    return;
+  }
   g_stats.current -= total;
   g_stats.num_free++;
   if (static_cast<size_t>(total) < kCacheMinBlock || !g_cache.put(start)) release_block(start, size_t(total));
@@ -291,6 +321,52 @@ void mem_cache_release() { g_cache.clear(); }
 void mem_reset_highwater() { g_stats.highwater = g_stats.current; }
 
 size_t mem_usable_size(void *m) { return static_cast<size_t>(block_total(m)) - kHeaderOverhead; }
+
+size_t mem_room_for(size_t bytes) {
+  if (bytes > SIZE_MAX - 2 * kHugePage || bytes + kHeaderOverhead < kHugePage) return bytes;
+  return huge_units(bytes + kHeaderOverhead) * kHugePage - kHeaderOverhead;
+}
+
+// Under the address sanitizer every text is a block of its own, so that
+// the sanitizer sees each one's life.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCarveTexts = false;
+#else
+constexpr bool kCarveTexts = true;
+#endif
+
+TextBlock::TextBlock(size_t text_bytes, size_t count, const char *purpose) : purpose_(purpose) {
+  const size_t bytes = sizeof(JIX_MEMINT) + text_bytes + count * kTextHeader;
+  if (!kCarveTexts || bytes > 0x7FFFFFFF) return;  // each text its own block
+  data_ = static_cast<UCHAR *>(JIX_MemAlloc(bytes, purpose, MSG_LONGJMP));
+  const JIX_MEMINT hold = 1;  // the maker's own, given up at the end
+  std::memcpy(data_, &hold, sizeof hold);
+  next_ = data_ + sizeof hold;
+  end_ = data_ + bytes;
+}
+
+TextBlock::~TextBlock() {
+  if (data_) text_block_release(data_);
+}
+
+char *TextBlock::take(size_t length) {
+  const size_t room = length + 1;
+  if (!data_ || static_cast<size_t>(end_ - next_) < kTextHeader + room)
+    return static_cast<char *>(JIX_MemAlloc(room, purpose_, MSG_LONGJMP));
+  const JIX_MEMINT word = text_word(room, static_cast<size_t>(next_ - data_));
+  std::memcpy(next_, &word, sizeof word);
+  next_[8] = 1;  // the gap, as a block's
+  char *text = reinterpret_cast<char *>(next_ + kTextHeader);
+  next_ += kTextHeader + room;
+  // Counted without a locked add: until the maker hands them on, its texts
+  // are this thread's alone (the release at its end publishes the count).
+  JIX_MEMINT in_use;
+  std::memcpy(&in_use, data_, sizeof in_use);
+  ++in_use;
+  std::memcpy(data_, &in_use, sizeof in_use);
+  g_stats.num_alloc++;
+  return text;
+}
 
 }  // namespace jix
 

@@ -12,6 +12,7 @@
 
 #include "host/dlm.hpp"
 #include "host/uicb.hpp"
+#include "runtime/heap/obj.hpp"
 #include "runtime/names/rbtree.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/strings/string_text.hpp"
@@ -82,6 +83,7 @@ bool add_one(JIX_RBTREE *tree, JIX_SYSFUN_DEF2 *def, bool is_function) {
   if (!old) {
     if (!JIX_RBtreeInsert_ID(tree, id, def, nullptr, MSG_RET, nullptr)) return false;
     JIX_UicbNewJIXRoutine(id, 1, is_function ? 1 : 0);
+    if (def->flags & JIX_SYSFUN_DEF_F_METHOD) obj_methods_changed();
     return true;
   }
   if (old == def) return true;

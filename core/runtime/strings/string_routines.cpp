@@ -2,11 +2,15 @@
 #include "runtime/strings/string_routines.hpp"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <span>
 #include <cstring>
 #include <strings.h>
 #include <vector>
 
+#include "runtime/memory/memory.hpp"
 #include "runtime/values/convert.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/strings/regex_cache.hpp"
@@ -582,26 +586,63 @@ bool in_set(const JIX_STRING &set, char c) {
   return std::memchr(set.s, c, static_cast<size_t>(set.slen)) != nullptr;
 }
 
+// The characters of a set as a table: one look-up a character; a set of up
+// to four characters is also searched for sixteen characters at a time.
+struct CharSet {
+  bool in[256] = {};
+  char few[4] = {};
+  int n_few = 0;  // 0: more than four
+  explicit CharSet(const JIX_STRING &set) {
+    for (JIX_LONG i = 0; i < set.slen; i++) {
+      const auto c = static_cast<UCHAR>(set.s[i]);
+      if (!in[c] && n_few >= 0) {
+        if (n_few < 4)
+          few[n_few++] = static_cast<char>(c);
+        else
+          n_few = -1;
+      }
+      in[c] = true;
+    }
+    if (n_few < 0) n_few = 0;
+  }
+  bool has(char c) const { return in[static_cast<UCHAR>(c)]; }
+  // The first position from k on (below n) of a character of the set, or n.
+  JIX_LONG find(const char *t, JIX_LONG k, JIX_LONG n) const {
+#if defined(__SSE2__)
+    if (n_few > 0) {
+      __m128i c[4];
+      for (int j = 0; j < 4; j++) c[j] = _mm_set1_epi8(few[j < n_few ? j : 0]);
+      for (; k + 16 <= n; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + k));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, c[0]), _mm_cmpeq_epi8(v, c[1])),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, c[2]), _mm_cmpeq_epi8(v, c[3])));
+        if (const int mask = _mm_movemask_epi8(hit)) return k + __builtin_ctz(static_cast<unsigned>(mask));
+      }
+    }
+#endif
+    while (k < n && !has(t[k])) k++;
+    return k;
+  }
+};
+
 // Tokens between the characters of the set; an escape character makes the
 // set character after it part of the token. Every step moves forward and
 // stays within the text.
-std::vector<Token> tokens_by_set(const JIX_STRING &s, const JIX_STRING &set, const JIX_STRING &escape,
+std::vector<Token> tokens_by_set(const JIX_STRING &s, const JIX_STRING &pattern, const JIX_STRING &escape_chars,
                                  bool preserve_null) {
+  const CharSet set(pattern), escape(escape_chars);
   std::vector<Token> out;
   const JIX_LONG n = s.slen;
+  out.reserve(static_cast<size_t>(n / 8 + 16));
   const char *t = s.s;
-  auto span_to_set = [&](JIX_LONG from) {
-    JIX_LONG k = from;
-    while (k < n && !in_set(set, t[k])) k++;
-    return k - from;
-  };
+  auto span_to_set = [&](JIX_LONG from) { return set.find(t, from, n) - from; };
   JIX_LONG p = 0;
   while (p < n) {
     JIX_LONG len = span_to_set(p);
-    if (escape.slen) {
+    if (escape_chars.slen) {
       while (len > 0 && p + len < n) {
         JIX_LONG escapes = 0;
-        for (JIX_LONG k = p + len - 1; k >= p && in_set(escape, t[k]); k--) escapes++;
+        for (JIX_LONG k = p + len - 1; k >= p && escape.has(t[k]); k--) escapes++;
         if (escapes % 2 == 0) break;
         JIX_LONG more = span_to_set(p + len + 1);
         len += 1 + more;
@@ -643,12 +684,12 @@ std::vector<Token> tokens_by_regex(const JIX_STRING &s, const Regex &re, bool pr
 
 // Removes each escape character and keeps the character after it (also an
 // escape character).
-void remove_escapes(JIX_STRING &o, const JIX_STRING &escape) {
+void remove_escapes(JIX_STRING &o, const CharSet &escape) {
   if (!o.slen) return;
   char *t = o.s;
   int out = 0;
   for (int i = 0; i < o.slen; i++) {
-    if (in_set(escape, t[i])) {
+    if (escape.has(t[i])) {
       if (++i == o.slen) break;
     }
     t[out++] = t[i];
@@ -714,9 +755,29 @@ JIX_VPTR fn_strtok(int argc, JIX_VPTR argv[], char *argk) {
   } else if (kw.extract) {
     JIX_STRING *out = make_vector<JIX_STRING>(JIX_TYP_STRING, n, &result, c);
     c.keep(result, nullptr);
-    for (JIX_MEMINT i = 0; i < n; i++) {
-      store_substring(out[i], s, tokens[static_cast<size_t>(i)].offset, tokens[static_cast<size_t>(i)].length);
-      if (kw.escape.slen && !kw.regex) remove_escapes(out[i], kw.escape);
+    // The texts of the tokens are carved from one allocation. A token's
+    // text ends at a NUL within it, as its copy always ended.
+    size_t room = 0;
+    for (const Token &t : tokens) room += static_cast<size_t>(t.length) + 1;
+    const bool has_nul = strnlen(s.s, static_cast<size_t>(s.slen)) < static_cast<size_t>(s.slen);
+    {
+      TextBlock texts(room, tokens.size(), "to store string");
+      for (JIX_MEMINT i = 0; i < n; i++) {
+        const Token &t = tokens[static_cast<size_t>(i)];
+        if (t.length <= 0) continue;
+        const auto length = static_cast<size_t>(t.length);
+        char *text = texts.take(length);
+        const char *from = s.s + t.offset;
+        const size_t copied = has_nul ? strnlen(from, length) : length;
+        std::memcpy(text, from, copied);
+        if (copied < length) std::memset(text + copied, 0, length - copied);
+        text[length] = '\0';
+        out[i] = JIX_STRING{t.length, 1, text};
+      }
+    }
+    if (kw.escape.slen && !kw.regex) {
+      const CharSet escape(kw.escape);
+      for (JIX_MEMINT i = 0; i < n; i++) remove_escapes(out[i], escape);
     }
     c.release(result);
     result->flags |= JIX_VAR_DYNAMIC;

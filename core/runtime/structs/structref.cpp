@@ -13,8 +13,10 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "compiler/interp/interp.hpp"
+#include "host/tpool.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/values/types.hpp"
@@ -307,10 +309,114 @@ JIX_VPTR begin_on_object(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR v, int n, uint32_t ki
   return nullptr;
 }
 
+// ---- Strided transfers ---------------------------------------------------------
+//
+// When every step after step i names one element (no subscripts, no tag
+// array) up to the last, which names its whole tag, each element of step i
+// holds the data of the last step as one block at the same offset: a fetch
+// or a store moves such blocks with one loop over step i's elements.
+
+struct Block {
+  JIX_MEMINT offset;  // from the element of step i
+  JIX_MEMINT bytes;   // the last step's data in one element of step i
+};
+
+bool block_after(const JIX_STRUCT_REF_LEVEL &L, int i, Block &b) {
+  b.offset = 0;
+  for (int j = i + 1; j <= L.step; ++j) {
+    const Step &s = L.steps[j];
+    if (s.sel || s.empty || s.n_saved) return false;
+    if (j < L.step && var_count(s.tmpl) != 1) return false;
+    b.offset += s.offset;
+  }
+  const Step &last = L.steps[L.step];
+  b.bytes = elt_len(last) * var_count(last.tmpl);
+  return true;
+}
+
+// The elements that step s visits in its area: at its selection's byte
+// offsets, else every stride bytes.
+struct Positions {
+  const JIX_LONG64 *off;
+  JIX_MEMINT n, stride;
+  explicit Positions(const Step &s)
+      : off(s.sel ? reinterpret_cast<const JIX_LONG64 *>(data_of(s.sel)) : nullptr),
+        n(selected_count(s)),
+        stride(elt_len(s)) {}
+};
+
+// Gathers (Gather: from the elements at base into the run at run) or
+// scatters (from the run into the elements) one block of bytes per element
+// k of [first, last); the run's blocks are run_step bytes apart (0: one
+// block for every element). A block of a word's size moves as a word.
+template <size_t W, bool Gather>
+void move_words(UCHAR *base, const Positions &p, UCHAR *run, JIX_MEMINT run_step, JIX_MEMINT first, JIX_MEMINT last,
+                JIX_MEMINT bytes) {
+  auto one = [&](UCHAR *element, UCHAR *in_run) {
+    const size_t n = W ? W : static_cast<size_t>(bytes);
+    UCHAR word[W ? W : 1];
+    if constexpr (W != 0) {
+      std::memcpy(word, Gather ? element : in_run, n);
+      std::memcpy(Gather ? in_run : element, word, n);
+    } else {
+      std::memcpy(Gather ? in_run : element, Gather ? element : in_run, n);
+    }
+  };
+  // Four at a time, so that the loads of four elements overlap.
+  UCHAR *r = run + first * run_step;
+  JIX_MEMINT k = first;
+  if (p.off) {
+    for (; k + 4 <= last; k += 4, r += 4 * run_step) {
+      one(base + p.off[k], r);
+      one(base + p.off[k + 1], r + run_step);
+      one(base + p.off[k + 2], r + 2 * run_step);
+      one(base + p.off[k + 3], r + 3 * run_step);
+    }
+    for (; k < last; ++k, r += run_step) one(base + p.off[k], r);
+    return;
+  }
+  const JIX_MEMINT stride = p.stride;
+  UCHAR *e = base + first * stride;
+  for (; k + 4 <= last; k += 4, e += 4 * stride, r += 4 * run_step) {
+    one(e, r);
+    one(e + stride, r + run_step);
+    one(e + 2 * stride, r + 2 * run_step);
+    one(e + 3 * stride, r + 3 * run_step);
+  }
+  for (; k < last; ++k, e += stride, r += run_step) one(e, r);
+}
+
+// The same over every element, on the pool's threads when the run is long
+// enough; a scatter through a selection, which may name an element twice
+// (the last value stays), runs in order on this thread.
+template <bool Gather>
+void move_blocks(UCHAR *base, const Positions &p, UCHAR *run, JIX_MEMINT run_step, JIX_MEMINT bytes) {
+  auto part = [&](JIX_MEMINT first, JIX_MEMINT last) {
+    switch (bytes) {
+      case 1: move_words<1, Gather>(base, p, run, run_step, first, last, bytes); return;
+      case 2: move_words<2, Gather>(base, p, run, run_step, first, last, bytes); return;
+      case 4: move_words<4, Gather>(base, p, run, run_step, first, last, bytes); return;
+      case 8: move_words<8, Gather>(base, p, run, run_step, first, last, bytes); return;
+      case 16: move_words<16, Gather>(base, p, run, run_step, first, last, bytes); return;
+      default: move_words<0, Gather>(base, p, run, run_step, first, last, bytes);
+    }
+  };
+  if (!Gather && p.off)
+    part(0, p.n);
+  else
+    tpool_run(p.n, bytes, nullptr, part);
+}
+
 // ---- Fetch ------------------------------------------------------------------
 
 void JIX_StructRefGather(const JIX_STRUCT_REF_LEVEL &L, int i, UCHAR *addr, UCHAR *&out) {
   const Step &s = L.steps[i];
+  if (Block b; i < L.step && block_after(L, i, b)) {
+    const Positions p(s);
+    move_blocks<true>(addr + b.offset, p, out, b.bytes, b.bytes);
+    out += p.n * b.bytes;
+    return;
+  }
   if (i == L.step) {
     const JIX_MEMINT len = elt_len(s);
     if (!s.sel && var_is_array(s.tmpl)) {
@@ -470,10 +576,57 @@ struct Value {
   std::abort();  // not reached: the message unwinds
 }
 
+// A tag whose elements hold no strings and no heap references: its bytes
+// are its value.
+bool plain_tag(JIX_VPTR tmpl) {
+  if (tmpl->type == JIX_TYP_STRUCT) return !tmpl->value.s.sdef->contains_refs;
+  return tmpl->type != JIX_TYP_STRING && !type_is_heap(tmpl->type);
+}
+
+// The store of step i's elements as blocks (see block_after) of a plain
+// tag: true when done; false leaves it, and whatever it reports, to the
+// walk over the elements, which stores the same bytes.
+bool store_blocks(const JIX_STRUCT_REF_LEVEL &L, int i, UCHAR *addr, const Value &v) {
+  const Step &s = L.steps[i], &last = L.steps[L.step];
+  Block b;
+  if (!plain_tag(last.tmpl) || !block_after(L, i, b)) return false;
+  const JIX_MEMINT n_sel = selected_count(s), elt = elt_len(last), count = var_count(last.tmpl);
+  const bool tag_array = var_is_array(last.tmpl);
+  const Positions p(s);
+  UCHAR *base = addr + b.offset;
+  JIX_MEMINT here[JIX_MAX_ARRAY_DIM];
+  if (n_sel == 1 || v.n_dim == 0 || v.n_dim < JIX_StructRefDims(L, i, here)) {
+    // Every element takes the whole value.
+    if (!tag_array) {
+      if (v.n != 1) return false;
+      move_blocks<false>(base, p, v.data, 0, elt);
+    } else if (v.n_dim == 0) {
+      // A scalar goes to every element of the tag array.
+      std::vector<UCHAR> pattern(static_cast<size_t>(b.bytes));
+      for (JIX_MEMINT c = 0; c < count; ++c) std::memcpy(pattern.data() + c * elt, v.data, static_cast<size_t>(elt));
+      move_blocks<false>(base, p, pattern.data(), 0, b.bytes);
+    } else {
+      if (v.n > count) return false;
+      move_blocks<false>(base, p, v.data, 0, v.n * elt);
+    }
+    return true;
+  }
+  // Each element takes its slice of the value.
+  JIX_MEMINT follow[JIX_MAX_ARRAY_DIM];
+  const int nf = JIX_StructRefDims(L, i + 1, follow);
+  for (int k = 0; k < nf; ++k)
+    if (v.dims[k] != follow[k]) return false;
+  const JIX_MEMINT slice = v.n / n_sel;
+  if (slice * n_sel != v.n || (tag_array ? nf == 0 || slice > count : slice != 1)) return false;
+  move_blocks<false>(base, p, v.data, slice * elt, slice * elt);
+  return true;
+}
+
 void JIX_StructRefStoreLevel(const JIX_STRUCT_REF_LEVEL &L, int i, UCHAR *addr, const Value &v, JIX_VPTR value) {
   const Step &s = L.steps[i];
   JIX_VPTR type_var = L.steps[L.step].tmpl;
   const JIX_MEMINT n_sel = selected_count(s);
+  if (i < L.step && store_blocks(L, i, addr, v)) return;
   if (i < L.step) {
     const JIX_MEMINT next = L.steps[i + 1].offset;
     JIX_MEMINT here[JIX_MAX_ARRAY_DIM];

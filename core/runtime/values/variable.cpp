@@ -261,6 +261,23 @@ JIX_VPTR fn_temporary(int, JIX_VPTR argv[], char *) {
   return t;
 }
 
+JIX_VPTR BorrowedVector::make(int type, JIX_MEMINT elt_len, void *data, JIX_MEMINT n) {
+  arr = JIX_ARRAY{};
+  arr.elt_len = elt_len;
+  arr.n_elts = n;
+  arr.arr_len = n * elt_len;
+  arr.data = static_cast<UCHAR *>(data);
+  arr.n_dim = 1;
+  for (auto &d : arr.dim) d = 1;
+  arr.dim[0] = n;
+  arr.guard = JIX_ARRAY_GUARD;
+  var = JIX_VARIABLE{};
+  var.type = static_cast<UCHAR>(type);
+  var.flags = JIX_VAR_ARRAY;
+  var.value.arr = &arr;
+  return &var;
+}
+
 }  // namespace jix
 
 using namespace jix;

@@ -14,6 +14,15 @@ inline bool var_is_array(const JIX_VARIABLE *v) { return (v->flags & JIX_VAR_ARR
 // The element count of v's array, 1 when it holds none.
 inline JIX_MEMINT var_count(const JIX_VARIABLE *v) { return var_is_array(v) ? v->value.arr->n_elts : 1; }
 
+// A vector variable over n elements of type (elt_len bytes each) at data,
+// which the caller owns: the descriptor and the variable are the record's
+// own, read and never freed.
+struct BorrowedVector {
+  JIX_ARRAY arr{};
+  JIX_VARIABLE var{};
+  JIX_VPTR make(int type, JIX_MEMINT elt_len, void *data, JIX_MEMINT n);
+};
+
 // Reports code with the variable's name as its argument.
 void var_error(int code, JIX_VPTR v, int action);
 // Reports -201 unless v can receive a result (neither temporary nor read-only).

@@ -11,6 +11,7 @@
 #include "export/jix_heap.h"
 #include "export/jix_struct.h"
 #include "support/call.hpp"
+#include "support/process_usage.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -338,6 +339,65 @@ TEST_F(Hash, ValidateRebuildsOnlyAStaleTable) {
   EXPECT_EQ(tag(h, "TABLE_SIZE"), 64);
   EXPECT_FALSE(h->flags & JIX_HV_STALE);
   EXPECT_TRUE(jix::hash_search(h, &key).found);
+}
+
+
+// The search keeps each slot's key hash beside the table: slots a program
+// writes itself, a session reset that gives the same identifiers to other
+// keys, and hashes made and dropped again and again leave it right and
+// small.
+TEST_F(Hash, SlotsWrittenDirectlyAreSearchedByWhatTheyHold) {
+  JIX_HEAPVAR *h = make();
+  std::vector<JIX_LONG> keys = colliding(3, 3);
+  for (JIX_LONG k : keys) {
+    JIX_VARIABLE key = scalar<JIX_LONG>(JIX_TYP_LONG, k), value = scalar<JIX_LONG>(JIX_TYP_LONG, 10 * k);
+    set(h, &key, &value);
+  }
+  // The first two entries of the cluster change places: a search of each
+  // still ends at its own slot, or at the empty one after the cluster.
+  JIX_VARIABLE first = scalar<JIX_LONG>(JIX_TYP_LONG, keys[0]), second = scalar<JIX_LONG>(JIX_TYP_LONG, keys[1]);
+  ASSERT_TRUE(jix::hash_search(h, &first).found);
+  ASSERT_TRUE(jix::hash_search(h, &second).found);
+  std::swap(slots(h)[3], slots(h)[4]);
+  EXPECT_EQ(jix::hash_search(h, &first).slot, 4u);
+  EXPECT_EQ(jix::hash_search(h, &second).slot, 3u);
+  // A slot emptied by hand ends the search there.
+  jix::HashEntry gone = slots(h)[4];
+  slots(h)[4] = jix::HashEntry{0, 0};
+  jix::HashProbe p = jix::hash_search(h, &first);
+  EXPECT_FALSE(p.found);
+  EXPECT_EQ(p.slot, 4u);
+  JIX_HeapDecrRefCount(&gone.key, 1);
+  JIX_HeapDecrRefCount(&gone.value, 1);
+  EXPECT_EQ(tag(h, "TABLE_COUNT"), 3);
+  jix::hash_rebuild(h, 4);
+  EXPECT_EQ(tag(h, "TABLE_COUNT"), 2);
+  EXPECT_TRUE(jix::hash_search(h, &second).found);
+}
+
+TEST_F(Hash, ASessionResetLeavesNoStaleHashes) {
+  for (const char *reset : {".reset_session", ".full_reset_session"}) {
+    run("h = hash() & for i = 0, 299 do h[i] = i");
+    run(reset);
+    // The same identifiers again, for other keys.
+    run("h = hash() & for i = 0, 299 do h[strtrim(i, 2)] = -i");
+    EXPECT_EQ(run("print, h['17'], h.haskey(17), h.haskey('299'), h.count()"), "     -17   0   1         300\n")
+        << reset;
+    run(reset);
+  }
+}
+
+TEST_F(Hash, HashesMadeAgainAndAgainKeepMemoryFlat) {
+  auto rounds = [&](int n) {
+    for (int r = 0; r < n; r++) run("h = hash(lindgen(2000), 0) & h.remove, 5 & h = 0");
+  };
+  rounds(50);
+  const long before = jixtest::resident_kb(::getpid());
+  rounds(300);
+  const long after = jixtest::resident_kb(::getpid());
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(after - before, 2048) << "kilobytes kept by 300 rounds";
+  }
 }
 
 }  // namespace

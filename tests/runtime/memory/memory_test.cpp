@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jix_export.h"
@@ -418,6 +419,84 @@ TEST_F(BlockCache, ReallocationThroughTheCacheKeepsTheContents) {
   EXPECT_EQ(q[0], 7);
   EXPECT_EQ(q[40 * kMB - 1], 7);
   JIX_MemFreeQuiet(q);
+}
+
+
+// ---- Texts carved from one block ----
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCarved = false;  // every text a block of its own there
+#else
+constexpr bool kCarved = true;
+#endif
+
+TEST(TextBlock, TheBlockGoesWithTheLastOfItsTextsInAnyOrder) {
+  const jix::MemStats before = jix::mem_stats();
+  std::vector<char *> texts;
+  {
+    jix::TextBlock block(3 + 5 + 1, 3, "test texts");
+    for (const char *word : {"ab", "cdef", ""}) {
+      char *t = block.take(std::strlen(word));
+      std::memcpy(t, word, std::strlen(word) + 1);
+      texts.push_back(t);
+    }
+  }
+  EXPECT_STREQ(texts[1], "cdef");
+  EXPECT_EQ(jix::mem_usable_size(texts[1]), 5u) << "a text's room is its length and terminator";
+  const JIX_MEMINT held = jix::mem_stats().current;
+  for (int i : {2, 0, 1}) {
+    if (kCarved) {
+      EXPECT_EQ(jix::mem_stats().current, held) << "the block stays while a text does";
+    }
+    JIX_MemFreeQuiet(texts[static_cast<size_t>(i)]);
+  }
+  const jix::MemStats after = jix::mem_stats();
+  EXPECT_EQ(after.current, before.current);
+  EXPECT_EQ(after.num_alloc - before.num_alloc, after.num_free - before.num_free);
+  EXPECT_EQ(after.num_alloc - before.num_alloc, kCarved ? 4 : 3) << "the block and each text";
+}
+
+TEST(TextBlock, TextsBeyondTheRoomAndTheMakerAloneAreBlocksOfTheirOwn) {
+  const jix::MemStats before = jix::mem_stats();
+  char *inside = nullptr, *beyond = nullptr;
+  {
+    jix::TextBlock block(4, 1, "test texts");
+    inside = block.take(3);
+    beyond = block.take(10);  // no room left
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(beyond) % 16, 0u);
+    EXPECT_EQ(jix::mem_usable_size(beyond), 11u);
+  }
+  JIX_MemFreeQuiet(beyond);
+  JIX_MemFreeQuiet(inside);
+  { jix::TextBlock unused(100, 10, "test texts"); }  // nothing taken: the block goes with its maker
+  EXPECT_EQ(jix::mem_stats().current, before.current);
+}
+
+TEST(TextBlock, ATextIsAStringsTextAnywhere) {
+  const jix::MemStats before = jix::mem_stats();
+  JIX_STRING a{}, b{};
+  {
+    jix::TextBlock block(12, 2, "test texts");
+    for (JIX_STRING *d : {&a, &b}) {
+      char *t = block.take(5);
+      std::memcpy(t, "hello", 6);
+      *d = JIX_STRING{5, 1, t};
+    }
+  }
+  JIX_STRING copy = a;
+  JIX_StrDup(&copy, 1);
+  EXPECT_NE(copy.s, a.s);
+  EXPECT_STREQ(copy.s, "hello");
+  JIX_StrEnsureLength(&a, 3);  // shorter: in place
+  EXPECT_EQ(a.slen, 3);
+  auto *grown = static_cast<char *>(JIX_MemRealloc(a.s, 64, "grown text", MSG_RET));
+  EXPECT_EQ(std::memcmp(grown, "hello", 5), 0) << "a reallocation keeps a text's room";
+  a.s = grown;
+  // The block's last text goes on another thread.
+  std::thread([&] { JIX_StrDelete(&b, 1); }).join();
+  JIX_StrDelete(&a, 1);
+  JIX_StrDelete(&copy, 1);
+  EXPECT_EQ(jix::mem_stats().current, before.current);
 }
 
 }  // namespace

@@ -1,0 +1,2 @@
+k = list(range(1000000))
+print(k[-1])

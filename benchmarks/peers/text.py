@@ -1,0 +1,2 @@
+s = open("text.txt").read()
+print(len(s))
