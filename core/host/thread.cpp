@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -79,6 +80,18 @@ StackRoom thread_stack_room() {
   if (!bounds.low) return {SIZE_MAX, SIZE_MAX};
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   return {bounds.size, here > bounds.low ? here - bounds.low : 0};
+}
+
+bool thread_stack_short(size_t reserve) {
+#if defined(__SANITIZE_ADDRESS__)
+  reserve *= 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  reserve *= 4;
+#endif
+#endif
+  const StackRoom room = thread_stack_room();
+  return room.left < std::min(reserve, room.size / 4);
 }
 
 void core_mutex_lock() { mutex_lock(core_mutex()); }

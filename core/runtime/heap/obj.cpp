@@ -182,7 +182,8 @@ void obj_release(JIX_HVID hvid) {
   const bool destroy = (hv->flags & kHeapDestroyHeld) != 0;
   hv->flags &= ~(kHeapHeld | kHeapDestroyHeld);
   if (destroy && !(hv->flags & JIX_HV_DESTROYING))
-    JIX_ObjCallMethod(JIX_OBJ_CALL_CLEANUP, nullptr, hv, nullptr, 0, nullptr, nullptr, nullptr, 0);
+    heap_release(
+        [hv] { JIX_ObjCallMethod(JIX_OBJ_CALL_CLEANUP, nullptr, hv, nullptr, 0, nullptr, nullptr, nullptr, 0); });
 }
 
 void obj_session_reset(JIX_HEAPVAR *hv) { JIX_ObjCallSessionReset(class_of(hv), hv); }
@@ -599,7 +600,11 @@ void JIX_ObjDestroy(int argc, JIX_VPTR argv[], char *argk) {
       hv->flags |= kHeapDestroyHeld;
       continue;
     }
-    JIX_ObjCallMethod(JIX_OBJ_CALL_CLEANUP, nullptr, hv, nullptr, argc - 1, argv + 1, argk, nullptr, 0);
+    // Arguments for CLEANUP are passed at once, whatever the depth.
+    if (argc == 1 && heap_release_later(id)) continue;
+    heap_release([&] {
+      JIX_ObjCallMethod(JIX_OBJ_CALL_CLEANUP, nullptr, hv, nullptr, argc - 1, argv + 1, argk, nullptr, 0);
+    });
   }
 }
 
