@@ -238,6 +238,11 @@ void eos_note_structure(int32 id, const std::string &name) {
   if (id != FAIL) structure_names()[id] = name;
 }
 
+std::string eos_structure_name(int32 id) {
+  auto it = structure_names().find(id);
+  return it != structure_names().end() ? it->second : std::string();
+}
+
 int32 eos_sound_id(int32 id) {
   for (int kind : {kOpenSwath, kOpenGrid, kOpenPoint}) {
     int32 file = hdf_open_file_of(id, kind);

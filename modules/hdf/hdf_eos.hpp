@@ -43,8 +43,10 @@ int eos_data_type(int32 nt);
 // open file of the library counts as sound: the library refuses it.
 bool eos_metadata_sound(int32 file, int kind, const std::string *name);
 bool eos_metadata_text_sound(std::string_view text, int kind, const std::string *name);
-// Notes the name of a structure the library attached or created.
+// Notes the name of a structure the library attached or created; the name
+// noted for id (empty when none is).
 void eos_note_structure(int32 id, const std::string &name);
+std::string eos_structure_name(int32 id);
 // id itself, or FAIL for an attached structure whose metadata does not
 // hold together.
 int32 eos_sound_id(int32 id);
