@@ -195,7 +195,7 @@ JIX_VPTR eos_open(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api
   intn access = kw.create ? DFACC_CREATE : kw.rdwr ? DFACC_RDWR : DFACC_READ;
   std::string name = eos_name(plain[0]);
   // A damaged file fails as a file the library cannot open.
-  int32 fid = access != DFACC_CREATE && hdf_file_damaged(name.c_str()) ? -1 : api.open(name.data(), access);
+  int32 fid = access != DFACC_CREATE && hdf_file_damaged(name.c_str()) ? -1 : eos_open_file(name, access, api.open);
   hdf_note_open(fid, fid, api.file_kind);
   return JIX_GettmpLong(fid);
 }
@@ -214,8 +214,8 @@ JIX_VPTR eos_attach(JIX_VPTR argv[], int32 (*call)(int32, char *), int kind, boo
 // The close and detach routines: what closed leaves the registry.
 JIX_VPTR eos_close(JIX_VPTR arg, const EosInterface &api) {
   int32 fid = JIX_LongScalar(arg);
-  intn status = api.close(fid);
-  if (status != FAIL) hdf_eos_remove_file(fid);
+  intn status = eos_close_file(fid, api.close);
+  if (status != FAIL || hdf_open_file_of(fid, api.file_kind) == FAIL) hdf_eos_remove_file(fid);
   return JIX_GettmpLong(status);
 }
 // A structure whose metadata no longer holds together is not detached
@@ -224,8 +224,16 @@ JIX_VPTR eos_close(JIX_VPTR arg, const EosInterface &api) {
 JIX_VPTR eos_detach(JIX_VPTR arg, const EosInterface &api) {
   int32 id = eos_id(arg);
   const bool sound = eos_sound_id(id) != FAIL;
-  intn status = sound ? api.detach(id) : FAIL;
+  const int32 file = eos_file_of(id);
+  intn status = FAIL;
+  if (sound) {
+    EosWriteWatch watch(id);
+    status = api.detach(id);
+  }
   if (status != FAIL || !sound) hdf_attach_remove(id, api.object_kind);
+  // The structure's writes into a file being updated: what failed is not
+  // kept, and the detach says so.
+  if (status != FAIL && !eos_update_sound(file, eos_structure_name(id) + " in ")) status = FAIL;
   return JIX_GettmpLong(status);
 }
 
@@ -359,7 +367,8 @@ JIX_VPTR eos_writeattr(int argc, JIX_VPTR argv[], char *argk, const EosInterface
   char *address = nullptr;
   JIX_VarGetData(converted, &n, &address, 1);
   JIX_MEMINT count = kw.count ? std::min<JIX_MEMINT>(kw.count, n) : n;
-  intn status = api.writeattr(id, name.data(), nt, static_cast<int32>(count), address);
+  intn status =
+      eos_watched(id, [&] { return api.writeattr(id, name.data(), nt, static_cast<int32>(count), address); });
   free_converted(converted, data);
   return JIX_GettmpLong(status);
 }
@@ -439,7 +448,7 @@ JIX_VPTR eos_pt_detach(int, JIX_VPTR argv[], char *) { return eos_detach(argv[0]
 
 void hdf_eos_close_entry(int32 id, int kind) {
   for (const EosInterface *api : {&kSwath, &kGrid, &kPoint}) {
-    if (kind == api->file_kind) api->close(id);
+    if (kind == api->file_kind) eos_close_file(id, api->close);
     if (kind == api->object_kind) api->detach(id);
   }
 }
@@ -531,7 +540,7 @@ JIX_VPTR eos_writemeta(JIX_VPTR argv[], intn (*call)(int32, const char *, const 
   std::string dims = eos_name(argv[2]);
   int32 nt = JIX_LongScalar(argv[3]);
   std::string reversed = eos_reverse_dimlist(dims);
-  return JIX_GettmpLong(call(id, field.c_str(), reversed.c_str(), nt));
+  return JIX_GettmpLong(eos_watched(id, [&] { return call(id, field.c_str(), reversed.c_str(), nt); }));
 }
 
 using FieldInfo = intn (*)(int32, const char *, int32 *, int32[], int32 *, char *);
@@ -678,8 +687,10 @@ JIX_VPTR eos_writefield(int argc, JIX_VPTR argv[], char *argk, FieldInfo info, F
                         data->value.arr->dim))
     hdf_raise(JIX_M_HDF_DFGD_BADSUBRECT, MSG_LONGJMP);
   JIX_VPTR converted = JIX_VarTypeConvert(data, eos_data_type(c.nt));
-  intn status = write(c.id, c.field.c_str(), s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr,
-                      s.edge, converted->value.arr->data);
+  intn status = eos_watched(c.id, [&] {
+    return write(c.id, c.field.c_str(), s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr, s.edge,
+                 converted->value.arr->data);
+  });
   free_converted(converted, data);
   return JIX_GettmpLong(status);
 }
@@ -1492,7 +1503,8 @@ JIX_VPTR eos_gd_writetile(int, JIX_VPTR argv[], char *) {
       hdf_raise(JIX_M_HDF_DFGD_BADDIM, MSG_LONGJMP, "Data", i, static_cast<int>(data->value.arr->dim[i]),
                 static_cast<int>(j[i]));
   JIX_VPTR converted = JIX_VarTypeConvert(data, eos_data_type(c.nt));
-  intn status = GDwritetile(c.id, c.field.data(), c.coords, converted->value.arr->data);
+  intn status =
+      eos_watched(c.id, [&] { return GDwritetile(c.id, c.field.data(), c.coords, converted->value.arr->data); });
   free_converted(converted, data);
   return JIX_GettmpLong(status);
 }

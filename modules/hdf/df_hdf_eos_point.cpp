@@ -431,7 +431,7 @@ JIX_VPTR eos_pt_writelevel(int, JIX_VPTR argv[], char *) {
   int fields = static_cast<int>(split_names(list).size());
   int32 size = eos_pt_record_size(fields, l.types, l.orders);
   void *data = record_data(argv[3], fields, nrec, size);
-  return JIX_GettmpLong(PTwritelevel(id, level, nrec, data));
+  return JIX_GettmpLong(eos_watched(id, [&] { return PTwritelevel(id, level, nrec, data); }));
 }
 
 JIX_VPTR eos_pt_readlevel(int, JIX_VPTR argv[], char *) {
@@ -464,7 +464,8 @@ JIX_VPTR eos_pt_updatelevel(int, JIX_VPTR argv[], char *) {
   int32 size = requested_size(l, fields);
   int n = static_cast<int>(split_names(fields).size());
   void *data = record_data(argv[5], n, nrec, size);
-  return JIX_GettmpLong(PTupdatelevel(id, level, fields.data(), nrec, recs.data(), data));
+  return JIX_GettmpLong(
+      eos_watched(id, [&] { return PTupdatelevel(id, level, fields.data(), nrec, recs.data(), data); }));
 }
 
 JIX_VPTR eos_pt_regioninfo(int, JIX_VPTR argv[], char *) { return selection_info(argv, PTregioninfo); }

@@ -51,6 +51,38 @@ std::string eos_structure_name(int32 id);
 // hold together.
 int32 eos_sound_id(int32 id);
 
+// Files opened for update (see df_hdf_eos_update.cpp): an existing file
+// opened with RDWR is updated in a copy beside it that its last close puts
+// in its place, or removes when a write into it failed. The open: the
+// library's open of name or of its copy; FAIL with a message when no copy
+// can be made.
+int32 eos_open_file(const std::string &name, intn access, int32 (*open_file)(char *, intn));
+// The close: the library's close, then the copy put in place (FAIL with a
+// message when a write failed or the copy cannot replace the file).
+intn eos_close_file(int32 fid, intn (*close_file)(int32));
+// The file id of a structure id (id itself for a file id).
+int32 eos_file_of(int32 id);
+// Notes a failed write of the library into the file of id (a file or
+// structure id) while it lives.
+class EosWriteWatch {
+ public:
+  explicit EosWriteWatch(int32 id);
+  ~EosWriteWatch();
+  EosWriteWatch(const EosWriteWatch &) = delete;
+  EosWriteWatch &operator=(const EosWriteWatch &) = delete;
+
+ private:
+  int32 file_;
+};
+// The library's call of a routine that writes into the file of id, watched.
+template <class Call> auto eos_watched(int32 id, Call &&call) {
+  EosWriteWatch watch(id);
+  return call();
+}
+// False, with a message naming what (a structure, or nothing) and the
+// file, when a write into the update of file has failed.
+bool eos_update_sound(int32 file, const std::string &what);
+
 // dst[i] = src[n-1-i].
 void eos_reverse_ints(int n, const int32 *src, int32 *dst);
 // An input list of names (separated by commas and blanks) reversed and

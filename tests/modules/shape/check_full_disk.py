@@ -14,6 +14,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import jixrun  # noqa: E402
+
 jix, dlm_path = sys.argv[1], sys.argv[2]
 
 PROGRAM = r"""
@@ -80,16 +83,7 @@ show, 'create', dir
 end
 """
 
-# A mount namespace needs unprivileged user namespaces (or root outside a
-# chroot); where none can be made, the test cannot run here.
-try:
-    probe = subprocess.run(["unshare", "-rm", "true"], capture_output=True, text=True, timeout=30)
-    refused = probe.returncode != 0 and (probe.stderr.strip().splitlines() or ["exit status %d" % probe.returncode])[-1]
-except OSError as e:
-    refused = str(e)
-if refused:
-    print("skipped: no mount namespace can be made here (unshare -rm: %s)" % refused)
-    sys.exit(77)
+jixrun.skip_without_mount_namespace()
 
 work = tempfile.mkdtemp(prefix="jix_shape_full_%d_" % os.getpid())
 mnt = os.path.join(work, "disk")
