@@ -135,6 +135,8 @@ void *JIX_ThreadAssertMain(void *thread) {
 
 int JIX_ThreadIsMain(void) { return jix::thread_is_main(); }
 
+int JIX_ThreadStackShort(size_t reserve) { return jix::thread_stack_short(reserve) ? 1 : 0; }
+
 JIX_THREAD *JIX_ThreadCreate(JIX_THREAD_FN fn, void *arg, int action, JIX_ERRSTATE *errstate) {
   auto t = std::make_unique<_jix_thread>();
   try {

@@ -291,8 +291,11 @@ JIX_MEMINT id_arg(JIX_VPTR v) {
 // A list, tuple or dict (a LIST or HASH the other way) is converted with
 // the values it holds, a level of the C stack for each level of nesting: a
 // container that holds itself is refused, as is one nested deeper than
-// any ordinary data, each with a message that says so.
+// any ordinary data or than the thread's stack holds (the room kept covers
+// the calls into the interpreter between two levels), each with a message
+// that says so.
 constexpr int kMaxNesting = 10000;
+constexpr size_t kStackReserve = size_t{256} << 10;
 
 // One container being converted, while it is: the path from the outermost.
 class Nesting {
@@ -303,6 +306,10 @@ class Nesting {
       g_block.fail(M_GENERIC2, what, (std::string("a ") + kind + " that contains itself").c_str());
     if (path.size() >= static_cast<size_t>(kMaxNesting))
       g_block.fail(M_GENERIC2, what, ("nested more than " + std::to_string(kMaxNesting) + " deep").c_str());
+    if (jixmod::stack_short(kStackReserve))
+      g_block.fail(
+          M_GENERIC2, what,
+          ("nested more than " + std::to_string(path.size()) + " deep, more than the thread's stack holds").c_str());
     path.push_back(container);
   }
   ~Nesting() { open_containers().pop_back(); }
