@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SAVE of one large DOUBLE array over the file the SAVE before it wrote,
-# beside numpy.save of the same array over its own earlier file, as a
-# session does it: each side is one process that makes the array once and
+# beside numpy.save of the same array over its own earlier file and beside
+# numpy.save to a new name followed by os.replace over the earlier file
+# (the safety SAVE has: the old file stays whole until the new one is), as
+# a session does it: each side is one process that makes the array once and
 # then, round after round, saves it over its file, timed from the statement
 # sent to its answer (wall-clock seconds) and by the process's processor
 # time (user and system, all its threads, read 0.3 s after the answer so
@@ -12,7 +14,9 @@
 # (sync on it before the round). One thread (JIX_CPU_TPOOL_NTHREADS=1), as
 # numpy does. The size is 10^8 elements (800 MB) and 2.5 x 10^7 (200 MB);
 # N=n picks one. With a second jix program (for example the build before a
-# change) its figures come from the same rounds. The files go to a folder
+# change) its figures come from the same rounds. A jix figure is followed
+# by its ratios to numpy.save over its file and to numpy.save with
+# os.replace, in the same rounds. The files go to a folder
 # below TMPDIR.
 #
 #     [ROUNDS=n] [N=n] benchmarks/save_over_bench.sh [build/bin/jix [other/bin/jix]]
@@ -31,12 +35,15 @@ tick = os.sysconf("SC_CLK_TCK")
 
 # numpy's side: a process that answers each line it reads.
 numpy_side = r'''
-import sys, time, numpy as np
+import os, sys, time, numpy as np
 a = None
 for line in sys.stdin:
     cmd, arg = line.split()
     if cmd == "make":
         a = np.arange(int(arg), dtype=np.float64)
+    elif cmd == "replace":
+        np.save(arg + ".new.npy", a)
+        os.replace(arg + ".new.npy", arg)
     else:
         np.save(arg, a)
     print("done", flush=True)
@@ -75,14 +82,16 @@ sizes = [int(only)] if only else [100000000, 25000000]
 print("load: " + " ".join("%.2f" % v for v in os.getloadavg()))
 for n in sizes:
     programs = [("jix", jix)] + ([("other", other)] if other else [])
+    peers = ("numpy", "numpy+replace")
     sides = [jix_side(name, prog) for name, prog in programs] + \
-            [Side("numpy", ["/usr/bin/python3", "-c", numpy_side], env, None, "done")]
+            [Side(name, ["/usr/bin/python3", "-c", numpy_side], env, None, "done") for name in peers]
     files = {}
     for s in sides:
-        files[s.name] = os.path.join(work, s.name + (".npy" if s.name == "numpy" else ".sav"))
-        if s.name == "numpy":
+        files[s.name] = os.path.join(work, s.name + (".npy" if s.name in peers else ".sav"))
+        if s.name in peers:
             s.ask("make %d" % n)
-            s.save = lambda s=s: "save " + files[s.name]
+            verb = "save" if s.name == "numpy" else "replace"
+            s.save = lambda s=s, verb=verb: verb + " " + files[s.name]
         else:
             s.ask("a = dindgen(%dL) & print, 'done'" % n)
             s.save = lambda s=s: "save, a, filename='%s' & print, 'done'" % files[s.name]
@@ -97,10 +106,11 @@ for n in sizes:
         for k, clock in enumerate(("wall", "cpu")):
             med = {name: statistics.median(x[k] for x in v) for name, v in runs.items()}
             print("%d DOUBLE over a file %s, %s: %s" % (n, state, clock, ", ".join(
-                "%s %.3f s%s" % (name, m, "" if name == "numpy" else " (%.2f)" % (m / med["numpy"]))
+                "%s %.3f s%s" % (name, m, "" if name in peers else
+                                 " (%.2f / %.2f)" % (m / med["numpy"], m / med["numpy+replace"]))
                 for name, m in med.items())))
             for name, v in runs.items():
-                print("    %-6s by round: %s" % (name, " ".join("%.3f" % x[k] for x in v)))
+                print("    %-13s by round: %s" % (name, " ".join("%.3f" % x[k] for x in v)))
     for s in sides:
         s.close()
 print("load: " + " ".join("%.2f" % v for v in os.getloadavg()))

@@ -1,7 +1,9 @@
 # jix_gtest_environment(<target> <entry>...)
 #
 # Gives every test that gtest_discover_tests() found in <target> the
-# ENVIRONMENT_MODIFICATION entries given (e.g. "DISPLAY=unset:").
+# ENVIRONMENT_MODIFICATION entries given (e.g. "DISPLAY=unset:"), and the
+# program the same environment when it starts (support/own_process.hpp),
+# so that it passes run whole as it passes under CTest.
 #
 # Passed through gtest_discover_tests(... PROPERTIES ...), a list value loses
 # its separators on the way to set_tests_properties() and only its first entry
@@ -18,4 +20,15 @@ function(jix_gtest_environment TARGET)
     "    ENVIRONMENT_MODIFICATION [==[${entries}]==])\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_environment.cpp")
+  string(CONCAT text
+    "// The environment the tests of ${TARGET} assume, as CTest gives it to them\n"
+    "// (made by jix_gtest_environment()); the program takes it when it starts.\n"
+    "namespace jixtest {\n"
+    "bool register_environment(const char *entries);\n"
+    "}\n"
+    "[[maybe_unused]] static const bool jix_environment_registered =\n"
+    "    jixtest::register_environment(R\"jixenv(${entries})jixenv\");\n")
+  file(CONFIGURE OUTPUT "${source}" CONTENT "${text}" @ONLY)
+  target_sources(${TARGET} PRIVATE "${source}")
 endfunction()

@@ -20,6 +20,18 @@ endif()
 if(DEFINED MEMORY_LIMIT)
   set(command /bin/sh -c "ulimit -v ${MEMORY_LIMIT} && exec \"$0\" \"$@\"" ${command})
 endif()
+# The program runs with an empty home folder of its own: the preferences
+# (~/.jix/jix.pref) and the history of the user who runs the tests reach no
+# case.
+set(home_base "$ENV{JIX_TMPDIR}")
+if(home_base STREQUAL "")
+  set(home_base "/tmp")
+endif()
+string(MD5 case_id "${CMAKE_CURRENT_BINARY_DIR}/${SRC};${EXPECTED}")
+set(home "${home_base}/home-${case_id}")
+file(REMOVE_RECURSE "${home}")
+file(MAKE_DIRECTORY "${home}")
+set(ENV{HOME} "${home}")
 execute_process(
   COMMAND ${command}
   INPUT_FILE /dev/null
@@ -27,6 +39,7 @@ execute_process(
   ERROR_VARIABLE err
   RESULT_VARIABLE rc
   TIMEOUT 50)
+file(REMOVE_RECURSE "${home}")
 set(actual "${out}${err}")
 file(READ "${EXPECTED}" expected)
 if(DEFINED MEMORY_LIMIT AND NOT DEFINED FILE_SIZE_LIMIT)

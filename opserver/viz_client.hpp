@@ -47,6 +47,14 @@ int viz_client_send(JIX_VIZ_HANDLE *h, const VizCommand &cmd, JIX_VIZ_ERROR *err
 // whether a nonzero error state makes the call fail.
 int viz_client_read_body(JIX_VIZ_HANDLE *h, int code, JIX_VIZ_RESPONSE_BODY *body, JIX_VIZ_ERROR *err);
 
+// The session has ended with a response that could not be read whole: the
+// failure goes into *err and the result is 1.
+int viz_client_ended(const JIX_VIZ_HANDLE *h, JIX_VIZ_ERROR *err);
+// After a read of a response: a failure that leaves the rest of the response
+// unread (a response the client cannot read, a value of no type of the
+// wire, or any failure with out_of_step) ends the session. Returns ok.
+int viz_client_note_read(JIX_VIZ_HANDLE *h, int ok, JIX_VIZ_ERROR *err, bool out_of_step = false);
+
 // Records an error without system value; a null record is allowed.
 inline int viz_client_fail(int code, JIX_VIZ_ERROR *err) {
   JIX_VIZCoreErrorNosyscode(code, err);

@@ -8,6 +8,7 @@
 
 int viz_client_send(JIX_VIZ_HANDLE *h, const VizCommand &cmd, JIX_VIZ_ERROR *err) {
   if (!h) return viz_client_fail(JIX_VIZ_ERR_NOT_INIT, err);
+  if (viz_client_ended(h, err)) return 0;
   const int code = cmd.code();
   if (!h->abort_mode) {
     if (h->pending_cmd) return viz_client_fail(JIX_VIZ_ERR_PENDING, err);

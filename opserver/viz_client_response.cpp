@@ -66,6 +66,7 @@ int drop_strings(JIX_VIZ_HANDLE *h, uint64_t n, JIX_VIZ_ERROR *err) {
 
 template <typename Answer> int answer(JIX_VIZ_HANDLE *h, int code, JIX_VIZ_ERROR *err, Answer payload) {
   if (!h) return viz_client_fail(JIX_VIZ_ERR_NOT_INIT, err);
+  if (viz_client_ended(h, err)) return 0;
   if (h->pending_resp != code) return viz_client_fail(JIX_VIZ_ERR_BAD_ANSWER, err);
   if (!viz_write_u8(h->answer, static_cast<unsigned>(code), err)) return 0;
   h->pending_resp = 0;
@@ -73,6 +74,20 @@ template <typename Answer> int answer(JIX_VIZ_HANDLE *h, int code, JIX_VIZ_ERROR
 }
 
 }  // namespace
+
+int viz_client_ended(const JIX_VIZ_HANDLE *h, JIX_VIZ_ERROR *err) {
+  if (h->ended.code == JIX_VIZ_ERR_NONE) return 0;
+  if (err) *err = h->ended;
+  return 1;
+}
+
+int viz_client_note_read(JIX_VIZ_HANDLE *h, int ok, JIX_VIZ_ERROR *err, bool out_of_step) {
+  // What the reader could not make sense of leaves the rest of the response
+  // unread; a pipe that failed or ended says so again by itself.
+  if (!ok && err && (out_of_step || err->code == JIX_VIZ_ERR_BADPROTOCOL || err->code == JIX_VIZ_ERR_DATATYPE))
+    h->ended = *err;
+  return ok;
+}
 
 int viz_client_read_body(JIX_VIZ_HANDLE *h, int code, JIX_VIZ_RESPONSE_BODY *b, JIX_VIZ_ERROR *err) {
   BodyReader r{h->response, err};
@@ -219,9 +234,10 @@ int viz_client_read_body(JIX_VIZ_HANDLE *h, int code, JIX_VIZ_RESPONSE_BODY *b, 
 
 int JIX_VIZGetResponseCode(JIX_VIZ_HANDLE *h, int expected, int *code, JIX_VIZ_ERROR *err) {
   if (!h) return viz_client_fail(JIX_VIZ_ERR_NOT_INIT, err);
+  if (viz_client_ended(h, err)) return 0;
   UCHAR c = 0;
   for (;;) {
-    if (!viz_read_u8(h->response, &c, err)) return 0;
+    if (!viz_read_u8(h->response, &c, err)) return viz_client_note_read(h, 0, err);
     if (c != JIX_VIZ_RESP_FOREGROUND) break;
     // The server may take the foreground: there is nothing to grant here,
     // so the request is answered at once and never reaches the caller.
@@ -236,35 +252,39 @@ int JIX_VIZGetResponseCode(JIX_VIZ_HANDLE *h, int expected, int *code, JIX_VIZ_E
   return 1;
 }
 
+// A body whose record cannot be had is left unread: the pipe is out of step.
 int JIX_VIZGetResponseBody(JIX_VIZ_HANDLE *h, int code, JIX_VIZ_RESPONSE_BODY *body, JIX_VIZ_ERROR *err) {
   JIX_VIZ_ERROR scratch_err{};
   if (!err) err = &scratch_err;
   if (!h) return viz_client_fail(JIX_VIZ_ERR_NOT_INIT, err);
+  if (viz_client_ended(h, err)) return 0;
   std::unique_ptr<JIX_VIZ_RESPONSE_BODY> scratch;
   if (!body) {
     try {
       scratch = std::make_unique<JIX_VIZ_RESPONSE_BODY>();
     } catch (const std::bad_alloc &) {
-      return viz_client_fail(JIX_VIZ_ERR_NOMEM, err);
+      return viz_client_note_read(h, viz_client_fail(JIX_VIZ_ERR_NOMEM, err), err, true);
     }
     body = scratch.get();
   }
-  return body_ok(viz_client_read_body(h, code, body, err), err);
+  return body_ok(viz_client_note_read(h, viz_client_read_body(h, code, body, err), err), err);
 }
 
 int JIX_VIZCmdJIXStmtResponseErrstate(JIX_VIZ_HANDLE *h, JIX_VIZ_ERROR *err) {
   JIX_VIZ_ERROR scratch_err{};
   if (!err) err = &scratch_err;
   if (!h) return viz_client_fail(JIX_VIZ_ERR_NOT_INIT, err);
+  if (viz_client_ended(h, err)) return 0;
   BodyReader r{h->response, err};
   r.errstate(h);
-  return body_ok(r.ok, err);
+  return body_ok(viz_client_note_read(h, r.ok, err), err);
 }
 
 int JIX_VIZProcessResponseUntil(JIX_VIZ_HANDLE *h, int awaited, JIX_VIZ_RESPONSE_BODY *body, JIX_VIZ_ERROR *err) {
   JIX_VIZ_ERROR scratch_err{};
   if (!err) err = &scratch_err;
   if (!h) return viz_client_fail(JIX_VIZ_ERR_NOT_INIT, err);
+  if (viz_client_ended(h, err)) return 0;
   std::unique_ptr<JIX_VIZ_RESPONSE_BODY> scratch;
   if (!body) {
     try {
@@ -277,25 +297,29 @@ int JIX_VIZProcessResponseUntil(JIX_VIZ_HANDLE *h, int awaited, JIX_VIZ_RESPONSE
   for (;;) {
     int code = 0;
     if (!JIX_VIZGetResponseCode(h, 0, &code, err)) return 0;
-    const int reads_ok = viz_client_read_body(h, code, body, err);
+    const int reads_ok = viz_client_note_read(h, viz_client_read_body(h, code, body, err), err);
     if (code == awaited) return body_ok(reads_ok, err);
     if (!reads_ok) return 0;
     // The strings after the error state of 8 (and 16) would put the pipe
     // out of step if left there.
-    if (code == JIX_VIZ_RESP_GETIDS && !drop_strings(h, body->getids.count, err)) return 0;
-    if (code == JIX_VIZ_RESP_RBUF_HISTORY && !drop_strings(h, static_cast<uint32_t>(body->history.count), err))
+    if (code == JIX_VIZ_RESP_GETIDS && !viz_client_note_read(h, drop_strings(h, body->getids.count, err), err))
+      return 0;
+    if (code == JIX_VIZ_RESP_RBUF_HISTORY &&
+        !viz_client_note_read(h, drop_strings(h, static_cast<uint32_t>(body->history.count), err), err))
       return 0;
   }
 }
 
 int JIX_VIZGetXDataCmdGetids(JIX_VIZ_HANDLE *h, char *buf, uint64_t size, JIX_VIZ_ERROR *err) {
   if (!h) return viz_client_fail(JIX_VIZ_ERR_NOT_INIT, err);
-  return JIX_VIZCoreReadString(h->response, buf, size, err);
+  if (viz_client_ended(h, err)) return 0;
+  return viz_client_note_read(h, JIX_VIZCoreReadString(h->response, buf, size, err), err);
 }
 
 int JIX_VIZGetXDataCmdRbufHistory(JIX_VIZ_HANDLE *h, char *buf, uint64_t size, JIX_VIZ_ERROR *err) {
   if (!h) return viz_client_fail(JIX_VIZ_ERR_NOT_INIT, err);
-  return JIX_VIZCoreReadString(h->response, buf, size, err);
+  if (viz_client_ended(h, err)) return 0;
+  return viz_client_note_read(h, JIX_VIZCoreReadString(h->response, buf, size, err), err);
 }
 
 int JIX_VIZAnswerJIXInitFailure(JIX_VIZ_HANDLE *h, JIX_VIZ_ERROR *err) {

@@ -371,17 +371,22 @@ int JIX_VIZShutdown(JIX_VIZ_HANDLE *handle, int abort_flag, int *exit_status, JI
     step = JIX_VIZ_ERROR{};
   };
 
-  if (abort_flag) h->abort_mode = 1;
+  // A session that ended out of step has nothing more to say to its server,
+  // which is ended as in abort mode.
+  const bool ended = h->ended.code != JIX_VIZ_ERR_NONE;
+  if (abort_flag || ended) h->abort_mode = 1;
   if (!h->abort_mode) note(viz_write_u8(h->intr, JIX_VIZ_INTR_STOP, &step));
 
   if (h->server_started) {
     int sent = 0;
-    try {
-      sent = viz_client_send(h.get(), VizCommand(JIX_VIZ_CMD_SHUTDOWN), &step);
-    } catch (const std::bad_alloc &) {
-      JIX_VIZCoreErrorNosyscode(JIX_VIZ_ERR_NOMEM, &step);
+    if (!ended) {
+      try {
+        sent = viz_client_send(h.get(), VizCommand(JIX_VIZ_CMD_SHUTDOWN), &step);
+      } catch (const std::bad_alloc &) {
+        JIX_VIZCoreErrorNosyscode(JIX_VIZ_ERR_NOMEM, &step);
+      }
+      note(sent);
     }
-    note(sent);
     close_fd(h->cmd);
     // No answer can be given from here on; a server that still asks sees
     // the end of its answer pipe instead of waiting for ever.

@@ -58,7 +58,9 @@ constexpr ErrorRow kErrors[JIX_VIZ_ERR_MAX + 1] = {
     {"Argument to VIZ command is outside the allowed range", false},
     {"JIX_VIZCmdJIXStmt() cannot be called following EXIT procedure.", false},
     {"Unable to create Unix thread", true},
-    {"Unsupported data type for marshaling data", false},
+    // The client meets it only in a value it reads, whose length is unknown:
+    // what follows cannot be read in step.
+    {"Unsupported data type for marshaling data", true},
 };
 
 const ErrorRow *error_row(int code) {
@@ -128,6 +130,9 @@ class SigpipeGuard {
   bool was_pending_ = false;
   bool got_epipe_ = false;
 };
+
+// The longest text a response holds: a string of the language.
+constexpr uint64_t kMaxText = INT32_MAX;
 
 // Octets of the value part of each type on the wire; -1: not sent as a value
 // (string has its own field).
@@ -317,6 +322,11 @@ int drop_octets(JIX_VIZ_PIPE fd, uint64_t count, JIX_VIZ_ERROR *err) {
 int JIX_VIZCoreReadString(JIX_VIZ_PIPE fd, char *buf, uint64_t size, JIX_VIZ_ERROR *err) {
   uint64_t len = 0;
   if (!viz_read_u64(fd, &len, err)) return 0;
+  if (len > kMaxText) {
+    if (buf && size) buf[0] = '\0';
+    JIX_VIZCoreErrorBadprotocol(err);
+    return 0;
+  }
   if (!buf || size == 0) return drop_octets(fd, len, err);
   buf[0] = '\0';
   const uint64_t keep = std::min<uint64_t>(len, size - 1);
@@ -340,26 +350,54 @@ int JIX_VIZReadStringAlloc(JIX_VIZ_PIPE fd, uint64_t *len, char **slot, JIX_VIZ_
     *len = 0;
     return 1;
   }
-  // The block holds the text and its terminator; a length for which no
-  // such block can exist is refused before anything is allocated.
-  if (n >= static_cast<uint64_t>(PTRDIFF_MAX)) {
+  // A text of a response is a string of the language: a longer length is no
+  // text, and what follows it cannot be read in step.
+  if (n > kMaxText) {
+    JIX_VIZCoreErrorBadprotocol(err);
+    return 0;
+  }
+  if (*slot && n <= strlen(*slot)) {
+    if (!JIX_VIZCoreRead(fd, *slot, n, err)) {
+      (*slot)[0] = '\0';
+      return 0;
+    }
+    (*slot)[n] = '\0';
+    *len = n;
+    return 1;
+  }
+  // The block grows with what arrives, doubling from 64 KiB, so that a
+  // damaged length cannot ask for memory the response does not hold. When
+  // it cannot grow, the rest of the text is read and dropped: the pipe
+  // stays in step, and the failure is the allocation's.
+  uint64_t cap = std::min<uint64_t>(n, 65536), got = 0;
+  char *text = static_cast<char *>(std::malloc(static_cast<size_t>(cap) + 1));
+  while (text && got < n) {
+    if (got == cap) {
+      cap = std::min<uint64_t>(n, 2 * cap);
+      char *grown = static_cast<char *>(std::realloc(text, static_cast<size_t>(cap) + 1));
+      if (!grown) {
+        std::free(text);
+        text = nullptr;
+        break;
+      }
+      text = grown;
+    }
+    if (!JIX_VIZCoreRead(fd, text + got, cap - got, err)) {
+      std::free(text);
+      if (*slot) (*slot)[0] = '\0';
+      return 0;
+    }
+    got = cap;
+  }
+  if (!text) {
+    if (*slot) (*slot)[0] = '\0';
+    if (!drop_octets(fd, n - got, err)) return 0;
     JIX_VIZCoreErrorNosyscode(JIX_VIZ_ERR_NOMEM, err);
     return 0;
   }
-  if (!*slot || n > strlen(*slot)) {
-    std::free(*slot);
-    *slot = static_cast<char *>(std::malloc(static_cast<size_t>(n) + 1));
-    if (!*slot) {
-      JIX_VIZCoreErrorErrno(JIX_VIZ_ERR_NOMEM, err);
-      return 0;
-    }
-  }
-  char *text = *slot;
-  if (!JIX_VIZCoreRead(fd, text, n, err)) {
-    text[0] = '\0';
-    return 0;
-  }
   text[n] = '\0';
+  std::free(*slot);
+  *slot = text;
   *len = n;
   return 1;
 }
@@ -396,6 +434,8 @@ int JIX_VIZReadVariableValue(JIX_VIZ_PIPE fd, JIX_VARIABLE *v, char **slot, JIX_
   std::memset(v, 0, sizeof *v);
   UCHAR type = 0;
   if (!viz_read_u8(fd, &type, err)) return 0;
+  // A value of no type of the wire has no length to read it by: what follows
+  // cannot be read in step (the error is fatal).
   if (type > JIX_MAX_TYPE || (type != JIX_TYP_STRING && kValueSize[type] < 0)) {
     JIX_VIZCoreErrorNosyscode(JIX_VIZ_ERR_DATATYPE, err);
     return 0;
@@ -405,17 +445,14 @@ int JIX_VIZReadVariableValue(JIX_VIZ_PIPE fd, JIX_VARIABLE *v, char **slot, JIX_
     return viz_read_u8(fd, &pad, err);
   }
   if (type == JIX_TYP_STRING) {
-    if (!slot) {
-      JIX_VIZCoreErrorNosyscode(JIX_VIZ_ERR_DATATYPE, err);
-      return 0;
-    }
     uint64_t n = 0;
-    if (!JIX_VIZReadStringAlloc(fd, &n, slot, err)) return 0;
-    if (n > static_cast<uint64_t>(INT32_MAX)) {
-      // A string variable holds at most 2^31 - 1 characters.
-      JIX_VIZCoreErrorNosyscode(JIX_VIZ_ERR_DATATYPE, err);
+    if (!slot) {
+      // No place for the text: it is read and dropped.
+      if (!JIX_VIZCoreReadString(fd, nullptr, 0, err)) return 0;
+      JIX_VIZCoreErrorNosyscode(JIX_VIZ_ERR_RANGE, err);
       return 0;
     }
+    if (!JIX_VIZReadStringAlloc(fd, &n, slot, err)) return 0;
     v->type = JIX_TYP_STRING;
     v->value.str.slen = static_cast<int32_t>(n);
     v->value.str.stype = 0;

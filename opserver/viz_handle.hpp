@@ -24,6 +24,10 @@ struct _jix_viz_handle {
   int abort_mode = 0;
   int pending_cmd = 0;   // 0 when none
   int pending_resp = 0;  // the last code read
+  // The failure that ended the session: a response that could not be read
+  // whole leaves the pipe out of step, and every later call on the handle
+  // fails at once with that failure. Code 0 while the session goes on.
+  JIX_VIZ_ERROR ended{};
 
   JIX_VIZ_CACHES caches;
 

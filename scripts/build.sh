@@ -5,8 +5,9 @@
 # type (default: RelWithDebInfo); JIX_WERROR=1 makes warnings errors, as CI
 # builds; JIX_JOBS sets the number of parallel compile jobs (default: one per
 # processor); JIX_TARGET names what to build (default: everything, the test
-# programs and benchmarks too; `distribution` is what a user runs). Prints the
-# build folder.
+# programs and benchmarks too; `distribution` is what a user runs); JIX_TESTS=0
+# configures the tree without its test programs and tests. Prints the build
+# folder.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -14,6 +15,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # clone, a worktree, CI's fresh clone): paths below the tree are hashed
 # relative to it. A caller's own setting stands.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# A compile that misses the cache is not preprocessed a second time for it:
+# the compiler's own list of the headers it read keys the entry (depend
+# mode).
+export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 
 sanitize="${JIX_SANITIZE:-0}"
 if [ "$sanitize" = 1 ]; then
@@ -26,6 +31,11 @@ fi
 if [ -n "${JIX_BUILD_TYPE:-}" ]; then
   flags+=("-DCMAKE_BUILD_TYPE=$JIX_BUILD_TYPE")
 fi
+case "${JIX_TESTS:-}" in
+  "") ;;
+  0) flags+=(-DJIX_TESTS=OFF) ;;
+  *) flags+=(-DJIX_TESTS=ON) ;;
+esac
 case "${JIX_WERROR:-}" in
   "") ;;
   1) flags+=(-DJIX_WERROR=ON) ;;

@@ -27,7 +27,7 @@ sources() {
       while IFS= read -r -d '' f; do [ -f "$f" ] && printf '%s\0' "$f"; done
   else
     find . -path './build*' -prune -o -type f \( -name '*.c' -o -name '*.h' -o -name '*.cc' -o -name '*.cpp' \
-      -o -name '*.hpp' \) -print0
+      -o -name '*.hpp' \) -printf '%P\0'
   fi
 }
 

@@ -6,7 +6,8 @@
 #      compiler) takes the sources of the core, the front ends and the
 #      out-of-process server (its front end alone, with the build's own
 #      options), and runs the whole test suite through CTest;
-#   2. builds it with -DCMAKE_BUILD_TYPE=Release (built only, not tested);
+#   2. builds it with -DCMAKE_BUILD_TYPE=Release (built only, not tested:
+#      the test programs are left out);
 #   3. builds it with the address and undefined-behaviour sanitizers and runs
 #      the whole suite again, with leak checking on.
 # Every step runs even when an earlier one failed; the exit status is non-zero
@@ -27,8 +28,12 @@ jobs="${JIX_JOBS:-$(nproc)}"
 failed=()
 failed_output=()
 skipped_output=()
+# The suites run with an empty home folder of their own: the preferences
+# and the history of the user who runs them (~/.jix) reach no test.
+test_home="$(mktemp -d "${TMPDIR:-/tmp}/jix_test_home.XXXXXX")"
+trap 'rm -rf "$test_home"' EXIT
 suite() {
-  ctest --test-dir "$1" -j"$jobs" --output-on-failure --no-tests=error || {
+  HOME="$test_home" ctest --test-dir "$1" -j"$jobs" --output-on-failure --no-tests=error || {
     failed+=("$2 suite")
     failed_output+=("$(python3 "$root/scripts/failed_tests_output.py" "$1")")
   }
@@ -51,7 +56,7 @@ else
 fi
 
 echo "== release build"
-JIX_SANITIZE=0 JIX_BUILD_TYPE=Release JIX_BUILD_DIR="${JIX_RELEASE_BUILD_DIR:-$root/build-release}" \
+JIX_SANITIZE=0 JIX_BUILD_TYPE=Release JIX_TESTS=0 JIX_BUILD_DIR="${JIX_RELEASE_BUILD_DIR:-$root/build-release}" \
   "$root/scripts/build.sh" >/dev/null || failed+=("release build")
 
 echo "== sanitizer build and suite"

@@ -106,6 +106,17 @@ class CJixAccess {
   virtual BmlErrorState *GetErrorState() = 0;
   virtual int32_t AttachObjectVariable(const char *name, uint32_t hvid) = 0;
   virtual int32_t Abort() = 0;
+  // The abort asked on the thread whose statement runs (from a callback of
+  // that statement, or a signal handler that interrupts it): the statement
+  // is interrupted and gives -2002, and nothing waits for its end, which
+  // comes only once the asker has returned.
+  int32_t AbortOwnStatement() {
+    if (state_ != 1) return 0;
+    std::unique_lock<std::mutex> hold(run_lock_, std::try_to_lock);
+    if (hold.owns_lock()) aborted_generation_ = generation_;
+    RaiseInterrupt();
+    return 0;
+  }
   virtual uint32_t IsReleased() const { return released_; }
   virtual int32_t RegisterOutputCallback(OutputEntry cb) { return output_registry().Register(cb); }
   virtual int32_t RegisterArrayFreeCallback(ArrayFreeEntry cb) { return array_free_registry().Register(cb); }
@@ -131,8 +142,9 @@ class CJixAccess {
   void SetOptions(std::unique_ptr<CBmlConfig> config) { options_ = std::move(config); }
   CBmlConfig *Options() const { return options_.get(); }
   const char *ErrorText() const { return error_; }
-  // Tells a waiting Abort whether its session is still held by the wrapper
-  // that asked; a wait for a statement ends when it is not.
+  // Tells a waiting Abort whether the wrapper that asked still has a call
+  // under way (its own, or its asynchronous command); a wait for a
+  // statement ends when it has not.
   void SetHoldCheck(std::function<bool()> check) { hold_check_ = std::move(check); }
   // A statement has been handed over and will run next (the command
   // worker's, told before it lets the queuing client go on): the end of an
@@ -143,6 +155,9 @@ class CJixAccess {
   }
 
  protected:
+  // Asks the core to interrupt the statement that runs.
+  virtual void RaiseInterrupt() = 0;
+
   // Each statement is one call generation: an Abort interrupts the
   // statement that runs when it is asked (or, when none does, the next one
   // to start), and only that one, however soon its caller's next statement

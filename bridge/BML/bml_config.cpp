@@ -2,7 +2,9 @@
 #include "bml_config.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "bml_locate.hpp"
@@ -38,7 +40,27 @@ int architecture_of(const char *text) {
   return 0;
 }
 
+// Why standard output could not be captured to the file, as an errno
+// value, or 0 when it can: the file is written, or made in its folder.
+int capture_file_fault(const char *file) {
+  struct stat st {};
+  if (::stat(file, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    return ::access(file, W_OK) == 0 ? 0 : errno;
+  }
+  if (errno != ENOENT) return errno;
+  const char *slash = std::strrchr(file, '/');
+  const std::string folder = !slash ? "." : slash == file ? "/" : std::string(file, slash);
+  if (::stat(folder.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
 }  // namespace
+
+std::string CaptureFileText(const char *file, int error) {
+  return std::string("Cannot capture standard output to '") + file + "': " + std::strerror(error) + ".";
+}
 
 void ResetConfig(CBmlConfig &config) { config = CBmlConfig(); }
 
@@ -55,6 +77,8 @@ int ParseOptions(CBmlConfig &c, const JIX_BML_OPTIONS *o) {
     } else if (o->capture == 2) {
       if (!o->capture_file || !*o->capture_file) return fail(c, "Filename to capture stdout is NULL.");
       copy_text(c.capture_file, sizeof c.capture_file, o->capture_file);
+      if (const int error = capture_file_fault(c.capture_file))
+        return fail(c, CaptureFileText(c.capture_file, error).c_str());
       set(c.capture, 2);
     } else {
       return fail(c, "Unsupported capture stdout value.");

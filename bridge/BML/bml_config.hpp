@@ -56,6 +56,11 @@ constexpr const char *kServerProgram = "jix_opserver";
 // else the core's folder.
 std::string DistributionProgramDir(const std::string &core_dir, const char *file);
 
+// The failure to capture standard output to the file, for the errno value.
+std::string CaptureFileText(const char *file, int error);
+
+// Fails with the configuration's error for options that do not hold
+// together or name a capture file that cannot be written.
 int ParseOptions(CBmlConfig &config, const JIX_BML_OPTIONS *options);
 void CopyConfig(const CBmlConfig &source, CBmlConfig &destination);
 void ResetConfig(CBmlConfig &config);

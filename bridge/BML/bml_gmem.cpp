@@ -79,8 +79,7 @@ int CBmlGmemSegment::BindLibrary(const char *directory) {
 }
 
 void CBmlGmemSegment::Release() {
-  GmemRoutines &r = gmem_routines();
-  if (r.CleanupTempVars && name_[0]) r.CleanupTempVars(name_);
+  CleanupTemporaries();
   name_[0] = 0;
   if (error_) error_[0] = 0;
   size_ = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bml_loader.hpp"
 #include "jix_export.h"
@@ -61,9 +62,13 @@ class CBmlGmemSegment {
   // unmapping; mode 2: the same with array data in the segment's own
   // memory; mode 0: a temporary copy kept until CleanupTemporaries.
   JIX_VARIABLE *ReadValue(int32_t mode, JIX_GMEM_STATUS *status);
+  // Frees the temporary copies of the segment, and those of the segments
+  // it had before that were unmapped while copies were still held.
   void CleanupTemporaries();
-  int ForgetSegment();
-  int Unmap(int32_t destroy);
+  int ForgetSegment(bool keep_temporaries = false);
+  // With keep_temporaries the copies read from the segment stay, whole,
+  // until CleanupTemporaries.
+  int Unmap(int32_t destroy, bool keep_temporaries = false);
   uint32_t IsMapped() const { return mapped_ && name_[0]; }
   const char *Name() const { return name_; }
   uint64_t Size() const { return size_; }
@@ -79,6 +84,8 @@ class CBmlGmemSegment {
   char name_[1001] = {};
   uint64_t size_ = 0;
   uint32_t mapped_ = 0;
+  // Names of segments unmapped while their copies were held.
+  std::vector<std::string> unmapped_held_;
   DynamicLoadLibrary library_;
 };
 

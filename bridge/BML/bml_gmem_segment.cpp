@@ -96,11 +96,18 @@ JIX_VARIABLE *CBmlGmemSegment::ReadValue(int32_t mode, JIX_GMEM_STATUS *status) 
 void CBmlGmemSegment::CleanupTemporaries() {
   clear_error();
   GmemRoutines &r = gmem_routines();
-  if (r.CleanupTempVars && name_[0]) r.CleanupTempVars(name_);
+  if (!r.CleanupTempVars) return;
+  if (name_[0]) r.CleanupTempVars(name_);
+  for (const std::string &name : unmapped_held_) r.CleanupTempVars(name.c_str());
+  unmapped_held_.clear();
 }
 
-int CBmlGmemSegment::ForgetSegment() {
-  CleanupTemporaries();
+int CBmlGmemSegment::ForgetSegment(bool keep_temporaries) {
+  if (keep_temporaries) {
+    clear_error();
+  } else {
+    CleanupTemporaries();
+  }
   name_[0] = 0;
   if (error_) error_[0] = 0;
   mapped_ = 0;
@@ -109,15 +116,25 @@ int CBmlGmemSegment::ForgetSegment() {
   return 0;
 }
 
-int CBmlGmemSegment::Unmap(int32_t destroy) {
+int CBmlGmemSegment::Unmap(int32_t destroy, bool keep_temporaries) {
   clear_error();
   if (!mapped_or_fail()) return 0;
+  if (keep_temporaries) {
+    try {
+      unmapped_held_.emplace_back(name_);
+    } catch (...) {
+      code_ = -1;
+      set_error("Failed to allocate memory for internal objects.");
+      return 0;
+    }
+  }
   if (gmem_routines().UnmapSegment(name_, destroy) != 0) {
+    if (keep_temporaries) unmapped_held_.pop_back();
     code_ = -1;
     set_error(gmem_error_text());
     return 0;
   }
-  ForgetSegment();
+  ForgetSegment(keep_temporaries);
   return 1;
 }
 

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "bml_host_state.hpp"
 #include "bml_locate.hpp"
+#include "bml_process_exit.hpp"
 
 namespace bml {
 
@@ -101,7 +103,8 @@ bool bind_core(std::string &error) {
   return true;
 }
 
-// Makes the calling thread the core's main thread for the length of a call.
+// Makes the calling thread the core's main thread for the length of a call,
+// and holds what the call would change of the host's state.
 class MainThreadGuard {
  public:
   MainThreadGuard() : previous_(g_core.ThreadAssertMain ? g_core.ThreadAssertMain(nullptr) : nullptr) {}
@@ -112,27 +115,34 @@ class MainThreadGuard {
   MainThreadGuard &operator=(const MainThreadGuard &) = delete;
 
  private:
+  InProcessUse use_;
+  HostStateHold host_;
   void *previous_;
 };
 
+// The core's calls of the host's callbacks run with the host's state.
 void tout_entry(int, char *buf, int n) {
   if (!buf || n <= 0) return;
   const std::string text(buf, static_cast<size_t>(n));
+  HostStateHold::Resume host;
   output_registry().Call(static_cast<const char *>(nullptr), text.c_str());
 }
 
 void notify_entry(int code, const char *text1, const char *text2) {
+  HostStateHold::Resume host;
   notify_registry().Forward<int32_t>(0, static_cast<const char *>(nullptr), static_cast<int32_t>(code), text1,
                                      text2);
 }
 
 void exit_done_entry(int) {
   g_exited = 1;
+  HostStateHold::Resume host;
   notify_registry().Forward<int32_t>(0, static_cast<const char *>(nullptr), 0, "VIZ_NOTIFY_EXIT",
                                      static_cast<const char *>(nullptr));
 }
 
 void array_free_entry(UCHAR *data, int *ok, int, JIX_ERRSTATE *) {
+  HostStateHold::Resume host;
   array_free_registry().Forward<int>(0, static_cast<void *>(data));
   if (ok) *ok = 1;
 }
@@ -217,6 +227,26 @@ bool keep_handed_values() {
   return ok;
 }
 
+// At the job's end: each variable that a handed-out value still shares
+// gives the value its storage, in place of a copy, and is left undefined for
+// the reset. Called under the main-thread guard.
+void hand_over_handed_values() {
+  HandedValues &h = handed_values();
+  std::lock_guard<std::mutex> hold(h.lock);
+  for (HandedValue &value : h.sharing) {
+    if (!same_storage(*value.client, value.seen) || !same_storage(*value.variable, value.seen)) continue;
+    try {
+      h.kept.push_back(KeptValue{value.owner, *value.variable});
+    } catch (...) {
+      continue;
+    }
+    value.variable->type = JIX_TYP_UNDEF;
+    value.variable->flags = 0;
+    value.variable->flags2 = 0;
+  }
+  h.sharing.clear();
+}
+
 // Forgets what an access handed out and frees the storage kept for it (the
 // core's routines are needed for that while anything is kept).
 void forget_handed_values(const CJixInProc *owner, bool core_bound) {
@@ -265,6 +295,22 @@ std::string upper(const char *name) {
   for (char &c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
+}
+
+constexpr const char *kMsgExited = "The JIX session has ended: the language executed EXIT.";
+
+// The job's end, at the last session's end and at the language's EXIT: the
+// session's variables, heap, files and widgets go, and the large blocks the
+// core kept for reuse go back to the system. The values still handed out
+// keep what they point at. Called under the main-thread guard.
+void end_job() {
+  hand_over_handed_values();
+  g_core.ExceptClearFPE(0);
+  g_core.MessageResetSysvErrorState();
+  g_core.ExecuteStr("RETALL & WIDGET_CONTROL, /RESET & CLOSE, /FORCE, /ALL & HEAP_GC, /VERBOSE ");
+  g_core.ExecuteStr(".FULL_RESET_SESSION");
+  g_core.MessageResetSysvErrorState();
+  if (g_core.MemReleaseCache) g_core.MemReleaseCache();
 }
 
 }  // namespace
@@ -334,6 +380,9 @@ int32_t CJixInProc::Initialize(const char *, CBmlConfig *config) {
   }
   g_not_initialised = 0;
   g_exited = 0;
+  ArmProcessExit([] {
+    if (g_core.BailOut) g_core.BailOut(1);
+  });
   if (config) ResetExecution();
   return 1;
 }
@@ -349,19 +398,15 @@ void CJixInProc::Release() {
   if (!counted_) return;
   counted_ = 0;
   if (--g_instances > 0) return;
+  // The job ended with the language's EXIT already.
   if (!g_exited && g_core.ExecuteStr) {
-    ResetExecution();
     MainThreadGuard guard;
-    g_core.ExecuteStr("RETALL & WIDGET_CONTROL, /RESET & CLOSE, /FORCE, /ALL & HEAP_GC, /VERBOSE ");
-    g_core.ExecuteStr(".FULL_RESET_SESSION");
+    end_job();
   }
   if (g_core.ToutPop) {
     MainThreadGuard guard;
     g_core.ToutPop();
   }
-  // The session's large arrays went with its reset: the blocks the core
-  // kept for reuse go back too, so that the host is as large as before.
-  ReleaseCoreCache();
   g_not_initialised = 1;
   g_exited = 0;
   // The core stays mapped: a core that has run keeps threads and exit
@@ -381,7 +426,7 @@ void CJixInProc::ResetExecution() {
 }
 
 BmlErrorState *CJixInProc::GetErrorState() {
-  if (g_not_initialised || !g_core.SysvErrorStateAddr) return &own_state_;
+  if (g_not_initialised || g_exited || !g_core.SysvErrorStateAddr) return &own_state_;
   MainThreadGuard guard;
   return static_cast<BmlErrorState *>(g_core.SysvErrorStateAddr());
 }
@@ -403,10 +448,11 @@ int32_t CJixInProc::AttachObjectVariable(const char *name, uint32_t hvid) {
 
 int32_t CJixInProc::Abort() {
   if (state_ == 2) return 2;
-  return AbortStatement([] { return true; },
-                        [] {
-                          if (g_core.BailOut) g_core.BailOut(1);
-                        });
+  return AbortStatement([] { return true; }, [this] { RaiseInterrupt(); });
+}
+
+void CJixInProc::RaiseInterrupt() {
+  if (g_core.BailOut) g_core.BailOut(1);
 }
 
 int32_t CJixInProc::PushOutputFunction(JIX_TOUT_OUTF fn) {
@@ -417,10 +463,16 @@ int32_t CJixInProc::PushOutputFunction(JIX_TOUT_OUTF fn) {
 }
 
 int32_t CJixInProc::ExecuteString(const char *statement, int32_t, void *) {
-  // After the language's EXIT the session runs nothing more.
-  if (g_exited || !g_core.ExecuteStr) return -1;
+  // After the language's EXIT the session runs nothing more, nor once the
+  // process has begun to exit.
+  if (g_exited) {
+    fail(-1, kMsgExited);
+    return -1;
+  }
+  if (!g_core.ExecuteStr || ProcessEnding()) return -1;
   int32_t result;
   uint64_t generation;
+  bool exited_here = false;
   {
     MainThreadGuard guard;
     generation = BeginStatement();
@@ -435,12 +487,18 @@ int32_t CJixInProc::ExecuteString(const char *statement, int32_t, void *) {
     } else {
       result = g_core.ExecuteStr(statement);
     }
+    // The language executed EXIT: the host goes on, the session and its
+    // job have ended.
+    if (g_exited) {
+      exited_here = true;
+      end_job();
+    }
   }
   if (EndStatement(generation)) {
     fail(-2002, "Command aborted.");
     result = -2002;
-  } else if (g_exited) {
-    // The language executed EXIT: the host goes on, the session has ended.
+  } else if (exited_here) {
+    fail(-1, kMsgExited);
     result = -1;
   }
   return result;
@@ -462,7 +520,13 @@ int32_t CJixInProc::SetVariable(const char *name, JIX_VARIABLE *value, int32_t c
   }
   JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
   for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i) dims[i] = arr->dim[i];
-  return g_core.ImportNamedArray(name, arr->n_dim, dims, value->type, arr->data, &array_free_entry, nullptr) ? 1 : 0;
+  try {
+    return g_core.ImportNamedArray(name, arr->n_dim, dims, value->type, arr->data, &array_free_entry, nullptr) ? 1
+                                                                                                               : 0;
+  } catch (...) {
+    // The core has reported why; nothing of its unwinding reaches the host.
+    return 0;
+  }
 }
 
 void CJixInProc::KeepHandedOut(JIX_VARIABLE *source, JIX_VARIABLE *client) {

@@ -33,6 +33,9 @@ class CJixInProc : public CJixAccess {
   // the core is bound.
   static void ReleaseCoreCache();
 
+ protected:
+  void RaiseInterrupt() override;
+
  private:
   void fail(int32_t code, const std::string &text);
   BmlErrorState own_state_{};

@@ -208,95 +208,118 @@ bool inherited(int32_t cookie) { return CJixBmlInstance().Inherited(cookie); }
 }  // namespace
 
 int32_t JIX_BML_Initialize(JIX_BML_OPTIONS *options) {
+  const bml::ClientEntry entry;
   bml::CJixBml &b = CJixBmlInstance();
   return b.InitializeLayer(options) ? 0 : b.LastErrorCode();
 }
 void JIX_BML_Release(void) { CJixBmlInstance().ReleaseLayer(); }
 int32_t JIX_BML_RegisterWrapper(const char *class_name, int32_t out_of_process, const char *session) {
+  const bml::ClientEntry entry;
   return CJixBmlInstance().RegisterWrapper(class_name, out_of_process, session);
 }
 int32_t JIX_BML_ReleaseWrapper(int32_t cookie) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().ReleaseWrapper(cookie);
 }
 int32_t JIX_BML_CreateJIXProcess(const char *session, JIX_BML_OPTIONS *options) {
+  const bml::ClientEntry entry;
   return CJixBmlInstance().CreateJIXProcess(session, options);
 }
 int32_t JIX_BML_DestroyJIXProcess(int32_t cookie) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().DestroyJIXProcess(cookie);
 }
 int32_t JIX_BML_CreateJIXInstance(const char *session, JIX_BML_OPTIONS *options) {
+  const bml::ClientEntry entry;
   return CJixBmlInstance().CreateJIXInstance(session, options);
 }
 int32_t JIX_BML_StartJIXInstance(int32_t cookie) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().StartJIXInstance(cookie);
 }
 int32_t JIX_BML_DestroyJIXInstance(int32_t cookie) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().DestroyJIXInstance(cookie);
 }
 int32_t JIX_BML_BeginTransaction(int32_t cookie) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().BeginTransaction(cookie);
 }
 int32_t JIX_BML_EndTransaction(int32_t cookie) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().EndTransaction(cookie);
 }
 void *JIX_BML_AllocateMemory(int32_t cookie, uint64_t size) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return nullptr;
   return CJixBmlInstance().AllocateMemory(cookie, size);
 }
 void JIX_BML_ReleaseMemory(int32_t cookie, void *block) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return;
   CJixBmlInstance().ReleaseMemory(cookie, block);
 }
 int32_t JIX_BML_CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv, int32_t *argf, int32_t reserved,
                              uint32_t window, const char *extra_keywords) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().CreateObject(cookie, argc, argv, argf, reserved, window, extra_keywords);
 }
 int32_t JIX_BML_DestroyObject(int32_t cookie) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().DestroyObject(cookie);
 }
 int32_t JIX_BML_AttachObject(int32_t cookie, const char *name, JIX_HVID hvid) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().AttachObject(cookie, name, hvid);
 }
 int32_t JIX_BML_ObjRefCookie2Hvid(int32_t client_cookie, int32_t object_cookie) {
+  const bml::ClientEntry entry;
   if (inherited(client_cookie) || inherited(object_cookie)) return bml::kInherited;
   return CJixBmlInstance().ObjRefCookie2Hvid(client_cookie, object_cookie);
 }
 const char *JIX_BML_GetObjVariableName(int32_t cookie) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return nullptr;
   return CJixBmlInstance().GetObjVariableName(cookie);
 }
 int32_t JIX_BML_CallMethod(int32_t cookie, const char *method, int32_t argc, JIX_VARIABLE **argv, int32_t *argf,
                            JIX_VARIABLE **result) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().CallMethod(cookie, method, argc, argv, argf, result);
 }
 int32_t JIX_BML_SetProperty(int32_t cookie, const char *property, int32_t count, JIX_VARIABLE **values,
                             int32_t *flags) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().SetProperty(cookie, property, count, values, flags);
 }
 JIX_VARIABLE *JIX_BML_GetProperty(int32_t cookie, const char *property) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return nullptr;
   return CJixBmlInstance().GetProperty(cookie, property);
 }
 int32_t JIX_BML_SetJIXVariable(int32_t cookie, const char *name, JIX_VARIABLE *value) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().SetJIXVariable(cookie, name, value);
 }
 JIX_VARIABLE *JIX_BML_GetJIXVariable(int32_t cookie, const char *name) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return nullptr;
   return CJixBmlInstance().GetJIXVariable(cookie, name);
 }
 int32_t JIX_BML_ExecuteString(int32_t cookie, const char *statement) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   bml::CJixBml &b = CJixBmlInstance();
   if (!b.EnsureInitialized()) return -1;
@@ -312,41 +335,51 @@ int32_t JIX_BML_ExecuteString(int32_t cookie, const char *statement) {
   return b.ExecuteString(cookie, statement, nullptr);
 }
 int32_t JIX_BML_SilentExecuteString(int32_t cookie, const char *statement) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().SilentExecuteString(cookie, statement, nullptr);
 }
 int32_t JIX_BML_OnEvent(int32_t cookie, JIX_BML_EVENT *event) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().OnEvent(cookie, event);
 }
 int32_t JIX_BML_Abort(int32_t cookie) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().Abort(cookie);
 }
 const char *JIX_BML_GetLastError(int32_t *code) { return CJixBmlInstance().GetLastError(code); }
 void JIX_BML_RegisterOutputCallback(JIX_BML_OUTPUT_CB callback) {
+  const bml::ClientEntry entry;
   CJixBmlInstance().RegisterOutputCallback(callback);
 }
 void JIX_BML_UnregisterOutputCallback(JIX_BML_OUTPUT_CB callback) {
+  const bml::ClientEntry entry;
   CJixBmlInstance().UnregisterOutputCallback(callback);
 }
 void JIX_BML_RegisterNotifyCallback(int32_t cookie, JIX_BML_NOTIFY_CB callback) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return;
   CJixBmlInstance().RegisterNotifyCallback(cookie, callback);
 }
 void JIX_BML_UnregisterNotifyCallback(int32_t cookie) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return;
   CJixBmlInstance().UnregisterNotifyCallback(cookie);
 }
 void JIX_BML_RegisterIMSCallback(int32_t cookie, JIX_BML_IMS_CB callback, int32_t flags) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return;
   CJixBmlInstance().RegisterIMSCallback(cookie, callback, flags);
 }
 void JIX_BML_UnregisterIMSCallback(int32_t cookie) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return;
   CJixBmlInstance().UnregisterIMSCallback(cookie);
 }
 int32_t JIX_BML_ACM_ExecuteString(int32_t cookie, const char *statement, int32_t *command) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) {
     if (command) *command = -1;
     return bml::kInherited;
@@ -354,22 +387,27 @@ int32_t JIX_BML_ACM_ExecuteString(int32_t cookie, const char *statement, int32_t
   return CJixBmlInstance().AcmExecuteString(cookie, statement, command);
 }
 int32_t JIX_BML_ACM_GetStatus(int32_t cookie, int32_t command, int32_t *status) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().AcmGetStatus(cookie, command, status);
 }
 const char *JIX_BML_ACM_GetLastError(int32_t cookie, int32_t command, int32_t *code) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return nullptr;
   return CJixBmlInstance().AcmGetLastError(cookie, command, code);
 }
 int32_t JIX_BML_ACM_Abort(int32_t cookie, int32_t command) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return bml::kInherited;
   return CJixBmlInstance().AcmAbort(cookie, command);
 }
 void JIX_BML_ACM_RegisterCmdDoneCallback(int32_t cookie, JIX_BML_CMDDONE_CB callback, void *user) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return;
   CJixBmlInstance().AcmRegisterDone(cookie, callback, user);
 }
 void JIX_BML_ACM_UnregisterCmdDoneCallback(int32_t cookie) {
+  const bml::ClientEntry entry;
   if (inherited(cookie)) return;
   CJixBmlInstance().AcmUnregisterDone(cookie);
 }

@@ -37,8 +37,13 @@ int64_t double_bits(double d) {
   return b;
 }
 
-// A 64-bit literal of the language; the smallest value has none of its own
-// (its magnitude does not fit), so it is written as a difference.
+// 32-bit and 64-bit literals of the language; the smallest value of each has
+// none of its own (its magnitude does not fit), so it is written as a
+// difference.
+std::string int32_literal(int32_t v) {
+  if (v == INT32_MIN) return "(-2147483647L - 1)";
+  return FormatText("%dL", static_cast<int>(v));
+}
 std::string int64_literal(int64_t v) {
   if (v == INT64_MIN) return "(-9223372036854775807LL - 1)";
   return FormatText("%" PRId64 "LL", v);
@@ -50,7 +55,7 @@ template <class T> std::string converted(const char *function, T value) {
 }
 
 // A floating value to the bit, as its pattern converted back.
-std::string exact(float f) { return FormatText("FLOAT(%dL,0)", static_cast<int>(float_bits(f))); }
+std::string exact(float f) { return "FLOAT(" + int32_literal(float_bits(f)) + ",0)"; }
 std::string exact(double d) { return "DOUBLE(" + int64_literal(double_bits(d)) + ",0)"; }
 
 template <class T> std::string exact_pair(const char *function, T re, T im) {
@@ -109,20 +114,37 @@ std::string undefined_text(const char *name) {
 // Bytes of one element of each type as the core keeps it (0: none fixed).
 constexpr JIX_MEMINT kElementBytes[] = {0, 1, 2, 4, 4, 8, 8, sizeof(JIX_STRING), 0, 16, 4, 4, 2, 4, 8, 8};
 
+// What is wrong with a text of a client's record: a negative length, a
+// length without text, or text shorter than its length (it ends where its
+// length says, or later); null when nothing is.
+const char *text_fault(const JIX_STRING &s) {
+  if (s.slen < 0) return "Length is negative";
+  if (s.slen == 0) return nullptr;
+  if (!s.s) return "Internal JIX string pointer is NULL";
+  if (strnlen(s.s, static_cast<size_t>(s.slen)) < static_cast<size_t>(s.slen))
+    return "Text is shorter than its length";
+  return nullptr;
+}
+
 // What is wrong with a client's value record, or empty when nothing is:
-// every byte the session reads of it must lie in what the record says it
-// has. An array needs its data, one to eight positive dimensions and at
-// least their product's elements of data; a text no shorter than its
-// length (it ends where its length says, or later). The same check serves
-// both kinds of session.
+// its type code must be one of a value (1 to 15), and every byte the
+// session reads of it must lie in what the record says it has. An array
+// needs its data, one to eight positive dimensions and at least their
+// product's elements of data; a text of a scalar or of an array element
+// passes text_fault. Values that no session can be given as such (a
+// structure or pointer scalar, an array of structures or pointers) are
+// refused as the same type. The same check serves both kinds of session.
 std::string record_fault(const JIX_VARIABLE &v, const char *name) {
-  const auto text_fault = [](const JIX_STRING &s) {
-    return s.slen > 0 && s.s && strnlen(s.s, static_cast<size_t>(s.slen)) < static_cast<size_t>(s.slen);
-  };
+  if (v.type == JIX_TYP_UNDEF)
+    return FormatText("Type error.  Type code 0 (undefined) holds no value for variable: '%s'.", name);
+  if (v.type > JIX_TYP_ULONG64)
+    return FormatText("Type error.  Type code %d is not a JIX data type for variable: '%s'.", v.type, name);
+  if (v.type == JIX_TYP_STRUCT || v.type == JIX_TYP_PTR || (v.flags & JIX_VAR_STRUCT))
+    return FormatText("Unsupported parameter type: %s", TypeCodeName(v.flags & JIX_VAR_STRUCT ? 8 : v.type));
   if (!(v.flags & JIX_VAR_ARRAY)) {
-    if (v.type == JIX_TYP_STRING && text_fault(v.value.str))
-      return FormatText("String error.  Text is shorter than its length for string variable: '%s'.", name);
-    return {};
+    if (v.type != JIX_TYP_STRING) return {};
+    const char *fault = text_fault(v.value.str);
+    return fault ? FormatText("String error.  %s for string variable: '%s'.", fault, name) : std::string();
   }
   const JIX_ARRAY *a = v.value.arr;
   if (!a || !a->data) return FormatText("Array error.  Data pointer is NULL for array variable: '%s'.", name);
@@ -131,7 +153,7 @@ std::string record_fault(const JIX_VARIABLE &v, const char *name) {
   for (int i = 0; dims_ok && i < a->n_dim; ++i)
     dims_ok = a->dim[i] >= 1 && !__builtin_mul_overflow(count, static_cast<uint64_t>(a->dim[i]), &count);
   if (!dims_ok) return FormatText("Array error.  Dimensions are invalid for array variable: '%s'.", name);
-  const JIX_MEMINT element = v.type < 16 ? std::max(kElementBytes[v.type], a->elt_len) : a->elt_len;
+  const JIX_MEMINT element = std::max(kElementBytes[v.type], a->elt_len);
   uint64_t needed = 0;
   if (element < 0 || __builtin_mul_overflow(count, static_cast<uint64_t>(element), &needed) || a->arr_len < 0 ||
       static_cast<uint64_t>(a->arr_len) < needed)
@@ -139,8 +161,8 @@ std::string record_fault(const JIX_VARIABLE &v, const char *name) {
   if (v.type == JIX_TYP_STRING) {
     const auto *strings = reinterpret_cast<const JIX_STRING *>(a->data);
     for (uint64_t i = 0; i < count; ++i)
-      if (text_fault(strings[i]))
-        return FormatText("String error.  Text is shorter than its length in string array variable: '%s'.", name);
+      if (const char *fault = text_fault(strings[i]))
+        return FormatText("String error.  %s in string array variable: '%s'.", fault, name);
   }
   return {};
 }
@@ -219,15 +241,9 @@ int CJixBml::AssignValue(int32_t cookie, const char *name, JIX_VARIABLE *v, int3
     case JIX_TYP_ULONG64: expr = FormatText("ULONG64(%" PRIu64 "ULL)", static_cast<uint64_t>(v->value.ul64)); break;
     case JIX_TYP_STRING: {
       const JIX_STRING &s = v->value.str;
-      if (s.slen <= 0) {
+      if (s.slen == 0) {
         expr = "''";
         break;
-      }
-      if (!s.s) {
-        SetLastError(
-            -1, FormatText("String error.  Internal JIX string pointer is NULL for string variable: '%s'.", name)
-                    .c_str());
-        return 0;
       }
       const size_t len = static_cast<size_t>(s.slen);
       size_t quotes = 0;
@@ -572,6 +588,9 @@ JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
   return HandOut(cookie, v);
 }
 
+// The wrapper names its new object only once the object is made: a refused
+// creation leaves it naming the object it had, and drops what the refused
+// statement may have made under the new name.
 int32_t CJixBml::CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv, int32_t *argf, int32_t,
                               uint32_t window, const char *extra) {
   if (!EnsureInitialized()) return -1;
@@ -586,11 +605,6 @@ int32_t CJixBml::CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv,
     SetLastError(-1, "Unexpected error occurred.");
     return -1;
   }
-  ClearVariableName(*w);
-  if (!SetVariableName(*w, var)) {
-    SetLastError(-1, "Error setting internal wrapper tracking information.");
-    return -1;
-  }
   char *st = w->statement.get();
   std::memset(st, 0, kStatementSize);
   if (static_cast<int32_t>(window) <= 0)
@@ -603,24 +617,35 @@ int32_t CJixBml::CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv,
                   static_cast<unsigned long>(window));
   if (!AppendArguments(cookie, nullptr, st, kStatementSize, 1, argc, argv, argf, 1)) return LastErrorCode();
   const std::string statement = st;
-  if (ExecuteString(cookie, statement.c_str(), nullptr) != 0) return LastErrorCode();
+  const auto refused = [&](int32_t code) {
+    const std::string text = GetLastError(nullptr);
+    DeleteVariable(cookie, var);
+    SetLastError(code, text.c_str());
+    return code;
+  };
+  if (ExecuteString(cookie, statement.c_str(), nullptr) != 0) return refused(LastErrorCode());
   JIX_VARIABLE *v = ReadVariable(cookie, var);
-  if (!v) return LastErrorCode();
-  if (v->type == JIX_TYP_OBJREF) {
-    w->hvid = v->value.hvid;
-    if (TraceLevel() >= 1) {
-      const std::string cls = w->class_name.get();
-      const std::string p =
-          FormatText("print, 'Object <%s> created using file: ',(routine_info('%s::init',/source,/func)).path",
-                     cls.c_str(), cls.c_str());
-      SilentExecuteString(cookie, p.c_str(), nullptr);
-    }
-    return 0;
+  if (!v) return refused(LastErrorCode());
+  if (v->type != JIX_TYP_OBJREF) {
+    SetLastError(
+        -1, FormatText("Error getting JIX obj variable.  Expecting obj type, but got '%s'", TypeCodeName(v->type))
+                .c_str());
+    return refused(-1);
   }
-  SetLastError(-1,
-               FormatText("Error getting JIX obj variable.  Expecting obj type, but got '%s'", TypeCodeName(v->type))
-                   .c_str());
-  return -1;
+  const JIX_HVID hvid = v->value.hvid;
+  if (!SetVariableName(*w, var)) {
+    SetLastError(-1, "Error setting internal wrapper tracking information.");
+    return refused(-1);
+  }
+  w->hvid = hvid;
+  if (TraceLevel() >= 1) {
+    const std::string cls = w->class_name.get();
+    const std::string p =
+        FormatText("print, 'Object <%s> created using file: ',(routine_info('%s::init',/source,/func)).path",
+                   cls.c_str(), cls.c_str());
+    SilentExecuteString(cookie, p.c_str(), nullptr);
+  }
+  return 0;
 }
 
 int32_t CJixBml::CallMethod(int32_t cookie, const char *method, int32_t argc, JIX_VARIABLE **argv, int32_t *argf,

@@ -382,7 +382,11 @@ int CBmlSessionManager::EnterCall(const CBmlWrapper &w, bool alone, CBmlSession 
   if (!s) return 1;
   const std::thread::id self = std::this_thread::get_id();
   const bool worker_busy = s->command_pending && s->worker_thread != self;
-  if (worker_busy || (s->caller != std::thread::id{} && (s->caller != self || alone))) return 0;
+  // A callback of the command that runs on this thread, or a client's call
+  // nested in its own running call: the session is that call's.
+  const bool runs_here = (s->worker_thread == self && s->executing) || (ClientEntry::Nested() && s->caller == self);
+  if (worker_busy || runs_here || (s->caller != std::thread::id{} && (s->caller != self || alone))) return 0;
+  if (s->in_process && ProcessEnding()) return 0;
   try {
     s->caller_cookies.push_back(w.cookie);
   } catch (...) {
@@ -421,8 +425,28 @@ int32_t CBmlSessionManager::CallerElsewhere(const CBmlWrapper &w) {
   return s->caller_cookies.front();
 }
 
+int32_t CBmlSessionManager::CallerHere(const CBmlWrapper &w) {
+  BmlLockHold hold(lock_);
+  const CBmlSession *s = find_locked(w);
+  if (!s) return 0;
+  const std::thread::id self = std::this_thread::get_id();
+  if (s->caller == self && !s->caller_cookies.empty()) return s->caller_cookies.front();
+  if (s->worker_thread == self && s->executing) return s->command_owner;
+  return 0;
+}
+
+int CBmlSessionManager::CallUnderWay(const CBmlWrapper &w) {
+  BmlLockHold hold(lock_);
+  const CBmlSession *s = find_locked(w);
+  if (!s) return 0;
+  for (int32_t cookie : s->caller_cookies)
+    if (cookie == w.cookie) return 1;
+  return (s->command_pending || s->executing) && s->command_owner == w.cookie ? 1 : 0;
+}
+
 SessionCall::SessionCall(CBmlSessionManager &manager, const CBmlWrapper *wrapper, bool alone) : manager_(manager) {
   if (wrapper) busy_ = manager_.EnterCall(*wrapper, alone, &session_) == 0;
+  if (session_ && session_->in_process) in_process_.emplace();
 }
 
 void CBmlSessionManager::Clear() {

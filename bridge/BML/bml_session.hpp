@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "bml_access.hpp"
+#include "bml_process_exit.hpp"
 #include "bml_threads.hpp"
 
 namespace bml {
@@ -134,6 +136,12 @@ class CBmlSessionManager {
   // The wrapper whose client call runs in the wrapper's session on another
   // thread (the outermost one), 0 when none does.
   int32_t CallerElsewhere(const CBmlWrapper &wrapper);
+  // The wrapper whose client call (the outermost one) or asynchronous
+  // command runs in the wrapper's session on this thread, 0 when none does.
+  int32_t CallerHere(const CBmlWrapper &wrapper);
+  // Whether the wrapper has a call under way in its session: a client call
+  // of it on any thread, or its asynchronous command queued or running.
+  int CallUnderWay(const CBmlWrapper &wrapper);
   void Clear();
   CBmlLock &Lock() { return lock_; }
 
@@ -144,9 +152,31 @@ class CBmlSessionManager {
   uint32_t initialised_ = 0;
 };
 
+// A call of the client through the exported interface, for its length on
+// the calling thread. One made while another runs on the same thread (from
+// a callback of that call, or from a signal handler that interrupts it) is
+// nested: it may not run in a session that the outer call is using.
+class ClientEntry {
+ public:
+  ClientEntry() {
+    ++depth_;
+    NoteThreadUse();
+  }
+  ~ClientEntry() { --depth_; }
+  ClientEntry(const ClientEntry &) = delete;
+  ClientEntry &operator=(const ClientEntry &) = delete;
+  static bool Nested() { return depth_ > 1; }
+
+ private:
+  static inline thread_local int depth_ = 0;
+};
+
 // One call of a client in its wrapper's session, for a scope: refused
 // (busy) while another thread runs a call there or an asynchronous command
-// is queued or running for it. Nothing is held for a wrapper without record.
+// is queued or running for it, when a client call nested on this thread
+// comes while the session's call runs here, and for an in-process session
+// once the process has begun to exit. Nothing is held for a wrapper
+// without record.
 class SessionCall {
  public:
   SessionCall(CBmlSessionManager &manager, const CBmlWrapper *wrapper, bool alone = false);
@@ -161,6 +191,7 @@ class SessionCall {
   CBmlSessionManager &manager_;
   CBmlSession *session_ = nullptr;
   bool busy_ = false;
+  std::optional<InProcessUse> in_process_;
 };
 
 }  // namespace bml

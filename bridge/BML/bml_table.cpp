@@ -103,19 +103,14 @@ JIX_VARIABLE *CBmlTransaction::HandOut(const JIX_VARIABLE &value) {
 }
 
 bool CBmlTransaction::AllGivenBack() {
-  if (handed_in_use < look_at || keeps_outside) return false;
-  for (size_t i = 0; i < handed_in_use; ++i) {
-    if (handed[i]->type != JIX_TYP_UNDEF) {
-      look_at = 2 * handed_in_use;
-      return false;
-    }
-  }
-  return true;
+  if (handed_in_use == 0 || keeps_outside) return false;
+  while (given_back < handed_in_use && handed[given_back]->type == JIX_TYP_UNDEF) ++given_back;
+  return given_back == handed_in_use;
 }
 
 void CBmlTransaction::ReuseRecords() {
   handed_in_use = 0;
-  look_at = 16;
+  given_back = 0;
 }
 
 void CBmlTransaction::ClearTransaction() {

@@ -47,8 +47,11 @@ class CBmlTransaction {
   JIX_VARIABLE *HandOut(const JIX_VARIABLE &value);
   // True when every record in use has been given back by the client (it
   // cleared the record) and nothing else points at what the access keeps:
-  // the access may then free its copies and the records are used again.
-  // Looks only now and then, when the records in use have doubled.
+  // the access may then free its copies and the records are used again. A
+  // record given back stays so: each look goes on from the first record
+  // not seen given back yet, so that a client that gives every value back
+  // before its next read is seen to at that read, and one that keeps its
+  // first value costs a look at one record.
   bool AllGivenBack();
   void ReuseRecords();
   void ClearTransaction();
@@ -61,7 +64,7 @@ class CBmlTransaction {
   // session's own records stay untouched.
   std::vector<std::unique_ptr<JIX_VARIABLE>> handed;
   size_t handed_in_use = 0;  // handed[0, handed_in_use) are the client's
-  size_t look_at = 16;       // records in use when AllGivenBack looks next
+  size_t given_back = 0;     // handed[0, given_back) have been seen given back
   // A copied-back output text points into what the access keeps, outside
   // the handed records: nothing is freed before the transaction ends.
   bool keeps_outside = false;

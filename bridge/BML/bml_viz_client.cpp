@@ -268,7 +268,10 @@ uint32_t CJixVizClient::CreateViz_VIZInit() {
   session_->UnlockState();
   if (!h) {
     EndCommand();
-    fail(-3000, "VIZ Initialization failed.  Verify that 'jix_opserver' exists in the JIX bin directory.");
+    if (capture_ == 2 && session_->viz_error.code == JIX_VIZ_ERR_OPEN)
+      fail(-1, CaptureFileText(stdout_file_.c_str(), session_->viz_error.value));
+    else
+      fail(-3000, "VIZ Initialization failed.  Verify that 'jix_opserver' exists in the JIX bin directory.");
     return 0;
   }
   if (capture_ == 1) {
@@ -577,10 +580,12 @@ int32_t CJixVizClient::ExecuteString(const char *statement, int32_t mode, void *
 int32_t CJixVizClient::Abort() {
   if (!session_ || !session_->started || state_ == 2) return 0;
   // A dead session runs no further statement to wait for.
-  return AbortStatement([this] { return session_ && session_->Alive(); },
-                        [this] {
-                          if (JIX_VIZ_HANDLE *h = session_->handle) viz_routines().SendInterrupt(h);
-                        });
+  return AbortStatement([this] { return session_ && session_->Alive(); }, [this] { RaiseInterrupt(); });
+}
+
+void CJixVizClient::RaiseInterrupt() {
+  if (!session_) return;
+  if (JIX_VIZ_HANDLE *h = session_->handle) viz_routines().SendInterrupt(h);
 }
 
 void CJixVizClient::SetTTYDims(uint32_t lines, uint32_t columns) {

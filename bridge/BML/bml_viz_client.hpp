@@ -104,6 +104,7 @@ class CJixVizClient : public CJixAccess, public VizSessionOwner {
   static CBmlVizSessionPool *Pool();
 
  protected:
+  void RaiseInterrupt() override;
   void fail(int32_t code, const std::string &text);
   // Reports a VIZ error record as ReportVizError does, taking no lock of the
   // record (for the answers, which run while the response reader reads).

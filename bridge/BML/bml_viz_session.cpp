@@ -69,7 +69,15 @@ int CBmlVizSession::CreateSegment(uint64_t size) {
 }
 
 int CBmlVizSession::DestroySegment() {
-  if (segment_->Unmap(1)) return 1;
+  // Values read from the segment and still held by an access stay whole
+  // until the last holder gives its values up: the segment may go before
+  // (a larger one takes its place, the server ended).
+  bool held;
+  {
+    std::lock_guard<std::mutex> hold(temporaries_lock_);
+    held = temporary_holders_ > 0;
+  }
+  if (segment_->Unmap(1, held)) return 1;
   note_segment_failure();
   return 0;
 }

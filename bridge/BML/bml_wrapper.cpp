@@ -3,6 +3,7 @@
 // copy of a session's error into the layer's last error.
 #include <atomic>
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "bml.hpp"
 #include "bml_inproc.hpp"
+#include "bml_text.hpp"
 #include "bml_viz_interactive.hpp"
 
 namespace bml {
@@ -168,11 +170,11 @@ int CJixBml::CreateSession(int32_t cookie, JIX_BML_OPTIONS *options) {
     return 0;
   }
   w->access->SetOptions(std::move(config));
-  // A waiting Abort gives up once this wrapper no longer holds its session
-  // (a transaction) nor runs a call in it.
+  // A waiting Abort gives up once this wrapper has no call under way: a
+  // transaction held with nothing running has no statement to come.
   w->access->SetHoldCheck([this, cookie] {
     WrapperRef x = Find(cookie);
-    return x && (sessions_.IsBusyBy(*x) || sessions_.InCall(*x));
+    return x && sessions_.CallUnderWay(*x);
   });
   bool callbacks_ok = false;
   register_access_callbacks(*w, callbacks_ok);
@@ -399,13 +401,24 @@ int32_t CJixBml::IsReleasedByCore(int32_t cookie, void *block) {
 }
 
 void *CJixBml::AllocateMemory(int32_t cookie, uint64_t size) {
-  if (!EnsureInitialized() || size == 0) return nullptr;
-  void *block = std::calloc(1, static_cast<size_t>(size));
-  if (!block) return nullptr;
+  if (!EnsureInitialized()) return nullptr;
+  if (size == 0) {
+    SetLastError(-1, "Memory allocation failed.  A block of 0 bytes cannot be allocated.");
+    return nullptr;
+  }
+  // A size that no block of the process can have is refused untried.
+  void *block = size <= static_cast<uint64_t>(PTRDIFF_MAX) ? std::calloc(1, static_cast<size_t>(size)) : nullptr;
+  if (!block) {
+    SetLastError(-1, FormatText("Memory allocation failed.  A block of %llu bytes could not be allocated.",
+                                static_cast<unsigned long long>(size))
+                         .c_str());
+    return nullptr;
+  }
   if (cookie < 0) return block;
   const int r = TrackMemory(cookie, block, 1);
   if (r == 1 || r == -1) return block;
   std::free(block);
+  SetLastError(-1, kMsgTrack);
   return nullptr;
 }
 
@@ -469,25 +482,51 @@ const char *CJixBml::GetObjVariableName(int32_t cookie) {
 int32_t CJixBml::Abort(int32_t cookie) {
   WrapperRef w = wrapper_of(cookie);
   if (!w) return -1;
+  constexpr const char *kMsgNothing = "There is no JIX activity to abort.";
+  constexpr const char *kMsgOther = "Current object not allowed to abort another object's JIX activity.";
+  // Asked from inside the call that runs on this thread (its callback, or a
+  // signal handler that interrupts it): that call's statement is
+  // interrupted, and nothing waits for its end.
+  if (const int32_t here = sessions_.CallerHere(*w)) {
+    if (here != cookie) {
+      SetLastError(-2003, kMsgOther);
+      return -2003;
+    }
+    CJixAccess *target = w->access.get();
+    {
+      CBmlSession *s = sessions_.FindSession(*w);
+      BmlLockHold hold(sessions_.Lock());
+      if (s && s->executing && s->access && s->worker_thread == std::this_thread::get_id()) target = s->access;
+    }
+    if (target) target->AbortOwnStatement();
+    return 0;
+  }
   if (!sessions_.IsBusy(*w)) {
     // Nobody holds the session, but a client's call may run in it on
     // another thread all the same: that is the activity to abort, when it
     // is this wrapper's.
     const int32_t running = sessions_.CallerElsewhere(*w);
     if (running == 0) {
-      SetLastError(-2004, "There is no JIX activity to abort.");
+      SetLastError(-2004, kMsgNothing);
       return -2004;
     }
     if (running != cookie) {
-      SetLastError(-2003, "Current object not allowed to abort another object's JIX activity.");
+      SetLastError(-2003, kMsgOther);
       return -2003;
     }
     w->access->Abort();
     return 0;
   }
   if (!sessions_.IsBusyBy(*w)) {
-    SetLastError(-2003, "Current object not allowed to abort another object's JIX activity.");
+    SetLastError(-2003, kMsgOther);
     return -2003;
+  }
+  // The wrapper holds its session: a transaction with no call running, and
+  // no command of its own queued or running, has nothing to abort (an
+  // Abort then would wait for a statement that may never come).
+  if (!sessions_.CallUnderWay(*w)) {
+    SetLastError(-2004, kMsgNothing);
+    return -2004;
   }
   // An asynchronous command runs through the access object it was queued
   // with; a transaction's statement through the wrapper's own.

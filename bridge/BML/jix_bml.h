@@ -19,9 +19,11 @@
  * are the core's own message codes. JIX_BML_Abort interrupts the call that
  * runs when it is asked, never a later one.
  *
- * A value record given to the layer must hold what it says: an array its
- * data, one to eight positive dimensions and at least the product of their
- * elements, a text at least its length; the layer refuses another with -1.
+ * A value record given to the layer must hold what it says: a type code of
+ * a value (1 to 15, not a structure or a pointer), an array its data, one to
+ * eight positive dimensions and at least the product of their elements, a
+ * text a length of 0 or more and at least that many characters; the layer
+ * refuses another with -1.
  *
  * Values handed out by the layer (JIX_BML_GetJIXVariable, JIX_BML_GetProperty,
  * method results, copied-back output arguments) belong to the session and
@@ -36,7 +38,13 @@
  * All in-process cookies of a process share one session (one core, one set
  * of variables). After a language EXIT executed by an in-process statement,
  * that statement and every later one of the session give -1 without
- * running; the client process goes on.
+ * running; the client process goes on, and the session's job has ended
+ * (the next in-process session starts fresh).
+ *
+ * A session runs one call at a time: a call while another runs, also one
+ * from inside the running call (a callback, a signal handler), gives -2001.
+ * A call leaves the host's floating-point environment and its disposition
+ * of SIGPIPE as they were.
  *
  * Environment: JIX_BML_JIXDIR, JIX_BML_JIXDIR32 and JIX_BML_JIXDIR64 name
  * the directories of the binaries (of this build, of a 32-bit and of a

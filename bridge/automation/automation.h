@@ -132,6 +132,14 @@ typedef struct SAFEARRAY {
 typedef struct JixVariant VARIANT;
 typedef VARIANT VARIANTARG;
 
+/* The record of a VT_RECORD variant: its data and its type information. A
+   named type: C++ allows no type to be declared inside the member union
+   that has no name. */
+struct JixVariantRecord {
+  void *pvRecord;
+  IRecordInfo *pRecInfo;
+};
+
 /* In C the type and the value lie in a structure that shares the record
    with the DECIMAL of a VT_DECIMAL variant. C++ has no unnamed structures:
    there the structure's fields are the record's own, at the same places and
@@ -190,10 +198,7 @@ struct JixVariant {
         ULONGLONG *pullVal;
         INT *pintVal;
         UINT *puintVal;
-        struct {
-          void *pvRecord;
-          IRecordInfo *pRecInfo;
-        } brecVal;
+        struct JixVariantRecord brecVal;
       } JIX_AUTOMATION_UNNAMED(n3);
 #ifndef __cplusplus
     } JIX_AUTOMATION_UNNAMED(n2);

@@ -283,6 +283,7 @@ void GmemState::UnmapAll() {
 void GmemState::Release() {
   clear_error();
   UnmapAll();
+  unmapped_temps_.clear();
   FreeListing();
   client_.library.Reset(true);
   client_.forget();
@@ -349,6 +350,14 @@ int GmemState::UnmapSegment(const char *name, int destroy) {
   CGlobalMemorySegment *s = known(name);
   if (!s) return -1;
   if (!s->Unmap(name, destroy, client_)) return fail(s->Text());
+  // The values handed out from it are copies, whoever still holds them.
+  CGlobalMemorySegment::Temporaries temps = s->TakeTemps();
+  if (!temps.empty()) {
+    try {
+      unmapped_temps_.emplace_back(s->Name(), std::move(temps));
+    } catch (const std::bad_alloc &) {
+    }
+  }
   remove(s);
   return 0;
 }
@@ -413,7 +422,13 @@ JIX_VARIABLE *GmemState::GetTempVar(const char *name, JIX_GMEM_STATUS *status) {
 void GmemState::CleanupTempVars(const char *name) {
   clear_error();
   if (!name || !*name) return;
-  if (CGlobalMemorySegment *s = known(name)) s->CleanupTemps();
+  const std::string upper = upper_ascii(name);
+  const size_t before = unmapped_temps_.size();
+  std::erase_if(unmapped_temps_, [&](const auto &entry) { return entry.first == upper; });
+  if (CGlobalMemorySegment *s = find(name, false))
+    s->CleanupTemps();
+  else if (unmapped_temps_.size() == before && last_text_.empty())
+    fail(kUnknownSegment);
 }
 
 void GmemState::FreeListing() { std::vector<std::string>().swap(listing_); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bml_loader.hpp"
@@ -68,6 +69,16 @@ class CGlobalMemorySegment {
   // A further view of the same mapping, kept until CleanupTemps.
   JIX_VARIABLE *ReadTemp(JIX_GMEM_STATUS *status, int32_t &code, TextBuffer &text);
   void CleanupTemps() { temps_.clear(); }
+  // A value handed out by ReadTemp: the variable and what it points to,
+  // nothing of the view that read it (nor of the mapping).
+  struct Temporary {
+    JIX_VARIABLE var{};
+    JIX_ARRAY arr{};
+    std::unique_ptr<unsigned char[]> data;
+  };
+  using Temporaries = std::vector<std::unique_ptr<Temporary>>;
+  // The values ReadTemp handed out, taken from the segment.
+  Temporaries TakeTemps() { return std::move(temps_); }
 
  private:
   std::string name_;
@@ -83,14 +94,7 @@ class CGlobalMemorySegment {
   int32_t code_ = 0;
   TextBuffer text_;
   std::unique_ptr<CGlobalMemoryVariable> view_;
-  // A value handed out by ReadTemp: the variable and what it points to,
-  // nothing of the view that read it.
-  struct Temporary {
-    JIX_VARIABLE var{};
-    JIX_ARRAY arr{};
-    std::unique_ptr<unsigned char[]> data;
-  };
-  std::vector<std::unique_ptr<Temporary>> temps_;
+  Temporaries temps_;
 };
 
 class GmemState {
@@ -108,6 +112,9 @@ class GmemState {
   // began since that read began; else the last error is the read's status
   // -1 and its text.
   bool ReadStillCurrent(const char *name);
+  // Frees the values GetTempVar handed out from the segment of that name,
+  // also those of a segment of the name since unmapped: they stay, whole,
+  // until this is called (or the library is released).
   void CleanupTempVars(const char *name);
   const char *LastErrorText() const { return last_text_.c_str(); }
   int32_t LastErrorCode() const { return last_code_; }
@@ -139,6 +146,8 @@ class GmemState {
   TextBuffer last_text_;
   ClientLibrary client_;
   std::vector<std::unique_ptr<CGlobalMemorySegment>> registry_;
+  // The temporary values of unmapped segments, by name.
+  std::vector<std::pair<std::string, CGlobalMemorySegment::Temporaries>> unmapped_temps_;
   std::vector<std::string> listing_;
 };
 

@@ -1,6 +1,7 @@
 // The device table: the built-in device records with their initial values,
-// their registration, the loadable driver libraries and the Device Services
-// tables of object graphics.
+// their registration in the device tree, and the tree of the loadable driver
+// libraries found at start-up. (The Device Services tables of object
+// graphics are in ograph/render/ds/ds_table.cpp.)
 #include "dgraphics/devtab.hpp"
 
 #include <cstring>

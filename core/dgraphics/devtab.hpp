@@ -1,6 +1,6 @@
 // The device table: the built-in direct-graphics device records, the named
-// tree they are registered in, the loadable drivers found at start-up, and
-// the object-graphics Device Services tables registered beside them.
+// tree they are registered in and the tree of the loadable drivers found at
+// start-up.
 #pragma once
 
 #include "jix_export.h"
@@ -22,8 +22,9 @@ void JIX_LoadableDriverAdd(const char *path);
 // Builds the device and loadable-driver tables once.
 void JIX_DeviceTableInit(void);
 
-// The Device Services tables (JIX_DS_TABLE, JIX_DSTableFind ...) are
-// declared in export/jix_ogds.h; the first JIX_DSTableFind builds them.
+// The Device Services tables of object graphics (JIX_DS_TABLE,
+// JIX_DSTableFind ...) are not here: export/jix_ogds.h declares them and
+// ograph/render/ds/ds_table.cpp builds them at the first JIX_DSTableFind.
 
 }  // extern "C"
 

@@ -81,19 +81,23 @@ typedef struct {
    system: double (d), float (f) or integer device (i, either precision). w is
    the homogeneous weight: 1 after a 2-D conversion, the perspective divisor
    after a 3-D one. The storage is the same for all forms, so a point can be
-   converted in place. */
+   converted in place. The forms are named types: C++ allows no type to be
+   declared inside the member union that has no name. */
+typedef struct JIX_GR_POINT_D_s {
+  double x, y, z, w;
+} JIX_GR_POINT_D;
+typedef struct JIX_GR_POINT_F_s {
+  float x, y, z, w;
+} JIX_GR_POINT_F;
+typedef struct JIX_GR_POINT_I_s {
+  JIX_LONG x, y;
+  float z, w;
+} JIX_GR_POINT_I;
 typedef struct JIX_GR_POINT_s {
   union {
-    struct {
-      double x, y, z, w;
-    } d;
-    struct {
-      float x, y, z, w;
-    } f;
-    struct {
-      JIX_LONG x, y;
-      float z, w;
-    } i;
+    JIX_GR_POINT_D d;
+    JIX_GR_POINT_F f;
+    JIX_GR_POINT_I i;
   } JIX_UNNAMED(u);
 } JIX_GR_POINT;
 

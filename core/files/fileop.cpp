@@ -22,6 +22,7 @@
 #include "files/fileop.hpp"
 #include "files/streams/io_buf.hpp"
 #include "files/paths/path.hpp"
+#include "files/replace_file.hpp"
 #include "files/streams/sfile.hpp"
 #include "host/uicb.hpp"
 #include "runtime/values/copy.hpp"
@@ -65,14 +66,20 @@ std::string expanded(const char *name, int action) {
 }
 
 // Copies the bytes of one regular file; the destination is made with the
-// source's permission bits (and must not exist unless overwrite).
+// source's permission bits (and must not exist unless overwrite). An
+// existing destination is replaced by a copy written beside it, put in its
+// place once whole: a copy that fails (a full disk) leaves it as it was.
 bool copy_file_bytes(const char *src, const char *dst, bool overwrite, mode_t mode, int &err) {
   int in = open(src, O_RDONLY);
   if (in < 0) {
     err = errno;
     return false;
   }
-  int out = open(dst, O_WRONLY | O_CREAT | (overwrite ? O_TRUNC : O_EXCL), mode & 0777);
+  ReplacingFile replacing;
+  struct stat existing {};
+  const bool replace = overwrite && lstat(dst, &existing) == 0;
+  int out = replace ? replacing.open(dst)
+                    : open(dst, O_WRONLY | O_CREAT | (overwrite ? O_TRUNC : O_EXCL), mode & 0777);
   if (out < 0) {
     err = errno;
     close(in);
@@ -102,6 +109,13 @@ bool copy_file_bytes(const char *src, const char *dst, bool overwrite, mode_t mo
     if (!ok) break;
   }
   close(in);
+  if (replace) {
+    if (ok && !replacing.commit()) {
+      err = errno;
+      ok = false;
+    }
+    return ok;  // a copy not put in place is removed with replacing
+  }
   if (close(out) != 0 && ok) {
     err = errno;
     ok = false;

@@ -16,9 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -47,7 +51,8 @@ constexpr size_t kTagLength = sizeof kTag - 1, kSuffixLength = 6;
 
 struct NewFile {
   int lock_fd = -1;
-  int old_fd = -1;  // a large file to be replaced, held (see let_go)
+  int old_fd = -1;        // a large file to be replaced, held (see let_go)
+  bool replaces = false;  // a file of the name exists (the rename will be over it)
   char path[kReplaceNameRoom] = {};
 };
 SignalSlots<NewFile> g_new_files;
@@ -94,9 +99,9 @@ void watch_ending_signals() {
 // the rename would spend. A large old file is held by a descriptor of its
 // own from the start of the write, and let go by a thread of its own once
 // the new file is in its place. And when none of its cached pages waits to
-// be written, they are dropped before the new file is written (the file
-// stays whole on the disk): the new file's pages then take their place, as
-// they would after a truncation, instead of pages the system must find.
+// be written, they are dropped as the new file is begun (the file stays
+// whole on the disk): the new file's pages then take their place, as they
+// would after a truncation, instead of pages the system must find.
 
 constexpr off_t kLargeOldFile = off_t{64} << 20;
 
@@ -112,16 +117,18 @@ bool cache_stat(int fd, CacheStat &out) {
   return syscall(SYS_cachestat, fd, range, &out, 0) == 0;
 }
 
-// A descriptor of the old file at path, its clean cached pages dropped;
-// -1 for a small file or one the process may not read.
-int hold_old_file(const char *path, off_t size) {
-  if (size < kLargeOldFile) return -1;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
+// Drops the cached pages of the old file when none waits to be written.
+void drop_clean_pages(int fd) {
   CacheStat st{};
   if (cache_stat(fd, st) && st.cached > 0 && st.dirty == 0 && st.writeback == 0)
     (void)posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  return fd;
+}
+
+// A descriptor of the old file at path; -1 for a small file or one the
+// process may not read.
+int hold_old_file(const char *path, off_t size) {
+  if (size < kLargeOldFile) return -1;
+  return ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
 // Closes the old file's descriptor off the writer's path.
@@ -133,18 +140,122 @@ void let_go(int fd) {
   }
 }
 
+// ---- A large new file's helper -----------------------------------------
+//
+// Renaming a new file over an existing one makes the file system find the
+// blocks of every page of the new file that still waits for them and start
+// writing those pages, inside the rename, so that the new data reaches the
+// disk before the rename does. For a file of hundreds of megabytes that is
+// a good part of the whole write. A thread of the new file's own starts the
+// pages written so far on their way while the writer goes on (blocks found
+// before the rename, as the rename would find them), so that the rename
+// finds little left to do; it also drops the old file's clean pages (see
+// above) off the writer's path.
+
+class Helper {
+ public:
+  Helper(int new_fd, int old_fd) : new_fd_(new_fd), old_fd_(old_fd) {}
+  ~Helper() { stop(); }
+  Helper(const Helper &) = delete;
+  Helper &operator=(const Helper &) = delete;
+  // False when no thread could be had.
+  bool start() {
+    try {
+      thread_ = std::thread([this] { run(); });
+      return true;
+    } catch (const std::system_error &) {
+      return false;
+    }
+  }
+  // The new file holds written bytes.
+  void written(off_t bytes) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (bytes <= asked_) return;
+    asked_ = bytes;
+    wake_.notify_one();
+  }
+  // Ends the thread once what it does now is done.
+  void stop() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+      wake_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void run() {
+    if (old_fd_ >= 0) drop_clean_pages(old_fd_);
+    off_t started = 0;
+    for (;;) {
+      off_t to;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        wake_.wait(hold, [&] { return stopping_ || asked_ > started; });
+        if (stopping_) return;
+        to = asked_;
+      }
+      if (new_fd_ >= 0) (void)sync_file_range(new_fd_, started, to - started, SYNC_FILE_RANGE_WRITE);
+      started = to;
+    }
+  }
+
+  int new_fd_, old_fd_;
+  std::thread thread_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  off_t asked_ = 0;
+  bool stopping_ = false;
+};
+
+// The helpers of the new files, by name (the writers' threads only: the
+// signal handlers never look at them).
+std::mutex g_helpers_lock;
+std::map<std::string, std::unique_ptr<Helper>> g_helpers;
+
+// Starts the helper of the new file at path (its descriptor fd, the held
+// old file old_fd); false when no thread could be had.
+bool start_helper(const char *path, int fd, int old_fd) {
+  auto helper = std::make_unique<Helper>(fd, old_fd);
+  if (!helper->start()) return false;
+  std::lock_guard<std::mutex> hold(g_helpers_lock);
+  g_helpers[path] = std::move(helper);
+  return true;
+}
+
+// Ends the helper of the new file at path, if it has one: before the file
+// is put in its place or given up.
+void end_helper(const char *path) {
+  std::unique_ptr<Helper> helper;
+  {
+    std::lock_guard<std::mutex> hold(g_helpers_lock);
+    auto it = g_helpers.find(path);
+    if (it == g_helpers.end()) return;
+    helper = std::move(it->second);
+    g_helpers.erase(it);
+  }
+  helper->stop();
+}
+
 // Locks the new file (where the file system can) and notes it, with the
-// held old file. In a full table the file is locked while fd is open, and
-// not removed by the signals.
-void note_new_file(int fd, const char *path, int old_fd) {
+// held old file (whose clean pages are dropped). In a full table the file
+// is locked while fd is open, and not removed by the signals.
+void note_new_file(int fd, const char *path, int old_fd, bool replaces) {
   (void)flock(fd, LOCK_EX | LOCK_NB);
   watch_ending_signals();
+  int lock_fd = -1;
   const int slot = g_new_files.add([&](NewFile &f) {
-    f.lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    f.lock_fd = lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     f.old_fd = old_fd;
+    f.replaces = replaces;
     std::strcpy(f.path, path);
   });
-  if (slot < 0 && old_fd >= 0) ::close(old_fd);
+  if (slot < 0) {
+    if (old_fd >= 0) ::close(old_fd);
+    return;
+  }
+  if (old_fd >= 0 && !start_helper(path, lock_fd, old_fd)) drop_clean_pages(old_fd);
 }
 
 // The new file's end: put in place (the old file let go) or given up.
@@ -279,7 +390,7 @@ int replace_open(const char *path, bool inherit, ReplaceNames &names) {
       if (errno == EACCES || errno == EPERM || errno == EROFS) return kReplaceInPlace;
       return -1;
     }
-    note_new_file(fd, names.temp, exists ? hold_old_file(names.target, st.st_size) : -1);
+    note_new_file(fd, names.temp, exists ? hold_old_file(names.target, st.st_size) : -1, exists);
     if (exists) {
       // The old file's owner where the process may give it (a change of
       // owner may clear set-id bits: the mode is set after it).
@@ -287,6 +398,7 @@ int replace_open(const char *path, bool inherit, ReplaceNames &names) {
       if (fchmod(fd, st.st_mode & 07777) != 0) {
         int err = errno;
         ::close(fd);
+        end_helper(names.temp);
         unlink(names.temp);
         forget_new_file(names.temp);
         errno = err;
@@ -299,7 +411,27 @@ int replace_open(const char *path, bool inherit, ReplaceNames &names) {
   return -1;
 }
 
+void replace_progress(const char *temp, off_t written) {
+  // Only a rename over an existing file starts the new file's pages on
+  // their way; a helper made here has no old file to drop.
+  {
+    std::lock_guard<std::mutex> hold(g_helpers_lock);
+    if (auto it = g_helpers.find(temp); it != g_helpers.end()) {
+      it->second->written(written);
+      return;
+    }
+  }
+  int fd = -1;
+  g_new_files.visit_live([&](NewFile &f) {
+    if (std::strcmp(f.path, temp) != 0) return false;
+    if (f.replaces) fd = f.lock_fd;
+    return true;
+  });
+  if (fd >= 0 && start_helper(temp, fd, -1)) replace_progress(temp, written);
+}
+
 bool replace_commit(const char *temp, const char *target) {
+  end_helper(temp);
   const bool done = rename(temp, target) == 0;
   int err = errno;
   if (!done) unlink(temp);
@@ -310,48 +442,31 @@ bool replace_commit(const char *temp, const char *target) {
 
 void replace_abandon(const char *temp) {
   int err = errno;
+  end_helper(temp);
   unlink(temp);
   forget_new_file(temp);
   errno = err;
 }
 
-ReplacingFile::~ReplacingFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (beside_) replace_abandon(names_.temp);
-}
-
-int ReplacingFile::open(const char *path) {
-  fd_ = replace_open(path, false, names_);
-  beside_ = fd_ >= 0;
-  if (fd_ == kReplaceInPlace) {
-    do fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    while (fd_ < 0 && errno == EINTR);
-  }
-  return fd_;
-}
-
-bool ReplacingFile::write(const void *data, size_t n) {
-  const char *p = static_cast<const char *>(data);
-  while (n > 0) {
-    ssize_t w = ::write(fd_, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      if (w == 0) errno = EIO;
-      return false;
+void replace_abandon_all() {
+  const int err = errno;
+  {
+    std::map<std::string, std::unique_ptr<Helper>> helpers;
+    {
+      std::lock_guard<std::mutex> hold(g_helpers_lock);
+      helpers.swap(g_helpers);
     }
-    p += w;
-    n -= static_cast<size_t>(w);
+    for (auto &entry : helpers) entry.second->stop();
   }
-  return true;
-}
-
-bool ReplacingFile::commit() {
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) return false;  // the destructor removes the new file
-  if (!beside_) return true;
-  beside_ = false;
-  return replace_commit(names_.temp, names_.target);
+  while (g_new_files.remove_first([](const NewFile &) { return true; },
+                                  [](NewFile &f) {
+                                    unlink(f.path);
+                                    if (f.lock_fd >= 0) ::close(f.lock_fd);
+                                    if (f.old_fd >= 0) ::close(f.old_fd);
+                                    f.lock_fd = f.old_fd = -1;
+                                  })) {
+  }
+  errno = err;
 }
 
 }  // namespace jix

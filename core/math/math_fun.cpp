@@ -37,6 +37,7 @@ typedef struct {
 void JIX_MathFunLoop(void (*kernel)(void), int type, int n_args, const void *a, const void *b, void *result,
                      int a_advances, int b_advances, JIX_MEMINT n, int iterative, double eps, int itmax,
                      int *status);
+int JIX_MathFunSliceWork(void *record);
 
 }  // extern "C"
 
@@ -125,13 +126,6 @@ void typed_loop(void (*kernel)(void), int n_args, const void *a, const void *b, 
   }
 }
 
-int slice_work(void *record) {
-  auto *s = static_cast<JIX_MATHFUN_SLICE *>(record);
-  JIX_MathFunLoop(s->kernel, s->type, s->n_args, s->a, s->b, s->result, s->a_advances, s->b_advances, s->n,
-                  s->iterative, s->eps, s->itmax, s->status);
-  return 0;
-}
-
 // Keyword record of the common driver.
 struct JIX_MATHFUN_KW {
   JIX_KW_RESULT_FIRST_FIELD;
@@ -214,7 +208,13 @@ void JIX_MathFunLoop(void (*kernel)(void), int type, int n_args, const void *a, 
   }
 }
 
-int JIX_MathFunSliceWork(void *record) { return slice_work(record); }
+// The pool's work function: one slice record, run by JIX_MathFunLoop; 0.
+int JIX_MathFunSliceWork(void *record) {
+  auto *s = static_cast<JIX_MATHFUN_SLICE *>(record);
+  JIX_MathFunLoop(s->kernel, s->type, s->n_args, s->a, s->b, s->result, s->a_advances, s->b_advances, s->n,
+                  s->iterative, s->eps, s->itmax, s->status);
+  return 0;
+}
 
 void JIX_MathFunSplit(void (*kernel)(void), int type, int n_args, const void *a, const void *b, void *result,
                       int a_advances, int b_advances, JIX_MEMINT n, int pool, JIX_TPOOL_KW *settings, int iterative,
@@ -258,7 +258,8 @@ void JIX_MathFunSplit(void (*kernel)(void), int type, int n_args, const void *a,
                             &slots[i]};
       slots[i] = 0;
     }
-    JIX_ThreadPoolDoWork(slice_work, threads, recs, sizeof(JIX_MATHFUN_SLICE), nullptr, MSG_LONGJMP, nullptr);
+    JIX_ThreadPoolDoWork(JIX_MathFunSliceWork, threads, recs, sizeof(JIX_MATHFUN_SLICE), nullptr, MSG_LONGJMP,
+                         nullptr);
     if (iterative) {
       for (int i = 0; i < threads; ++i) {
         if (slots[i] < 0) {

@@ -279,12 +279,13 @@ template <class T, class R, R (*F)(T, T)> void bin_kernel(void *a, void *b, void
   }
 }
 
-// Integer division and MOD: the results, then the zero divisors recorded.
+// Integer division and MOD: the zero divisors recorded, then the results.
+// The divisors are read first: the result may go into their own storage.
 template <class T, T (*F)(T, T)> void int_div_kernel(void *a, void *b, void *c, JIX_MEMINT n, int aa, int ba) {
-  bin_kernel<T, T, F>(a, b, c, n, aa, ba);
   const T *y = static_cast<const T *>(b);
   bool zero = false;
   for (JIX_MEMINT i = 0, m = ba ? n : (n > 0); i < m; ++i) zero |= y[i] == 0;
+  bin_kernel<T, T, F>(a, b, c, n, aa, ba);
   if (zero) oper_note_condition(kExceptIntDivideByZero);
 }
 
@@ -558,16 +559,21 @@ JIX_VPTR binary_call(int op, JIX_VPTR left, JIX_VPTR right, bool operands_consum
   JIX_BOP_KERNEL kernel = kKernels[size_t(index)][size_t(type)];
   if (!kernel) illegal_for(type);
   const int rtype = gives_byte(index) ? JIX_TYP_BYTE : type;
+  // Heap identifiers (both of one type) are compared as they stand.
+  const int as = type_is_heap(left->type) ? left->type : type;
+  const JIX_MEMINT min_slice = cheap_op(index, type) ? kCheapSliceBytes : 0;
+  return binary_elementwise(kernel, as, rtype, left, right, operands_consumed, min_slice, nullptr);
+}
 
+JIX_VPTR binary_elementwise(JIX_BOP_KERNEL kernel, int type, int rtype, JIX_VPTR left, JIX_VPTR right,
+                            bool operands_consumed, JIX_MEMINT min_slice, const JIX_TPOOL_KW *settings) {
   // The shape: the array with fewer elements (the left one on a tie).
   const bool la = left->flags & JIX_VAR_ARRAY, ra = right->flags & JIX_VAR_ARRAY;
   const JIX_MEMINT nl = oper_count(left), nr = oper_count(right);
   JIX_VPTR shape = (la && (!ra || nl <= nr)) ? left : ra ? right : left;
   const JIX_MEMINT n = oper_count(shape);
 
-  // Heap identifiers (both of one type) are compared as they stand.
-  const int as = type_is_heap(left->type) ? left->type : type;
-  Operand a(left, as, la ? n : 1), b(right, as, ra ? n : 1);
+  Operand a(left, type, la ? n : 1), b(right, type, ra ? n : 1);
   JIX_VPTR result = nullptr;
   // Two scalars (the common case in loops) go straight to the kernel.
   if (!la && !ra) {
@@ -580,7 +586,6 @@ JIX_VPTR binary_call(int op, JIX_VPTR left, JIX_VPTR right, bool operands_consum
     }
     return result;
   }
-  const JIX_MEMINT min_slice = cheap_op(index, type) ? kCheapSliceBytes : 0;
   // A temporary operand of the result's type and shape takes the result:
   // each element is read before it is written, so the kernel works in place.
   JIX_VPTR host = nullptr;
@@ -593,7 +598,7 @@ JIX_VPTR binary_call(int op, JIX_VPTR left, JIX_VPTR right, bool operands_consum
   if (host) {
     result = take_storage(host);
     try {
-      split_run(kernel, as, a.data(), as, b.data(), rtype, oper_data(result), n, a.array(), b.array(), nullptr,
+      split_run(kernel, type, a.data(), type, b.data(), rtype, oper_data(result), n, a.array(), b.array(), settings,
                 min_slice);
     } catch (...) {
       JIX_Deltmp(result);
@@ -603,7 +608,7 @@ JIX_VPTR binary_call(int op, JIX_VPTR left, JIX_VPTR right, bool operands_consum
   }
   try {
     void *c = oper_temp_like(rtype, shape, &result);
-    split_run(kernel, as, a.data(), as, b.data(), rtype, c, n, a.array(), b.array(), nullptr, min_slice);
+    split_run(kernel, type, a.data(), type, b.data(), rtype, c, n, a.array(), b.array(), settings, min_slice);
   } catch (...) {
     if (result) JIX_Deltmp(result);
     throw;

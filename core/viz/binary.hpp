@@ -47,4 +47,14 @@ int binary_result_type(int left, int right);
 // read-only values are never written.
 JIX_VPTR binary_call(int op, JIX_VPTR left, JIX_VPTR right, bool operands_consumed);
 
+// The elementwise engine of the binary operators over a kernel of its own
+// (as the ATAN of two arguments has): left and right, checked already, are
+// converted to type (where they differ from it), the result of type rtype
+// takes the operators' shape, and the kernel runs over the pool by its
+// rule with settings (the call's pool keywords, or null), in slices of at
+// least min_slice bytes of output when that is above 0. operands_consumed
+// as for binary_call.
+JIX_VPTR binary_elementwise(JIX_BOP_KERNEL kernel, int type, int rtype, JIX_VPTR left, JIX_VPTR right,
+                            bool operands_consumed, JIX_MEMINT min_slice, const JIX_TPOOL_KW *settings);
+
 }  // namespace jix

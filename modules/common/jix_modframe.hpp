@@ -114,26 +114,47 @@ inline bool stack_short(size_t reserve) { return JIX_ThreadStackShort(reserve) !
 
 // ---- RAII holders ----------------------------------------------------------
 
-// A keyword record filled by JIX_KWProcessByOffset; JIX_KWFree runs on
-// every way out when the processing asked for it.
-template <class Record> struct Keywords : Record {
+// Runs JIX_KWFree when it goes, on every way out, once keyword processing
+// asked for it (the base of the two keyword holders below).
+class KeywordRelease {
+ public:
+  KeywordRelease() = default;
+  KeywordRelease(const KeywordRelease &) = delete;
+  KeywordRelease &operator=(const KeywordRelease &) = delete;
+  ~KeywordRelease() {
+    if (armed_) JIX_KWFree();
+  }
+
+ protected:
+  void arm(bool asked) { armed_ = asked; }
+
+ private:
+  bool armed_ = false;
+};
+
+// A keyword record filled by JIX_KWProcessByOffset.
+template <class Record> struct Keywords : Record, KeywordRelease {
   Keywords() { std::memset(static_cast<Record *>(this), 0, sizeof(Record)); }
   // Processes the call's keywords with the table and mask; returns the
   // count of positional arguments copied into plain (when given).
   int process(int argc, JIX_VPTR argv[], char *argk, const JIX_KW_ITEM *table, int mask = 1,
               JIX_VPTR *plain = nullptr) {
     int n = JIX_KWProcessByOffset(argc, argv, argk, table, plain, mask, static_cast<Record *>(this));
-    armed_ = this->_jix_kw_free != 0;
+    arm(this->_jix_kw_free != 0);
     return n;
   }
-  ~Keywords() {
-    if (armed_) JIX_KWFree();
-  }
-  Keywords(const Keywords &) = delete;
-  Keywords &operator=(const Keywords &) = delete;
+};
 
- private:
-  bool armed_ = false;
+// The keywords of a table whose entries name their own targets (a table
+// made at run time), filled by JIX_KWProcessByAddr.
+struct AddrKeywords : KeywordRelease {
+  int process(int argc, JIX_VPTR argv[], char *argk, const JIX_KW_ITEM *table, int mask = 1,
+              JIX_VPTR *plain = nullptr) {
+    int free_flag = 0;
+    int n = JIX_KWProcessByAddr(argc, argv, argk, table, plain, mask, &free_flag);
+    arm(free_flag != 0);
+    return n;
+  }
 };
 
 // A temporary variable, returned to the pool unless handed on.

@@ -21,6 +21,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "files/replace_file.hpp"
 #include "mpeg_module.hpp"
 
 namespace jixmpeg {
@@ -290,10 +291,6 @@ void read_display_frame(const ParamSet &p, long i, Planes &pl) {
 
 // ---- The encoder binding ----------------------------------------------------------
 
-struct FileClose {
-  void operator()(FILE *f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<FILE, FileClose>;
 struct CtxFree {
   void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
 };
@@ -554,16 +551,17 @@ void save_movie(int argc, JIX_VPTR argv[], char *argk) {
   adjust_params(p);
   g_last = p;
   std::string name = string_text(m.filename());
-  FileHandle out(std::fopen(name.c_str(), "wb"));
-  if (!out) g_block.fail(kOutputFileCre, name.c_str());
-  FileHandle stat;
-  if (m.statistics() && p.stat_name.compare(0, 1, "-") != 0) {
-    stat.reset(std::fopen(p.stat_name.c_str(), "w"));
-    if (!stat) g_block.raise(kOutputFileCre, MSG_RET, p.stat_name.c_str());
-  }
-  encode(p, out.get(), stat.get());
-  FILE *f = out.release();
-  if (std::fclose(f) != 0) mpeg_error(std::string("write failed: ") + std::strerror(errno));
+  // The movie (and its statistics) are written beside the files they
+  // replace and put in their places once whole: a movie that fails to be
+  // written leaves the old file as it was.
+  jix::ReplacingFile out, stat;
+  if (!out.open_stream(name.c_str())) g_block.fail(kOutputFileCre, name.c_str());
+  if (m.statistics() && p.stat_name.compare(0, 1, "-") != 0 && !stat.open_stream(p.stat_name.c_str()))
+    g_block.raise(kOutputFileCre, MSG_RET, p.stat_name.c_str());
+  encode(p, out.stream(), stat.stream());
+  if (std::ferror(out.stream()) || !out.commit())
+    mpeg_error(std::string("write failed: ") + std::strerror(errno ? errno : EIO));
+  if (stat.is_open()) stat.commit();
 }
 
 }  // namespace

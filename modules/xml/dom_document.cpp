@@ -3,7 +3,6 @@
 // reset of documents.
 #include <unistd.h>
 
-#include <xercesc/framework/LocalFileFormatTarget.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
@@ -13,9 +12,11 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
+#include "files/replace_file.hpp"
 #include "xml_limits.hpp"
 #include "xml_module.hpp"
 
@@ -315,6 +316,25 @@ void document_cleanup(int, JIX_VPTR argv[], char *) {
   });
 }
 
+// A document saved to a file goes to a new file beside the one it
+// replaces, put in its place once the whole document is written: a write
+// that fails (the disk full) leaves the old file as it was. The first
+// failure is kept and the writes after it are dropped.
+class ReplacingTarget : public xc::XMLFormatTarget {
+ public:
+  explicit ReplacingTarget(jix::ReplacingFile &file) : file_(file) {}
+  void writeChars(const XMLByte *const bytes, const XMLSize_t count, xc::XMLFormatter *const) override {
+    if (error_ == 0 && count > 0 && !file_.write(bytes, count)) error_ = errno ? errno : EIO;
+  }
+  void flush() override {}
+  // The system's error of the first failed write, 0 for none.
+  int error() const { return error_; }
+
+ private:
+  jix::ReplacingFile &file_;
+  int error_ = 0;
+};
+
 struct SaveKw {
   JIX_KW_RESULT_FIRST_FIELD;
   JIX_VPTR encoding;
@@ -341,8 +361,11 @@ void document_save(int argc, JIX_VPTR argv[], char *argk) {
     Dom d = Dom::self(argv[0]);
     std::unique_ptr<xc::XMLFormatTarget> target;
     xc::MemBufFormatTarget *memory = nullptr;
+    jix::ReplacingFile file;
+    ReplacingTarget *to_file = nullptr;
+    std::string name;
     if (kw.filename) {
-      std::string name = jixmod::string_arg(kw.filename);
+      name = jixmod::string_arg(kw.filename);
       if (name.empty()) return;
       if (name.size() > 1024) JIX_Message(JIX_M_FILE_NAMETOOLONG, MSG_LONGJMP, name.c_str());
       if (JIX_FileOpExists(name.c_str()) && ::access(name.c_str(), W_OK) != 0)
@@ -350,12 +373,10 @@ void document_save(int argc, JIX_VPTR argv[], char *argk) {
       char dir[1100];
       JIX_FilePathDirname(0, 1, name.c_str(), dir);
       if (!JIX_FileOpExists(dir) || !JIX_FileOpIsWritableDir(dir)) g_block.fail(M_XMLDOM_SAVEFILE, name.c_str());
-      try {
-        std::u16string wide = to_xml(name);
-        target = std::make_unique<xc::LocalFileFormatTarget>(xp(wide));
-      } catch (const xc::XMLException &) {
-        g_block.fail(M_XMLDOM_SAVEFILE, name.c_str());
-      }
+      if (!file.open_stream(name.c_str())) g_block.fail(M_XMLDOM_SAVEFILE, name.c_str());
+      auto t = std::make_unique<ReplacingTarget>(file);
+      to_file = t.get();
+      target = std::move(t);
     } else {
       JIX_VarEnsureSimple(kw.string);
       auto m = std::make_unique<xc::MemBufFormatTarget>(1023);
@@ -380,6 +401,17 @@ void document_save(int argc, JIX_VPTR argv[], char *argk) {
     output->setByteStream(target.get());
     if (kw.encoding) output->setEncoding(xp(encoding));
     writer->write(d.need_node(), output.get());
+    if (to_file) {
+      // Nothing is replaced unless all of the document was written.
+      int err = to_file->error();
+      if (err != 0)
+        file.abandon();
+      else if (!file.commit())
+        err = errno;
+      if (err != 0)
+        JIX_MessageSyscodeFileName(JIX_M_FILE_WRITERR, JIX_MSG_FILE_NOUNIT, name.c_str(), JIX_MSG_SYSCODE_ERRNO, err,
+                                   MSG_LONGJMP);
+    }
     if (memory) {
       jixmod::Temp s(JIX_StrToSTRING(""));
       auto len = static_cast<int>(memory->getLen());

@@ -143,10 +143,11 @@ TEST_F(DeviceTable, LoadableDriversAreKeptUnderTheirBaseNames) {
   EXPECT_NE(help.find("Loadable Graphics Devices: MYDEV NAME.WITH.DOTS THIRDDEV YOURDEV\n"), std::string::npos)
       << help;
   // A driver whose library cannot be loaded is reported, and nothing changes.
+  const std::string before = run("print, !d.name");
   std::string out = run("set_plot, 'mydev'");
   EXPECT_NE(out.find("mydev.so"), std::string::npos) << out;
   EXPECT_EQ(out.find("Graphics device not available"), std::string::npos) << out;
-  EXPECT_EQ(run("print, !d.name"), "Z\n");
+  EXPECT_EQ(run("print, !d.name"), before);
 }
 
 TEST_F(DeviceTable, DeviceServicesTablesAreFoundInAnyCase) {

@@ -256,6 +256,8 @@ TEST_F(GraphicsState, HelpListsTheDevicesAndTheCurrentOnesReport) {
 }
 
 TEST_F(GraphicsState, SessionResetRestoresTheStartUpValues) {
+  // The start-up device is the Z buffer.
+  JIX_TEST_WITHOUT_DISPLAY();
   JIX_PLOT_COM *p = JIX_PlotComAddr();
   p->font = 1;
   p->ticklen = 0.5f;

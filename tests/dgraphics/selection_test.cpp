@@ -11,13 +11,18 @@
 namespace {
 
 // Runs the program with the given environment words and arguments, the
-// input text on standard input; what it wrote to both streams (standard
-// error at the end when split). A message runs the hook with 1 and leaves it
-// armed; PRINT at the terminal runs it with 0 before it writes.
+// input text on standard input, where no display answers (the start-up
+// device is then the Z buffer) and no device is preferred; what it wrote to
+// both streams (standard error at the end when split). A message runs the
+// hook with 1 and leaves it armed; PRINT at the terminal runs it with 0
+// before it writes.
 std::string run_program(const std::string &env, const std::string &arguments, const std::string &input,
                         bool stderr_apart = false) {
   const std::string err_file = "/tmp/jix_selection_err_" + std::to_string(::getpid());
-  const std::string command = "printf '" + input + "' | env " + env + " '" + JIX_TEST_PROGRAM + "' " + arguments +
+  const std::string command = "printf '" + input +
+                              "' | env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u JIX_WINDOW_SYSTEM "
+                              "-u JIX_DEVICE " +
+                              env + " '" + JIX_TEST_PROGRAM + "' " + arguments +
                               (stderr_apart ? " 2>" + err_file : " 2>&1");
   std::string out;
   FILE *p = popen(command.c_str(), "r");

@@ -17,6 +17,7 @@
 #include "files/streams/sfile.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(FileOps, TestsByKindAccessAndLength) {
 }
 
 TEST_F(FileOps, UnreadableFileHasNoReadAccess) {
-  if (is_root()) GTEST_SKIP() << "permission checks do not fail for root";
+  if (is_root()) JIX_SKIP_FOR_MACHINE() << "permission checks do not fail for root";
   JIX_FILEOP_STAT st{};
   JIX_ERRSTATE es{};
   ASSERT_EQ(JIX_FileOpStat(p("secret").c_str(), &st, 0, 0, MSG_SUPPRESS, &es), 1);

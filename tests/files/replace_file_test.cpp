@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -174,6 +175,51 @@ TEST_F(ReplaceFileTest, ALargeOldFileIsReplacedOrKeptWhole) {
   }
 }
 
+// The threads of this process.
+int threads() {
+  int n = 0;
+  for ([[maybe_unused]] const auto &e : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// A large new file over an existing one has a thread of its own that
+// starts its pages on their way to the disk as it grows: put in place or
+// given up part way, the thread is gone and no descriptor stays open; the
+// old file stays whole until the new one replaces it.
+TEST_F(ReplaceFileTest, ALargeNewFilesHelperEndsWithIt) {
+  const std::string old_content(65 << 20, 'o'), piece(16 << 20, 'n');
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "replaced" : "given up");
+    {
+      std::ofstream out(target_, std::ios::binary | std::ios::trunc);
+      out.write(old_content.data(), static_cast<std::streamsize>(old_content.size()));
+    }
+    const int descriptors = open_descriptors(), before = threads();
+    jix::ReplaceNames made{};
+    const int fd = jix::replace_open(target_.c_str(), false, made);
+    ASSERT_GE(fd, 0);
+    for (int i = 1; i <= 4; ++i) {
+      ASSERT_EQ(write(fd, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+      jix::replace_progress(made.temp, static_cast<off_t>(i) * static_cast<off_t>(piece.size()));
+    }
+    EXPECT_EQ(jixtest::read_file(target_), old_content);
+    ASSERT_EQ(close(fd), 0);
+    if (commit)
+      ASSERT_TRUE(jix::replace_commit(made.temp, made.target));
+    else
+      jix::replace_abandon(made.temp);
+    EXPECT_EQ(names(), std::vector<std::string>{"t.sav"});
+    const std::string now = jixtest::read_file(target_);
+    EXPECT_EQ(now.size(), commit ? 4 * piece.size() : old_content.size());
+    EXPECT_EQ(now.find(commit ? 'o' : 'n'), std::string::npos);
+    // The old file is let go by a thread of its own.
+    for (int wait = 0; wait < 200 && (open_descriptors() != descriptors || threads() != before); ++wait)
+      usleep(10000);
+    EXPECT_EQ(open_descriptors(), descriptors);
+    EXPECT_EQ(threads(), before);
+  }
+}
+
 // The folder is read once in a process, at its first new file: a file
 // left there later stays until another process writes in the folder, and
 // a folder not written in before is read at its first write.
@@ -206,6 +252,44 @@ TEST_F(ReplaceFileTest, AFolderIsSweptOnceAProcess) {
   ASSERT_GE(f.open(target_.c_str()), 0);
   ASSERT_TRUE(f.commit());
   EXPECT_FALSE(fs::exists(dir_ / ".t.sav.jix-Ab3xYz"));
+}
+
+// The writer through a stdio stream, as through its descriptor: the new
+// file takes the old one's place only at commit; given up, or abandoned by
+// the session's end before that (replace_abandon_all, after the exit
+// handlers), it is gone and the old one stays.
+TEST_F(ReplaceFileTest, TheStreamFormReplacesOnlyAtCommit) {
+  struct Case {
+    const char *end;  // how the writer ends
+    const char *content;
+  } cases[] = {{"commit", "new text"}, {"abandon", "old"}, {"destroyed", "old"}, {"session end", "old"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.end);
+    std::ofstream(target_, std::ios::trunc) << "old";
+    {
+      jix::ReplacingFile f;
+      std::FILE *out = f.open_stream(target_.c_str());
+      ASSERT_NE(out, nullptr);
+      ASSERT_EQ(f.stream(), out);
+      ASSERT_GE(std::fputs("new ", out), 0);
+      ASSERT_TRUE(f.write("text", 4));
+      EXPECT_EQ(jixtest::read_file(target_), "old");
+      const std::string end = c.end;
+      if (end == "commit") {
+        EXPECT_TRUE(f.commit());
+        EXPECT_FALSE(f.is_open());
+      } else if (end == "abandon") {
+        f.abandon();
+      } else if (end == "session end") {
+        jix::replace_abandon_all();
+        EXPECT_EQ(names(), std::vector<std::string>{"t.sav"});
+        // Its writer finds it gone: nothing replaces the old file.
+        EXPECT_FALSE(f.commit());
+      }
+    }
+    EXPECT_EQ(jixtest::read_file(target_), c.content);
+    EXPECT_EQ(names(), std::vector<std::string>{"t.sav"});
+  }
 }
 
 }  // namespace

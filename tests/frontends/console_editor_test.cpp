@@ -14,6 +14,7 @@
 #include "console.hpp"
 #include "draw.hpp"
 #include "support/pty.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -22,7 +23,7 @@ using namespace jix::console;
 class ConsoleEditor : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!pty_.opened()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+    if (!pty_.opened()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
     SetUpConsole(pty_.slave(), pty_.slave());
     auto history = std::make_unique<ListHistory>();
     history_ = history.get();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/pty.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -83,7 +84,7 @@ class ConsoleSession : public ::testing::Test {
 // longer one is refused with a word and not run, never run cut.
 TEST_F(ConsoleSession, ATypedLineTooLongIsRefusedWhole) {
   auto t = start();
-  if (!t->started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t->started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t->wait_for("JIX> ")) << t->report();
   // Typed in pieces, the echo read between them, so that neither side waits
   // on a full terminal buffer.
@@ -143,7 +144,7 @@ TEST_F(ConsoleSession, EditingKeysChangeTheLineWhereTheCursorIs) {
        "UV2"},
   };
   auto t = start();
-  if (!t->started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t->started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   for (const Case &c : cases) {
     ASSERT_TRUE(t->wait_for_cursor_row("JIX>")) << c.what << t->report();
     keys(*t, c.keys);
@@ -153,7 +154,7 @@ TEST_F(ConsoleSession, EditingKeysChangeTheLineWhereTheCursorIs) {
 
 TEST_F(ConsoleSession, UpAndDownBrowseTheHistory) {
   auto t = start();
-  if (!t->started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t->started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   enter_lines(*t, {"print, 'one'", "print, 'two'"});
   expect_rows(*t, {
                       {kUp, "JIX> print, 'two'"},
@@ -175,7 +176,7 @@ TEST_F(ConsoleSession, UpAndDownBrowseTheHistory) {
 // next older entry, wrapping round to the newest.
 TEST_F(ConsoleSession, TabCompletesFromTheHistoryByPrefix) {
   auto t = start();
-  if (!t->started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t->started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   enter_lines(*t, {"print, 'alpha'", "x = 1", "print, 'beta'"});
   expect_rows(*t, {
                       {"PR", "JIX> PR"},
@@ -195,7 +196,7 @@ TEST_F(ConsoleSession, TabCompletesFromTheHistoryByPrefix) {
 TEST_F(ConsoleSession, ALongLineWrapsAndIsEditedAcrossTheWrap) {
   const int width = 40;
   auto t = start(width);
-  if (!t->started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t->started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t->wait_for_cursor_row("JIX>")) << t->report();
   const std::string as(40, 'a');
   std::string line = "rint, strupcase('" + as + "')";
@@ -227,7 +228,7 @@ TEST_F(ConsoleSession, ALongLineWrapsAndIsEditedAcrossTheWrap) {
 
 TEST_F(ConsoleSession, CtrlCAtThePromptClearsTheLine) {
   auto t = start();
-  if (!t->started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t->started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t->wait_for_cursor_row("JIX>")) << t->report();
   keys(*t, {"print, strupcase('junk')"});
   ASSERT_TRUE(t->wait_for_cursor_row("JIX> print, strupcase('junk')")) << t->report();
@@ -245,7 +246,7 @@ TEST_F(ConsoleSession, CtrlCAtThePromptClearsTheLine) {
 // editing action.
 TEST_F(ConsoleSession, KeysDefinedWithDefineKeyActAtThePrompt) {
   auto t = start();
-  if (!t->started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t->started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t->wait_for_cursor_row("JIX>")) << t->report();
   keys(*t, {"define_key, 'F5', \"print, strupcase('from f5')\", /terminate" + kEnter});
   ASSERT_TRUE(t->wait_for_cursor_row("JIX>")) << t->report();
@@ -269,7 +270,7 @@ TEST_F(ConsoleSession, KeysDefinedWithDefineKeyActAtThePrompt) {
 TEST_F(ConsoleSession, TerminalModeIsRestoredForSpawnAndAfterExit) {
   auto t =
       start_program({"/bin/sh", "-c", std::string("'") + JIX_TEST_PROGRAM + "' -quiet; stty -a; echo after-jix"});
-  if (!t->started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t->started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t->wait_for_cursor_row("JIX>")) << t->report();
   const termios editing = t->mode();
   EXPECT_EQ(editing.c_lflag & (ICANON | ECHO), 0u);
@@ -294,7 +295,7 @@ TEST_F(ConsoleSession, TerminalModeIsRestoredForSpawnAndAfterExit) {
 // Ended by a signal at the prompt, jix leaves the terminal as it found it.
 TEST_F(ConsoleSession, TerminalModeIsRestoredWhenEndedAtThePrompt) {
   auto t = start();
-  if (!t->started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t->started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t->wait_for_cursor_row("JIX>")) << t->report();
   const termios before = t->mode();
   ASSERT_EQ(before.c_lflag & ICANON, 0u);
@@ -308,7 +309,7 @@ TEST_F(ConsoleSession, TerminalModeIsRestoredWhenEndedAtThePrompt) {
 TEST_F(ConsoleSession, HistorySurvivesARestart) {
   {
     auto t = start();
-    if (!t->started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+    if (!t->started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
     ASSERT_TRUE(t->wait_for_cursor_row("JIX>")) << t->report();
     keys(*t, {"print, strupcase('kept')" + kEnter});
     ASSERT_TRUE(t->wait_for_row("KEPT")) << t->report();
@@ -335,7 +336,7 @@ TEST_F(ConsoleSession, WidgetEventsAreProcessedWhileALineIsTyped) {
       std::vector<std::pair<std::string, std::string>>{
           {"HOME", home_}, {"JIX_WINDOW_SYSTEM", "headless"}, {"JIX_PATH", home_}},
       80, 24);
-  if (!t->started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t->started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   enter_lines(*t, {"help, /enable_test_sysrtns, /undocumented",
                    "b = widget_base(event_pro='console_event_handler', /tlb_kill_request_events)",
                    "widget_test_inject, b, 'realize' & widget_test_inject, b, 'manage'",

@@ -10,6 +10,7 @@
 #include "jix_export.h"
 #include "viz/matmul.hpp"
 #include "viz/oper_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(BlasThreads, FollowThePoolCappedAtThePhysicalCores) {
   JIX_ThreadPoolInit(2);
   multiply_once();
   auto get = library_threads();
-  if (!get) GTEST_SKIP() << "the threaded BLAS is not installed";
+  if (!get) JIX_SKIP_FOR_MACHINE() << "the threaded BLAS is not installed";
   const int cores = jix::host_physical_cores();
   for (int threads : {1, 2, 3, 7, 15, cores, cores + 5, 4 * JIX_ThreadNumCPU()}) {
     JIX_ThreadPoolInit(threads);

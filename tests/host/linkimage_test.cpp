@@ -5,6 +5,7 @@
 
 #include "dgraphics/devtab.hpp"
 #include "support/statements.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -29,6 +30,8 @@ TEST_F(Linkimage, ProcedureWithKeywordsUnderItsOwnName) {
 
 // A device library's record joins the device table under its own name.
 TEST_F(Linkimage, DeviceRecordJoinsTheDeviceTable) {
+  // The start-up device is the Z buffer.
+  JIX_TEST_WITHOUT_DISPLAY();
   const std::string driver = JIX_TEST_DIST_DIR "/bin/bin.x86_64/drivers/recdev.so";
   EXPECT_EQ(jix::gr_device_lookup("RECDEV"), nullptr);
   EXPECT_EQ(run("linkimage, 'unused', '" + driver + "', 2, 'recdev_dev'"), "");
@@ -43,6 +46,9 @@ TEST_F(Linkimage, DeviceRecordJoinsTheDeviceTable) {
 }
 
 TEST_F(Linkimage, RefusalsRegisterNothing) {
+  // Without the routines the tests before it linked (a full reset unloads
+  // their library).
+  run(".full_reset_session");
   struct Case {
     std::string statement;
     const char *message;

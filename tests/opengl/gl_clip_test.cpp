@@ -11,6 +11,7 @@
 
 #include "opengl/gl_egl_fixture.hpp"
 #include "opengl/gl_recording.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ class GlClip : public jixtest::GlEglTest {
     c_ = window(kSize, kSize);
     ctx_ = &c_->ds;
     JIX_ERRSTATE es{};
-    if (!make_gl(c_, &es)) GTEST_SKIP() << "no EGL context here: " << es.msg;
+    if (!make_gl(c_, &es)) JIX_SKIP_FOR_MACHINE() << "no EGL context here: " << es.msg;
     ASSERT_TRUE(rc()->MakeCurrent(c_->device_context, c_->rendering_context));
     ctx_->x_resolution = ctx_->y_resolution = kOnePixelAPoint;
     ctx_->viewport[2] = ctx_->viewport[3] = kSize;

@@ -26,6 +26,7 @@
 #include "ograph/render/mesa/device/mesa_dev_texture.hpp"
 #include "ograph/render/mesa/mesa_table.hpp"
 #include "support/osmesa_context.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -301,7 +302,7 @@ class GlCompare : public jixtest::GlEglTest {};
 TEST_F(GlCompare, ScenesMatchTheSoftwareRenderer) {
   JIX_WINDOW_CONTEXT *c = window(kSize, kSize);
   JIX_ERRSTATE es{};
-  if (!make_gl(c, &es)) GTEST_SKIP() << "no EGL context here: " << es.msg;
+  if (!make_gl(c, &es)) JIX_SKIP_FOR_MACHINE() << "no EGL context here: " << es.msg;
   c->ds.acquire_count = 1;
   keep_current();
   using jix::gl::gl;

@@ -20,6 +20,7 @@
 #include "gl_image.hpp"
 #include "ograph/render/mesa/device/mesa_dev_image.hpp"
 #include "support/osmesa_context.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -143,12 +144,12 @@ class GlFilter : public jixtest::GlEglTest {
     ctx_ = &c_->ds;
     ctx_->alpha = 1;
     JIX_ERRSTATE es{};
-    if (!make_gl(c_, &es)) GTEST_SKIP() << "no EGL context here: " << es.msg;
+    if (!make_gl(c_, &es)) JIX_SKIP_FOR_MACHINE() << "no EGL context here: " << es.msg;
     ctx_->acquire_count = 1;
     keep_current();
     e_ = jix::gl::extensions_of(ctx_);
     if (!e_->has_shaders || !e_->has_framebuffer_object || !e_->has_texture_float)
-      GTEST_SKIP() << "no shaders, framebuffer objects or float textures here";
+      JIX_SKIP_FOR_MACHINE() << "no shaders, framebuffer objects or float textures here";
     jixtest::compile_text_once(kFilters);
     g_attached.clear();
     g_attach = e_->glFramebufferTexture2DEXT;

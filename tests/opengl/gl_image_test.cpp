@@ -12,6 +12,7 @@
 
 #include "gl_image.hpp"
 #include "opengl/gl_recording.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -319,7 +320,7 @@ TEST_F(GlImage, AnImageThatIsOneTextureIsUploadedInPlace) {
 }
 
 TEST_F(GlImage, TheLastColumnAndRowRepeatIntoThePadding) {
-  if (!real_gl()) GTEST_SKIP() << "no EGL context here";
+  if (!real_gl()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   for (int border : {0, 4}) {
     SCOPED_TRACE(border);
     Opts o;
@@ -503,7 +504,7 @@ void release_all(JIX_DS_CONTEXT *, int, JIX_ERRSTATE *) { g_rc->MakeCurrent(null
 TEST_F(GlImage, EvictingAnotherWindowsTileKeepsTheLoadInItsOwnContext) {
   JIX_WINDOW_CONTEXT *second = window(64, 64);
   JIX_ERRSTATE es{};
-  if (!make_gl(c_, &es) || !make_gl(second, &es)) GTEST_SKIP() << "no EGL context here";
+  if (!make_gl(c_, &es) || !make_gl(second, &es)) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   g_rc = rc();
   table_->AcquireContext = acquire_own;
   table_->ReleaseContext = release_all;
@@ -622,7 +623,7 @@ TEST_F(GlImage, TheLevelFollowsTheScreenSizeOfAPixel) {
 }
 
 TEST_F(GlImage, RequiredTilesCarryTheirBordersAndFollowWhatIsLoaded) {
-  if (!real_gl()) GTEST_SKIP() << "no EGL context here";
+  if (!real_gl()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   Opts o;
   o.tiling = 1;
   JIX_GR_IMAGE_DESC d = desc(3000, 3000, 1);
@@ -670,7 +671,7 @@ TEST_F(GlImage, RequiredTilesCarryTheirBordersAndFollowWhatIsLoaded) {
 // ---- The tile data protocol --------------------------------------------------
 
 TEST_F(GlImage, ARequestOverTwoTilesLoadsBothFromTheirBorders) {
-  if (!real_gl()) GTEST_SKIP() << "no EGL context here";
+  if (!real_gl()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   Opts o;
   o.tiling = 1;
   JIX_GR_IMAGE_DESC d = desc(3000, 100, 1);

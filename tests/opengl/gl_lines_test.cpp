@@ -8,6 +8,7 @@
 
 #include "opengl/gl_mesh_fixture.hpp"
 #include "opengl/gl_recording.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(GlLines, LineConnectivityReplacesTheOutlines) {
 }
 
 TEST_F(GlLines, OnlySolidLinesTakeTheBufferPath) {
-  if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+  if (!make_or_skip()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   JIX_GL_POLYGON_CACHE *p = quad({0, 0, 0, 0});
   for (JIX_LONG pattern : {0xFFFF, 0x00FF}) {
     ctx_->line_style = pattern;
@@ -108,7 +109,7 @@ TEST_F(GlLines, OnlySolidLinesTakeTheBufferPath) {
 // Two squares, the first in front (z 0.5) hiding part of the second
 // (z -0.5): the far square's edges inside the near one are hidden lines.
 TEST_F(GlLines, HiddenLinesVanishBehindTheNearSurface) {
-  if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+  if (!make_or_skip()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   std::vector<float> v = {5.5f,  5.5f,  0.5f,  25.5f, 5.5f,  0.5f,  25.5f, 25.5f, 0.5f,  5.5f,  25.5f, 0.5f,
                           15.5f, 15.5f, -0.5f, 35.5f, 15.5f, -0.5f, 35.5f, 35.5f, -0.5f, 15.5f, 35.5f, -0.5f};
   std::vector<JIX_LONG> conn = {4, 0, 1, 2, 3, 4, 4, 5, 6, 7};

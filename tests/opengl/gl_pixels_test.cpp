@@ -14,6 +14,7 @@
 #include "export/jix_ogpalette.h"
 #include "gl_image.hpp"
 #include "opengl/gl_recording.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -100,7 +101,7 @@ class GlPixels : public jixtest::GlEglTest {
 // ---- Raster position and pixel images -----------------------------------------
 
 TEST_F(GlPixels, TheRasterPositionLandsOnTheWindowPointAndLeavesTheStateAlone) {
-  if (!real_gl()) GTEST_SKIP() << "no EGL context here";
+  if (!real_gl()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   gl().Viewport(5, 6, 50, 40);
   gl().Scissor(1, 2, 30, 30);
   gl().Enable(GL_SCISSOR_TEST);
@@ -169,7 +170,7 @@ TEST_F(GlPixels, ScalingIsAPixelZoomOrOneZoomBuffer) {
 }
 
 TEST_F(GlPixels, AnImageLeftOfTheViewportIsCroppedToItsVisiblePart) {
-  if (!real_gl()) GTEST_SKIP() << "no EGL context here";
+  if (!real_gl()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   JIX_GL_IMAGE *img = pixel_image(100, 50, 3, [](int x, int y, int c) {
     return static_cast<UCHAR>(c == 0 ? 2 * x : c == 1 ? 4 * y : 9);
   });
@@ -210,7 +211,7 @@ TEST_F(GlPixels, BlendWordsNeedOneValidCode) {
 }
 
 TEST_F(GlPixels, ColourIndicesPastThePaletteAreWhite) {
-  if (!real_gl()) GTEST_SKIP() << "no EGL context here";
+  if (!real_gl()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   JIX_HEAPVAR *pal = JIX_igPaletteNew(16);
   objects_.push_back(pal->hvid);
   JIX_LONG n = 0;
@@ -365,7 +366,7 @@ TEST_F(GlPixels, ReadImageServesPackedPixelDescriptorsOnly) {
 }
 
 TEST_F(GlPixels, ReadImageReturnsTheDrawnPicture) {
-  if (!real_gl()) GTEST_SKIP() << "no EGL context here";
+  if (!real_gl()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   clear(0.2f, 0.4f, 0.6f);
   JIX_GL_IMAGE *img = pixel_image(4, 4, 3, [](int, int, int c) { return static_cast<UCHAR>(c == 0 ? 255 : 0); });
   draw(img, {8, 8, 0, 12, 12, 0});
@@ -397,10 +398,10 @@ TEST_F(GlPixels, DepthsAreReadFromTheTruncatedRectangle) {
 }
 
 TEST_F(GlPixels, WritingDepthsLeavesColoursAndTheDepthFunction) {
-  if (!real_gl()) GTEST_SKIP() << "no EGL context here";
+  if (!real_gl()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   GLint depth_bits = 0;
   gl().GetIntegerv(GL_DEPTH_BITS, &depth_bits);
-  if (depth_bits == 0) GTEST_SKIP() << "no depth buffer";
+  if (depth_bits == 0) JIX_SKIP_FOR_MACHINE() << "no depth buffer";
   clear(1, 0, 0);
   gl().DepthFunc(GL_LEQUAL);
   gl().Disable(GL_DEPTH_TEST);
@@ -453,7 +454,7 @@ TEST_F(GlPixels, AnInstanceIsKeptPerTargetSize) {
 }
 
 TEST_F(GlPixels, AnInstanceGivesThePictureAndItsDepthsBack) {
-  if (!real_gl()) GTEST_SKIP() << "no EGL context here";
+  if (!real_gl()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   GLint depth_bits = 0;
   gl().GetIntegerv(GL_DEPTH_BITS, &depth_bits);
   clear(0.1f, 0.2f, 0.3f);

@@ -11,6 +11,7 @@
 #include "opengl/gl_mesh_fixture.hpp"
 #include "opengl/gl_recording.hpp"
 #include "ograph/scene/graphic.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST_F(GlPolygon, AHiddenPolygonStillAdvancesTheOrdinal) {
 
 // The buffer-object path on EGL.
 TEST_F(GlPolygon, GroupsSortByColourAndPrimitiveAndFollowTheStyle) {
-  if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+  if (!make_or_skip()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   std::vector<float> v = {0, 0, 10, 0, 10, 10, 0, 10, 5, 15, 20, 20, 30, 20, 30, 30, 20, 30};
   std::vector<JIX_LONG> conn = {3, 0, 1, 2, 4, 0, 1, 2, 3, 5, 0, 1, 4, 2, 3, 3, 5, 6, 7, 4, 5, 6, 7, 8};
   UCHAR colours[15] = {255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255};
@@ -198,7 +199,7 @@ TEST_F(GlPolygon, GroupsSortByColourAndPrimitiveAndFollowTheStyle) {
 }
 
 TEST_F(GlPolygon, CachesWithOneVertexDataKeyShareOneBuffer) {
-  if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+  if (!make_or_skip()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   std::vector<float> v = {0, 0, 10, 0, 0, 10};
   JIX_DS_POLYGON_DESC d = mesh(v, 2, nullptr);
   d.data_id = 77;
@@ -225,7 +226,7 @@ TEST_F(GlPolygon, CachesWithOneVertexDataKeyShareOneBuffer) {
 }
 
 TEST_F(GlPolygon, StencilFillCoversExactlyTheInsideOfAConcavePolygon) {
-  if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+  if (!make_or_skip()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   // An arrow head pointing up: the notch between (10, 5), (20, 20) and
   // (30, 5) lies outside.
   std::vector<float> v = {10, 5, 20, 35, 30, 5, 20, 20};
@@ -350,7 +351,7 @@ void record_multi(GLenum unit, const GLfloat *st) {
 }
 
 TEST_F(GlPolygon, ExtraTextureCoordinateSetsNeedAUnitAndEnoughValues) {
-  if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+  if (!make_or_skip()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   run("p = OBJ_NEW('JIXgrPolygon', [0, 10, 0], [0, 0, 10])");
   run("p->SetMultiTextureCoord, 0, [[1, 2], [3, 4], [5, 6]]");
   run("p->SetMultiTextureCoord, 1, [[7, 7], [7, 7]]");           // too few values

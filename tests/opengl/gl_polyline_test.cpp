@@ -10,6 +10,7 @@
 
 #include "opengl/gl_mesh_fixture.hpp"
 #include "opengl/gl_recording.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -55,7 +56,7 @@ class GlPolyline : public jixtest::GlMeshTest {
 };
 
 TEST_F(GlPolyline, WideLinesOfLineQualityOneAreStroked) {
-  if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+  if (!make_or_skip()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   std::vector<float> v = {5.5f, 20.5f, 35.5f, 20.5f};
   ctx_->line_quality = 1;
   ctx_->line_width = 3;
@@ -76,7 +77,7 @@ TEST_F(GlPolyline, WideLinesOfLineQualityOneAreStroked) {
 }
 
 TEST_F(GlPolyline, SmallZoomsKeepTheStrokeLargerOnesRebuildIt) {
-  if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+  if (!make_or_skip()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   std::vector<float> v = {5.5f, 20.5f, 35.5f, 20.5f};
   ctx_->line_quality = 1;
   ctx_->line_width = 3;
@@ -121,7 +122,7 @@ TEST_F(GlPolyline, AnUpdateFreesOwnedArraysOnlyWhenTheyChange) {
 }
 
 TEST_F(GlPolyline, AGrownUpdateDrawsWithNewBuffers) {
-  if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+  if (!make_or_skip()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   std::vector<float> two = {5.5f, 10.5f, 15.5f, 10.5f};
   std::vector<float> three = {5.5f, 10.5f, 15.5f, 10.5f, 15.5f, 30.5f};
   std::vector<JIX_LONG> conn2 = {2, 0, 1, -1}, conn3 = {3, 0, 1, 2, -1};
@@ -147,7 +148,7 @@ TEST_F(GlPolyline, AGrownUpdateDrawsWithNewBuffers) {
 }
 
 TEST_F(GlPolyline, AClosedPolylineIsClosedOnEveryPath) {
-  if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+  if (!make_or_skip()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   std::vector<float> v = {5.5f, 5.5f, 30.5f, 5.5f, 30.5f, 30.5f, 5.5f, 30.5f};
   JIX_GL_EXTENSIONS *e = jix::gl::extensions_of(ctx_);
   struct Case {
@@ -172,7 +173,7 @@ TEST_F(GlPolyline, AClosedPolylineIsClosedOnEveryPath) {
 }
 
 TEST_F(GlPolyline, StyleSevenDrawsPointSprites) {
-  if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+  if (!make_or_skip()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
   std::vector<float> v = {5, 5, 10, 10, 20, 20};
   JIX_GL_POLYLINE_CACHE *p = create(line(v));
   ctx_->style = 7;

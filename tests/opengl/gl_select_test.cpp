@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "opengl/gl_egl_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST_F(GlSelect, RecordsRunningPastTheBufferAreCut) {
 
 TEST_F(GlSelect, AnotherPassCanFollowAndTheNameStackIsTheLibrarys) {
   JIX_ERRSTATE es{};
-  if (!make_gl(c_, &es)) GTEST_SKIP() << "no EGL context here: " << es.msg;
+  if (!make_gl(c_, &es)) JIX_SKIP_FOR_MACHINE() << "no EGL context here: " << es.msg;
   ASSERT_TRUE(rc()->MakeCurrent(c_->device_context, c_->rendering_context));
   gl().Viewport(0, 0, 64, 64);
   gl().MatrixMode(GL_PROJECTION);

@@ -10,6 +10,7 @@
 #include "opengl/gl_mesh_fixture.hpp"
 #include "ograph/scene/graphic.hpp"
 #include "runtime/messages/error_state.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -31,9 +32,9 @@ class GlShader : public jixtest::GlMeshTest {
  protected:
   void SetUp() override {
     GlMeshTest::SetUp();
-    if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+    if (!make_or_skip()) JIX_SKIP_FOR_MACHINE() << "no EGL context here";
     e_ = jix::gl::extensions_of(ctx_);
-    if (!e_->has_shaders) GTEST_SKIP() << "no shading language";
+    if (!e_->has_shaders) JIX_SKIP_FOR_MACHINE() << "no shading language";
   }
   void TearDown() override {
     if (e_) table_->DeactivateShader(ctx_, nullptr);

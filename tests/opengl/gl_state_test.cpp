@@ -10,6 +10,7 @@
 
 #include "opengl/gl_egl_fixture.hpp"
 #include "opengl/gl_recording.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST_F(GlState, EraseClearsTheViewportOrTheRectangleAndKeepsTheScissorState) {
 
 TEST_F(GlState, EraseOfARectangleClearsOnlyItInPixels) {
   JIX_ERRSTATE es{};
-  if (!make_gl(c_, &es)) GTEST_SKIP() << "no EGL context here: " << es.msg;
+  if (!make_gl(c_, &es)) JIX_SKIP_FOR_MACHINE() << "no EGL context here: " << es.msg;
   using jix::gl::gl;
   const float view[4] = {0, 0, 100, 50};
   table_->SetViewport(ctx_, view);

@@ -11,6 +11,7 @@
 
 #include "opengl/gl_egl_fixture.hpp"
 #include "opengl/gl_recording.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST_F(GlTexture, TheBindBlendsTexturesWithAlphaAndUploadsOnce) {
 
 TEST_F(GlTexture, TheLevelFollowsThePiecesSizeOnTheScreen) {
   JIX_ERRSTATE es{};
-  if (!make_gl(c_, &es)) GTEST_SKIP() << "no EGL context here: " << es.msg;
+  if (!make_gl(c_, &es)) JIX_SKIP_FOR_MACHINE() << "no EGL context here: " << es.msg;
   gl().Viewport(0, 0, 400, 400);
   gl().MatrixMode(GL_PROJECTION);
   gl().LoadIdentity();
@@ -194,7 +195,7 @@ TEST_F(GlTexture, TheLevelFollowsThePiecesSizeOnTheScreen) {
 
 TEST_F(GlTexture, TheLibraryReceivesMaskedAndMappedTexels) {
   JIX_ERRSTATE es{};
-  if (!make_gl(c_, &es)) GTEST_SKIP() << "no EGL context here: " << es.msg;
+  if (!make_gl(c_, &es)) JIX_SKIP_FOR_MACHINE() << "no EGL context here: " << es.msg;
   std::vector<UCHAR> white(4 * 4 * 3, 255);
   JIX_GL_TEXTURE *masked = create(image(4, 4, 3, white.data()), 0, 0xFF00FF);
   ASSERT_NE(masked, nullptr);
@@ -236,7 +237,7 @@ TEST_F(GlTexture, TheLibraryReceivesMaskedAndMappedTexels) {
 
 TEST_F(GlTexture, ExactPiecesOverlapByOneTexelAndTheLastRepeatsItsEdge) {
   JIX_ERRSTATE es{};
-  if (!make_gl(c_, &es)) GTEST_SKIP() << "no EGL context here: " << es.msg;
+  if (!make_gl(c_, &es)) JIX_SKIP_FOR_MACHINE() << "no EGL context here: " << es.msg;
   jix::gl::set_texture_size_limit(1024);
   keep_current();
   // 3000 x 2 grey values x mod 251: three pieces of 1000 columns.
@@ -328,8 +329,8 @@ TEST_F(GlTexture, AnIndexedPieceWithoutAColourTableIsTriedAgainAtTheNextBind) {
 
 TEST_F(GlTexture, FloatImagesKeepTheirPrecisionWhereTheLibraryHasFloatTextures) {
   JIX_ERRSTATE es{};
-  if (!make_gl(c_, &es)) GTEST_SKIP() << "no EGL context here: " << es.msg;
-  if (!jix::gl::extensions_of(ctx_)->has_texture_float) GTEST_SKIP() << "no float textures";
+  if (!make_gl(c_, &es)) JIX_SKIP_FOR_MACHINE() << "no EGL context here: " << es.msg;
+  if (!jix::gl::extensions_of(ctx_)->has_texture_float) JIX_SKIP_FOR_MACHINE() << "no float textures";
   std::vector<float> values = {0.1f, 2.5f, -3.0f, 4.0f, 0.0f, 1e-3f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f};
   struct Case {
     JIX_LONG precision;

@@ -486,7 +486,7 @@ TEST_F(XvfbGlWindow, ASelectionAfterAnotherWindowsResizeFindsTheSquare) {
 TEST_F(XvfbGlWindow, WindowsMadeDrawnAndDestroyedLeaveNothingGrowing) {
   JIX_TEST_IN_OWN_PROCESS();
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+  JIX_SKIP_FOR_MACHINE() << "the address sanitizer keeps freed blocks resident in its quarantine";
 #endif
   run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1], COLOR=[0, 0, 0])");
   run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
@@ -513,7 +513,7 @@ TEST_F(XvfbGlWindow, WindowsMadeDrawnAndDestroyedLeaveNothingGrowing) {
 TEST_F(XvfbGlWindow, PickingWindowsMadeAndDestroyedLeaveNothingGrowing) {
   JIX_TEST_IN_OWN_PROCESS();
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+  JIX_SKIP_FOR_MACHINE() << "the address sanitizer keeps freed blocks resident in its quarantine";
 #endif
   run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1], COLOR=[0, 0, 0])");
   run("m = OBJ_NEW('JIXgrModel') & v->Add, m");

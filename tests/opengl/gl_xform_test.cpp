@@ -7,6 +7,7 @@
 
 #include "opengl/gl_egl_fixture.hpp"
 #include "opengl/gl_recording.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST_F(GlXform, TheImageFrameIsTheViewPlaneRectangleEnlargedInEyeCoordinates) {
 TEST_F(GlXform, OverlappingTrianglesLeaveTheOverlapUnmarked) {
   JIX_WINDOW_CONTEXT *c = window(40, 20);
   JIX_ERRSTATE es{};
-  if (!make_gl(c, &es)) GTEST_SKIP() << "no EGL context here: " << es.msg;
+  if (!make_gl(c, &es)) JIX_SKIP_FOR_MACHINE() << "no EGL context here: " << es.msg;
   using jix::gl::gl;
   gl().Viewport(0, 0, 40, 20);
   gl().MatrixMode(GL_PROJECTION);

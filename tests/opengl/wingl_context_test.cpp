@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "opengl/gl_egl_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -26,7 +27,7 @@ class WinGlContext : public jixtest::GlEglTest {
   // Makes c's context and skips the test when this machine has no EGL.
   void make_or_skip(JIX_WINDOW_CONTEXT *c) {
     JIX_ERRSTATE es{};
-    if (!make_gl(c, &es)) GTEST_SKIP() << "no EGL context here: " << es.msg;
+    if (!make_gl(c, &es)) JIX_SKIP_FOR_MACHINE() << "no EGL context here: " << es.msg;
   }
   // The RGBA pixels of the framebuffer fbo.
   static std::vector<UCHAR> read(const JIX_GL_EXTENSIONS *e, GLuint fbo, int x, int y, int w, int h) {

@@ -515,8 +515,8 @@ TEST(VizClientResponses, CallbackBodiesAndAnswers) {
   s.u8(44).str("note").u8(JIX_TYP_INT).u8(0x34).u8(0x12).u8(JIX_TYP_STRING).str("hi");
   s.u8(45);
   s.u8(40).str("");
-  s.u8(20);
-  fake.script(s.u8(JIX_VIZ_RESP_SHUTDOWN).ok());
+  s.u8(JIX_VIZ_RESP_SHUTDOWN).ok();
+  fake.script(s.u8(20));
   const std::vector<int32_t> subs = {22, 23, 25, 28, 30, 32, 37};
   JIX_VIZ_OPTIONS o = fake.options(JIX_VIZ_OPT_SUBSCRIBE);
   o.subscriptions = subs.data();
@@ -616,18 +616,22 @@ TEST(VizClientResponses, CallbackBodiesAndAnswers) {
   next(40);
   EXPECT_EQ(b.path.length, 0);
   EXPECT_STREQ(b.path.text, "");
-  // A code the protocol does not use is not a body the library can read.
+  // An expected code that differs is error 9; its body can still be read.
   int code = 0;
-  EXPECT_TRUE(JIX_VIZGetResponseCode(h, 0, &code, &err));
-  EXPECT_EQ(code, 20);
-  EXPECT_FALSE(JIX_VIZGetResponseBody(h, code, &b, &err));
-  EXPECT_EQ(err.code, JIX_VIZ_ERR_BADPROTOCOL);
-  // An expected code that differs is error 9 as well.
   err = {};
   EXPECT_FALSE(JIX_VIZGetResponseCode(h, 4, &code, &err));
   EXPECT_EQ(code, 3);
   EXPECT_EQ(err.code, JIX_VIZ_ERR_BADPROTOCOL);
   EXPECT_TRUE(JIX_VIZCmdJIXStmtResponseErrstate(h, &err));
+  // A code the protocol does not use is not a body the library can read:
+  // what follows it cannot be read in step, and the session has ended.
+  EXPECT_TRUE(JIX_VIZGetResponseCode(h, 0, &code, &err));
+  EXPECT_EQ(code, 20);
+  EXPECT_FALSE(JIX_VIZGetResponseBody(h, code, &b, &err));
+  EXPECT_EQ(err.code, JIX_VIZ_ERR_BADPROTOCOL);
+  err = {};
+  EXPECT_FALSE(JIX_VIZGetResponseCode(h, 0, &code, &err));
+  EXPECT_EQ(err.code, JIX_VIZ_ERR_BADPROTOCOL);
   EXPECT_TRUE(JIX_VIZShutdown(h, 1, nullptr, &err));
 }
 
@@ -729,6 +733,53 @@ TEST(VizClientResponses, UntilDropsTheNamesOfAnUnawaitedResponseEight) {
   EXPECT_STREQ(name, "BEG");  // cut, and the rest consumed
   int status = -1;
   EXPECT_TRUE(JIX_VIZShutdown(h, 0, &status, &err)) << JIX_VIZGetErrorString(&err);
+}
+
+// A response that cannot be read whole (a text longer than any string, a
+// value of no type of the wire) leaves the pipe out of step: the failure is
+// fatal, it ends the session, and every later call on the handle gives it
+// at once instead of a failure of the order rules or of garbage read.
+TEST(VizClientResponses, AResponseThatCannotBeReadWholeEndsTheSessionWithItsError) {
+  const struct {
+    const char *what;
+    Bytes notify;
+    int code;
+  } cases[] = {
+      {"a text longer than any string", Bytes().u8(44).u64(uint64_t{1} << 46).raw("name"), JIX_VIZ_ERR_BADPROTOCOL},
+      {"a value of type 200", Bytes().u8(44).str("name").u8(200).u8(0), JIX_VIZ_ERR_DATATYPE},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeServer fake;
+    Bytes s = init_ok();
+    s.raw(c.notify.s);
+    s.u8(4).u8(0).u8(0).u8(0).str("").u8(0).ok();
+    fake.script(s.u8(JIX_VIZ_RESP_SHUTDOWN).ok());
+    const JIX_VIZ_OPTIONS o = fake.options();
+    JIX_VIZ_ERROR err{};
+    JIX_VIZ_HANDLE *h = JIX_VIZInit(&o, nullptr, &err);
+    ASSERT_NE(h, nullptr);
+    JIX_VIZ_RESPONSE_BODY b{};
+    ASSERT_TRUE(JIX_VIZProcessResponseUntil(h, JIX_VIZ_RESP_INIT, &b, &err));
+    int code = 0;
+    ASSERT_TRUE(JIX_VIZGetResponseCode(h, 0, &code, &err));
+    EXPECT_EQ(code, 44);
+    err = {};
+    EXPECT_FALSE(JIX_VIZGetResponseBody(h, code, &b, &err));
+    EXPECT_EQ(err.code, c.code);
+    EXPECT_TRUE(JIX_VIZFatalError(&err));
+    err = {};
+    EXPECT_FALSE(JIX_VIZCmdJIXStmt(h, "x = 1", &err));
+    EXPECT_EQ(err.code, c.code) << "the next command";
+    err = {};
+    EXPECT_FALSE(JIX_VIZGetResponseCode(h, 0, &code, &err));
+    EXPECT_EQ(err.code, c.code) << "the next read";
+    err = {};
+    EXPECT_FALSE(JIX_VIZProcessResponseUntil(h, JIX_VIZ_RESP_READY, &b, &err));
+    EXPECT_EQ(err.code, c.code);
+    int status = -1;
+    JIX_VIZShutdown(h, 0, &status, &err);
+  }
 }
 
 // ---- Shutdown, interrupts and a peer that has gone ----------------------

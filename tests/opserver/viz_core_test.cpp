@@ -231,16 +231,20 @@ TEST(VizFraming, ValuesReadBackAsWritten) {
   std::free(slot);
 }
 
+// A value of a type the wire has no length for cannot be read past: the
+// failure is fatal. A string with no place to put it is read past.
 TEST(VizFraming, ValuesThatCannotBeRead) {
   struct Case {
     const char *name;
     Bytes octets;
     bool slot;
+    int code;
+    bool fatal;
   } cases[] = {
-      {"structure type", {8, 0}, true},
-      {"pointer type", {10, 0}, true},
-      {"type 200", {200, 0}, true},
-      {"string without a slot", cat({Bytes{7}, le64(1), text("x")}), false},
+      {"structure type", {8, 0}, true, JIX_VIZ_ERR_DATATYPE, true},
+      {"pointer type", {10, 0}, true, JIX_VIZ_ERR_DATATYPE, true},
+      {"type 200", {200, 0}, true, JIX_VIZ_ERR_DATATYPE, true},
+      {"string without a slot", cat({Bytes{7}, le64(1), text("x")}), false, JIX_VIZ_ERR_RANGE, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,7 +255,12 @@ TEST(VizFraming, ValuesThatCannotBeRead) {
     JIX_VARIABLE v;
     JIX_VIZ_ERROR e{};
     EXPECT_EQ(JIX_VIZReadVariableValue(p.r, &v, c.slot ? &slot : nullptr, &e), 0);
-    EXPECT_EQ(e.code, JIX_VIZ_ERR_DATATYPE);
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_EQ(JIX_VIZFatalError(&e) != 0, c.fatal);
+    if (!c.fatal) {
+      unsigned char extra;
+      EXPECT_EQ(read(p.r, &extra, 1), 0) << "the whole field was read";
+    }
     std::free(slot);
   }
 }
@@ -310,9 +319,14 @@ TEST(VizFraming, ReadStringAllocGrowsAndReuses) {
   EXPECT_EQ(JIX_VIZReadStringAlloc(q.r, &len, &slot, &e), 1);
 }
 
-TEST(VizFraming, ReadStringAllocRefusesLengthsThatDoNotFit) {
-  // 2^64 - 1 would wrap "length + 1" to 0; 2^63 cannot be a block either.
-  for (uint64_t huge : {~uint64_t{0}, uint64_t{1} << 63, (uint64_t{1} << 63) - 1}) {
+// A length longer than any string of the language is no text: it is
+// refused before anything is allocated for it, and what follows cannot be
+// read in step, so the failure is fatal. Below that, the block grows with
+// what arrives: a length that lies asks for no memory the pipe does not
+// fill.
+TEST(VizFraming, ReadStringAllocRefusesLengthsThatNoTextHas) {
+  for (uint64_t huge : {~uint64_t{0}, uint64_t{1} << 63, (uint64_t{1} << 63) - 1, uint64_t{1} << 52,
+                        uint64_t{1} << 40, uint64_t{1} << 31}) {
     SCOPED_TRACE(huge);
     Pipe p;
     p.put(cat({le64(huge), text("abcdefgh")}));
@@ -320,23 +334,28 @@ TEST(VizFraming, ReadStringAllocRefusesLengthsThatDoNotFit) {
     uint64_t len = 7;
     JIX_VIZ_ERROR e{};
     EXPECT_EQ(JIX_VIZReadStringAlloc(p.r, &len, &slot, &e), 0);
-    EXPECT_EQ(e.code, JIX_VIZ_ERR_NOMEM);
+    EXPECT_EQ(e.code, JIX_VIZ_ERR_BADPROTOCOL);
+    EXPECT_TRUE(JIX_VIZFatalError(&e));
     EXPECT_EQ(len, 7u);
-    std::free(slot);
+    EXPECT_EQ(slot, nullptr);
+    char fixed[8];
+    Pipe q;
+    q.put(cat({le64(huge), text("abcdefgh")}));
+    e = {};
+    EXPECT_EQ(JIX_VIZCoreReadString(q.r, fixed, sizeof fixed, &e), 0);
+    EXPECT_EQ(e.code, JIX_VIZ_ERR_BADPROTOCOL);
   }
-#if !defined(__SANITIZE_ADDRESS__)
-  // A length that could be a block but not on this machine fails the
-  // allocation the same way, without writing anywhere. (The sanitizer's
-  // allocator stops the process on such a request instead.)
+  // The longest text there is asks for 64 KiB first: a pipe that ends
+  // early ends the read there.
   Pipe p;
-  p.put(le64(uint64_t{1} << 52));
+  p.put(cat({le64((uint64_t{1} << 31) - 1), text("abcdefgh")}));
+  p.close_w();
   char *slot = nullptr;
   uint64_t len = 0;
   JIX_VIZ_ERROR e{};
   EXPECT_EQ(JIX_VIZReadStringAlloc(p.r, &len, &slot, &e), 0);
-  EXPECT_EQ(e.code, JIX_VIZ_ERR_NOMEM);
-  EXPECT_EQ(slot, nullptr);
-#endif
+  EXPECT_EQ(e.code, JIX_VIZ_ERR_EOF);
+  std::free(slot);
 }
 
 // ---- Ends of pipes ----------------------------------------------------------
@@ -531,7 +550,7 @@ TEST(VizErrors, TableTextsAndFatalFlags) {
       {24, "Argument to VIZ command is outside the allowed range", 0},
       {25, "JIX_VIZCmdJIXStmt() cannot be called following EXIT procedure.", 0},
       {26, "Unable to create Unix thread", 1},
-      {27, "Unsupported data type for marshaling data", 0},
+      {27, "Unsupported data type for marshaling data", 1},
       {28, "Unknown error", 0},
       {-1, "Unknown error", 0},
       {1000, "Unknown error", 0},

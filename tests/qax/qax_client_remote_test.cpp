@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jix_qax.h"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST(QaxClientRemote, CallsDoNotTravelAndLeaveTheEngineFree) {
 
 int main(int argc, char **argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  int result = RUN_ALL_TESTS();
+  int result = jixtest::run_tests();
   if (g_key >= 0) {
     QAX_Stop(g_key);
     for (int i = 0; i < 1000 && g_exit < 0; ++i) std::this_thread::sleep_for(10ms);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "jix_qax_int.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST(QaxGroupStress, StopInsideAnOpenGroupEndsTheInterpreter) {
 
 int main(int argc, char **argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  int result = RUN_ALL_TESTS();
+  int result = jixtest::run_tests();
   if (g_key >= 0) {
     QAX_Stop(g_key);
     g_interp.join();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "jix_qax_int.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -74,6 +75,7 @@ int new_local() {
 }
 
 TEST(QaxTable, ClientIdOfAnEmptyTable) {
+  JIX_TEST_IN_OWN_PROCESS();
   if (QAX_SessionCount() != 0) GTEST_SKIP() << "needs a process of its own";
   EXPECT_EQ(QAX_GetClientID(), -1);
   QAX_ExecuteString(5, "x = 1", 0);  // a key that names no session is ignored

@@ -16,6 +16,7 @@
 
 #include "jix_qax_int.hpp"
 #include "jix_qax_varinfo.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -323,7 +324,7 @@ TEST(QaxVarInfoWire, CopyEqualsTheSnapshot) {
 
 int main(int argc, char **argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  const int rc = RUN_ALL_TESTS();
+  const int rc = jixtest::run_tests();
   if (g_key >= 0) {
     QAX_Stop(g_key);
     g_interp.join();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qax_wb_jvm.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -17,12 +18,23 @@ constexpr const char *kOS = "org/eclipse/swt/internal/gtk/OS";
 constexpr const char *kGLX = "org/eclipse/swt/internal/opengl/glx/GLX";
 
 bool missingVariant() { return std::getenv("QAX_WB_CLASSPATH_FIRST") != nullptr; }
-// The program runs twice, with and without the lacking toolkit class first
-// on the class path; each test belongs to one of the two runs.
-constexpr const char *kOtherRun = "belongs to the run with the other class path";
+// Each test belongs to a machine with or without the lacking toolkit class
+// first on the class path, and the machine is made once in a process: in a
+// process with the other class path the test runs again alone in a process
+// of its own with its own.
+#define IN_VARIANT(missing) \
+  do { \
+    if (missingVariant() != (missing)) { \
+      if (missing) \
+        setenv("QAX_WB_CLASSPATH_FIRST", QAX_TEST_STUB_MISSING_JAR, 1); \
+      else \
+        unsetenv("QAX_WB_CLASSPATH_FIRST"); \
+      return jixtest::rerun_alone(); \
+    } \
+  } while (0)
 
 TEST(QaxWbSwt, WindowHandleIsTheLow32BitsOfTheControlHandle) {
-  if (missingVariant()) GTEST_SKIP() << kOtherRun;
+  IN_VARIANT(false);
   JNIEnv *e = env();
   ASSERT_NE(e, nullptr);
   struct Case {
@@ -42,7 +54,7 @@ TEST(QaxWbSwt, WindowHandleIsTheLow32BitsOfTheControlHandle) {
 }
 
 TEST(QaxWbSwt, HandleReaderClearsAPendingException) {
-  if (missingVariant()) GTEST_SKIP() << kOtherRun;
+  IN_VARIANT(false);
   JNIEnv *e = env();
   jclass err = qaxtest::cls(e, "java/lang/IllegalStateException");
   jobject control = qaxtest::make(e, "org/eclipse/swt/widgets/Control", "(J)V", static_cast<jlong>(0x500000007LL));
@@ -55,7 +67,7 @@ TEST(QaxWbSwt, HandleReaderClearsAPendingException) {
 }
 
 TEST(QaxWbSwt, VisualIsStoredIntoTheAttributes) {
-  if (missingVariant()) GTEST_SKIP() << kOtherRun;
+  IN_VARIANT(false);
   JNIEnv *e = env();
   jobject attr = qaxtest::make(e, "org/eclipse/swt/internal/gtk/GdkWindowAttr", "()V");
   QAX_JNI(SetGdkWindowAttrVisual)(e, nullptr, attr, 0x21);
@@ -68,7 +80,7 @@ TEST(QaxWbSwt, VisualIsStoredIntoTheAttributes) {
 }
 
 TEST(QaxWbSwt, RelaysPassTheirArgumentsAndReturnTheResult) {
-  if (missingVariant()) GTEST_SKIP() << kOtherRun;
+  IN_VARIANT(false);
   JNIEnv *e = env();
   jobject attr = qaxtest::make(e, "org/eclipse/swt/internal/gtk/GdkWindowAttr", "()V");
   QAX_JNI(SetGdkWindowAttrVisual)(e, nullptr, attr, 9);
@@ -157,7 +169,7 @@ TEST(QaxWbSwt, RelaysPassTheirArgumentsAndReturnTheResult) {
 }
 
 TEST(QaxWbSwt, EmptyNativesReturnZero) {
-  if (missingVariant()) GTEST_SKIP() << kOtherRun;
+  IN_VARIANT(false);
   JNIEnv *e = env();
   EXPECT_EQ(QAX_JNI(GetRenderMode)(e, nullptr), 0);
   EXPECT_EQ(QAX_JNI(GetHandle)(e, nullptr), 0);
@@ -168,7 +180,7 @@ TEST(QaxWbSwt, EmptyNativesReturnZero) {
 // methods: the relay calls nothing, returns 0 and leaves the lookup's
 // exception for the Java caller; the machine goes on.
 TEST(QaxWbSwtMissing, RelayWithoutItsMethodReturnsZeroAndLeavesTheException) {
-  if (!missingVariant()) GTEST_SKIP() << kOtherRun;
+  IN_VARIANT(true);
   JNIEnv *e = env();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(QAX_JNI(OS_1gdk_1screen_1get_1default)(e, nullptr), 0);

@@ -17,8 +17,14 @@ fft        FFT of real and complex data in both precisions, forward and
            inverse, over all dimensions and along one, prime (large ones
            too), long and length-2 lengths; against numpy.fft (forward
            divided by N).
+atan2      ATAN(Y, X) of every pair of numeric types, scalars and arrays on
+           either side, arrays of unequal lengths, signed zeros and
+           infinities, an array large enough to go over the pool; real
+           results against numpy.arctan2 of the arguments in the type the
+           language computes in (FLOAT through double), complex ones
+           against -i log((x + i y) / sqrt(x^2 + y^2)) in mpmath.
 
-Usage: check_numpy_arrays.py JIX_PROGRAM {products|transpose|fft}
+Usage: check_numpy_arrays.py JIX_PROGRAM {products|transpose|fft|atan2}
 """
 import os
 import subprocess
@@ -49,10 +55,11 @@ def random_array(rng, code, shape):
 class Session:
     """Collects cases as .pro statements and runs them in one jix process."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, allowed=()):
         self.folder = folder
         self.lines = []
         self.count = 0
+        self.allowed = allowed  # messages besides the illegal operand that NaN operands raise
 
     def put(self, name, a):
         """Writes a to a file; returns the statements that read it into name."""
@@ -85,7 +92,8 @@ class Session:
                 got[f[0]] = (int(f[1]), [int(d) for d in f[2:]])
         # NaN operands raise the floating-point flag, reported at the end.
         said = [x for x in r.stderr.splitlines()
-                if x not in ('% Compiled module: $MAIN$.', '% Program caused arithmetic error: Floating illegal operand')]
+                if x not in ('% Compiled module: $MAIN$.', '% Program caused arithmetic error: Floating illegal operand')
+                + self.allowed]
         if said or r.returncode != 0:
             fail('jix reported: ' + r.stderr)
         return got
@@ -264,9 +272,116 @@ def fft(program):
                 fail('%s: relative error %g above %g' % (tag, err, tol))
 
 
+def atan2_type(a, b):
+    """The type code ATAN(Y, X) gives: integers computed in FLOAT, COMPLEX
+    with DOUBLE in DCOMPLEX."""
+    codes = {a, b}
+    if codes & {6, 9}:
+        return 9 if codes & {5, 9} else 6
+    return 5 if 5 in codes else 4
+
+
+def atan2_input(rng, code, shape, spread=3):
+    """Arguments of type code: integers over their whole range, floating
+    values of every sign and of sizes 10^-spread to 10^spread with zeros of
+    both signs and infinities, complex values with their parts drawn so."""
+    if code not in FLOATING:
+        return random_array(rng, code, shape)
+    n = int(np.prod(shape))
+    real = rng.uniform(-3, 3, n) * 10.0 ** rng.integers(-spread, spread + 1, n)
+    special = np.array([0.0, -0.0, np.inf, -np.inf, 1.0, -1.0])
+    real[rng.integers(0, n, n // 4)] = special[rng.integers(0, 6, n // 4)]
+    if code in (6, 9):
+        imag = rng.uniform(-3, 3, n) * 10.0 ** rng.integers(-1, 2, n)
+        real = np.where(np.isinf(real), 2.0, real) + 1j * imag
+    return np.asfortranarray(real.reshape(shape).astype(TYPES[code]))
+
+
+def complex_angle(y, x):
+    import mpmath
+    mpmath.mp.dps = 40
+    y, x = mpmath.mpc(complex(y)), mpmath.mpc(complex(x))
+    v = -1j * mpmath.log((x + 1j * y) / mpmath.sqrt(x * x + y * y))
+    return complex(v)
+
+
+def atan2(program):
+    rng = np.random.default_rng(1 << 21)
+    codes = sorted(TYPES)
+    shapes = [((7,), (7,)), ((), (9,)), ((9,), ()), ((5,), (8,)), ((3, 4), (3, 4)), ((), ())]
+    cases = []
+    for a in codes:
+        for b in codes:
+            sa, sb = shapes[(a * 7 + b) % len(shapes)]
+            cases.append(('t%d_%d' % (a, b), a, sa, b, sb, 3))
+    cases += [('pool', 5, (300001,), 5, (300001,), 3), ('poolc', 9, (200001,), 4, (), 3)]
+    atan2_run(program, rng, cases, ())
+    # Values whose squares leave the range of their type; the tiny ones
+    # among them underflow.
+    extreme = [('hugec', 6, (300,), 6, (300,), 30), ('huged', 5, (300,), 5, (300,), 300),
+               ('hugedc', 9, (300,), 9, (300,), 300)]
+    atan2_run(program, rng, extreme, ('% Program caused arithmetic error: Floating underflow',))
+
+
+def atan2_run(program, rng, cases, allowed):
+    with tempfile.TemporaryDirectory() as d:
+        s = Session(d, allowed)
+        inputs = {}
+        for tag, a, sa, b, sb, spread in cases:
+            y, x = atan2_input(rng, a, sa or (1,), spread), atan2_input(rng, b, sb or (1,), spread)
+            inputs[tag] = (y, x)
+            s.put('y', y)
+            s.put('x', x)
+            s.result(tag, 'atan(%s, %s)' % ('y[0]' if not sa else 'y', 'x[0]' if not sb else 'x'))
+        got = s.run(program)
+        for tag, a, sa, b, sb, spread in cases:
+            y, x = inputs[tag]
+            want = atan2_type(a, b)
+            n = min(y.size if sa else x.size, x.size if sb else y.size)
+            if sa or sb:
+                r = fetch(s, got, tag, want, (y if sa and (not sb or y.size <= x.size) else x).shape)
+            elif got.get(tag) != (want, [0]):  # a scalar
+                r = None
+                fail('%s: %s, wanted the scalar type %d' % (tag, got.get(tag), want))
+            else:
+                r = s.read(tag, want, [1])
+            if r is None:
+                continue
+            yv, xv = y.ravel(order='F'), x.ravel(order='F')
+            yv = yv[:n] if sa else np.repeat(yv[:1], n)
+            xv = xv[:n] if sb else np.repeat(xv[:1], n)
+            r = r.ravel(order='F')
+            if want in (4, 5):
+                t = np.float32 if want == 4 else np.float64
+                ref = np.arctan2(yv.astype(t).astype(np.float64), xv.astype(t).astype(np.float64)).astype(t)
+                bad = ~((r == ref) | (np.isnan(r) & np.isnan(ref)))
+                if bad.any():
+                    i = np.flatnonzero(bad)[0]
+                    fail('%s: element %d is %r, numpy %r' % (tag, i, r[i], ref[i]))
+                continue
+            t = np.complex64 if want == 6 else np.complex128
+            yc, xc = yv.astype(t), xv.astype(t)
+            step = max(1, n // 2000)  # the large cases in a sample
+            tol = 2e-6 if want == 6 else 1e-14
+            for i in range(0, n, step):
+                ref, v = complex_angle(yc[i], xc[i]), complex(r[i])
+                nan = [np.isnan(ref.real), np.isnan(ref.imag)]
+                if nan != [np.isnan(v.real), np.isnan(v.imag)]:
+                    fail('%s: element %d is %r, mpmath %r' % (tag, i, v, ref))
+                    break
+                if any(nan):
+                    continue
+                # On the cut of the logarithm (a point on the negative real
+                # axis) the angle is pi or -pi by the sign of a rounding.
+                off = min(abs(v - ref), abs(v - ref - 2 * np.pi), abs(v - ref + 2 * np.pi))
+                if not off <= tol * max(1.0, abs(ref)):
+                    fail('%s: element %d is %r, mpmath %r' % (tag, i, v, ref))
+                    break
+
+
 def main():
     program, part = sys.argv[1], sys.argv[2]
-    {'products': products, 'transpose': transpose, 'fft': fft}[part](program)
+    {'products': products, 'transpose': transpose, 'fft': fft, 'atan2': atan2}[part](program)
     for f in failures:
         print(f)
     print('%s: %d failed' % (part, len(failures)))

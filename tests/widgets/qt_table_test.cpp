@@ -568,7 +568,7 @@ TEST_F(QtTable, LabelsAndCellsAreDrawnInTheirLooksAndFonts) {
 // times. Resident memory and processor time stay flat from round to round.
 TEST_F(QtTable, ATableMadeUsedAndDestroyedHundredsOfTimesKeepsMemoryFlat) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+  JIX_SKIP_FOR_MACHINE() << "the address sanitizer keeps freed blocks resident in its quarantine";
 #endif
   auto once = [this] {
     jix::QtGrid *g = table(

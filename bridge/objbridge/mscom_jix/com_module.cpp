@@ -13,6 +13,7 @@
 #include "automation.hpp"
 #include "com_bridge.hpp"
 #include "keyword_names.hpp"
+#include "jix_modframe.hpp"
 
 namespace jix::mscom {
 namespace {
@@ -87,14 +88,6 @@ JIX_OBJ_BRIDGE *const g_bridges[2] = {&g_dispatch_bridge, &g_activex_bridge};
   JIX_MessageThrowErrstate(MSG_LONGJMP, &state);
   __builtin_unreachable();
 }
-
-// Releases what keyword processing kept, on every way out.
-struct KeywordsKept {
-  int *flag;
-  ~KeywordsKept() {
-    if (*flag) JIX_KWFree();
-  }
-};
 
 }  // namespace
 
@@ -255,16 +248,15 @@ bool ArgumentCounts(JIX_COM_HANDLE handle, const char *name, int kind, int given
 // call could not be prepared.
 bool JIX_ComInvokeMethod(JIX_COM_HANDLE handle, const char *name, int argc, JIX_VPTR *argv, char *argk,
                          JIX_VPTR result) {
-  struct {
+  struct SkipKw {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR skip;
-  } kw{};
-  static const JIX_KW_ITEM table[] = {
-      {"SKIP", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(decltype(kw), skip)},
-      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  };
+  static const JIX_KW_ITEM table[] = {{"SKIP", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SkipKw, skip)},
+                                      {nullptr, 0, 0, 0, nullptr, nullptr}};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1);
-  int n = JIX_KWProcessByOffset(argc, argv, argk, table, plain.data(), 1, &kw);
-  KeywordsKept kept{&kw._jix_kw_free};
+  jixmod::Keywords<SkipKw> kw;
+  int n = kw.process(argc, argv, argk, table, 1, plain.data());
   const int given = n - 1;
   JIX_VPTR *args = plain.data() + 1;
   std::vector<JIX_LONG> skip;
@@ -501,9 +493,8 @@ void JIX_ComObjGetProperty(int argc, JIX_VPTR *argv, char *argk) {
   std::vector<JIX_VPTR> values;
   std::vector<JIX_KW_ITEM> table = KeywordTable(call, JIX_KW_OUT, values);
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1);
-  int free_flag = 0;
-  int n = JIX_KWProcessByAddr(argc, argv, argk, table.data(), plain.data(), 1, &free_flag);
-  KeywordsKept kept{&free_flag};
+  jixmod::AddrKeywords kept;
+  int n = kept.process(argc, argv, argk, table.data(), 1, plain.data());
   for (size_t i = 0; i < values.size(); ++i)
     JIX_ComGetPropertyValue(HandleOf(in), call.names[i].c_str(), values[i], n - 1, plain.data() + 1);
 }
@@ -515,9 +506,8 @@ void JIX_ComObjSetProperty(int argc, JIX_VPTR *argv, char *argk) {
   std::vector<JIX_VPTR> values;
   std::vector<JIX_KW_ITEM> table = KeywordTable(call, JIX_KW_VIN, values);
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 2);
-  int free_flag = 0;
-  int n = JIX_KWProcessByAddr(argc, argv, argk, table.data(), plain.data(), 1, &free_flag);
-  KeywordsKept kept{&free_flag};
+  jixmod::AddrKeywords kept;
+  int n = kept.process(argc, argv, argk, table.data(), 1, plain.data());
   for (size_t i = 0; i < values.size(); ++i) {
     plain[static_cast<size_t>(n)] = values[i];
     JIX_ComSetPropertyValue(HandleOf(in), call.names[i].c_str(), n, plain.data() + 1);

@@ -16,6 +16,7 @@
 #include "compiler/interp/problk.hpp"
 #include "compiler/codegen/symbols.hpp"
 #include "files/paths/path.hpp"
+#include "files/replace_file.hpp"
 #include "files/save/save_format.hpp"
 #include "host/uicb.hpp"
 #include "runtime/messages/error_state.hpp"
@@ -55,17 +56,18 @@ std::vector<Input> &inputs() {
 
 // The compilation listing of .run and .compile (-t to the terminal, -l into
 // a file): every line read from a program file, with its line number and
-// four blanks for each open block.
+// four blanks for each open block. The file is written beside the one it
+// replaces and put in its place when the listing ends whole.
 struct Listing {
   bool terminal = false;
-  File file;
+  ReplacingFile file;
   std::string file_name;
 };
 Listing &listing() {
   static Listing state;
   return state;
 }
-bool listing_on() { return listing().terminal || listing().file; }
+bool listing_on() { return listing().terminal || listing().file.is_open(); }
 
 void list_line(int number, const std::string &line) {
   Listing &l = listing();
@@ -78,12 +80,14 @@ void list_line(int number, const std::string &line) {
     JIX_ToutPrintf(JIX_TOUT_F_MORE | JIX_TOUT_F_NLPOST, "%s", text);
     return;
   }
-  if (!l.file) return;
-  bool ok = std::fprintf(l.file.get(), "%5d ", number) >= 0;
-  for (int i = 0; ok && i < depth; ++i) ok = std::fputs("    ", l.file.get()) >= 0;
-  if (ok) ok = std::fprintf(l.file.get(), "%s\n ", text) >= 0;
-  // A listing that cannot be written ends.
-  if (!ok) l.file.reset();
+  std::FILE *out = l.file.stream();
+  if (!out) return;
+  bool ok = std::fprintf(out, "%5d ", number) >= 0;
+  for (int i = 0; ok && i < depth; ++i) ok = std::fputs("    ", out) >= 0;
+  if (ok) ok = std::fprintf(out, "%s\n ", text) >= 0;
+  // A listing that cannot be written ends, and the file it would have
+  // replaced stays.
+  if (!ok) l.file.abandon();
 }
 
 // The messages of a compilation are pageable while it is listed on the
@@ -537,19 +541,17 @@ void listing_to_terminal() {
 
 bool listing_to_file(const char *name) {
   listing_end();
-  File f{std::fopen(name, "w")};
-  if (!f) {
+  if (!listing().file.open_stream(name)) {
     report_open_failure(name, errno);
     return false;
   }
-  listing().file = std::move(f);
   listing().file_name = name;
   return true;
 }
 
 void listing_end() {
   listing().terminal = false;
-  listing().file.reset();
+  if (listing().file.is_open()) listing().file.commit();
   listing().file_name.clear();
 }
 

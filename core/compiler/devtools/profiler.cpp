@@ -17,6 +17,7 @@
 #include "compiler/devtools/help.hpp"
 #include "compiler/interp/interp.hpp"
 #include "compiler/interp/problk.hpp"
+#include "files/replace_file.hpp"
 #include "host/os.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/names/rbtree.hpp"
@@ -170,7 +171,9 @@ void terminal_report(const std::vector<const Record *> &list, bool coverage) {
 }
 
 void file_report(const char *path, const std::vector<const Record *> &list, bool coverage) {
-  std::FILE *out = std::fopen(path, "w");
+  // Written beside the file it replaces, put in its place once whole.
+  ReplacingFile file;
+  std::FILE *out = file.open_stream(path);
   if (!out) return;
   JIX_SYSVAR *sv = JIX_SysvarLookup(JIX_IdentHash("!VERSION", 0, 0, MSG_RET, nullptr));
   JIX_VPTR version = sv ? JIX_SysvarGet(sv) : nullptr;
@@ -201,7 +204,7 @@ void file_report(const char *path, const std::vector<const Record *> &list, bool
                    r->system ? 1 : 0, r->name->name);
     }
   }
-  std::fclose(out);
+  if (!std::ferror(out)) file.commit();
 }
 
 JIX_VPTR data_report(const std::vector<const Record *> &list, bool coverage) {

@@ -569,6 +569,7 @@ void executive_command(const std::string &line) {
     case Cmd::Return:
       // The stopped routine runs on until it returns, and stops there.
       current_frame()->return_request = 1;
+      frame_leave_usual_return(current_frame());  // the general return stops there
       continue_stopped(StepMode::None, 0);
       main_frame()->return_request = 0;  // the main program never returns: nothing to keep
       return;

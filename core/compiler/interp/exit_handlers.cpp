@@ -1,4 +1,5 @@
 // The exit-handler list: functions run once at shutdown, newest first.
+#include "files/replace_file.hpp"
 #include "jix_export.h"
 #include "runtime/messages/unwind.hpp"
 
@@ -54,6 +55,9 @@ void JIX_ExitRunHandlers(void) {
     } catch (const jix::MessageUnwind &) {
     }
   }
+  // The handlers closed (and put in place) the files that were finished;
+  // a new file still unfinished now is given up, the old one staying.
+  jix::replace_abandon_all();
 }
 
 }  // extern "C"

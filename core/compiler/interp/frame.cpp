@@ -194,6 +194,7 @@ void save_loops(JIX_FRAME *f, PROBLK *routine) {
   }
   g_saved_loops.insert_or_assign(f, std::move(saved));
   g_loops_saved = true;
+  frame_leave_usual_return(f);  // the general return puts the records back
 }
 
 void restore_loops(JIX_FRAME *f) {
@@ -337,6 +338,7 @@ JIX_VPTR JIX_FrameAltLocal(uint32_t slot_offset, JIX_FRAME *frame) {
     if (frame->alt_locals) JIX_MemFree(frame->alt_locals, "frame alt local variable store", MSG_RET);
     frame->alt_locals = store;
     frame->n_alt = n;
+    frame_leave_usual_return(frame);  // the general return releases the store
   }
   return &frame->alt_locals[index];
 }

@@ -241,13 +241,15 @@ void frame_end_level(JIX_FRAME *f, JIX_TMPVAR_NODE *keep);
   frame_uncarve(f);
 }
 
-// frame_pops_plain for a frame of the usual call (which has a routine and
-// no stack block of its own: the frames given one are the general path's).
-[[gnu::always_inline]] inline bool frame_returns_usual(const JIX_FRAME *f) {
-  using namespace frame_store;
-  return !(f->routine->flags & JIX_PROBLK_F_PROFILE) && kw_pending_levels() <= f->kw_depth &&
-         !(reinterpret_cast<uintptr_t>(f->alt_locals) | reinterpret_cast<uintptr_t>(f->stack_block)) &&
-         !g_loops_saved;
+// A frame of the interpreter's usual call that returns a function's value
+// has result_wanted 2: its return takes the usual path, which releases only
+// its slots and its level of temporaries. Whatever ties more to the frame
+// (a value a FOREACH loop holds, an alternate local store, copies of its
+// loop records, a .RETURN request) sends its return to the general path by
+// this mark. (The usual call takes no profiled routine: such a frame owes
+// the profiler no exit, whatever profiling does meanwhile.)
+[[gnu::always_inline]] inline void frame_leave_usual_return(JIX_FRAME *f) {
+  if (f->result_wanted == 2) f->result_wanted = 1;
 }
 
 // Whether none of frame f's slots holds anything to release.

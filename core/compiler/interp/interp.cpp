@@ -488,6 +488,7 @@ bool foreach_enter_checked(JIX_FRAME *f, UCHAR *rec, JIX_VPTR var, JIX_VPTR valu
     value = held;
     rec[2] |= kForeachOwned;
     g_held.push_back(HeldValue{f, rec, held});
+    frame_leave_usual_return(f);  // the general return releases what the loop holds
   }
   std::memcpy(rec + 24, &value, sizeof value);
   JIX_VPTR pos = foreach_position(rec);
@@ -684,9 +685,37 @@ const char *map_name(const CallSite &c, int j) {
   return p;
 }
 
+// Whether the instruction at next takes the value of the call before it
+// into a variable (y = f(x)) or returns it: a store copies the value (or
+// changes nothing when the value is the variable stored into, as in x =
+// REFORM(x, ..., /OVERWRITE)), and a return copies it or takes it from a
+// frame that ends.
+bool value_stored(const UCHAR *next) {
+  if (!next) return false;
+  switch (*next) {
+    case OP_RETURN: return true;
+    case OP_LVAR16:
+    case OP_LVARX16:
+    case OP_CVAR16:
+    case OP_PARAM:
+      static_assert(kLength<OP_LVAR16> == 4 && kLength<OP_LVARX16> == 4 && kLength<OP_CVAR16> == 4 &&
+                    kLength<OP_PARAM> == 4);
+      return next[4] == OP_STORE;
+    case OP_LVAR32:
+    case OP_LVARX32:
+    case OP_CVAR32:
+      static_assert(kLength<OP_LVAR32> == 8 && kLength<OP_LVARX32> == 8 && kLength<OP_CVAR32> == 8);
+      return next[8] == OP_STORE;
+    default: return false;
+  }
+}
+
 // Calls a built-in routine with the n arguments at args; returns a
 // function's result (null for a procedure).
 JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
+  // Where the call's value goes (read before the routine runs, which may
+  // run other calls).
+  const UCHAR *const next = g_call_next;
   auto *rec = static_cast<JIX_SYSFUN_DEF2 *>(c.routine);
   bool has_kw = c.names != kNoKeywords;  // arguments in source order keep their names
   int positional = c.n;
@@ -722,8 +751,20 @@ JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
   f->sysrtn = nullptr;
   set_current_sysrtn(saved);
   if (prf_name) JIX_ProfilerHook(prf_name, 1, 0);
-  for (int j = 0; j < c.n; ++j)
-    if (args[j] != result) free_temp(args[j]);
+  bool handed_back = false;
+  for (int j = 0; j < c.n; ++j) {
+    if (args[j] != result)
+      free_temp(args[j]);
+    else
+      handed_back = true;
+  }
+  // A function that hands back one of its arguments as it stands (LONG of
+  // a LONG) gives a value, like any other expression: what receives it (a
+  // parameter, TEMPORARY, an output argument) must never reach the
+  // caller's variable through it. Only a store or a return of it needs no
+  // copy of its own.
+  if (handed_back && !(result->flags & JIX_VAR_TEMP) && !value_stored(next)) [[unlikely]]
+    result = sysrtn_argument_value(result);
   if ((c.flags & kCallFunction) && interrupt_pending()) [[unlikely]] {
     // A long function that saw the interrupt stopped part way: what it
     // returns is not its result, and the statement goes no further. (A
@@ -1206,6 +1247,10 @@ template <bool Computed = false>
     slot->value = computed->value;
     bound[n - 1] = slot;
   }
+  // 2: a function's value for the usual return (set before the frame is
+  // entered, which may keep copies of the routine's loop records for it).
+  static_assert(JIX_PROBLK_F_FUNCTION == 1);
+  callee->result_wanted = (site & kCallFunction) ? static_cast<UCHAR>(1 + (r->flags & JIX_PROBLK_F_FUNCTION)) : 0;
   frame_enter<true>(callee, r, args);
   if (later) [[unlikely]] {
     // A copy can free the caller's temporaries: the level is pushed first.
@@ -1215,9 +1260,6 @@ template <bool Computed = false>
   }
   callee->return_depth = static_cast<int32_t>(args - f->stack_base);
   callee->return_pc = pc + kCallHead;  // no keyword map
-  // 2: a function's value for the usual return.
-  static_assert(JIX_PROBLK_F_FUNCTION == 1);
-  callee->result_wanted = (site & kCallFunction) ? static_cast<UCHAR>(1 + (r->flags & JIX_PROBLK_F_FUNCTION)) : 0;
   f->resume = pc;
   return callee;
 }
@@ -1485,6 +1527,10 @@ int execute_text(JIX_VPTR text, JIX_VPTR *sp, bool quiet_compile, bool quiet_run
 // The loop of one activation: runs from pc in the current frame until END,
 // a stop, or the return out of the activation's first frame.
 static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
+  // The activation ends where its first frame returns: the general path
+  // ends it (a frame of the usual call runs first when execution goes on
+  // inside it, or when EXECUTE runs text there).
+  frame_leave_usual_return(first);
   static const JIX_INT *const g_except_level = except_level_data();
   // The duties that are usually idle at a statement start (an interrupt,
   // stepping, tracing, a due timer) show in one of these two words: both
@@ -2426,6 +2472,14 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += kLength<OP_INC, OP_DEC, OP_INCTOP, OP_DECTOP>;
         JIX_NEXT_INSTRUCTION;
       }
+// Where the callee of the usual call at pc starts: its stack at the
+// arguments (site's count of them, the computed one included), its code
+// read through the call's own routine pointer.
+#define JIX_CALL_ENTRY() \
+  do { \
+    sp -= static_cast<int>(site >> 32); \
+    pc = static_cast<PROBLK *>(op_ptr(pc, 16))->code; \
+  } while (0)
       case OP_CALL:
       at_OP_CALL : {
         // The usual call: a compiled user routine with positional arguments
@@ -2437,6 +2491,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         if (!(site & kCallNotUsual)) [[likely]] {
           if (JIX_FRAME *callee = usual_call(pc, sp, f, site)) [[likely]] {
             f = callee;
+            JIX_CALL_ENTRY();
             goto call_entered;
           }
         }
@@ -2450,6 +2505,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         if (!(site & kCallNotUsual)) [[likely]] {
           if (JIX_FRAME *callee = usual_call<true>(pc, sp, f, site, &arg_scratch)) [[likely]] {
             f = callee;
+            JIX_CALL_ENTRY();
             goto call_entered;
           }
         }
@@ -2458,9 +2514,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         goto call_general;
       }
       call_entered : {
-        // The usual call has made f current.
-        sp = f->stack_base;
-        pc = f->routine->code;
+        // The usual call has made f current, sp and pc its own.
         // A routine's code opens with the marker of its header line and then
         // its first statement's: with no duty pending, the first would do
         // nothing the second does not redo, and the second only marks its
@@ -2502,10 +2556,13 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         // the caller's local variable when the caller stores it there (tested
         // once the frame is gone, as the general path tests it). Only the
         // usual call makes such a frame (its result wanted as 2: a function
-        // called for its value, so never from the main level).
-        // (With the fast paths off, the dispatch goes to the general path.)
-        if (*pc == OP_RETURN && f->result_wanted == 2 && f != first && !f->return_request && g_held.empty() &&
-            frame_returns_usual(f) && plain_scalar(sp[-1])) [[likely]] {
+        // called for its value, so never from the main level; whatever ties
+        // more to the frame takes the mark away, frame_leave_usual_return).
+        // Keyword levels that a built-in routine left are released by the
+        // general path. (With the fast paths off, the dispatch goes to the
+        // general path.)
+        if (*pc == OP_RETURN && f->result_wanted == 2 && kw_pending_levels() <= f->kw_depth && plain_scalar(sp[-1]))
+            [[likely]] {
           JIX_VPTR v = *--sp;
           JIX_FRAME *const caller = f->caller;
           UCHAR *const back = f->return_pc;
@@ -2517,8 +2574,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           std::memcpy(&type_flags, v, sizeof type_flags);
           const JIX_ALLTYPES value = v->value;
           const bool temp = type_flags & (JIX_VAR_TEMP << 8);
+          // (What routines take through _REF_EXTRA is theirs: a frame of the
+          // usual call holds none, and the frames that did were forgotten
+          // as they returned or were unwound.)
           frame_pop_usual(f, temp ? tmpvar_node(v) : nullptr);
-          ref_extra_release_gone();
           f = caller;
           sp = base;
           if (back[0] == OP_LVAR16 && back[kLength<OP_LVAR16>] == OP_STORE) {
@@ -2534,6 +2593,19 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
               JIX_SKIP_PADDING();
               JIX_NEXT_INSTRUCTION;
             }
+          }
+          if (kFastOperator[back[0]]) {
+            // The right operand of the operator that follows (fib(n - 1) +
+            // fib(n - 2)): the value goes in the element variable, which
+            // the operator's fast path reads and forgets, as a subscript's
+            // element does (its general path makes the temporary).
+            if (temp) tmpvar_give_back(v);
+            const uint64_t head = type_flags & ~(uint64_t{JIX_VAR_READONLY | JIX_VAR_TEMP} << 8);
+            std::memcpy(&element, &head, sizeof head);
+            element.value = value;
+            *sp++ = &element;
+            pc = back;
+            JIX_NEXT_INSTRUCTION;
           }
           JIX_VPTR result = v;
           if (!temp) {

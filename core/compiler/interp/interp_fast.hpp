@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -85,6 +86,17 @@ template <class T> [[gnu::always_inline]] inline T fast_operand(JIX_VPTR v) {
 inline void set_fast_value(JIX_VPTR v, uint64_t bytes) {
   static_assert(sizeof(JIX_ALLTYPES) == 16, "the value is 16 bytes");
   _mm_storeu_si128(reinterpret_cast<__m128i *>(&v->value), _mm_cvtsi64_si128(static_cast<long long>(bytes)));
+}
+
+// The type, the flags, a zero second flag byte and zero padding into v's
+// first eight bytes, in one store: the next reader of the record (the
+// return of the value, its next operator) takes its type and flags as one
+// load, which a store of the bytes one by one would leave waiting.
+[[gnu::always_inline]] inline void set_fast_head(JIX_VPTR v, UCHAR type, UCHAR flags) {
+  static_assert(offsetof(JIX_VARIABLE, flags) == 1 && offsetof(JIX_VARIABLE, flags2) == 2 &&
+                offsetof(JIX_VARIABLE, value) == 8);
+  const uint64_t head = type | uint64_t{flags} << 8;
+  std::memcpy(static_cast<void *>(v), &head, sizeof head);
 }
 
 // ---- Operators between two scalars ------------------------------------------
@@ -254,9 +266,7 @@ inline JIX_VPTR fast_result(JIX_VPTR l, JIX_VPTR r, const uint64_t &v, UCHAR typ
   } else {
     res = tmpvar_take();
   }
-  res->type = type;
-  res->flags = JIX_VAR_TEMP;
-  res->flags2 = 0;
+  set_fast_head(res, type, JIX_VAR_TEMP);
   set_fast_value(res, v);
   return res;
 }
@@ -314,9 +324,7 @@ inline constexpr std::array<bool, 256> kPlainType = make_plain_types();
 
 // A fast-path value stored into a plain target, as JIX_VarCopy stores it.
 inline void fast_assign(JIX_VPTR target, uint64_t v, UCHAR type) {
-  target->type = type;
-  target->flags = 0;
-  target->flags2 = 0;
+  set_fast_head(target, type, 0);
   set_fast_value(target, v);
 }
 
@@ -325,9 +333,7 @@ inline void fast_assign(JIX_VPTR target, uint64_t v, UCHAR type) {
 // handed back.
 [[gnu::always_inline]] inline void copy_plain(JIX_VPTR value, JIX_VPTR target) {
   const bool temp = value->flags & JIX_VAR_TEMP;
-  target->type = value->type;
-  target->flags = static_cast<UCHAR>(value->flags & ~(JIX_VAR_READONLY | JIX_VAR_TEMP));
-  target->flags2 = 0;
+  set_fast_head(target, value->type, static_cast<UCHAR>(value->flags & ~(JIX_VAR_READONLY | JIX_VAR_TEMP)));
   target->value = value->value;
   if (temp) tmpvar_give_back(value);
 }
@@ -377,9 +383,7 @@ inline void fast_assign(JIX_VPTR target, uint64_t v, UCHAR type) {
 // temp).
 [[gnu::always_inline]] inline void fast_element_into(JIX_VPTR res, JIX_VPTR v, JIX_MEMINT e, UCHAR temp) {
   const JIX_ARRAY *arr = v->value.arr;
-  res->type = v->type;
-  res->flags = static_cast<UCHAR>(temp | (v->flags & JIX_VAR_BOOLEAN));
-  res->flags2 = 0;
+  set_fast_head(res, v->type, static_cast<UCHAR>(temp | (v->flags & JIX_VAR_BOOLEAN)));
   const UCHAR *at = arr->data + e * arr->elt_len;
   auto load = [&](auto x) {
     std::memcpy(&x, at, sizeof x);

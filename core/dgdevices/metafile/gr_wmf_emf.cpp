@@ -183,7 +183,8 @@ bool delete_object(Object object) {
 
 size_t object_count() { return objects().table.size(); }
 
-// A metafile never closed leaves its file empty.
+// A metafile never closed makes no file: the file it would have replaced
+// stays as it was.
 Metafile::~Metafile() = default;
 
 bool Metafile::create(const std::string &path, int32_t frame_w, int32_t frame_h, int32_t width_px, int32_t height_px,
@@ -192,9 +193,10 @@ bool Metafile::create(const std::string &path, int32_t frame_w, int32_t frame_h,
   in_memory_ = path.empty();
   bytes_.clear();
   if (!in_memory_) {
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    file_.reset(f);
+    // Written beside the file it replaces, put in its place by close().
+    auto f = std::make_unique<jix::ReplacingFile>();
+    if (f->open(path.c_str()) < 0) return false;
+    file_ = std::move(f);
   }
   body_.clear();
   records_ = 0;
@@ -269,13 +271,9 @@ bool Metafile::close() {
     recorded_.clear();
     return true;
   }
-  std::FILE *f = file_.release();
-  bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size();
-  ok = ok && std::fwrite(body_.data(), 1, body_.size(), f) == body_.size();
-  ok = std::fflush(f) == 0 && ok;
-  const int saved = errno;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok && errno == 0) errno = saved ? saved : EIO;
+  std::unique_ptr<jix::ReplacingFile> f = std::move(file_);
+  // A file not written whole is removed (with f) and the old one stays.
+  const bool ok = f->write(h.data(), h.size()) && f->write(body_.data(), body_.size()) && f->commit();
   body_.clear();
   body_.shrink_to_fit();
   recorded_.clear();

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "files/replace_file.hpp"
+
 class JIX_PRINTER_CONTEXT;
 struct JIX_PRINTER_RECT;
 
@@ -201,10 +203,7 @@ class Metafile {
   void add(Record &r);
   uint32_t free_slot();
 
-  struct FileClose {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, FileClose> file_;
+  std::unique_ptr<jix::ReplacingFile> file_;
   bool in_memory_ = false;
   std::vector<uint8_t> bytes_;  // the closed metafile made in memory
   std::vector<uint8_t> body_;   // the records after the header

@@ -15,6 +15,7 @@
 
 #include "dgdevices/printer/print_handles.hpp"
 #include "dgdevices/printer/gr_wp.hpp"
+#include "files/replace_file.hpp"
 
 JIX_PRINTER_SETTINGS::~JIX_PRINTER_SETTINGS() { cupsFreeOptions(num_options, options); }
 
@@ -414,11 +415,10 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
     return media_by_name(dest_.get(), nullptr, kFallbackMedia, size);
   }
 
+  // Written beside the file it replaces, put in its place once whole.
   bool write_file(const std::string &pdf) const {
-    std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(file_.c_str(), "wb"), std::fclose);
-    if (!f) return false;
-    if (std::fwrite(pdf.data(), 1, pdf.size(), f.get()) != pdf.size()) return false;
-    return std::fclose(f.release()) == 0;
+    jix::ReplacingFile f;
+    return f.open(file_.c_str()) >= 0 && f.write(pdf.data(), pdf.size()) && f.commit();
   }
 
   bool submit(const std::string &pdf) {

@@ -14,6 +14,8 @@
 #include "dgraphics/contour/contour.hpp"
 #include "dgraphics/coord/coord.hpp"
 #include "dgraphics/plots/plot.hpp"
+#include "files/streams/lun.hpp"
+#include "files/streams/sfile.hpp"
 
 namespace jix {
 namespace {
@@ -214,7 +216,13 @@ JIX_CONTOUR_PATH *contour_take_path() {
 
 void contour_free_path(JIX_CONTOUR_PATH *path) { JIX_MemFree(path, kPurpose, MSG_RET); }
 
-void contour_path_file_abandon() { close_path_file(MSG_SUPPRESS); }
+void contour_path_file_abandon() {
+  // A file the call left unfinished is given up: the one it would have
+  // replaced stays as it was.
+  if (const int unit = static_cast<int>(contour_state().path_unit); unit != 0)
+    if (JIX_FILE_UNIT *u = unit_record(unit); u && u->stream) sfile_abandon(u->stream);
+  close_path_file(MSG_SUPPRESS);
+}
 
 JIX_GR_POINT contour_convert_point(double x, double y, double z, int to) { return convert_point(x, y, z, to); }
 JIX_GR_POINT contour_convert_point(float x, float y, double z, int to) { return convert_point(x, y, z, to); }
@@ -293,8 +301,10 @@ void JIX_ContourPathFile(int open) {
   }
   const JIX_STRING &name = plot_state().path_filename;
   const std::string text(name.s ? name.s : "", static_cast<size_t>(name.slen));
-  contour_state().path_unit = JIX_FileOpenUnitBasic(
-      JIX_FILE_UNIT_NONE, text.c_str(), JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW, 0, MSG_IO_LONGJMP, nullptr);
+  // Written beside the file it replaces, put in its place when closed whole.
+  contour_state().path_unit = unit_open_basic(JIX_FILE_UNIT_NONE, text.c_str(),
+                                              JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW, 0, kSFileOptReplace,
+                                              MSG_IO_LONGJMP, nullptr);
 }
 
 void JIX_ContourWritePath(void) {

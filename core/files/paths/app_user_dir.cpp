@@ -292,8 +292,11 @@ void JIX_AppUserDirWriteReadme(const Readme &r) {
   line(kDashes);
   line("");
   for (const std::string &s : r.text) line(s);
+  // A newer README replaces the old one only once it is written whole.
+  JIX_SFILE_OPEN_OPTS opts{};
+  opts.options = kSFileOptReplace;
   JIX_SFILE *s = JIX_SFileOpen(JIX_FILE_UNIT_NONE, path.c_str(), JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW, 0, 0, 0,
-                               nullptr, MSG_LONGJMP, nullptr);
+                               &opts, MSG_LONGJMP, nullptr);
   JIX_ERRSTATE es{};
   JIX_SFileWrite(t.data(), 1, static_cast<JIX_MEMINT>(t.size()), s, MSG_SUPPRESS, &es);
   JIX_SFileClose(s, 1, nullptr, MSG_SUPPRESS, &es);

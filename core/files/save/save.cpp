@@ -64,6 +64,7 @@ struct Engine {
   std::map<JIX_HVID, JIX_HEAPVAR *> hvid_map;  // restore: old identifier -> new
   std::set<JIX_HVID> filled;                   // restore: heap variables filled
   std::vector<JIX_HVID> objects;               // restore: restored objects, in order
+  int variables_restored = 0;                  // restore: variable records restored
   std::set<JIX_STRUCT_DEF *> defs_done;        // named definitions written / checked
   RelaxedDefs relaxed_defs;                    // restore: the file's definitions of converted structures
   bool no_compile = false;
@@ -709,7 +710,8 @@ JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert, bool define) {
         bool nested_ok = !t.sdef || (!t.convert && (t.sdef == have.var.value.s.sdef ||
                                                     JIX_StructDefEqual(t.sdef, have.var.value.s.sdef)));
         if (!shape_ok || !nested_ok) {
-          if (!e.relaxed) struct_conflict(shown);
+          // The tag whose shape or structure differs is named.
+          if (!e.relaxed) JIX_Message(JIX_M_CONF_STRUCT, MSG_LONGJMP, shown, t.name->name);
           conflict = true;
         }
         if (have.id != t.name) {
@@ -886,6 +888,17 @@ JIX_VPTR read_var_body() {
   return v;
 }
 
+// The names by which the main program knows a COMMON block's variables
+// (null for one it does not name).
+std::vector<JIX_IDENT *> main_names(PROBLK *main, JIX_COMMON_BLOCK *b) {
+  std::vector<JIX_IDENT *> names(static_cast<size_t>(std::max(b->n_vars, 0)), nullptr);
+  for_each_symbol(main, [&](uint32_t, JIX_SYMBOL *v) {
+    if (v->common == b && v->slot != JIX_SYMBOL_NO_SLOT && v->slot / 24 < names.size())
+      names[v->slot / 24] = v->name;
+  });
+  return names;
+}
+
 // ---- Saving -----------------------------------------------------------------------------
 
 // Each heap variable reached is written once, unless it is kept out of
@@ -1025,14 +1038,7 @@ void save_body(JIX_SR_REQUEST *req) {
       write_record(kRecCommon, [&] {
         put_short(static_cast<int16_t>(b->n_vars));
         put_ident(b->name);
-        // The names by which the main program knows the block's variables
-        // (null for one it does not name).
-        std::vector<JIX_IDENT *> names(static_cast<size_t>(b->n_vars), nullptr);
-        for_each_symbol(main, [&](uint32_t, JIX_SYMBOL *v) {
-          if (v->common == b && v->slot != JIX_SYMBOL_NO_SLOT && v->slot / 24 < names.size())
-            names[v->slot / 24] = v->name;
-        });
-        for (JIX_IDENT *n : names) put_ident(n);
+        for (JIX_IDENT *n : main_names(main, b)) put_ident(n);
       });
       if (e.verbose) JIX_Message(JIX_M_SR_SAVE, MSG_INFO, "common block", b->name->name);
     });
@@ -1123,9 +1129,19 @@ void restore_common() {
   JIX_COMMON_BLOCK *b = JIX_CommonBlockGet(name, n, 1);
   if (!b) JIX_Message(JIX_M_SR_RABORT, MSG_LONGJMP);
   PROBLK *main = JIX_MainProgram();
+  // A variable of the block that the main program knows by another name
+  // is not bound to the file's name too (writing one would change the
+  // other): the file's name stays an ordinary variable.
+  const std::vector<JIX_IDENT *> known = main_names(main, b);
   for (int i = 0; i < n; ++i) {
-    if (!names[static_cast<size_t>(i)]) continue;
-    uint32_t off = JIX_RoutineLookupVariable(names[static_cast<size_t>(i)], main, 1, 1);
+    JIX_IDENT *wanted = names[static_cast<size_t>(i)];
+    if (!wanted) continue;
+    if (JIX_IDENT *have = i < static_cast<int>(known.size()) ? known[static_cast<size_t>(i)] : nullptr;
+        have && have != wanted) {
+      JIX_Message(JIX_M_SR_ALIAS, MSG_INFO, wanted->name, name->name, have->name);
+      continue;
+    }
+    uint32_t off = JIX_RoutineLookupVariable(wanted, main, 1, 1);
     if (!off) JIX_Message(JIX_M_SR_RABORT, MSG_LONGJMP);
     JIX_SYMBOL *sym = routine_symbol(main, off);
     const uint32_t slot = static_cast<uint32_t>(i) * 24;
@@ -1175,6 +1191,7 @@ void restore_variable() {
     JIX_Message(JIX_M_SR_RABORT, MSG_LONGJMP);
   }
   JIX_VarCopy(v, dst);
+  ++E().variables_restored;
   if (E().verbose) JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, "variable", name->name);
 }
 
@@ -1762,6 +1779,10 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
   MessageUnwind caught{};
   try {
     if (e.reading) {
+      // Records are found by their offsets: a file that cannot be sought
+      // (a pipe, a FIFO) is refused here, as SAVE refuses one, rather than
+      // read as a damaged file.
+      seek(0);
       e.file_size = JIX_FileUnitSize(e.unit);
       uint32_t sig = 0;
       LocalErrstate es(nullptr);
@@ -1818,6 +1839,7 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
   } else {
     int errors = 0;
     JIX_FILEINT last_bad = -1;
+    bool interrupted = false;
     for (;;) {
       bool at_end = false;
       try {
@@ -1825,7 +1847,11 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
           int32_t type;
           // An interrupt ends a RESTORE between records: what is restored
           // stays, the interpreter stops at the next statement.
-          if ((e.op != JIX_SR_INDEX_FILE && interrupt_pending()) || !read_header(type, e.next)) {
+          if (e.op != JIX_SR_INDEX_FILE && interrupt_pending()) {
+            interrupted = at_end = true;
+            break;
+          }
+          if (!read_header(type, e.next)) {
             at_end = true;
             break;
           }
@@ -1843,7 +1869,7 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
         failed = true;
         caught = u;
       } catch (const RestoreInterrupted &) {
-        at_end = true;
+        interrupted = at_end = true;
       }
       if (at_end) {
         failed = false;
@@ -1876,6 +1902,12 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
     }
     for (auto &[old_id, hv] : e.hvid_map)
       if (!e.filled.count(old_id)) JIX_HeapVarDelete(hv->hvid, nullptr, 0);
+    if (interrupted && e.op == JIX_SR_RESTORE) {
+      const int n = e.variables_restored;
+      const std::string text = "Interrupted after restoring " + std::to_string(n) +
+                               (n == 1 ? " variable." : " variables.");
+      JIX_Message(JIX_M_NAMED_GENERIC, MSG_INFO, text.c_str());
+    }
   }
   if (e.op == JIX_SR_INDEX_FILE && !failed) {
     // The unit stays open, and may not be closed, for the object's life.

@@ -361,11 +361,8 @@ int unit_open(const char *name, JIX_FILE_OPEN_ARGS *args, uint32_t options, int 
   return unit;
 }
 
-}  // namespace jix
-
-extern "C" {
-
-int JIX_FileOpenUnitBasic(int unit, const char *name, int access, int flags, int action, JIX_ERRSTATE *es) {
+int unit_open_basic(int unit, const char *name, int access, int flags, uint32_t options, int action,
+                    JIX_ERRSTATE *es) {
   static JIX_FILE_OPEN_ARGS args;
   args = JIX_FILE_OPEN_ARGS{};
   args.unit = unit;
@@ -373,7 +370,15 @@ int JIX_FileOpenUnitBasic(int unit, const char *name, int access, int flags, int
   args.flags = flags;
   args.expand_type = 2;
   args.get_lun = unit == kNoUnit;
-  return JIX_FileOpenUnit(name, &args, action, es);
+  return unit_open(name, &args, options, action, es);
+}
+
+}  // namespace jix
+
+extern "C" {
+
+int JIX_FileOpenUnitBasic(int unit, const char *name, int access, int flags, int action, JIX_ERRSTATE *es) {
+  return jix::unit_open_basic(unit, name, access, flags, 0, action, es);
 }
 
 int JIX_FileGetUnit(int, JIX_VPTR *argv) {

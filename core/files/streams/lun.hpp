@@ -19,6 +19,10 @@ void unit_install(int unit, JIX_SFILE *stream, JIX_MEMINT width);
 
 // JIX_FileOpenUnit with more options of the stream's open (kSFileOptReplace).
 int unit_open(const char *name, JIX_FILE_OPEN_ARGS *args, uint32_t options, int action, JIX_ERRSTATE *es);
+// JIX_FileOpenUnitBasic with those options: a whole file the core writes
+// (kSFileOptReplace) is written beside the one it replaces.
+int unit_open_basic(int unit, const char *name, int access, int flags, uint32_t options, int action,
+                    JIX_ERRSTATE *es);
 
 // Set once the standard units are open.
 bool units_initialized();

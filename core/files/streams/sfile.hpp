@@ -84,8 +84,9 @@ struct _jix_sfile {
   // call; -1 when unknown, -2 when the descriptor may move without the
   // stream (handed out, inherited by children, not a regular file).
   JIX_FILEINT sys_pos;
-  char *replace_temp;    // written beside a file: the new file's name (in the block), else null
-  char *replace_target;  // and the file it replaces
+  char *replace_temp;         // written beside a file: the new file's name (in the block), else null
+  char *replace_target;       // and the file it replaces
+  JIX_FILEINT replace_noted;  // the new file's size when its growth was last told (replace_progress)
   JIX_FILEINT bufsize;
   JIX_FILEINT read_chunk;
   char *base, *limit, *cursor, *fill;

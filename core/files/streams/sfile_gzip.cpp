@@ -151,7 +151,10 @@ int JIX_SFileGzipDoFlush(JIX_SFILE_GZIP_STATE *g, int flush) {
   }
 }
 
-JIX_MEMINT JIX_SFileGzipRead(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int, int action,
+// A read that brings fewer bytes than asked says why, as the base kinds do
+// (the end of the data, or the library's error), unless partial: a fill of
+// the stream's buffer takes what comes.
+JIX_MEMINT JIX_SFileGzipRead(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int partial, int action,
                              JIX_ERRSTATE *es) {
   JIX_SFILE_GZIP_STATE *g = gz(s);
   JIX_MEMINT total = n * elt_size;
@@ -208,7 +211,7 @@ JIX_MEMINT JIX_SFileGzipRead(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_S
     }
   }
   g->out += produced;
-  if (produced == 0) report(s, g->err == Z_OK ? Z_STREAM_END : g->err, action, es);
+  if (produced == 0 || (!partial && produced < total)) report(s, g->err == Z_OK ? Z_STREAM_END : g->err, action, es);
   return produced / elt_size;
 }
 
@@ -302,7 +305,7 @@ JIX_FILEINT JIX_SFileGzipSeek(JIX_SFILE *s, JIX_FILEINT offset, int whence, int 
   if (target < g->out && !JIX_SFileGzipRewind(g, action, es)) return -1;
   while (g->out < target) {
     JIX_MEMINT k = std::min<JIX_MEMINT>(target - g->out, sizeof scratch);
-    if (JIX_SFileGzipRead(scratch, 1, k, s, 0, action, es) <= 0) return -1;
+    if (JIX_SFileGzipRead(scratch, 1, k, s, 1, action, es) <= 0) return -1;
   }
   return g->out;
 }

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/replace_file.hpp"
 #include "files/streams/sfile.hpp"
 #include "files/streams/sfile_kinds.hpp"
 
@@ -145,6 +146,12 @@ JIX_MEMINT sys_write(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFI
     pos_advance(s, w);
   }
   if (done == total) s->handle2 = 0;
+  // A file written beside the one it replaces tells its growth every
+  // 16 MiB (files/replace_file.hpp).
+  if (s->replace_temp && s->sys_pos >= 0 && s->sys_pos >= s->replace_noted + (JIX_FILEINT{16} << 20)) {
+    s->replace_noted = s->sys_pos;
+    replace_progress(s->replace_temp, static_cast<off_t>(s->sys_pos));
+  }
   return done / elt_size;
 }
 

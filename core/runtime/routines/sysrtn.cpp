@@ -178,6 +178,17 @@ void sysrtn_result_free(JIX_VPTR value, int argc, JIX_VPTR *argv) {
   if (value && (value->flags & JIX_VAR_TEMP) && !is_argument(value, argc, argv)) JIX_Deltmp(value);
 }
 
+JIX_VPTR sysrtn_argument_value(JIX_VPTR argument) {
+  JIX_VPTR value = JIX_Gettmp();
+  try {
+    copy_keeping_source(argument, value);
+  } catch (...) {
+    JIX_Deltmp(value);
+    throw;
+  }
+  return value;
+}
+
 void sysrtn_init() {
   if (g_registry.functions) return;
   g_registry.functions = builtin_tree(BuiltinTree::SystemFunctions);

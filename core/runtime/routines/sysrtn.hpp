@@ -33,6 +33,9 @@ void sysrtn_result_into(JIX_VPTR value, JIX_VPTR result, int argc, JIX_VPTR *arg
 // Frees the value a built-in function returned when it is a temporary of
 // its own (not one of its arguments).
 void sysrtn_result_free(JIX_VPTR value, int argc, JIX_VPTR *argv);
+// A new temporary holding a copy of argument, which a built-in function
+// handed back as its value: the argument itself stays the caller's.
+JIX_VPTR sysrtn_argument_value(JIX_VPTR argument);
 
 // One area's built-in routines: its function rows and its procedure rows.
 struct RoutineTable {

@@ -323,8 +323,13 @@ int JIX_WinMacroPrefsWriteInit(const char *file, const char *base, int action, J
   } else {
     path = file;
   }
-  w.stream = JIX_SFileOpen(JIX_FILE_UNIT_NONE, path.c_str(), JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW, 0, 0, 0,
-                           nullptr, action, es);
+  // A file named by the caller is written beside the one it replaces and
+  // put in its place when closed whole (the default file has a new name of
+  // its own, moved over the old one at the end).
+  JIX_SFILE_OPEN_OPTS opts{};
+  opts.options = w.default_mode ? 0 : kSFileOptReplace;
+  w.stream = JIX_SFileOpen(JIX_FILE_UNIT_NONE, path.c_str(), JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW, 0, 0, 0, &opts,
+                           action, es);
   if (w.stream && w.default_mode) {
     const std::string header = header_text(w.target);
     JIX_ERRSTATE local{};

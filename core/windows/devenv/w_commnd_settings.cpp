@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "files/paths/app_user_dir.hpp"
+#include "files/replace_file.hpp"
 #include "jix_export.h"
 #include "windows/layer/display_dpi.hpp"
 #include "windows/devenv/w_commnd.hpp"
@@ -133,22 +134,11 @@ bool store_value(const std::string &group, const std::string &name, const Stored
   if (path.empty()) return false;
   Groups groups = load_store();
   groups[group][name] = v;
-  const std::string tmp = path + "." + std::to_string(getpid()) + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    if (!out) return false;
-    write_store(out, groups);
-    out.flush();
-    if (!out) {
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  std::ostringstream text;
+  write_store(text, groups);
+  const std::string bytes = text.str();
+  ReplacingFile out;
+  return out.open(path.c_str()) >= 0 && out.write(bytes.data(), bytes.size()) && out.commit();
 }
 
 const StoredValue *find_value(const Groups &groups, const std::string &group, const std::string &name) {

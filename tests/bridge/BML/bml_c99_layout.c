@@ -1,7 +1,7 @@
-/* A C client of the bridge layer in any C standard: with C99 the records'
-   member unions have names, with C11 and later they have none. The program
-   prints where each union member and the field after it lie; every
-   standard must print the same. */
+/* A C client of the bridge layer in any C standard, and a C++ one: with C99
+   the records' member unions have names, with C11 and later and in C++ they
+   have none. The program prints where each union member and the field after
+   it lie; every standard must print the same, with either compiler. */
 #include <stddef.h>
 #include <stdio.h>
 
@@ -11,7 +11,7 @@
 #include "export/jix_ogmesa_polygon.h"
 #include "export/jix_ogmesa_polyline.h"
 
-#if defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L)
 #define AT(record, name, member) offsetof(record, member)
 #else
 #define AT(record, name, member) offsetof(record, name.member)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -102,9 +103,58 @@ TEST_P(WatchdogAbort, HundredsOfAbortsKeepBothProcessesAndTheirTimeFlat) {
   EXPECT_LT(late, 2 * early + 0.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, WatchdogAbort, ::testing::Values("", "watchdog"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                           return *info.param ? std::string("OutOfProcess") : std::string("InProcess");
-                         });
+// An Abort with nothing running gives -2004 at once, whatever came before it
+// (a Cancel pressed twice): nothing, a finished call, an aborted one, a
+// second Abort after that, each with and without a transaction open; and
+// the caller's next call runs as usual.
+TEST_P(WatchdogAbort, AnAbortWithNothingRunningGivesNothingToAbortAtOnce) {
+  struct Before {
+    const char *what;
+    bool transaction;
+    bool aborted_call;  // else a call that ran to its end
+    int aborts;         // Aborts asked before the one checked
+  };
+  const Before cases[] = {
+      {"nothing", false, false, 0},
+      {"a finished call", false, false, 0},
+      {"a finished call in a transaction", true, false, 0},
+      {"an aborted call", false, true, 0},
+      {"an aborted call in a transaction", true, true, 0},
+      {"an aborted call and an Abort", false, true, 1},
+      {"an aborted call and an Abort, in a transaction", true, true, 1},
+  };
+  int round = 0;
+  for (const Before &b : cases) {
+    SCOPED_TRACE(b.what);
+    ++round;
+    if (b.transaction) {
+      ASSERT_EQ(JIX_BML_BeginTransaction(cookie_), 0) << JIX_BML_GetLastError(nullptr);
+    }
+    if (b.aborted_call) {
+      ASSERT_TRUE(round_of(cookie_, round, 20));
+    } else if (round > 1) {
+      ASSERT_EQ(JIX_BML_ExecuteString(cookie_, "ran = 1"), 0) << JIX_BML_GetLastError(nullptr);
+    }
+    for (int i = 0; i < b.aborts; ++i) JIX_BML_Abort(cookie_);
+    // The Abort runs on a thread of its own: one that never returned would
+    // be released by the statement below, after the time allowed.
+    std::atomic<int32_t> result{1};
+    std::thread asker([&] { result = JIX_BML_Abort(cookie_); });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (result == 1 && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool returned = result != 1;
+    const int32_t next = JIX_BML_ExecuteString(cookie_, "after = 2");
+    asker.join();
+    EXPECT_TRUE(returned) << "the Abort did not return";
+    EXPECT_EQ(result, -2004);
+    EXPECT_EQ(next, 0) << "the caller's next call: " << JIX_BML_GetLastError(nullptr);
+    if (b.transaction) {
+      ASSERT_EQ(JIX_BML_EndTransaction(cookie_), 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, WatchdogAbort, ::testing::Values("", "watchdog"), session_kind);
 
 }  // namespace

@@ -94,6 +94,24 @@ TEST(ClientEnding, ReturningFromMainDuringAnAsynchronousCommandEndsTheClient) {
   EXPECT_EQ(*e.status, 0) << e.output;
 }
 
+// A host that ends while one of its threads runs statements in the
+// in-process core ends with its own status, however it ends: the core's
+// statics are not destroyed under the running statement.
+TEST(ClientEnding, AHostEndingDuringAnInProcessCallEndsWithItsOwnStatus) {
+  const struct {
+    const char *mode;
+    int status;
+  } cases[] = {{"busy", 5}, {"busyexit", 7}, {"busyacm", 6}};
+  for (const auto &c : cases) {
+    for (int run = 1; run <= 6; ++run) {
+      SCOPED_TRACE(std::string(c.mode) + ", run " + std::to_string(run));
+      const Ended e = run_client(c.mode);
+      ASSERT_TRUE(e.status.has_value()) << "the client did not end:\n" << e.output;
+      EXPECT_EQ(*e.status, c.status) << e.output;
+    }
+  }
+}
+
 TEST(ClientEnding, AForkedChildEndsAtOnceAndLeavesTheParentsSession) {
   const Ended e = run_client("fork");
   ASSERT_TRUE(e.status.has_value()) << "the client did not end:\n" << e.output;

@@ -87,3 +87,67 @@ TEST(ClientErrors, AFailingStatementGivesItsMessagesCodeAndTextInBothKindsOfSess
 }
 
 }  // namespace
+
+namespace {
+
+// A block the layer cannot allocate gives null with a code and a text, not
+// an error left as it was.
+TEST(ClientErrors, AnAllocationThatCannotBeMadeSaysSo) {
+  const int32_t c = JIX_BML_CreateJIXProcess(nullptr, nullptr);
+  ASSERT_GT(c, 0) << JIX_BML_GetLastError(nullptr);
+  const struct {
+    uint64_t size;
+    const char *text;
+  } cases[] = {
+      {0, "Memory allocation failed.  A block of 0 bytes cannot be allocated."},
+      {uint64_t{1} << 62, "Memory allocation failed.  A block of 4611686018427387904 bytes could not be allocated."},
+      {~uint64_t{0}, "Memory allocation failed.  A block of 18446744073709551615 bytes could not be allocated."},
+  };
+  ASSERT_EQ(JIX_BML_BeginTransaction(c), 0);
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.size);
+    JIX_BML_ExecuteString(c, "x = 1");  // the last error is cleared
+    int32_t code = 0;
+    EXPECT_EQ(JIX_BML_AllocateMemory(c, k.size), nullptr);
+    EXPECT_STREQ(JIX_BML_GetLastError(&code), k.text);
+    EXPECT_EQ(code, -1);
+  }
+  void *one = JIX_BML_AllocateMemory(c, 16);
+  EXPECT_NE(one, nullptr) << JIX_BML_GetLastError(nullptr);
+  JIX_BML_ReleaseMemory(c, one);
+  EXPECT_EQ(JIX_BML_EndTransaction(c), 0);
+  EXPECT_EQ(JIX_BML_DestroyJIXProcess(c), 0);
+}
+
+// Standard output captured to a file that cannot be written: the session
+// is refused with a text that names the file and why, in both kinds.
+TEST(ClientErrors, ACaptureFileThatCannotBeWrittenIsNamed) {
+  const std::string missing = "/tmp/no_such_folder_" + std::to_string(::getpid()) + "/captured.txt";
+  const struct {
+    const char *what;
+    std::string file;
+    const char *why;
+  } cases[] = {
+      {"in a folder that does not exist", missing, "No such file or directory"},
+      {"a folder", "/tmp", "Is a directory"},
+      {"below a file", "/etc/hostname/captured.txt", "Not a directory"},
+  };
+  const std::string name = "capture" + std::to_string(::getpid());
+  for (const auto &k : cases) {
+    for (const char *session : {static_cast<const char *>(nullptr), name.c_str()}) {
+      SCOPED_TRACE(std::string(k.what) + (session ? ", out of process" : ", in process"));
+      JIX_BML_OPTIONS o{};
+      o.flags = JIX_BML_OPT_CONTROL | JIX_BML_OPT_CAPTURE;
+      o.control = 1;
+      o.capture = 2;
+      o.capture_file = k.file.c_str();
+      int32_t code = 0;
+      EXPECT_EQ(JIX_BML_CreateJIXProcess(session, &o), -1);
+      EXPECT_EQ(std::string(JIX_BML_GetLastError(&code)),
+                "Cannot capture standard output to '" + k.file + "': " + k.why + ".");
+      EXPECT_EQ(code, -1);
+    }
+  }
+}
+
+}  // namespace

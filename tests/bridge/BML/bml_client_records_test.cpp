@@ -55,17 +55,7 @@ struct BadCase {
   bool scalar;
 };
 
-class SpoiltRecords : public ::testing::TestWithParam<const char *> {
- protected:
-  void SetUp() override {
-    cookie_ = session_of(session_name_of(GetParam()));
-    ASSERT_GT(cookie_, 0) << JIX_BML_GetLastError(nullptr);
-  }
-  void TearDown() override {
-    if (cookie_ > 0) JIX_BML_DestroyJIXProcess(cookie_);
-  }
-  int32_t cookie_ = 0;
-};
+using SpoiltRecords = EachSession;
 
 TEST_P(SpoiltRecords, AreRefusedWithTheLayersErrorAndNothingIsRead) {
   constexpr JIX_MEMINT kN = 4;
@@ -104,6 +94,36 @@ TEST_P(SpoiltRecords, AreRefusedWithTheLayersErrorAndNothingIsRead) {
        true, false},
       {"a text shorter than its length", "String error.  Text is shorter than its length",
        [](ClientArray &, ClientArray &, JIX_VARIABLE &s) { s.value.str.slen = 100000; }, false, true},
+      {"an element with a length and no text", "String error.  Internal JIX string pointer is NULL",
+       [](ClientArray &, ClientArray &r, JIX_VARIABLE &) {
+         reinterpret_cast<JIX_STRING *>(r.arr.data)[1].s = nullptr;
+       },
+       true, false},
+      {"a text with a length and none", "String error.  Internal JIX string pointer is NULL",
+       [](ClientArray &, ClientArray &, JIX_VARIABLE &s) { s.value.str.s = nullptr; }, false, true},
+      {"an element of a negative length", "String error.  Length is negative",
+       [](ClientArray &, ClientArray &r, JIX_VARIABLE &) {
+         reinterpret_cast<JIX_STRING *>(r.arr.data)[3].slen = -2;
+       },
+       true, false},
+      {"a text of a negative length", "String error.  Length is negative",
+       [](ClientArray &, ClientArray &, JIX_VARIABLE &s) { s.value.str.slen = -1; }, false, true},
+      {"numbers of type code 0", "Type error.  Type code 0 (undefined) holds no value",
+       [](ClientArray &r, ClientArray &, JIX_VARIABLE &) { r.v.type = 0; }, false, false},
+      {"numbers of type code 16", "Type error.  Type code 16 is not a JIX data type",
+       [](ClientArray &r, ClientArray &, JIX_VARIABLE &) { r.v.type = 16; }, false, false},
+      {"numbers of type code 200", "Type error.  Type code 200 is not a JIX data type",
+       [](ClientArray &r, ClientArray &, JIX_VARIABLE &) { r.v.type = 200; }, false, false},
+      {"a scalar of type code 200", "Type error.  Type code 200 is not a JIX data type",
+       [](ClientArray &, ClientArray &, JIX_VARIABLE &s) { s.type = 200; }, false, true},
+      {"an array of structures without a definition", "Unsupported parameter type: JIX_TYP_STRUCT",
+       [](ClientArray &r, ClientArray &, JIX_VARIABLE &) {
+         r.v.type = JIX_TYP_STRUCT;
+         r.v.flags |= JIX_VAR_STRUCT;
+       },
+       false, false},
+      {"an array of pointers", "Unsupported parameter type: JIX_TYP_PTR",
+       [](ClientArray &r, ClientArray &, JIX_VARIABLE &) { r.v.type = JIX_TYP_PTR; }, false, false},
   };
   Guarded numbers(kN * 8), table(kN * sizeof(JIX_STRING)), text(64);
   for (const BadCase &c : cases) {
@@ -123,7 +143,9 @@ TEST_P(SpoiltRecords, AreRefusedWithTheLayersErrorAndNothingIsRead) {
     const std::string error = JIX_BML_GetLastError(&code);
     EXPECT_EQ(code, -1);
     EXPECT_EQ(error.rfind(c.text, 0), 0u) << error;
-    EXPECT_NE(error.find("'spoilt'"), std::string::npos) << error;
+    if (std::strncmp(c.text, "Unsupported", 11) != 0) {
+      EXPECT_NE(error.find("'spoilt'"), std::string::npos) << error;
+    }
     EXPECT_EQ(JIX_BML_GetJIXVariable(cookie_, "spoilt"), nullptr) << "nothing was assigned";
   }
   // Records made right pass, in the same guarded memory: the data end where
@@ -149,9 +171,66 @@ TEST_P(SpoiltRecords, AreRefusedWithTheLayersErrorAndNothingIsRead) {
   EXPECT_EQ(std::string(joined->value.str.s, static_cast<size_t>(joined->value.str.slen)), "abc||abc|abcab");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, SpoiltRecords, ::testing::Values("", "spoilt"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                           return *info.param ? std::string("OutOfProcess") : std::string("InProcess");
-                         });
+// A structure array the session handed out cannot be given back to it as a
+// value: setting it is refused as a structure scalar is, and no variable is
+// made (a broken one crashed the host at its first use).
+TEST_P(SpoiltRecords, AStructureArrayHandedOutIsRefusedWhenSetBack) {
+  ASSERT_EQ(JIX_BML_ExecuteString(cookie_, "st = REPLICATE({a: 1L, b: 'text'}, 3) & one = {c: 2.5}"), 0)
+      << JIX_BML_GetLastError(nullptr);
+  for (const char *name : {"st", "one"}) {
+    SCOPED_TRACE(name);
+    JIX_VARIABLE *handed = JIX_BML_GetJIXVariable(cookie_, name);
+    if (*GetParam()) {
+      // Out of process no structure is handed out to begin with.
+      EXPECT_EQ(handed, nullptr);
+      EXPECT_STREQ(JIX_BML_GetLastError(nullptr), "Unsupported data type: JIX_TYP_STRUCT");
+      continue;
+    }
+    ASSERT_NE(handed, nullptr) << JIX_BML_GetLastError(nullptr);
+    JIX_VARIABLE given = *handed;
+    EXPECT_EQ(JIX_BML_SetJIXVariable(cookie_, "st2", &given), -1);
+    EXPECT_STREQ(JIX_BML_GetLastError(nullptr), "Unsupported parameter type: JIX_TYP_STRUCT");
+    EXPECT_EQ(JIX_BML_GetJIXVariable(cookie_, "st2"), nullptr) << "nothing was assigned";
+  }
+  ASSERT_EQ(JIX_BML_ExecuteString(cookie_, "n = N_ELEMENTS(st2) + N_ELEMENTS(st)"), 0)
+      << JIX_BML_GetLastError(nullptr);
+  const JIX_VARIABLE *n = JIX_BML_GetJIXVariable(cookie_, "n");
+  ASSERT_TRUE(n && n->value.l == 3);
+}
+
+// A method's argument and a property's value are records of the client as
+// well: one of an unknown type code is refused with the same text, and
+// the host goes on (it ended, in process).
+TEST_P(SpoiltRecords, AnArgumentOfAnUnknownTypeCodeIsRefusedForMethodsAndProperties) {
+  const std::string name = session_name_of(GetParam());
+  const int32_t k = JIX_BML_RegisterWrapper("LIST", name.empty() ? 0 : 1, name.c_str());
+  ASSERT_GT(k, 0) << JIX_BML_GetLastError(nullptr);
+  ASSERT_EQ(JIX_BML_CreateObject(k, 0, nullptr, nullptr, 0, 0, nullptr), 0) << JIX_BML_GetLastError(nullptr);
+  double data[3] = {1, 2, 3};
+  for (int type : {0, 16, 200}) {
+    SCOPED_TRACE(type);
+    ClientArray bad(JIX_TYP_DOUBLE, 3, 8, data);
+    bad.v.type = static_cast<UCHAR>(type);
+    JIX_VARIABLE *argv[] = {&bad.v};
+    int32_t argf[] = {1};
+    EXPECT_EQ(JIX_BML_CallMethod(k, "Add", 1, argv, argf, nullptr), -1);
+    const std::string called = JIX_BML_GetLastError(nullptr);
+    EXPECT_EQ(JIX_BML_SetProperty(k, "unknown", 1, argv, argf), -1);
+    const std::string set = JIX_BML_GetLastError(nullptr);
+    if (type != 0) {
+      EXPECT_EQ(called, "Failed to create JIX method parameter.") << called;
+      EXPECT_EQ(set.rfind("Type error.  Type code " + std::to_string(type) + " is not a JIX data type", 0), 0u)
+          << set;
+    }
+  }
+  JIX_VARIABLE *count = nullptr;
+  ASSERT_EQ(JIX_BML_CallMethod(k, "Count", 0, nullptr, nullptr, &count), 0) << JIX_BML_GetLastError(nullptr);
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->value.l, 0) << "nothing was added";
+  JIX_BML_DestroyObject(k);
+  JIX_BML_ReleaseWrapper(k);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SpoiltRecords, ::testing::Values("", "spoilt"), session_kind);
 
 }  // namespace

@@ -4,6 +4,11 @@
 //   acm     an in-process session runs "wait, 30" as an asynchronous command
 //   fork    a forked child of an out-of-process client calls exit(0); the
 //           parent's session goes on
+//   busy    an in-process session runs a loop of statements on a second
+//           thread, and main returns 5
+//   busyexit the same, and main calls exit(7)
+//   busyacm an in-process session runs the loop as an asynchronous
+//           command, and main returns 6
 // Before main returns the program writes "servers" with its servers'
 // process identifiers, then "ending".
 #include <sys/wait.h>
@@ -59,6 +64,21 @@ int main(int argc, char **argv) {
     int32_t command = 0;
     if (JIX_BML_ACM_ExecuteString(c, "wait, 30", &command) != 0) return 4;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  } else if (mode == "busy" || mode == "busyexit" || mode == "busyacm") {
+    // The interpreter runs from its statement buffer all the time.
+    const char *loop = "for i = 0LL, 3000000000LL do b = i";
+    const int32_t c = session(nullptr);
+    if (mode == "busyacm") {
+      int32_t command = 0;
+      if (JIX_BML_ACM_ExecuteString(c, loop, &command) != 0) return 4;
+    } else {
+      std::thread([c, loop] { JIX_BML_ExecuteString(c, loop); }).detach();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    report_servers();
+    std::printf("ending\n");
+    if (mode == "busyexit") std::exit(7);
+    return mode == "busy" ? 5 : 6;
   } else if (mode == "fork") {
     const int32_t c = session(name.c_str());
     if (JIX_BML_ExecuteString(c, "a = 1") != 0) return 4;

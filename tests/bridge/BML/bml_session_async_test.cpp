@@ -119,21 +119,20 @@ TEST_F(BmlAsync, AbortOwnerRules) {
   JIX_BML_ReleaseWrapper(other);
 }
 
-TEST_F(BmlAsync, AbortOfAnIdleHeldSessionEndsWithTheTransaction) {
+// A transaction held with nothing running has no statement to come: the
+// Abort gives -2004 at once and leaves nothing pending for the holder's next
+// statement.
+TEST_F(BmlAsync, AbortOfAnIdleHeldSessionGivesNothingToAbortAtOnce) {
   ASSERT_EQ(JIX_BML_BeginTransaction(cookie_), 0);
-  std::atomic<int> returned{0};
-  std::thread aborter([&] {
-    JIX_BML_Abort(cookie_);
-    returned = 1;
-  });
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(returned.load(), 0) << "waits for a statement of the holder";
-  ASSERT_EQ(JIX_BML_EndTransaction(cookie_), 0);
-  for (const auto end = std::chrono::steady_clock::now() + 30s; !returned && std::chrono::steady_clock::now() < end;)
+  std::atomic<int32_t> returned{1};
+  std::thread aborter([&] { returned = JIX_BML_Abort(cookie_); });
+  for (const auto end = std::chrono::steady_clock::now() + 5s;
+       returned == 1 && std::chrono::steady_clock::now() < end;)
     std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(returned.load(), 1) << "the holder let the session go: the wait ends";
-  aborter.join();
+  EXPECT_EQ(returned.load(), -2004) << "the Abort returned at once";
   EXPECT_EQ(JIX_BML_ExecuteString(cookie_, "bml_fine = 1"), 0) << "no abort is left pending";
+  ASSERT_EQ(JIX_BML_EndTransaction(cookie_), 0);
+  aborter.join();
 }
 
 TEST_F(BmlAsync, AbortOfAStatementRunningOnAnotherThread) {

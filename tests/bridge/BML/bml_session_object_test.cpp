@@ -160,8 +160,8 @@ TEST_F(BmlObject, StringArrayArgumentBothWays) {
   texts[0].slen = 2;
   texts[0].s = static_cast<char *>(JIX_BML_AllocateMemory(cookie_, 3));
   std::memcpy(texts[0].s, "ab", 3);
-  texts[1].slen = 0;  // and texts[2] has a length but no text
-  texts[2].slen = 5;
+  texts[1].slen = 0;  // and texts[2] is empty, without text either
+  texts[2].slen = 0;
   JIX_ARRAY arr{};
   arr.elt_len = sizeof(JIX_STRING);
   arr.arr_len = 3 * sizeof(JIX_STRING);

@@ -24,13 +24,15 @@ struct GroupRun {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-// Runs one group with the adapter of the given folder.
+// Runs one group with the adapter of the given folder, in the C locale (the
+// Java machine takes the locale of its environment for the whole process,
+// and the stand-in layer's log writes its numbers with the C library).
 GroupRun run_group(const std::string &group, const Env &env, bool headless,
                    const std::string &library_dir = JIX_TEST_LIBRARY_DIR) {
   char log[] = "/tmp/javapal_log_XXXXXX";
   const int fd = mkstemp(log);
   if (fd >= 0) close(fd);
-  std::string command;
+  std::string command = "LC_ALL=C ";
   if (*JIX_TEST_JAVA_PRELOAD) command += "LD_PRELOAD='" JIX_TEST_JAVA_PRELOAD "' ";
   for (const auto &[k, v] : env) command += k + "='" + v + "' ";
   command += "FAKE_BML_LOG='" + std::string(log) + "' " JIX_TEST_JAVA " -Xrs";
@@ -132,6 +134,15 @@ TEST(JavaAdapterReal, ArgumentArraysThatDoNotHoldTheCountAreRefused) {
   EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("ok   out of process: a function call without arguments needs no arrays"), std::string::npos)
       << r.out;
+}
+
+// A refused creation on a wrapper that has an object leaves it naming that
+// object, in and out of process (it lost it).
+TEST(JavaAdapterReal, ARefusedCreationKeepsTheWrappersObject) {
+  const GroupRun r = run_group("refused_creation", {{"JIX_BML_JIXDIR", JIX_TEST_PROGRAM_DIR}}, true);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok   out of process: which still holds its element"), std::string::npos) << r.out;
 }
 
 // A watchdog thread aborts a runaway statement; the call after it runs, in

@@ -324,7 +324,7 @@ TEST_F(GmemReal, AnObjectShortenedElsewhereIsRefused) {
 TEST_F(GmemReal, ASegmentTheSystemCannotBackIsRefused) {
   struct statvfs fs {};
   ASSERT_EQ(statvfs("/dev/shm", &fs), 0);
-  if (fs.f_blocks == 0) GTEST_SKIP() << "/dev/shm has no size limit on this machine";
+  if (fs.f_blocks == 0) JIX_SKIP_FOR_MACHINE() << "/dev/shm has no size limit on this machine";
   const uint64_t whole = static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize;
   const std::string n = name("toobig");
   EXPECT_EQ(JIX_GMEM_MapSegment(n.c_str(), whole + (1u << 20), 0, 0), -1);

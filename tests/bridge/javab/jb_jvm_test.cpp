@@ -398,9 +398,8 @@ TEST(JbJvmStart, StartKeepsSigintAndRestartReattaches) {
 }
 
 TEST(JbJvmStart, DestroyedMachineCannotRestart) {
+  // It destroys the process's virtual machine.
   JIX_TEST_IN_OWN_PROCESS();
-  if (::testing::UnitTest::GetInstance()->test_to_run_count() != 1)
-    GTEST_SKIP() << "destroys the process's virtual machine: run it on its own (as ctest does)";
   openTestLog();
   TempTree t;
   Env env;

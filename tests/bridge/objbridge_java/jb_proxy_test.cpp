@@ -10,6 +10,7 @@
 
 #include "jb_jni.hpp"
 #include "jb_vm_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -40,7 +41,8 @@ std::unique_ptr<cJBProxyObject> makeTarget(int value) {
 }
 
 TEST(JbProxyNoMachine, CreationGivesNull) {
-  // no manager started in this process (each case runs in its own)
+  // no manager started in this process
+  JIX_TEST_IN_OWN_PROCESS();
   if (cJBJVMManager::instance()) GTEST_SKIP() << "a machine runs in this process";
   EXPECT_EQ(createJavaStatic("java.lang.Math"), nullptr);
   EXPECT_EQ(createJavaObject("java.lang.Object", "()V", 0, nullptr), nullptr);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/pty.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(PythonInterrupt, KeyStopsALongCallWithKeyboardInterrupt) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     Session jix;
-    if (!jix.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+    if (!jix.started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
     ASSERT_TRUE(jix.start(c.statement)) << jix.report();
     const auto pressed = Clock::now();
     jix.send("\x03");
@@ -84,7 +85,7 @@ pid_t OtherThread(pid_t pid) {
 // still ends at once.
 TEST(PythonInterrupt, SignalToTheProcessOrAnotherThreadEndsASleep) {
   Session jix;
-  if (!jix.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!jix.started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   // The sum starts the thread pool.
   ASSERT_TRUE(jix.start("x = total(findgen(4000000)) & r = python_run('import time; time.sleep(60)')"))
       << jix.report();
@@ -124,7 +125,7 @@ TEST(PythonInterrupt, ProgramCatchesThePythonError) {
                       << "  r = python_run('while True: pass')\n"
                       << "end\n";
   Session jix;
-  if (!jix.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!jix.started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(jix.wait_for("JIX> ")) << jix.report();
   jix.send(".compile '" + file + "'\n");
   ASSERT_TRUE(jix.start(name, "")) << jix.report();

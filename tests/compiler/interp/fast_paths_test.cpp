@@ -526,6 +526,56 @@ pro fp_case
 end)",
      "fp_case", "NEVER_SET"},
     {"too many arguments", "", "print, fp_id(1, 2)", "arguments"},
+    {"a call's value for the operator after it", R"(
+pro fp_case
+  print, fp_id(2) + fp_id(3), fp_id(2LL) * fp_id(0.5), fp_id(7) - fp_id(9ULL), fp_fib(fp_id(5) + fp_id(1))
+  print, fp_id(7) / fp_id(0), fp_id(7LL) mod fp_id(0LL), fp_id(3) > fp_id(!values.f_nan)
+  print, [1, 2] + fp_id(3), fp_id([1.5, 2]) * fp_id(2), fp_id(1 eq 1) + fp_id(2 eq 2)
+  if fp_id(1) lt fp_id(2) then print, 'less'
+  x = fp_id(1) + fp_id(2) & print, x
+  print, fp_id('a') + fp_id('b'), fp_id(1) + fp_id('2')
+  help, fp_id(1b eq 1b) and fp_id(1b)
+end)",
+     "fp_case", "less"},
+    {"FOREACH in a called function", R"(
+function fp_each, n
+  foreach v, [1LL, 2LL, 3LL] + n do if v eq n + 2 then return, v * 10LL
+  return, -1LL
+end
+function fp_each_deep, n
+  if n lt 1 then return, 0LL
+  foreach v, lindgen(2) do if v eq 1 then return, fp_each_deep(n - 1) + v
+  return, -1LL
+end
+pro fp_case
+  m = memory(/current)
+  for i = 0, 99 do s = fp_each(i) + fp_each_deep(4)
+  print, s, memory(/current) - m
+  foreach w, [5, 6] do print, fp_fib(w), fp_each(w)
+end)",
+     "fp_case", "1014"},
+    {"a recursive routine with loops", R"(
+function fp_loops, n
+  s = 0LL
+  for i = 0LL, n - 1 do s = s + fp_loops(i) + 1LL
+  return, s
+end)",
+     "print, fp_loops(7)", "127"},
+    {"a variable made in a called function", R"(
+function fp_made, x
+  (scope_varfetch('made', /enter)) = x * 3LL
+  return, scope_varfetch('made')
+end
+function fp_made_by_text, x
+  ok = execute('made_by_text = x * 3LL')
+  return, scope_varfetch('made_by_text')
+end
+pro fp_case
+  m = memory(/current)
+  for i = 0LL, 49 do s = fp_made(i) + fp_made_by_text(1LL)
+  print, s, memory(/current) - m
+end)",
+     "fp_case", "150"},
     // ---- What the traps and the debugger's services see ----------------------
     {"CATCH in a called function", R"(
 function fp_catch, i

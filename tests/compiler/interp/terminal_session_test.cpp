@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/pty.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -51,7 +52,7 @@ struct TestRoutine {
 
 TEST(TerminalSession, PromptIsShownAndNothingIsLeftCheckedOut) {
   Terminal t;
-  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t.started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   t.send("x = 5\n!prompt = 'my> '\nprint, x * 2\nexit\n");
   EXPECT_TRUE(t.wait_for("JIX> ")) << t.output();
   EXPECT_TRUE(t.wait_for("my> ")) << t.output();
@@ -67,7 +68,7 @@ TEST(TerminalSession, PromptIsShownAndNothingIsLeftCheckedOut) {
 // interrupted program's variables keep their values.
 TEST(TerminalSession, InterruptKeyStopsTheRunningStatement) {
   Terminal t;
-  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t.started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   // The markers are joined when printed, so that the echo never matches.
   ASSERT_TRUE(t.type("print, 'spin' + 'ning' & i = 0L & while 1 do i = i + 1")) << t.output();
   ASSERT_TRUE(t.interrupt_after("spinning\r")) << t.output();
@@ -83,7 +84,7 @@ TEST(TerminalSession, InterruptKeyStopsTheRunningStatement) {
 // own, stops at the interrupt too, and .continue goes on from there.
 TEST(TerminalSession, InterruptedLoopContinues) {
   Terminal t;
-  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t.started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t.type("print, 'loop' + 'ing' & for j = 1, 40 do wait, 0.05")) << t.output();
   ASSERT_TRUE(t.interrupt_after("looping\r")) << t.output();
   ASSERT_TRUE(t.type("print, j lt 40")) << t.output();
@@ -97,7 +98,7 @@ TEST(TerminalSession, InterruptedLoopContinues) {
 // new variable, and the main level's frame stays where it was.
 TEST(TerminalSession, InterruptedLoopOverAnOldCounterContinues) {
   Terminal t;
-  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t.started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t.type("j = 0")) << t.output();
   ASSERT_TRUE(t.type("print, 'loop' + 'ing' & for j = 1, 40 do wait, 0.05")) << t.output();
   ASSERT_TRUE(t.interrupt_after("looping\r")) << t.output();
@@ -120,7 +121,7 @@ TEST(TerminalSession, InterruptedRoutineOfATypedStatementContinues) {
                       "    res = res + i\n"
                       "  endfor\n");
   Terminal t;
-  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t.started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t.type(".compile " + r.file)) << t.output();
   ASSERT_TRUE(t.type(r.name + ", 100L, res")) << t.output();
   ASSERT_TRUE(t.interrupt_after("working\r", r.upper)) << t.output();
@@ -136,7 +137,7 @@ TEST(TerminalSession, InterruptedRoutineOfATypedStatementContinues) {
 // counter and the sum where the loop was.
 TEST(TerminalSession, InterruptStopsAScalarArithmeticLoop) {
   Terminal t;
-  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t.started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t.type("print, 'sum' + 'ming' & s = 0LL & for k = 0LL, 999999999999LL do s = s + k")) << t.output();
   ASSERT_TRUE(t.interrupt_after("summing\r")) << t.output();
   ASSERT_TRUE(t.type("print, k gt 0 and k lt 999999999999LL, s eq k * (k - 1) / 2 or s eq k * (k + 1) / 2"))
@@ -149,7 +150,7 @@ TEST(TerminalSession, InterruptStopsAScalarArithmeticLoop) {
 // to its end. HELP, /SIGNAL shows the key's handler.
 TEST(TerminalSession, InterruptKeyAtThePromptLeavesTheNextStatementAlone) {
   Terminal t;
-  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t.started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t.wait_for("JIX> ")) << t.output();
   t.send("\x03");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -175,7 +176,7 @@ TEST(TerminalSession, InterruptedPlannedLoopContinuesToItsResult) {
                       "    t = t + (i mod 7)\n"
                       "  endfor\n");
   Terminal t;
-  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (!t.started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t.type(".compile " + r.file)) << t.output();
   // The loop is made to last about a second and a half where it runs now
   // (an optimised build or a sanitizer, an idle or a loaded machine): long

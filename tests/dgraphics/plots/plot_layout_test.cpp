@@ -430,16 +430,8 @@ TEST_F(PlotLayoutTest, KeywordTable) {
   // No end marker inside the table: the walk reaches every entry.
   EXPECT_EQ(n, JIX_PlotKeywordCount);
   EXPECT_STREQ(JIX_PlotKeywords[0].keyword, "");
-  const auto mask_of = [](const char *name) {
-    for (const JIX_KW_ITEM *e = JIX_PlotKeywords + 1; e->keyword; ++e)
-      if (std::strcmp(e->keyword, name) == 0) return e->mask;
-    return -1;
-  };
-  for (const char *all : {"CHANNEL", "COLOR", "T3D", "ZVALUE"}) EXPECT_EQ(mask_of(all), 0x1F) << all;
-  EXPECT_EQ(mask_of("ZTYPE"), JIX_PLOT_KW_SURFACE | JIX_PLOT_KW_AXIS);
-  EXPECT_EQ(mask_of("YTYPE"), 0x0F);
-  EXPECT_EQ(mask_of("POSITION"), 0x07);
-  EXPECT_EQ(mask_of("YNOZERO"), JIX_PLOT_KW_PLOT | JIX_PLOT_KW_AXIS);
+  // Which routines take which keyword is checked from the language
+  // (tests/pro/dgraphics/plot_keyword_routines.pro).
 }
 
 TEST_F(PlotLayoutTest, KeywordsFillTheWorkingState) {

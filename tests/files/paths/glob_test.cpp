@@ -14,6 +14,7 @@
 #include "files/fileop.hpp"
 #include "files/paths/path.hpp"
 #include "jix_export.h"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -122,7 +123,7 @@ TEST_F(GlobTree, CallbackStopsTheSearch) {
 }
 
 TEST_F(GlobTree, UnreadableDirectoryGoesToTheErrorCallback) {
-  if (geteuid() == 0) GTEST_SKIP() << "permission checks do not fail for root";
+  if (geteuid() == 0) JIX_SKIP_FOR_MACHINE() << "permission checks do not fail for root";
   chmod(p("sub").c_str(), 0);
   struct Seen {
     int err = 0;

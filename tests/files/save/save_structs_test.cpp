@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -49,6 +50,12 @@ TEST_F(SaveStructsTest, ConflictingDefinitionsAreRefusedOrConverted) {
       {"q = {sv_e, i: 0, g: 0.0}", "", "print, v.i, v.g", "       7      2.50000\n", "Tag names disagree"},
       {"q = {sv_f, i: 0, g: 0.0}", ", /relaxed_structure_assignment", "print, v.i, v.g", "       7      0.00000\n",
        nullptr},
+      // A tag of another shape, the count the same: the shape check names
+      // the structure and the tag.
+      {"q = {sv_g, i: 0, f: fltarr(2)}", "", "print, size(v, /tname), w", "INT      11\n",
+       "Conflicting data structures: SV_G,F."},
+      {"q = {sv_h, i: 0, f: fltarr(2)}", ", /relaxed_structure_assignment", "print, v.i, v.f & print, w",
+       "       7      2.50000      0.00000\n      11\n", nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.session);
@@ -60,6 +67,10 @@ TEST_F(SaveStructsTest, ConflictingDefinitionsAreRefusedOrConverted) {
     if (c.message) {
       EXPECT_NE(out.find(c.message), std::string::npos) << out;
     }
+    // A conflict in the tags' shapes is not one in their count.
+    EXPECT_EQ(c.message && out.find("Wrong number of tags") != std::string::npos,
+              std::strstr(c.message ? c.message : "", "Wrong number of tags") != nullptr)
+        << out;
     EXPECT_EQ(run(c.check), c.expected) << out;
   }
 }

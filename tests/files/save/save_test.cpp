@@ -3,16 +3,20 @@
 // held them), a hand-written file checks the byte layout, and damaged copies of a
 // valid file are refused with a message and leave the session usable.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -332,8 +336,11 @@ TEST_F(SaveTest, AnInterruptGivesUpTheFileBeingWritten) {
   restore.operation = 1;
   restore.file_name = file_.c_str();
   JIX_BailOut(1);
+  jixtest::captured().clear();
   JIX_SRExec(&restore);
   jix::set_interp_state(jix::kInterpRunning);
+  // One line says how far it came.
+  EXPECT_EQ(jixtest::captured(), "% Interrupted after restoring 0 variables.\n");
   EXPECT_EQ(statement("print, kept"), "       2\n");
   JIX_SRExec(&restore);
   EXPECT_EQ(statement("print, kept"), "       1\n");
@@ -423,6 +430,7 @@ TEST_F(SaveTest, AnInterruptStopsTheReadOfALargeValuePartWay) {
     restore.operation = 1;
     restore.file_name = file_.c_str();
     JIX_MessageResetSysvErrorState();
+    jixtest::captured().clear();
     JIX_SRExec(&restore);
     const long long read = bytes_read_so_far() - start;
     done = true;
@@ -430,6 +438,7 @@ TEST_F(SaveTest, AnInterruptStopsTheReadOfALargeValuePartWay) {
     EXPECT_TRUE(jix::interrupt_pending());
     jix::set_interp_state(jix::kInterpRunning);
     EXPECT_EQ(jix::error_state_code(), 0);
+    EXPECT_EQ(jixtest::captured(), "% Interrupted after restoring 1 variable.\n");
     EXPECT_LT(read, 12 << 20) << "the whole value was read first";
     EXPECT_EQ(statement("print, aa, ' ', size(big, /type) eq 7 ? big : 'big restored', ' ', zz"),
               "       1 big before zz before\n");
@@ -460,6 +469,53 @@ TEST_F(SaveTest, RefusedSignaturesAndTruncation) {
   std::string out = statement("restore, '" + file_ + "' & print, x");
   EXPECT_NE(out.find("Truncated save file, restored as much as possible"), std::string::npos) << out;
   EXPECT_NE(out.find("      12"), std::string::npos) << out;
+}
+
+// Records are found by their offsets: RESTORE from a FIFO is refused at
+// once with the seek error SAVE gives, not read as a damaged file.
+TEST_F(SaveTest, RestoreFromAPipeIsRefusedAsUnseekable) {
+  statement("x = 1 & save, x, filename='" + file_ + "'");
+  const Bytes saved = contents();
+  const std::string fifo = file_ + ".fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    // Opening blocks until RESTORE opens the other end; the write may fail
+    // once RESTORE has closed it.
+    if (FILE *f = std::fopen(fifo.c_str(), "wb")) {
+      std::fwrite(saved.data(), 1, saved.size(), f);
+      std::fclose(f);
+    }
+  });
+  const auto old_action = std::signal(SIGPIPE, SIG_IGN);
+  statement("x = 'before'");
+  const std::string out = statement("restore, '" + fifo + "' & print, x");
+  // A writer still waiting for a reader is let go.
+  if (int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK); fd >= 0) close(fd);
+  writer.join();
+  std::signal(SIGPIPE, old_action);
+  std::remove(fifo.c_str());
+  EXPECT_NE(out.find("RESTORE: Error changing file pointer."), std::string::npos) << out;
+  EXPECT_NE(out.find("Illegal seek"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Unexpected item code"), std::string::npos) << out;
+  EXPECT_EQ(statement("print, x"), "before\n");
+}
+
+// A COMMON block whose variable the session knows by another name: the
+// file's name is not bound to it (writing one would change the other), an
+// info message says so, and the file's name becomes an ordinary variable.
+TEST_F(SaveTest, CommonVariableKnownByAnotherNameIsNotAliased) {
+  in_child({"common cblk_alias, cc, dd & cc = 5 & dd = 6 & save, /common, /variables, filename='" + file_ + "'"});
+  statement("common cblk_alias, zz, dd & zz = 1 & dd = 2");
+  std::string out = statement("restore, '" + file_ + "'");
+  // The one message, its long line wrapped where the output's width puts it.
+  out = std::regex_replace(out, std::regex("\n +"), " ");
+  EXPECT_EQ(out,
+            "% RESTORE: CC not placed in common block CBLK_ALIAS because it would alias existing definition for "
+            "ZZ.\n");
+  EXPECT_EQ(statement("zz = 100 & print, cc, zz, dd"), "       5     100       6\n");
+  EXPECT_EQ(statement("cc = -1 & print, cc, zz, dd"), "      -1     100       6\n");
+  // A name the session knows by the same name is still bound.
+  EXPECT_EQ(statement("help, dd"), "DD (CBLK_ALIAS) INT       =        6\n");
 }
 
 TEST_F(SaveTest, DamagedCopiesGiveAMessageAndLeaveTheSessionUsable) {
@@ -507,7 +563,7 @@ TEST_F(SaveTest, RecordHeadersAcrossTheWriteBufferLeadRecordToRecord) {
   long chars = 0;
   double sum = 0;
   for (int k = 0; k < 300; ++k) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "v%03d", k);
     if (k % 9 == 0) {
       const long n = k == 153 ? 40000 : 500 + 37 * k;

@@ -23,22 +23,6 @@ def run(jix, dlm_path, program, cwd):
     return r.stdout.decode("utf-8", errors="replace"), r.stderr.decode("utf-8", errors="replace")
 
 
-def skip_without_mount_namespace():
-    """Ends the test as skipped (status 77, with a "skipped: " line that
-    names the reason) where no mount namespace of its own can be made
-    (unshare -rm): one needs unprivileged user namespaces, or root outside a
-    chroot. The tests of a full disk mount a small tmpfs in one."""
-    try:
-        probe = subprocess.run(["unshare", "-rm", "true"], capture_output=True, text=True, timeout=30)
-        refused = probe.returncode != 0 and (probe.stderr.strip().splitlines()
-                                             or ["exit status %d" % probe.returncode])[-1]
-    except OSError as e:
-        refused = str(e)
-    if refused:
-        print("skipped: no mount namespace can be made here (unshare -rm: %s)" % refused)
-        sys.exit(77)
-
-
 class Checks:
     """Collects failed checks and reports them all at the end."""
 

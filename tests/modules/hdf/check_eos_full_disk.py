@@ -17,8 +17,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-import jixrun  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from mount_namespace import skip_without_mount_namespace  # noqa: E402
 
 jix, dlm_path = sys.argv[1], sys.argv[2]
 
@@ -58,7 +58,7 @@ show, '%(dir)s'
 end
 """
 
-jixrun.skip_without_mount_namespace()
+skip_without_mount_namespace()
 
 work = tempfile.mkdtemp(prefix="jix_eos_full_%d_" % os.getpid())
 mnt = os.path.join(work, "disk")

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imsl_fixture.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -20,6 +21,7 @@ std::vector<int64_t> option_ints(const imslrec::Call &c) {
 }
 
 TEST_F(ErrorGlue, FirstCallSetsUpBothLibrariesOnce) {
+  JIX_TEST_IN_OWN_PROCESS();
   if (imsl::libraries_set_up()) GTEST_SKIP() << "needs the process's first procedure call";
   run("r = 0d & s = 5LL & MATHSTAT_263, 5L, s, 1d, 3LL, 0d, u, r");
   auto math = imslrec::calls_of("imsl_20306");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/pty.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST(TransferInterrupt, InterruptKeyCancelsATransferThatNeverEnds) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.routine);
     jixtest::ProgramOnPty jix({JIX_TEST_PROGRAM, "-quiet"});
-    if (!jix.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+    if (!jix.started()) JIX_SKIP_FOR_MACHINE() << "no pseudo-terminal on this machine";
     const int before = server.requests();
     ASSERT_TRUE(jix.wait_for("JIX> ")) << jix.report();
     // The marker is joined when printed, so that the echo never matches.

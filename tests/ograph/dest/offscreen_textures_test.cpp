@@ -43,7 +43,7 @@ class OffscreenTextures : public jixtest::StatementTest {
 
 TEST_F(OffscreenTextures, DestinationsMadeAndDestroyedLeaveNothingGrowing) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+  JIX_SKIP_FOR_MACHINE() << "the address sanitizer keeps freed blocks resident in its quarantine";
 #endif
   const char *scenes[] = {
       "m->Add, img",
@@ -76,7 +76,7 @@ TEST_F(OffscreenTextures, DestinationsMadeAndDestroyedLeaveNothingGrowing) {
 // image, leave the process as large as it was.
 TEST_F(OffscreenTextures, DestinationsOfEverNewSizesLeaveNothingGrowing) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+  JIX_SKIP_FOR_MACHINE() << "the address sanitizer keeps freed blocks resident in its quarantine";
 #endif
   run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1]) & m = OBJ_NEW('JIXgrModel') & v->Add, m");
   run("m->Add, OBJ_NEW('JIXgrImage', BYTARR(3, 64, 64) + 100b, DIMENSIONS=[0.5, 0.5])");
@@ -107,7 +107,7 @@ TEST_F(OffscreenTextures, ABufferTooLargeForTheAddressSpaceIsReported) {
   // The address-space limit ends with the process.
   JIX_TEST_IN_OWN_PROCESS();
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+  JIX_SKIP_FOR_MACHINE() << "the address sanitizer reserves more address space than any limit allows";
 #else
   long pages = 0;
   if (FILE *f = std::fopen("/proc/self/statm", "r")) {

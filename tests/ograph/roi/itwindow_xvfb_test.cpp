@@ -67,7 +67,7 @@ exit
 
 TEST(ItWindowXvfb, AUsersObserverGetsClicksAndKeysAndTheSceneShowsItsView) {
   for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/import", "/usr/bin/xdotool"})
-    if (!tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!tool_present(tool)) JIX_SKIP_FOR_MACHINE() << tool << " is not installed";
   jixtest::XvfbServer server;
   const std::string display = server.start();
   ASSERT_FALSE(display.empty()) << "Xvfb did not start";

@@ -258,7 +258,7 @@ TEST(MonitorXvfb, TwoMonitorsFromXrandrWithThePrimarySecond) {
             0);
   // Some X servers answer --setmonitor but keep no such monitors.
   if (std::system((env + "xrandr --listmonitors | grep -q '^Monitors: 2'").c_str()) != 0)
-    GTEST_SKIP() << "the X server keeps no monitors made by xrandr --setmonitor";
+    JIX_SKIP_FOR_MACHINE() << "the X server keeps no monitors made by xrandr --setmonitor";
   const std::string cmd = "cd /tmp && env -u JIX_WINDOW_SYSTEM -u QT_QPA_PLATFORM " + env + JIX_TEST_PROGRAM +
                           " -quiet -e \"m = obj_new('JIXsysMonitorInfo') & print, m->GetNumberOfMonitors(), "
                           "m->GetPrimaryMonitorIndex(), m->IsExtendedDesktop() & print, m->GetRectangles() & "

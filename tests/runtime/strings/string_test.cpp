@@ -204,7 +204,7 @@ TEST(StrDup, FailureEmptiesTheFailingDescriptorAndAllAfterIt) {
   JIX_STRING d[] = {owned("first"), {1 << 30, 1, small}, owned("third"), {3, 0, small}};
   char *first_before = d[0].s;
   char *third_shared = d[2].s;
-  if (!refuse_large_allocations()) GTEST_SKIP() << kNoLimit;
+  if (!refuse_large_allocations()) JIX_SKIP_FOR_MACHINE() << kNoLimit;
   JIX_ERRSTATE es;
   es.global_code = 0;
   EXPECT_EQ(JIX_StrDupErrstate(d, 4, "my copy", MSG_SUPPRESS, &es), 0);
@@ -265,7 +265,7 @@ TEST(StrEnsureLength, RefusedAllocationLeavesTheStringAsItWas) {
   JIX_TEST_IN_OWN_PROCESS();
   JIX_STRING d = owned("keep me");
   char *block = d.s;
-  if (!refuse_large_allocations()) GTEST_SKIP() << kNoLimit;
+  if (!refuse_large_allocations()) JIX_SKIP_FOR_MACHINE() << kNoLimit;
   JIX_ERRSTATE es;
   es.global_code = 0;
   EXPECT_EQ(JIX_StrEnsureLengthErrstate(&d, 1 << 30, "big text", MSG_SUPPRESS, &es), 0);

@@ -88,6 +88,7 @@ JIX_OBJ_DEF *record_class(JIX_IDENT *name, JIX_IDENT **supers, int n, int) {
 }
 
 TEST(BuiltinStructs, ClassEntriesGetClassRecords) {
+  JIX_TEST_IN_OWN_PROCESS();
   // the object code's hooks come back for the tests after this one
   struct Restore {
     jix::StructClassHooks saved = jix::set_struct_class_hooks({record_class, nullptr, nullptr});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "viz/simd/simd.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::set<std::string> cpu_flags() {
 
 TEST(SimdTargets, TheProcessorsFeaturesDecide) {
 #if !defined(__x86_64__)
-  GTEST_SKIP() << "the features are read for x86 processors";
+  JIX_SKIP_FOR_MACHINE() << "the features are read for x86 processors";
 #endif
   const std::set<std::string> f = cpu_flags();
   ASSERT_FALSE(f.empty());

@@ -36,8 +36,10 @@ bool start(std::uint32_t options) {
   return JIX_Initialize(&init) != 0;
 }
 
+// Each test starts the core: in a process of its own.
 #define NEEDS_FRESH_CORE() \
   do { \
+    JIX_TEST_IN_OWN_PROCESS(); \
     if (JIX_GetModeWord() != 0) GTEST_SKIP() << "the core was started in this process"; \
   } while (0)
 
@@ -105,9 +107,8 @@ TEST(GuiStart, AConsoleReadingItsOwnCommandLineKeepsTheHostsCallbacks) {
 }
 
 TEST(GuiStart, WithoutADisplayARuntimeHasThePumpButNoBoxes) {
+  jixtest::unset_display();
   NEEDS_FRESH_CORE();
-  // The test program runs with no display variable set.
-  unsetenv("JIX_WINDOW_SYSTEM");
   if (ws::display_available()) GTEST_SKIP() << "a display is reachable";
   ASSERT_TRUE(start(JIX_INIT_RUNTIME));
   EXPECT_EQ(jix::uicb_table().Yield, JIX_WinYield);

@@ -288,6 +288,7 @@ class NoDisplay : public jixtest::StatementTest {
     return w ? w->top_window : ~0ull;
   }
   void SetUp() override {
+    jixtest::unset_display();
     StatementTest::SetUp();
     if (ws::active_system() != ws::System::kNone) GTEST_SKIP() << "a window system is reachable in this process";
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/jix_unwind.hpp"
+#include "support/own_process.hpp"
 #include "widgets/wid_propsheet.hpp"
 #include "windows/headless/headless.hpp"
 #include "windows/native/w_geometry.hpp"
@@ -16,6 +17,10 @@
 #include "windows/propsheet/w_propsheet_layout.hpp"
 #include "windows/propsheet/w_propsheet_rows.hpp"
 #include "windows/propsheet/w_propsheet_window.hpp"
+
+// The window system is chosen once in a process: the suite runs in a
+// process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(PropSheetNative);
 
 namespace {
 

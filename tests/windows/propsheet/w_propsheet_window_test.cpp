@@ -10,12 +10,17 @@
 #include <vector>
 
 #include "export/jix_unwind.hpp"
+#include "support/own_process.hpp"
 #include "widgets/wid_propsheet.hpp"
 #include "windows/propsheet/w_propsheet_editor.hpp"
 #include "windows/propsheet/w_propsheet_fixture.hpp"
 #include "windows/propsheet/w_propsheet_layout.hpp"
 #include "windows/propsheet/w_propsheet_rows.hpp"
 #include "windows/propsheet/w_propsheet_window.hpp"
+
+// The window system is chosen once in a process: the suite runs in a
+// process of its own when the program runs whole.
+JIX_TEST_SUITE_IN_OWN_PROCESS(PropSheetWindow);
 
 namespace {
 

@@ -44,7 +44,7 @@ long in_use() { return static_cast<long>(mallinfo2().uordblks); }
 
 TEST_F(QtLifetime, WidgetsMadeAndDestroyedKeepTheHeapFlat) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's allocator keeps its own counts";
+  JIX_SKIP_FOR_MACHINE() << "the address sanitizer's allocator keeps its own counts";
 #endif
   struct Case {
     const char *name, *once;

@@ -299,7 +299,7 @@ TEST_F(XvfbScreen, ALongAnimationKeepsMemoryAndTimePerFrameFlat) {
 
 TEST_F(XvfbScreen, ATopLevelBaseStaysWhereItIsAtEveryRelayout) {
   JIX_TEST_IN_OWN_PROCESS();
-  if (!with_window_manager()) GTEST_SKIP() << skip_reason_;
+  if (!with_window_manager()) JIX_SKIP_FOR_MACHINE() << skip_reason_;
   run("tlb = widget_base(/column, title='JIXCreep', xoffset=200, yoffset=200, /tlb_size_events) & "
       "b = widget_button(tlb, value='Quit') & l = widget_label(tlb, value='x', /dynamic_resize) & "
       "d = widget_draw(tlb, xsize=200, ysize=120) & widget_control, tlb, /realize");
@@ -364,7 +364,7 @@ TEST_F(XvfbScreen, ATopLevelBaseStaysWhereItIsAtEveryRelayout) {
 // the base goes on growing with its children.
 TEST_F(XvfbScreen, ABaseChangedAsItIsRealizedIsFramedAtItsOffsets) {
   JIX_TEST_IN_OWN_PROCESS();
-  if (!with_window_manager()) GTEST_SKIP() << skip_reason_;
+  if (!with_window_manager()) JIX_SKIP_FOR_MACHINE() << skip_reason_;
   const char *const changes[] = {"widget_control, l, set_value='a label much longer than before'",
                                  "widget_control, b, xsize=260", "c = widget_button(tlb, value='added')"};
   int n = 0;
@@ -398,7 +398,7 @@ TEST_F(XvfbScreen, ABaseChangedAsItIsRealizedIsFramedAtItsOffsets) {
 // relayout stay flat.
 TEST_F(XvfbScreen, RepeatedRelayoutsKeepTheBaseAndMemoryAndTimeFlat) {
   JIX_TEST_IN_OWN_PROCESS();
-  if (!with_window_manager()) GTEST_SKIP() << skip_reason_;
+  if (!with_window_manager()) JIX_SKIP_FOR_MACHINE() << skip_reason_;
   run("tlb = widget_base(/column, title='JIXSoak', xoffset=150, yoffset=150) & "
       "l = widget_label(tlb, value='x', /dynamic_resize) & widget_control, tlb, /realize");
   const unsigned long id = framed_window("JIXSoak");
@@ -641,7 +641,7 @@ TEST_F(XvfbScreen, AnEditableComboboxReportsTypedTextAndNothingForAListClosedUnc
 // toolkit's reaches the session's output.
 TEST_F(XvfbScreen, AColourChooserOpensOnceAndSaysNothingOfTheToolkit) {
   JIX_TEST_IN_OWN_PROCESS();
-  if (!with_window_manager()) GTEST_SKIP() << skip_reason_;
+  if (!with_window_manager()) JIX_SKIP_FOR_MACHINE() << skip_reason_;
   jixtest::compile_text_once(jixtest::kPropSheetEveryTypeClass);
   jixtest::compile_text_once(R"(
 pro pcs_wait, b

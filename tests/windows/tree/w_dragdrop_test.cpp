@@ -138,7 +138,13 @@ TEST_F(DragDrop, ADropOnATreeLandsOnTheNodeUnderItAndAListHasNoDragWindow) {
 
 // Without a display no window takes drops from other programs: turning
 // them on is refused and the widget stays unregistered.
-class DragDropWithoutDisplay : public jixtest::WidgetTest {};
+class DragDropWithoutDisplay : public jixtest::WidgetTest {
+ protected:
+  void SetUp() override {
+    jixtest::unset_display();
+    WidgetTest::SetUp();
+  }
+};
 
 TEST_F(DragDropWithoutDisplay, RegistrationIsRefusedWithTheLibraryText) {
   if (ws::active_system() != ws::System::kNone) GTEST_SKIP() << "a display is reachable";

@@ -15,12 +15,12 @@ namespace {
 
 JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(fn_format_axis_values, "FORMAT_AXIS_VALUES", 1, 1, 0),
-    ROW(gr_axis_init, "JIXGRAXIS::INIT", 1, 2, kRtnKeywords),
+    ROW(AxisMethods::init, "JIXGRAXIS::INIT", 1, 2, kRtnKeywords),
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
-    ROW(gr_axis_cleanup, "JIXGRAXIS::CLEANUP", 1, 1, 0),
-    ROW(gr_axis_setproperty, "JIXGRAXIS::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(AxisMethods::cleanup, "JIXGRAXIS::CLEANUP", 1, 1, 0),
+    ROW(AxisMethods::setproperty, "JIXGRAXIS::SETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_axis_getproperty, "JIXGRAXIS::GETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_axis_drawself, "JIXGRAXIS::DRAWSELF", 3, 3, 0),
 };

@@ -487,37 +487,6 @@ static_assert(sizeof kDescriptors / sizeof kDescriptors[0] == 19);
 
 const JIX_KW_ITEM *axis_set_table() { return set_table().data(); }
 
-JIX_VPTR gr_axis_init(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
-  JIX_HEAPVAR *self = JIX_ObjValidate(JIX_HeapVarScalar(JIX_TYP_OBJREF, argv[0]), MSG_LONGJMP);
-  JIX_VPTR result = JIX_GettmpLong(1);
-  try {
-    JIX_igAxisInit(self, n, plain.data(), &kw, MSG_LONGJMP, nullptr);
-  } catch (...) {
-    JIX_Deltmp(result);
-    throw;
-  }
-  return result;
-}
-
-void gr_axis_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
-  kw.g.gr.it.register_properties = 0;
-  kw.g.gr.it.register_given = 0;
-  JIX_HEAPVAR *self = JIX_ObjValidate(JIX_HeapVarScalar(JIX_TYP_OBJREF, argv[0]), MSG_LONGJMP);
-  const JIX_HVID id = self->hvid;
-  if (atom_restored(self)) {
-    JIX_igAxisRestore(self, 0, MSG_LONGJMP, nullptr);
-    self = JIX_ObjValidate(id, MSG_LONGJMP);
-  }
-  JIX_igAxisSetProperty(self, &kw, 0, nullptr, MSG_LONGJMP, nullptr);
-}
-
-void gr_axis_cleanup(int, JIX_VPTR argv[], char *) {
-  JIX_HEAPVAR *self = JIX_ObjValidate(JIX_HeapVarScalar(JIX_TYP_OBJREF, argv[0]), MSG_LONGJMP);
-  JIX_igAxisCleanup(self, MSG_LONGJMP, nullptr);
-}
-
 }  // namespace jix
 
 using namespace jix;

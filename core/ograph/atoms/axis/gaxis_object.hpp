@@ -5,6 +5,7 @@
 #pragma once
 
 #include "jix_export.h"
+#include "ograph/atoms/gatom_methods.hpp"
 #include "ograph/atoms/axis/axis_data.hpp"
 #include "ograph/scene/graphic.hpp"
 
@@ -108,9 +109,6 @@ const JIX_KW_ITEM *axis_set_table();
 const JIX_KW_ITEM *axis_get_table();
 
 // Methods (argv[0] is the axis).
-JIX_VPTR gr_axis_init(int argc, JIX_VPTR argv[], char *argk);
-void gr_axis_cleanup(int argc, JIX_VPTR argv[], char *argk);
-void gr_axis_setproperty(int argc, JIX_VPTR argv[], char *argk);
 void gr_axis_getproperty(int argc, JIX_VPTR argv[], char *argk);
 void gr_axis_drawself(int argc, JIX_VPTR argv[], char *argk);
 
@@ -153,3 +151,11 @@ void JIX_igAxisGetProperty(JIX_HEAPVAR *axis, jix::AxisGetKw *kw, JIX_VPTR all, 
                            int action, JIX_ERRSTATE *errstate);
 
 }  // extern "C"
+
+namespace jix {
+
+// INIT, SETPROPERTY and CLEANUP of the class, and the object of its other methods.
+using AxisMethods = AtomMethods<AxisSetKw, axis_set_table, JIX_igAxisInit, JIX_igAxisSetProperty, JIX_igAxisRestore,
+                                JIX_igAxisCleanup>;
+
+}  // namespace jix

@@ -14,14 +14,14 @@ namespace {
   { rtn_code(fn), const_cast<char *>(name), lo, hi, flags, nullptr }
 
 JIX_SYSFUN_DEF2 g_functions[] = {
-    ROW(gr_contour_init, "JIXGRCONTOUR::INIT", 1, 4, kRtnKeywords),
+    ROW(ContourMethods::init, "JIXGRCONTOUR::INIT", 1, 4, kRtnKeywords),
     ROW(gr_contour_getdataxyzrange, "JIXGRCONTOUR::GETDATAXYZRANGE", 4, 4, 0),
     ROW(gr_contour_getvertexdata, "JIXGRCONTOUR::GETVERTEXDATA", 3, 3, kRtnKeywords),
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
-    ROW(gr_contour_cleanup, "JIXGRCONTOUR::CLEANUP", 1, 1, 0),
-    ROW(gr_contour_setproperty, "JIXGRCONTOUR::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(ContourMethods::cleanup, "JIXGRCONTOUR::CLEANUP", 1, 1, 0),
+    ROW(ContourMethods::setproperty, "JIXGRCONTOUR::SETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_contour_getproperty, "JIXGRCONTOUR::GETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_contour_drawself, "JIXGRCONTOUR::DRAWSELF", 3, 3, 0),
     ROW(gr_contour_getlabelinfo, "JIXGRCONTOUR::GETLABELINFO", 3, 3, kRtnKeywords),

@@ -212,39 +212,6 @@ JIX_GR_CONTOUR_DATA *gr_contour_part(JIX_HEAPVAR *obj) {
   return atom_part<JIX_GR_CONTOUR_DATA>(obj, "JIXGRCONTOUR_TOP");
 }
 
-JIX_HEAPVAR *gr_contour_self(JIX_VPTR v) {
-  JIX_HEAPVAR *self = self_of(v);
-  const JIX_HVID id = self->hvid;
-  if (atom_restored(self)) JIX_igContourRestore(self, 0, MSG_LONGJMP, nullptr);
-  return JIX_ObjValidate(id, MSG_LONGJMP);
-}
-
-JIX_VPTR gr_contour_init(int argc, JIX_VPTR argv[], char *argk) {
-  JIX_VPTR result = JIX_GettmpLong(1);
-  try {
-    auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
-    JIX_HEAPVAR *self = JIX_ObjValidate(self_of(plain[0])->hvid, MSG_LONGJMP);
-    JIX_igContourInit(self, n - 1, plain.data() + 1, &kw, MSG_LONGJMP, nullptr);
-  } catch (...) {
-    JIX_Deltmp(result);
-    throw;
-  }
-  return result;
-}
-
-void gr_contour_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
-  kw.g.gr.it.register_properties = 0;
-  kw.g.gr.it.register_given = 0;
-  JIX_HEAPVAR *self = gr_contour_self(argv[0]);
-  JIX_igContourSetProperty(self, &kw, 0, nullptr, MSG_LONGJMP, nullptr);
-}
-
-void gr_contour_cleanup(int, JIX_VPTR argv[], char *) {
-  JIX_HEAPVAR *self = JIX_ObjValidate(self_of(argv[0])->hvid, MSG_LONGJMP);
-  JIX_igContourCleanup(self, MSG_LONGJMP, nullptr);
-}
-
 }  // namespace jix
 
 using namespace jix;

@@ -5,6 +5,7 @@
 
 #include "export/jix_gcontour.h"
 #include "jix_export.h"
+#include "ograph/atoms/gatom_methods.hpp"
 #include "ograph/scene/graphic.hpp"
 
 namespace jix {
@@ -127,12 +128,8 @@ bool gr_is_contour(JIX_HEAPVAR *obj);
 // The contour part of a contour object (raises when it has none).
 JIX_GR_CONTOUR_DATA *gr_contour_part(JIX_HEAPVAR *obj);
 // Validates argv[0] and runs the restore step when it is marked.
-JIX_HEAPVAR *gr_contour_self(JIX_VPTR v);
 
 // Methods (argv[0] is the contour).
-JIX_VPTR gr_contour_init(int argc, JIX_VPTR argv[], char *argk);
-void gr_contour_cleanup(int argc, JIX_VPTR argv[], char *argk);
-void gr_contour_setproperty(int argc, JIX_VPTR argv[], char *argk);
 void gr_contour_getproperty(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR gr_contour_getdataxyzrange(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR gr_contour_getvertexdata(int argc, JIX_VPTR argv[], char *argk);
@@ -197,3 +194,11 @@ typedef struct {
 int JIX_igContourCacheDestroy(JIX_DS_CONTEXT *ctx, void *record, int action, JIX_ERRSTATE *errstate);
 
 }  // extern "C"
+
+namespace jix {
+
+// INIT, SETPROPERTY and CLEANUP of the class, and the object of its other methods.
+using ContourMethods = AtomMethods<GrContourSetKw, gr_contour_set_table, JIX_igContourInit, JIX_igContourSetProperty,
+                                   JIX_igContourRestore, JIX_igContourCleanup, AtomInitArgs::AfterSelf>;
+
+}  // namespace jix

@@ -267,7 +267,7 @@ const JIX_KW_ITEM *gr_contour_get_table() { return get_table().data(); }
 
 void gr_contour_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
-  JIX_HEAPVAR *self = gr_contour_self(argv[0]);
+  JIX_HEAPVAR *self = ContourMethods::self(argv[0]);
   const JIX_HVID id = self->hvid;
   JIX_igContourEnsure(self, gr_contour_part(self), MSG_LONGJMP, nullptr);
   self = JIX_ObjValidate(id, MSG_LONGJMP);

@@ -243,7 +243,7 @@ struct IsoInstance {
 }  // namespace
 
 JIX_VPTR gr_contour_getdataxyzrange(int, JIX_VPTR argv[], char *) {
-  JIX_HEAPVAR *self = gr_contour_self(argv[0]);
+  JIX_HEAPVAR *self = ContourMethods::self(argv[0]);
   JIX_GR_CONTOUR_DATA *c = gr_contour_part(self);
   double r[3][2] = {{0, 0}, {0, 0}, {0, 0}};
   JIX_GR_CONTOUR_GEOM g;
@@ -267,7 +267,7 @@ JIX_VPTR gr_contour_getdataxyzrange(int, JIX_VPTR argv[], char *) {
 
 JIX_VPTR gr_contour_getvertexdata(int argc, JIX_VPTR argv[], char *argk) {
   auto &&[kw, plain, nplain] = KwArgs<VertexKw>(argc, argv, argk, kVertexTable, 1);
-  JIX_HEAPVAR *self = gr_contour_self(plain[0]);
+  JIX_HEAPVAR *self = ContourMethods::self(plain[0]);
   const JIX_HVID id = self->hvid;
   // 13. The requested keywords start as zero scalars of their types.
   if (kw.outconn_indices) JIX_StoreScalarZero(kw.outconn_indices, JIX_TYP_LONG);

@@ -377,13 +377,6 @@ JIX_LONG64 available_memory() {
   return pages > 0 && size > 0 ? static_cast<JIX_LONG64>(pages) * size : 0;
 }
 
-JIX_HEAPVAR *self_restored(JIX_VPTR v) {
-  JIX_HEAPVAR *self = self_of(v);
-  const JIX_HVID id = self->hvid;
-  JIX_igImageRestore(self, 0, MSG_LONGJMP, nullptr);
-  return JIX_ObjValidate(id, MSG_LONGJMP);
-}
-
 }  // namespace
 
 JIX_HEAPVAR *image_live(JIX_HVID id) { return id ? JIX_HeapVarHashFind(id) : nullptr; }
@@ -408,23 +401,9 @@ const JIX_KW_ITEM *gr_image_get_table() { return get_table().data(); }
 void image_set_available_memory_for_test(JIX_LONG64 bytes) { g_memory_for_test = bytes; }
 void image_set_tile_cache_size_for_test(int mb) { g_tile_cache_size = mb; }
 
-JIX_VPTR gr_image_init(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
-  igImageInit(self_of(argv[0]), n, plain.data(), &kw, MSG_LONGJMP, nullptr);
-  return JIX_GettmpLong(1);
-}
-
-void gr_image_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
-  kw.g.gr.it.register_properties = 0;
-  kw.g.gr.it.register_given = 0;
-  JIX_HEAPVAR *self = self_restored(argv[0]);
-  igImageSetProperty(self, &kw, 0, nullptr, MSG_LONGJMP, nullptr);
-}
-
 void gr_image_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
-  JIX_HEAPVAR *self = self_restored(argv[0]);
+  JIX_HEAPVAR *self = ImageMethods::self(argv[0]);
   JIX_VPTR all = nullptr;
   AtomAllList tags;
   GrImageTagDims dims{};
@@ -437,8 +416,6 @@ void gr_image_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     igImageGetProperty(self, record, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }
-
-void gr_image_cleanup(int, JIX_VPTR argv[], char *) { igImageCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }
 
 }  // namespace jix
 

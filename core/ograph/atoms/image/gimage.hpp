@@ -7,6 +7,7 @@
 #pragma once
 
 #include "jix_export.h"
+#include "ograph/atoms/gatom_methods.hpp"
 #include "export/jix_grimage.h"
 #include "ograph/scene/graphic.hpp"
 
@@ -185,10 +186,7 @@ bool image_palette_is_identity(JIX_HVID palette, int action);
 JIX_LONG image_tile_origin(JIX_LONG position, float origin, JIX_LONG level);
 
 // Methods (argv[0] is the image).
-JIX_VPTR gr_image_init(int argc, JIX_VPTR argv[], char *argk);
-void gr_image_setproperty(int argc, JIX_VPTR argv[], char *argk);
 void gr_image_getproperty(int argc, JIX_VPTR argv[], char *argk);
-void gr_image_cleanup(int argc, JIX_VPTR argv[], char *argk);
 void gr_image_drawself(int argc, JIX_VPTR argv[], char *argk);
 void gr_image_settiledata(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR gr_image_tiledataloaded(int argc, JIX_VPTR argv[], char *argk);
@@ -263,3 +261,11 @@ int JIX_igImageBuildDesc(JIX_GR_IMAGE_DESC *desc, JIX_HEAPVAR *image, JIX_HEAPVA
 int JIX_igImageFilterChanged(jix::ContainerNode *node, void *changed);
 
 }  // extern "C"
+
+namespace jix {
+
+// INIT, SETPROPERTY and CLEANUP of the class, and the object of its other methods.
+using ImageMethods = AtomMethods<GrImageSetKw, gr_image_set_table, igImageInit, igImageSetProperty,
+                                 JIX_igImageRestore, igImageCleanup>;
+
+}  // namespace jix

@@ -13,14 +13,14 @@ namespace {
   { rtn_code(fn), const_cast<char *>(name), lo, hi, flags, nullptr }
 
 JIX_SYSFUN_DEF2 g_functions[] = {
-    ROW(gr_image_init, "JIXGRIMAGE::INIT", 1, 2, kRtnKeywords),
+    ROW(ImageMethods::init, "JIXGRIMAGE::INIT", 1, 2, kRtnKeywords),
     ROW(gr_image_tiledataloaded, "JIXGRIMAGE::TILEDATALOADED", 2, 2, 0),
     ROW(gr_image_readfiltereddata, "JIXGRIMAGE::READFILTEREDDATA", 2, 2, kRtnKeywords),
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
-    ROW(gr_image_cleanup, "JIXGRIMAGE::CLEANUP", 1, 1, 0),
-    ROW(gr_image_setproperty, "JIXGRIMAGE::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(ImageMethods::cleanup, "JIXGRIMAGE::CLEANUP", 1, 1, 0),
+    ROW(ImageMethods::setproperty, "JIXGRIMAGE::SETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_image_getproperty, "JIXGRIMAGE::GETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_image_drawself, "JIXGRIMAGE::DRAWSELF", 3, 3, 0),
     ROW(gr_image_settiledata, "JIXGRIMAGE::SETTILEDATA", 3, 3, kRtnKeywords),

@@ -190,13 +190,6 @@ void register_descriptors(JIX_HVID id) {
   }
 }
 
-JIX_HEAPVAR *self_restored(JIX_VPTR v) {
-  JIX_HEAPVAR *self = self_of(v);
-  const JIX_HVID id = self->hvid;
-  JIX_igPlotRestore(self, 0, MSG_LONGJMP, nullptr);
-  return JIX_ObjValidate(id, MSG_LONGJMP);
-}
-
 // A range keyword (XRANGE, YRANGE): 1 stored, 0 cleared, -1 refused or
 // ignored.
 int set_range(JIX_VPTR v, double range[2], const char *name, ItErrors &errors) {
@@ -231,23 +224,9 @@ bool gr_is_plot(JIX_HEAPVAR *obj) { return gr_has_class(obj, kPredef_JIXGRPLOT);
 const JIX_KW_ITEM *gr_plot_set_table() { return set_table().data(); }
 const JIX_KW_ITEM *gr_plot_get_table() { return get_table().data(); }
 
-JIX_VPTR gr_plot_init(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
-  JIX_igPlotInit(self_of(argv[0]), n, plain.data(), &kw, MSG_LONGJMP, nullptr);
-  return JIX_GettmpLong(1);
-}
-
-void gr_plot_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
-  kw.g.gr.it.register_properties = 0;
-  kw.g.gr.it.register_given = 0;
-  JIX_HEAPVAR *self = self_restored(argv[0]);
-  JIX_igPlotSetProperty(self, &kw, 0, nullptr, MSG_LONGJMP, nullptr);
-}
-
 void gr_plot_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
-  JIX_HEAPVAR *self = self_restored(argv[0]);
+  JIX_HEAPVAR *self = PlotMethods::self(argv[0]);
   const JIX_HVID id = self->hvid;
   // The line array is current before ALL takes the shapes of the fields.
   if (igGraphicGetDataDirty(self)) {
@@ -301,10 +280,8 @@ void gr_plot_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   });
 }
 
-void gr_plot_cleanup(int, JIX_VPTR argv[], char *) { JIX_igPlotCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }
-
 JIX_VPTR gr_plot_getdataxyzrange(int, JIX_VPTR argv[], char *) {
-  JIX_HEAPVAR *self = self_restored(argv[0]);
+  JIX_HEAPVAR *self = PlotMethods::self(argv[0]);
   const JIX_HVID id = self->hvid;
   JIX_VPTR out[3] = {};
   double *d[3];

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "jix_export.h"
+#include "ograph/atoms/gatom_methods.hpp"
 #include "ograph/scene/graphic.hpp"
 
 namespace jix {
@@ -121,9 +122,6 @@ const JIX_KW_ITEM *gr_plot_set_table();
 const JIX_KW_ITEM *gr_plot_get_table();
 
 // Methods (argv[0] is the plot).
-JIX_VPTR gr_plot_init(int argc, JIX_VPTR argv[], char *argk);
-void gr_plot_cleanup(int argc, JIX_VPTR argv[], char *argk);
-void gr_plot_setproperty(int argc, JIX_VPTR argv[], char *argk);
 void gr_plot_getproperty(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR gr_plot_getdataxyzrange(int argc, JIX_VPTR argv[], char *argk);
 void gr_plot_drawself(int argc, JIX_VPTR argv[], char *argk);
@@ -217,3 +215,11 @@ JIX_GR_PLOT_LINE_ARRAY *JIX_igPlotLineArrayBuild(JIX_GR_PLOT_LINE_ARRAY *line, c
                                                  const double yrange[2], double out_range[4]);
 
 }  // extern "C"
+
+namespace jix {
+
+// INIT, SETPROPERTY and CLEANUP of the class, and the object of its other methods.
+using PlotMethods = AtomMethods<GrPlotSetKw, gr_plot_set_table, JIX_igPlotInit, JIX_igPlotSetProperty,
+                                JIX_igPlotRestore, JIX_igPlotCleanup>;
+
+}  // namespace jix

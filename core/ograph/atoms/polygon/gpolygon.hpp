@@ -4,6 +4,7 @@
 #pragma once
 
 #include "jix_export.h"
+#include "ograph/atoms/gatom_methods.hpp"
 #include "ograph/scene/graphic.hpp"
 
 // POLYGONFLAGS: NORMALS holds normals the polygon computed itself.
@@ -154,10 +155,7 @@ const JIX_KW_ITEM *gr_polygon_set_table();
 const JIX_KW_ITEM *gr_polygon_get_table();
 
 // Methods (argv[0] is the polygon).
-JIX_VPTR gr_polygon_init(int argc, JIX_VPTR argv[], char *argk);
-void gr_polygon_setproperty(int argc, JIX_VPTR argv[], char *argk);
 void gr_polygon_getproperty(int argc, JIX_VPTR argv[], char *argk);
-void gr_polygon_cleanup(int argc, JIX_VPTR argv[], char *argk);
 void gr_polygon_drawself(int argc, JIX_VPTR argv[], char *argk);
 
 // COMPUTE_MESH_NORMALS(vertices [, connectivity]).
@@ -213,3 +211,11 @@ int JIX_igPolygonCleanup(JIX_HEAPVAR *self, int action, JIX_ERRSTATE *errstate);
 void JIX_igPolygonCheckConnectivity(JIX_HEAPVAR *self);
 
 }  // extern "C"
+
+namespace jix {
+
+// INIT, SETPROPERTY and CLEANUP of the class, and the object of its other methods.
+using PolygonMethods = AtomMethods<GrPolygonSetKw, gr_polygon_set_table, JIX_igPolygonInit, JIX_igPolygonSetProperty,
+                                   JIX_igPolygonRestore, JIX_igPolygonCleanup>;
+
+}  // namespace jix

@@ -226,13 +226,6 @@ bool default_materials(Self &s, JIX_ERRSTATE *es) {
   return true;
 }
 
-JIX_HEAPVAR *self_restored(JIX_VPTR v) {
-  JIX_HEAPVAR *self = self_of(v);
-  const JIX_HVID id = self->hvid;
-  JIX_igPolygonRestore(self, 0, MSG_LONGJMP, nullptr);
-  return JIX_ObjValidate(id, MSG_LONGJMP);
-}
-
 }  // namespace
 
 // ---- Shared with the get-property and drawing files -------------------------
@@ -276,26 +269,6 @@ GrPolygonView *gr_polygon_part(JIX_HEAPVAR *obj) {
 const JIX_KW_ITEM *gr_polygon_set_table() { return set_table().data(); }
 
 // ---- Methods ----------------------------------------------------------------
-
-JIX_VPTR gr_polygon_init(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
-  JIX_HEAPVAR *self = JIX_ObjValidate(self_of(argv[0])->hvid, MSG_LONGJMP);
-  JIX_igPolygonInit(self, n, plain.data(), &kw, MSG_LONGJMP, nullptr);
-  return JIX_GettmpLong(1);
-}
-
-void gr_polygon_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
-  kw.g.gr.it.register_properties = 0;
-  kw.g.gr.it.register_given = 0;
-  JIX_HEAPVAR *self = self_restored(argv[0]);
-  JIX_igPolygonSetProperty(self, &kw, 0, nullptr, MSG_LONGJMP, nullptr);
-}
-
-void gr_polygon_cleanup(int, JIX_VPTR argv[], char *) {
-  JIX_HEAPVAR *self = JIX_ObjValidate(self_of(argv[0])->hvid, MSG_LONGJMP);
-  JIX_igPolygonCleanup(self, MSG_LONGJMP, nullptr);
-}
 
 }  // namespace jix
 

@@ -186,13 +186,6 @@ JIX_VPTR held_array(JIX_HVID id) {
   return hv && (hv->var.flags & JIX_VAR_ARRAY) ? &hv->var : nullptr;
 }
 
-JIX_HEAPVAR *self_restored(JIX_VPTR v) {
-  JIX_HEAPVAR *self = self_of(v);
-  const JIX_HVID id = self->hvid;
-  JIX_igPolygonRestore(self, 0, MSG_LONGJMP, nullptr);
-  return JIX_ObjValidate(id, MSG_LONGJMP);
-}
-
 // Copies the bytes of a held array (converted to type) into an ALL field.
 void copy_into(JIX_VPTR all, int tag, JIX_VPTR v, int type) {
   JIX_VPTR c = v->type == type ? v : JIX_VarTypeConvert(v, type);
@@ -222,7 +215,7 @@ const JIX_KW_ITEM *gr_polygon_get_table() { return get_table().data(); }
 
 void gr_polygon_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
-  JIX_HEAPVAR *self = self_restored(argv[0]);
+  JIX_HEAPVAR *self = PolygonMethods::self(argv[0]);
   JIX_VPTR all = nullptr;
   AtomAllList tags;
   GrPolygonTagDims dims{};

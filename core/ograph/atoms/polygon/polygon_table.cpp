@@ -14,12 +14,12 @@ namespace {
 
 JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(fn_compute_mesh_normals, "COMPUTE_MESH_NORMALS", 1, 2, 0),
-    ROW(gr_polygon_init, "JIXGRPOLYGON::INIT", 1, 4, kRtnKeywords),
+    ROW(PolygonMethods::init, "JIXGRPOLYGON::INIT", 1, 4, kRtnKeywords),
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
-    ROW(gr_polygon_cleanup, "JIXGRPOLYGON::CLEANUP", 1, 1, 0),
-    ROW(gr_polygon_setproperty, "JIXGRPOLYGON::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(PolygonMethods::cleanup, "JIXGRPOLYGON::CLEANUP", 1, 1, 0),
+    ROW(PolygonMethods::setproperty, "JIXGRPOLYGON::SETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_polygon_getproperty, "JIXGRPOLYGON::GETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_polygon_drawself, "JIXGRPOLYGON::DRAWSELF", 3, 3, 0),
 };

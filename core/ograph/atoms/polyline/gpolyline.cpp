@@ -113,13 +113,6 @@ bool gr_is_polyline(JIX_HEAPVAR *obj) { return gr_has_class(obj, kPredef_JIXGRPO
 
 const JIX_KW_ITEM *gr_polyline_set_table() { return set_table().data(); }
 
-JIX_HEAPVAR *polyline_self_restored(JIX_VPTR v) {
-  JIX_HEAPVAR *self = self_of(v);
-  const JIX_HVID id = self->hvid;
-  if (atom_restored(self)) JIX_igPolylineRestore(self, 0, MSG_LONGJMP, nullptr);
-  return JIX_ObjValidate(id, MSG_LONGJMP);
-}
-
 void polyline_sync_shared_data(JIX_HEAPVAR *self) {
   if (!igGraphicGetDataDirty(self)) return;
   const JIX_HVID id = self->hvid;
@@ -139,32 +132,6 @@ void polyline_sync_shared_data(JIX_HEAPVAR *self) {
   }
   p->polylineflags |= kPolylineLabelsStale;
   JIX_igGraphicSetDirty(self, 1);
-}
-
-JIX_VPTR gr_polyline_init(int argc, JIX_VPTR argv[], char *argk) {
-  JIX_VPTR result = JIX_GettmpLong(1);
-  try {
-    auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
-    JIX_HEAPVAR *self = JIX_ObjValidate(self_of(plain[0])->hvid, MSG_LONGJMP);
-    JIX_igPolylineInit(self, n - 1, plain.data() + 1, &kw, MSG_LONGJMP, nullptr);
-  } catch (...) {
-    JIX_Deltmp(result);
-    throw;
-  }
-  return result;
-}
-
-void gr_polyline_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
-  kw.g.gr.it.register_properties = 0;
-  kw.g.gr.it.register_given = 0;
-  JIX_HEAPVAR *self = polyline_self_restored(argv[0]);
-  JIX_igPolylineSetProperty(self, &kw, 0, nullptr, MSG_LONGJMP, nullptr);
-}
-
-void gr_polyline_cleanup(int, JIX_VPTR argv[], char *) {
-  JIX_HEAPVAR *self = JIX_ObjValidate(self_of(argv[0])->hvid, MSG_LONGJMP);
-  JIX_igPolylineCleanup(self, MSG_LONGJMP, nullptr);
 }
 
 }  // namespace jix

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "jix_export.h"
+#include "ograph/atoms/gatom_methods.hpp"
 #include "ograph/scene/graphic.hpp"
 
 namespace jix {
@@ -132,9 +133,6 @@ const AtomAllTag *gr_polyline_all_tags(int *count);
 extern const GrPolylineAllTags kPolylineAllTags;
 
 // Methods (argv[0] is the polyline).
-JIX_VPTR gr_polyline_init(int argc, JIX_VPTR argv[], char *argk);
-void gr_polyline_cleanup(int argc, JIX_VPTR argv[], char *argk);
-void gr_polyline_setproperty(int argc, JIX_VPTR argv[], char *argk);
 void gr_polyline_getproperty(int argc, JIX_VPTR argv[], char *argk);
 void gr_polyline_drawself(int argc, JIX_VPTR argv[], char *argk);
 
@@ -166,3 +164,12 @@ int JIX_igLabelObjectsChanged(JIX_VPTR stored, JIX_VPTR value);
 void JIX_igLabelObjectsRelease(jix::GrPolylineView *instance, JIX_VPTR stored);
 
 }  // extern "C"
+
+namespace jix {
+
+// INIT, SETPROPERTY and CLEANUP of the class, and the object of its other methods.
+using PolylineMethods =
+    AtomMethods<GrPolylineSetKw, gr_polyline_set_table, JIX_igPolylineInit, JIX_igPolylineSetProperty,
+                JIX_igPolylineRestore, JIX_igPolylineCleanup, AtomInitArgs::AfterSelf>;
+
+}  // namespace jix

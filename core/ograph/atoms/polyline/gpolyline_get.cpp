@@ -182,7 +182,7 @@ const JIX_KW_ITEM *gr_polyline_get_table() { return get_table().data(); }
 
 void gr_polyline_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
-  JIX_HEAPVAR *self = polyline_self_restored(argv[0]);
+  JIX_HEAPVAR *self = PolylineMethods::self(argv[0]);
   const JIX_HVID id = self->hvid;
   // Shared data changed by another user first (ranges, precision, the
   // connectivity checked again), so that ALL is shaped for what is held.

@@ -7,10 +7,6 @@
 
 namespace jix {
 
-// The polyline of a method's self argument, validated (MSG_LONGJMP), after
-// the restore step when it carries the restored mark.
-JIX_HEAPVAR *polyline_self_restored(JIX_VPTR v);
-
 // When the data-changed flag is set (another user of shared data changed
 // it): the ranges and PRECISION recomputed from the array held, POLYLINES
 // checked against its vertex count again (repaired, with reports), the

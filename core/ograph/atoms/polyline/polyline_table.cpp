@@ -14,18 +14,18 @@ namespace {
   { rtn_code(fn), const_cast<char *>(name), lo, hi, flags, nullptr }
 
 JIX_SYSFUN_DEF2 g_functions[] = {
-    ROW(gr_polyline_init, "JIXGRPOLYLINE::INIT", 1, 4, kRtnKeywords),
-    ROW(gr_plot_init, "JIXGRPLOT::INIT", 1, 3, kRtnKeywords),
+    ROW(PolylineMethods::init, "JIXGRPOLYLINE::INIT", 1, 4, kRtnKeywords),
+    ROW(PlotMethods::init, "JIXGRPLOT::INIT", 1, 3, kRtnKeywords),
     ROW(gr_plot_getdataxyzrange, "JIXGRPLOT::GETDATAXYZRANGE", 4, 4, 0),
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
-    ROW(gr_polyline_cleanup, "JIXGRPOLYLINE::CLEANUP", 1, 1, 0),
-    ROW(gr_polyline_setproperty, "JIXGRPOLYLINE::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(PolylineMethods::cleanup, "JIXGRPOLYLINE::CLEANUP", 1, 1, 0),
+    ROW(PolylineMethods::setproperty, "JIXGRPOLYLINE::SETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_polyline_getproperty, "JIXGRPOLYLINE::GETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_polyline_drawself, "JIXGRPOLYLINE::DRAWSELF", 3, 3, 0),
-    ROW(gr_plot_cleanup, "JIXGRPLOT::CLEANUP", 1, 1, 0),
-    ROW(gr_plot_setproperty, "JIXGRPLOT::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(PlotMethods::cleanup, "JIXGRPLOT::CLEANUP", 1, 1, 0),
+    ROW(PlotMethods::setproperty, "JIXGRPLOT::SETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_plot_getproperty, "JIXGRPLOT::GETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_plot_drawself, "JIXGRPLOT::DRAWSELF", 3, 3, 0),
 };

@@ -452,19 +452,14 @@ struct FlagErrors {
   }
 };
 
-JIX_HEAPVAR *self_restored(JIX_VPTR v) {
-  JIX_HEAPVAR *self = self_of(v);
-  const JIX_HVID id = self->hvid;
-  JIX_igSurfaceRestore(self, 0, MSG_LONGJMP, nullptr);
-  return JIX_ObjValidate(id, MSG_LONGJMP);
-}
-
 }  // namespace
 
 GrSurfaceView *gr_surface_part(JIX_HEAPVAR *obj) {
   const JIX_MEMINT off = JIX_StructTagInfoByName(obj->var.value.s.sdef, "JIXGRSURFACE_TOP", MSG_LONGJMP, nullptr);
   return reinterpret_cast<GrSurfaceView *>(obj->var.value.s.arr->data + off);
 }
+
+const JIX_KW_ITEM *gr_surface_set_table() { return set_table().data(); }
 
 SurfaceGrid surface_grid(const GrSurfaceView &s) {
   SurfaceGrid g;
@@ -477,26 +472,6 @@ SurfaceGrid surface_grid(const GrSurfaceView &s) {
   g.ny = a->n_dim > 2 ? static_cast<JIX_LONG>(a->dim[2]) : 1;
   g.is_double = d->var.type == JIX_TYP_DOUBLE;
   return g;
-}
-
-JIX_VPTR gr_surface_init(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
-  JIX_HEAPVAR *self = JIX_ObjValidate(self_of(argv[0])->hvid, MSG_LONGJMP);
-  JIX_igSurfaceInit(self, n, plain.data(), &kw, MSG_LONGJMP, nullptr);
-  return JIX_GettmpLong(1);
-}
-
-void gr_surface_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
-  kw.g.gr.it.register_properties = 0;
-  kw.g.gr.it.register_given = 0;
-  JIX_HEAPVAR *self = self_restored(argv[0]);
-  JIX_igSurfaceSetProperty(self, &kw, 0, nullptr, MSG_LONGJMP, nullptr);
-}
-
-void gr_surface_cleanup(int, JIX_VPTR argv[], char *) {
-  JIX_HEAPVAR *self = JIX_ObjValidate(self_of(argv[0])->hvid, MSG_LONGJMP);
-  JIX_igSurfaceCleanup(self, MSG_LONGJMP, nullptr);
 }
 
 }  // namespace jix

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "jix_export.h"
+#include "ograph/atoms/gatom_methods.hpp"
 #include "ograph/scene/graphic.hpp"
 
 namespace jix {
@@ -160,6 +161,7 @@ struct GrSurfaceTagDims {
 };
 
 GrSurfaceView *gr_surface_part(JIX_HEAPVAR *obj);
+const JIX_KW_ITEM *gr_surface_set_table();
 
 // The grid of the held vertex array: NX, NY and the array itself (null
 // without data).
@@ -171,10 +173,7 @@ struct SurfaceGrid {
 SurfaceGrid surface_grid(const GrSurfaceView &s);
 
 // Methods (argv[0] is the surface).
-JIX_VPTR gr_surface_init(int argc, JIX_VPTR argv[], char *argk);
-void gr_surface_setproperty(int argc, JIX_VPTR argv[], char *argk);
 void gr_surface_getproperty(int argc, JIX_VPTR argv[], char *argk);
-void gr_surface_cleanup(int argc, JIX_VPTR argv[], char *argk);
 void gr_surface_drawself(int argc, JIX_VPTR argv[], char *argk);
 
 }  // namespace jix
@@ -209,3 +208,11 @@ void JIX_igSurfaceDiscardNormals(JIX_HEAPVAR *self);
 UCHAR *JIX_igSurfaceVertexFlags(const jix::GrSurfaceView *surface, double zrange[2]);
 
 }  // extern "C"
+
+namespace jix {
+
+// INIT, SETPROPERTY and CLEANUP of the class, and the object of its other methods.
+using SurfaceMethods = AtomMethods<GrSurfaceSetKw, gr_surface_set_table, JIX_igSurfaceInit, JIX_igSurfaceSetProperty,
+                                   JIX_igSurfaceRestore, JIX_igSurfaceCleanup>;
+
+}  // namespace jix

@@ -232,13 +232,6 @@ void set_range_from_locations(JIX_HEAPVAR *obj) {
   igGraphicSetXYZRange(obj, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
 }
 
-JIX_HEAPVAR *self_restored(JIX_VPTR v) {
-  JIX_HEAPVAR *self = self_of(v);
-  const JIX_HVID id = self->hvid;
-  JIX_igTextRestore(self, 0, MSG_LONGJMP, nullptr);
-  return JIX_ObjValidate(id, MSG_LONGJMP);
-}
-
 // The text is also dirty when a string or location changed outside
 // SETPROPERTY.
 void set_dirty(JIX_HEAPVAR *obj) { JIX_igGraphicSetDirty(obj, 1); }
@@ -289,23 +282,9 @@ bool gr_is_text(JIX_HEAPVAR *obj) { return gr_has_class(obj, kPredef_JIXGRTEXT);
 const JIX_KW_ITEM *gr_text_set_table() { return set_table().data(); }
 const JIX_KW_ITEM *gr_text_get_table() { return get_table().data(); }
 
-JIX_VPTR gr_text_init(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
-  JIX_igTextInit(self_of(argv[0]), n, plain.data(), &kw, MSG_LONGJMP, nullptr);
-  return JIX_GettmpLong(1);
-}
-
-void gr_text_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
-  kw.g.gr.it.register_properties = 0;
-  kw.g.gr.it.register_given = 0;
-  JIX_HEAPVAR *self = self_restored(argv[0]);
-  JIX_igTextSetProperty(self, &kw, 0, 0, nullptr, MSG_LONGJMP, nullptr);
-}
-
 void gr_text_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
-  JIX_HEAPVAR *self = self_restored(argv[0]);
+  JIX_HEAPVAR *self = TextMethods::self(argv[0]);
   JIX_VPTR all = nullptr;
   AtomAllList tags;
   JIX_MEMINT three[2] = {1, 3}, two[2] = {1, 2}, fill_dims[2] = {1, 0}, loc_dims[3] = {0, 0, 0},
@@ -380,8 +359,6 @@ void gr_text_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     JIX_igTextGetProperty(self, record, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }
-
-void gr_text_cleanup(int, JIX_VPTR argv[], char *) { JIX_igTextCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }
 
 }  // namespace jix
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "jix_export.h"
+#include "ograph/atoms/gatom_methods.hpp"
 #include "ograph/atoms/text/text_orient.hpp"
 #include "ograph/scene/graphic.hpp"
 
@@ -118,10 +119,7 @@ const JIX_KW_ITEM *gr_text_set_table();
 const JIX_KW_ITEM *gr_text_get_table();
 
 // Methods (argv[0] is the text).
-JIX_VPTR gr_text_init(int argc, JIX_VPTR argv[], char *argk);
-void gr_text_setproperty(int argc, JIX_VPTR argv[], char *argk);
 void gr_text_getproperty(int argc, JIX_VPTR argv[], char *argk);
-void gr_text_cleanup(int argc, JIX_VPTR argv[], char *argk);
 void gr_text_drawself(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR gr_text_getindexatcoord(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR gr_text_getindexrelativeto(int argc, JIX_VPTR argv[], char *argk);
@@ -217,3 +215,17 @@ int JIX_igLabelListInit(JIX_VPTR labels, JIX_LABEL_LIST *list);
 JIX_STRING *JIX_igLabelListGetString(JIX_VPTR labels, const JIX_LABEL_LIST *list, JIX_LONG64 index);
 
 }  // extern "C"
+
+namespace jix {
+
+// The set-property step as the methods call it (its ignored integer 0).
+inline void gr_text_set_step(JIX_HEAPVAR *obj, GrTextSetKw *kw, int init, int *error_flag, int action,
+                             JIX_ERRSTATE *errstate) {
+  JIX_igTextSetProperty(obj, kw, init, 0, error_flag, action, errstate);
+}
+
+// INIT, SETPROPERTY and CLEANUP of the class, and the object of its other methods.
+using TextMethods = AtomMethods<GrTextSetKw, gr_text_set_table, JIX_igTextInit, gr_text_set_step, JIX_igTextRestore,
+                                JIX_igTextCleanup>;
+
+}  // namespace jix

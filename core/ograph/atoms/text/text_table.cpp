@@ -14,15 +14,15 @@ namespace {
   { rtn_code(fn), const_cast<char *>(name), lo, hi, flags, nullptr }
 
 JIX_SYSFUN_DEF2 g_functions[] = {
-    ROW(gr_text_init, "JIXGRTEXT::INIT", 1, 2, kRtnKeywords),
+    ROW(TextMethods::init, "JIXGRTEXT::INIT", 1, 2, kRtnKeywords),
     ROW(gr_text_getindexatcoord, "JIXGRTEXT::GETINDEXATCOORD", 4, 4, 0),
     ROW(gr_text_getindexrelativeto, "JIXGRTEXT::GETINDEXRELATIVETO", 4, 4, 0),
     ROW(gr_font_init, "JIXGRFONT::INIT", 1, 2, kRtnKeywords),
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
-    ROW(gr_text_cleanup, "JIXGRTEXT::CLEANUP", 1, 1, 0),
-    ROW(gr_text_setproperty, "JIXGRTEXT::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(TextMethods::cleanup, "JIXGRTEXT::CLEANUP", 1, 1, 0),
+    ROW(TextMethods::setproperty, "JIXGRTEXT::SETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_text_getproperty, "JIXGRTEXT::GETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_text_drawself, "JIXGRTEXT::DRAWSELF", 3, 3, 0),
     ROW(gr_font_cleanup, "JIXGRFONT::CLEANUP", 1, 1, 0),

@@ -240,13 +240,6 @@ void register_descriptors(JIX_HEAPVAR *obj) {
   }
 }
 
-JIX_HEAPVAR *self_restored(JIX_VPTR v) {
-  JIX_HEAPVAR *self = self_of(v);
-  const JIX_HVID id = self->hvid;
-  JIX_igVolumeRestore(self, MSG_LONGJMP, nullptr);
-  return JIX_ObjValidate(id, MSG_LONGJMP);
-}
-
 // A BYTE value of value (the value itself or a converted temporary), or
 // null with the error recorded into es.
 JIX_VPTR as_bytes(JIX_VPTR value, JIX_ERRSTATE *es) {
@@ -274,23 +267,9 @@ const UCHAR *volume_channel(const GrVolumeView &v, int i) {
 const JIX_KW_ITEM *gr_volume_set_table() { return set_table().data(); }
 const JIX_KW_ITEM *gr_volume_get_table() { return get_table().data(); }
 
-JIX_VPTR gr_volume_init(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
-  JIX_igVolumeInit(self_of(argv[0]), n, plain.data(), &kw, MSG_LONGJMP, nullptr);
-  return JIX_GettmpLong(1);
-}
-
-void gr_volume_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
-  kw.g.gr.it.register_properties = 0;
-  kw.g.gr.it.register_given = 0;
-  JIX_HEAPVAR *self = self_restored(argv[0]);
-  JIX_igVolumeSetProperty(self, &kw, 0, nullptr, MSG_LONGJMP, nullptr);
-}
-
 void gr_volume_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
-  JIX_HEAPVAR *self = self_restored(argv[0]);
+  JIX_HEAPVAR *self = VolumeMethods::self(argv[0]);
   JIX_VPTR all = nullptr;
   AtomAllList tags;
   JIX_MEMINT storage[32] = {};
@@ -341,8 +320,6 @@ void gr_volume_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     JIX_igVolumeGetProperty(self, record, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }
-
-void gr_volume_cleanup(int, JIX_VPTR argv[], char *) { JIX_igVolumeCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }
 
 }  // namespace jix
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jix_export.h"
+#include "ograph/atoms/gatom_methods.hpp"
 #include "ograph/scene/graphic.hpp"
 
 namespace jix {
@@ -116,9 +117,6 @@ const JIX_KW_ITEM *gr_volume_set_table();
 const JIX_KW_ITEM *gr_volume_get_table();
 
 // Methods (argv[0] is the volume).
-JIX_VPTR gr_volume_init(int argc, JIX_VPTR argv[], char *argk);
-void gr_volume_cleanup(int argc, JIX_VPTR argv[], char *argk);
-void gr_volume_setproperty(int argc, JIX_VPTR argv[], char *argk);
 void gr_volume_getproperty(int argc, JIX_VPTR argv[], char *argk);
 void gr_volume_drawself(int argc, JIX_VPTR argv[], char *argk);
 void gr_volume_computebounds(int argc, JIX_VPTR argv[], char *argk);
@@ -187,3 +185,17 @@ int JIX_igVolumePlaneEmpty(const JIX_LONG corner[3], int axis, const UCHAR *cons
                            const UCHAR masks[4][256], const JIX_LONG limits[3]);
 
 }  // extern "C"
+
+namespace jix {
+
+// The restore step in the form the atoms share (a volume's takes no
+// cleanup flag).
+inline int gr_volume_restore_step(JIX_HEAPVAR *obj, int, int action, JIX_ERRSTATE *errstate) {
+  return JIX_igVolumeRestore(obj, action, errstate);
+}
+
+// INIT, SETPROPERTY and CLEANUP of the class, and the object of its other methods.
+using VolumeMethods = AtomMethods<GrVolumeSetKw, gr_volume_set_table, JIX_igVolumeInit, JIX_igVolumeSetProperty,
+                                  gr_volume_restore_step, JIX_igVolumeCleanup>;
+
+}  // namespace jix

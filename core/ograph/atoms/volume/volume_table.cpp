@@ -14,18 +14,18 @@ namespace {
   { rtn_code(fn), const_cast<char *>(name), lo, hi, flags, nullptr }
 
 JIX_SYSFUN_DEF2 g_functions[] = {
-    ROW(gr_surface_init, "JIXGRSURFACE::INIT", 1, 4, kRtnKeywords),
-    ROW(gr_volume_init, "JIXGRVOLUME::INIT", 1, 5, kRtnKeywords),
+    ROW(SurfaceMethods::init, "JIXGRSURFACE::INIT", 1, 4, kRtnKeywords),
+    ROW(VolumeMethods::init, "JIXGRVOLUME::INIT", 1, 5, kRtnKeywords),
     ROW(gr_volume_pickvoxel, "JIXGRVOLUME::PICKVOXEL", 4, 4, kRtnKeywords),
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
-    ROW(gr_surface_cleanup, "JIXGRSURFACE::CLEANUP", 1, 1, 0),
-    ROW(gr_surface_setproperty, "JIXGRSURFACE::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(SurfaceMethods::cleanup, "JIXGRSURFACE::CLEANUP", 1, 1, 0),
+    ROW(SurfaceMethods::setproperty, "JIXGRSURFACE::SETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_surface_getproperty, "JIXGRSURFACE::GETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_surface_drawself, "JIXGRSURFACE::DRAWSELF", 3, 3, 0),
-    ROW(gr_volume_cleanup, "JIXGRVOLUME::CLEANUP", 1, 1, 0),
-    ROW(gr_volume_setproperty, "JIXGRVOLUME::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(VolumeMethods::cleanup, "JIXGRVOLUME::CLEANUP", 1, 1, 0),
+    ROW(VolumeMethods::setproperty, "JIXGRVOLUME::SETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_volume_getproperty, "JIXGRVOLUME::GETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_volume_drawself, "JIXGRVOLUME::DRAWSELF", 3, 3, 0),
     ROW(gr_volume_computebounds, "JIXGRVOLUME::COMPUTEBOUNDS", 1, 1, kRtnKeywords),

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "files/streams/sfile.hpp"
 #include "jix_export.h"
 #include "ograph/dest/buffer/gclipboard.hpp"
 #include "ograph/dest/gdest.hpp"
@@ -119,7 +120,21 @@ void draw_vector(JIX_HVID id, const DrawKw &kw, const std::string &file, int arg
                             static_cast<JIX_LONG>(sd->clientdimensions[1])};
   if (!ctx->table->BeginVectorFile(ctx, file.empty() ? nullptr : file.c_str(), rect, 0, MSG_IO_LONGJMP, nullptr))
     return;
+  // A drawing that fails part way gives its file up: the file it was to
+  // replace stays, and nothing is left open.
+  struct GiveUp {
+    JIX_HVID id;
+    bool armed = true;
+    ~GiveUp() {
+      JIX_DS_CONTEXT *c = armed ? srcdest_context(id) : nullptr;
+      if (!c || !c->vector.stream) return;
+      sfile_abandon(c->vector.stream);
+      JIX_ERRSTATE ignored{};
+      c->table->EndVectorFile(c, MSG_SUPPRESS, &ignored);
+    }
+  } give_up{id};
   srcdest_draw(argc, args, nullptr);
+  give_up.armed = false;
   if (JIX_DS_CONTEXT *after = srcdest_context(id)) after->table->EndVectorFile(after, MSG_IO_LONGJMP, nullptr);
 }
 

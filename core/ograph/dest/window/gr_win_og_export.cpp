@@ -2,8 +2,6 @@
 // Encapsulated PostScript with its pixels in ASCII85, to a file or to the
 // clipboard (gr_win_og.hpp). The clipboard takes a bitmap as image/png and
 // image/bmp (a BMP file), and EPS as text and as application/postscript.
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "files/replace_file.hpp"
 #include "ograph/dest/window/gr_win_og.hpp"
 #include "ograph/render/mesa/vector/mesa_vector_ps.hpp"
 #include "windows/layer/winsys.hpp"
@@ -24,7 +23,6 @@ namespace {
 
 constexpr std::size_t kInfoHeader = 40;
 constexpr std::size_t kFileHeader = 14;
-constexpr std::size_t kChunk = 4096;
 constexpr const char *kEol = "\n";
 
 void put16(std::string &out, unsigned v) {
@@ -96,22 +94,17 @@ std::string png_of(const UCHAR *pixels, int width, int height, bool indexed, con
   return png;
 }
 
-// Writes all of bytes to fd in chunks; each failing write is reported.
-void write_all(int fd, const std::string &bytes, const char *file) {
-  for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
-    const std::size_t n = std::min(kChunk, bytes.size() - at);
-    if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n))
-      JIX_MessageSyscodeFileName(JIX_M_FILE_WRITERR, JIX_MSG_FILE_NOUNIT, file, JIX_MSG_SYSCODE_ERRNO, errno,
-                                 MSG_RET);
-  }
-}
-
-// The file made anew for writing, or -1 after -254.
-int create_file(const char *file) {
-  const int fd = ::open(file, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0)
+// Writes the whole file beside the one it replaces: a failure (the disk
+// full, the file too large) is reported once, with the file and the
+// system's reason, and leaves the old file as it was.
+void write_whole_file(const char *file, const std::string &bytes) {
+  jix::ReplacingFile out;
+  if (out.open(file) < 0) {
     JIX_MessageSyscodeFileName(JIX_M_CNTOPNFIL, JIX_MSG_FILE_NOUNIT, file, JIX_MSG_SYSCODE_ERRNO, errno, MSG_RET);
-  return fd;
+    return;
+  }
+  if (!out.write(bytes.data(), bytes.size()) || !out.commit())
+    JIX_MessageSyscodeFileName(JIX_M_FILE_WRITERR, JIX_MSG_FILE_NOUNIT, file, JIX_MSG_SYSCODE_ERRNO, errno, MSG_RET);
 }
 
 // ASCII85 of a byte stream, in lines of at most 244 characters (245 when the
@@ -332,10 +325,7 @@ void JIX_WinExportImage(const UCHAR *pixels, int width, int height, int indexed,
           {{"image/png", png_of(pixels, width, height, indexed != 0, planes, n)}, {"image/bmp", bmp}});
       return;
     }
-    const int fd = create_file(file);
-    if (fd < 0) return;
-    write_all(fd, bmp, file);
-    ::close(fd);
+    write_whole_file(file, bmp);
     return;
   }
   char date[32] = {};
@@ -345,10 +335,7 @@ void JIX_WinExportImage(const UCHAR *pixels, int width, int height, int indexed,
     ws::clipboard_set_data({{"text/plain", text}, {"application/postscript", text}});
     return;
   }
-  const int fd = create_file(file);
-  if (fd < 0) return;
-  write_all(fd, text, file);
-  ::close(fd);
+  write_whole_file(file, text);
 }
 
 }  // extern "C"

@@ -148,13 +148,6 @@ template <class T> T conj_of(T v) {
     return v;
 }
 
-template <class T> RealOf<T> mag2(T v) {
-  if constexpr (kComplex<T>)
-    return std::norm(v);
-  else
-    return v * v;
-}
-
 template <class T> struct La;
 
 #define JIXNUM_DENSE_LAPACK(T, p) \

@@ -72,8 +72,8 @@ TEST_F(ClipboardQt, EveryOutputReachesTheToolkitsClipboard) {
 }
 
 TEST_F(ClipboardQt, WithoutADisplayNothingIsPlacedAndNothingSaid) {
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
+  // Its own process, where the toolkit is not started.
+  JIX_TEST_WITHOUT_DISPLAY();
   start(false);
   if (IsSkipped()) return;
   for (const char *draw :

@@ -14,6 +14,7 @@
 
 #include "support/files.hpp"
 #include "support/statements.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -234,7 +235,7 @@ namespace {
 // document instead, and the process does not grow with every file.
 TEST_F(PdfDest, DocumentsMadeOneAfterAnotherLeaveNothingGrowing) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+  JIX_SKIP_FOR_MACHINE() << "the address sanitizer keeps freed blocks resident in its quarantine";
 #endif
   scene();
   const std::string loop =

@@ -195,7 +195,7 @@ TEST_F(PrinterDestination, AShortGammaPaletteIsReportedAndPrintsUncorrected) {
 // grow by the image's texels (a megabyte) with every document.
 TEST_F(PrinterDestination, DocumentsThatDrewAnImageLeaveNothingGrowing) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+  JIX_SKIP_FOR_MACHINE() << "the address sanitizer keeps freed blocks resident in its quarantine";
 #endif
   run(kScene);
   run("m->add, obj_new('JIXgrImage', bytarr(3, 512, 512), dimensions=[10, 10])");
@@ -217,7 +217,7 @@ TEST_F(PrinterDestination, DocumentsThatDrewAnImageLeaveNothingGrowing) {
 // band) until the context goes.
 TEST_F(PrinterDestination, DocumentsOfFullBandsWithAnImageLeaveNothingGrowing) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+  JIX_SKIP_FOR_MACHINE() << "the address sanitizer keeps freed blocks resident in its quarantine";
 #endif
   run("v = obj_new('JIXgrView', dimensions=[1024, 1024], viewplane_rect=[0, 0, 1, 1]) & m = obj_new('JIXgrModel') & "
       "v->add, m & m->add, obj_new('JIXgrImage', bytarr(3, 64, 64) + 90b, dimensions=[0.5, 0.5])");

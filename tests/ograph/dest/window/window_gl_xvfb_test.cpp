@@ -37,7 +37,7 @@ class GlWindowsXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool"})
-      if (!tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!tool_present(tool)) JIX_SKIP_FOR_MACHINE() << tool << " is not installed";
     display_ = server_.start();
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     dir_ = fs::temp_directory_path() / ("jix_gl_xvfb_" + std::to_string(getpid()));

@@ -413,8 +413,12 @@ int JIX_MesaBeginVectorFile(JIX_DS_CONTEXT *ctx, const char *file, const JIX_LON
   vs.text_memory = nullptr;
   vs.text = nullptr;
   if (file && (vs.flags & JIX_DS_VECTOR_F_EPS)) {
+    // Written beside the file it replaces, put in its place when closed
+    // after no failed write.
+    JIX_SFILE_OPEN_OPTS opts{};
+    opts.options = kSFileOptReplace;
     vs.stream = JIX_SFileOpen(JIX_FILE_UNIT_NONE, file, JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW, JIX_FILE_F_STDIO, 0,
-                              0, nullptr, action, errstate);
+                              0, &opts, action, errstate);
     return vs.stream ? 1 : 0;
   }
   return JIX_WinVectorBegin(ctx);
@@ -425,7 +429,9 @@ int JIX_MesaEndVectorFile(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstat
   if (vs.stream && (vs.flags & JIX_DS_VECTOR_F_EPS)) {
     JIX_SFILE *s = vs.stream;
     vs.stream = nullptr;
-    return JIX_SFileClose(s, 0, nullptr, action, errstate) == 0 ? 1 : 0;
+    // Closed also when its last bytes cannot be written (then given up, the
+    // old file staying), and that failure is reported.
+    return JIX_SFileClose(s, 1, nullptr, action, errstate) == 0 ? 1 : 0;
   }
   return JIX_WinVectorEnd(ctx);
 }

@@ -100,6 +100,7 @@ public class JavaPalTest {
             case "jawt": jawt(); break;
             case "bad_arguments": badArguments(); break;
             case "abort": abortRounds(args.length > 1 ? Integer.parseInt(args[1]) : 10); break;
+            case "refused_creation": refusedCreation(); break;
             default: check("known group " + args[0], false, "");
         }
         JJIXPAL.nativeShutdownJPAL();
@@ -671,6 +672,40 @@ public class JavaPalTest {
         check(where + ": a function call without arguments needs no arrays",
             r.getStatus() >= 0 && r.getValue() instanceof JJIXInteger && ((JJIXInteger) r.getValue()).get() == 1,
             r.getStatus() + " " + r.getValue());
+        JJIXPAL.nativeDestroyObject(k);
+        JJIXPAL.nativeReleaseWrapper(k);
+      }
+    }
+
+    // ---- A refused creation changes nothing -------------------------------------------------------
+
+    /**
+     * In process and out of process: a wrapper whose object holds an
+     * element is asked to make its object again, and the creation is
+     * refused, by the layer (arguments that do not hold the count) and by
+     * the language (its statement does not compile). The wrapper still
+     * names its object, with its element.
+     */
+    static void refusedCreation() throws Exception {
+      for (int control : new int[] {JJIXConst.CONTROL_INPROC, JJIXConst.CONTROL_OUTPROC}) {
+        String where = control == JJIXConst.CONTROL_INPROC ? "in process" : "out of process";
+        String name = control == JJIXConst.CONTROL_INPROC ? "" : "JPALREFUSED" + ProcessHandle.current().pid();
+        int k = (int) JJIXPAL.nativeRegisterWrapper("LIST", control, name);
+        check(where + ": a wrapper", k > 0, k + " " + JJIXPAL.nativeGetLastBMLError(null));
+        same(where + ": its object is made", 0L, JJIXPAL.nativeCreateObject(k, 0, null, null, 0, null));
+        same(where + ": and given an element", 0L,
+            JJIXPAL.nativeCallProcedure(k, "Add", 1, new Object[] {new JJIXString("kept")}, new int[] {CONST}));
+        String variable = JJIXPAL.nativeGetObjVariableName(k);
+        check(where + ": the object has a variable", variable != null && !variable.isEmpty(), variable);
+        long byLayer = JJIXPAL.nativeCreateObject(k, 2, new Object[] {new JJIXString("a")}, new int[] {CONST}, 0, null);
+        check(where + ": a creation whose arguments do not hold the count is refused", byLayer == -1, byLayer);
+        long byLanguage = JJIXPAL.nativeCreateObject(k, 0, null, null, 5, ")");
+        check(where + ": a creation the language refuses is refused", byLanguage < 0, byLanguage);
+        same(where + ": the wrapper still names its object", variable, JJIXPAL.nativeGetObjVariableName(k));
+        JJIXReturnObject r = JJIXPAL.nativeCallFunction(k, "Count", 0, null, null, 0);
+        check(where + ": which still holds its element",
+            r.getStatus() >= 0 && r.getValue() instanceof JJIXInteger && ((JJIXInteger) r.getValue()).get() == 1,
+            r.getStatus() + " " + r.getValue() + " " + JJIXPAL.nativeGetLastBMLError(null));
         JJIXPAL.nativeDestroyObject(k);
         JJIXPAL.nativeReleaseWrapper(k);
       }
