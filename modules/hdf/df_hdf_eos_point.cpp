@@ -102,7 +102,8 @@ JIX_VPTR selection_recs(JIX_VPTR argv[], RecsCall call, const char *what) {
   eos_preset(argv[3], JIX_TYP_LONG);
   eos_preset(argv[4], JIX_TYP_LONG);
   int32 n = 0;
-  if (call(id, sel, level, &n, nullptr) < 0 || n < 0) hdf_raise(JIX_M_HDF_DFEOS_BADINFO, MSG_LONGJMP, what);
+  if (!eos_selection_made(kOpenPoint, sel) || call(id, sel, level, &n, nullptr) < 0 || n < 0)
+    hdf_raise(JIX_M_HDF_DFEOS_BADINFO, MSG_LONGJMP, what);
   std::vector<int32> recs(static_cast<size_t>(std::max<int32>(n, 1)), 0);
   intn status = call(id, sel, level, &n, recs.data());
   store_long(argv[3], n);
@@ -119,7 +120,7 @@ JIX_VPTR selection_info(JIX_VPTR argv[], InfoCall call) {
   std::string fields = eos_name(argv[3]);
   eos_preset(argv[4], JIX_TYP_LONG);
   int32 size = 0;
-  intn status = call(id, sel, level, fields.data(), &size);
+  intn status = eos_selection_made(kOpenPoint, sel) ? call(id, sel, level, fields.data(), &size) : FAIL;
   store_long(argv[4], size);
   return JIX_GettmpLong(status);
 }
@@ -133,7 +134,7 @@ JIX_VPTR extract(JIX_VPTR argv[], bool region, RecsCall recs, ExtractCall call) 
   std::string fields = eos_name(argv[3]);
   eos_preset(argv[4], JIX_TYP_LONG);
   int32 nrec = 0;
-  if (recs(id, sel, level, &nrec, nullptr) < 0) return JIX_GettmpLong(-1);
+  if (!eos_selection_made(kOpenPoint, sel) || recs(id, sel, level, &nrec, nullptr) < 0) return JIX_GettmpLong(-1);
   Level l;
   if (!level_info(id, level, l)) return JIX_GettmpLong(-1);
   int32 size = requested_size(l, fields);

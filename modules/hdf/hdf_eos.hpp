@@ -51,6 +51,16 @@ std::string eos_structure_name(int32 id);
 // hold together.
 int32 eos_sound_id(int32 id);
 
+// The region and period ids the library handed out, per interface (kind as
+// above): the library takes any id below its table's size as an entry of
+// that table and follows it, though it never made it or freed it at the
+// detach of its structure. A noted id (FAIL is not) belongs to the
+// structure; a detach forgets its structure's ids.
+int32 eos_note_selection(int kind, int32 structure, int32 id);
+bool eos_selection_made(int kind, int32 id);
+int32 eos_selection_structure(int kind, int32 id);
+void eos_forget_selections(int kind, int32 structure);
+
 // Files opened for update (see df_hdf_eos_update.cpp): an existing file
 // opened with RDWR is updated in a copy beside it that its last close puts
 // in its place, or removes when a write into it failed. The open: the
