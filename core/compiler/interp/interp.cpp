@@ -731,6 +731,11 @@ JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
     for (int j = 0; j < c.n; ++j) scratch[j] = args[map_index(c, j)];
     argv = scratch;
   }
+  // A built-in method called by its name (CALL_FUNCTION('CLASS::METHOD', ...))
+  // trusts its first argument as a method call's SELF.
+  if ((rec->flags & (JIX_SYSFUN_DEF_F_METHOD | JIX_SYSFUN_DEF_F_STATIC)) == JIX_SYSFUN_DEF_F_METHOD &&
+      positional > 0)
+    obj_check_method_self(rec->name, argv[0]);
   char *argk = (rec->flags & JIX_SYSFUN_DEF_F_KEYWORDS) ? const_cast<char *>(c.names) : nullptr;
   JIX_FRAME *f = current_frame();
   const JIX_SYSFUN_DEF2 *saved = current_sysrtn();

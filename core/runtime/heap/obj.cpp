@@ -230,6 +230,17 @@ JIX_HEAPVAR *obj_receiver(JIX_VPTR receiver) {
   return hv;
 }
 
+void obj_check_method_self(const char *method, JIX_VPTR self) {
+  const char *sep = std::strstr(method, "::");
+  if (!sep) return;
+  if (self->type != JIX_TYP_OBJREF) JIX_Message(JIX_M_REQOBJREF, MSG_LONGJMP, JIX_VarName(self));
+  JIX_OBJ_DEF *cls = class_of(obj_receiver(self));
+  JIX_IDENT *cid =
+      JIX_IdentHash(method, static_cast<int32_t>(sep - method), JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+  if (!cls || !contains_class(cls, cid, 0))
+    JIX_Message(JIX_M_OBJ_NOTSUPERCLASS, MSG_LONGJMP, cid->name, cls ? cls->name->name : "");
+}
+
 void *obj_method_for_call(JIX_HEAPVAR *hv, JIX_IDENT *method, bool is_function, bool &builtin) {
   JIX_OBJ_DEF *cls = class_of(hv);
   if (!cls) JIX_Message(JIX_M_OBJREF_BAD, MSG_LONGJMP, JIX_HeapVarName(hv->hvid, 0, 1));

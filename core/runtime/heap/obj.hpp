@@ -61,6 +61,11 @@ std::vector<JIX_IDENT *> obj_superclass_names(JIX_IDENT *name);
 // reference to a live object), or the report of why there is none.
 JIX_HEAPVAR *obj_receiver(JIX_VPTR receiver);
 
+// The SELF of the built-in method CLASS::METHOD called by its name as a
+// routine: an object of the class or of a subclass, or the report of why it
+// is not.
+void obj_check_method_self(const char *method, JIX_VPTR self);
+
 // The routine of the method (CLASS::METHOD names the class to start from)
 // for a call from compiled code; builtin tells its kind. A missing method
 // is reported.
