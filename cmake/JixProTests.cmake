@@ -24,8 +24,15 @@ function(jix_add_pro_tests dir program)
       string(REPLACE "/" "." rel_dotted "${rel}")
       set(name "pro.${rel_dotted}.${stem}")
     endif()
+    # The conversions of the Python bridge nest as deep as the data on the
+    # thread's stack: under the sanitizers, whose frames are larger, the
+    # stack grows as far as the depth the cases send needs.
+    set(stack_limit "")
+    if(JIX_SANITIZE AND rel MATCHES "^bridge/python")
+      set(stack_limit -DSTACK_LIMIT=65536)
+    endif()
     add_test(NAME ${name}
-      COMMAND ${CMAKE_COMMAND} -DJIX=${program} -DJIX_ARGS=-quiet
+      COMMAND ${CMAKE_COMMAND} -DJIX=${program} -DJIX_ARGS=-quiet ${stack_limit}
               -DSRC=${file_name} -DEXPECTED=${folder}/${stem}.out -DPRO_ROOT=${dir}
               -P ${CMAKE_SOURCE_DIR}/cmake/RunProTest.cmake
       WORKING_DIRECTORY ${folder})

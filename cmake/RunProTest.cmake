@@ -20,6 +20,11 @@ endif()
 if(DEFINED MEMORY_LIMIT)
   set(command /bin/sh -c "ulimit -v ${MEMORY_LIMIT} && exec \"$0\" \"$@\"" ${command})
 endif()
+# With STACK_LIMIT (KiB) the program's main thread may grow its stack that
+# far.
+if(DEFINED STACK_LIMIT)
+  set(command /bin/sh -c "ulimit -s ${STACK_LIMIT} && exec \"$0\" \"$@\"" ${command})
+endif()
 # The program runs with an empty home folder of its own: the preferences
 # (~/.jix/jix.pref) and the history of the user who runs the tests reach no
 # case.

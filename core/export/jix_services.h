@@ -260,6 +260,11 @@ JIX_EXPORT int JIX_ThreadNumCPU(void);
 JIX_EXPORT void *JIX_ThreadAssertMain(void *thread);
 /* Nonzero on the main thread. */
 JIX_EXPORT int JIX_ThreadIsMain(void);
+/* Nonzero when the calling thread's stack has less room left than reserve
+   bytes (four times as many under the address sanitizer; a quarter of a
+   small stack): for work that nests as deep as its data, which refuses the
+   data before the stack runs out. */
+JIX_EXPORT int JIX_ThreadStackShort(size_t reserve);
 
 /* A thread of its own: fn(arg) runs on it; null (and a message with action)
    when it cannot be created. Join waits for it and releases it. */

@@ -342,7 +342,9 @@ std::string library_of(const DlmModule &m) {
 void load(DlmModule &m, int action) {
   if (m.loaded) return;
   // A module whose JIX_Load failed is not loaded again: every later use
-  // reports the failure once more.
+  // reports the failure once more. A library that could not be opened (too
+  // many open files, memory, a dependency not yet reachable) never ran its
+  // JIX_Load, and is tried again at the next use.
   if (m.failed) {
     JIX_Message(JIX_M_DLM_FAIL, action, m.name.c_str());
     return;
@@ -356,7 +358,7 @@ void load(DlmModule &m, int action) {
   auto entry = reinterpret_cast<int (*)()>(
       JIX_DLinkGetSymbol(JIX_DLINK_USAGE_DLM, flags, lib.c_str(), "JIX_Load", MSG_RET, nullptr));
   if (!entry || !entry()) {
-    m.failed = true;
+    m.failed = entry != nullptr;
     JIX_Message(JIX_M_DLM_FAIL, action, m.name.c_str());
     return;
   }

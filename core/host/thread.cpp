@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -81,6 +82,18 @@ StackRoom thread_stack_room() {
   return {bounds.size, here > bounds.low ? here - bounds.low : 0};
 }
 
+bool thread_stack_short(size_t reserve) {
+#if defined(__SANITIZE_ADDRESS__)
+  reserve *= 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  reserve *= 4;
+#endif
+#endif
+  const StackRoom room = thread_stack_room();
+  return room.left < std::min(reserve, room.size / 4);
+}
+
 void core_mutex_lock() { mutex_lock(core_mutex()); }
 void core_mutex_unlock() { mutex_unlock(core_mutex()); }
 int core_mutex_release_all() { return mutex_release_all(core_mutex()); }
@@ -121,6 +134,8 @@ void *JIX_ThreadAssertMain(void *thread) {
 }
 
 int JIX_ThreadIsMain(void) { return jix::thread_is_main(); }
+
+int JIX_ThreadStackShort(size_t reserve) { return jix::thread_stack_short(reserve) ? 1 : 0; }
 
 JIX_THREAD *JIX_ThreadCreate(JIX_THREAD_FN fn, void *arg, int action, JIX_ERRSTATE *errstate) {
   auto t = std::make_unique<_jix_thread>();

@@ -47,5 +47,11 @@ struct StackRoom {
   size_t left;
 };
 StackRoom thread_stack_room();
+// Whether the thread's stack has less room left than a caller keeps for the
+// work it cannot measure (what runs before a nested entry can check again,
+// an interpreter frame, reporting and unwinding an error): reserve bytes,
+// four times as many under the address sanitizer, whose frames are several
+// times larger; on a thread with a small stack a quarter of the stack.
+bool thread_stack_short(size_t reserve);
 
 }  // namespace jix

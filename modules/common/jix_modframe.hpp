@@ -107,6 +107,11 @@ auto guard(Body &&body, Translate &&translate, Unknown &&unknown) -> decltype(bo
 // program to stop: for a wait of a module that the core cannot break into.
 inline bool interrupt_requested() { return JIX_BailOut(0) != 0; }
 
+// Whether the calling thread's stack has less than reserve bytes left (the
+// core's measure, JIX_ThreadStackShort): for work that nests as deep as its
+// data, to refuse the data before the stack runs out.
+inline bool stack_short(size_t reserve) { return JIX_ThreadStackShort(reserve) != 0; }
+
 // ---- RAII holders ----------------------------------------------------------
 
 // Runs JIX_KWFree when it goes, on every way out, once keyword processing

@@ -22,8 +22,8 @@ namespace {
 constexpr uint16_t kTagNull = 1, kTagLinked = 20, kTagVersion = 30, kTagNumberType = 106, kTagImageDims8 = 200,
                    kTagPalette8 = 201, kTagImage8 = 202, kTagRle8 = 203, kTagImageDims = 300, kTagPalette = 301,
                    kTagImage = 302, kTagCompressedImage = 303, kTagImageGroup = 306, kTagPaletteDims = 307,
-                   kTagMatteDims = 308, kTagDataGroup = 700, kTagDims = 701, kTagLabels = 704, kTagUnits = 705,
-                   kTagFormats = 706, kTagMaxMin = 707, kTagCoordSys = 708, kTagNumericGroup = 720,
+                   kTagMatteDims = 308, kTagDataGroup = 700, kTagDims = 701, kTagData = 702, kTagLabels = 704,
+                   kTagUnits = 705, kTagFormats = 706, kTagMaxMin = 707, kTagCoordSys = 708, kTagNumericGroup = 720,
                    kTagCalibration = 731, kTagFill = 732, kTagVgroup = 1965, kTagVdataHeader = 1962;
 // The fixed room the library reads a data set's range (two numbers of its
 // type), its calibration (four doubles and a number type) and its fill
@@ -199,6 +199,13 @@ bool run_length_yields(const std::vector<uint8_t> &b, uint64_t n) {
   return true;
 }
 
+// Positive sizes, at least one component and one of the three interlaces
+// (by pixel, by line, by plane).
+bool image_dims_whole(const std::vector<uint8_t> &r) {
+  const int32_t x = static_cast<int32_t>(be32(&r[0])), y = static_cast<int32_t>(be32(&r[4]));
+  return x > 0 && y > 0 && be16(&r[12]) >= 1 && be16(&r[14]) <= 2;
+}
+
 bool dims_whole(const std::vector<uint8_t> &b) {
   if (b.size() < 2) return false;
   uint32_t rank = be16(b.data());
@@ -236,11 +243,15 @@ class Check {
           if (d.length != 4) return false;
           break;
         // An image's or a palette's dimension record: two sizes, a number
-        // type, the components, the interlace and a compression.
+        // type, the components, the interlace and a compression. The
+        // library takes the sizes and the components as they stand, and
+        // looks for the next image of the components it wants from one it
+        // cannot use: each is checked, the record of every image of the
+        // file, whichever the library reads first.
         case kTagImageDims:
         case kTagPaletteDims:
         case kTagMatteDims:
-          if (d.length != 20) return false;
+          if (d.length != 20 || !file_.read(d.offset, 20, b) || !image_dims_whole(b)) return false;
           break;
         case kTagMaxMin:
           if (d.length > kMaxMinLength) return false;
@@ -270,13 +281,19 @@ class Check {
         case kTagImage8:
           if (!within_dims8(d)) return false;
           break;
-        case kTagVgroup:
+        case kTagVgroup: {
           // The library follows every member, a special element by its
-          // plain tag.
+          // plain tag; it steps from a member to the one after it found
+          // by its tag and reference, so that a member named twice sends
+          // it round for ever.
           if (!file_.read(d.offset, d.length, b) || !vgroup_whole(b, members)) return false;
+          std::set<std::pair<uint16_t, uint16_t>> named;
           for (const auto &[tag, ref] : members)
-            if (!refs_.count({tag, ref}) && !refs_.count({static_cast<uint16_t>(tag | 0x4000), ref})) return false;
+            if ((!refs_.count({tag, ref}) && !refs_.count({static_cast<uint16_t>(tag | 0x4000), ref})) ||
+                !named.insert({tag, ref}).second)
+              return false;
           break;
+        }
         case kTagVdataHeader:
           if (!file_.read(d.offset, d.length, b) || !vdata_header_whole(b)) return false;
           break;
@@ -331,10 +348,14 @@ class Check {
     }
     uint32_t rank = 0;
     std::vector<uint8_t> e;
+    const Descriptor *data = nullptr;
+    for (size_t at = 0; at < b.size(); at += 4)
+      if (be16(&b[at]) == kTagData) data = member(&b[at]);
     for (size_t at = 0; at < b.size(); at += 4) {
       auto it = refs_.find({be16(&b[at]), be16(&b[at + 2])});
       if (it != refs_.end() && it->first.first == kTagDims && it->second.length >= 2) {
-        if (!file_.read(it->second.offset, 2, e)) return false;
+        if (!file_.read(it->second.offset, it->second.length, e) || !dims_whole(e) || !dims_fit(e, data))
+          return false;
         rank = be16(e.data());
       }
     }
@@ -350,6 +371,21 @@ class Check {
       if (e.back() != 0 || (texts && nuls < rank + 1)) return false;
     }
     return true;
+  }
+
+  // A data set's dimension record against its data (of the same group,
+  // null when it has none): the library sizes its buffers by the
+  // dimensions, so each must be positive and the elements they count, of
+  // the record's number type, must lie within a plain data element.
+  bool dims_fit(const std::vector<uint8_t> &dims, const Descriptor *data) const {
+    const size_t rank = be16(dims.data());
+    int64_t bytes = value_size(&dims[2 + 4 * rank]);
+    for (size_t k = 0; k < rank; k++) {
+      const int64_t n = static_cast<int32_t>(be32(&dims[2 + 4 * k]));
+      if (n <= 0) return false;
+      if (__builtin_mul_overflow(bytes, n, &bytes)) bytes = INT64_MAX;
+    }
+    return !data || (data->tag & 0xC000) == 0x4000 || bytes <= data->length;
   }
 
   // The element of a group's member, plain or special; null when the file

@@ -188,7 +188,7 @@ JIX_VPTR eos_open(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api
   intn access = kw.create ? DFACC_CREATE : kw.rdwr ? DFACC_RDWR : DFACC_READ;
   std::string name = eos_name(plain[0]);
   // A damaged file fails as a file the library cannot open.
-  int32 fid = access != DFACC_CREATE && hdf_file_damaged(name.c_str()) ? -1 : api.open(name.data(), access);
+  int32 fid = access != DFACC_CREATE && hdf_file_damaged(name.c_str()) ? -1 : eos_open_file(name, access, api.open);
   hdf_note_open(fid, fid, api.file_kind);
   return JIX_GettmpLong(fid);
 }
@@ -207,8 +207,8 @@ JIX_VPTR eos_attach(JIX_VPTR argv[], int32 (*call)(int32, char *), int kind, boo
 // The close and detach routines: what closed leaves the registry.
 JIX_VPTR eos_close(JIX_VPTR arg, const EosInterface &api) {
   int32 fid = JIX_LongScalar(arg);
-  intn status = api.close(fid);
-  if (status != FAIL) hdf_eos_remove_file(fid);
+  intn status = eos_close_file(fid, api.close);
+  if (status != FAIL || hdf_open_file_of(fid, api.file_kind) == FAIL) hdf_eos_remove_file(fid);
   return JIX_GettmpLong(status);
 }
 // A structure whose metadata no longer holds together is not detached
@@ -217,8 +217,19 @@ JIX_VPTR eos_close(JIX_VPTR arg, const EosInterface &api) {
 JIX_VPTR eos_detach(JIX_VPTR arg, const EosInterface &api) {
   int32 id = eos_id(arg);
   const bool sound = eos_sound_id(id) != FAIL;
-  intn status = sound ? api.detach(id) : FAIL;
-  if (status != FAIL || !sound) hdf_attach_remove(id, api.object_kind);
+  const int32 file = eos_file_of(id);
+  intn status = FAIL;
+  if (sound) {
+    EosWriteWatch watch(id);
+    status = api.detach(id);
+  }
+  if (status != FAIL || !sound) {
+    hdf_attach_remove(id, api.object_kind);
+    eos_forget_selections(api.object_kind, id);
+  }
+  // The structure's writes into a file being updated: what failed is not
+  // kept, and the detach says so.
+  if (status != FAIL && !eos_update_sound(file, eos_structure_name(id) + " in ")) status = FAIL;
   return JIX_GettmpLong(status);
 }
 
@@ -353,7 +364,8 @@ JIX_VPTR eos_writeattr(int argc, JIX_VPTR argv[], char *argk, const EosInterface
   char *address = nullptr;
   JIX_VarGetData(converted, &n, &address, 1);
   JIX_MEMINT count = kw.count ? std::min<JIX_MEMINT>(kw.count, n) : n;
-  intn status = api.writeattr(id, name.data(), nt, static_cast<int32>(count), address);
+  intn status =
+      eos_watched(id, [&] { return api.writeattr(id, name.data(), nt, static_cast<int32>(count), address); });
   free_converted(converted, data);
   return JIX_GettmpLong(status);
 }
@@ -433,8 +445,11 @@ JIX_VPTR eos_pt_detach(int, JIX_VPTR argv[], char *) { return eos_detach(argv[0]
 
 void hdf_eos_close_entry(int32 id, int kind) {
   for (const EosInterface *api : {&kSwath, &kGrid, &kPoint}) {
-    if (kind == api->file_kind) api->close(id);
-    if (kind == api->object_kind) api->detach(id);
+    if (kind == api->file_kind) eos_close_file(id, api->close);
+    if (kind == api->object_kind) {
+      api->detach(id);
+      eos_forget_selections(kind, id);
+    }
   }
 }
 
@@ -524,7 +539,7 @@ JIX_VPTR eos_writemeta(JIX_VPTR argv[], intn (*call)(int32, const char *, const 
   std::string dims = eos_name(argv[2]);
   int32 nt = JIX_LongScalar(argv[3]);
   std::string reversed = eos_reverse_dimlist(dims);
-  return JIX_GettmpLong(call(id, field.c_str(), reversed.c_str(), nt));
+  return JIX_GettmpLong(eos_watched(id, [&] { return call(id, field.c_str(), reversed.c_str(), nt); }));
 }
 
 using FieldInfo = intn (*)(int32, const char *, int32 *, int32[], int32 *, char *);
@@ -670,8 +685,10 @@ JIX_VPTR eos_writefield(int argc, JIX_VPTR argv[], char *argk, FieldInfo info, F
                         data->value.arr->dim))
     hdf_raise(JIX_M_HDF_DFGD_BADSUBRECT, MSG_LONGJMP);
   JIX_VPTR converted = JIX_VarTypeConvert(data, eos_data_type(c.nt));
-  intn status = write(c.id, c.field.c_str(), s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr,
-                      s.edge, converted->value.arr->data);
+  intn status = eos_watched(c.id, [&] {
+    return write(c.id, c.field.c_str(), s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr, s.edge,
+                 converted->value.arr->data);
+  });
   free_converted(converted, data);
   return JIX_GettmpLong(status);
 }
@@ -941,10 +958,12 @@ JIX_VPTR eos_gd_inqfields(int, JIX_VPTR argv[], char *) {
 
 namespace {
 
-// The size of the library's region and period tables.
-constexpr int32 kEosMaxRegions = 256;
+// A region or period id the library handed out and has not freed; the
+// library is not asked of any other.
+bool region_id_ok(int kind, int32 id) { return eos_selection_made(kind, id); }
 
-bool region_id_ok(int32 id) { return id >= 0 && id < kEosMaxRegions; }
+// A vertical subset starts a region (HDFE_NOPREVSUB) or narrows one.
+bool previous_ok(int kind, int32 id) { return id == HDFE_NOPREVSUB || region_id_ok(kind, id); }
 
 // A vertical range: the DOUBLE values of an array argument.
 std::vector<float64> range_values(JIX_VPTR v, int *n_dim) {
@@ -959,11 +978,11 @@ std::vector<float64> range_values(JIX_VPTR v, int *n_dim) {
 
 using BoxCall = int32 (*)(int32, float64[], float64[]);
 
-JIX_VPTR eos_defbox(JIX_VPTR argv[], BoxCall call) {
+JIX_VPTR eos_defbox(JIX_VPTR argv[], BoxCall call, int kind) {
   int32 id = eos_structure_id(argv[0]);
   float64 lon[2], lat[2];
   if (!eos_corner(argv[1], lon) || !eos_corner(argv[2], lat)) return JIX_GettmpLong(-1);
-  return JIX_GettmpLong(call(id, lon, lat));
+  return JIX_GettmpLong(eos_note_selection(kind, id, call(id, lon, lat)));
 }
 
 int32 pt_defvrtregion(int32 id, int32 region, const char *obj, float64 range[]) {
@@ -995,7 +1014,7 @@ JIX_VPTR eos_sw_selinfo(JIX_VPTR argv[], SwInfoCall call) {
   std::string field = eos_name(argv[2]);
   for (int i = 3; i < 7; i++) eos_preset(argv[i], JIX_TYP_LONG);
   Selection s;
-  intn status = call(id, sel, field.c_str(), &s.nt, &s.rank, s.dims, &s.size);
+  intn status = region_id_ok(kOpenSwath, sel) ? call(id, sel, field.c_str(), &s.nt, &s.rank, s.dims, &s.size) : FAIL;
   if (status < 0) return JIX_GettmpLong(status);
   store_selection(argv + 3, s);
   return JIX_GettmpLong(status);
@@ -1050,9 +1069,9 @@ JIX_VPTR eos_sw_extract(JIX_VPTR argv[], SwInfoCall info, SwExtractCall extract,
   std::string field = eos_name(argv[2]);
   int32 external = JIX_LongScalar(argv[3]);
   eos_preset(argv[4], period ? JIX_TYP_DOUBLE : JIX_TYP_LONG);
-  if (!period && !region_id_ok(sel)) return JIX_GettmpLong(-1);
+  if (!period && !region_id_ok(kOpenSwath, sel)) return JIX_GettmpLong(-1);
   Selection s;
-  if (info(id, sel, field.c_str(), &s.nt, &s.rank, s.dims, &s.size) < 0) {
+  if (!region_id_ok(kOpenSwath, sel) || info(id, sel, field.c_str(), &s.nt, &s.rank, s.dims, &s.size) < 0) {
     if (period) hdf_raise(JIX_M_HDF_DFEOS_BADINFO, MSG_LONGJMP, "period");
     return JIX_GettmpLong(-1);
   }
@@ -1066,6 +1085,7 @@ JIX_VPTR eos_sw_extract(JIX_VPTR argv[], SwInfoCall info, SwExtractCall extract,
 }
 
 intn gd_regioninfo(int32 id, int32 region, const std::string &field, Selection &s, float64 *ul, float64 *lr) {
+  if (!region_id_ok(kOpenGrid, region)) return FAIL;
   std::string f(field);
   return GDregioninfo(id, region, f.data(), &s.nt, &s.rank, s.dims, &s.size, ul, lr);
 }
@@ -1077,10 +1097,10 @@ JIX_VPTR eos_sw_defboxregion(int, JIX_VPTR argv[], char *) {
   float64 lon[2], lat[2];
   if (!eos_corner(argv[1], lon) || !eos_corner(argv[2], lat)) return JIX_GettmpLong(-1);
   int32 mode = JIX_LongScalar(argv[3]);
-  return JIX_GettmpLong(SWdefboxregion(id, lon, lat, mode));
+  return JIX_GettmpLong(eos_note_selection(kOpenSwath, id, SWdefboxregion(id, lon, lat, mode)));
 }
-JIX_VPTR eos_gd_defboxregion(int, JIX_VPTR argv[], char *) { return eos_defbox(argv, GDdefboxregion); }
-JIX_VPTR eos_pt_defboxregion(int, JIX_VPTR argv[], char *) { return eos_defbox(argv, PTdefboxregion); }
+JIX_VPTR eos_gd_defboxregion(int, JIX_VPTR argv[], char *) { return eos_defbox(argv, GDdefboxregion, kOpenGrid); }
+JIX_VPTR eos_pt_defboxregion(int, JIX_VPTR argv[], char *) { return eos_defbox(argv, PTdefboxregion, kOpenPoint); }
 
 namespace {
 
@@ -1103,19 +1123,21 @@ struct VerticalRange {
 // Every vertical range must hold the two values the library reads.
 JIX_VPTR eos_sw_defvrtregion(int, JIX_VPTR argv[], char *) {
   VerticalRange a(argv);
-  if (a.n_dim != 1 || a.range.size() < 2) return JIX_GettmpLong(-1);
-  return JIX_GettmpLong(SWdefvrtregion(a.id, a.region, a.obj.c_str(), a.range.data()));
+  if (a.n_dim != 1 || a.range.size() < 2 || !previous_ok(kOpenSwath, a.region)) return JIX_GettmpLong(-1);
+  return JIX_GettmpLong(
+      eos_note_selection(kOpenSwath, a.id, SWdefvrtregion(a.id, a.region, a.obj.c_str(), a.range.data())));
 }
 JIX_VPTR eos_gd_defvrtregion(int, JIX_VPTR argv[], char *) {
   VerticalRange a(argv);
-  if (a.range.size() < 2) return JIX_GettmpLong(-1);
-  return JIX_GettmpLong(GDdefvrtregion(a.id, a.region, a.obj.c_str(), a.range.data()));
+  if (a.range.size() < 2 || !previous_ok(kOpenGrid, a.region)) return JIX_GettmpLong(-1);
+  return JIX_GettmpLong(
+      eos_note_selection(kOpenGrid, a.id, GDdefvrtregion(a.id, a.region, a.obj.c_str(), a.range.data())));
 }
 JIX_VPTR eos_pt_defvrtregion(int, JIX_VPTR argv[], char *) {
   VerticalRange a(argv);
-  if (a.range.size() < 2) return JIX_GettmpLong(-1);
+  if (a.range.size() < 2 || !previous_ok(kOpenPoint, a.region)) return JIX_GettmpLong(-1);
   float64 pair[2] = {a.range[0], a.range[1]};
-  return JIX_GettmpLong(pt_defvrtregion(a.id, a.region, a.obj.c_str(), pair));
+  return JIX_GettmpLong(eos_note_selection(kOpenPoint, a.id, pt_defvrtregion(a.id, a.region, a.obj.c_str(), pair)));
 }
 
 JIX_VPTR eos_sw_deftimeperiod(int argc, JIX_VPTR argv[], char *) {
@@ -1123,26 +1145,34 @@ JIX_VPTR eos_sw_deftimeperiod(int argc, JIX_VPTR argv[], char *) {
   float64 start = JIX_DoubleScalar(argv[1]);
   float64 stop = JIX_DoubleScalar(argv[2]);
   int32 mode = argc > 3 ? JIX_LongScalar(argv[3]) : HDFE_MIDPOINT;
-  return JIX_GettmpLong(SWdeftimeperiod(id, start, stop, mode));
+  return JIX_GettmpLong(eos_note_selection(kOpenSwath, id, SWdeftimeperiod(id, start, stop, mode)));
 }
 JIX_VPTR eos_gd_deftimeperiod(int, JIX_VPTR argv[], char *) {
   int32 id = eos_structure_id(argv[0]);
   int32 period = eos_id(argv[1]);
-  return JIX_GettmpLong(GDdeftimeperiod(id, period, JIX_DoubleScalar(argv[2]), JIX_DoubleScalar(argv[3])));
+  float64 start = JIX_DoubleScalar(argv[2]), stop = JIX_DoubleScalar(argv[3]);
+  if (!previous_ok(kOpenGrid, period)) return JIX_GettmpLong(-1);
+  return JIX_GettmpLong(eos_note_selection(kOpenGrid, id, GDdeftimeperiod(id, period, start, stop)));
 }
 JIX_VPTR eos_pt_deftimeperiod(int, JIX_VPTR argv[], char *) {
   int32 id = eos_structure_id(argv[0]);
-  return JIX_GettmpLong(PTdeftimeperiod(id, JIX_DoubleScalar(argv[1]), JIX_DoubleScalar(argv[2])));
+  float64 start = JIX_DoubleScalar(argv[1]), stop = JIX_DoubleScalar(argv[2]);
+  return JIX_GettmpLong(eos_note_selection(kOpenPoint, id, PTdeftimeperiod(id, start, stop)));
 }
 
-JIX_VPTR eos_sw_dupregion(int, JIX_VPTR argv[], char *) {
-  int32 region = eos_structure_id(argv[0]);
-  return JIX_GettmpLong(region_id_ok(region) ? SWdupregion(region) : -1);
+namespace {
+
+// The copy belongs to the structure of the region it copies.
+JIX_VPTR eos_dupregion(JIX_VPTR arg, int kind, int32 (*call)(int32)) {
+  int32 region = eos_id(arg);
+  if (!region_id_ok(kind, region)) return JIX_GettmpLong(-1);
+  return JIX_GettmpLong(eos_note_selection(kind, eos_selection_structure(kind, region), call(region)));
 }
-JIX_VPTR eos_gd_dupregion(int, JIX_VPTR argv[], char *) {
-  int32 region = eos_structure_id(argv[0]);
-  return JIX_GettmpLong(region_id_ok(region) ? GDdupregion(region) : -1);
-}
+
+}  // namespace
+
+JIX_VPTR eos_sw_dupregion(int, JIX_VPTR argv[], char *) { return eos_dupregion(argv[0], kOpenSwath, SWdupregion); }
+JIX_VPTR eos_gd_dupregion(int, JIX_VPTR argv[], char *) { return eos_dupregion(argv[0], kOpenGrid, GDdupregion); }
 
 JIX_VPTR eos_sw_regioninfo(int, JIX_VPTR argv[], char *) { return eos_sw_selinfo(argv, SWregioninfo); }
 JIX_VPTR eos_sw_periodinfo(int, JIX_VPTR argv[], char *) { return eos_sw_selinfo(argv, SWperiodinfo); }
@@ -1485,7 +1515,8 @@ JIX_VPTR eos_gd_writetile(int, JIX_VPTR argv[], char *) {
       hdf_raise(JIX_M_HDF_DFGD_BADDIM, MSG_LONGJMP, "Data", i, static_cast<int>(data->value.arr->dim[i]),
                 static_cast<int>(j[i]));
   JIX_VPTR converted = JIX_VarTypeConvert(data, eos_data_type(c.nt));
-  intn status = GDwritetile(c.id, c.field.data(), c.coords, converted->value.arr->data);
+  intn status =
+      eos_watched(c.id, [&] { return GDwritetile(c.id, c.field.data(), c.coords, converted->value.arr->data); });
   free_converted(converted, data);
   return JIX_GettmpLong(status);
 }

@@ -238,6 +238,37 @@ void eos_note_structure(int32 id, const std::string &name) {
   if (id != FAIL) structure_names()[id] = name;
 }
 
+std::string eos_structure_name(int32 id) {
+  auto it = structure_names().find(id);
+  return it != structure_names().end() ? it->second : std::string();
+}
+
+namespace {
+
+// The structure each region or period id of an interface belongs to.
+std::map<int32, int32> &selections(int kind) {
+  static std::map<int, std::map<int32, int32>> tables;
+  return tables[kind];
+}
+
+}  // namespace
+
+int32 eos_note_selection(int kind, int32 structure, int32 id) {
+  if (id != FAIL) selections(kind)[id] = structure;
+  return id;
+}
+
+bool eos_selection_made(int kind, int32 id) { return selections(kind).count(id) != 0; }
+
+int32 eos_selection_structure(int kind, int32 id) {
+  auto it = selections(kind).find(id);
+  return it != selections(kind).end() ? it->second : FAIL;
+}
+
+void eos_forget_selections(int kind, int32 structure) {
+  std::erase_if(selections(kind), [&](const auto &entry) { return entry.second == structure; });
+}
+
 int32 eos_sound_id(int32 id) {
   for (int kind : {kOpenSwath, kOpenGrid, kOpenPoint}) {
     int32 file = hdf_open_file_of(id, kind);

@@ -1,6 +1,7 @@
 // HDF-EOS point levels and records: levels, linkages, field and record
 // inquiries, and records moved between levels and packed BYTE buffers.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -101,7 +102,8 @@ JIX_VPTR selection_recs(JIX_VPTR argv[], RecsCall call, const char *what) {
   eos_preset(argv[3], JIX_TYP_LONG);
   eos_preset(argv[4], JIX_TYP_LONG);
   int32 n = 0;
-  if (call(id, sel, level, &n, nullptr) < 0 || n < 0) hdf_raise(JIX_M_HDF_DFEOS_BADINFO, MSG_LONGJMP, what);
+  if (!eos_selection_made(kOpenPoint, sel) || call(id, sel, level, &n, nullptr) < 0 || n < 0)
+    hdf_raise(JIX_M_HDF_DFEOS_BADINFO, MSG_LONGJMP, what);
   std::vector<int32> recs(static_cast<size_t>(std::max<int32>(n, 1)), 0);
   intn status = call(id, sel, level, &n, recs.data());
   store_long(argv[3], n);
@@ -118,7 +120,7 @@ JIX_VPTR selection_info(JIX_VPTR argv[], InfoCall call) {
   std::string fields = eos_name(argv[3]);
   eos_preset(argv[4], JIX_TYP_LONG);
   int32 size = 0;
-  intn status = call(id, sel, level, fields.data(), &size);
+  intn status = eos_selection_made(kOpenPoint, sel) ? call(id, sel, level, fields.data(), &size) : FAIL;
   store_long(argv[4], size);
   return JIX_GettmpLong(status);
 }
@@ -132,7 +134,7 @@ JIX_VPTR extract(JIX_VPTR argv[], bool region, RecsCall recs, ExtractCall call) 
   std::string fields = eos_name(argv[3]);
   eos_preset(argv[4], JIX_TYP_LONG);
   int32 nrec = 0;
-  if (recs(id, sel, level, &nrec, nullptr) < 0) return JIX_GettmpLong(-1);
+  if (!eos_selection_made(kOpenPoint, sel) || recs(id, sel, level, &nrec, nullptr) < 0) return JIX_GettmpLong(-1);
   Level l;
   if (!level_info(id, level, l)) return JIX_GettmpLong(-1);
   int32 size = requested_size(l, fields);
@@ -290,6 +292,113 @@ JIX_VPTR eos_pt_sizeof(int, JIX_VPTR argv[], char *) {
   return JIX_GettmpLong(size);
 }
 
+// ---- The linkage of the levels --------------------------------------------
+
+namespace {
+
+// The values of one 32-bit integer field of order 1 of every record of an
+// attached vdata; false when the field is not so or cannot be read.
+bool vdata_ints(int32 vdata, const char *field, std::vector<int32> &out) {
+  int32 at = 0;
+  if (VSfindex(vdata, field, &at) == FAIL || VFfieldtype(vdata, at) != DFNT_INT32 || VFfieldorder(vdata, at) != 1)
+    return false;
+  const int32 n = VSelts(vdata);
+  if (n < 0) return false;
+  out.assign(static_cast<size_t>(n), 0);
+  if (n == 0) return true;
+  if (VSseek(vdata, 0) == FAIL || VSsetfields(vdata, field) == FAIL) return false;
+  return VSread(vdata, reinterpret_cast<uint8 *>(out.data()), n, FULL_INTERLACE) == n;
+}
+
+// One vdata of a point's Linkage vgroup against the record counts of its
+// levels: a back pointer ("BCKPOINTER:child->parent") names a parent
+// record for each child record, a forward pointer ("FWDPOINTER:parent->
+// child") the first and the count of a parent record's children; the
+// library follows them as record numbers without a bound.
+bool link_sound(int32 point, int32 vdata) {
+  char name[VSNAMELENMAX + 1] = {};
+  if (VSgetname(vdata, name) == FAIL) return false;
+  int from = -1, to = -1;
+  char kind[11] = {};
+  if (std::sscanf(name, "%10[A-Z]:%d->%d", kind, &from, &to) != 3) return true;  // not a pointer of the levels
+  const int32 levels = PTnlevels(point);
+  if (from < 0 || from >= levels || to < 0 || to >= levels) return false;
+  const int32 n_from = PTnrecs(point, from), n_to = PTnrecs(point, to);
+  if (n_from < 0 || n_to < 0) return false;
+  if (std::strcmp(kind, "BCKPOINTER") == 0) {
+    std::vector<int32> parents;
+    if (!vdata_ints(vdata, "BCKPOINTER", parents) || static_cast<int64_t>(parents.size()) > n_from) return false;
+    return std::all_of(parents.begin(), parents.end(), [n_to](int32 p) { return p >= 0 && p < n_to; });
+  }
+  if (std::strcmp(kind, "FWDPOINTER") == 0) {
+    std::vector<int32> begins, extents;
+    if (!vdata_ints(vdata, "BEGIN", begins) || !vdata_ints(vdata, "EXTENT", extents) ||
+        begins.size() != extents.size() || static_cast<int64_t>(begins.size()) > n_from)
+      return false;
+    for (size_t i = 0; i < begins.size(); i++) {
+      const int64_t b = begins[i], e = extents[i];
+      if (e < 0 || (b < 0 && !(b == -1 && e == 0)) || b + e > n_to) return false;
+    }
+  }
+  return true;
+}
+
+// Whether the pointers between the levels of an attached point hold
+// together: every vdata of the point's Linkage vgroup, found under the
+// point's own vgroup (other points of the file have vdatas of the same
+// names).
+bool point_links_sound(int32 point) {
+  const std::string point_name = eos_structure_name(point);
+  int32 hdf_file = 0, sd_id = 0;
+  const int32 file = hdf_open_file_of(point, kOpenPoint);
+  if (point_name.empty() || file == FAIL || EHidinfo(file, &hdf_file, &sd_id) != 0) return true;
+  // The vgroups of a reference: attached for reading, detached on every way out.
+  struct Vgroup {
+    int32 id;
+    Vgroup(int32 f, int32 ref) : id(Vattach(f, ref, "r")) {}
+    ~Vgroup() {
+      if (id != FAIL) Vdetach(id);
+    }
+    std::string name() const {
+      char n[VGNAMELENMAX + 1] = {};
+      return Vgetname(id, n) == FAIL ? std::string() : std::string(n);
+    }
+    std::string cls() const {
+      char c[VGNAMELENMAX + 1] = {};
+      return Vgetclass(id, c) == FAIL ? std::string() : std::string(c);
+    }
+    // The references of its members of tag.
+    std::vector<int32> members(int32 tag) const {
+      const int32 n = Vntagrefs(id);
+      std::vector<int32> tags(static_cast<size_t>(std::max<int32>(n, 0))), refs(tags.size());
+      if (n <= 0 || Vgettagrefs(id, tags.data(), refs.data(), n) != n) return {};
+      std::vector<int32> out;
+      for (size_t i = 0; i < tags.size(); i++)
+        if (tags[i] == tag) out.push_back(refs[i]);
+      return out;
+    }
+  };
+  for (int32 ref = Vgetid(hdf_file, -1); ref != FAIL; ref = Vgetid(hdf_file, ref)) {
+    Vgroup v(hdf_file, ref);
+    if (v.id == FAIL || v.name() != point_name || v.cls() != "POINT") continue;
+    for (int32 member : v.members(DFTAG_VG)) {
+      Vgroup links(hdf_file, member);
+      if (links.id == FAIL || links.name() != "Linkage Vgroup") continue;
+      for (int32 vref : links.members(DFTAG_VH)) {
+        const int32 vdata = VSattach(hdf_file, vref, "r");
+        if (vdata == FAIL) return false;
+        const bool sound = link_sound(point, vdata);
+        VSdetach(vdata);
+        if (!sound) return false;
+      }
+    }
+    return true;
+  }
+  return true;
+}
+
+}  // namespace
+
 JIX_VPTR eos_pt_getrecnums(int, JIX_VPTR argv[], char *) {
   int32 id = eos_structure_id(argv[0]);
   int32 in_level = eos_id(argv[1]);
@@ -299,8 +408,14 @@ JIX_VPTR eos_pt_getrecnums(int, JIX_VPTR argv[], char *) {
   eos_preset(argv[5], JIX_TYP_LONG);
   eos_preset(argv[6], JIX_TYP_LONG);
   in_n = std::min<int32>(in_n, static_cast<int32>(in_recs.size()));
-  int32 m = PTnrecs(id, out_level);
-  if (m < 1) return JIX_GettmpLong(-1);
+  // The library takes the record numbers given, and those the levels'
+  // pointers hold, without a bound: each is checked against its level.
+  const int32 levels = PTnlevels(id);
+  if (in_level < 0 || in_level >= levels || out_level < 0 || out_level >= levels) return JIX_GettmpLong(-1);
+  int32 m = PTnrecs(id, out_level), n_in = PTnrecs(id, in_level);
+  const bool given_sound = std::all_of(in_recs.begin(), in_recs.begin() + std::max<int32>(in_n, 0),
+                                       [n_in](int32 r) { return r >= 0 && r < n_in; });
+  if (m < 1 || n_in < 1 || !given_sound || !point_links_sound(id)) return JIX_GettmpLong(-1);
   std::vector<int32> out(static_cast<size_t>(m), 0);
   int32 k = 0;
   intn status = PTgetrecnums(id, in_level, out_level, in_n, in_recs.data(), &k, out.data());
@@ -319,7 +434,7 @@ JIX_VPTR eos_pt_writelevel(int, JIX_VPTR argv[], char *) {
   int fields = static_cast<int>(split_names(list).size());
   int32 size = eos_pt_record_size(fields, l.types, l.orders);
   void *data = record_data(argv[3], fields, nrec, size);
-  return JIX_GettmpLong(PTwritelevel(id, level, nrec, data));
+  return JIX_GettmpLong(eos_watched(id, [&] { return PTwritelevel(id, level, nrec, data); }));
 }
 
 JIX_VPTR eos_pt_readlevel(int, JIX_VPTR argv[], char *) {
@@ -352,7 +467,8 @@ JIX_VPTR eos_pt_updatelevel(int, JIX_VPTR argv[], char *) {
   int32 size = requested_size(l, fields);
   int n = static_cast<int>(split_names(fields).size());
   void *data = record_data(argv[5], n, nrec, size);
-  return JIX_GettmpLong(PTupdatelevel(id, level, fields.data(), nrec, recs.data(), data));
+  return JIX_GettmpLong(
+      eos_watched(id, [&] { return PTupdatelevel(id, level, fields.data(), nrec, recs.data(), data); }));
 }
 
 JIX_VPTR eos_pt_regioninfo(int, JIX_VPTR argv[], char *) { return selection_info(argv, PTregioninfo); }

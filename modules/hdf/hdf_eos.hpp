@@ -49,11 +49,55 @@ int eos_data_type(int32 nt);
 // open file of the library counts as sound: the library refuses it.
 bool eos_metadata_sound(int32 file, int kind, const std::string *name);
 bool eos_metadata_text_sound(std::string_view text, int kind, const std::string *name);
-// Notes the name of a structure the library attached or created.
+// Notes the name of a structure the library attached or created; the name
+// noted for id (empty when none is).
 void eos_note_structure(int32 id, const std::string &name);
+std::string eos_structure_name(int32 id);
 // id itself, or FAIL for an attached structure whose metadata does not
 // hold together.
 int32 eos_sound_id(int32 id);
+
+// The region and period ids the library handed out, per interface (kind as
+// above): the library takes any id below its table's size as an entry of
+// that table and follows it, though it never made it or freed it at the
+// detach of its structure. A noted id (FAIL is not) belongs to the
+// structure; a detach forgets its structure's ids.
+int32 eos_note_selection(int kind, int32 structure, int32 id);
+bool eos_selection_made(int kind, int32 id);
+int32 eos_selection_structure(int kind, int32 id);
+void eos_forget_selections(int kind, int32 structure);
+
+// Files opened for update (see df_hdf_eos_update.cpp): an existing file
+// opened with RDWR is updated in a copy beside it that its last close puts
+// in its place, or removes when a write into it failed. The open: the
+// library's open of name or of its copy; FAIL with a message when no copy
+// can be made.
+int32 eos_open_file(const std::string &name, intn access, int32 (*open_file)(char *, intn));
+// The close: the library's close, then the copy put in place (FAIL with a
+// message when a write failed or the copy cannot replace the file).
+intn eos_close_file(int32 fid, intn (*close_file)(int32));
+// The file id of a structure id (id itself for a file id).
+int32 eos_file_of(int32 id);
+// Notes a failed write of the library into the file of id (a file or
+// structure id) while it lives.
+class EosWriteWatch {
+ public:
+  explicit EosWriteWatch(int32 id);
+  ~EosWriteWatch();
+  EosWriteWatch(const EosWriteWatch &) = delete;
+  EosWriteWatch &operator=(const EosWriteWatch &) = delete;
+
+ private:
+  int32 file_;
+};
+// The library's call of a routine that writes into the file of id, watched.
+template <class Call> auto eos_watched(int32 id, Call &&call) {
+  EosWriteWatch watch(id);
+  return call();
+}
+// False, with a message naming what (a structure, or nothing) and the
+// file, when a write into the update of file has failed.
+bool eos_update_sound(int32 file, const std::string &what);
 
 // dst[i] = src[n-1-i].
 void eos_reverse_ints(int n, const int32 *src, int32 *dst);

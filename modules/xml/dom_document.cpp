@@ -62,14 +62,7 @@ class FFDOMParserErrorReporter : public xc::ErrorHandler {
 
 const XMLCh kLS[] = {'L', 'S', 0};
 
-// The cost of a load is bounded: the library builds an element's attribute
-// map and a deep tree in time that grows with the square of their sizes,
-// and cannot be interrupted from outside. A document whose element has
-// more attributes, or whose elements nest deeper, than any ordinary one
-// stops the load with a fatal error naming the limit; the interrupt key
-// stops it between elements and texts.
-constexpr XMLSize_t kMaxAttributes = 10000;
-constexpr unsigned kMaxDepth = 10000;
+// The load runs under the limits of xml_limits.hpp.
 
 // Unwinds the library's scan: the load refused (its fatal error reported)
 // or interrupted.
@@ -85,12 +78,8 @@ class BoundedDOMParser : public xc::XercesDOMParser {
                     const xc::RefVectorOf<xc::XMLAttr> &attrs, const XMLSize_t n_attrs, const bool empty,
                     const bool root) override {
     poll();
-    if (n_attrs > kMaxAttributes)
-      refuse("Element " + to_utf8(decl.getFullName()) + " has more than " + std::to_string(kMaxAttributes) +
-             " attributes, the most a document's element may have");
-    if (!empty && ++depth_ > kMaxDepth)
-      refuse("Elements are nested more than " + std::to_string(kMaxDepth) +
-             " deep, the deepest a document's elements may nest");
+    if (n_attrs > jixmod::kMaxXmlAttributes) refuse(jixmod::too_many_attributes(to_utf8(decl.getFullName())));
+    if (!empty && ++depth_ > jixmod::kMaxXmlDepth) refuse(jixmod::nested_too_deep());
     xc::XercesDOMParser::startElement(decl, url, prefix, attrs, n_attrs, empty, root);
   }
   void endElement(const xc::XMLElementDecl &decl, const unsigned int url, const bool root,

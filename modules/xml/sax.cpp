@@ -163,7 +163,16 @@ void make_reader(const Sax &s, PropKw kw, int action) {
   apply_features(s, kw);
 }
 
-// Forwards the library's callbacks to the language object's methods.
+// Unwinds the library's scan: the parse refused at a limit (its fatal error
+// reported) or interrupted.
+struct ParseStopped {
+  bool interrupted;
+};
+
+// Forwards the library's callbacks to the language object's methods, under
+// the limits of xml_limits.hpp: an element with too many attributes or
+// nested too deep is the parse's fatal error, and the interrupt key stops
+// the parse at the next event.
 class JIXSAX2Handlers : public xc::DefaultHandler {
  public:
   explicit JIXSAX2Handlers(JIX_HVID self) : self_(self) {}
@@ -173,6 +182,7 @@ class JIXSAX2Handlers : public xc::DefaultHandler {
   }
   void endDocument() override { call("ENDDOCUMENT"); }
   void endElement(const XMLCh *const uri, const XMLCh *const local, const XMLCh *const qname) override {
+    if (depth_ > 0) depth_--;
     call("ENDELEMENT", text(uri), text(local), text(qname));
   }
   void ignorableWhitespace(const XMLCh *const chars, const XMLSize_t length) override {
@@ -188,6 +198,8 @@ class JIXSAX2Handlers : public xc::DefaultHandler {
   void startDocument() override { call("STARTDOCUMENT"); }
   void startElement(const XMLCh *const uri, const XMLCh *const local, const XMLCh *const qname,
                     const xc::Attributes &attrs) override {
+    if (attrs.getLength() > jixmod::kMaxXmlAttributes) refuse(jixmod::too_many_attributes(to_utf8(qname)));
+    if (++depth_ > jixmod::kMaxXmlDepth) refuse(jixmod::nested_too_deep());
     std::vector<Temp> args;
     args.push_back(text(uri));
     args.push_back(text(local));
@@ -258,6 +270,7 @@ class JIXSAX2Handlers : public xc::DefaultHandler {
     if (s.valid() && s.locator()) last_positions()[self_] = position_of(s.locator());
   }
   void call_args(const char *method, std::vector<Temp> &args) {
+    if (JIX_BailOut(0)) throw ParseStopped{true};
     note_position();
     std::vector<JIX_VPTR> argv;
     for (Temp &t : args) argv.push_back(t.get());
@@ -271,8 +284,22 @@ class JIXSAX2Handlers : public xc::DefaultHandler {
     args.push_back(text(e.getMessage()));
     call_args(method, args);
   }
+  // The fatal error of a limit, at the parser's position, and the end of
+  // the parse.
+  [[noreturn]] void refuse(const std::string &message) {
+    std::u16string wide = to_xml(message);
+    const xc::Locator *at = Sax::of(self_).valid() ? Sax::of(self_).locator() : nullptr;
+    if (at) {
+      fatalError(xc::SAXParseException(xp(wide), *at));
+    } else {
+      const XMLCh none[] = {0};
+      fatalError(xc::SAXParseException(xp(wide), none, none, 0, 0));
+    }
+    throw ParseStopped{false};
+  }
 
   JIX_HVID self_;
+  unsigned depth_ = 0;
 };
 
 JIX_VPTR sax_init(int argc, JIX_VPTR argv[], char *argk) {
@@ -466,6 +493,16 @@ void sax_parsefile(int argc, JIX_VPTR argv[], char *argk) {
     } catch (const xc::XMLException &e) {
       std::string m = to_utf8(e.getMessage()).substr(0, 255);
       g_block.fail(M_XMLSAX_PARSEREXCEPTION, m.c_str());
+    } catch (const ParseStopped &) {
+      // As after the library's own fatal error, the parse ends without a
+      // message of its own (the FATALERROR method has reported it); at an
+      // interrupt the interpreter stops.
+      if (!url && !string) {
+        try {
+          r->parseReset(*token);
+        } catch (...) {
+        }
+      }
     } catch (...) {
       g_block.fail(M_XMLSAX_PARSEREXCEPTION, "Unknown parse exception caught");
     }

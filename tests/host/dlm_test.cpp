@@ -3,11 +3,15 @@
 // resets, and the description syntax.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/dlink.hpp"
 #include "host/dlm.hpp"
@@ -15,6 +19,7 @@
 #include "runtime/names/rbtree.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "support/call.hpp"
+#include "support/own_process.hpp"
 
 namespace {
 
@@ -125,6 +130,28 @@ TEST_F(DlmModule, FailingLoadRegistersNothingAndIsReported) {
   EXPECT_EQ(raised_code([&] { JIX_DlmResolveRoutine(twice); }), JIX_M_DLM_FAIL);
   EXPECT_TRUE(twice->flags & JIX_SYSFUN_DEF_F_DLM_STUB);
   EXPECT_FALSE(jix::dlm_find("TESTMOD")->loaded);
+}
+
+// A library that cannot be opened for a passing cause (here every file
+// descriptor in use) leaves the module to be loaded at its next use.
+TEST_F(DlmModule, LibraryThatCouldNotBeOpenedIsTriedAgain) {
+  JIX_TEST_IN_OWN_PROCESS();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit few = saved;
+  few.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  JIX_SYSFUN_DEF2 *twice = function("TESTMOD_TWICE");
+  EXPECT_EQ(raised_code([&] { JIX_DlmResolveRoutine(twice); }), JIX_M_DLM_FAIL);
+  EXPECT_FALSE(jix::dlm_find("TESTMOD")->loaded);
+  for (int fd : taken) close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  JIX_VARIABLE arg = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 21);
+  EXPECT_EQ(call_long(twice, &arg), 42);
+  EXPECT_TRUE(jix::dlm_find("TESTMOD")->loaded);
+  EXPECT_EQ(call_long(function("TESTMOD_LOADS")), 1);
 }
 
 TEST_F(DlmModule, SessionResets) {

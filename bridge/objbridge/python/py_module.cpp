@@ -355,6 +355,43 @@ JIX_MEMINT id_arg(JIX_VPTR v) {
   return JIX_MEMINTScalar(v);
 }
 
+// ---- Nesting ------------------------------------------------------------
+
+// A list, tuple or dict (a LIST or HASH the other way) is converted with
+// the values it holds, a level of the C stack for each level of nesting: a
+// container that holds itself is refused, as is one nested deeper than
+// any ordinary data or than the thread's stack holds (the room kept covers
+// the calls into the interpreter between two levels), each with a message
+// that says so.
+constexpr int kMaxNesting = 10000;
+constexpr size_t kStackReserve = size_t{256} << 10;
+
+// One container being converted, while it is: the path from the outermost.
+class Nesting {
+ public:
+  Nesting(const void *container, const char *what, const char *kind) {
+    auto &path = open_containers();
+    if (std::find(path.begin(), path.end(), container) != path.end())
+      g_block.fail(M_GENERIC2, what, (std::string("a ") + kind + " that contains itself").c_str());
+    if (path.size() >= static_cast<size_t>(kMaxNesting))
+      g_block.fail(M_GENERIC2, what, ("nested more than " + std::to_string(kMaxNesting) + " deep").c_str());
+    if (jixmod::stack_short(kStackReserve))
+      g_block.fail(
+          M_GENERIC2, what,
+          ("nested more than " + std::to_string(path.size()) + " deep, more than the thread's stack holds").c_str());
+    path.push_back(container);
+  }
+  ~Nesting() { open_containers().pop_back(); }
+  Nesting(const Nesting &) = delete;
+  Nesting &operator=(const Nesting &) = delete;
+
+ private:
+  static std::vector<const void *> &open_containers() {
+    static std::vector<const void *> path;
+    return path;
+  }
+};
+
 // ---- Python to the language --------------------------------------------
 
 JIX_VPTR to_var(PyObject *o);
@@ -507,6 +544,7 @@ JIX_VPTR to_var(PyObject *o) {
     return r;
   }
   if (PyList_Check(o) || PyTuple_Check(o)) {
+    Nesting level(o, "Unable to convert Python object", PyList_Check(o) ? "list" : "tuple");
     jixmod::Temp list = jixmod::new_object("LIST", false);
     JIX_HVID lid = list.get()->value.hvid;
     const Py_ssize_t n = PyList_Check(o) ? PyList_Size(o) : PyTuple_Size(o);
@@ -520,6 +558,7 @@ JIX_VPTR to_var(PyObject *o) {
     return list.release();
   }
   if (PyDict_Check(o)) {
+    Nesting level(o, "Unable to convert Python object", "dict");
     jixmod::Temp hash = jixmod::new_object("HASH", false);
     JIX_HVID hid = hash.get()->value.hvid;
     Py_ssize_t pos = 0;
@@ -768,7 +807,11 @@ PyObject *object_to_py(JIX_VPTR v) {
     return it->second.object;
   }
   Conversion copy{Mode::copy};
-  if (is_a(ref.get(), "LIST")) {
+  const bool list = is_a(ref.get(), "LIST");
+  if (!list && !is_a(ref.get(), "HASH"))
+    g_block.fail(M_GENERIC2, "Unable to convert JIX object to a Python object", name_of(v));
+  Nesting level(JIX_HeapVarHashFind(hv), "Unable to convert JIX object to a Python object", list ? "LIST" : "HASH");
+  if (list) {
     jixmod::Temp n = jixmod::call_function_method(hv, "COUNT", 0, nullptr);
     const JIX_LONG count = JIX_LongScalar(n.get());
     Ref list(PyList_New(count));
@@ -783,7 +826,7 @@ PyObject *object_to_py(JIX_VPTR v) {
     }
     return list.release();
   }
-  if (is_a(ref.get(), "HASH")) {
+  {
     Ref dict(PyDict_New());
     check_error();
     jixmod::Temp value(JIX_Gettmp()), key(JIX_Gettmp());
@@ -808,7 +851,6 @@ PyObject *object_to_py(JIX_VPTR v) {
     }
     return dict.release();
   }
-  g_block.fail(M_GENERIC2, "Unable to convert JIX object to a Python object", name_of(v));
 }
 
 // One structure element as a dict of its tags, each converted as a copy.

@@ -741,6 +741,11 @@ JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
   JIX_IDENT *prf_name = profiled ? JIX_IdentHash(rec->name, 0, 0, MSG_RET, nullptr) : nullptr;
   if (prf_name) JIX_ProfilerHook(prf_name, 1, 1);
   try {
+    // A built-in method called by its name (CALL_FUNCTION('CLASS::METHOD',
+    // ...)) trusts its first argument as a method call's SELF.
+    if ((rec->flags & (JIX_SYSFUN_DEF_F_METHOD | JIX_SYSFUN_DEF_F_STATIC)) == JIX_SYSFUN_DEF_F_METHOD &&
+        positional > 0)
+      obj_check_method_self(rec->name, argv[0]);
     result = sysrtn_invoke(rec, c.flags & kCallFunction, c.n, argv, argk);
   } catch (...) {
     f->sysrtn = nullptr;

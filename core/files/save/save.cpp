@@ -25,6 +25,7 @@
 #include "runtime/names/ident.hpp"
 #include "runtime/strings/string_text.hpp"
 #include "runtime/values/copy.hpp"
+#include "runtime/heap/heap.hpp"
 #include "runtime/heap/obj.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/structs/struct_routines.hpp"
@@ -900,22 +901,16 @@ std::vector<JIX_IDENT *> main_names(PROBLK *main, JIX_COMMON_BLOCK *b) {
 
 // ---- Saving -----------------------------------------------------------------------------
 
-void collect(int, JIX_MEMINT count, JIX_HVID *ids, JIX_VPTR *next) {
+// Each heap variable reached is written once, unless it is kept out of
+// SAVE files; the search goes on through it when its value can hold
+// references (a work list: a linked list of any length costs no C stack).
+bool collect(JIX_HEAPVAR *hv, void *) {
   Engine &e = E();
-  for (JIX_MEMINT i = 0; i < count; ++i) {
-    if (ids[i] == 0) continue;
-    JIX_HEAPVAR *hv = JIX_HeapVarHashFind(ids[i]);
-    if (!hv || (hv->flags & JIX_HV_NOSAVE) || !e.heap_set.insert(ids[i]).second) continue;
-    if (!holds_refs(&hv->var)) continue;
-    if (count == 1 && next)
-      *next = &hv->var;
-    else
-      JIX_HeapVarSearch(JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ, &hv->var, nullptr, collect);
-  }
+  return !(hv->flags & JIX_HV_NOSAVE) && e.heap_set.insert(hv->hvid).second && holds_refs(&hv->var);
 }
 
 void search_heap(JIX_VPTR v) {
-  if (v && holds_refs(v)) JIX_HeapVarSearch(JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ, v, nullptr, collect);
+  if (v && holds_refs(v)) heap_search_reachable(JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ, v, nullptr, collect, nullptr);
 }
 
 std::string notice_text() {

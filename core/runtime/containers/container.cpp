@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/containers/class_fields.hpp"
@@ -315,18 +316,39 @@ int JIX_containerWalk(JIX_HEAPVAR *obj, ContainerWalkFn callback, void *user) {
   ContainerPart *c = container_part(obj);
   if (c->count <= 0) return 1;
   static JIX_IDENT *cls = ident("JIX_CONTAINER");
-  for (JIX_HVID at = c->head; at;) {
+  // Depth first with a work list: each level keeps the next node of its
+  // container and the container; nesting of any depth costs no C stack,
+  // and a container already open further up (one that holds itself) is
+  // not entered again.
+  struct Level {
+    JIX_HVID at;
+    JIX_HVID container;
+  };
+  std::vector<Level> levels{{c->head, obj->hvid}};
+  std::unordered_set<JIX_HVID> open{obj->hvid};
+  while (!levels.empty()) {
+    const JIX_HVID at = levels.back().at;
+    if (!at) {
+      open.erase(levels.back().container);
+      levels.pop_back();
+      continue;
+    }
     JIX_HEAPVAR *hv = find_node(at);
     if (!hv) return 0;
     ContainerNode *data = node_data(hv);
-    at = data->next;
-    int r = callback(data, user);
+    levels.back().at = data->next;
+    const int r = callback(data, user);
     if (r == 0) return 0;
     if (r == 2) continue;
     JIX_HEAPVAR *item = data->item ? JIX_HeapVarHashFind(data->item) : nullptr;
-    if (item && (item->flags & JIX_HV_OBJ) && item->var.type == JIX_TYP_STRUCT && item->var.value.s.sdef->object &&
-        JIX_ObjContainsClassByID(item->var.value.s.sdef->object, cls) && !JIX_containerWalk(item, callback, user))
-      return 0;
+    if (!item || !(item->flags & JIX_HV_OBJ) || item->var.type != JIX_TYP_STRUCT ||
+        !item->var.value.s.sdef->object || !JIX_ObjContainsClassByID(item->var.value.s.sdef->object, cls) ||
+        open.count(item->hvid))
+      continue;
+    ContainerPart *inner = container_part(item);
+    if (inner->count <= 0) continue;
+    levels.push_back({inner->head, item->hvid});
+    open.insert(item->hvid);
   }
   return 1;
 }
@@ -514,8 +536,9 @@ JIX_VPTR container_fetch(ContainerPart *c, const std::vector<JIX_LONG64> &where)
   for (JIX_LONG64 p : where) ids.push_back(container_item_at(c, p));
   JIX_HEAPVAR *first = ids[0] ? JIX_HeapVarHashFind(ids[0]) : nullptr;
   int type = first && (first->flags & JIX_HV_PTR) ? JIX_TYP_PTR : JIX_TYP_OBJREF;
-  JIX_HeapIncrRefCount(ids.data(), static_cast<JIX_MEMINT>(ids.size()));
+  // One reference for the result: a scalar temporary counts its own.
   if (ids.size() == 1) return type == JIX_TYP_PTR ? JIX_GettmpPtr(ids[0]) : JIX_GettmpObjRef(ids[0]);
+  JIX_HeapIncrRefCount(ids.data(), static_cast<JIX_MEMINT>(ids.size()));
   JIX_VPTR result = nullptr;
   char *data = JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(ids.size()), JIX_ARR_FILL_ZERO, &result);
   std::memcpy(data, ids.data(), ids.size() * sizeof(JIX_HVID));

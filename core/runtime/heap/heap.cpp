@@ -6,10 +6,14 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "runtime/memory/memory.hpp"
+#include "host/thread.hpp"
 #include "runtime/names/ident_table.hpp"
 #include "runtime/heap/obj.hpp"
 #include "runtime/names/rbtree.hpp"
@@ -196,6 +200,30 @@ void ptr_free_one(JIX_HVID id) {
   JIX_HeapVarDelete(id, nullptr, 0);
 }
 
+// ---- Destructions that nest ----
+
+// The depth up to which a destruction runs at once, and the room it keeps
+// on the thread's stack for a CLEANUP method (an interpreter frame) and
+// for reporting an error.
+constexpr int kReleaseDepth = 48;
+constexpr size_t kReleaseReserve = size_t{512} << 10;
+
+int g_release_depth = 0;
+std::vector<JIX_HVID> g_release_list;
+
+// The destruction of a heap variable taken from the list.
+void destroy_listed(JIX_HVID id) {
+  JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id);
+  if (!hv || (hv->flags & JIX_HV_DESTROYING)) return;
+  if (!(hv->flags & JIX_HV_OBJ)) {
+    ptr_free_one(id);
+  } else if (hv->flags & kHeapHeld) {
+    hv->flags |= kHeapDestroyHeld;
+  } else {
+    obj_destroy_record(id, nullptr, 0);
+  }
+}
+
 // ---- Keyword records ----
 
 struct KindKeywords {
@@ -217,23 +245,36 @@ int kinds_from(const KindKeywords &kw) {
 
 // ---- Garbage collection ----
 
-void gc_mark(int kinds, JIX_MEMINT count, JIX_HVID *ids, JIX_VPTR *next) {
+// The search of heap_search_reachable under way.
+struct Reach {
+  HeapReachEnter enter;
+  void *user;
+  std::vector<JIX_VPTR> work;
+};
+Reach *g_reach = nullptr;
+
+void reach_found(int kinds, JIX_MEMINT count, JIX_HVID *ids, JIX_VPTR *next) {
+  Reach &r = *g_reach;
   for (JIX_MEMINT i = 0; i < count; i++) {
-    if (!ids[i]) continue;
-    JIX_HEAPVAR *hv = JIX_HeapVarHashFind(ids[i]);
-    if (!hv || (hv->flags & JIX_HV_MARK)) continue;
-    hv->flags |= JIX_HV_MARK;
-    if (!(kinds_of_type(hv->var.type) & kinds)) continue;
+    JIX_HEAPVAR *hv = ids[i] ? JIX_HeapVarHashFind(ids[i]) : nullptr;
+    if (!hv || !r.enter(hv, r.user) || !(kinds_of_type(hv->var.type) & kinds)) continue;
     if (count == 1 && next)
       *next = &hv->var;
     else
-      JIX_HeapVarSearch(kinds, &hv->var, nullptr, gc_mark);
+      r.work.push_back(&hv->var);
   }
 }
 
 constexpr int kAllKinds = JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ;
 
-void gc_mark_root(JIX_VPTR v) { JIX_HeapVarSearch(kAllKinds, v, nullptr, gc_mark); }
+// The collection's mark: each heap variable is entered once.
+bool gc_enter(JIX_HEAPVAR *hv, void *) {
+  if (hv->flags & JIX_HV_MARK) return false;
+  hv->flags |= JIX_HV_MARK;
+  return true;
+}
+
+void gc_mark_root(JIX_VPTR v) { heap_search_reachable(kAllKinds, v, nullptr, gc_enter, nullptr); }
 
 int gc_mark_excluded(JIX_HVID, void *value, void *) {
   auto *hv = static_cast<JIX_HEAPVAR *>(value);
@@ -266,10 +307,12 @@ void sweep(int kinds, int verbose, bool free_marked) {
         link = &hv->hash;
         continue;
       }
-      if (hv->flags & JIX_HV_PTR)
-        JIX_HeapVarDelete(0, link, verbose);
-      else
-        obj_destroy_record(hv->hvid, link, verbose);
+      heap_release([hv, link, verbose] {
+        if (hv->flags & JIX_HV_PTR)
+          JIX_HeapVarDelete(0, link, verbose);
+        else
+          obj_destroy_record(hv->hvid, link, verbose);
+      });
       restart = true;
       break;
     }
@@ -315,6 +358,50 @@ HeapTableStats heap_table_stats() {
 }
 
 JIX_LINKNODE_POOL &heap_record_pool() { return g_pool; }
+
+void heap_search_reachable(int kinds, JIX_VPTR v, UCHAR *data, HeapReachEnter enter, void *user) {
+  Reach reach{enter, user, {}};
+  struct Scope {
+    Reach *outer;
+    ~Scope() { g_reach = outer; }
+  } scope{std::exchange(g_reach, &reach)};
+  JIX_HeapVarSearch(kinds, v, data, reach_found);
+  while (!reach.work.empty()) {
+    JIX_VPTR next = reach.work.back();
+    reach.work.pop_back();
+    JIX_HeapVarSearch(kinds, next, nullptr, reach_found);
+  }
+}
+
+bool heap_release_later(JIX_HVID id) {
+  // The outermost destruction always runs: no level above it would work
+  // the list off.
+  if (g_release_depth == 0 || (g_release_depth < kReleaseDepth && !thread_stack_short(kReleaseReserve)))
+    return false;
+  g_release_list.push_back(id);
+  return true;
+}
+
+HeapReleaseLevel::HeapReleaseLevel() { g_release_depth++; }
+HeapReleaseLevel::~HeapReleaseLevel() { g_release_depth--; }
+
+void heap_release_finish(bool after_error) {
+  if (g_release_depth != 0) return;
+  std::exception_ptr first;
+  // Last in, first out: a chain is taken down from where it was left, and
+  // what that destruction leaves goes on the list again.
+  while (!g_release_list.empty()) {
+    const JIX_HVID id = g_release_list.back();
+    g_release_list.pop_back();
+    try {
+      HeapReleaseLevel level;
+      destroy_listed(id);
+    } catch (...) {
+      if (!first && !after_error) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
 
 void heap_add_root_source(HeapRootSource source) { g_root_sources.push_back(source); }
 
@@ -599,10 +686,14 @@ void JIX_HeapDecrRefCount(JIX_HVID *hvids, JIX_MEMINT n) {
       hv->flags |= kHeapDestroyHeld;
       continue;
     }
-    if (hv->flags & JIX_HV_OBJ)
-      obj_destroy_record(id, nullptr, 0);
-    else
-      ptr_free_one(id);
+    if (heap_release_later(id)) continue;
+    const bool object = (hv->flags & JIX_HV_OBJ) != 0;
+    heap_release([id, object] {
+      if (object)
+        obj_destroy_record(id, nullptr, 0);
+      else
+        ptr_free_one(id);
+    });
   }
 }
 
@@ -675,6 +766,7 @@ void JIX_HeapVarFreeAll(void) {
   }
   g_heap.counter = 0;
   g_heap.debug_id = 0;
+  g_release_list.clear();
 }
 
 // ---- Routines ----
@@ -712,8 +804,15 @@ void JIX_PtrFree(int argc, JIX_VPTR argv[], char *) {
     if (argv[a]->type != JIX_TYP_PTR) JIX_Message(JIX_M_REQPTR, MSG_LONGJMP, JIX_VarName(argv[a]));
   for (int a = 0; a < argc; a++) {
     // Freeing may release the very array that lists the identifiers.
-    for (JIX_HVID id : ids_of(argv[a]))
-      if (id) ptr_free_one(id);
+    for (JIX_HVID id : ids_of(argv[a])) {
+      JIX_HEAPVAR *hv = id ? JIX_HeapVarHashFind(id) : nullptr;
+      if (!hv) continue;
+      if (!(hv->var.flags2 & 0x01)) {
+        hv->flags |= JIX_HV_NOAUTO;
+        if (heap_release_later(id)) continue;
+      }
+      heap_release([id] { ptr_free_one(id); });
+    }
   }
 }
 
@@ -755,7 +854,7 @@ void JIX_HeapFree(int argc, JIX_VPTR argv[], char *argk) {
     UCHAR *data;
   };
   std::vector<Item> work;
-  std::vector<JIX_HVID> visited;
+  std::unordered_set<JIX_HVID> visited;
   auto push_value = [&work](JIX_VPTR v) {
     if (!(v->flags & JIX_VAR_FILE) && kinds_of_type(v->type)) work.push_back({v, elements_of(v), data_of(v)});
   };
@@ -780,8 +879,7 @@ void JIX_HeapFree(int argc, JIX_VPTR argv[], char *argk) {
     const auto *ids = reinterpret_cast<const JIX_HVID *>(item.data);
     for (JIX_MEMINT i = 0; i < item.count; i++) {
       JIX_HEAPVAR *hv = ids[i] ? JIX_HeapVarHashFind(ids[i]) : nullptr;
-      if (!hv || std::find(visited.begin(), visited.end(), ids[i]) != visited.end()) continue;
-      visited.push_back(ids[i]);
+      if (!hv || !visited.insert(ids[i]).second) continue;
       if (record_kind(hv) & kinds) hv->flags |= JIX_HV_FREEMARK;
       // An object's instance data is not walked.
       if ((hv->flags & JIX_HV_PTR) && hv->var.type != JIX_TYP_UNDEF) push_value(&hv->var);

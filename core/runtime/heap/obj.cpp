@@ -226,7 +226,8 @@ void obj_release(JIX_HVID hvid) {
   const bool destroy = (hv->flags & kHeapDestroyHeld) != 0;
   hv->flags &= ~(kHeapHeld | kHeapDestroyHeld);
   if (destroy && !(hv->flags & JIX_HV_DESTROYING))
-    JIX_ObjCallMethod(JIX_OBJ_CALL_CLEANUP, nullptr, hv, nullptr, 0, nullptr, nullptr, nullptr, 0);
+    heap_release(
+        [hv] { JIX_ObjCallMethod(JIX_OBJ_CALL_CLEANUP, nullptr, hv, nullptr, 0, nullptr, nullptr, nullptr, 0); });
 }
 
 void obj_session_reset(JIX_HEAPVAR *hv) { JIX_ObjCallSessionReset(class_of(hv), hv); }
@@ -291,6 +292,17 @@ JIX_SYSFUN_DEF2 *obj_builtin_method(JIX_HEAPVAR *hv, JIX_IDENT *method, bool is_
 int obj_call_method(JIX_IDENT *method, JIX_HVID hvid, JIX_VPTR result, int argc, JIX_VPTR *argv) {
   JIX_HEAPVAR *hv = JIX_ObjValidate(hvid, MSG_LONGJMP);
   return JIX_ObjCallMethodCore(JIX_OBJ_CALL_ORDINARY, method, hv, result, argc, argv, nullptr, nullptr, 0, 0);
+}
+
+void obj_check_method_self(const char *method, JIX_VPTR self) {
+  const char *sep = std::strstr(method, "::");
+  if (!sep) return;
+  if (self->type != JIX_TYP_OBJREF) JIX_Message(JIX_M_REQOBJREF, MSG_LONGJMP, JIX_VarName(self));
+  JIX_OBJ_DEF *cls = class_of(obj_receiver(self));
+  JIX_IDENT *cid =
+      JIX_IdentHash(method, static_cast<int32_t>(sep - method), JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+  if (!cls || !contains_class(cls, cid, 0))
+    JIX_Message(JIX_M_OBJ_NOTSUPERCLASS, MSG_LONGJMP, cid->name, cls ? cls->name->name : "");
 }
 
 void *obj_method_for_call(JIX_HEAPVAR *hv, JIX_IDENT *method, bool is_function, bool &builtin) {
@@ -677,7 +689,11 @@ void JIX_ObjDestroy(int argc, JIX_VPTR argv[], char *argk) {
       hv->flags |= kHeapDestroyHeld;
       continue;
     }
-    JIX_ObjCallMethod(JIX_OBJ_CALL_CLEANUP, nullptr, hv, nullptr, argc - 1, argv + 1, argk, nullptr, 0);
+    // Arguments for CLEANUP are passed at once, whatever the depth.
+    if (argc == 1 && heap_release_later(id)) continue;
+    heap_release([&] {
+      JIX_ObjCallMethod(JIX_OBJ_CALL_CLEANUP, nullptr, hv, nullptr, argc - 1, argv + 1, argk, nullptr, 0);
+    });
   }
 }
 

@@ -77,6 +77,11 @@ JIX_SYSFUN_DEF2 *obj_builtin_method(JIX_HEAPVAR *hv, JIX_IDENT *method, bool is_
 // JIX_ObjCallMethodByString with the method's identifier (no class part).
 int obj_call_method(JIX_IDENT *method, JIX_HVID hvid, JIX_VPTR result, int argc, JIX_VPTR *argv);
 
+// The SELF of the built-in method CLASS::METHOD called by its name as a
+// routine: an object of the class or of a subclass, or the report of why it
+// is not.
+void obj_check_method_self(const char *method, JIX_VPTR self);
+
 // The routine of the method (CLASS::METHOD names the class to start from)
 // for a call from compiled code; builtin tells its kind. A missing method
 // is reported.

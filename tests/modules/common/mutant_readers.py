@@ -1,12 +1,69 @@
 """The readers of mutants.py: for each, how its sound file is written (a
 program that writes seed<suffix> in its folder, or a function that makes
-the bytes where the system has no writer), how a file f is read through the
-module's routines (the body of a procedure; every message ends it), what
+the bytes where the system has no writer), where the records of its format
+lie (the fields a structure-aware mutant sets to a boundary value; the
+formats that have them), the mutants it keeps (what, where, width, value),
+how a file f is read through the module's routines (the body of a procedure; every message ends it), what
 closes what a read left open when a message ended it, and what the read
 of the sound file prints."""
 import struct
 
 # ---- HDF ---------------------------------------------------------------
+
+
+def hdf_fields(data):
+    """The records of an HDF file, for the mutants that set a field of one
+    to a boundary value: for each descriptor, its own fields (tag,
+    reference, offset and length) and the 16- and 32-bit words of the
+    element it describes (a small element whole, the first words of a large
+    one, whose data is not structure); the descriptor blocks' counts and
+    links are a record too. All big-endian, the words at even offsets of
+    the element."""
+    records = []
+    at, seen = 4, set()
+    while 4 <= at <= len(data) - 6 and at not in seen:
+        seen.add(at)
+        n, following = struct.unpack(">hi", data[at:at + 6])
+        records.append(([(at, 2, "big"), (at + 2, 4, "big")], []))
+        for i in range(max(n, 0)):
+            dd = at + 6 + 12 * i
+            if dd + 12 > len(data):
+                break
+            tag, ref, offset, length = struct.unpack(">HHii", data[dd:dd + 12])
+            if tag == 1:
+                continue
+            own = [(dd, 2, "big"), (dd + 2, 2, "big"), (dd + 4, 4, "big"), (dd + 8, 4, "big")]
+            words = []
+            if offset >= 0 and length > 0 and offset + length <= len(data):
+                for w in range(offset, offset + min(length, 512 if length <= 512 else 16) - 1, 2):
+                    words.append((w, 2, "big"))
+                    if w + 4 <= offset + length:
+                        words.append((w, 4, "big"))
+            records.append((own, words))
+        at = following
+    return records
+
+
+def hdf_at(tag, ref, where):
+    """The place of a kept mutant's field in an HDF file: an offset into
+    the element of the tag and reference, or one of "tag", "ref", "offset"
+    and "length" for a field of its descriptor."""
+    own = {"tag": 0, "ref": 2, "offset": 4, "length": 8}
+
+    def place(data):
+        at = 4
+        while at:
+            n, following = struct.unpack(">hi", data[at:at + 6])
+            for i in range(n):
+                dd = at + 6 + 12 * i
+                t, r, offset, _ = struct.unpack(">HHii", data[dd:dd + 12])
+                if (t, r) == (tag, ref):
+                    return dd + own[where] if where in own else offset + where
+            at = following
+        raise KeyError("no element %d/%d in the sound file" % (tag, ref))
+
+    return place
+
 
 # The size of the data a read is about to ask for, at most a million
 # elements (a damaged size is refused as the library would take it).
@@ -16,6 +73,7 @@ FEW = """  big = 1d
 
 HDF_SD = {
     "files": [".hdf"],
+    "fields": hdf_fields,
     "write": """sd = hdf_sd_start('seed.hdf', /create)
 s = hdf_sd_create(sd, 'temp', [20, 30], /float)
 hdf_sd_adddata, s, findgen(20, 30)
@@ -49,6 +107,7 @@ hdf_sd_end, sd""",
 
 HDF_GR = {
     "files": [".hdf"],
+    "fields": hdf_fields,
     "write": """h = hdf_open('seed.hdf', /create)
 gr = hdf_gr_start(h)
 ri = hdf_gr_create(gr, 'rgb', 3, 21, 0, [8, 6])
@@ -85,6 +144,7 @@ hdf_close, h""",
 
 HDF_AN = {
     "files": [".hdf"],
+    "fields": hdf_fields,
     "write": """h = hdf_open('seed.hdf', /create)
 gr = hdf_gr_start(h)
 ri = hdf_gr_create(gr, 'img', 1, 21, 0, [4, 4])
@@ -125,6 +185,7 @@ hdf_close, h""",
 
 HDF_VDATA = {
     "files": [".hdf"],
+    "fields": hdf_fields,
     "write": """h = hdf_open('seed.hdf', /create)
 vd = hdf_vd_attach(h, -1, /write)
 hdf_vd_setinfo, vd, name='table', class='data'
@@ -167,6 +228,14 @@ NEW_HDF = "h = hdf_open('seed.hdf', /create) & hdf_close, h\n"
 
 DFSD = {
     "files": [".hdf"],
+    "fields": hdf_fields,
+    # The dimensions of the first data set's record (tag 701): one 0, one
+    # negative, and ones that multiply past the data element.
+    "kept": [("first dimension 0", hdf_at(701, 2, 2), 4, 0),
+             ("first dimension 0x21060000", hdf_at(701, 2, 2), 4, 0x21060000),
+             ("first dimension 0x00FFFFFF", hdf_at(701, 2, 2), 4, 0x00FFFFFF),
+             ("second dimension 0x80000000", hdf_at(701, 2, 6), 4, 0x80000000),
+             ("second dimension 0x21060000", hdf_at(701, 2, 6), 4, 0x21060000)],
     "write": NEW_HDF + """dfsd_setinfo, /clear
 dfsd_setinfo, /float, dims=[4, 5], label='temp', unit='K', format='F6.2', coordsys='grid', range=[19.0, 0.0]
 dfsd_dimset, 0, label='x', unit='cm', scale=findgen(4)
@@ -187,6 +256,7 @@ dfsd_adddata, 'seed.hdf', lindgen(3, 2), /set_dims, /set_type""",
 
 DFR8 = {
     "files": [".hdf"],
+    "fields": hdf_fields,
     "write": NEW_HDF + """pal = bytarr(3, 256)
 pal[0, *] = bindgen(256)
 dfr8_addimage, 'seed.hdf', bindgen(6, 4), palette=pal
@@ -206,6 +276,12 @@ dfr8_addimage, 'seed.hdf', bindgen(5, 3) + 1b, /rle""",
 
 DF24 = {
     "files": [".hdf"],
+    "fields": hdf_fields,
+    # The second image's dimension record (tag 300): no components, no
+    # width, an interlace of none of the three kinds.
+    "kept": [("second image's components 0", hdf_at(300, 2, 12), 2, 0),
+             ("second image's width 0", hdf_at(300, 2, 0), 4, 0),
+             ("second image's interlace 7", hdf_at(300, 2, 14), 2, 7)],
     "write": NEW_HDF + """df24_addimage, 'seed.hdf', bindgen(3, 4, 2)
 df24_addimage, 'seed.hdf', bindgen(5, 3, 3)""",
     "read": """  ; Each query moves on to the next image.
@@ -223,6 +299,7 @@ df24_addimage, 'seed.hdf', bindgen(5, 3, 3)""",
 
 DFP = {
     "files": [".hdf"],
+    "fields": hdf_fields,
     "write": NEW_HDF + """pal = bytarr(3, 256)
 pal[0, *] = bindgen(256)
 dfp_addpal, 'seed.hdf', pal
@@ -238,6 +315,7 @@ dfp_addpal, 'seed.hdf', 255b - pal""",
 
 DFAN = {
     "files": [".hdf"],
+    "fields": hdf_fields,
     "write": NEW_HDF + """dfr8_addimage, 'seed.hdf', bindgen(6, 4)
 dfan_putlabel, 'seed.hdf', 306, 2, 'an image'
 dfan_putdesc, 'seed.hdf', 306, 2, 'a longer description of the image'
@@ -254,6 +332,10 @@ dfan_addfds, 'seed.hdf', 'file description'""",
 
 EOS_GRID = {
     "files": [".hdf"],
+    "fields": hdf_fields,
+    # The file's root vgroup names one of its members twice (the library
+    # steps from member to member by tag and reference, round for ever).
+    "kept": [("a member of the root vgroup twice", hdf_at(1965, 17, 18), 2, 16)],
     "write": """fid = eos_gd_open('seed.hdf', /create)
 gd = eos_gd_create(fid, 'Grid1', 8, 4, [0d, 40d6], [80d6, 0d])
 r = [eos_gd_defproj(gd, 0, 0, 0, 0), eos_gd_defdim(gd, 'Band', 3), eos_gd_deffield(gd, 'Temp', 'XDim,YDim', 5), $
@@ -274,6 +356,7 @@ r = [eos_gd_defproj(gd, 0, 0, 0, 0), eos_gd_defdim(gd, 'Band', 3), eos_gd_deffie
 
 EOS_SWATH = {
     "files": [".hdf"],
+    "fields": hdf_fields,
     "write": """fid = eos_sw_open('seed.hdf', /create)
 sw = eos_sw_create(fid, 'Swath1')
 r = [eos_sw_defdim(sw, 'Track', 10), eos_sw_defdim(sw, 'Xtrack', 20), $
@@ -296,6 +379,19 @@ r = [eos_sw_defdim(sw, 'Track', 10), eos_sw_defdim(sw, 'Xtrack', 20), $
 
 EOS_POINT = {
     "files": [".hdf"],
+    "fields": hdf_fields,
+    # The levels' linked blocks (tag 20) and their pointers: a table and a
+    # block no longer found, the storage of a level gone, a back pointer
+    # and a forward pointer out of range.
+    "kept": [("the tag of a block table's descriptor 0", hdf_at(20, 2, "tag"), 2, 0),
+             ("the reference of a block table's descriptor 0x80", hdf_at(20, 5, "ref"), 2, 0x80),
+             ("the reference of a block's descriptor 0x80", hdf_at(20, 4, "ref"), 2, 0x80),
+             ("the tag of a level's storage 0", hdf_at(0x47AB, 8, "tag"), 2, 0),
+             ("the tag of a level's storage 1", hdf_at(0x47AB, 8, "tag"), 2, 1),
+             ("a back pointer 0xFFFFFFFE", hdf_at(20, 7, 0), 4, 0xFFFFFFFE),
+             ("a back pointer 0x80000000", hdf_at(20, 7, 0), 4, 0x80000000),
+             ("a forward pointer's extent 0x7FFFFFFF", hdf_at(1963, 10, 4), 4, 0x7FFFFFFF),
+             ("a forward pointer's start 0x80000000", hdf_at(1963, 10, 0), 4, 0x80000000)],
     "write": """fid = eos_pt_open('seed.hdf', /create)
 pt = eos_pt_create(fid, 'Point1')
 r = [eos_pt_deflevel(pt, 'Stations', 'ID,Longitude,Name', [24, 6, 4], [1, 1, 8]), $
@@ -309,6 +405,7 @@ r = [eos_pt_writelevel(pt, 0, 2, bytarr(20, 2)), eos_pt_writelevel(pt, 1, 2, byt
   r = [eos_pt_bcklinkinfo(pt, 1, k), eos_pt_levelinfo(pt, 0, l, t, o), eos_pt_sizeof(pt, 'ID,Time', lv)]
   nr = eos_pt_nrecs(pt, 0)
   if nr gt 0 and nr le 1e4 then r = eos_pt_readlevel(pt, 0, 'ID,Name', 1, [0], buf)
+  r = [eos_pt_getrecnums(pt, 0, 1, 1, [0], nout, outrecs), eos_pt_getrecnums(pt, 1, 0, 2, [0, 1], nout, outrecs)]
   r = [eos_pt_inqattrs(pt, l), eos_pt_detach(pt), eos_pt_close(fid)]
   print, 'read', n""",
     "cleanup": """      if n_elements(pt) gt 0 then r = eos_pt_detach(pt)

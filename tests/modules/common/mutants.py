@@ -1,11 +1,15 @@
 """Damaged copies of files the system writes, read through the modules that
 hand them to outside libraries: a small valid file (or set of files) is
 written, damaged a few hundred seeded ways (one to five bytes changed, the
-file cut short, a NUL put into one of its texts), and each copy is read
+file cut short, a NUL put into one of its texts; for a format whose
+records the table knows, a record field set to a boundary value such as 0,
+1, 0x7FFF, 0x8000, 0xFFFF or 0x80000000), and each copy is read
 through the module's routines by jix in a child process, in batches (the
 libraries keep state between files, as in a session). Any death of the
 child or a read that does not end is a failure; every message is fine.
-The readers are the table in mutant_readers.py.
+The readers are the table in mutant_readers.py; a reader may also keep
+mutants of its own (damage that once ended the session), read after the
+seeded ones every time.
 
 usage: mutants.py JIX DLM_PATH READER [KEEP_DIR]
        mutants.py --names
@@ -31,8 +35,35 @@ def texts(data):
     return [(m.start(), m.end()) for m in re.finditer(rb"[\x20-\x7e]{4,}", data)]
 
 
-def mutate(rng, data):
-    """A damaged copy of data and what was done to it."""
+# The values a damaged record field takes: the edges of the field's range
+# and of its signed range, and values a length or a count passes over.
+BOUNDARIES = {
+    2: [0, 1, 2, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF],
+    4: [0, 1, 2, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x00FFFFFF, 0x21060000, 0x7FFFFFFF, 0x80000000,
+        0xFFFFFFFE, 0xFFFFFFFF],
+}
+
+
+def set_field(rng, data, records):
+    """data with a field of one of its records set to a boundary value, or
+    to one more or one less than it held. A record is (its header's fields,
+    its body's fields), each field (offset, width, byte order); a record is
+    chosen first, then a header field (a third of the time) or a body
+    field."""
+    head, body = rng.choice(records)
+    at, width, order = rng.choice(head if not body or rng.random() < 1 / 3 else body)
+    old = int.from_bytes(data[at:at + width], order)
+    value = rng.choice(BOUNDARIES[width] + [(old + 1) % (1 << 8 * width), (old - 1) % (1 << 8 * width)])
+    out = data[:at] + value.to_bytes(width, order) + data[at + width:]
+    return out, "field %d+%d=%x" % (at, width, value)
+
+
+def mutate(rng, data, records=None):
+    """A damaged copy of data and what was done to it; with records (those
+    of the file's structure, see set_field), half of the copies have one
+    field set to a boundary value."""
+    if records and rng.random() < 0.5:
+        return set_field(rng, data, records)
     kind = rng.choices(["bytes", "cut", "nul"], weights=[6, 2, 2])[0]
     if kind == "nul":
         runs = texts(data)
@@ -167,10 +198,22 @@ def main():
             target = rng.choice(suffixes) if len(suffixes) > 1 else suffixes[0]
             for suffix, data in seeds.items():
                 if suffix == target:
-                    data, described[i] = mutate(rng, data)
+                    fields = reader["fields"](data) if "fields" in reader else None
+                    data, described[i] = mutate(rng, data, fields)
                     described[i] = "%s: %s" % (suffix, described[i])
                 with open(os.path.join(work, "m%d%s" % (i, suffix)), "wb") as f:
                     f.write(data)
+        # The kept mutants after them: damage that once ended the session,
+        # found by the seeded ones, read every time whatever the seed.
+        suffix = reader["files"][0]
+        for what, place, width, value in reader.get("kept", []):
+            count += 1
+            data = seeds[suffix]
+            at = place(data)
+            data = data[:at] + value.to_bytes(width, "big") + data[at + width:]
+            described[count] = "%s: kept: %s" % (suffix, what)
+            with open(os.path.join(work, "m%d%s" % (count, suffix)), "wb") as f:
+                f.write(data)
         failures = []
         first = 1
         while first <= count:
