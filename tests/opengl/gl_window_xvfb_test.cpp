@@ -260,7 +260,9 @@ TEST_F(XvfbGlWindow, AShaderActivatedOutsideADrawWorksInTheNextDraw) {
     run("sh = OBJ_NEW('JIXgrShader', VERTEX_PROGRAM_STRING=vs, FRAGMENT_PROGRAM_STRING=fs)");
     run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
     run("m->Add, OBJ_NEW('JIXgrPolygon', [0, 60, 60, 0], [0, 0, 40, 40], COLOR=[100, 100, 100], SHADER=sh)");
-    if (drawn_first) EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+    if (drawn_first) {
+      EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+    }
     EXPECT_EQ(run("print, sh->Activate(w)"), "           1\n");
     run("sh->Deactivate, w");
     EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
