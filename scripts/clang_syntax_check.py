@@ -26,7 +26,7 @@ import time
 
 # Options of g++ that clang refuses or that mean nothing to a syntax check.
 DROPPED = {"-Werror", "-c", "-MD", "-MMD", "-fno-gnu-unique", "-fno-gcse", "-fno-crossjumping",
-           "-fno-tree-slp-vectorize"}
+           "-fno-tree-slp-vectorize", "-fno-tree-loop-vectorize"}
 # Options whose value is the next argument and that go with it.
 DROPPED_WITH_VALUE = {"-o", "-MT", "-MF", "-MQ"}
 
